@@ -1,0 +1,30 @@
+# Warnings as errors for our own code only.
+function(rud_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+endfunction()
+
+# rud_library(NAME SOURCES ... LIBS ...): one static library per src folder.
+function(rud_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  rud_warnings(${name})
+endfunction()
+
+# add_project_test(NAME SOURCES ... LIBS ... LABEL label [GUI] [GTEST])
+# GUI tests run offscreen; every test gets its own label so `ctest -L link` runs one area.
+function(add_project_test name)
+  cmake_parse_arguments(ARG "GUI;QTEST" "LABEL" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  rud_warnings(${name})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  if(ARG_QTEST)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport Qt6::Test)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} testsupport GTest::gtest GTest::gtest_main)
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "RUD_TEMPLATE_DIR=${RUD_APP_DIR}" "ASAN_OPTIONS=detect_leaks=0" "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()

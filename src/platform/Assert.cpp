@@ -1,0 +1,3 @@
+#include "platform/Assert.h"
+
+Q_LOGGING_CATEGORY(lcAssert, "rud.assert")

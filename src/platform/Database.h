@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform {
+
+class Recordset;
+
+// A registration database (or the unkeyed device list) over SQLCipher. Each open is its own
+// connection; several may be open on one file at once. While any connection is open the file
+// counts as in use: replacing or deleting it through fileInUse()-aware helpers fails, as it did
+// on the original platform.
+class Database final {
+public:
+    enum class Mode { Shared, ReadOnly };
+
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // An empty password opens a plain (unkeyed) file. A wrong password fails here with error 26.
+    static std::unique_ptr<Database> open(const QString &path, const QString &password, Mode mode = Mode::Shared,
+                                          int *errorCode = nullptr, QString *errorText = nullptr);
+    // Makes a new, empty database file (fails when the file exists).
+    static std::unique_ptr<Database> create(const QString &path, const QString &password, int *errorCode = nullptr,
+                                            QString *errorText = nullptr);
+    // Copies every table of src into a new file at dst with the same password (dst must not exist).
+    static bool compact(const QString &srcPath, const QString &dstPath, const QString &password,
+                        QString *errorText = nullptr);
+
+    const QString &path() const { return m_path; }
+    bool readOnly() const { return m_readOnly; }
+
+    // Runs one statement with bound parameters (bool binds as -1/0).
+    bool execute(const QString &sql, const QVariantList &params = {});
+    // Runs several statements separated by ";" (no parameters).
+    bool executeScript(const QString &sql);
+    // Rows of a query; ok (if given) tells whether it ran.
+    QVector<QVariantList> query(const QString &sql, const QVariantList &params = {}, bool *ok = nullptr);
+    // First column of the first row; an invalid QVariant when there is no row or on error.
+    QVariant scalar(const QString &sql, const QVariantList &params = {}, bool *ok = nullptr);
+    int changes() const;
+    qint64 lastInsertRowId() const;
+
+    // Table-type record set: every row of the table in index order ("PrimaryKey" or an index
+    // name; empty = table order, which is rowid order). Editable.
+    std::unique_ptr<Recordset> openTable(const QString &table, const QString &index = QString());
+    // Record set over a SELECT with bound parameters; editable when every column comes from one
+    // table, read-only otherwise.
+    std::unique_ptr<Recordset> openRecordset(const QString &sql, const QVariantList &params = {});
+    // Read-only record set over a SELECT.
+    std::unique_ptr<Recordset> openSnapshot(const QString &sql, const QVariantList &params = {});
+
+    QStringList tableNames();
+    bool tableExists(const QString &table);
+    QStringList fieldNames(const QString &table);
+    bool dropTable(const QString &table);
+
+    bool beginTransaction();
+    bool commit();
+    bool rollback();
+
+    int lastErrorCode() const { return m_lastCode; }
+    QString lastError() const { return m_lastError; }
+
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    friend class Recordset;
+    Database() = default;
+    sqlite3_stmt *prepare(const QString &sql, const QVariantList &params);
+    void setError();
+    void setError(int code, const QString &text);
+
+    sqlite3 *m_db = nullptr;
+    int m_lockFd = -1;
+    QString m_path;
+    bool m_readOnly = false;
+    int m_lastCode = 0;
+    QString m_lastError;
+};
+
+// True while a database connection (of any process) has the file open.
+bool fileInUse(const QString &path);
+// Deletes a data file unless it is in use; a missing file is no failure.
+bool removeDataFile(const QString &path);
+// Copies over dst unless dst (or src) is in use.
+bool copyDataFile(const QString &src, const QString &dst);
+
+// The raw key for a password and a file salt, derived once per salt (64000 PBKDF2 rounds).
+QByteArray derivedKey(const QString &password, const QByteArray &salt);
+
+class Recordset final {
+public:
+    ~Recordset();
+    Recordset(const Recordset &) = delete;
+    Recordset &operator=(const Recordset &) = delete;
+
+    bool eof() const { return m_pos >= int(m_rows.size()) || m_rows.isEmpty(); }
+    bool bof() const { return m_pos < 0 || m_rows.isEmpty(); }
+    int recordCount() const { return int(m_rows.size()); }
+    int absolutePosition() const { return m_pos; }
+    void setAbsolutePosition(int pos);
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString &field) const;
+    // Value of the current row (or of the edit buffer while editing). Null values are
+    // QVariant() with isNull() true.
+    QVariant value(const QString &field) const;
+    QVariant value(int column) const;
+    bool isNull(const QString &field) const { return value(field).isNull(); }
+    int intValue(const QString &field, int def = 0) const;
+    QString stringValue(const QString &field) const;
+
+    bool updatable() const { return !m_table.isEmpty(); }
+    void edit();
+    void addNew();
+    void setValue(const QString &field, const QVariant &v);
+    // Writes the edit buffer; a table-type record set keeps its current row (the row that was
+    // current before AddNew), as the original engine did.
+    bool update();
+    void cancelUpdate();
+    bool remove();
+    bool editing() const { return m_mode != EditMode::None; }
+
+    // Seek on the record set's index: op is "=", ">=", ">", "<=" or "<"; keys may be fewer than
+    // the index columns. Returns false (noMatch) and leaves eof when nothing fits.
+    bool seek(const QString &op, const QVariantList &keys);
+    bool noMatch() const { return m_noMatch; }
+
+    QString lastError() const { return m_db ? m_db->lastError() : QString(); }
+
+private:
+    friend class Database;
+    enum class EditMode { None, Edit, Add };
+    struct Row {
+        qint64 rowid = 0;
+        QVariantList values;
+    };
+    explicit Recordset(Database *db) : m_db(db) {}
+    int compareKeys(const QVariantList &row, const QVariantList &keys, int n) const;
+    int insertPosition(const Row &row) const;
+
+    Database *m_db;
+    QString m_table;  // empty when read-only
+    bool m_tableType = false;
+    QStringList m_fields;
+    QVector<int> m_keyCols;
+    QVector<Row> m_rows;
+    int m_pos = 0;
+    bool m_afterDelete = false;
+    bool m_noMatch = false;
+    EditMode m_mode = EditMode::None;
+    Row m_buffer;
+    QVector<bool> m_dirty;
+};
+
+// Orders two stored values as the engine does (null < number < text < blob).
+int compareValues(const QVariant &a, const QVariant &b);
+
+} // namespace platform

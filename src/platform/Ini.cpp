@@ -1,0 +1,164 @@
+#include "platform/Ini.h"
+
+#include "platform/Cp932.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+
+namespace platform::ini {
+
+namespace {
+
+QStringList readLines(const QString &filePath, bool *exists = nullptr)
+{
+    QFile f(filePath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (exists)
+            *exists = false;
+        return {};
+    }
+    if (exists)
+        *exists = true;
+    QString text = QString::fromUtf8(f.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool sectionHeader(const QString &line, QString *name)
+{
+    const QString t = line.trimmed();
+    if (!t.startsWith(QLatin1Char('[')))
+        return false;
+    const int end = t.indexOf(QLatin1Char(']'));
+    if (end < 0)
+        return false;
+    *name = t.mid(1, end - 1).trimmed();
+    return true;
+}
+
+bool keyLine(const QString &line, QString *key, QString *value)
+{
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+        return false;
+    const int eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return false;
+    *key = t.left(eq).trimmed();
+    *value = t.mid(eq + 1).trimmed();
+    return true;
+}
+
+bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+class FileLock {
+public:
+    explicit FileLock(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_UN);
+            ::close(m_fd);
+        }
+    }
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+    bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+QString read(const QString &filePath, const QString &section, const QString &key, const QString &defaultValue)
+{
+    QString current;
+    bool inSection = false;
+    QString value = defaultValue;
+    for (const QString &line : readLines(filePath)) {
+        QString name, k, v;
+        if (sectionHeader(line, &name)) {
+            if (inSection)
+                break;
+            inSection = same(name, section);
+            continue;
+        }
+        if (inSection && keyLine(line, &k, &v) && same(k, key)) {
+            if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+                                  || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+                v = v.mid(1, v.size() - 2);
+            value = v;
+            break;
+        }
+    }
+    const int nul = value.indexOf(QChar(0));
+    if (nul >= 0)
+        value.truncate(nul);
+    return cp932::cut(value, kValueBytes);
+}
+
+bool write(const QString &filePath, const QString &section, const QString &key, const QString &value)
+{
+    if (section.isEmpty() || key.isEmpty() || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+        return false;
+    FileLock lock(filePath + QStringLiteral(".lock"));
+    if (!lock.ok())
+        return false;
+    QStringList lines = readLines(filePath);
+    const QString newLine = key + QLatin1Char('=') + value;
+    int sectionStart = -1;
+    int sectionEnd = int(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QString name;
+        if (sectionHeader(lines.at(i), &name)) {
+            if (sectionStart >= 0) {
+                sectionEnd = i;
+                break;
+            }
+            if (same(name, section))
+                sectionStart = i;
+        }
+    }
+    if (sectionStart < 0) {
+        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+            lines << QString();
+        lines << QLatin1Char('[') + section + QLatin1Char(']') << newLine;
+    } else {
+        bool replaced = false;
+        int lastKey = sectionStart;
+        for (int i = sectionStart + 1; i < sectionEnd; ++i) {
+            QString k, v;
+            if (keyLine(lines.at(i), &k, &v)) {
+                lastKey = i;
+                if (same(k, key)) {
+                    lines[i] = newLine;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced)
+            lines.insert(lastKey + 1, newLine);
+    }
+    QSaveFile out(filePath);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return out.commit();
+}
+
+} // namespace platform::ini

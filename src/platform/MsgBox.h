@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Message boxes behind one seam. The style and answer numbers are the platform's message-box
+// numbers that the whole system speaks (0, 16, 48, 49, 52, 308, 4144; answers 1, 2, 6, 7).
+namespace platform::msgbox {
+
+enum Style : int {
+    OkOnly = 0,
+    OkCancel = 1,
+    AbortRetryIgnore = 2,
+    YesNoCancel = 3,
+    YesNo = 4,
+    RetryCancel = 5,
+    Critical = 16,
+    Question = 32,
+    Exclamation = 48,
+    Information = 64,
+    DefaultButton2 = 256,
+    DefaultButton3 = 512,
+    SystemModal = 4096,
+};
+
+enum Answer : int { IdOk = 1, IdCancel = 2, IdAbort = 3, IdRetry = 4, IdIgnore = 5, IdYes = 6, IdNo = 7 };
+
+struct Request {
+    QString text;
+    int style = 0;
+    QString caption;
+};
+
+using Handler = std::function<int(const Request &)>;
+
+// Shows a box through the installed handler and returns the answer.
+int show(const QString &text, int style, const QString &caption);
+// Production installs the Qt boxes at start-up; tests install a responder.
+void setHandler(Handler handler);
+Handler handler();
+// The answer a box gives when nobody is there to click: its default button.
+int defaultAnswer(int style);
+
+} // namespace platform::msgbox

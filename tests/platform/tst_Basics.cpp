@@ -1,0 +1,104 @@
+#include "platform/AppPath.h"
+#include "platform/Cp932.h"
+#include "platform/Fatal.h"
+#include "platform/Ini.h"
+#include "platform/InstanceLock.h"
+#include "platform/MsgBox.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace cp = platform::cp932;
+
+TEST(Cp932, EncodesAndDecodesRawBytes)
+{
+    struct Case {
+        QString text;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ABC"), QByteArray("ABC")},
+        {QStringLiteral("第1転送先"), QByteArray("\x91\xE6" "1" "\x93\x5D\x91\x97\x90\xE6")}, // 第1転送先
+        {QStringLiteral("ﾀﾞｲﾔﾙｲﾝ"), QByteArray("\xC0\xDE\xB2\xD4\xD9\xB2\xDD")},               // half-width kana: one byte each
+        {QStringLiteral("～"), QByteArray("\x81\x60")},                                         // full-width tilde (CP932 form)
+        {QStringLiteral("①"), QByteArray("\x87\x40")},                                          // NEC special character
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(cp::encode(c.text), c.bytes) << c.text.toStdString();
+        EXPECT_EQ(cp::decode(c.bytes), c.text) << c.text.toStdString();
+        EXPECT_EQ(cp::byteLength(c.text), c.bytes.size());
+    }
+    bool ok = true;
+    EXPECT_EQ(cp::encode(QStringLiteral("a😀"), &ok), QByteArray("a?"));
+    EXPECT_FALSE(ok);
+}
+
+TEST(Cp932, CutNeverSplitsACharacter)
+{
+    EXPECT_EQ(cp::cut(QStringLiteral("あいう"), 5), QStringLiteral("あい"));
+    EXPECT_EQ(cp::cut(QStringLiteral("aあ"), 2), QStringLiteral("a"));
+    const QByteArray f = cp::fixed(QStringLiteral("１２３４５６７８９０１"), 20); // 11 full-width digits
+    EXPECT_EQ(f.size(), 20);
+    EXPECT_EQ(cp::decodeField(f), QStringLiteral("１２３４５６７８９０"));
+    EXPECT_EQ(cp::fixed(QStringLiteral("ab"), 4, ' '), QByteArray("ab  "));
+}
+
+TEST(Ini, SemanticsOfThePrivateProfileRoutines)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path() + QStringLiteral("/PCSetting.ini");
+    EXPECT_EQ(platform::ini::read(f, "Auto", "AfterEnd", "0"), QStringLiteral("0")); // no file
+    ASSERT_TRUE(platform::ini::write(f, "Auto", "AfterEnd", ""));
+    EXPECT_TRUE(QString::fromUtf8([&] { QFile x(f); x.open(QIODevice::ReadOnly); return x.readAll(); }()).contains("AfterEnd=\n"));
+    EXPECT_EQ(platform::ini::read(f, "auto", "afterend", "0"), QString()); // empty, not the default
+    ASSERT_TRUE(platform::ini::write(f, "IVDFolder", "Path", QStringLiteral("/home/利用者/データ")));
+    EXPECT_EQ(platform::ini::read(f, "IVDFOLDER", "path", ""), QStringLiteral("/home/利用者/データ"));
+    ASSERT_TRUE(platform::ini::write(f, "Auto", "State", "2"));
+    ASSERT_TRUE(platform::ini::write(f, "Auto", "AfterEnd", "1"));
+    EXPECT_EQ(platform::ini::read(f, "Auto", "AfterEnd", "0"), QStringLiteral("1"));
+    EXPECT_EQ(platform::ini::read(f, "Auto", "State", "1"), QStringLiteral("2"));
+    EXPECT_EQ(platform::ini::read(f, "Auto", "Missing", "dflt"), QStringLiteral("dflt"));
+    ASSERT_TRUE(platform::ini::write(f, "Long", "V", QString(300, QLatin1Char('x'))));
+    EXPECT_EQ(platform::ini::read(f, "Long", "V", "").size(), 254);
+    EXPECT_FALSE(platform::ini::write(f, "Auto", "Evil", "a\n[Other]"));
+}
+
+TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstLetsGo)
+{
+    testsupport::TempAppDir app(false);
+    bool held = false;
+    auto first = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"), &held);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+    EXPECT_FALSE(platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"), &held));
+    EXPECT_TRUE(held);
+    first.reset();
+    EXPECT_FALSE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+    EXPECT_TRUE(platform::InstanceLock::pathFor(QStringLiteral("Global\\../x")).startsWith(app.path() + "/."));
+    EXPECT_FALSE(platform::InstanceLock::pathFor(QStringLiteral("Global\\../x")).contains("/../"));
+}
+
+TEST(MsgBox, ResponderAnswersInTurnAndDefaultsFollowTheStyle)
+{
+    using namespace platform::msgbox;
+    EXPECT_EQ(defaultAnswer(0), IdOk);
+    EXPECT_EQ(defaultAnswer(52), IdYes);   // yes/no, exclamation
+    EXPECT_EQ(defaultAnswer(308), IdNo);   // yes/no, default button 2
+    EXPECT_EQ(defaultAnswer(49), IdOk);
+    testsupport::MsgBoxResponder r;
+    r.answer(IdNo);
+    EXPECT_EQ(show("q", 52, "c"), IdNo);
+    EXPECT_EQ(show("w", 4144, "c"), IdOk);
+    ASSERT_EQ(r.asked().size(), 2);
+    EXPECT_EQ(r.asked().at(1).style, 4144);
+}
+
+TEST(Fatal, CatcherTurnsTheExitIntoAnException)
+{
+    testsupport::FatalCatcher c;
+    EXPECT_THROW(platform::fatalExit(3), platform::FatalExitCalled);
+}

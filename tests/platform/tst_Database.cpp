@@ -1,0 +1,160 @@
+#include "platform/Database.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using platform::Database;
+
+namespace {
+
+const QString kPw = QStringLiteral("fp7+Hd58");
+
+struct DbFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QStringLiteral("/t.dat"); }
+    std::unique_ptr<Database> makeDb()
+    {
+        auto db = Database::create(path(), kPw);
+        EXPECT_TRUE(db);
+        EXPECT_TRUE(db->executeScript(QStringLiteral(
+            "CREATE TABLE tblT (fldKind INTEGER NOT NULL, fldNo INTEGER NOT NULL, fldName TEXT, PRIMARY KEY (fldKind, fldNo));"
+            "CREATE INDEX idxName ON tblT (fldName);"
+            "INSERT INTO tblT VALUES (2, 1, 'c'); INSERT INTO tblT VALUES (1, 2, 'a'); INSERT INTO tblT VALUES (1, 1, 'b');")));
+        return db;
+    }
+};
+
+TEST_F(DbFixture, KeyedFileOpensOnlyWithItsPassword)
+{
+    makeDb();
+    int code = 0;
+    EXPECT_TRUE(Database::open(path(), kPw));
+    EXPECT_FALSE(Database::open(path(), QStringLiteral("wrong"), Database::Mode::Shared, &code));
+    EXPECT_EQ(code, 26);
+    EXPECT_FALSE(Database::open(path(), QString(), Database::Mode::Shared, &code));
+    // The password itself (not only our raw key) opens the file in the sqlcipher tool.
+    QProcess p;
+    p.start(QStringLiteral("sqlcipher"), {path()});
+    if (p.waitForStarted()) {
+        p.write(("PRAGMA key = '" + kPw + "';\nSELECT count(*) FROM tblT;\n").toUtf8());
+        p.closeWriteChannel();
+        p.waitForFinished();
+        EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("3"));
+    }
+}
+
+TEST_F(DbFixture, TableRecordsetOrderSeekAndEdits)
+{
+    auto db = makeDb();
+    auto table = db->openTable(QStringLiteral("tblT"));
+    ASSERT_TRUE(table);
+    QStringList order;
+    for (table->moveFirst(); !table->eof(); table->moveNext())
+        order << table->stringValue(QStringLiteral("fldName"));
+    EXPECT_EQ(order, QStringList({"c", "a", "b"})); // table order
+
+    auto rs = db->openTable(QStringLiteral("tblT"), QStringLiteral("PrimaryKey"));
+    order.clear();
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext())
+        order << rs->stringValue(QStringLiteral("fldName"));
+    EXPECT_EQ(order, QStringList({"b", "a", "c"}));
+
+    EXPECT_TRUE(rs->seek(QStringLiteral("="), {1, 2}));
+    EXPECT_EQ(rs->stringValue(QStringLiteral("fldName")), QStringLiteral("a"));
+    EXPECT_FALSE(rs->seek(QStringLiteral("="), {1, 3}));
+    EXPECT_TRUE(rs->noMatch());
+    EXPECT_TRUE(rs->seek(QStringLiteral(">="), {2}));
+    EXPECT_EQ(rs->intValue(QStringLiteral("fldKind")), 2);
+
+    // Edit, then AddNew keeps the current row; the new row lands in key order.
+    rs->seek(QStringLiteral("="), {1, 1});
+    rs->edit();
+    rs->setValue(QStringLiteral("fldName"), QStringLiteral("it's"));
+    ASSERT_TRUE(rs->update());
+    rs->addNew();
+    rs->setValue(QStringLiteral("fldKind"), 1);
+    rs->setValue(QStringLiteral("fldNo"), 5);
+    rs->setValue(QStringLiteral("fldName"), true);
+    ASSERT_TRUE(rs->update());
+    EXPECT_EQ(rs->stringValue(QStringLiteral("fldName")), QStringLiteral("it's"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldName FROM tblT WHERE fldNo=5")).toInt(), -1); // Jet's True
+    EXPECT_TRUE(rs->seek(QStringLiteral("="), {1, 5}));
+    rs->moveNext();
+    EXPECT_EQ(rs->intValue(QStringLiteral("fldKind")), 2);
+
+    // Delete leaves the record set between rows; MoveNext reaches the following one.
+    rs->seek(QStringLiteral("="), {1, 2});
+    ASSERT_TRUE(rs->remove());
+    rs->moveNext();
+    EXPECT_EQ(rs->intValue(QStringLiteral("fldNo")), 5);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM tblT")).toInt(), 3);
+}
+
+TEST_F(DbFixture, QueryRecordsetIsEditableForOneTableAndBindsParameters)
+{
+    auto db = makeDb();
+    const QString evil = QStringLiteral("x' OR '1'='1");
+    auto none = db->openRecordset(QStringLiteral("SELECT * FROM tblT WHERE fldName = ?"), {evil});
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->recordCount(), 0);
+
+    auto rs = db->openRecordset(QStringLiteral("SELECT * FROM tblT WHERE fldKind = ? ORDER BY fldNo"), {1});
+    ASSERT_TRUE(rs);
+    ASSERT_TRUE(rs->updatable());
+    EXPECT_EQ(rs->recordCount(), 2);
+    rs->edit();
+    rs->setValue(QStringLiteral("fldName"), QStringLiteral("日本語"));
+    ASSERT_TRUE(rs->update());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldName FROM tblT WHERE fldKind=1 AND fldNo=1")).toString(), QStringLiteral("日本語"));
+
+    auto agg = db->openRecordset(QStringLiteral("SELECT count(*) AS n FROM tblT"));
+    ASSERT_TRUE(agg);
+    EXPECT_FALSE(agg->updatable());
+    EXPECT_EQ(agg->intValue(QStringLiteral("n")), 3);
+}
+
+TEST_F(DbFixture, OpenFileCountsAsInUseAndCompactionCopiesEverything)
+{
+    auto db = makeDb();
+    auto second = Database::open(path(), kPw); // several connections at once
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(platform::fileInUse(path()));
+    EXPECT_FALSE(platform::removeDataFile(path()));
+    EXPECT_FALSE(platform::copyDataFile(path() + "x", path()));
+    db.reset();
+    second.reset();
+    EXPECT_FALSE(platform::fileInUse(path()));
+
+    const QString out = dir.path() + QStringLiteral("/c.dat");
+    ASSERT_TRUE(Database::compact(path(), out, kPw));
+    auto c = Database::open(out, kPw);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM tblT")).toInt(), 3);
+    EXPECT_TRUE(c->tableExists(QStringLiteral("TBLT")));
+    EXPECT_FALSE(Database::open(out, QStringLiteral("nope")));
+    EXPECT_TRUE(platform::removeDataFile(dir.path() + QStringLiteral("/missing.dat")));
+}
+
+TEST_F(DbFixture, UnkeyedFileAndReadOnlyMode)
+{
+    const QString plain = dir.path() + QStringLiteral("/plain.dat");
+    {
+        auto db = Database::create(plain, QString());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute(QStringLiteral("CREATE TABLE t (a)")));
+    }
+    auto ro = Database::open(plain, QString(), Database::Mode::ReadOnly);
+    ASSERT_TRUE(ro);
+    EXPECT_FALSE(ro->execute(QStringLiteral("INSERT INTO t VALUES (1)")));
+    auto rs = ro->openTable(QStringLiteral("t"));
+    ASSERT_TRUE(rs);
+    EXPECT_FALSE(rs->updatable());
+    EXPECT_FALSE(ro->openTable(QStringLiteral("nosuch")));
+}
+
+} // namespace

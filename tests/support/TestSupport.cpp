@@ -1,0 +1,79 @@
+#include "support/TestSupport.h"
+
+#include "platform/AppPath.h"
+#include "platform/Fatal.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testsupport {
+
+MsgBoxResponder::MsgBoxResponder() : m_previous(platform::msgbox::handler())
+{
+    platform::msgbox::setHandler([this](const platform::msgbox::Request &r) {
+        m_asked.push_back(r);
+        if (m_answers.empty())
+            return platform::msgbox::defaultAnswer(r.style);
+        const int a = m_answers.front();
+        m_answers.pop_front();
+        return a;
+    });
+}
+
+MsgBoxResponder::~MsgBoxResponder() { platform::msgbox::setHandler(m_previous); }
+
+QStringList MsgBoxResponder::texts() const
+{
+    QStringList t;
+    for (const auto &r : m_asked)
+        t << r.text;
+    return t;
+}
+
+FatalCatcher::FatalCatcher()
+{
+    platform::setFatalExitHandler([](int code) { throw platform::FatalExitCalled{code}; });
+}
+
+FatalCatcher::~FatalCatcher() { platform::setFatalExitHandler({}); }
+
+QString TempAppDir::templateDir()
+{
+    const QByteArray env = qgetenv("RUD_TEMPLATE_DIR");
+    return env.isEmpty() ? QString() : QString::fromUtf8(env);
+}
+
+static void copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    while (it.hasNext()) {
+        const QString src = it.next();
+        const QFileInfo fi(src);
+        const QString dst = to + QLatin1Char('/') + fi.fileName();
+        if (fi.isDir()) {
+            if (fi.fileName() != QLatin1String("Work"))
+                copyTree(src, dst);
+        } else if (fi.suffix() != QLatin1String("lock") && fi.fileName() != QLatin1String("Work.dat")
+                   && fi.fileName() != QLatin1String("IVRList.dat") && !fi.isExecutable()) {
+            QFile::copy(src, dst);
+        }
+    }
+}
+
+TempAppDir::TempAppDir(bool withTemplateFiles)
+{
+    QDir d(m_dir.path());
+    d.mkpath(QStringLiteral("Work/Auto"));
+    if (withTemplateFiles && !templateDir().isEmpty())
+        copyTree(templateDir(), m_dir.path());
+    platform::setAppPath(m_dir.path());
+}
+
+TempAppDir::~TempAppDir() { platform::setAppPath(QString()); }
+
+QString testDbPassword() { return QStringLiteral("fp7+Hd58"); }
+
+} // namespace testsupport

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/MsgBox.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <deque>
+#include <memory>
+
+namespace testsupport {
+
+// Answers message boxes in turn and records what each one asked. With no scripted answer
+// left, a box gets its default button.
+class MsgBoxResponder {
+public:
+    MsgBoxResponder();
+    ~MsgBoxResponder();
+    MsgBoxResponder(const MsgBoxResponder &) = delete;
+    MsgBoxResponder &operator=(const MsgBoxResponder &) = delete;
+
+    void answer(int a) { m_answers.push_back(a); }
+    const QVector<platform::msgbox::Request> &asked() const { return m_asked; }
+    QStringList texts() const;
+    void clear() { m_asked.clear(); }
+
+private:
+    std::deque<int> m_answers;
+    QVector<platform::msgbox::Request> m_asked;
+    platform::msgbox::Handler m_previous;
+};
+
+// Replaces the fatal exit with a thrown platform::FatalExitCalled while alive.
+class FatalCatcher {
+public:
+    FatalCatcher();
+    ~FatalCatcher();
+    FatalCatcher(const FatalCatcher &) = delete;
+    FatalCatcher &operator=(const FatalCatcher &) = delete;
+};
+
+// A program folder of its own for one test: Work, Work/Auto and, when asked, copies of the built
+// program folder's files (Regist.dat, PCSetting.ini, XLFormat, sounds).
+class TempAppDir {
+public:
+    explicit TempAppDir(bool withTemplateFiles = true);
+    ~TempAppDir();
+    TempAppDir(const TempAppDir &) = delete;
+    TempAppDir &operator=(const TempAppDir &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString file(const QString &name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    // The built program folder the template files come from.
+    static QString templateDir();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The database password the test program folders are shipped with.
+QString testDbPassword();
+
+} // namespace testsupport
