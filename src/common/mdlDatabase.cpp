@@ -69,7 +69,9 @@ bool gfnfCreateWorkDB()
         QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         DbHandle db;
         gsbOpenDB(db, work);
-        auto rs = db->openTable(QStringLiteral("tblYear"));
+        // Access is decided by Regist.dat alone: the working copy carries no passwords.
+        ok = db->execute(QStringLiteral("UPDATE tblPassword SET fldPass = ''"));
+        auto rs = ok ? db->openTable(QStringLiteral("tblYear")) : nullptr;
         ok = rs && !rs->eof();
         if (ok) {
             rs->edit();

@@ -1,0 +1,247 @@
+#include "shell/Artwork.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace shell::artwork {
+
+namespace {
+
+void drawGlyph(QPainter &p, Glyph g, const QRectF &r, const QColor &ink)
+{
+    p.save();
+    QPen pen(ink, std::max(2.0, r.width() / 14));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const qreal w = r.width(), h = r.height();
+    const QPointF c = r.center();
+    switch (g) {
+    case Glyph::New:
+    case Glyph::File: {
+        QPainterPath page;
+        page.moveTo(r.left() + w * 0.2, r.top());
+        page.lineTo(r.left() + w * 0.6, r.top());
+        page.lineTo(r.right() - w * 0.2, r.top() + h * 0.25);
+        page.lineTo(r.right() - w * 0.2, r.bottom());
+        page.lineTo(r.left() + w * 0.2, r.bottom());
+        page.closeSubpath();
+        p.drawPath(page);
+        if (g == Glyph::New) {
+            p.drawLine(QPointF(c.x(), c.y() - h * 0.15), QPointF(c.x(), c.y() + h * 0.25));
+            p.drawLine(QPointF(c.x() - w * 0.2, c.y() + h * 0.05), QPointF(c.x() + w * 0.2, c.y() + h * 0.05));
+        } else {
+            for (int i = 0; i < 3; ++i)
+                p.drawLine(QPointF(r.left() + w * 0.32, r.top() + h * (0.45 + 0.15 * i)),
+                           QPointF(r.right() - w * 0.32, r.top() + h * (0.45 + 0.15 * i)));
+        }
+        break;
+    }
+    case Glyph::Card:
+    case Glyph::Message: {
+        QPainterPath card;
+        card.moveTo(r.left() + w * 0.15, r.top() + h * 0.1);
+        card.lineTo(r.right() - w * 0.35, r.top() + h * 0.1);
+        card.lineTo(r.right() - w * 0.15, r.top() + h * 0.3);
+        card.lineTo(r.right() - w * 0.15, r.bottom() - h * 0.1);
+        card.lineTo(r.left() + w * 0.15, r.bottom() - h * 0.1);
+        card.closeSubpath();
+        p.drawPath(card);
+        if (g == Glyph::Message) {
+            p.drawEllipse(QRectF(c.x() - w * 0.15, c.y() - h * 0.05, w * 0.3, h * 0.3));
+        } else {
+            for (int i = 0; i < 4; ++i)
+                p.drawLine(QPointF(r.left() + w * (0.3 + 0.12 * i), r.top() + h * 0.2),
+                           QPointF(r.left() + w * (0.3 + 0.12 * i), r.top() + h * 0.35));
+        }
+        break;
+    }
+    case Glyph::Lan:
+    case Glyph::Monitor: {
+        p.drawRect(QRectF(r.left() + w * 0.1, r.top() + h * 0.1, w * 0.8, h * 0.55));
+        p.drawLine(QPointF(c.x(), r.top() + h * 0.65), QPointF(c.x(), r.bottom() - h * 0.1));
+        p.drawLine(QPointF(r.left() + w * 0.25, r.bottom() - h * 0.1), QPointF(r.right() - w * 0.25, r.bottom() - h * 0.1));
+        if (g == Glyph::Monitor) {
+            QPolygonF wave;
+            for (int i = 0; i <= 6; ++i)
+                wave << QPointF(r.left() + w * (0.18 + 0.107 * i), r.top() + h * ((i % 2) ? 0.25 : 0.5));
+            p.drawPolyline(wave);
+        }
+        break;
+    }
+    case Glyph::Tally:
+        for (int i = 0; i < 4; ++i) {
+            const qreal bh = h * (0.25 + 0.18 * ((i * 7) % 4));
+            p.drawRect(QRectF(r.left() + w * (0.1 + 0.2 * i), r.bottom() - bh, w * 0.14, bh));
+        }
+        break;
+    case Glyph::Exit:
+        p.drawArc(QRectF(r.left() + w * 0.15, r.top() + h * 0.15, w * 0.7, h * 0.7), 120 * 16, 300 * 16);
+        p.drawLine(QPointF(c.x(), r.top()), QPointF(c.x(), c.y()));
+        break;
+    case Glyph::Setting:
+        p.drawEllipse(QRectF(c.x() - w * 0.18, c.y() - h * 0.18, w * 0.36, h * 0.36));
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(c);
+            p.rotate(45 * i);
+            p.drawLine(QPointF(0, -h * 0.28), QPointF(0, -h * 0.42));
+            p.restore();
+        }
+        break;
+    case Glyph::List:
+        for (int i = 0; i < 4; ++i) {
+            p.drawPoint(QPointF(r.left() + w * 0.15, r.top() + h * (0.2 + 0.2 * i)));
+            p.drawLine(QPointF(r.left() + w * 0.3, r.top() + h * (0.2 + 0.2 * i)), QPointF(r.right() - w * 0.1, r.top() + h * (0.2 + 0.2 * i)));
+        }
+        break;
+    case Glyph::Flow:
+        p.drawRect(QRectF(c.x() - w * 0.15, r.top(), w * 0.3, h * 0.2));
+        p.drawLine(QPointF(c.x(), r.top() + h * 0.2), QPointF(c.x(), c.y()));
+        p.drawLine(QPointF(r.left() + w * 0.2, c.y()), QPointF(r.right() - w * 0.2, c.y()));
+        p.drawLine(QPointF(r.left() + w * 0.2, c.y()), QPointF(r.left() + w * 0.2, r.bottom() - h * 0.2));
+        p.drawLine(QPointF(r.right() - w * 0.2, c.y()), QPointF(r.right() - w * 0.2, r.bottom() - h * 0.2));
+        p.drawRect(QRectF(r.left(), r.bottom() - h * 0.2, w * 0.4, h * 0.2));
+        p.drawRect(QRectF(r.right() - w * 0.4, r.bottom() - h * 0.2, w * 0.4, h * 0.2));
+        break;
+    case Glyph::Hold:
+        p.drawEllipse(QRectF(r.left() + w * 0.1, r.top() + h * 0.1, w * 0.8, h * 0.8));
+        p.drawLine(c, QPointF(c.x(), r.top() + h * 0.25));
+        p.drawLine(c, QPointF(c.x() + w * 0.2, c.y()));
+        break;
+    case Glyph::Answer: {
+        QPainterPath handset;
+        handset.moveTo(r.left() + w * 0.15, r.top() + h * 0.3);
+        handset.quadTo(c.x(), r.top() - h * 0.05, r.right() - w * 0.15, r.top() + h * 0.3);
+        p.drawPath(handset);
+        p.drawRect(QRectF(r.left() + w * 0.2, c.y(), w * 0.6, h * 0.35));
+        break;
+    }
+    case Glyph::Schedule:
+        p.drawRect(QRectF(r.left() + w * 0.1, r.top() + h * 0.15, w * 0.8, h * 0.75));
+        p.drawLine(QPointF(r.left() + w * 0.1, r.top() + h * 0.35), QPointF(r.right() - w * 0.1, r.top() + h * 0.35));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 2; ++j)
+                p.drawPoint(QPointF(r.left() + w * (0.3 + 0.2 * i), r.top() + h * (0.55 + 0.2 * j)));
+        break;
+    case Glyph::Save:
+        p.drawRect(QRectF(r.left() + w * 0.12, r.top() + h * 0.12, w * 0.76, h * 0.76));
+        p.drawRect(QRectF(r.left() + w * 0.3, r.top() + h * 0.12, w * 0.4, h * 0.25));
+        p.drawRect(QRectF(r.left() + w * 0.25, c.y() + h * 0.05, w * 0.5, h * 0.3));
+        break;
+    case Glyph::Back:
+        p.drawLine(QPointF(r.right(), c.y()), QPointF(r.left(), c.y()));
+        p.drawLine(QPointF(r.left(), c.y()), QPointF(r.left() + w * 0.35, r.top()));
+        p.drawLine(QPointF(r.left(), c.y()), QPointF(r.left() + w * 0.35, r.bottom()));
+        break;
+    }
+    p.restore();
+}
+
+QPixmap face(Glyph glyph, const QString &caption, const QColor &back, const QSize &size, bool enabled)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = enabled ? back : QColor(0xE0, 0xE0, 0xE0);
+    const QColor ink = enabled ? QColor(0x20, 0x30, 0x50) : QColor(0xA0, 0xA0, 0xA0);
+    QRectF box(1, 1, size.width() - 2, size.height() - 2);
+    p.setPen(QPen(enabled ? fill.darker(150) : QColor(0xB8, 0xB8, 0xB8), 1.5));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, 8, 8);
+    const bool wide = size.width() > size.height() * 1.5;
+    QFont f = p.font();
+    f.setPixelSize(std::max(9, std::min(size.height() / (wide ? 3 : 7), 13)));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(ink);
+    if (wide) {
+        const qreal g = size.height() * 0.5;
+        drawGlyph(p, glyph, QRectF(size.width() * 0.1, (size.height() - g) / 2, g, g), ink);
+        p.drawText(QRectF(size.width() * 0.1 + g, 0, size.width() * 0.9 - g, size.height()), Qt::AlignCenter, caption);
+    } else {
+        const qreal g = size.width() * 0.5;
+        drawGlyph(p, glyph, QRectF((size.width() - g) / 2, size.height() * 0.12, g, g), ink);
+        p.drawText(QRectF(2, size.height() * 0.68, size.width() - 4, size.height() * 0.3), Qt::AlignCenter | Qt::TextWordWrap, caption);
+    }
+    return pm;
+}
+
+} // namespace
+
+QPixmap banner(const QSize &size, const QString &title)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient grad(0, 0, size.width(), size.height());
+    grad.setColorAt(0, QColor(0x0B, 0x2E, 0x5C));
+    grad.setColorAt(1, QColor(0x1F, 0x6F, 0xB2));
+    p.fillRect(pm.rect(), grad);
+    p.setPen(QPen(QColor(255, 255, 255, 40), 2));
+    for (int i = 0; i < 6; ++i)
+        p.drawEllipse(QPointF(size.width() * 0.85, size.height() * 0.5), 30.0 + 22 * i, 30.0 + 22 * i);
+    QFont f = p.font();
+    f.setPixelSize(std::max(12, size.height() / 4));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(size.height() * 0.95, 0, size.width(), size.height() * 0.62), Qt::AlignLeft | Qt::AlignBottom, title);
+    f.setPixelSize(std::max(9, size.height() / 9));
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRectF(size.height() * 0.95, size.height() * 0.64, size.width(), size.height() * 0.3), Qt::AlignLeft | Qt::AlignTop,
+               QStringLiteral("音声応答・転送装置 登録データ作成"));
+    return pm;
+}
+
+QPixmap logo(int size)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, std::max(2, size / 16)));
+    p.setBrush(QColor(0xF0, 0x8A, 0x24));
+    p.drawEllipse(QRectF(2, 2, size - 4, size - 4));
+    p.setPen(QPen(Qt::white, std::max(2, size / 12), Qt::SolidLine, Qt::RoundCap));
+    // Three sound waves leaving a point: answering calls.
+    for (int i = 0; i < 3; ++i) {
+        const qreal r = size * (0.16 + 0.12 * i);
+        p.drawArc(QRectF(size * 0.3 - r, size * 0.5 - r, 2 * r, 2 * r), -45 * 16, 90 * 16);
+    }
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(size * 0.3, size * 0.5), size * 0.05, size * 0.05);
+    return pm;
+}
+
+QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
+{
+    QPixmap pm(size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(QRectF(0, 0, size.width(), size.height()), size.height() / 2.0, size.height() / 2.0);
+    QFont f = p.font();
+    f.setPixelSize(std::max(9, int(size.height() * 0.65)));
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, size.width(), size.height()), Qt::AlignCenter, text);
+    return pm;
+}
+
+QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const QSize &size)
+{
+    QIcon icon;
+    icon.addPixmap(face(glyph, caption, back, size, true), QIcon::Normal);
+    icon.addPixmap(face(glyph, caption, back, size, false), QIcon::Disabled);
+    return icon;
+}
+
+} // namespace shell::artwork

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// Services of neighbouring modules that the shell calls. Each has a plain default here; the
+// module that owns the real routine (or a test) installs it.
+namespace shell {
+
+// Edit information of a data file (tblSpare items 0-2).
+bool loadEditInfo(QString *pcFileName, QString *ivrName, QString *updateTime);
+void saveEditInfo(const QString &pcFileName, const QString &ivrName, const QString &updateTime);
+void getFileIVRName(const QString &dbPath, QString *ivrName);
+// True when the file's data version is not newer than this program (after its message otherwise).
+bool checkDataVersion(const QString &dbPath);
+// Adds the settings rows that older data files lack, on gdbWork.
+void upgradeDataFile();
+
+// "Ver. 1.01"
+QString versionText();
+int majorVersion();
+
+// File pickers of the .ivd files: the chosen path, or empty when cancelled.
+using OpenIvdPicker = std::function<QString(QWidget *owner, const QString &title)>;
+using SaveIvdPicker = std::function<QString(QWidget *owner, const QString &title, const QString &presetPath)>;
+void setOpenIvdPicker(OpenIvdPicker picker);
+void setSaveIvdPicker(SaveIvdPicker picker);
+QString selectIvdFileToOpen(QWidget *owner, const QString &title);
+QString selectIvdFileToSave(QWidget *owner, const QString &title, const QString &presetPath);
+
+// The password prompt asked before a hidden mode is entered; nullopt when cancelled.
+using PasswordPrompt = std::function<std::optional<QString>(QWidget *owner, const QString &caption)>;
+void setPasswordPrompt(PasswordPrompt prompt);
+std::optional<QString> askPassword(QWidget *owner, const QString &caption);
+
+// Device chosen in the connect dialog.
+struct ConnectTarget {
+    QString ipAddress;
+    int port = 0;
+    QString ivrNo;
+};
+// The connect dialog: shows the device choice; nullopt on cancel.
+using ConnectDialog = std::function<std::optional<ConnectTarget>(QWidget *owner, const QString &nextScreen)>;
+void setConnectDialog(ConnectDialog dialog);
+std::optional<ConnectTarget> runConnectDialog(QWidget *owner, const QString &nextScreen);
+
+// The destination list screen in its list-editing mode (modal).
+using TransferDestPicker = std::function<void(QWidget *owner)>;
+void setTransferDestPicker(TransferDestPicker picker);
+void selectTransferDest(QWidget *owner);
+
+// The consistency check before a write: true when the write may go on.
+using RegistDataCheck = std::function<bool(QWidget *owner)>;
+void setRegistDataCheck(RegistDataCheck check);
+bool checkRegistData(QWidget *owner);
+// Refreshes the message-use flags of the working data before a check.
+void refreshMessageUse();
+
+// "自動集計セット中は装置情報を変更できません。"
+int msgAutoSetIVRList();
+
+// Called once when the program ends through the top screen's exit (device list, single-instance lock).
+void setProgramExitHook(std::function<void()> hook);
+void runProgramExitHook();
+
+} // namespace shell

@@ -1,0 +1,384 @@
+#include "shell/frmEditMenu.h"
+
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlIni.h"
+#include "common/mdlMessage.h"
+#include "platform/AppPath.h"
+#include "platform/Cp932.h"
+#include "platform/Database.h"
+#include "platform/QtMessageBoxes.h"
+#include "shell/Artwork.h"
+#include "shell/IvdFile.h"
+#include "shell/PasswordStore.h"
+#include "shell/ShellGlobals.h"
+#include "shell/frmMDIParent.h"
+#include "shell/mdlAuto.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QRadioButton>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcEditMenu, "rud.shell.editmenu")
+
+namespace shell {
+
+namespace {
+const char *const kModeFields[4] = {"fldCSUse", "fldOutouUse", "fldTimerUse", "fldIVRUse"};
+
+QToolButton *pictureButton(QWidget *parent, const char *name, int x, int y, int w, int h, artwork::Glyph glyph,
+                           const QString &caption, const QColor &back, const QString &tip)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    platform::setTwipsGeometry(b, x, y, w, h);
+    b->setIcon(artwork::buttonIcon(glyph, caption, back, b->size()));
+    b->setIconSize(b->size());
+    b->setAutoRaise(true);
+    b->setToolTip(tip);
+    b->setAccessibleName(caption);
+    return b;
+}
+
+QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
+{
+    auto *f = new QGroupBox(caption, parent);
+    f->setObjectName(QLatin1String(name));
+    platform::setTwipsGeometry(f, x, y, w, h);
+    f->setStyleSheet(QStringLiteral("QGroupBox { background: white; border: 1px solid #C8D0DC; border-radius: 4px; }"));
+    return f;
+}
+
+QString shortened(const QString &s, bool *cut)
+{
+    *cut = s.size() > 12;
+    return *cut ? s.left(12) + QStringLiteral("...") : s;
+}
+} // namespace
+
+bool gfnfBackToEditMenu(QWidget *current)
+{
+    gsbChangeForm(QStringLiteral("frmEditMenu"), current);
+    return true;
+}
+
+frmEditMenu::frmEditMenu() : Screen(QStringLiteral("frmEditMenu"))
+{
+    m_loading = true;
+    buildControls();
+    if (gfDebugMode)
+        qCDebug(lcEditMenu) << "debug mode: developer test controls are not part of this build";
+    if (gfServiceMode)
+        m_menuRemote->menuAction()->setVisible(true);
+    msbShowEditInfo();
+    msbShowModeUse();
+    if (!gfRightPCside && PasswordStore::isMasterPassword())
+        m_menuSettingIVRList->setEnabled(false);
+    m_loading = false;
+}
+
+frmEditMenu::~frmEditMenu() = default;
+
+void frmEditMenu::buildControls()
+{
+    platform::setTwipsGeometry(this, 0, 0, 10230, 8145);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    m_imgTitle = new QLabel(this);
+    m_imgTitle->setObjectName(QStringLiteral("imgTitle"));
+    platform::setTwipsGeometry(m_imgTitle, 0, 0, 10380, 1080);
+    m_imgTitle->setPixmap(artwork::banner(m_imgTitle->size(), QStringLiteral("登録データ編集メニュー")));
+
+    using artwork::Glyph;
+    m_cmdSetting = pictureButton(this, "cmdSetting", 840, 1440, 1455, 1455, Glyph::Setting, QStringLiteral("初期設定"),
+                                 QColor(0xEC, 0xEC, 0xEC), QStringLiteral("RUD-9286の初期設定を行います。"));
+    m_cmdTransList = pictureButton(this, "cmdTransList", 3000, 1440, 1455, 1455, Glyph::List, QStringLiteral("転送先登録"),
+                                   QColor(0xC0, 0xFF, 0xFF), QStringLiteral("転送先の登録を行います。"));
+
+    m_fraEditInfo = frame(this, "fraEditInfo", QStringLiteral("編集中のファイル"), 5160, 1560, 4695, 1215);
+    auto label = [this](const char *name, const QString &text, int x, int y) {
+        auto *l = new QLabel(text, m_fraEditInfo);
+        l->setObjectName(QLatin1String(name));
+        l->setTextFormat(Qt::PlainText);
+        platform::setTwipsGeometry(l, x, y, 2655, 255);
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        return l;
+    };
+    label("lblFileNameTitle", QStringLiteral("ファイル名"), 240, 360);
+    m_lblFileName = label("lblFileName", QString(), 1800, 360);
+    label("lblIVRFileNameTitle", QStringLiteral("装置表示名"), 240, 720);
+    m_lblIVRFileName = label("lblIVRFileName", QString(), 1800, 720);
+    label("Label1", QStringLiteral("更新日時"), 240, 960)->hide();
+    m_lblUpdateTime = label("lblUpdateTime", QStringLiteral("----/--/-- --:--:--"), 1800, 975);
+    m_lblUpdateTime->hide();
+
+    m_fraModeSelect = frame(this, "fraModeSelect", QString(), 360, 3240, 6615, 2175);
+    m_picTouroku = new QLabel(this);
+    m_picTouroku->setObjectName(QStringLiteral("picTouroku"));
+    platform::setTwipsGeometry(m_picTouroku, 840, 3240 - 140, 2055, 285);
+    m_picTouroku->setPixmap(artwork::titlePlate(m_picTouroku->size(), QStringLiteral("動作の種類"), QColor(0x1F, 0x6F, 0xB2)));
+    m_cmdIVR = pictureButton(m_fraModeSelect, "cmdIVR", 480, 480, 1455, 1455, Glyph::Flow, QStringLiteral("転送"), QColor(0xC0, 0xC0, 0xFF),
+                             QStringLiteral("選択転送・ツリー転送・ダイレクト転送・無条件転送の設定を行います。"));
+    m_cmdCS = pictureButton(m_fraModeSelect, "cmdCS", 2640, 480, 1455, 1455, Glyph::Hold, QStringLiteral("お待たせ"), QColor(0xC0, 0xC0, 0xFF),
+                            QStringLiteral("お待たせの設定を行います。"));
+    m_cmdOutou = pictureButton(m_fraModeSelect, "cmdOutou", 4800, 480, 1455, 1455, Glyph::Answer, QStringLiteral("応答専用"),
+                               QColor(0xC0, 0xC0, 0xFF), QStringLiteral("応答専用の設定を行います。"));
+    const int boxX[4] = {2400, 4560, 7200, 240};
+    for (int i : {3, 0, 1}) {
+        auto *c = new QCheckBox(m_fraModeSelect);
+        c->setObjectName(QStringLiteral("chkModeLimit_%1").arg(i));
+        platform::setTwipsGeometry(c, boxX[i], 480, 255, 255);
+        m_chkModeLimit[i] = c;
+    }
+    m_cmdSchedule = pictureButton(this, "cmdSchedule", 7440, 3720, 1455, 1455, Glyph::Schedule, QStringLiteral("スケジュール"),
+                                  QColor(0xFF, 0xFF, 0xC0), QStringLiteral("応答モード、開始・終了時刻などのスケジュールを登録します。"));
+    m_chkModeLimit[2] = new QCheckBox(this);
+    m_chkModeLimit[2]->setObjectName(QStringLiteral("chkModeLimit_2"));
+    platform::setTwipsGeometry(m_chkModeLimit[2], 7200, 3720, 255, 255);
+    m_chkModeLimit[2]->hide();
+
+    m_fraWriteData = frame(this, "fraWriteData", QString(), 360, 5640, 6615, 2175);
+    m_picSave = new QLabel(this);
+    m_picSave->setObjectName(QStringLiteral("picSave"));
+    platform::setTwipsGeometry(m_picSave, 840, 5640 - 140, 1575, 285);
+    m_picSave->setPixmap(artwork::titlePlate(m_picSave->size(), QStringLiteral("書き込み"), QColor(0xD0, 0x70, 0x20)));
+    m_cmdFileTouroku = pictureButton(m_fraWriteData, "cmdFileTouroku", 480, 480, 1455, 1455, Glyph::Card, QStringLiteral("カード書込"),
+                                     QColor(0xFF, 0xC0, 0x80), QStringLiteral("登録・集計用カードに登録データを書き込みます。"));
+    m_cmdSaveIVR = pictureButton(m_fraWriteData, "cmdSaveIVR", 2640, 480, 1455, 1455, Glyph::Lan, QStringLiteral("LAN書込"),
+                                 QColor(0xFF, 0xC0, 0x80), QStringLiteral("LANを使用して装置に登録データを書き込みます。"));
+    m_cmdSaveFile = pictureButton(m_fraWriteData, "cmdSaveFile", 4800, 480, 1455, 1455, Glyph::Save, QStringLiteral("ファイル保存"),
+                                  QColor(0xFF, 0xC0, 0x80), QStringLiteral("作成した登録データをPCに保存します。"));
+    m_cmdBack = pictureButton(this, "cmdBack", 8760, 6600, 1095, 495, Glyph::Back, QStringLiteral("戻る"), QColor(0xE0, 0xE0, 0xE0),
+                              QStringLiteral("トップ画面に戻ります。"));
+    m_picTouroku->raise();
+    m_picSave->raise();
+
+    m_txtIMEChange = new QLineEdit(QStringLiteral("Text1"), this);
+    m_txtIMEChange->setObjectName(QStringLiteral("txtIMEChange"));
+    m_txtIMEChange->setGeometry(width(), 0, 60, 20);
+    m_txtIMEChange->setEnabled(false);
+
+    m_menuSetting = new QMenu(QStringLiteral("PC設定(&S)"), this);
+    m_menuSetting->setObjectName(QStringLiteral("menuSetting"));
+    m_menuSettingIVRList = m_menuSetting->addAction(QStringLiteral("装置情報登録(&C)"));
+    m_menuSettingIVRList->setObjectName(QStringLiteral("menuSetting_IVRList"));
+    m_menuRemote = new QMenu(QStringLiteral("リモートメンテ(&R)"), this);
+    m_menuRemote->setObjectName(QStringLiteral("menuRemote"));
+    QAction *remote = m_menuRemote->addAction(QStringLiteral("リモートメンテ(&R)"));
+    remote->setObjectName(QStringLiteral("menuRemote_Remote"));
+    m_menuRemote->menuAction()->setVisible(false);
+
+    connect(m_cmdSetting, &QToolButton::clicked, this, [this] { gsbChangeForm(QStringLiteral("frmSetting"), this); });
+    connect(m_cmdTransList, &QToolButton::clicked, this, &frmEditMenu::cmdTransListClick);
+    connect(m_cmdIVR, &QToolButton::clicked, this, [this] { gsbChangeForm(QStringLiteral("frmIVR"), this); });
+    connect(m_cmdCS, &QToolButton::clicked, this, [this] {
+        glEditTransKind = 4;
+        gsbChangeForm(QStringLiteral("frmFlow"), this);
+    });
+    connect(m_cmdOutou, &QToolButton::clicked, this, [this] {
+        glEditTransKind = 5;
+        gsbChangeForm(QStringLiteral("frmFlow"), this);
+    });
+    connect(m_cmdSchedule, &QToolButton::clicked, this, &frmEditMenu::cmdScheduleClick);
+    for (int i = 0; i < 4; ++i)
+        connect(m_chkModeLimit[i], &QCheckBox::clicked, this, [this, i] { chkModeLimitClick(i); });
+    connect(m_cmdFileTouroku, &QToolButton::clicked, this, &frmEditMenu::cmdFileTourokuClick);
+    connect(m_cmdSaveIVR, &QToolButton::clicked, this, &frmEditMenu::cmdSaveIVRClick);
+    connect(m_cmdSaveFile, &QToolButton::clicked, this, [this] { mfnfSaveIvdFile(); });
+    connect(m_cmdBack, &QToolButton::clicked, this, &frmEditMenu::cmdBackClick);
+    connect(m_menuSettingIVRList, &QAction::triggered, this, &frmEditMenu::menuSettingIVRListClick);
+    connect(remote, &QAction::triggered, this, [this] {
+        refreshMessageUse();
+        gfRemoteFromEdit = true;
+        gsbChangeForm(QStringLiteral("frmRemote"), this);
+    });
+}
+
+QList<QMenu *> frmEditMenu::screenMenus() const { return {m_menuSetting, m_menuRemote}; }
+
+void frmEditMenu::resizeEvent(QResizeEvent *event)
+{
+    Screen::resizeEvent(event);
+    // Selecting the hidden box's text hands the input method a known mode.
+    QWidget *active = QApplication::focusWidget();
+    m_txtIMEChange->move(width(), 0);
+    m_txtIMEChange->setEnabled(true);
+    m_txtIMEChange->setVisible(true);
+    m_txtIMEChange->selectAll();
+    m_txtIMEChange->setEnabled(false);
+    if (active && active != m_txtIMEChange)
+        active->setFocus();
+}
+
+void frmEditMenu::msbShowEditInfo()
+{
+    bool cut = false;
+    m_lblIVRFileName->setText(shortened(gsIVRFileName, &cut));
+    m_lblFileName->setText(shortened(gsPCFileName, &cut));
+    m_lblFileName->setToolTip(cut ? gsPCFileName : QString());
+    m_lblUpdateTime->setText(gsLastUpdateTime.isEmpty() ? QStringLiteral("----/--/-- --:--:--") : gsLastUpdateTime);
+}
+
+QToolButton *frmEditMenu::modeButton(int index) const
+{
+    switch (index) {
+    case 0:
+        return m_cmdCS;
+    case 1:
+        return m_cmdOutou;
+    case 2:
+        return m_cmdSchedule;
+    default:
+        return m_cmdIVR;
+    }
+}
+
+void frmEditMenu::msbShowModeUse()
+{
+    DbHandle db;
+    gsbOpenDB(db, platform::appFile(QStringLiteral("Work.dat")));
+    const auto rows = db->query(QStringLiteral("SELECT fldCSUse, fldOutouUse, fldTimerUse, fldIVRUse FROM tblModeUse LIMIT 1"));
+    gsbCloseDB(db);
+    for (int i = 0; i < 4; ++i) {
+        const bool on = !rows.isEmpty() && rows.first().value(i).toInt() != 0;
+        m_chkModeLimit[i]->setChecked(on);
+        modeButton(i)->setEnabled(on);
+    }
+}
+
+void frmEditMenu::chkModeLimitClick(int index)
+{
+    if (m_loading || index < 0 || index > 3)
+        return;
+    const int value = m_chkModeLimit[index]->isChecked() ? 1 : 0;
+    DbHandle db;
+    gsbOpenDB(db, platform::appFile(QStringLiteral("Work.dat")));
+    db->execute(QStringLiteral("UPDATE tblModeUse SET %1 = ? WHERE rowid = (SELECT MIN(rowid) FROM tblModeUse)")
+                    .arg(QLatin1String(kModeFields[index])),
+                {value});
+    gsbCloseDB(db);
+    modeButton(index)->setEnabled(value != 0);
+    gfDataChanged = true;
+}
+
+void frmEditMenu::cmdTransListClick()
+{
+    glEditTransKind = 6;
+    const QRect place = geometry();
+    setGeometry(place.x(), place.y(), 1, 1);
+    selectTransferDest(this);
+    setGeometry(place);
+}
+
+void frmEditMenu::cmdScheduleClick()
+{
+    auto *frame = frmMDIParent::instance();
+    if (!frame)
+        return;
+    frame->picSelectPattern()->show();
+    for (int i = 0; i < 3; ++i)
+        frame->optSelectPattern(i)->setEnabled(false);
+    frame->optSelectPattern(0)->setChecked(true);
+    frame->changeForm(QStringLiteral("frmPattern"), this);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        frame->optSelectPattern(i)->setEnabled(true);
+}
+
+void frmEditMenu::cmdFileTourokuClick()
+{
+    refreshMessageUse();
+    if (!checkRegistData(this))
+        return;
+    glCardLANMode = 1;
+    gsbChangeForm(QStringLiteral("frmCardLANTouroku"), this);
+}
+
+void frmEditMenu::cmdSaveIVRClick()
+{
+    refreshMessageUse();
+    if (!checkRegistData(this))
+        return;
+    gfnfConnectAndChange(this, QStringLiteral("frmCardLANTouroku"), 4);
+}
+
+bool frmEditMenu::mfnfSaveIvdFile()
+{
+    QString folder = gfnsReadIni(kSettingFile, QStringLiteral("IVDFolder"), QStringLiteral("Path"), platform::appPath());
+    if (!QFileInfo(folder).isDir())
+        folder = platform::appPath();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QString path;
+    for (;;) {
+        path = selectIvdFileToSave(this, QStringLiteral("保存するファイル名を入力して下さい"), folder + gsPCFileName);
+        if (path.isEmpty())
+            return false;
+        if (platform::cp932::byteLength(path) <= 256)
+            break;
+        gfniShowMsg(QStringLiteral("パスを含めて256文字を超えるファイル名は指定できません。"), 48);
+    }
+    const QFileInfo target(path);
+    const QString title = target.fileName();
+    if (title.size() < 4 || !target.absoluteDir().exists()) {
+        gfniShowMsg(QStringLiteral("保存できませんでした。"), 48);
+        return false;
+    }
+    const QString name = title.left(title.size() - 4);
+    saveEditInfo(name, gsIVRFileName, gsLastUpdateTime);
+    QString why;
+    if (!ivd::writeCompactedCopy(platform::appFile(QStringLiteral("Work.dat")), target.absoluteFilePath(), &why)) {
+        qCWarning(lcEditMenu) << "save failed" << why;
+        gfniShowMsg(QStringLiteral("保存できませんでした。"), 48);
+        return false;
+    }
+    gsPCFileName = name;
+    gsLastUpdateTime = QFileInfo(target.absoluteFilePath()).lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    gsIvdFilePath = target.absoluteFilePath();
+    gfnfWriteIni(kSettingFile, QStringLiteral("IVDFolder"), QStringLiteral("Path"), target.absolutePath());
+    msbShowEditInfo();
+    gfDataChanged = false;
+    return true;
+}
+
+void frmEditMenu::cmdBackClick()
+{
+    if (gfDataChanged) {
+        const int answer = gfniShowMsg(QStringLiteral("登録内容が変更されています。保存しますか？"), 48 + 3);
+        if (answer == 2)
+            return;
+        if (answer == 6 && !mfnfSaveIvdFile())
+            return;
+    }
+    gfDataChanged = false;
+    if (!platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat"))))
+        gfniShowMsg(QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"), 16);
+    gsbChangeForm(QStringLiteral("frmMain"), this);
+}
+
+void frmEditMenu::menuSettingIVRListClick()
+{
+    bool sameUser = false;
+    if (gfnfIsAutoRunning(&sameUser)) {
+        if (sameUser)
+            msgAutoSetIVRList();
+        else
+            gfniMsgAutoBusy(4);
+        return;
+    }
+    if (auto *frame = frmMDIParent::instance())
+        frame->changeForm(QStringLiteral("frmIVRList"), this, [](Screen *s) { s->setBackForm(QStringLiteral("frmEditMenu")); });
+}
+
+} // namespace shell

@@ -1,0 +1,247 @@
+#include "shell/frmMDIParent.h"
+
+#include "common/Globals.h"
+#include "common/mdlMessage.h"
+#include "platform/QtMessageBoxes.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QStatusBar>
+
+namespace shell {
+
+namespace {
+frmMDIParent *g_frame = nullptr;
+
+std::function<void(int)> &scheduleSwitch()
+{
+    static std::function<void(int)> s;
+    return s;
+}
+} // namespace
+
+frmMDIParent *frmMDIParent::instance() { return g_frame; }
+
+frmMDIParent::frmMDIParent()
+{
+    g_frame = this;
+    setObjectName(QStringLiteral("frmMDIParent"));
+    setWindowTitle(kProgramTitle);
+    resize(760, 680);
+
+    auto *central = new QWidget(this);
+    auto *lay = new QVBoxLayout(central);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+
+    m_picSelectPattern = new QWidget(central);
+    m_picSelectPattern->setObjectName(QStringLiteral("PicSelectPattern"));
+    auto *barLay = new QHBoxLayout(m_picSelectPattern);
+    const char *captions[3] = {"曜日スケジュール", "祝日スケジュール", "特定日スケジュール"};
+    for (int i = 0; i < 3; ++i) {
+        m_opt[i] = new QRadioButton(QString::fromUtf8(captions[i]), m_picSelectPattern);
+        m_opt[i]->setObjectName(QStringLiteral("OptSelectPattern_%1").arg(i));
+        m_opt[i]->installEventFilter(this);
+        barLay->addWidget(m_opt[i]);
+    }
+    barLay->addStretch();
+    m_picSelectPattern->hide();
+    lay->addWidget(m_picSelectPattern);
+
+    m_client = new QWidget(central);
+    m_client->setObjectName(QStringLiteral("MDIClient"));
+    m_client->setAutoFillBackground(true);
+    QPalette pal = m_client->palette();
+    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    m_client->setPalette(pal);
+    lay->addWidget(m_client, 1);
+    setCentralWidget(central);
+
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(QStringLiteral("StatusBar1"));
+    for (int i = 0; i < 2; ++i) {
+        m_panel[i] = new QLabel(m_status);
+        m_panel[i]->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i + 1));
+        m_panel[i]->setTextFormat(Qt::PlainText);
+        m_status->addWidget(m_panel[i], i == 0 ? 1 : 0);
+    }
+    m_status->installEventFilter(this);
+    setStatusBar(m_status);
+
+    m_menuDummy = new QMenu(QStringLiteral(" "), this);
+    m_menuDummy->setObjectName(QStringLiteral("menuDummy"));
+    // Held by the frame but never shown; the schedule screens change menuHelp's caption.
+    m_menuSetting = new QMenu(QStringLiteral("PC設定(&S)"), this);
+    m_menuSetting->setObjectName(QStringLiteral("menuSetting"));
+    m_menuInit = new QMenu(QStringLiteral("初期化(&I)"), this);
+    m_menuInit->setObjectName(QStringLiteral("menuInit"));
+    m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
+    m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    refreshMenus();
+}
+
+frmMDIParent::~frmMDIParent()
+{
+    if (m_current)
+        delete m_current.data();
+    if (g_frame == this)
+        g_frame = nullptr;
+}
+
+QSize frmMDIParent::clientSize() const { return m_client->size(); }
+
+QRadioButton *frmMDIParent::optSelectPattern(int index) const { return (index >= 0 && index < 3) ? m_opt[index] : nullptr; }
+
+void frmMDIParent::setStatusPanelText(int panel, const QString &text)
+{
+    if (panel >= 1 && panel <= 2)
+        m_panel[panel - 1]->setText(text);
+}
+
+QString frmMDIParent::statusPanelText(int panel) const { return (panel >= 1 && panel <= 2) ? m_panel[panel - 1]->text() : QString(); }
+
+void frmMDIParent::unloadForm(QWidget *current)
+{
+    if (!current)
+        return;
+    if (current == m_current) {
+        m_previousName = m_current->formName();
+        m_current = nullptr;
+    }
+    current->hide();
+    // The screen's own handler may still be running: it goes once control returns to the loop.
+    current->deleteLater();
+    refreshMenus();
+}
+
+void frmMDIParent::changeForm(const QString &next, QWidget *current, const std::function<void(Screen *)> &prepare)
+{
+    if (current)
+        unloadForm(current);
+    else if (m_current)
+        unloadForm(m_current);
+    Screen *s = ScreenRegistry::create(next);
+    if (!s)
+        return;
+    if (prepare)
+        prepare(s);
+    s->setParent(m_client);
+    m_current = s;
+    if (!isMinimized())
+        centre(s);
+    s->show();
+    refreshMenus();
+    s->afterShow();
+}
+
+void frmMDIParent::centre(QWidget *screen)
+{
+    const QSize c = m_client->size();
+    screen->move(std::max(0, (c.width() - screen->width()) / 2), std::max(0, (c.height() - screen->height()) / 2));
+}
+
+void frmMDIParent::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_current)
+        centre(m_current);
+}
+
+void frmMDIParent::refreshMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->clear();
+    const QList<QMenu *> menus = m_current ? m_current->screenMenus() : QList<QMenu *>();
+    if (menus.isEmpty()) {
+        bar->addMenu(m_menuDummy);
+        return;
+    }
+    for (QMenu *m : menus)
+        bar->addMenu(m);
+}
+
+void frmMDIParent::closeEvent(QCloseEvent *event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    if (isFormLoaded(QStringLiteral("frmMain")) && m_topExit) {
+        // A close while the top screen is shown ends the program the way its exit button does.
+        event->ignore();
+        m_topExit();
+        return;
+    }
+    gfniShowMsg(QStringLiteral("トップ画面で終了して下さい。"), 4144);
+    event->ignore();
+}
+
+bool frmMDIParent::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == m_status) {
+            // Clearing the data-changed flag from here is a developer's shortcut only.
+            if (gfDebugMode)
+                gfDataChanged = false;
+        }
+        for (int i = 0; i < 3; ++i)
+            if (watched == m_opt[i]) {
+                selectPatternPressed(i);
+                return true;
+            }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMDIParent::selectPatternPressed(int index)
+{
+    setEnabled(false);
+    m_menuHelp->setEnabled(false);
+    for (QRadioButton *o : m_opt)
+        o->setEnabled(false);
+    if (scheduleSwitch())
+        scheduleSwitch()(index);
+    else
+        changeForm(index == 2 ? QStringLiteral("frmSchedule") : QStringLiteral("frmPattern"), m_current);
+    for (QRadioButton *o : m_opt)
+        o->setEnabled(true);
+    m_opt[index]->setChecked(true);
+    m_menuHelp->setEnabled(true);
+    setEnabled(true);
+}
+
+void gsbChangeForm(const QString &next, QWidget *current)
+{
+    if (auto *frame = frmMDIParent::instance())
+        frame->changeForm(next, current);
+}
+
+void gsbRemoveCloseMenu(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                            | Qt::WindowMinMaxButtonsHint)
+                           & ~Qt::WindowCloseButtonHint);
+}
+
+bool gfnfConnectAndChange(QWidget *current, const QString &next, int kind)
+{
+    const auto target = runConnectDialog(current, next);
+    if (!target)
+        return false;
+    if (next == QLatin1String("frmCardLANTouroku"))
+        glCardLANMode = kind;
+    if (auto *frame = frmMDIParent::instance())
+        frame->changeForm(next, current, [&](Screen *s) { s->setConnectTarget(*target); });
+    return true;
+}
+
+void setScheduleSwitch(std::function<void(int)> sw) { scheduleSwitch() = std::move(sw); }
+
+} // namespace shell

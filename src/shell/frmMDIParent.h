@@ -1,0 +1,85 @@
+#pragma once
+
+#include "shell/Screen.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QMenu;
+class QRadioButton;
+class QStatusBar;
+
+namespace shell {
+
+// The frame window: holds exactly one main screen at a time, the menu bar of the active screen,
+// the schedule selector bar and the status bar. It refuses to close except through the top
+// screen's exit.
+class frmMDIParent final : public QMainWindow {
+    Q_OBJECT
+public:
+    frmMDIParent();
+    ~frmMDIParent() override;
+
+    static frmMDIParent *instance();
+
+    // The screen switch: unloads current (when given), then makes and shows next.
+    void changeForm(const QString &next, QWidget *current, const std::function<void(Screen *)> &prepare = {});
+    // Unloads a screen without showing another (the day schedules leave this way).
+    void unloadForm(QWidget *current);
+    Screen *currentScreen() const { return m_current; }
+    QString currentFormName() const { return m_current ? m_current->formName() : QString(); }
+    QString previousFormName() const { return m_previousName; }
+    bool isFormLoaded(const QString &name) const { return m_current && m_current->formName() == name; }
+
+    QWidget *clientArea() const { return m_client; }
+    QSize clientSize() const;
+    QStatusBar *statusBar1() const { return m_status; }
+    void setStatusPanelText(int panel, const QString &text);
+    QString statusPanelText(int panel) const;
+    QWidget *picSelectPattern() const { return m_picSelectPattern; }
+    QRadioButton *optSelectPattern(int index) const;
+    QMenu *frameMenuHelp() const { return m_menuHelp; }
+
+    // The top screen's exit routine, which alone may end the program.
+    void setTopExit(std::function<void()> exitRoutine) { m_topExit = std::move(exitRoutine); }
+    // Lets the next close through (the top screen's exit button unloads the frame this way).
+    void allowClose() { m_closing = true; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void refreshMenus();
+    void centre(QWidget *screen);
+    void selectPatternPressed(int index);
+
+    QWidget *m_client = nullptr;
+    QWidget *m_picSelectPattern = nullptr;
+    QRadioButton *m_opt[3] = {};
+    QStatusBar *m_status = nullptr;
+    QLabel *m_panel[2] = {};
+    QMenu *m_menuDummy = nullptr;
+    QMenu *m_menuSetting = nullptr;
+    QMenu *m_menuInit = nullptr;
+    QMenu *m_menuHelp = nullptr;
+    QPointer<Screen> m_current;
+    QString m_previousName;
+    std::function<void()> m_topExit;
+    bool m_closing = false;
+};
+
+// The screen switch of every screen: unload current, show next.
+void gsbChangeForm(const QString &next, QWidget *current);
+// Removes the Close command of a top-level window (title-bar button, Alt+F4).
+void gsbRemoveCloseMenu(QWidget *window);
+// Connect dialog first, then the switch; true when the dialog was confirmed.
+bool gfnfConnectAndChange(QWidget *current, const QString &next, int kind);
+// The day-schedule switch of the selector bar (the schedule screens install theirs).
+void setScheduleSwitch(std::function<void(int index)> sw);
+
+} // namespace shell

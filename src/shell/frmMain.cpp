@@ -1,0 +1,634 @@
+#include "shell/frmMain.h"
+
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlIni.h"
+#include "common/mdlMessage.h"
+#include "platform/AppPath.h"
+#include "platform/Cp932.h"
+#include "platform/Database.h"
+#include "platform/QtMessageBoxes.h"
+#include "shell/Artwork.h"
+#include "shell/PasswordStore.h"
+#include "shell/ShellGlobals.h"
+#include "shell/frmAbout.h"
+#include "shell/frmMDIParent.h"
+#include "shell/mdlAuto.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+Q_LOGGING_CATEGORY(lcTop, "rud.shell.main")
+
+namespace shell {
+
+namespace {
+const QString kRepeatSequence = QStringLiteral("PLOVER");
+const QString kBusyInit = QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。");
+
+CardAdapterFactory &cardFactory()
+{
+    static CardAdapterFactory f;
+    return f;
+}
+std::function<void(const QString &)> &testImageReader()
+{
+    static std::function<void(const QString &)> r;
+    return r;
+}
+
+QString debugSequence()
+{
+    // Kept in the settings file rather than in the program.
+    return gfnsReadIni(kSettingFile, QStringLiteral("Debug"), QStringLiteral("KeySequence"), QString()).trimmed();
+}
+
+QToolButton *pictureButton(QWidget *parent, const char *name, int x, int y, artwork::Glyph glyph, const QString &caption,
+                           const QColor &back, const QString &tip)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    platform::setTwipsGeometry(b, x, y, 1455, 1455);
+    b->setIcon(artwork::buttonIcon(glyph, caption, back, b->size()));
+    b->setIconSize(b->size());
+    b->setAutoRaise(true);
+    b->setToolTip(tip);
+    b->setAccessibleName(caption);
+    return b;
+}
+} // namespace
+
+void frmMain::setCardAdapterFactory(CardAdapterFactory factory) { cardFactory() = std::move(factory); }
+void frmMain::setTestImageReader(std::function<void(const QString &)> reader) { testImageReader() = std::move(reader); }
+
+frmMain::frmMain() : Screen(QStringLiteral("frmMain"))
+{
+    buildControls();
+    if (auto *frame = frmMDIParent::instance())
+        frame->setTopExit([this] { cmdExitClick(); });
+
+    // Load.
+    m_lblVersion->setText(versionText());
+    gsIvdFilePath.clear();
+    m_lastAutoStatus = 0;
+    showAutoState();
+    if (gfServiceMode) {
+        m_menuVerUp->menuAction()->setVisible(true);
+        m_menuRemote->menuAction()->setVisible(true);
+        gfRightHontai = gfRightMonitor = gfRightModemonitor = gfRightShukei = gfRightPCside = gfRightMsg = gfRightCard = true;
+    }
+    if (gfDebugMode)
+        m_cmdRead->setVisible(true);
+    applyGating();
+    const QString regist = platform::appFile(QStringLiteral("Regist.dat"));
+    QFile::setPermissions(regist, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat")));
+    m_tmrAutoState->start();
+    qApp->installEventFilter(this);
+}
+
+frmMain::~frmMain()
+{
+    qApp->removeEventFilter(this);
+    if (auto *frame = frmMDIParent::instance())
+        frame->setTopExit({});
+    if (m_zkaCard)
+        m_zkaCard->setCardEnabled(false);
+}
+
+void frmMain::buildControls()
+{
+    platform::setTwipsGeometry(this, 0, 0, 10335, 7350);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xFA));
+    setPalette(pal);
+
+    m_imgLogo = new QLabel(this);
+    m_imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    platform::setTwipsGeometry(m_imgLogo, 0, 0, 10515, 1860);
+    m_imgLogo->setPixmap(artwork::banner(m_imgLogo->size(), kProgramTitle));
+
+    m_imgVantrel = new QLabel(this);
+    m_imgVantrel->setObjectName(QStringLiteral("imgVantrel"));
+    platform::setTwipsGeometry(m_imgVantrel, 240, 480, 900, 900);
+    m_imgVantrel->setPixmap(artwork::logo(m_imgVantrel->width()));
+
+    m_lblVersion = new QLabel(QStringLiteral("Ver. 1.01"), this);
+    m_lblVersion->setObjectName(QStringLiteral("lblVersion"));
+    QFont vf = m_lblVersion->font();
+    vf.setPointSizeF(14.25);
+    m_lblVersion->setFont(vf);
+    m_lblVersion->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_lblVersion->move(platform::twips(8760), platform::twips(1320));
+    m_lblVersion->adjustSize();
+
+    m_lblAutoState = new QLabel(this);
+    m_lblAutoState->setObjectName(QStringLiteral("lblAutoState"));
+    platform::setTwipsGeometry(m_lblAutoState, 8520, 2280, 1380, 180);
+    m_lblAutoState->setAlignment(Qt::AlignCenter);
+    m_lblAutoState->setMinimumHeight(m_lblAutoState->fontMetrics().height());
+    m_lblAutoState->resize(m_lblAutoState->width() + 20, m_lblAutoState->fontMetrics().height());
+
+    // White panel behind the first row of buttons, with its title plate.
+    auto *panel = new QLabel(this);
+    panel->setObjectName(QStringLiteral("picPanel"));
+    platform::setTwipsGeometry(panel, 960, 2880, 8415, 1995);
+    panel->setStyleSheet(QStringLiteral("background: white; border: 1px solid #C8D0DC; border-radius: 6px;"));
+    m_picFrameTitle = new QLabel(this);
+    m_picFrameTitle->setObjectName(QStringLiteral("picFrameTitle"));
+    platform::setTwipsGeometry(m_picFrameTitle, 1200, 2640, 2535, 345);
+    m_picFrameTitle->setPixmap(artwork::titlePlate(m_picFrameTitle->size(), QStringLiteral("登録データの作成・読み込み"),
+                                                   QColor(0x1F, 0x6F, 0xB2)));
+
+    using artwork::Glyph;
+    m_cmdNew = pictureButton(this, "cmdNew", 1200, 3240, Glyph::New, QStringLiteral("新規作成"), QColor(0xFF, 0xFF, 0xC0),
+                             QStringLiteral("新規に登録データを作成します。"));
+    m_cmdFileTouroku = pictureButton(this, "cmdFileTouroku", 3360, 3240, Glyph::Card, QStringLiteral("カード読込"), QColor(0xC0, 0xC0, 0xFF),
+                                     QStringLiteral("登録・集計用カードから登録データを読み込みます。"));
+    m_cmdEditIVR = pictureButton(this, "cmdEditIVR", 5520, 3240, Glyph::Lan, QStringLiteral("LAN読込"), QColor(0xC0, 0xC0, 0xFF),
+                                 QStringLiteral("LANを使用して装置から登録データを読み込みます。"));
+    m_cmdEditFile = pictureButton(this, "cmdEditFile", 7680, 3240, Glyph::File, QStringLiteral("ファイル読込"), QColor(0xC0, 0xC0, 0xFF),
+                                  QStringLiteral("PCに保存したファイルを読み込みます。"));
+    m_cmdFileMessage = pictureButton(this, "cmdFileMessage", 1200, 5520, Glyph::Message, QStringLiteral("メッセージ"),
+                                     QColor(0xFF, 0xC0, 0x80), QStringLiteral("メッセージ用カードを編集します。"));
+    m_cmdMonitor = pictureButton(this, "cmdMonitor", 3360, 5520, Glyph::Monitor, QStringLiteral("モニター"), QColor(0xEC, 0xEC, 0xEC),
+                                 QStringLiteral("LANを使用して装置の動作状態を確認・設定します。"));
+    m_cmdSyukei = pictureButton(this, "cmdSyukei", 5520, 5520, Glyph::Tally, QStringLiteral("集計"), QColor(0xC0, 0xFF, 0xFF),
+                                QStringLiteral("集計ファイルを作成します。"));
+    m_cmdExit = pictureButton(this, "cmdExit", 7680, 5520, Glyph::Exit, QStringLiteral("終了"), QColor(0xC0, 0xC0, 0xC0),
+                              QStringLiteral("このソフトを終了します。"));
+
+    m_cmdRead = new QPushButton(QStringLiteral("テスト読み込み"), this);
+    m_cmdRead->setObjectName(QStringLiteral("cmdRead"));
+    platform::setTwipsGeometry(m_cmdRead, 4080, 2520, 1695, 375);
+    m_cmdRead->setVisible(false);
+
+    m_lblServiceMode = new QLabel(this);
+    m_lblServiceMode->setObjectName(QStringLiteral("lblServiceMode"));
+    platform::setTwipsGeometry(m_lblServiceMode, 10080, 7080, 495, 375);
+    m_lblServiceMode->setAttribute(Qt::WA_TranslucentBackground);
+    m_lblServiceMode->installEventFilter(this);
+
+    m_tmrAutoState = new QTimer(this);
+    m_tmrAutoState->setObjectName(QStringLiteral("tmrAutoState"));
+    m_tmrAutoState->setInterval(1000);
+    m_tmrZKAFormat = new QTimer(this);
+    m_tmrZKAFormat->setObjectName(QStringLiteral("tmrZKAFormat"));
+    m_tmrZKAFormat->setInterval(100);
+
+    // Menus.
+    m_menuSetting = new QMenu(QStringLiteral("PC設定(&S)"), this);
+    m_menuSetting->setObjectName(QStringLiteral("menuSetting"));
+    m_menuSettingIVRList = m_menuSetting->addAction(QStringLiteral("装置情報登録(&C)"));
+    m_menuSettingIVRList->setObjectName(QStringLiteral("menuSetting_IVRList"));
+    m_menuSettingPassword = m_menuSetting->addAction(QStringLiteral("パスワード設定(&P)"));
+    m_menuSettingPassword->setObjectName(QStringLiteral("menuSetting_Password"));
+
+    m_menuInit = new QMenu(QStringLiteral("カード初期化(&I)"), this);
+    m_menuInit->setObjectName(QStringLiteral("menuInit"));
+    QAction *initTouroku = m_menuInit->addAction(QStringLiteral("登録・集計用カード初期化(&T)"));
+    initTouroku->setObjectName(QStringLiteral("menuInit_Touroku"));
+    QAction *initMessage = m_menuInit->addAction(QStringLiteral("メッセージ用カード初期化(&M)"));
+    initMessage->setObjectName(QStringLiteral("menuInit_Message"));
+
+    m_menuVerUp = new QMenu(QStringLiteral("バージョンアップ(&V)"), this);
+    m_menuVerUp->setObjectName(QStringLiteral("menuVerUp"));
+    QAction *verUpCard = m_menuVerUp->addAction(QStringLiteral("装置バージョンアップ(カード経由)(&C)"));
+    verUpCard->setObjectName(QStringLiteral("menuVerUp_Card"));
+    QAction *verUpLan = m_menuVerUp->addAction(QStringLiteral("装置バージョンアップ(LAN経由)(&L)"));
+    verUpLan->setObjectName(QStringLiteral("menuVerUp_LAN"));
+    m_menuVerUp->menuAction()->setVisible(false);
+
+    m_menuRemote = new QMenu(QStringLiteral("リモートメンテ(&R)"), this);
+    m_menuRemote->setObjectName(QStringLiteral("menuRemote"));
+    QAction *remote = m_menuRemote->addAction(QStringLiteral("リモートメンテ(&R)"));
+    remote->setObjectName(QStringLiteral("menuRemote_Remote"));
+    m_menuRemote->menuAction()->setVisible(false);
+
+    m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
+    m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    m_menuHelpHelp = m_menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
+    m_menuHelpHelp->setObjectName(QStringLiteral("menuHelp_Help"));
+    m_menuHelpHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    m_menuHelpHelp->setVisible(false);
+    QAction *sep = m_menuHelp->addSeparator();
+    sep->setObjectName(QStringLiteral("menuHelp_Separator1"));
+    sep->setVisible(false);
+    QAction *verInfo = m_menuHelp->addAction(QStringLiteral("バージョン情報(&A)"));
+    verInfo->setObjectName(QStringLiteral("menuHelp_VerInfo"));
+
+    // Handlers.
+    connect(m_cmdNew, &QToolButton::clicked, this, &frmMain::cmdNewClick);
+    connect(m_cmdFileTouroku, &QToolButton::clicked, this, [this] { cmdFileTourokuClick(0); });
+    connect(m_cmdEditIVR, &QToolButton::clicked, this,
+            [this] { gfnfConnectAndChange(this, QStringLiteral("frmCardLANTouroku"), 3); });
+    connect(m_cmdEditFile, &QToolButton::clicked, this, &frmMain::cmdEditFileClick);
+    connect(m_cmdFileMessage, &QToolButton::clicked, this, [this] { gsbChangeForm(QStringLiteral("frmCardMessage"), this); });
+    connect(m_cmdMonitor, &QToolButton::clicked, this, [this] { gfnfConnectAndChange(this, QStringLiteral("frmMonitor"), 0); });
+    connect(m_cmdSyukei, &QToolButton::clicked, this, [this] { gsbChangeForm(QStringLiteral("frmSyukei"), this); });
+    connect(m_cmdExit, &QToolButton::clicked, this, &frmMain::cmdExitClick);
+    connect(m_cmdRead, &QPushButton::clicked, this, &frmMain::cmdReadClick);
+    connect(initMessage, &QAction::triggered, this, [this] { menuInitClick(0); });
+    connect(initTouroku, &QAction::triggered, this, [this] { menuInitClick(1); });
+    connect(m_menuSettingIVRList, &QAction::triggered, this, &frmMain::menuSettingIVRListClick);
+    connect(m_menuSettingPassword, &QAction::triggered, this, &frmMain::menuSettingPasswordClick);
+    connect(verUpCard, &QAction::triggered, this, [this] { cmdFileTourokuClick(2); });
+    connect(verUpLan, &QAction::triggered, this,
+            [this] { gfnfConnectAndChange(this, QStringLiteral("frmCardLANTouroku"), 5); });
+    connect(remote, &QAction::triggered, this, [this] {
+        gfRemoteFromEdit = false;
+        gsbChangeForm(QStringLiteral("frmRemote"), this);
+    });
+    connect(verInfo, &QAction::triggered, this, [] {
+        frmAbout about(frmMDIParent::instance());
+        about.exec();
+    });
+    connect(m_tmrAutoState, &QTimer::timeout, this, &frmMain::showAutoState);
+    connect(m_tmrZKAFormat, &QTimer::timeout, this, &frmMain::tmrZKAFormatTick);
+}
+
+QList<QMenu *> frmMain::screenMenus() const { return {m_menuSetting, m_menuInit, m_menuVerUp, m_menuRemote, m_menuHelp}; }
+
+void frmMain::afterShow()
+{
+    if (gfMonitorRepeatTest)
+        m_cmdMonitor->setFocus();
+}
+
+void frmMain::applyGating()
+{
+    if (!gfRightCard)
+        m_menuInit->setEnabled(false);
+    if (!gfRightHontai) {
+        m_cmdNew->setEnabled(false);
+        m_cmdFileTouroku->setEnabled(false);
+        m_cmdEditIVR->setEnabled(false);
+        m_cmdEditFile->setEnabled(false);
+    }
+    if (!gfRightMsg)
+        m_cmdFileMessage->setEnabled(false);
+    if (!gfRightMonitor)
+        m_cmdMonitor->setEnabled(false);
+    if (!gfRightShukei)
+        m_cmdSyukei->setEnabled(false);
+    if (!gfRightPCside)
+        m_menuSettingIVRList->setEnabled(false);
+    if (!gfMasterLogin && !gfDebugMode && !gfServiceMode && PasswordStore::isMasterPassword())
+        m_menuSettingPassword->setEnabled(false);
+}
+
+void frmMain::showAutoState()
+{
+    const int s = gfniGetAutoStatus();
+    if (s == m_lastAutoStatus && m_lblAutoState->property("shown").toBool())
+        return;
+    m_lastAutoStatus = s;
+    m_lblAutoState->setProperty("shown", true);
+    switch (s) {
+    case AUTOSTATUS_STOPPED:
+        m_lblAutoState->setText(QString());
+        break;
+    case AUTOSTATUS_WAITING:
+        m_lblAutoState->setText(QStringLiteral("自動集計セット中"));
+        m_lblAutoState->setStyleSheet(QStringLiteral("color: #0000FF; background: transparent;"));
+        break;
+    case AUTOSTATUS_COLLECTING:
+        m_lblAutoState->setText(QStringLiteral("自動集計中"));
+        m_lblAutoState->setStyleSheet(QStringLiteral("color: #FF0000; background: transparent;"));
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::cmdNewClick()
+{
+    // Without a working database there is nothing to edit: stay here.
+    if (!gfnfCreateWorkDB())
+        return;
+    QString pcName, ivrName, updateTime;
+    loadEditInfo(&pcName, &ivrName, &updateTime);
+    gsPCFileName = pcName;
+    gsLastUpdateTime.clear();
+    gsIVRFileName.clear();
+    gsbChangeForm(QStringLiteral("frmEditMenu"), this);
+}
+
+void frmMain::cmdFileTourokuClick(int mode)
+{
+    glCardLANMode = mode;
+    gsbChangeForm(QStringLiteral("frmCardLANTouroku"), this);
+}
+
+void frmMain::cmdEditFileClick()
+{
+    if (!openSavedFile())
+        return;
+    gsbChangeForm(QStringLiteral("frmEditMenu"), this);
+}
+
+bool frmMain::openSavedFile()
+{
+    const QString work = platform::appFile(QStringLiteral("Work.dat"));
+    if (!platform::removeDataFile(work)) {
+        gfniShowMsg(kBusyInit, 48);
+        return false;
+    }
+    const QString path = selectIvdFileToOpen(this, QStringLiteral("読み込むファイルを選択して下さい"));
+    if (path.isEmpty())
+        return false;
+    if (!QFileInfo(path).isFile()) {
+        gfniShowMsg(QStringLiteral("存在しないファイルです。"), 48);
+        return false;
+    }
+    if (platform::cp932::byteLength(path) > 256) {
+        gfniShowMsg(QStringLiteral("パスを含めて256文字を超えるファイル名は指定できません。"), 48);
+        return false;
+    }
+    if (!mfnfIsRegistFile(path))
+        return false;
+    if (!checkDataVersion(path))
+        return false;
+    if (!platform::copyDataFile(path, work)) {
+        gfniShowMsg(kBusyInit, 48);
+        return false;
+    }
+    QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // The working copy carries no passwords of its own, whatever an older file held.
+    blankDataFilePasswords(work);
+    QString a, b, c;
+    if (!loadEditInfo(&a, &b, &c))
+        return false;
+    const QString fileName = QFileInfo(path).fileName();
+    if (fileName.size() < 4) {
+        gfniShowMsg(kBusyInit, 48);
+        return false;
+    }
+    gsPCFileName = fileName.left(fileName.size() - 4);
+    gsLastUpdateTime = QFileInfo(work).lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    getFileIVRName(path, &gsIVRFileName);
+    gsIvdFilePath = path;
+    gsbOpenDB(gdbWork, work);
+    upgradeDataFile();
+    gsbCloseDB(gdbWork);
+    return true;
+}
+
+bool frmMain::mfnfIsRegistFile(const QString &path)
+{
+    bool found = false;
+    {
+        auto db = platform::Database::open(path, gfnsDbPassword());
+        if (db) {
+            bool ok = false;
+            const auto rows = db->query(QStringLiteral("SELECT fldItemName FROM tblCS WHERE fldItemName = ? LIMIT 1"),
+                                        {QStringLiteral("第1転送先")}, &ok);
+            found = ok && !rows.isEmpty();
+        }
+    }
+    if (!found)
+        gfniShowMsg(QStringLiteral("ファイルを開けませんでした。"), 48);
+    return found;
+}
+
+void frmMain::cmdExitClick()
+{
+    platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat")));
+    m_tmrAutoState->stop();
+    runProgramExitHook();
+    if (auto *frame = frmMDIParent::instance()) {
+        frame->allowClose();
+        frame->close();
+    }
+    QCoreApplication::exit(0);
+}
+
+void frmMain::cmdReadClick()
+{
+    gfnfCreateWorkDB();
+    if (testImageReader())
+        testImageReader()(platform::appFile(QStringLiteral("Test.dat")));
+    gsbChangeForm(QStringLiteral("frmEditMenu"), this);
+}
+
+void frmMain::menuSettingIVRListClick()
+{
+    bool sameUser = false;
+    if (gfnfIsAutoRunning(&sameUser)) {
+        if (sameUser)
+            msgAutoSetIVRList();
+        else
+            gfniMsgAutoBusy(4);
+        return;
+    }
+    if (auto *frame = frmMDIParent::instance())
+        frame->changeForm(QStringLiteral("frmIVRList"), this, [](Screen *s) { s->setBackForm(QStringLiteral("frmMain")); });
+}
+
+void frmMain::menuSettingPasswordClick()
+{
+    gfMasterLogin = true;
+    gsbChangeForm(QStringLiteral("frmPassword"), this);
+}
+
+bool frmMain::masterPasswordGate(const QString &caption)
+{
+    if (!PasswordStore::isMasterPassword())
+        return true;
+    const auto typed = askPassword(this, caption);
+    if (!typed)
+        return false;
+    const int row = PasswordStore::matchLogin(*typed);
+    if (row == PW_MASTER || row == PW_FULL_RIGHTS)
+        return true;
+    gfniShowMsg(QStringLiteral("パスワードが違います。"), 48);
+    return false;
+}
+
+void frmMain::serviceModeGesture()
+{
+    const int answer = gfniShowMsg(QStringLiteral("サービスモードで動作しますか？\r\n※サービスマン以外は操作しないで下さい。"), 52);
+    if (answer != 6 || !masterPasswordGate(QStringLiteral("サービスモード")))
+        return;
+    gfServiceMode = true;
+    m_menuVerUp->menuAction()->setVisible(true);
+    m_menuRemote->menuAction()->setVisible(true);
+    gfRightHontai = gfRightMonitor = gfRightModemonitor = gfRightShukei = gfRightPCside = gfRightMsg = gfRightCard = true;
+    for (QWidget *w : {static_cast<QWidget *>(m_cmdNew), static_cast<QWidget *>(m_cmdFileTouroku),
+                       static_cast<QWidget *>(m_cmdEditIVR), static_cast<QWidget *>(m_cmdEditFile),
+                       static_cast<QWidget *>(m_cmdFileMessage), static_cast<QWidget *>(m_cmdMonitor),
+                       static_cast<QWidget *>(m_cmdSyukei)})
+        w->setEnabled(true);
+    m_menuInit->setEnabled(true);
+    m_menuSettingIVRList->setEnabled(true);
+    m_menuSettingPassword->setEnabled(true);
+}
+
+bool frmMain::mfnfMatchKeySequence(const QString &sequence, int keyCode, int &position)
+{
+    if (sequence.isEmpty() || position < 0 || position >= sequence.size()) {
+        position = 0;
+        return false;
+    }
+    if (QChar(keyCode) == sequence.at(position)) {
+        if (position + 1 == sequence.size()) {
+            position = 0;
+            return true;
+        }
+        ++position;
+        return false;
+    }
+    position = 0;
+    return false;
+}
+
+void frmMain::keyDown(int key)
+{
+    if (key < 0 || key > 0xFFFF)
+        return;
+    const QString debugSeq = debugSequence();
+    if (mfnfMatchKeySequence(debugSeq, key, m_debugKeyPos)) {
+        const int answer = gfniShowMsg(QStringLiteral("デバッグモードで動作しますか？\r\n設計者以外は操作しないで下さい。"), 52);
+        if (answer == 6 && masterPasswordGate(QStringLiteral("デバッグモード"))) {
+            gfDebugMode = true;
+            m_cmdRead->setVisible(true);
+        }
+    }
+    if (mfnfMatchKeySequence(kRepeatSequence, key, m_repeatKeyPos)) {
+        gfMonitorRepeatTest = !gfMonitorRepeatTest;
+        auto *frame = frmMDIParent::instance();
+        if (gfMonitorRepeatTest) {
+            m_cmdMonitor->setFocus();
+            if (frame)
+                frame->statusBar1()->show();
+        } else {
+            m_cmdNew->setFocus();
+            if (frame)
+                frame->statusBar1()->hide();
+        }
+        if (frame)
+            frame->setStatusPanelText(2, QStringLiteral("%1 / %2").arg(m_repeatKeyPos).arg(0));
+    }
+}
+
+bool frmMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched == m_lblServiceMode) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (!gfServiceMode && me->button() == Qt::RightButton
+            && (me->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+                   == (Qt::ShiftModifier | Qt::ControlModifier))
+            serviceModeGesture();
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isEnabled()) {
+        auto *w = static_cast<QWidget *>(watched);
+        if (w != this && !isAncestorOf(w))
+            return false;
+        auto *ke = static_cast<QKeyEvent *>(event);
+        // The same event travels up through the parents of its first receiver: count it once.
+        const quint64 stamp = ke->timestamp();
+        if (ke == m_lastKey && stamp == m_lastKeyStamp)
+            return false;
+        m_lastKey = ke;
+        m_lastKeyStamp = stamp;
+        keyDown(ke->key());
+        return false;
+    }
+    return Screen::eventFilter(watched, event);
+}
+
+void frmMain::paintEvent(QPaintEvent *event)
+{
+    Screen::paintEvent(event);
+    if (gfMonitorRepeatTest && m_cmdMonitor->isEnabled())
+        m_cmdMonitor->setFocus();
+}
+
+void frmMain::lockScreen(int lock)
+{
+    if (lock != 0 && lock != 1)
+        return;
+    const bool enable = lock == 0;
+    setEnabled(enable);
+    m_menuSetting->setEnabled(enable);
+    m_menuInit->setEnabled(enable);
+    m_menuHelp->setEnabled(enable);
+}
+
+void frmMain::menuInitClick(int kind)
+{
+    m_initCardKind = kind;
+    if (!m_zkaCard) {
+        if (!cardFactory()) {
+            gsbChangeForm(QStringLiteral("ZKAControl"), this);
+            return;
+        }
+        m_zkaCard = cardFactory()(this);
+        connect(m_zkaCard, &CardAdapterPort::modeChanged, this, &frmMain::onModeChanged);
+    }
+    m_zkaCard->setCardEnabled(true);
+}
+
+void frmMain::onModeChanged(int changedStatus, int errorCode)
+{
+    switch (changedStatus) {
+    case 0:
+        lockScreen(0);
+        break;
+    case 16:
+        lockScreen(1);
+        break;
+    case 32: {
+        const QString kind = m_initCardKind == 0 ? QStringLiteral("メッセージ用カード") : QStringLiteral("登録・集計用カード");
+        const QString type = m_zkaCard ? m_zkaCard->cardType() : QString();
+        int answer = 7;
+        if ((type == QLatin1String("S") && m_initCardKind == 1) || (type == QLatin1String("M") && m_initCardKind == 0)) {
+            answer = gfniShowMsg(kind + QStringLiteral("を初期化します。\r\nカード内のデータは全て消去されますが、よろしいですか？"), 52);
+        } else {
+            gfniShowMsg(m_initCardKind == 0 ? QStringLiteral("登録・集計用カードが挿入されています。初期化できません。")
+                                            : QStringLiteral("メッセージ用カードが挿入されています。初期化できません。"),
+                        48);
+        }
+        if (answer == 6) {
+            m_tmrZKAFormat->start();
+            return;
+        }
+        if (m_zkaCard)
+            m_zkaCard->setCardEnabled(false);
+        lockScreen(0);
+        break;
+    }
+    case 128:
+        if (m_zkaCard)
+            m_zkaCard->setCardEnabled(false);
+        gfniShowMsg(QStringLiteral("カードエラーが発生しました。(%1)").arg(errorCode), 48);
+        lockScreen(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmMain::tmrZKAFormatTick()
+{
+    m_tmrZKAFormat->stop();
+    if (m_zkaCard) {
+        m_zkaCard->formatCard(m_initCardKind);
+        m_zkaCard->setCardEnabled(false);
+    }
+    gfniShowMsg(QStringLiteral("カードの初期化が完了しました。"), 0);
+    lockScreen(0);
+}
+
+} // namespace shell

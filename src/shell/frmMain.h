@@ -1,0 +1,116 @@
+#pragma once
+
+#include "shell/Screen.h"
+
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace shell {
+
+// The card adapter control as the top screen uses it for card formatting; the device link
+// controls provide the real one.
+class CardAdapterPort : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void setCardEnabled(bool enabled) = 0;
+    virtual QString cardType() const = 0;
+    virtual int formatCard(int kind) = 0;
+signals:
+    void modeChanged(int changedStatus, int errorCode);
+};
+using CardAdapterFactory = std::function<CardAdapterPort *(QObject *parent)>;
+
+// The top screen: new data, reads, the saved-file open, the other top-level screens, card
+// formatting, the hidden service and debug modes, the collector label and the program's exit.
+class frmMain final : public Screen {
+    Q_OBJECT
+public:
+    frmMain();
+    ~frmMain() override;
+
+    QList<QMenu *> screenMenus() const override;
+    void afterShow() override;
+
+    // One tick of tmrAutoState.
+    void showAutoState();
+    // The registration-data check of a chosen file (shows its own message).
+    static bool mfnfIsRegistFile(const QString &path);
+    // Key sequence matching as the key handler does it.
+    static bool mfnfMatchKeySequence(const QString &sequence, int keyCode, int &position);
+
+    static void setCardAdapterFactory(CardAdapterFactory factory);
+    // Turns the registration image Test.dat into the working data (debug-mode test read).
+    static void setTestImageReader(std::function<void(const QString &imagePath)> reader);
+
+    void onModeChanged(int changedStatus, int errorCode);
+    void tmrZKAFormatTick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildControls();
+    void applyGating();
+    void cmdNewClick();
+    void cmdFileTourokuClick(int mode);
+    void cmdEditFileClick();
+    bool openSavedFile();
+    void cmdExitClick();
+    void menuInitClick(int kind);
+    void menuSettingIVRListClick();
+    void menuSettingPasswordClick();
+    void serviceModeGesture();
+    void keyDown(int key);
+    bool masterPasswordGate(const QString &caption);
+    void lockScreen(int lock);
+    void cmdReadClick();
+
+    QLabel *m_imgLogo = nullptr;
+    QLabel *m_imgVantrel = nullptr;
+    QLabel *m_lblVersion = nullptr;
+    QLabel *m_lblAutoState = nullptr;
+    QLabel *m_picFrameTitle = nullptr;
+    QLabel *m_lblServiceMode = nullptr;
+    QToolButton *m_cmdNew = nullptr;
+    QToolButton *m_cmdFileTouroku = nullptr;
+    QToolButton *m_cmdEditIVR = nullptr;
+    QToolButton *m_cmdEditFile = nullptr;
+    QToolButton *m_cmdFileMessage = nullptr;
+    QToolButton *m_cmdMonitor = nullptr;
+    QToolButton *m_cmdSyukei = nullptr;
+    QToolButton *m_cmdExit = nullptr;
+    QPushButton *m_cmdRead = nullptr;
+    QTimer *m_tmrAutoState = nullptr;
+    QTimer *m_tmrZKAFormat = nullptr;
+
+    QMenu *m_menuSetting = nullptr;
+    QMenu *m_menuInit = nullptr;
+    QMenu *m_menuVerUp = nullptr;
+    QMenu *m_menuRemote = nullptr;
+    QMenu *m_menuHelp = nullptr;
+    QAction *m_menuSettingIVRList = nullptr;
+    QAction *m_menuSettingPassword = nullptr;
+    QAction *m_menuHelpHelp = nullptr;
+
+    CardAdapterPort *m_zkaCard = nullptr;
+    int m_initCardKind = 0;
+    int m_debugKeyPos = 0;
+    int m_repeatKeyPos = 0;
+    int m_lastAutoStatus = 0;
+    const QKeyEvent *m_lastKey = nullptr;
+    quint64 m_lastKeyStamp = 0;
+};
+
+} // namespace shell

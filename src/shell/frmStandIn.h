@@ -1,0 +1,26 @@
+#pragma once
+
+#include "shell/Screen.h"
+
+class QLabel;
+class QPushButton;
+
+namespace shell {
+
+// Stands in for a screen of a later part of the program: shows the screen's name and leads
+// back to the screen it came from.
+class frmStandIn final : public Screen {
+    Q_OBJECT
+public:
+    explicit frmStandIn(const QString &screenName);
+    void setBackForm(const QString &name) override { m_backForm = name; }
+    QString backForm() const { return m_backForm; }
+
+private:
+    void back();
+    QString m_backForm;
+    QLabel *m_label;
+    QPushButton *m_back;
+};
+
+} // namespace shell
