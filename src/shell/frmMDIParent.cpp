@@ -3,6 +3,9 @@
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
 #include "platform/QtMessageBoxes.h"
+#include "shell/frmEditMenu.h"
+#include "shell/frmMain.h"
+#include "shell/frmPassword.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,9 +30,21 @@ std::function<void(int)> &scheduleSwitch()
 
 frmMDIParent *frmMDIParent::instance() { return g_frame; }
 
+void registerShellScreens()
+{
+    // Screens of other parts register theirs the same way; a later add replaces an earlier one.
+    if (!ScreenRegistry::has(QStringLiteral("frmMain")))
+        ScreenRegistry::add(QStringLiteral("frmMain"), [] { return new frmMain; });
+    if (!ScreenRegistry::has(QStringLiteral("frmEditMenu")))
+        ScreenRegistry::add(QStringLiteral("frmEditMenu"), [] { return new frmEditMenu; });
+    if (!ScreenRegistry::has(QStringLiteral("frmPassword")))
+        ScreenRegistry::add(QStringLiteral("frmPassword"), [] { return new frmPassword; });
+}
+
 frmMDIParent::frmMDIParent()
 {
     g_frame = this;
+    registerShellScreens();
     setObjectName(QStringLiteral("frmMDIParent"));
     setWindowTitle(kProgramTitle);
     resize(760, 680);

@@ -73,6 +73,8 @@ private:
     bool m_closing = false;
 };
 
+// Registers the screens of the shell (the frame does it when it is made).
+void registerShellScreens();
 // The screen switch of every screen: unload current, show next.
 void gsbChangeForm(const QString &next, QWidget *current);
 // Removes the Close command of a top-level window (title-bar button, Alt+F4).

@@ -177,7 +177,6 @@ void frmMain::buildControls()
     m_lblServiceMode->setObjectName(QStringLiteral("lblServiceMode"));
     platform::setTwipsGeometry(m_lblServiceMode, 10080, 7080, 495, 375);
     m_lblServiceMode->setAttribute(Qt::WA_TranslucentBackground);
-    m_lblServiceMode->installEventFilter(this);
 
     m_tmrAutoState = new QTimer(this);
     m_tmrAutoState->setObjectName(QStringLiteral("tmrAutoState"));
@@ -531,6 +530,11 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
             serviceModeGesture();
         return false;
     }
+    if (event->type() == QEvent::KeyRelease) {
+        m_lastKey = nullptr;
+        m_lastKeyReceiver = nullptr;
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isEnabled()) {
         auto *w = static_cast<QWidget *>(watched);
         if (w != this && !isAncestorOf(w))
@@ -538,10 +542,13 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
         auto *ke = static_cast<QKeyEvent *>(event);
         // The same event travels up through the parents of its first receiver: count it once.
         const quint64 stamp = ke->timestamp();
-        if (ke == m_lastKey && stamp == m_lastKeyStamp)
+        // (A key press ends before its release, which clears the mark.)
+        if (ke == m_lastKey && stamp == m_lastKeyStamp && m_lastKeyReceiver && w != m_lastKeyReceiver
+            && w->isAncestorOf(m_lastKeyReceiver))
             return false;
         m_lastKey = ke;
         m_lastKeyStamp = stamp;
+        m_lastKeyReceiver = w;
         keyDown(ke->key());
         return false;
     }

@@ -111,6 +111,7 @@ private:
     int m_lastAutoStatus = 0;
     const QKeyEvent *m_lastKey = nullptr;
     quint64 m_lastKeyStamp = 0;
+    QPointer<QWidget> m_lastKeyReceiver;
 };
 
 } // namespace shell

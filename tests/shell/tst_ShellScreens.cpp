@@ -1,0 +1,703 @@
+#include "ShellFixture.h"
+
+#include "common/mdlDatabase.h"
+#include "common/mdlIni.h"
+#include "shell/IvdFile.h"
+#include "shell/frmAbout.h"
+#include "shell/frmEditMenu.h"
+#include "shell/frmLogin.h"
+#include "shell/frmMain.h"
+#include "shell/frmPassword.h"
+#include "shell/mdlAuto.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace shell;
+
+namespace {
+
+void click(QAbstractButton *b)
+{
+    QVERIFY(b);
+    QVERIFY(b->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QAction *action(const ShellFixture &f, const char *name)
+{
+    Screen *s = f.frame->currentScreen();
+    return s ? s->findChild<QAction *>(QLatin1String(name)) : nullptr;
+}
+
+QString spare(const QString &path, int item)
+{
+    auto db = platform::Database::open(path, testsupport::testDbPassword());
+    return db ? db->scalar("SELECT fldString FROM tblSpare WHERE fldItemNo = ?", {item}).toString() : QStringLiteral("<no db>");
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_ShellScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void startsOnTopAndSwitchDestroysOldScreen();
+    void backWithoutChangeAsksNothing();
+    void backAfterChangeAsksToSave();
+    void saveAndReopenIvd();
+    void fileThatIsNotRegistrationData();
+    void failedSaveKeepsEarlierFile();
+    void newDataStopsWhenWorkDbCannotBeMade();
+    void loginRightsGating_data();
+    void loginRightsGating();
+    void loginWrongPasswordAndCancel();
+    void collectorLabelAndRefusals();
+    void frameRefusesCloseExceptTopExit();
+    void serviceModeGesture();
+    void debugKeySequence();
+    void statusBarClickKeepsFlagOutsideDebug();
+    void standInsLeadBack();
+    void passwordScreenStoresHashes();
+    void passwordScreenClearsOnlyAfterOk();
+    void aboutBox();
+};
+
+void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
+{
+    ShellFixture f;
+    f.showTop();
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QPointer<Screen> top = f.frame->currentScreen();
+    // Every control of the top screen is there.
+    for (const char *n : {"cmdNew", "cmdFileTouroku", "cmdEditIVR", "cmdEditFile", "cmdFileMessage", "cmdMonitor", "cmdSyukei", "cmdExit"})
+        QVERIFY2(f.find<QToolButton>(n), n);
+    for (const char *n : {"imgLogo", "imgVantrel", "lblVersion", "lblAutoState", "picFrameTitle", "lblServiceMode"})
+        QVERIFY2(f.find<QLabel>(n), n);
+    QCOMPARE(f.find<QLabel>("lblVersion")->text(), QStringLiteral("Ver. 1.00"));
+    QVERIFY(!f.find<QPushButton>("cmdRead")->isVisible());
+    QCOMPARE(f.find<QToolButton>("cmdNew")->toolTip(), QStringLiteral("新規に登録データを作成します。"));
+    QStringList menus;
+    for (QAction *a : f.frame->menuBar()->actions())
+        if (a->isVisible())
+            menus << a->text();
+    QCOMPARE(menus, (QStringList{"PC設定(&S)", "カード初期化(&I)", "ヘルプ(&H)"}));
+
+    click(f.find<QToolButton>("cmdNew"));
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    f.flush();
+    QVERIFY(top.isNull());
+    QVERIFY(f.workExists());
+    QCOMPARE(f.find<QLabel>("lblFileName")->text(), gsPCFileName);
+    // The working copy carries no password.
+    auto db = platform::Database::open(f.app->file("Work.dat"), testsupport::testDbPassword());
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM tblPassword WHERE fldPass <> ''").toInt(), 0);
+    QVERIFY(f.boxes.asked().isEmpty());
+}
+
+void tst_ShellScreens::backWithoutChangeAsksNothing()
+{
+    ShellFixture f;
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    click(f.find<QToolButton>("cmdBack"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QVERIFY(f.boxes.asked().isEmpty());
+    QVERIFY(!f.workExists());
+}
+
+void tst_ShellScreens::backAfterChangeAsksToSave()
+{
+    ShellFixture f;
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    QCheckBox *cs = f.find<QCheckBox>("chkModeLimit_0");
+    QVERIFY(!cs->isChecked());
+    QVERIFY(!f.find<QToolButton>("cmdCS")->isEnabled());
+    QTest::mouseClick(cs, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(cs->isChecked());
+    QVERIFY(f.find<QToolButton>("cmdCS")->isEnabled());
+    QVERIFY(gfDataChanged);
+    {
+        auto db = platform::Database::open(f.app->file("Work.dat"), testsupport::testDbPassword());
+        QCOMPARE(db->scalar("SELECT fldCSUse FROM tblModeUse").toInt(), 1);
+    }
+    f.boxes.answer(2); // Cancel: stay
+    click(f.find<QToolButton>("cmdBack"));
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    QCOMPARE(f.boxes.asked().last().text, QStringLiteral("登録内容が変更されています。保存しますか？"));
+    QCOMPARE(f.boxes.asked().last().style, 51);
+    f.boxes.answer(7); // No: leave without saving
+    click(f.find<QToolButton>("cmdBack"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QVERIFY(!gfDataChanged);
+    QVERIFY(!f.workExists());
+}
+
+void tst_ShellScreens::saveAndReopenIvd()
+{
+    ShellFixture f;
+    QTemporaryDir out;
+    const QString target = out.path() + QStringLiteral("/abc.ivd");
+    QString offered;
+    const QString firstOffer = f.app->path() + QLatin1Char('/');
+    setSaveIvdPicker([&](QWidget *, const QString &, const QString &preset) {
+        offered = preset;
+        return target;
+    });
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    gfDataChanged = true;
+    auto *menu = qobject_cast<frmEditMenu *>(f.frame->currentScreen());
+    QVERIFY(menu);
+    QVERIFY(menu->mfnfSaveIvdFile());
+    QCOMPARE(offered, firstOffer); // no folder remembered yet; the new data has no file name
+    QVERIFY(!gfDataChanged);
+    QCOMPARE(spare(target, 0), QStringLiteral("abc"));
+    QCOMPARE(f.find<QLabel>("lblFileName")->text(), QStringLiteral("abc"));
+    QCOMPARE(gsIvdFilePath, target);
+    QCOMPARE(gfnsReadIni(kSettingFile, "IVDFolder", "Path", ""), out.path());
+    {
+        auto db = platform::Database::open(target, testsupport::testDbPassword());
+        QVERIFY(db);
+        QCOMPARE(db->scalar("SELECT COUNT(*) FROM tblPassword WHERE fldPass <> ''").toInt(), 0);
+        QVERIFY(!platform::Database::open(target, QStringLiteral("wrong")));
+    }
+    QDir leftovers(out.path(), {}, QDir::Name, QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers.entryList(), QStringList{"abc.ivd"});
+
+    click(f.find<QToolButton>("cmdBack"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    gsPCFileName.clear();
+    setOpenIvdPicker([&](QWidget *, const QString &title) {
+        [&] { QCOMPARE(title, QStringLiteral("読み込むファイルを選択して下さい")); }();
+        return target;
+    });
+    click(f.find<QToolButton>("cmdEditFile"));
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    QCOMPARE(f.find<QLabel>("lblFileName")->text(), QStringLiteral("abc"));
+    QCOMPARE(gsIvdFilePath, target);
+    QVERIFY(!gfDataChanged);
+    QVERIFY(f.workExists());
+    QVERIFY(f.boxes.asked().isEmpty());
+
+    // A later save offers the remembered folder.
+    gfDataChanged = true;
+    setSaveIvdPicker([&](QWidget *, const QString &, const QString &preset) {
+        offered = preset;
+        return QString(); // cancelled: nothing happens
+    });
+    QVERIFY(!qobject_cast<frmEditMenu *>(f.frame->currentScreen())->mfnfSaveIvdFile());
+    QCOMPARE(offered, out.path() + QStringLiteral("/abc"));
+    QVERIFY(gfDataChanged);
+}
+
+void tst_ShellScreens::fileThatIsNotRegistrationData()
+{
+    ShellFixture f;
+    QTemporaryDir out;
+    const QString junk = out.path() + QStringLiteral("/junk.ivd");
+    {
+        QFile j(junk);
+        QVERIFY(j.open(QIODevice::WriteOnly));
+        j.write("this is not a registration database, only some text\n");
+    }
+    const QByteArray before = readAll(junk);
+    QString chosen = junk;
+    setOpenIvdPicker([&](QWidget *, const QString &) { return chosen; });
+    f.showTop();
+    click(f.find<QToolButton>("cmdEditFile"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QCOMPARE(f.boxes.texts(), QStringList{"ファイルを開けませんでした。"});
+    QCOMPARE(readAll(junk), before);
+    QVERIFY(!f.workExists());
+
+    // A database without the hold table's first row is refused the same way; a missing file has its own message.
+    chosen = out.path() + QStringLiteral("/missing.ivd");
+    click(f.find<QToolButton>("cmdEditFile"));
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("存在しないファイルです。"));
+    chosen.clear(); // cancelled
+    click(f.find<QToolButton>("cmdEditFile"));
+    QCOMPARE(f.boxes.asked().size(), 2);
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+}
+
+void tst_ShellScreens::failedSaveKeepsEarlierFile()
+{
+    ShellFixture f;
+    QTemporaryDir out;
+    const QString target = out.path() + QStringLiteral("/abc.ivd");
+    setSaveIvdPicker([&](QWidget *, const QString &, const QString &) { return target; });
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    auto *menu = qobject_cast<frmEditMenu *>(f.frame->currentScreen());
+    QVERIFY(menu->mfnfSaveIvdFile());
+    const QByteArray earlier = readAll(target);
+    QVERIFY(!earlier.isEmpty());
+
+    QTest::mouseClick(f.find<QCheckBox>("chkModeLimit_1"), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(gfDataChanged);
+    bool broke = false;
+    ivd::setBeforeRenameHook([&](const QString &temp) {
+        broke = QFile::exists(temp);
+        return false;
+    });
+    QVERIFY(!menu->mfnfSaveIvdFile());
+    ivd::setBeforeRenameHook({});
+    QVERIFY(broke);
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("保存できませんでした。"));
+    QCOMPARE(readAll(target), earlier);
+    QVERIFY(gfDataChanged);
+    QDir leftovers(out.path(), {}, QDir::Name, QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers.entryList(), QStringList{"abc.ivd"});
+    auto db = platform::Database::open(target, testsupport::testDbPassword());
+    QCOMPARE(db->scalar("SELECT fldOutouUse FROM tblModeUse").toInt(), 0);
+}
+
+void tst_ShellScreens::newDataStopsWhenWorkDbCannotBeMade()
+{
+    ShellFixture f;
+    f.showTop();
+    QFile::remove(f.app->file("Regist.dat"));
+    click(f.find<QToolButton>("cmdNew"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QCOMPARE(f.boxes.texts(), QStringList{"データベースファイルが使用中のため、初期化に失敗しました。"});
+}
+
+void tst_ShellScreens::loginRightsGating_data()
+{
+    QTest::addColumn<int>("right");
+    QTest::addColumn<QStringList>("disabled");
+    const QStringList top = {"cmdNew", "cmdFileTouroku", "cmdEditIVR", "cmdEditFile"};
+    QTest::newRow("Hontai") << 0 << top;
+    QTest::newRow("Monitor") << 1 << QStringList{"cmdMonitor"};
+    QTest::newRow("Modemonitor") << 2 << QStringList{};
+    QTest::newRow("Shukei") << 3 << QStringList{"cmdSyukei"};
+    QTest::newRow("PCside") << 4 << QStringList{"menuSetting_IVRList", "edit:menuSetting_IVRList"};
+    QTest::newRow("Msg") << 5 << QStringList{"cmdFileMessage"};
+    QTest::newRow("Card") << 6 << QStringList{"menuInit"};
+}
+
+void tst_ShellScreens::loginRightsGating()
+{
+    QFETCH(int, right);
+    QFETCH(QStringList, disabled);
+    ShellFixture f;
+    const QString master = QStringLiteral("M1"), system = QStringLiteral("Sys1");
+    std::array<bool, kRightCount> rights;
+    rights.fill(true);
+    rights[right] = false;
+    QVERIFY(PasswordStore::saveRow(PW_MASTER, &master, false, nullptr));
+    QVERIFY(PasswordStore::saveRow(PW_SYSTEM, &system, false, &rights));
+    {
+        frmLogin login(f.frame.get());
+        login.findChild<QLineEdit *>("txtPassword")->setText(system);
+        click(login.findChild<QPushButton *>("cmdOK"));
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+    }
+    QVERIFY(!gfMasterLogin);
+    QVERIFY(!gfLoginCancel);
+    f.showTop();
+    // Every gated control: disabled exactly when its right is off.
+    const QStringList buttons = {"cmdNew", "cmdFileTouroku", "cmdEditIVR", "cmdEditFile", "cmdFileMessage", "cmdMonitor", "cmdSyukei"};
+    for (const QString &b : buttons)
+        QCOMPARE(f.find<QToolButton>(qPrintable(b))->isEnabled(), !disabled.contains(b));
+    QVERIFY(f.find<QToolButton>("cmdExit")->isEnabled());
+    QCOMPARE(action(f, "menuSetting_IVRList")->isEnabled(), !disabled.contains("menuSetting_IVRList"));
+    QCOMPARE(f.frame->currentScreen()->findChild<QMenu *>("menuInit")->isEnabled(), !disabled.contains("menuInit"));
+    QVERIFY(action(f, "menuHelp_VerInfo")->isEnabled());
+    // A master password is set and this is no master login.
+    QVERIFY(!action(f, "menuSetting_Password")->isEnabled());
+
+    if (right == 0)
+        return;
+    click(f.find<QToolButton>("cmdNew"));
+    QCOMPARE(action(f, "menuSetting_IVRList")->isEnabled(), !disabled.contains("edit:menuSetting_IVRList"));
+    QCOMPARE(f.find<QToolButton>("cmdCS")->isEnabled(), false); // the template has the hold kind off
+}
+
+void tst_ShellScreens::loginWrongPasswordAndCancel()
+{
+    ShellFixture f;
+    const QString master = QStringLiteral("Mm1");
+    QVERIFY(PasswordStore::saveRow(PW_MASTER, &master, false, nullptr));
+    {
+        frmLogin login(f.frame.get());
+        auto *txt = login.findChild<QLineEdit *>("txtPassword");
+        QCOMPARE(txt->echoMode(), QLineEdit::Password);
+        click(login.findChild<QPushButton *>("cmdOK"));
+        QCOMPARE(f.boxes.texts().last(), QStringLiteral("パスワードが入力されていません。"));
+        txt->setText(QStringLiteral("mM1"));
+        click(login.findChild<QPushButton *>("cmdOK"));
+        QCOMPARE(f.boxes.texts().last(), QStringLiteral("もう一度、パスワードを入力してください。"));
+        QCOMPARE(txt->text(), QString());
+        QCOMPARE(login.result(), 0);
+        txt->setText(master);
+        click(login.findChild<QPushButton *>("cmdOK"));
+        QCOMPARE(login.result(), int(QDialog::Accepted));
+        QVERIFY(gfMasterLogin);
+    }
+    f.showTop();
+    QVERIFY(action(f, "menuSetting_Password")->isEnabled());
+
+    // The modal login at start: キャンセル ends with every right off.
+    bool clicked = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dlg && dlg->objectName() == QLatin1String("frmLogin")) {
+            dlg->findChild<QPushButton *>("cmdExit")->click();
+            clicked = true;
+        }
+    });
+    QVERIFY(!gfnfRunLogin(f.frame.get()));
+    QVERIFY(clicked);
+    QVERIFY(gfLoginCancel);
+    QVERIFY(!gfRightHontai && !gfRightCard && !gfMasterLogin);
+}
+
+void tst_ShellScreens::collectorLabelAndRefusals()
+{
+    ShellFixture f;
+    platform::setAppPath(QFileInfo(f.app->path()).canonicalFilePath());
+    const QString exe = gfnsAutoProgramPath();
+    QVERIFY(QFile::copy(QStringLiteral(RUD_AUTOHELPER), exe));
+    QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto start = [&](const QStringList &args) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RUD9286_APP_PATH"), platform::appPath());
+        p->setProcessEnvironment(env);
+        p->start(exe, args);
+        return p->waitForReadyRead(20000) ? std::move(p) : nullptr;
+    };
+    f.showTop();
+    auto *top = qobject_cast<frmMain *>(f.frame->currentScreen());
+    auto *label = f.find<QLabel>("lblAutoState");
+    QCOMPARE(label->text(), QString());
+
+    auto p = start({});
+    QVERIFY(p);
+    top->showAutoState();
+    QCOMPARE(label->text(), QStringLiteral("自動集計セット中"));
+    gfnfWriteIni(kSettingFile, "Auto", "State", "2");
+    top->showAutoState();
+    QCOMPARE(label->text(), QStringLiteral("自動集計中"));
+    action(f, "menuSetting_IVRList")->trigger();
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("自動集計セット中は装置情報を変更できません。"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+
+    QVERIFY(gfnfCloseProgram(exe));
+    QVERIFY(p->waitForFinished(10000));
+    top->showAutoState();
+    QCOMPARE(label->text(), QString());
+
+    auto other = start({QStringLiteral("other-user")});
+    QVERIFY(other);
+    click(f.find<QToolButton>("cmdNew"));
+    action(f, "menuSetting_IVRList")->trigger();
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("他のユーザーで自動集計中のため、装置情報を変更できません。"));
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    other->terminate();
+    QVERIFY(other->waitForFinished(10000));
+    action(f, "menuSetting_IVRList")->trigger();
+    QCOMPARE(f.current(), QStringLiteral("frmIVRList"));
+}
+
+void tst_ShellScreens::frameRefusesCloseExceptTopExit()
+{
+    ShellFixture f;
+    bool exitHook = false;
+    setProgramExitHook([&] { exitHook = true; });
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    QVERIFY(!f.frame->close());
+    QCOMPARE(f.boxes.asked().last().text, QStringLiteral("トップ画面で終了して下さい。"));
+    QCOMPARE(f.boxes.asked().last().style, 4144);
+    QVERIFY(f.frame->isVisible());
+    QVERIFY(!exitHook);
+    click(f.find<QToolButton>("cmdBack"));
+    QVERIFY(!f.workExists());
+    click(f.find<QToolButton>("cmdNew"));
+    click(f.find<QToolButton>("cmdBack"));
+    click(f.find<QToolButton>("cmdExit"));
+    QVERIFY(exitHook);
+    QVERIFY(!f.frame->isVisible());
+    QVERIFY(!f.workExists());
+}
+
+void tst_ShellScreens::serviceModeGesture()
+{
+    ShellFixture f;
+    gfRightHontai = gfRightCard = gfRightPCside = false;
+    const QString master = QStringLiteral("Svc1");
+    QVERIFY(PasswordStore::saveRow(PW_MASTER, &master, false, nullptr));
+    f.showTop();
+    auto *spot = f.find<QLabel>("lblServiceMode");
+    QVERIFY(!f.find<QToolButton>("cmdNew")->isEnabled());
+    // Left button, Shift alone, Shift+Ctrl+Alt: nothing.
+    QTest::mousePress(spot, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
+    QTest::mousePress(spot, Qt::RightButton, Qt::ShiftModifier);
+    QTest::mousePress(spot, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY(f.boxes.asked().isEmpty());
+
+    int prompts = 0;
+    QString typed = QStringLiteral("wrong");
+    setPasswordPrompt([&](QWidget *, const QString &) -> std::optional<QString> {
+        ++prompts;
+        return typed;
+    });
+    f.boxes.answer(6);
+    QTest::mousePress(spot, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(f.boxes.asked().at(0).text, QStringLiteral("サービスモードで動作しますか？\r\n※サービスマン以外は操作しないで下さい。"));
+    QCOMPARE(f.boxes.asked().at(0).style, 52);
+    QCOMPARE(prompts, 1);
+    QVERIFY(!gfServiceMode);
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("パスワードが違います。"));
+
+    typed = master;
+    f.boxes.answer(6);
+    QTest::mousePress(spot, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+    QVERIFY(gfServiceMode);
+    QVERIFY(gfRightHontai && gfRightCard && gfRightPCside);
+    QVERIFY(f.find<QToolButton>("cmdNew")->isEnabled());
+    QVERIFY(action(f, "menuSetting_Password")->isEnabled());
+    QVERIFY(f.frame->currentScreen()->findChild<QMenu *>("menuVerUp")->menuAction()->isVisible());
+    QVERIFY(f.frame->currentScreen()->findChild<QMenu *>("menuRemote")->menuAction()->isVisible());
+    const int asked = f.boxes.asked().size();
+    QTest::mousePress(spot, Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+    QCOMPARE(f.boxes.asked().size(), asked); // already on
+    // The edit menu shows remote maintenance in service mode.
+    click(f.find<QToolButton>("cmdNew"));
+    QVERIFY(f.frame->currentScreen()->findChild<QMenu *>("menuRemote")->menuAction()->isVisible());
+}
+
+void tst_ShellScreens::debugKeySequence()
+{
+    ShellFixture f;
+    gfnfWriteIni(kSettingFile, "Debug", "KeySequence", "KMWTQZHXPV");
+    f.showTop();
+    QWidget *top = f.frame->currentScreen();
+    // The first letter twice and then the rest does not complete it.
+    QTest::keyClicks(top, QStringLiteral("KKMWTQZHXPV"));
+    QVERIFY(f.boxes.asked().isEmpty());
+    f.boxes.answer(7);
+    QTest::keyClicks(f.find<QToolButton>("cmdNew"), QStringLiteral("KMWTQZHXPV"));
+    QCOMPARE(f.boxes.asked().size(), 1);
+    QCOMPARE(f.boxes.asked().at(0).text, QStringLiteral("デバッグモードで動作しますか？\r\n設計者以外は操作しないで下さい。"));
+    QVERIFY(!gfDebugMode);
+    f.boxes.answer(6);
+    QTest::keyClicks(top, QStringLiteral("KMWTQZHXPV"));
+    QVERIFY(gfDebugMode);
+    QVERIFY(f.find<QPushButton>("cmdRead")->isVisible());
+    QTest::keyClicks(top, QStringLiteral("KMWTQZHXPV")); // asked again
+    QCOMPARE(f.boxes.asked().size(), 3);
+
+    // The repeat-test sequence toggles the flag and the status bar.
+    QTest::keyClicks(top, QStringLiteral("PLOVER"));
+    QVERIFY(gfMonitorRepeatTest);
+    QVERIFY(f.frame->statusBar1()->isVisible());
+    QCOMPARE(f.frame->statusPanelText(2), QStringLiteral("0 / 0"));
+    QTest::keyClicks(top, QStringLiteral("PLOVER"));
+    QVERIFY(!gfMonitorRepeatTest);
+    QVERIFY(!f.frame->statusBar1()->isVisible());
+
+    // Without the setting there is no debug sequence.
+    gfDebugMode = false;
+    gfnfWriteIni(kSettingFile, "Debug", "KeySequence", "");
+    f.showTop();
+    QTest::keyClicks(f.frame->currentScreen(), QStringLiteral("KMWTQZHXPV"));
+    QCOMPARE(f.boxes.asked().size(), 3);
+}
+
+void tst_ShellScreens::statusBarClickKeepsFlagOutsideDebug()
+{
+    ShellFixture f;
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    gfDataChanged = true;
+    QTest::mouseClick(f.frame->statusBar1(), Qt::LeftButton);
+    QVERIFY(gfDataChanged);
+    gfDebugMode = true;
+    QTest::mouseClick(f.frame->statusBar1(), Qt::LeftButton);
+    QVERIFY(!gfDataChanged);
+}
+
+void tst_ShellScreens::standInsLeadBack()
+{
+    ShellFixture f;
+    f.showTop();
+    click(f.find<QToolButton>("cmdSyukei"));
+    QCOMPARE(f.current(), QStringLiteral("frmSyukei"));
+    QVERIFY(f.frame->currentScreen()->property("standIn").toBool());
+    QVERIFY(f.find<QLabel>("lblStandIn")->text().startsWith(QStringLiteral("frmSyukei")));
+    click(f.find<QPushButton>("cmdBack"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+
+    // The connect dialog: cancelled keeps the screen and the mode; confirmed switches.
+    glCardLANMode = 9;
+    std::optional<ConnectTarget> answer;
+    setConnectDialog([&](QWidget *, const QString &) { return answer; });
+    click(f.find<QToolButton>("cmdEditIVR"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QCOMPARE(glCardLANMode, 9);
+    answer = ConnectTarget{QStringLiteral("127.0.0.1"), 60060, QStringLiteral("001")};
+    click(f.find<QToolButton>("cmdMonitor"));
+    QCOMPARE(f.current(), QStringLiteral("frmMonitor"));
+    QCOMPARE(glCardLANMode, 9);
+    click(f.find<QPushButton>("cmdBack"));
+    click(f.find<QToolButton>("cmdEditIVR"));
+    QCOMPARE(f.current(), QStringLiteral("frmCardLANTouroku"));
+    QCOMPARE(glCardLANMode, 3);
+
+    // From the edit menu the editors come back through gfnfBackToEditMenu.
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    QTest::mouseClick(f.find<QCheckBox>("chkModeLimit_0"), Qt::LeftButton, {}, QPoint(5, 5));
+    click(f.find<QToolButton>("cmdCS"));
+    QCOMPARE(f.current(), QStringLiteral("frmFlow"));
+    QCOMPARE(glEditTransKind, 4);
+    QVERIFY(gfnfBackToEditMenu(f.frame->currentScreen()));
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    QVERIFY(f.find<QCheckBox>("chkModeLimit_0")->isChecked()); // stored state shown again
+    click(f.find<QToolButton>("cmdSetting"));
+    QCOMPARE(f.current(), QStringLiteral("frmSetting"));
+}
+
+void tst_ShellScreens::passwordScreenStoresHashes()
+{
+    ShellFixture f;
+    f.showTop();
+    action(f, "menuSetting_Password")->trigger();
+    QCOMPARE(f.current(), QStringLiteral("frmPassword"));
+    QVERIFY(gfMasterLogin);
+    auto box = [&](int i) { return f.find<QLineEdit>(qPrintable(QStringLiteral("txtPassword_%1").arg(i))); };
+    auto sys = [&](int i) { return f.find<QCheckBox>(qPrintable(QStringLiteral("chkUseSystem_%1").arg(i))); };
+    QCOMPARE(box(0)->echoMode(), QLineEdit::Password);
+    QVERIFY(!box(1)->isEnabled()); // no master password yet
+    QTest::keyClicks(box(0), QStringLiteral("Ab*#1-"));
+    QCOMPARE(box(0)->text(), QStringLiteral("Ab*#1"));
+    QVERIFY(box(1)->isEnabled());
+    QVERIFY(!sys(0)->isEnabled());
+    QTest::keyClicks(box(1), QStringLiteral("Ab*#1"));
+    QVERIFY(sys(0)->isEnabled());
+    QVERIFY(sys(1)->isChecked()); // the template grants every right
+    QVERIFY(sys(2)->isEnabled());  // follows "モニター"
+    sys(1)->click();
+    QVERIFY(!sys(2)->isEnabled());
+    for (int i = 0; i < kRightCount; ++i)
+        if (sys(i)->isChecked())
+            sys(i)->click();
+    sys(1)->click();
+    QVERIFY(sys(2)->isEnabled());
+    sys(2)->click();
+    sys(1)->click();
+    QVERIFY(!sys(2)->isEnabled());
+    QVERIFY(!sys(2)->isChecked());
+    click(f.find<QPushButton>("cmdOK"));
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("マスターパスワードと、システムパスワードが重複しています。 "));
+    box(1)->setText(QStringLiteral("Sys9"));
+    click(f.find<QPushButton>("cmdOK"));
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("システムの「使用を許可する項目」が指定されていません。"));
+    sys(3)->click();
+    box(1)->setText(QStringLiteral("Sys9x\tq")); // pasted text keeps its leading valid run
+    QCOMPARE(box(1)->text(), QStringLiteral("Sys9x"));
+    f.boxes.answer(1);
+    click(f.find<QPushButton>("cmdOK"));
+    const QString confirm = f.boxes.texts().last();
+    // The operator column is greyed but still holds the template's rights: it is cleared too.
+    QVERIFY(confirm.startsWith(QStringLiteral("グレー表示の部分は全て無効になります。\r\n\r\nパスワードの設定を変更するには")));
+    QVERIFY(!confirm.contains(QStringLiteral("Ab*#1")));
+    QCOMPARE(f.boxes.asked().last().style, 49);
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QCOMPARE(PasswordStore::matchLogin(QStringLiteral("Ab*#1")), int(PW_MASTER));
+    PasswordRow row;
+    QCOMPARE(PasswordStore::matchLogin(QStringLiteral("Sys9x"), &row), int(PW_SYSTEM));
+    QCOMPARE(row.rights, (std::array<bool, kRightCount>{false, false, false, true, false, false, false}));
+    for (const PasswordRow &r : PasswordStore::loadRows())
+        QVERIFY(r.stored.isEmpty() || passwords::isHash(r.stored));
+
+    // Revisit: nothing is shown back; an empty box keeps the stored password.
+    action(f, "menuSetting_Password")->trigger();
+    QCOMPARE(box(0)->text(), QString());
+    QVERIFY(box(1)->isEnabled());
+    QVERIFY(sys(3)->isChecked());
+    QTest::keyClicks(box(2), QStringLiteral("Sys9x")); // same as the stored system password
+    f.find<QCheckBox>("chkUseOperator_0")->click();
+    click(f.find<QPushButton>("cmdOK"));
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("システムパスワードと、オペレータパスワードが重複しています。 "));
+    // The master password removed explicitly clears all three.
+    f.find<QCheckBox>("chkClearPassword_0")->click();
+    QVERIFY(!box(1)->isEnabled());
+    f.boxes.answer(6);
+    click(f.find<QPushButton>("cmdOK"));
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("グレー表示の部分は全て無効になりますが、よろしいですか？"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QVERIFY(!PasswordStore::isMasterPassword());
+    for (const PasswordRow &r : PasswordStore::loadRows())
+        QVERIFY(r.stored.isEmpty());
+}
+
+void tst_ShellScreens::passwordScreenClearsOnlyAfterOk()
+{
+    ShellFixture f;
+    const QString m = QStringLiteral("Mst1"), s = QStringLiteral("Sy1"), o = QStringLiteral("Op1");
+    std::array<bool, kRightCount> r{true, true, true, true, true, true, true};
+    QVERIFY(PasswordStore::saveRow(PW_MASTER, &m, false, nullptr));
+    QVERIFY(PasswordStore::saveRow(PW_SYSTEM, &s, false, &r));
+    QVERIFY(PasswordStore::saveRow(PW_OPERATOR, &o, false, &r));
+    gfMasterLogin = true;
+    f.showTop();
+    action(f, "menuSetting_Password")->trigger();
+    // The system password removed and every system box cleared: asked, and Cancel keeps row 2.
+    f.find<QCheckBox>("chkClearPassword_1")->click();
+    for (int i = 0; i < kRightCount; ++i)
+        f.find<QCheckBox>(qPrintable(QStringLiteral("chkUseSystem_%1").arg(i)))->setChecked(false);
+    f.boxes.answer(2);
+    click(f.find<QPushButton>("cmdOK"));
+    QCOMPARE(f.current(), QStringLiteral("frmPassword"));
+    QCOMPARE(PasswordStore::matchLogin(s), int(PW_SYSTEM));
+    // OK clears it.
+    f.boxes.answer(1);
+    click(f.find<QPushButton>("cmdOK"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QCOMPARE(PasswordStore::matchLogin(s), 0);
+    QCOMPARE(PasswordStore::matchLogin(o), int(PW_OPERATOR));
+    QCOMPARE(PasswordStore::matchLogin(m), int(PW_MASTER));
+}
+
+void tst_ShellScreens::aboutBox()
+{
+    ShellFixture f;
+    frmAbout about(f.frame.get());
+    QCOMPARE(about.windowTitle(), QStringLiteral("RUD-9286データ入力ソフトのﾊﾞｰｼﾞｮﾝ情報"));
+    QCOMPARE(about.findChild<QLabel *>("lblTitle")->text(), kProgramTitle);
+    QCOMPARE(about.findChild<QLabel *>("lblVersion")->text(), QStringLiteral("Ver. 1.00"));
+    auto *ok = about.findChild<QPushButton *>("cmdOK");
+    QVERIFY(ok->isDefault());
+    QTimer::singleShot(0, [&] { QTest::keyClick(&about, Qt::Key_Escape); });
+    QCOMPARE(about.exec(), int(QDialog::Rejected));
+    about.show();
+    QTest::keyClick(&about, Qt::Key_Return);
+    QCOMPARE(about.result(), int(QDialog::Accepted));
+    QVERIFY(!about.isVisible());
+}
+
+QTEST_MAIN(tst_ShellScreens)
+#include "tst_ShellScreens.moc"
