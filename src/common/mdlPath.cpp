@@ -64,8 +64,12 @@ QString gfnsSelectHexFile(QObject *owner, const QString &sTitle, QString &sFolde
 
 QString gfnsSelectIVDFile(QObject *owner, QString &sTitle)
 {
-    if (sTitle.isEmpty())
-        sTitle = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (sTitle.isEmpty()) {
+        QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+        if (exe.isEmpty())
+            exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        sTitle = QFileInfo(exe).completeBaseName();
+    }
     const QString app = platform::appPath();
     QString start = gfnsReadIni(kSettingFile, QStringLiteral("IVDFolder"), QStringLiteral("Path"), app);
     if (!QFileInfo(start).isDir())
