@@ -95,6 +95,9 @@ uint16_t areaChecksum(uint8_t *area, uint8_t owner, size_t &length, bool store);
 // Lowest block among 1..last whose map entry (at mapOffset) equals owner; 0 when none.
 uint32_t findMapBlock(const uint8_t *management, size_t mapOffset, uint32_t last, uint8_t owner);
 
+// The tally index copy to use: the newer of two valid copies, the valid one, or nullptr.
+const uint8_t *selectTallyIndex(const uint8_t *first, const uint8_t *second);
+
 int readArea(uint8_t owner, const uint8_t *management, uint8_t *area, uint32_t pages);
 int writeArea(uint8_t owner, uint8_t *management, uint8_t *area, uint32_t pages);
 
