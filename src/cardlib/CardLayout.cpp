@@ -117,11 +117,13 @@ int writeManagementBlock(uint8_t *buffer)
     putLe16(buffer + sumOffset, managementChecksum(buffer, kind));
     if (int r = eraseBlock(0))
         return r;
-    for (size_t p = 0; p < pages; ++p) {
+    // The page with the card ID goes last: a card pulled half-way reads as blank, not as a
+    // damaged management block that not even formatting accepts.
+    for (size_t p = 1; p < pages; ++p) {
         if (int r = writePage(uint32_t(p), buffer + p * PageSize))
             return r;
     }
-    return ZKA_OK;
+    return writePage(0, buffer);
 }
 
 uint16_t areaChecksum(uint8_t *area, uint8_t owner, size_t &length, bool store)
