@@ -11,25 +11,9 @@ class QWidget;
 // module that owns the real routine (or a test) installs it.
 namespace shell {
 
-// Edit information of a data file (tblSpare items 0-2).
-bool loadEditInfo(QString *pcFileName, QString *ivrName, QString *updateTime);
-void saveEditInfo(const QString &pcFileName, const QString &ivrName, const QString &updateTime);
-void getFileIVRName(const QString &dbPath, QString *ivrName);
-// True when the file's data version is not newer than this program (after its message otherwise).
-bool checkDataVersion(const QString &dbPath);
-// Adds the settings rows that older data files lack, on gdbWork.
-void upgradeDataFile();
-
-// "Ver. 1.01"
-QString versionText();
-int majorVersion();
-
-// File pickers of the .ivd files: the chosen path, or empty when cancelled.
-using OpenIvdPicker = std::function<QString(QWidget *owner, const QString &title)>;
+// The save dialog of the .ivd files: the chosen path, or empty when cancelled.
 using SaveIvdPicker = std::function<QString(QWidget *owner, const QString &title, const QString &presetPath)>;
-void setOpenIvdPicker(OpenIvdPicker picker);
 void setSaveIvdPicker(SaveIvdPicker picker);
-QString selectIvdFileToOpen(QWidget *owner, const QString &title);
 QString selectIvdFileToSave(QWidget *owner, const QString &title, const QString &presetPath);
 
 // The password prompt asked before a hidden mode is entered; nullopt when cancelled.
@@ -59,9 +43,6 @@ void setRegistDataCheck(RegistDataCheck check);
 bool checkRegistData(QWidget *owner);
 // Refreshes the message-use flags of the working data before a check.
 void refreshMessageUse();
-
-// "自動集計セット中は装置情報を変更できません。"
-int msgAutoSetIVRList();
 
 // Called once when the program ends through the top screen's exit (device list, single-instance lock).
 void setProgramExitHook(std::function<void()> hook);

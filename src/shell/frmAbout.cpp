@@ -1,6 +1,7 @@
 #include "shell/frmAbout.h"
 
 #include "common/Globals.h"
+#include "common/mdlHelpers.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/Artwork.h"
 #include "shell/ShellServices.h"
@@ -32,7 +33,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
     tf.setPointSize(12);
     lblTitle->setFont(tf);
 
-    auto *lblVersion = new QLabel(versionText(), this);
+    auto *lblVersion = new QLabel(gfnsGetVersion(), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     platform::setTwipsGeometry(lblVersion, 1050, 780, 3885, 225);
     lblVersion->setMinimumHeight(lblVersion->fontMetrics().height());

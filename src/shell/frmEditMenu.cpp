@@ -3,7 +3,10 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
+#include "common/mdlEditInfo.h"
 #include "common/mdlMessage.h"
+#include "common/mdlMsgTables.h"
+#include "common/mdlWindow.h"
 #include "platform/AppPath.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
@@ -214,8 +217,7 @@ void frmEditMenu::resizeEvent(QResizeEvent *event)
     QWidget *active = QApplication::focusWidget();
     m_txtIMEChange->move(width(), 0);
     m_txtIMEChange->setEnabled(true);
-    m_txtIMEChange->setVisible(true);
-    m_txtIMEChange->selectAll();
+    gsbShowSelectAll(m_txtIMEChange);
     m_txtIMEChange->setEnabled(false);
     if (active && active != m_txtIMEChange)
         active->setFocus();
@@ -336,7 +338,7 @@ bool frmEditMenu::mfnfSaveIvdFile()
         return false;
     }
     const QString name = title.left(title.size() - 4);
-    saveEditInfo(name, gsIVRFileName, gsLastUpdateTime);
+    gsbSaveEditInfo(name, gsIVRFileName, gsLastUpdateTime);
     QString why;
     if (!ivd::writeCompactedCopy(platform::appFile(QStringLiteral("Work.dat")), target.absoluteFilePath(), &why)) {
         qCWarning(lcEditMenu) << "save failed" << why;
@@ -372,7 +374,7 @@ void frmEditMenu::menuSettingIVRListClick()
     bool sameUser = false;
     if (gfnfIsAutoRunning(&sameUser)) {
         if (sameUser)
-            msgAutoSetIVRList();
+            gfniMsgAutoSetIVRList();
         else
             gfniMsgAutoBusy(4);
         return;

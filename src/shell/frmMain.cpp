@@ -3,7 +3,11 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
+#include "common/mdlEditInfo.h"
+#include "common/mdlHelpers.h"
 #include "common/mdlMessage.h"
+#include "common/mdlMsgTables.h"
+#include "common/mdlPath.h"
 #include "platform/AppPath.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
@@ -77,7 +81,7 @@ frmMain::frmMain() : Screen(QStringLiteral("frmMain"))
         frame->setTopExit([this] { cmdExitClick(); });
 
     // Load.
-    m_lblVersion->setText(versionText());
+    m_lblVersion->setText(gfnsGetVersion());
     gsIvdFilePath.clear();
     m_lastAutoStatus = 0;
     showAutoState();
@@ -220,6 +224,7 @@ void frmMain::buildControls()
     m_menuHelpHelp->setObjectName(QStringLiteral("menuHelp_Help"));
     m_menuHelpHelp->setShortcut(QKeySequence(Qt::Key_F1));
     m_menuHelpHelp->setVisible(false);
+    connect(m_menuHelpHelp, &QAction::triggered, this, [] { gsbShowHelp(QString(), true); });
     QAction *sep = m_menuHelp->addSeparator();
     sep->setObjectName(QStringLiteral("menuHelp_Separator1"));
     sep->setVisible(false);
@@ -316,7 +321,7 @@ void frmMain::cmdNewClick()
     if (!gfnfCreateWorkDB())
         return;
     QString pcName, ivrName, updateTime;
-    loadEditInfo(&pcName, &ivrName, &updateTime);
+    gfnfLoadEditInfo(pcName, ivrName, updateTime);
     gsPCFileName = pcName;
     gsLastUpdateTime.clear();
     gsIVRFileName.clear();
@@ -343,7 +348,8 @@ bool frmMain::openSavedFile()
         gfniShowMsg(kBusyInit, 48);
         return false;
     }
-    const QString path = selectIvdFileToOpen(this, QStringLiteral("読み込むファイルを選択して下さい"));
+    QString title = QStringLiteral("読み込むファイルを選択して下さい");
+    const QString path = gfnsSelectIVDFile(this, title);
     if (path.isEmpty())
         return false;
     if (!QFileInfo(path).isFile()) {
@@ -356,7 +362,7 @@ bool frmMain::openSavedFile()
     }
     if (!mfnfIsRegistFile(path))
         return false;
-    if (!checkDataVersion(path))
+    if (!gfnfCheckDataVersion(path))
         return false;
     if (!platform::copyDataFile(path, work)) {
         gfniShowMsg(kBusyInit, 48);
@@ -366,7 +372,7 @@ bool frmMain::openSavedFile()
     // The working copy carries no passwords of its own, whatever an older file held.
     blankDataFilePasswords(work);
     QString a, b, c;
-    if (!loadEditInfo(&a, &b, &c))
+    if (!gfnfLoadEditInfo(a, b, c))
         return false;
     const QString fileName = QFileInfo(path).fileName();
     if (fileName.size() < 4) {
@@ -375,10 +381,10 @@ bool frmMain::openSavedFile()
     }
     gsPCFileName = fileName.left(fileName.size() - 4);
     gsLastUpdateTime = QFileInfo(work).lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-    getFileIVRName(path, &gsIVRFileName);
+    gsbGetFileIVRName(path, gsIVRFileName);
     gsIvdFilePath = path;
     gsbOpenDB(gdbWork, work);
-    upgradeDataFile();
+    gsbUpgradeDataFile();
     gsbCloseDB(gdbWork);
     return true;
 }
@@ -425,7 +431,7 @@ void frmMain::menuSettingIVRListClick()
     bool sameUser = false;
     if (gfnfIsAutoRunning(&sameUser)) {
         if (sameUser)
-            msgAutoSetIVRList();
+            gfniMsgAutoSetIVRList();
         else
             gfniMsgAutoBusy(4);
         return;
@@ -619,7 +625,7 @@ void frmMain::onModeChanged(int changedStatus, int errorCode)
     case 128:
         if (m_zkaCard)
             m_zkaCard->setCardEnabled(false);
-        gfniShowMsg(QStringLiteral("カードエラーが発生しました。(%1)").arg(errorCode), 48);
+        gsbMsgCardError(errorCode);
         lockScreen(0);
         break;
     default:

@@ -2,6 +2,8 @@
 
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
+#include "common/mdlPath.h"
+#include "common/mdlWindow.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
@@ -49,7 +51,7 @@ void frmPassword::buildControls()
     auto makeBox = [this](int i, QWidget *parent) {
         auto *t = new QLineEdit(parent);
         t->setObjectName(QStringLiteral("txtPassword_%1").arg(i));
-        t->setMaxLength(10);
+        gsbLimitText(t, 10);
         t->setEchoMode(QLineEdit::Password);
         t->setAttribute(Qt::WA_InputMethodEnabled, false);
         t->installEventFilter(this);
@@ -163,6 +165,8 @@ void frmPassword::buildControls()
 
     connect(m_cmdOK, &QPushButton::clicked, this, &frmPassword::cmdOKClick);
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmPassword::backToTop);
+    connect(m_cmdHelp, &QPushButton::clicked, this, [] { gsbShowHelp(QString(), true); });
+    connect(mokuzi, &QAction::triggered, this, [] { gsbShowHelp(QString(), true); });
 }
 
 QList<QMenu *> frmPassword::screenMenus() const { return {m_menuHelp}; }

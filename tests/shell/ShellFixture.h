@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Globals.h"
+#include "common/mdlPath.h"
 #include "platform/AppPath.h"
 #include "platform/Database.h"
 #include "shell/PasswordStore.h"
@@ -32,7 +33,7 @@ struct ShellFixture {
     {
         frame.reset();
         flush();
-        shell::setOpenIvdPicker({});
+        common::setPickerHandler({});
         shell::setSaveIvdPicker({});
         shell::setPasswordPrompt({});
         shell::setConnectDialog({});

@@ -2,6 +2,7 @@
 
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
+#include "common/mdlPath.h"
 #include "shell/IvdFile.h"
 #include "shell/frmAbout.h"
 #include "shell/frmEditMenu.h"
@@ -186,14 +187,16 @@ void tst_ShellScreens::saveAndReopenIvd()
     click(f.find<QToolButton>("cmdBack"));
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
     gsPCFileName.clear();
-    setOpenIvdPicker([&](QWidget *, const QString &title) {
-        [&] { QCOMPARE(title, QStringLiteral("読み込むファイルを選択して下さい")); }();
+    QString asked;
+    common::setPickerHandler([&](const common::PickerRequest &r) {
+        asked = r.title;
         return target;
     });
     click(f.find<QToolButton>("cmdEditFile"));
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
     QCOMPARE(f.find<QLabel>("lblFileName")->text(), QStringLiteral("abc"));
     QCOMPARE(gsIvdFilePath, target);
+    QCOMPARE(asked, QStringLiteral("読み込むファイルを選択して下さい"));
     QVERIFY(!gfDataChanged);
     QVERIFY(f.workExists());
     QVERIFY(f.boxes.asked().isEmpty());
@@ -221,7 +224,7 @@ void tst_ShellScreens::fileThatIsNotRegistrationData()
     }
     const QByteArray before = readAll(junk);
     QString chosen = junk;
-    setOpenIvdPicker([&](QWidget *, const QString &) { return chosen; });
+    common::setPickerHandler([&](const common::PickerRequest &) { return chosen; });
     f.showTop();
     click(f.find<QToolButton>("cmdEditFile"));
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
