@@ -10,6 +10,7 @@
 #include "shell/frmMain.h"
 #include "shell/frmPassword.h"
 #include "shell/mdlAuto.h"
+#include "platform/Cp932.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,9 @@ private slots:
     void passwordScreenStoresHashes();
     void passwordScreenClearsOnlyAfterOk();
     void aboutBox();
+    void openUpgradesWorkingCopyOnly();
+    void savePathLengthAsksAgain();
+    void cardFormatting();
 };
 
 void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
@@ -700,6 +704,114 @@ void tst_ShellScreens::aboutBox()
     QTest::keyClick(&about, Qt::Key_Return);
     QCOMPARE(about.result(), int(QDialog::Accepted));
     QVERIFY(!about.isVisible());
+}
+
+void tst_ShellScreens::openUpgradesWorkingCopyOnly()
+{
+    ShellFixture f;
+    QTemporaryDir out;
+    const QString old = out.path() + QStringLiteral("/old.ivd");
+    QVERIFY(platform::copyDataFile(f.app->file("Regist.dat"), old));
+    QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner);
+    auto count = [](const QString &path, int from, int to) {
+        auto db = platform::Database::open(path, testsupport::testDbPassword());
+        return db->scalar("SELECT COUNT(*) FROM tblSetting WHERE fldOrder BETWEEN ? AND ?", {from, to}).toInt();
+    };
+    {
+        // An older file that still carries a password of its own.
+        auto db = platform::Database::open(old, testsupport::testDbPassword());
+        QVERIFY(db->execute("UPDATE tblPassword SET fldPass = 'Plain1' WHERE fldItemNo = 2"));
+    }
+    QCOMPARE(count(old, 651, 654), 0);
+    common::setPickerHandler([&](const common::PickerRequest &) { return old; });
+    f.showTop();
+    click(f.find<QToolButton>("cmdEditFile"));
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    QCOMPARE(f.find<QLabel>("lblFileName")->text(), QStringLiteral("old"));
+    QCOMPARE(count(f.app->file("Work.dat"), 651, 652), 2);
+    QCOMPARE(count(f.app->file("Work.dat"), 653, 654), 48);
+    QCOMPARE(count(old, 651, 654), 0); // the chosen file is not written
+    auto db = platform::Database::open(f.app->file("Work.dat"), testsupport::testDbPassword());
+    QCOMPARE(db->scalar("SELECT COUNT(*) FROM tblPassword WHERE fldPass <> ''").toInt(), 0);
+}
+
+void tst_ShellScreens::savePathLengthAsksAgain()
+{
+    ShellFixture f;
+    QTemporaryDir out;
+    // 256 bytes are accepted, 257 (a double-byte character counts two) are not.
+    const QString base = out.path() + QLatin1Char('/');
+    const int room = 256 - platform::cp932::byteLength(base) - 4;
+    QVERIFY(room > 4);
+    const QString ok = base + QString(room, QLatin1Char('a')) + QStringLiteral(".ivd");
+    const QString tooLong = base + QString(room - 1, QLatin1Char('a')) + QStringLiteral("あ.ivd");
+    QStringList answers{tooLong, ok};
+    int shown = 0;
+    setSaveIvdPicker([&](QWidget *, const QString &, const QString &) {
+        ++shown;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    auto *menu = qobject_cast<frmEditMenu *>(f.frame->currentScreen());
+    const bool saved = menu->mfnfSaveIvdFile();
+    QCOMPARE(shown, 2);
+    QCOMPARE(f.boxes.texts(), QStringList{"パスを含めて256文字を超えるファイル名は指定できません。"});
+    // The name may be longer than the file system allows; the save then fails cleanly.
+    if (saved)
+        QVERIFY(QFileInfo::exists(ok));
+}
+
+namespace {
+class FakeCard final : public CardAdapterPort {
+public:
+    using CardAdapterPort::CardAdapterPort;
+    void setCardEnabled(bool e) override { enabled = e; }
+    QString cardType() const override { return type; }
+    int formatCard(int kind) override
+    {
+        formatted << kind;
+        return 32;
+    }
+    bool enabled = false;
+    QString type;
+    QList<int> formatted;
+};
+} // namespace
+
+void tst_ShellScreens::cardFormatting()
+{
+    ShellFixture f;
+    FakeCard *card = nullptr;
+    frmMain::setCardAdapterFactory([&](QObject *parent) { return card = new FakeCard(parent); });
+    f.showTop();
+    auto *top = qobject_cast<frmMain *>(f.frame->currentScreen());
+    action(f, "menuInit_Touroku")->trigger();
+    QVERIFY(card && card->enabled);
+    emit card->modeChanged(16, 0);
+    QVERIFY(!top->isEnabled());
+    QVERIFY(!top->findChild<QMenu *>("menuSetting")->isEnabled());
+    card->type = QStringLiteral("M"); // a message card for a registration format
+    emit card->modeChanged(32, 0);
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("メッセージ用カードが挿入されています。初期化できません。"));
+    QVERIFY(!card->enabled);
+    QVERIFY(top->isEnabled());
+
+    action(f, "menuInit_Touroku")->trigger();
+    card->type = QStringLiteral("S");
+    emit card->modeChanged(16, 0);
+    f.boxes.answer(6);
+    emit card->modeChanged(32, 0);
+    QCOMPARE(f.boxes.texts().last(),
+             QStringLiteral("登録・集計用カードを初期化します。\r\nカード内のデータは全て消去されますが、よろしいですか？"));
+    QVERIFY(!top->isEnabled()); // locked until the format has run
+    QVERIFY(top->findChild<QTimer *>("tmrZKAFormat")->isActive());
+    top->tmrZKAFormatTick();
+    QCOMPARE(card->formatted, QList<int>{1});
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("カードの初期化が完了しました。"));
+    QVERIFY(!card->enabled);
+    QVERIFY(top->isEnabled());
+    frmMain::setCardAdapterFactory({});
 }
 
 QTEST_MAIN(tst_ShellScreens)
