@@ -186,13 +186,9 @@ void frmMDIParent::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (isFormLoaded(QStringLiteral("frmMain")) && m_topExit) {
-        // A close while the top screen is shown ends the program the way its exit button does.
-        event->ignore();
-        m_topExit();
-        return;
-    }
-    gfniShowMsg(QStringLiteral("トップ画面で終了して下さい。"), 4144);
+    // Only the top screen's exit button ends the program; elsewhere the operator is told where.
+    if (!isFormLoaded(QStringLiteral("frmMain")))
+        gfniShowMsg(QStringLiteral("トップ画面で終了して下さい。"), 4144);
     event->ignore();
 }
 

@@ -43,8 +43,6 @@ public:
     QRadioButton *optSelectPattern(int index) const;
     QMenu *frameMenuHelp() const { return m_menuHelp; }
 
-    // The top screen's exit routine, which alone may end the program.
-    void setTopExit(std::function<void()> exitRoutine) { m_topExit = std::move(exitRoutine); }
     // Lets the next close through (the top screen's exit button unloads the frame this way).
     void allowClose() { m_closing = true; }
 
@@ -69,7 +67,6 @@ private:
     QMenu *m_menuHelp = nullptr;
     QPointer<Screen> m_current;
     QString m_previousName;
-    std::function<void()> m_topExit;
     bool m_closing = false;
 };
 

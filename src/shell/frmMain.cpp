@@ -77,8 +77,6 @@ void frmMain::setTestImageReader(std::function<void(const QString &)> reader) { 
 frmMain::frmMain() : Screen(QStringLiteral("frmMain"))
 {
     buildControls();
-    if (auto *frame = frmMDIParent::instance())
-        frame->setTopExit([this] { cmdExitClick(); });
 
     // Load.
     m_lblVersion->setText(gfnsGetVersion());
@@ -103,8 +101,6 @@ frmMain::frmMain() : Screen(QStringLiteral("frmMain"))
 frmMain::~frmMain()
 {
     qApp->removeEventFilter(this);
-    if (auto *frame = frmMDIParent::instance())
-        frame->setTopExit({});
     if (m_zkaCard)
         m_zkaCard->setCardEnabled(false);
 }

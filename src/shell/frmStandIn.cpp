@@ -35,6 +35,9 @@ frmStandIn::frmStandIn(const QString &screenName) : Screen(screenName)
 void frmStandIn::back()
 {
     const QString to = m_backForm.isEmpty() ? QStringLiteral("frmMain") : m_backForm;
+    // The schedule screens hide their selector bar when they leave.
+    if (auto *frame = frmMDIParent::instance())
+        frame->picSelectPattern()->hide();
     gsbChangeForm(to, this);
 }
 

@@ -443,6 +443,10 @@ void tst_ShellScreens::frameRefusesCloseExceptTopExit()
     QVERIFY(!f.workExists());
     click(f.find<QToolButton>("cmdNew"));
     click(f.find<QToolButton>("cmdBack"));
+    const int asked = f.boxes.asked().size();
+    QVERIFY(!f.frame->close()); // not even from the top screen, but without a message there
+    QCOMPARE(f.boxes.asked().size(), asked);
+    QVERIFY(!exitHook);
     click(f.find<QToolButton>("cmdExit"));
     QVERIFY(exitHook);
     QVERIFY(!f.frame->isVisible());
