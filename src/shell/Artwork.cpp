@@ -228,8 +228,13 @@ QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
     p.setBrush(colour);
     p.drawRoundedRect(QRectF(0, 0, size.width(), size.height()), size.height() / 2.0, size.height() / 2.0);
     QFont f = p.font();
-    f.setPixelSize(std::max(9, int(size.height() * 0.65)));
     f.setBold(true);
+    // The largest type that fits the plate.
+    for (int px = std::max(9, int(size.height() * 0.65)); px >= 8; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(text) <= size.width() - size.height())
+            break;
+    }
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRectF(0, 0, size.width(), size.height()), Qt::AlignCenter, text);

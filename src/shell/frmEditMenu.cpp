@@ -56,7 +56,8 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, int 
     auto *f = new QGroupBox(caption, parent);
     f->setObjectName(QLatin1String(name));
     platform::setTwipsGeometry(f, x, y, w, h);
-    f->setStyleSheet(QStringLiteral("QGroupBox { background: white; border: 1px solid #C8D0DC; border-radius: 4px; }"));
+    f->setStyleSheet(QStringLiteral("QGroupBox { background: white; border: 1px solid #C8D0DC; border-radius: 4px; margin-top: 8px; }"
+                                    "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
     return f;
 }
 

@@ -146,7 +146,7 @@ void frmMain::buildControls()
     panel->setStyleSheet(QStringLiteral("background: white; border: 1px solid #C8D0DC; border-radius: 6px;"));
     m_picFrameTitle = new QLabel(this);
     m_picFrameTitle->setObjectName(QStringLiteral("picFrameTitle"));
-    platform::setTwipsGeometry(m_picFrameTitle, 1200, 2640, 2535, 345);
+    platform::setTwipsGeometry(m_picFrameTitle, 1200, 2640, 3255, 345);
     m_picFrameTitle->setPixmap(artwork::titlePlate(m_picFrameTitle->size(), QStringLiteral("登録データの作成・読み込み"),
                                                    QColor(0x1F, 0x6F, 0xB2)));
 
