@@ -36,6 +36,17 @@ int gfniGetDialInDigits()
     return 0;
 }
 
+void gsbGetLineTypeUse(LineTypeUse &use)
+{
+    const int type = gfniGetConnectType();
+    if (type < 0 || type > 5)
+        return;
+    use.VoiceWarp = gfnfGetVoiceWarpUse();
+    use.DialIn = type == 2 || type == 3;
+    use.Hooking = type == 4 || type == 5;
+    use.General = type == 0 || type == 1;
+}
+
 bool checkTransListPrintData()
 {
     DbHandle db;

@@ -14,6 +14,26 @@ class Database;
 // will have; to be replaced by them when they land.
 namespace registration::local {
 
+// The transfer kind being edited (glEditTransKind).
+enum TransKind : int {
+    TRANSKIND_SENTAKU = 0,
+    TRANSKIND_TREE = 1,
+    TRANSKIND_DIRECT = 2,
+    TRANSKIND_MUZYOUKEN = 3,
+    TRANSKIND_CS = 4,
+    TRANSKIND_OUTOU = 5,
+    TRANSKIND_TRANSLIST = 6,
+};
+
+struct LineTypeUse {
+    bool VoiceWarp = false;
+    bool DialIn = false;
+    bool Hooking = false;
+    bool General = false;
+};
+// Which destination line types the connection type allows; types outside 0-5 leave use as given.
+void gsbGetLineTypeUse(LineTypeUse &use);
+
 // Reads through their own connection to the working data (gsWorkDatPath); a missing row reads
 // as 0 / false / empty.
 bool gfnfGetVoiceWarpUse();
