@@ -4,7 +4,8 @@
 #include "common/mdlDatabase.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
-#include "registration/TransListLocal.h"
+#include "common/mdlMsgTables.h"
+#include "common/mdlPath.h"
 
 #include <QLoggingCategory>
 
@@ -46,7 +47,7 @@ FixedRows readFixedRows()
 
 bool mfnfSetNoAnswerTel(bool clear, const QString &shownTel, const QString &newTel)
 {
-    if (!clear && !shownTel.isEmpty() && local::gfniMsgTrans(0, 0) == platform::msgbox::IdNo)
+    if (!clear && !shownTel.isEmpty() && gfniMsgTrans(0, 0) == platform::msgbox::IdNo)
         return false;
     DbHandle db;
     gsbOpenDB(db, gsWorkDatPath);
@@ -61,9 +62,9 @@ bool mfnfSetNoAnswerTel(bool clear, const QString &shownTel, const QString &newT
 
 bool mfnfCheckTransName(const QString &name)
 {
-    if (local::gfnsRemoveInvalidChars(name) == name)
+    if (gfnsRemoveInvalidChars(name) == name)
         return true;
-    local::gfniMsgTrans(17, 0);
+    gfniMsgTrans(17, 0);
     return false;
 }
 
@@ -78,25 +79,25 @@ bool mfnfCheckDialInInput(const StandbyInput &in, int connectType, int dialInDig
         if (!mfnfCheckTransName(in.name[size_t(i)]))
             return fail(InputFocus::Name, i);
     if (in.tel[0].isEmpty()) {
-        local::gfniMsgTrans(8, 1);
+        gfniMsgTrans(8, 1);
         return fail(InputFocus::Tel, 0);
     }
     for (int i = 1; i < 3; ++i)
         if (in.tel[size_t(i)].isEmpty() && in.telEnabled[size_t(i)]) {
-            local::gfniMsgTrans(8, i + 1);
+            gfniMsgTrans(8, i + 1);
             return fail(InputFocus::Tel, i);
         }
     if (connectType == 2 || connectType == 3) {
         for (int i = 0; i < 3; ++i)
             if (in.telEnabled[size_t(i)] && in.tel[size_t(i)].size() != dialInDigits) {
-                local::gfniMsgTrans(10, i + 1);
+                gfniMsgTrans(10, i + 1);
                 return fail(InputFocus::Tel, i);
             }
     }
     const bool dup = (in.tel[1] == in.tel[0] && in.telEnabled[1]) || (in.tel[2] == in.tel[0] && in.telEnabled[2])
         || (in.tel[2] == in.tel[1] && in.telEnabled[1] && in.telEnabled[2]);
     if (dup) {
-        local::gfniMsgTrans(13, 0);
+        gfniMsgTrans(13, 0);
         return fail(InputFocus::None, 0);
     }
     if (focus)
@@ -107,10 +108,10 @@ bool mfnfCheckDialInInput(const StandbyInput &in, int connectType, int dialInDig
 bool mfnfSetDialInTel(bool clear, StandbyInput &in, const QString &storedTel1)
 {
     if (clear) {
-        if (local::gfniMsgTrans(1, 0) == platform::msgbox::IdNo)
+        if (gfniMsgTrans(1, 0) == platform::msgbox::IdNo)
             return false;
     } else {
-        if (!storedTel1.isEmpty() && local::gfniMsgTrans(0, 0) == platform::msgbox::IdNo)
+        if (!storedTel1.isEmpty() && gfniMsgTrans(0, 0) == platform::msgbox::IdNo)
             return false;
         if (in.tel[1].isEmpty() && !in.callNext0) {
             in.tel[1] = in.tel[2];

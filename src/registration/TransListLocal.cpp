@@ -8,45 +8,6 @@
 
 namespace registration::local {
 
-namespace {
-
-QVariant settingValue(const QString &where, const QString &field)
-{
-    DbHandle db;
-    gsbOpenDB(db, gsWorkDatPath);
-    const QVariant v = db->scalar(QStringLiteral("SELECT ") + field + QStringLiteral(" FROM tblSetting WHERE ") + where
-                                  + QStringLiteral(" ORDER BY rowid LIMIT 1"));
-    gsbCloseDB(db);
-    return v;
-}
-
-} // namespace
-
-bool gfnfGetVoiceWarpUse() { return settingValue(QStringLiteral("fldSetNo = 1 AND fldOrder = 1"), QStringLiteral("fldValue")).toInt() != 0; }
-
-int gfniGetConnectType() { return settingValue(QStringLiteral("fldOrder = 300"), QStringLiteral("fldValue")).toInt(); }
-
-int gfniGetDialInDigits()
-{
-    const int type = gfniGetConnectType();
-    if (type == 2)
-        return settingValue(QStringLiteral("fldOrder = 330"), QStringLiteral("fldValue")).toInt();
-    if (type == 3)
-        return settingValue(QStringLiteral("fldOrder = 331"), QStringLiteral("fldValue")).toInt();
-    return 0;
-}
-
-void gsbGetLineTypeUse(LineTypeUse &use)
-{
-    const int type = gfniGetConnectType();
-    if (type < 0 || type > 5)
-        return;
-    use.VoiceWarp = gfnfGetVoiceWarpUse();
-    use.DialIn = type == 2 || type == 3;
-    use.Hooking = type == 4 || type == 5;
-    use.General = type == 0 || type == 1;
-}
-
 bool checkTransListPrintData()
 {
     DbHandle db;
@@ -65,83 +26,6 @@ bool checkTransListPrintData()
     if (!something)
         gfniShowMsg(QStringLiteral("登録がないので印刷できません。"), 48);
     return something;
-}
-
-QString transMessageText(int code, int index)
-{
-    QString ordinal;
-    if (index == 1)
-        ordinal = QStringLiteral("第１転送先");
-    else if (index == 2)
-        ordinal = QStringLiteral("第２転送先");
-    else if (index == 3)
-        ordinal = QStringLiteral("第３転送先");
-    const QString no = ordinal.isEmpty() ? QString() : ordinal + QStringLiteral("の");
-    switch (code) {
-    case 0:
-        return QStringLiteral("上書きしますか？");
-    case 1:
-        return QStringLiteral("削除しますか？");
-    case 2:
-        return QStringLiteral("この登録は転送先に指定されています。\r\nそれらの登録も全て削除しますか？");
-    case 3:
-        return QStringLiteral("この登録は転送先に指定されています。\r\nそれらの登録も全て編集しますか？");
-    case 4:
-        return QStringLiteral("現在表示中の選択1～9を全て削除しますか？");
-    case 5:
-        return QStringLiteral("このパターンを削除しますか？");
-    case 6:
-        return QStringLiteral("選択番号が入力されていません。");
-    case 7:
-        return ordinal + QStringLiteral("が入力されていません。");
-    case 8:
-        return no + QStringLiteral("電話番号が入力されていません。");
-    case 9:
-        return QStringLiteral("選択番号の桁数が違います。");
-    case 10:
-        return no + QStringLiteral("電話番号の桁数が違います。");
-    case 11:
-        return QStringLiteral("ボイスワープ転送先には５桁以上の電話番号を入力して下さい。");
-    case 12:
-        return QStringLiteral("選択番号が重複しています。");
-    case 13:
-        return QStringLiteral("同じ転送先を２つ以上登録することはできません。");
-    case 14:
-        return QStringLiteral("同じ電話番号のボイスワープ転送先を登録することはできません。");
-    case 15:
-        return QStringLiteral("既に同じ内容の登録があります。");
-    case 16:
-        return (ordinal.isEmpty() ? QString() : ordinal + QStringLiteral("に、")) + QStringLiteral("使用できない転送種別が入力されています。");
-    case 17:
-        return QStringLiteral("転送先名に以下の全角・半角文字は使用できません。\r\n"
-                              ":(コロン), \\(円記号, ?(疑問符), /(スラッシュ), *(アスタリスク), [](角カッコ)\r\n"
-                              "転送先名の先頭か末尾に '(シングルコーテーション)");
-    case 18:
-        return QStringLiteral("呼出設定の呼出動作が「呼出しない」のときは、転送種別「一般/ND」以外の登録はできません。");
-    default:
-        return QString();
-    }
-}
-
-int transMessageStyle(int code) { return (code >= 0 && code <= 5) ? 308 : 48; }
-
-int gfniMsgTrans(int code, int index) { return gfniShowMsg(transMessageText(code, index), transMessageStyle(code)); }
-
-QString gfnsRemoveInvalidChars(const QString &name)
-{
-    static const QString half = QStringLiteral("[]:\\￥?/*");
-    static const QString full = QStringLiteral("［］：＼￥？／＊");
-    QString s = name;
-    for (int i = 0; i < half.size(); ++i) {
-        s.remove(half.at(i));
-        s.remove(full.at(i));
-    }
-    const auto isQuote = [](QChar c) { return c == QLatin1Char('\'') || c == QChar(0x2019); };
-    while (!s.isEmpty() && isQuote(s.front()))
-        s.remove(0, 1);
-    while (!s.isEmpty() && isQuote(s.back()))
-        s.chop(1);
-    return s;
 }
 
 std::array<bool, 101> allUsedTrans(platform::Database &db)

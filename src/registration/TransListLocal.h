@@ -8,10 +8,9 @@ namespace platform {
 class Database;
 }
 
-// Local stand-ins for shared routines of other areas that the destination list needs and that
-// are not in the common library yet (stored-setting readers, transfer-input messages, the name
-// cleaner, the used-destination marks and the tree clean-up). Same behaviour as the shared ones
-// will have; to be replaced by them when they land.
+// Local stand-ins for routines of other areas that the destination list needs and that do not
+// exist yet (the transfer kinds, the destination-list print check, the used-destination marks and
+// the tree clean-up of the consistency check). To be replaced by the shared ones when they land.
 namespace registration::local {
 
 // The transfer kind being edited (glEditTransKind).
@@ -25,32 +24,9 @@ enum TransKind : int {
     TRANSKIND_TRANSLIST = 6,
 };
 
-struct LineTypeUse {
-    bool VoiceWarp = false;
-    bool DialIn = false;
-    bool Hooking = false;
-    bool General = false;
-};
-// Which destination line types the connection type allows; types outside 0-5 leave use as given.
-void gsbGetLineTypeUse(LineTypeUse &use);
-
-// Reads through their own connection to the working data (gsWorkDatPath); a missing row reads
-// as 0 / false / empty.
-bool gfnfGetVoiceWarpUse();
-int gfniGetConnectType();
-int gfniGetDialInDigits();
-// The voice-warp no-answer number, the list and standby number 1 all empty: shows
-// "登録がないので印刷できません。" and returns false.
+// The print check for the destination list: the voice-warp no-answer number, the list and
+// standby number 1 all empty shows "登録がないので印刷できません。" and returns false.
 bool checkTransListPrintData();
-
-// The transfer-input message texts and box styles, by code; index 1-3 prefixes "第ｎ転送先".
-QString transMessageText(int code, int index);
-int transMessageStyle(int code);
-int gfniMsgTrans(int code, int index);
-
-// The destination-name cleaner: removes []:\￥?/* and their full-width forms, and quotes at
-// either end.
-QString gfnsRemoveInvalidChars(const QString &name);
 
 // Marks the destination numbers 0-100 that the transfer settings refer to.
 std::array<bool, 101> allUsedTrans(platform::Database &db);

@@ -1,6 +1,6 @@
 #include "registration/StandbyDest.h"
 
-#include "registration/TransListLocal.h"
+#include "common/mdlMsgTables.h"
 
 #include "RegistFixture.h"
 
@@ -69,12 +69,12 @@ TEST_F(Standby, InputChecks)
         EXPECT_EQ(ok, c.code < 0) << c.what;
         if (c.code >= 0) {
             ASSERT_EQ(boxes.asked().size(), 1) << c.what;
-            EXPECT_EQ(boxes.asked().first().text, local::transMessageText(c.code, c.code == 8 || c.code == 10 ? c.index + 1 : 0)) << c.what;
+            EXPECT_EQ(boxes.asked().first().text, msgtables::transInput(c.code, c.code == 8 || c.code == 10 ? c.index + 1 : 0).text) << c.what;
         }
         EXPECT_EQ(f.kind, c.focus) << c.what;
         EXPECT_EQ(f.index, c.index) << c.what;
     }
-    EXPECT_EQ(local::transMessageText(8, 2), QStringLiteral("第２転送先の電話番号が入力されていません。"));
+    EXPECT_EQ(msgtables::transInput(8, 2).text, QStringLiteral("第２転送先の電話番号が入力されていません。"));
 }
 
 TEST_F(Standby, StoreMovesThirdIntoFreeSecondSlot)
@@ -114,7 +114,7 @@ TEST_F(Standby, DeleteEmptiesNumbersAndFlags)
     EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldCall2To3 FROM tblSetting WHERE fldOrder = 540")), 0);
 }
 
-TEST_F(Standby, NoAnswerNumberAndNameCleaner)
+TEST_F(Standby, NoAnswerNumberStoredAndCleared)
 {
     ASSERT_TRUE(mfnfSetNoAnswerTel(false, QString(), QStringLiteral("0312345")));
     EXPECT_EQ(readFixedRows().noAnswerTel, QStringLiteral("0312345"));
@@ -122,11 +122,4 @@ TEST_F(Standby, NoAnswerNumberAndNameCleaner)
     ASSERT_TRUE(mfnfSetNoAnswerTel(true, QStringLiteral("0312345"), QString()));
     EXPECT_TRUE(boxes.asked().isEmpty()); // clearing asks in the caller
     EXPECT_EQ(readFixedRows().noAnswerTel, QString());
-
-    struct Case {
-        const char *in;
-        const char *out;
-    };
-    for (const Case &c : {Case{"'x’'", "x"}, Case{"a[b]:c\\d￥e?f/g*h", "abcdefgh"}, Case{"Ｆ［ｕ］ll", "Ｆｕll"}, Case{"O'Neil", "O'Neil"}, Case{"'''", ""}})
-        EXPECT_EQ(local::gfnsRemoveInvalidChars(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }

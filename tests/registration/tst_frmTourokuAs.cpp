@@ -1,5 +1,6 @@
 #include "registration/ui/frmTourokuAs.h"
 
+#include "common/mdlReaders.h"
 #include "registration/TransListLocal.h"
 #include "registration/ui/TransListPrint.h"
 
@@ -106,12 +107,12 @@ private:
         if (flags) {
             flags(*form);
         } else if (kind == local::TRANSKIND_TRANSLIST) {
-            local::LineTypeUse use;
-            local::gsbGetLineTypeUse(use);
-            form->TransListEnabledV = use.VoiceWarp;
-            form->TransListEnabledD = use.DialIn ? QStringLiteral("True") : QStringLiteral("False");
-            form->TransListEnabledH = use.Hooking ? 255 : 0;
-            form->TransListEnabledB = use.General ? 255 : 0;
+            bool v = false, d = false, h = false, g = false;
+            gsbGetLineTypeUse(v, d, h, g);
+            form->TransListEnabledV = v;
+            form->TransListEnabledD = d ? QStringLiteral("True") : QStringLiteral("False");
+            form->TransListEnabledH = h ? 255 : 0;
+            form->TransListEnabledB = g ? 255 : 0;
         }
         form->load();
         form->show();

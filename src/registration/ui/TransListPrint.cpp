@@ -125,20 +125,4 @@ bool printGrid(QPrinter &printer, const SpreadPrintHeader &header, const QString
     return p.end();
 }
 
-void gsbMsgFileError(int errorNumber)
-{
-    switch (errorNumber) {
-    case 57:
-    case 68:
-    case 380:
-    case 482:
-    case 483:
-    case 484:
-        gfniMsgBox(201);
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace registration::ui

@@ -42,7 +42,4 @@ SpreadPrintHeader gsbSetSpreadPrintHeader(const QString &title, bool withFileNam
 bool printGrid(QPrinter &printer, const SpreadPrintHeader &header, const QStringList &heads, const QVector<QStringList> &rows,
                const QVector<int> &columnWidths);
 
-// Shows the printer-error message for the printer run-time errors (57, 68, 380, 482-484).
-void gsbMsgFileError(int errorNumber);
-
 } // namespace registration::ui

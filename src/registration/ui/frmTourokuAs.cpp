@@ -1,6 +1,9 @@
 #include "registration/ui/frmTourokuAs.h"
 
 #include "common/Globals.h"
+#include "common/mdlMsgTables.h"
+#include "common/mdlReaders.h"
+#include "common/mdlWindow.h"
 #include "platform/Cp932.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
@@ -28,7 +31,6 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 Q_LOGGING_CATEGORY(lcTourokuAs, "rud.registration.tourokuas")
 
@@ -92,18 +94,6 @@ void setBackground(QWidget *w, const QColor &c)
     w->setPalette(p);
 }
 
-// Name boxes take at most 20 bytes of code page 932 (a full-width character counts two).
-void limitBytes(QLineEdit *box, int maxBytes)
-{
-    QObject::connect(box, &QLineEdit::textChanged, box, [box, maxBytes](const QString &text) {
-        if (platform::cp932::byteLength(text) <= maxBytes)
-            return;
-        const int pos = box->cursorPosition();
-        box->setText(platform::cp932::cut(text, maxBytes));
-        box->setCursorPosition(std::min(pos, int(box->text().size())));
-    });
-}
-
 bool isDigitKey(const QString &t) { return t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9'); }
 
 } // namespace
@@ -118,7 +108,11 @@ frmTourokuAs::frmTourokuAs(QWidget *parent) : QDialog(parent)
     buildUi();
 }
 
-frmTourokuAs::~frmTourokuAs() = default;
+frmTourokuAs::~frmTourokuAs()
+{
+    if (m_wheelHooked)
+        gsbUnhookWheel();
+}
 
 void frmTourokuAs::buildUi()
 {
@@ -208,7 +202,7 @@ void frmTourokuAs::buildUi()
     cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
     cmdDelete->setToolTip(QStringLiteral("登録内容を削除します。"));
     setTwipsGeometry(cmdDelete, 3960, 1900, 900, 400);
-    limitBytes(txtName, kNameBytes);
+    gsbLimitText(txtName, kNameBytes);
     connect(txtTEL, &QLineEdit::textChanged, this, [this] { onTelChanged(); });
     connect(cmdSet, &QPushButton::clicked, this, [this] { onSet(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { onDelete(); });
@@ -234,7 +228,7 @@ void frmTourokuAs::buildUi()
         txtDialInName[size_t(i)] = new QLineEdit(frame);
         txtDialInName[size_t(i)]->setObjectName(QStringLiteral("txtDialInName_%1").arg(i));
         txtDialInName[size_t(i)]->setReadOnly(true);
-        limitBytes(txtDialInName[size_t(i)], kNameBytes);
+        gsbLimitText(txtDialInName[size_t(i)], kNameBytes);
         lblDialInTEL[size_t(i)] = new QLabel(QStringLiteral("電話番号"), frame);
         lblDialInTEL[size_t(i)]->setObjectName(QStringLiteral("lblDialInTEL_%1").arg(i));
         txtDialInTEL[size_t(i)] = new QLineEdit(frame);
@@ -319,7 +313,6 @@ void frmTourokuAs::buildUi()
     connect(cmdBack, &QPushButton::clicked, this, [this] { leave(false, false); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { leave(false, false); });
     connect(Command1, &QPushButton::clicked, this, [this] { onSerial(); });
-    installEventFilter(this);
 }
 
 int frmTourokuAs::exec()
@@ -343,6 +336,9 @@ void frmTourokuAs::load()
     if (gfDebugMode)
         Command1->show();
     m_list = std::make_unique<TransListClass>();
+    gsbUnhookWheel();
+    gsbHookWheel(this, ssTransList);
+    m_wheelHooked = true;
     m_voiceWarpUse = gfnfGetVoiceWarpUse();
     m_connectType = gfniGetConnectType();
     m_dialInDigits = gfniGetDialInDigits();
@@ -390,6 +386,10 @@ void frmTourokuAs::load()
     msbSelectDefaultRow();
     msbSetButtonState();
     msbShowSelectedRow();
+    int width = 2 * ssTransList->frameWidth() + twips(gfniGetVScrollWidth());
+    for (int c = 0; c <= 4; ++c)
+        width += ssTransList->columnWidth(c);
+    ssTransList->resize(width, ssTransList->height());
     showFreeCount();
 }
 
@@ -970,13 +970,6 @@ bool frmTourokuAs::eventFilter(QObject *watched, QEvent *event)
             msbRefreshSelection();
         return false;
     }
-    if (watched == this && event->type() == QEvent::Wheel) {
-        // The wheel anywhere on the screen scrolls the grid by one line.
-        auto *we = static_cast<QWheelEvent *>(event);
-        ssTransList->verticalScrollBar()->triggerAction(we->angleDelta().y() >= 0 ? QAbstractSlider::SliderSingleStepSub
-                                                                                   : QAbstractSlider::SliderSingleStepAdd);
-        return true;
-    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -1193,6 +1186,10 @@ void frmTourokuAs::leave(bool picked, bool recogniseGeneral)
             TransListResultLineType = quint8(type);
         }
     }
+    if (m_wheelHooked) {
+        gsbUnhookWheel();
+        m_wheelHooked = false;
+    }
     m_list.reset();
     QDialog::done(picked ? QDialog::Accepted : QDialog::Rejected);
 }
@@ -1268,9 +1265,9 @@ TransListItem gfnfSelectTransferDest(bool fVoiceWarp, bool fDialIn, bool fHookin
 void gsbShowTransListEditor(QWidget *parent)
 {
     glEditTransKind = TRANSKIND_TRANSLIST;
-    LineTypeUse use;
-    gsbGetLineTypeUse(use);
-    gfnfSelectTransferDest(use.VoiceWarp, use.DialIn, use.Hooking, use.General, TransListItem{}, parent);
+    bool voiceWarp = false, dialIn = false, hooking = false, general = false;
+    gsbGetLineTypeUse(voiceWarp, dialIn, hooking, general);
+    gfnfSelectTransferDest(voiceWarp, dialIn, hooking, general, TransListItem{}, parent);
 }
 
 } // namespace registration::ui

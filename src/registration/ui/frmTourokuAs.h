@@ -109,6 +109,7 @@ private:
     int m_dialInDigits = 0;
     int m_selRow = 1;
     bool m_filtering = false;
+    bool m_wheelHooked = false;
 
     QTableWidget *ssTransList = nullptr;
     QTableWidget *ssPrint = nullptr;
