@@ -409,6 +409,36 @@ private slots:
         QCOMPARE(cell(form.get(), 2, 3), QString());
     }
 
+    void downFromTheStandbyBlockLandsOnRowFive()
+    {
+        auto form = open(local::TRANSKIND_TRANSLIST);
+        clickRow(form.get(), 2);
+        QCOMPARE(form->selectedRow(), 2);
+        auto *grid = child<QTableWidget>(form.get(), QStringLiteral("ssTransList"));
+        QCOMPARE(grid->selectedRanges().size(), 1);
+        QCOMPARE(grid->selectedRanges().first().rowCount(), 3); // rows 2-4 as one block
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(form->selectedRow(), 5);
+        QVERIFY(!child<QGroupBox>(form.get(), QStringLiteral("fraDialInCallToList"))->isVisible());
+        QCOMPARE(child<QLineEdit>(form.get(), QStringLiteral("txtName"))->text(), QStringLiteral("一般／ＮＤ呼出"));
+    }
+
+    void debugSerialRegistration()
+    {
+        fx->unit(false, 4);
+        gfDebugMode = true;
+        auto form = open(local::TRANSKIND_TRANSLIST);
+        QVERIFY(child<QPushButton>(form.get(), QStringLiteral("Command1"))->isVisible());
+        clickRow(form.get(), 8);
+        click(form.get(), QStringLiteral("Command1"));
+        QCOMPARE(fx->textAt(QStringLiteral("SELECT fldName || '/' || fldTel FROM tblTransList WHERE fldTransNo = 3")), QStringLiteral("000/000"));
+        QCOMPARE(form->selectedRow(), 9);
+        // Row 9 holds dial-in entry 4: the serial number is checked as a dial-in number and refused.
+        click(form.get(), QStringLiteral("Command1"));
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("電話番号の桁数が違います。")});
+        QCOMPARE(fx->textAt(QStringLiteral("SELECT fldTel FROM tblTransList WHERE fldTransNo = 4")), QStringLiteral("123456"));
+    }
+
     void printsToPdfWithItsHeader()
     {
         QTemporaryDir out;
