@@ -409,6 +409,42 @@ private slots:
         QCOMPARE(cell(form.get(), 2, 3), QString());
     }
 
+    void listEditorFromTheEditMenu()
+    {
+        bool ran = false;
+        bool setBackShown = true;
+        int firstRow = 0;
+        whenShown(
+            [&](frmTourokuAs *f) {
+                setBackShown = child<QPushButton>(f, QStringLiteral("cmdSetBack"))->isVisible();
+                firstRow = f->selectedRow();
+                click(f, QStringLiteral("cmdBack"));
+            },
+            &ran);
+        gsbShowTransListEditor();
+        QVERIFY(ran);
+        QCOMPARE(glEditTransKind, int(local::TRANSKIND_TRANSLIST));
+        QVERIFY(!setBackShown);
+        QCOMPARE(firstRow, 1);
+    }
+
+    void failedStoreIsNeverTakenForANumber()
+    {
+        fx->unit(false, 4);
+        auto form = open(local::TRANSKIND_TRANSLIST);
+        clickRow(form.get(), 8);
+        type(form.get(), QStringLiteral("txtTEL"), QStringLiteral("1234"));
+        fx->exec(QStringLiteral("DROP TABLE tblTransList"));
+        gfDataChanged = false;
+        click(form.get(), QStringLiteral("cmdSet"));
+        bool reported = false;
+        for (const QString &t : boxes->texts())
+            reported = reported || t.startsWith(QStringLiteral("TransSetError!\r\n"));
+        QVERIFY2(reported, qPrintable(boxes->texts().join('|')));
+        QVERIFY(!gfDataChanged);
+        QCOMPARE(form->selectedRow(), 8); // nothing registered: the selection stays
+    }
+
     void downFromTheStandbyBlockLandsOnRowFive()
     {
         auto form = open(local::TRANSKIND_TRANSLIST);
