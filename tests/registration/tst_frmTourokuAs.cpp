@@ -504,6 +504,18 @@ private slots:
         QVERIFY(!has(QStringLiteral("5553")));
     }
 
+    void printerErrorIsReportedOnce()
+    {
+        setPrintDialogHandler([](QPrinter &printer, PrintMargins &) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/list.pdf"));
+            return true;
+        });
+        auto form = open(local::TRANSKIND_TRANSLIST);
+        click(form.get(), QStringLiteral("cmdPrint"));
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("プリンタ出力中にエラーが発生しました。\r印刷を中止します。")});
+    }
+
     void emptyListPrintsNothing()
     {
         fx->exec(QStringLiteral("DELETE FROM tblTransList"));

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlMsgTables.h"
+#include "common/mdlPath.h"
 #include "common/mdlReaders.h"
 #include "common/mdlWindow.h"
 #include "platform/Cp932.h"
@@ -307,6 +308,7 @@ void frmTourokuAs::buildUi()
     setTwipsGeometry(Command1, 240, 7800, 1300, 400);
     Command1->hide();
 
+    connect(cmdHelp, &QPushButton::clicked, this, [] { gsbShowHelp(QString(), true); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { onPrint(); });
     connect(cmdSetBack, &QPushButton::clicked, this, [this] { leave(true, true); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { leave(true, false); });
