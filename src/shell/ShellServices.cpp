@@ -5,6 +5,7 @@
 #include "common/mdlIni.h"
 #include "common/mdlMessage.h"
 #include "platform/Database.h"
+#include "registration/ui/frmTourokuAs.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -92,7 +93,7 @@ void selectTransferDest(QWidget *owner)
         destPicker()(owner);
         return;
     }
-    gfniShowMsg(QStringLiteral("frmTourokuAs (準備中)"), 0);
+    registration::ui::gsbShowTransListEditor(owner);
 }
 
 void setRegistDataCheck(RegistDataCheck check) { registCheck() = std::move(check); }

@@ -32,7 +32,7 @@ using ConnectDialog = std::function<std::optional<ConnectTarget>(QWidget *owner,
 void setConnectDialog(ConnectDialog dialog);
 std::optional<ConnectTarget> runConnectDialog(QWidget *owner, const QString &nextScreen);
 
-// The destination list screen in its list-editing mode (modal).
+// The destination list screen in its list-editing mode (modal); tests replace it.
 using TransferDestPicker = std::function<void(QWidget *owner)>;
 void setTransferDestPicker(TransferDestPicker picker);
 void selectTransferDest(QWidget *owner);

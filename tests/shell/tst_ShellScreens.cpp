@@ -83,6 +83,7 @@ private slots:
     void openUpgradesWorkingCopyOnly();
     void savePathLengthAsksAgain();
     void cardFormatting();
+    void destinationListFromEditMenu();
 };
 
 void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
@@ -816,6 +817,31 @@ void tst_ShellScreens::cardFormatting()
     QVERIFY(!card->enabled);
     QVERIFY(top->isEnabled());
     frmMain::setCardAdapterFactory({});
+}
+
+void tst_ShellScreens::destinationListFromEditMenu()
+{
+    ShellFixture f;
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    QWidget *menu = f.frame->currentScreen();
+    const QRect place = menu->geometry();
+    QString opened;
+    QSize menuSizeWhileOpen;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        opened = dlg->objectName();
+        menuSizeWhileOpen = menu->size();
+        dlg->findChild<QPushButton *>("cmdBack")->click();
+    });
+    click(f.find<QToolButton>("cmdTransList"));
+    QCOMPARE(opened, QStringLiteral("frmTourokuAs"));
+    QCOMPARE(menuSizeWhileOpen, QSize(1, 1)); // only the destination screen is seen
+    QCOMPARE(menu->geometry(), place);
+    QCOMPARE(glEditTransKind, 6);
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
 }
 
 QTEST_MAIN(tst_ShellScreens)
