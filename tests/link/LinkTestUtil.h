@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <ostream>
 
 namespace linktest {
 
@@ -55,6 +56,7 @@ struct Event {
     int error;
     bool operator==(const Event &o) const { return status == o.status && answer == o.answer && error == o.error; }
 };
+inline void PrintTo(const Event &e, std::ostream *os) { *os << "(" << e.status << "," << e.answer << "," << e.error << ")"; }
 
 // Information block with a device number, everything else 0 unless set.
 QByteArray infoBlock(const QByteArray &ivrNo = "001");
