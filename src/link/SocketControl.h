@@ -171,6 +171,7 @@ public:
     int errorCode() const { return m_errorCode; }
     QString errorDescription() const { return m_errorText; }
     int queuedCount() const { return m_queue.ItemCount(); }
+    bool awaitingAnswer() const { return m_awaiting; }
     QString multiSockHeader() const { return m_multiSockHeader; }
     // The received registration image file of this control.
     QString receivedImagePath() const;
