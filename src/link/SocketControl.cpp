@@ -354,7 +354,7 @@ void SocketControl::tick()
         fail(ERR_BAD_DATA);
 
     // 7-8.
-    if (phaseStep(tickAnswer, frame))
+    if (phaseStep(tickAnswer, frame, sockState))
         sendStep();
 }
 
@@ -401,7 +401,7 @@ bool SocketControl::checkFileNo(quint16 fileNo, quint16 fileCount) const
     return fileNo <= fileCount && fileNo == m_progressNow;
 }
 
-bool SocketControl::phaseStep(int ta, const QByteArray &frame)
+bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
 {
     const bool accepted = ta == ANS_ACCEPTED;
     const bool refused = ta >= ANS_PROCESSING;
@@ -423,7 +423,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame)
             return true;
         }
         if (m_status == 17) {
-            if (m_socket->state() == LinkSocket::Connected) {
+            if (sockState == LinkSocket::Connected) {
                 queueCommand(CMD_CONNECT, 0, QByteArray(), true);
                 m_status = 18;
                 return false;

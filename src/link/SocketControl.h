@@ -198,7 +198,7 @@ private:
     void queueCommand(quint8 command, quint8 param = 0, const QByteArray &data = QByteArray(), bool arm = false);
     void startQueuedCommand();
     void sendStep();
-    bool phaseStep(int tickAnswer, const QByteArray &frame);
+    bool phaseStep(int tickAnswer, const QByteArray &frame, int sockState);
     bool checkFileNo(quint16 fileNo, quint16 fileCount) const;
     bool saveReceivedData(quint8 answer, const QByteArray &frame);
     void loadTourokuNames();

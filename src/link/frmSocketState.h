@@ -1,12 +1,12 @@
 #pragma once
 
-#include "link/SocketControl.h"
+#include <map>
 
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
-#include <map>
+#include "link/SocketControl.h"
 
 class QCheckBox;
 class QLabel;
@@ -14,8 +14,6 @@ class QPlainTextEdit;
 class QTabWidget;
 
 namespace lanlink {
-
-
 
 // パケット通信: the debug window that shows the answers and events of one LAN connection.
 // Control arrays keep the system's names with the index after an underscore (lblCommonReceive_3).
