@@ -1,9 +1,9 @@
 #include "link/IVRInfo.h"
 
+#include <QStringList>
+
 #include "link/LanFrame.h"
 #include "platform/Cp932.h"
-
-#include <QStringList>
 
 namespace lanlink {
 

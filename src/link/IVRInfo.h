@@ -1,9 +1,9 @@
 #pragma once
 
+#include <array>
+
 #include <QByteArray>
 #include <QString>
-
-#include <array>
 
 namespace lanlink {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QByteArray>
 #include <QString>
-
-#include <cstdint>
 
 // Frames of the LAN link to the device: layouts, codes and the frame sum.
 namespace lanlink {

@@ -1,9 +1,9 @@
 #include "link/LinkSocket.h"
 
-#include "link/LanFrame.h"
-
 #include <QHostAddress>
 #include <QTcpSocket>
+
+#include "link/LanFrame.h"
 
 namespace lanlink {
 

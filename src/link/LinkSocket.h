@@ -1,10 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 class QTcpSocket;
 

@@ -1,8 +1,8 @@
 #include "link/PacketText.h"
 
-#include "platform/Clock.h"
-
 #include <QLocale>
+
+#include "platform/Clock.h"
 
 namespace lanlink::packet {
 

@@ -1,16 +1,16 @@
 #include "link/SocketControl.h"
 
-#include "platform/AppPath.h"
-#include "platform/Assert.h"
-#include "platform/Clock.h"
-#include "platform/Cp932.h"
-#include "platform/MsgBox.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+
+#include "platform/AppPath.h"
+#include "platform/Assert.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/MsgBox.h"
 
 Q_LOGGING_CATEGORY(lcLan, "rud.link.lan")
 

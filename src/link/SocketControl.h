@@ -1,17 +1,17 @@
 #pragma once
 
-#include "link/IVRInfo.h"
-#include "link/LanFrame.h"
-#include "link/LinkSocket.h"
-#include "link/QueueClass.h"
+#include <array>
+#include <memory>
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <array>
-#include <memory>
+#include "link/IVRInfo.h"
+#include "link/LanFrame.h"
+#include "link/LinkSocket.h"
+#include "link/QueueClass.h"
 
 namespace lanlink {
 

@@ -1,9 +1,5 @@
 #include "link/frmSocketState.h"
 
-#include "link/PacketText.h"
-#include "link/SocketControl.h"
-#include "platform/QtMessageBoxes.h"
-
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -15,6 +11,10 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
+
+#include "link/PacketText.h"
+#include "link/SocketControl.h"
+#include "platform/QtMessageBoxes.h"
 
 namespace lanlink {
 
