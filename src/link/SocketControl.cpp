@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include "common/AppVersion.h"
+#include "common/Globals.h"
 #include "platform/AppPath.h"
 #include "platform/Assert.h"
 #include "platform/Clock.h"
@@ -17,7 +19,6 @@ Q_LOGGING_CATEGORY(lcLan, "rud.link.lan")
 namespace lanlink {
 
 namespace {
-bool g_debugMode = false;
 
 constexpr int kImageSize = 4 * kBlockSize;
 constexpr int kTallyHeaderOffset = 3 * kBlockSize;
@@ -33,8 +34,8 @@ void showError(const QString &text)
 }
 } // namespace
 
-void setDebugMode(bool on) { g_debugMode = on; }
-bool debugMode() { return g_debugMode; }
+void setDebugMode(bool on) { gfDebugMode = on; }
+bool debugMode() { return gfDebugMode; }
 
 SocketControl::SocketControl(std::unique_ptr<LinkSocket> socket, QObject *parent)
     : QObject(parent), m_socket(socket ? std::move(socket) : std::make_unique<TcpLinkSocket>())
@@ -109,7 +110,7 @@ void SocketControl::ConnectStart(const QString &ipAddress, int port, const QStri
     m_ivrNo = ivrNo;
     m_multiSockHeader = multiSockHeader;
     m_reconnectState = 1;
-    if (g_debugMode)
+    if (gfDebugMode)
         m_lastLoggedMode = 1024;
     clearNameTexts();
     for (int k = 1; k <= 24; ++k)
@@ -338,7 +339,7 @@ void SocketControl::tick()
     }
 
     // 4-5. Device information and the close request.
-    if (!frame.isEmpty() && g_debugMode)
+    if (!frame.isEmpty() && gfDebugMode)
         ReceiveBufferString = frame;
     if (frameGood) {
         parseIVRInfo(frame, m_info);
@@ -736,7 +737,7 @@ bool SocketControl::IsNewerDataVersion(const QByteArray &version)
     // A version that does not start with a digit cannot be judged: refuse it like a newer one.
     if (version.isEmpty() || version[0] < '0' || version[0] > '9')
         return true;
-    return version[0] - '0' > kProgramMajorVersion;
+    return version[0] - '0' > appMajorVersion();
 }
 
 QString SocketControl::DecodeTel(const QByteArray &bytes)
@@ -816,7 +817,7 @@ void SocketControl::deleteTallyFiles()
 
 void SocketControl::logActMode()
 {
-    if (!g_debugMode || m_info.d04_ActMode == m_lastLoggedMode)
+    if (!gfDebugMode || m_info.d04_ActMode == m_lastLoggedMode)
         return;
     m_lastLoggedMode = m_info.d04_ActMode;
     QFile file(platform::appFile(QStringLiteral("ActModeChange.txt")));

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "common/ProgressSource.h"
 #include "link/IVRInfo.h"
 #include "link/LanFrame.h"
 #include "link/LinkSocket.h"
@@ -48,16 +49,13 @@ enum ActionModeBase : int {
 inline constexpr int kTickIntervalMs = 200;
 inline constexpr int kReplyTimeoutMs = 10000;
 inline constexpr int kReconnectDelayMs = 1000;
-// Major part of the program's own version; received registration data above it is refused.
-inline constexpr int kProgramMajorVersion = 1;
-
-// Debug mode of the running program (the packet window, ActModeChange.txt, ReceiveBufferString).
+// Debug mode of the running program (gfDebugMode): ActModeChange.txt and ReceiveBufferString.
 void setDebugMode(bool on);
 bool debugMode();
 
 // The LAN connection to one device: methods queue frames, the 200 ms tick does the rest and
 // reports through OnStatusChanged.
-class SocketControl final : public QObject {
+class SocketControl final : public QObject, public common::LanProgressSource {
     Q_OBJECT
 public:
     // Without a socket the control makes its own QTcpSocket client.
@@ -69,14 +67,14 @@ public:
     void setEnabled(bool actionEnabled);
     bool isEnabled() const { return m_enabled; }
     int Status() const { return m_status; }
-    int ProgressTotal() const { return m_progressTotal; }
-    int ProgressNow() const { return m_progressNow; }
+    qint16 ProgressTotal() override { return static_cast<qint16>(m_progressTotal); }
+    qint16 ProgressNow() override { return static_cast<qint16>(m_progressNow); }
 
     void ConnectStart(const QString &ipAddress, int port, const QString &ivrNo, const QString &multiSockHeader = QString());
     void ConnectEnd();
     void SendFile(const QString &fileNameFullPath, int fileType);
     void ReceiveFile(const QString &saveFolder, int fileType);
-    void CancelReceiveFile();
+    void CancelReceiveFile() override;
     void ChangeActionMode(int actionMode, int patternNo = 0);
     void ChangeResponseMode(int responseMode);
     void ChangeMonitorSetting(quint8 clearInterval, quint8 clearTimeDaylyHour, quint8 claerTimeDaylyMinute,
@@ -183,6 +181,7 @@ public:
     static QString DecodeTel(const QByteArray &bytes);
     // The 20-byte name field as text, without NUL and 0xFF bytes.
     static QString decodeName(const QByteArray &bytes);
+    // True when the version's major digit is above the program's own major version.
     static bool IsNewerDataVersion(const QByteArray &version);
 
 signals:
