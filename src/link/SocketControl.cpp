@@ -1,6 +1,5 @@
 #include "link/SocketControl.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +7,7 @@
 
 #include "common/AppVersion.h"
 #include "common/Globals.h"
+#include "common/mdlMessage.h"
 #include "platform/AppPath.h"
 #include "platform/Assert.h"
 #include "platform/Clock.h"
@@ -28,10 +28,7 @@ const char *const kTallyExtensions[] = {".itd", ".ith", ".itw", ".itm", ".ite"};
 
 quint8 byteAt(const QByteArray &b, qsizetype i) { return i >= 0 && i < b.size() ? static_cast<quint8>(b[i]) : 0; }
 
-void showError(const QString &text)
-{
-    platform::msgbox::show(text, platform::msgbox::OkOnly, QCoreApplication::applicationName());
-}
+void showError(const QString &text) { gfniShowMsg(text, platform::msgbox::OkOnly); }
 } // namespace
 
 void setDebugMode(bool on) { gfDebugMode = on; }
