@@ -600,3 +600,29 @@ TEST(SocketControl, DecodeTelAndNames)
     EXPECT_FALSE(SocketControl::IsNewerDataVersion("099"));
     EXPECT_TRUE(SocketControl::IsNewerDataVersion("\xFF\xFF\xFF")) << "an unreadable version is not taken";
 }
+
+TEST(SocketControl, ReceiveIntoAMissingFolderEndsWithAFileError)
+{
+    testsupport::TempAppDir dir(false);
+    Rig rig;
+    rig.connect();
+    rig.ctl->ReceiveFile(dir.file(QStringLiteral("no/such/folder")), FILETYPE_TDATA_RECEIVE);
+    startQueued(rig);
+    rig.reply(answer(ANS_ACCEPTED));
+    rig.tick();
+    rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 1, 4, imageBlock(1)));
+    rig.tick(2);
+    EXPECT_EQ(rig.events.mid(rig.events.size() - 2), ev({{240, 0, ERR_FILE}, {0, 0, 0}}));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("no"))));
+}
+
+TEST(SocketControl, ChangeActionModeOutsideAByteShowsTheErrorBox)
+{
+    testsupport::MsgBoxResponder boxes;
+    Rig rig;
+    rig.connect();
+    rig.ctl->ChangeActionMode(ACTMODE_MUZYOUKEN_BASE, 200);
+    EXPECT_EQ(rig.ctl->queuedCount(), 0);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(boxes.texts().first(), QStringLiteral("オーバーフローしました。(6) Func:ChangeActionMode ErrorPos:\nA:63 P:200"));
+}
