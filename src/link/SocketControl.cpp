@@ -135,7 +135,11 @@ void SocketControl::ConnectEnd()
 
 void SocketControl::SendFile(const QString &fileNameFullPath, int fileType)
 {
-    if (!inDefault() || fileType < 0 || fileType > 255)
+    // Only the four send types have a phase; any other start command would sit at the head of
+    // the queue unsent until the link timed out.
+    if (!inDefault()
+        || (fileType != FILETYPE_TDATA_SEND && fileType != FILETYPE_MDATA_SEND && fileType != FILETYPE_LDATA_SEND
+            && fileType != FILETYPE_RDATA_SEND))
         return;
     const auto start = static_cast<quint8>(fileType);
     const quint8 blockCode = blockCodeForStart(start);

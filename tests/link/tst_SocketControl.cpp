@@ -626,3 +626,17 @@ TEST(SocketControl, ChangeActionModeOutsideAByteShowsTheErrorBox)
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_EQ(boxes.texts().first(), QStringLiteral("オーバーフローしました。(6) Func:ChangeActionMode ErrorPos:\nA:63 P:200"));
 }
+
+TEST(SocketControl, SendFileTakesOnlyTheSendTypes)
+{
+    testsupport::TempAppDir dir(false);
+    const QString image = dir.file(QStringLiteral("image.dat"));
+    ASSERT_TRUE(writeFile(image, QByteArray(65536, 'x')));
+    Rig rig;
+    rig.connect();
+    for (int type : {0, 2, 161, 162, 195, 300})
+        rig.ctl->SendFile(image, type);
+    EXPECT_EQ(rig.ctl->queuedCount(), 0);
+    rig.ctl->SendFile(image, FILETYPE_TDATA_SEND);
+    EXPECT_EQ(rig.ctl->queuedCount(), 5);
+}
