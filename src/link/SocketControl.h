@@ -66,6 +66,8 @@ public:
 
     void setEnabled(bool actionEnabled);
     bool isEnabled() const { return m_enabled; }
+    // The 200 ms timer runs once Enabled and the first ConnectStart have both happened.
+    bool isTicking() const { return m_timer.isActive(); }
     int Status() const { return m_status; }
     qint16 ProgressTotal() override { return static_cast<qint16>(m_progressTotal); }
     qint16 ProgressNow() override { return static_cast<qint16>(m_progressNow); }

@@ -640,3 +640,15 @@ TEST(SocketControl, SendFileTakesOnlyTheSendTypes)
     rig.ctl->SendFile(image, FILETYPE_TDATA_SEND);
     EXPECT_EQ(rig.ctl->queuedCount(), 5);
 }
+
+TEST(SocketControl, TimerRunsOnceEnabledAndStarted)
+{
+    Rig rig;
+    EXPECT_FALSE(rig.ctl->isTicking());
+    rig.ctl->setEnabled(true);
+    EXPECT_FALSE(rig.ctl->isTicking()) << "no interval before the first ConnectStart";
+    rig.ctl->ConnectStart(QStringLiteral("10.0.0.1"), 60060, QStringLiteral("001"));
+    EXPECT_TRUE(rig.ctl->isTicking());
+    rig.ctl->setEnabled(false);
+    EXPECT_FALSE(rig.ctl->isTicking());
+}
