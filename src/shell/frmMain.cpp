@@ -411,7 +411,7 @@ void frmMain::cmdExitClick()
         frame->allowClose();
         frame->close();
     }
-    QCoreApplication::exit(0);
+    QCoreApplication::quit();
 }
 
 void frmMain::cmdReadClick()

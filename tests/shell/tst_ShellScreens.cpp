@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include "support/CloseDialogHelper.h"
+
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
 #include "common/mdlPath.h"
@@ -366,16 +368,11 @@ void tst_ShellScreens::loginWrongPasswordAndCancel()
     QVERIFY(action(f, "menuSetting_Password")->isEnabled());
 
     // The modal login at start: キャンセル ends with every right off.
-    bool clicked = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (dlg && dlg->objectName() == QLatin1String("frmLogin")) {
-            dlg->findChild<QPushButton *>("cmdExit")->click();
-            clicked = true;
-        }
-    });
+    testsupport::CloseDialogHelper helper(QStringLiteral("cmdExit"));
     QVERIFY(!gfnfRunLogin(f.frame.get()));
-    QVERIFY(clicked);
+    QCOMPARE(helper.dialogName(), QStringLiteral("frmLogin"));
+    QVERIFY(helper.clicked());
+    QTRY_VERIFY(helper.closed());
     QVERIFY(gfLoginCancel);
     QVERIFY(!gfRightHontai && !gfRightCard && !gfMasterLogin);
 }
@@ -826,18 +823,13 @@ void tst_ShellScreens::destinationListFromEditMenu()
     click(f.find<QToolButton>("cmdNew"));
     QWidget *menu = f.frame->currentScreen();
     const QRect place = menu->geometry();
-    QString opened;
     QSize menuSizeWhileOpen;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        opened = dlg->objectName();
-        menuSizeWhileOpen = menu->size();
-        dlg->findChild<QPushButton *>("cmdBack")->click();
-    });
+    testsupport::CloseDialogHelper helper(QStringLiteral("cmdBack"), [&](QWidget *) { menuSizeWhileOpen = menu->size(); });
     click(f.find<QToolButton>("cmdTransList"));
-    QCOMPARE(opened, QStringLiteral("frmTourokuAs"));
+    QCOMPARE(f.boxes.texts(), QStringList());
+    QCOMPARE(helper.dialogName(), QStringLiteral("frmTourokuAs"));
+    QVERIFY(helper.clicked());
+    QTRY_VERIFY(helper.closed());
     QCOMPARE(menuSizeWhileOpen, QSize(1, 1)); // only the destination screen is seen
     QCOMPARE(menu->geometry(), place);
     QCOMPARE(glEditTransKind, 6);
