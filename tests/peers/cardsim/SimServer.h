@@ -23,7 +23,7 @@ public:
     void run(const std::atomic<bool> &stop, int inputFd = -1,
              const std::function<bool(const std::string &)> &onLine = {});
 
-    bool attached = true;
+    std::atomic<bool> attached{true};
 
 private:
     bool serveRequest();

@@ -118,7 +118,7 @@ int main(int argc, char **argv)
             server.attached = true;
         } else if (line == "status") {
             std::printf("adapter %s, card %s, %llu commands, %llu writes into unerased pages\n",
-                        server.attached ? "attached" : "detached", adapter.card() ? "in" : "out",
+                        server.attached.load() ? "attached" : "detached", adapter.card() ? "in" : "out",
                         static_cast<unsigned long long>(adapter.stats().commands),
                         static_cast<unsigned long long>(adapter.violations()));
         } else if (line == "quit") {
