@@ -354,7 +354,7 @@ TEST_F(CardTest, FullFormatsBetweenKindsEraseTheOldBlocks)
     adapter.clearStats();
     ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
     EXPECT_EQ(adapter.stats().erases, 1005u + 1u); // blocks 1-1005 and block 0 for the new management block
-    EXPECT_EQ(adapter.stats().pageReads, 10u + (1024u - 1006u)); // management block, blank tests beyond the old map
+    EXPECT_EQ(adapter.stats().pageReads, 2u + (1024u - 1006u)); // management pages, blank tests beyond the old map
     auto m = kanri('M');
     EXPECT_EQ(m[544 + 500], OWNER_BAD);
     EXPECT_EQ(le16(m, 18), 1u);
