@@ -216,6 +216,41 @@ TEST_F(MessageCard, ExactFitSucceedsAndOneBlockOverChangesNothing)
     EXPECT_EQ(pagesOf(2), 0u);
 }
 
+TEST_F(MessageCard, BadBlocksMetOnAFullCard)
+{
+    store(2, 1005 * 16384, 60);
+    store(1, 3 * 16384, 61);
+    ASSERT_EQ(freeBlocks(), 0u);
+    const auto m = kanri('M');
+    uint32_t firstOfOne = 0;
+    for (uint32_t b = 16; b < 1024 && !firstOfOne; ++b)
+        if (m[544 + b] == 1)
+            firstOfOne = b;
+    ASSERT_NE(firstOfOne, 0u);
+
+    // One of the old blocks goes bad while it is freed: the new message no longer fits, the
+    // channel is left empty.
+    card->setBad(firstOfOne, false);
+    const std::string three = path("three.dat");
+    writeFile(three, pattern(3 * 16384, 62));
+    EXPECT_EQ(zkaWriteMessage(1, three.c_str()), ZKA_ERR_FULL_ERASE);
+    EXPECT_EQ(pagesOf(1), 0u);
+    EXPECT_EQ(freeBlocks(), 2u);
+
+    // A block going bad while writing into the last free blocks: what was written is kept.
+    adapter.addFault({Fault::CompletionBB, 0x03});
+    const std::string two = path("two.dat");
+    writeFile(two, pattern(2 * 16384, 63));
+    EXPECT_EQ(zkaWriteMessage(1, two.c_str()), ZKA_ERR_NO_BLOCKS);
+    EXPECT_EQ(pagesOf(1), 32u);
+    EXPECT_EQ(freeBlocks(), 0u);
+    std::vector<uint8_t> buf(16384);
+    int32_t bytes = 0;
+    ASSERT_EQ(zkaReadMessageData(1, 1, buf.data(), &bytes), ZKA_OK);
+    const auto data = pattern(2 * 16384, 63);
+    EXPECT_TRUE(std::equal(buf.begin(), buf.end(), data.begin()));
+}
+
 TEST_F(MessageCard, BadBlocksAreRelocatedWithoutDataLoss)
 {
     card->setBad(17, false);                            // erase reports a bad block
