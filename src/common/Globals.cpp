@@ -1,0 +1,44 @@
+#include "common/Globals.h"
+
+#include "platform/Database.h"
+
+RunTimeError gErr;
+
+void raiseErr(int number, const QString &description) { gErr = RunTimeError{number, description}; }
+void clearErr() { gErr = RunTimeError{}; }
+
+QString gsWorkDatPath;
+QString gsRegistDatPath;
+bool gfDataChanged = false;
+bool gfServiceMode = false;
+bool gfDebugMode = false;
+bool gfMsgBoxShowing = false;
+bool gfRightHontai = true;
+bool gfRightMonitor = true;
+bool gfRightModemonitor = true;
+bool gfRightShukei = true;
+bool gfRightPCside = true;
+bool gfRightMsg = true;
+bool gfRightCard = true;
+int glEditTransKind = 0;
+int glCardLANMode = 0;
+QString gsPCFileName;
+QString gsIVRFileName;
+QString gsLastUpdateTime;
+QString gsIvdFilePath;
+std::unique_ptr<platform::Database> gdbWork;
+
+void resetGlobals()
+{
+    clearErr();
+    gsWorkDatPath.clear();
+    gsRegistDatPath.clear();
+    gfDataChanged = gfServiceMode = gfDebugMode = gfMsgBoxShowing = false;
+    gfRightHontai = gfRightMonitor = gfRightModemonitor = gfRightShukei = gfRightPCside = gfRightMsg = gfRightCard = true;
+    glEditTransKind = glCardLANMode = 0;
+    gsPCFileName.clear();
+    gsIVRFileName.clear();
+    gsLastUpdateTime.clear();
+    gsIvdFilePath.clear();
+    gdbWork.reset();
+}

@@ -1,0 +1,107 @@
+#include "common/mdlDatabase.h"
+
+#include "common/Globals.h"
+#include "common/mdlIni.h"
+#include "common/mdlMessage.h"
+#include "platform/AppPath.h"
+#include "platform/Clock.h"
+#include "platform/Fatal.h"
+
+#include <cstdio>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcCommonDb, "rud.common.db")
+
+QString gfnsDbPassword() { return gfnsReadIni(kSettingFile, QStringLiteral("Database"), QStringLiteral("Password"), QString()); }
+
+void gsbOpenDB(DbHandle &db, const QString &path)
+{
+    int code = 0;
+    QString text;
+    db = platform::Database::open(path, gfnsDbPassword(), platform::Database::Mode::Shared, &code, &text);
+    if (!db) {
+        raiseErr(code, text);
+        qCWarning(lcCommonDb) << "open failed" << path << code << text;
+        gsbErrorProc(QString(), true);
+    }
+}
+
+void gsbOpenDatabase(DbHandle &db, const QString &path) { gsbOpenDB(db, path); }
+
+bool gfnfOpenDBReadOnly(DbHandle &db, const QString &path, int *errorCode, QString *errorText)
+{
+    db = platform::Database::open(path, gfnsDbPassword(), platform::Database::Mode::ReadOnly, errorCode, errorText);
+    return bool(db);
+}
+
+void gsbCloseDB(DbHandle &db) { db.reset(); }
+
+void gsbDropTable(platform::Database *db, const QString &table)
+{
+    if (db)
+        db->dropTable(table);
+}
+
+void gsbDebugMsg(const QString &text) { gfniShowMsg(text, 16, kProgramTitle + QStringLiteral(" デバッグ")); }
+
+void gsbErrorProc(const QString &text, bool fatal)
+{
+    if (!fatal)
+        return;
+    if (!text.isEmpty()) {
+        qCWarning(lcCommonDb) << "internal error:" << text;
+        gfniShowMsg(QStringLiteral("内部エラーが発生しました。"), 48);
+    } else {
+        gsbDebugMsg(QStringLiteral("重大なエラー！\r\nNo.") + QString::number(gErr.number) + QStringLiteral("\r\n") + gErr.description);
+    }
+    platform::fatalExit(1);
+}
+
+bool gfnfCreateWorkDB()
+{
+    const QString work = platform::appFile(QStringLiteral("Work.dat"));
+    const QString regist = platform::appFile(QStringLiteral("Regist.dat"));
+    bool ok = platform::removeDataFile(work) && platform::copyDataFile(regist, work);
+    if (ok) {
+        QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        DbHandle db;
+        gsbOpenDB(db, work);
+        auto rs = db->openTable(QStringLiteral("tblYear"));
+        ok = rs && !rs->eof();
+        if (ok) {
+            rs->edit();
+            rs->setValue(QStringLiteral("fldYear"), platform::now().date().year());
+            ok = rs->update();
+        }
+        rs.reset();
+        gsbCloseDB(db);
+    }
+    if (!ok) {
+        gfniShowMsg(QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"), 48);
+        return false;
+    }
+    return true;
+}
+
+bool gsbCompactDB(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString temp = fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".compact");
+    QFile::remove(temp);
+    if (platform::fileInUse(path))
+        return false;
+    QString error;
+    if (!platform::Database::compact(path, temp, gfnsDbPassword(), &error)) {
+        qCWarning(lcCommonDb) << "compaction failed" << path << error;
+        QFile::remove(temp);
+        return false;
+    }
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
