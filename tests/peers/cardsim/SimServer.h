@@ -24,6 +24,8 @@ public:
              const std::function<bool(const std::string &)> &onLine = {});
 
     std::atomic<bool> attached{true};
+    // Time each write to the adapter takes, so that progress can be watched (0: none).
+    unsigned delayMs = 0;
 
 private:
     bool serveRequest();
