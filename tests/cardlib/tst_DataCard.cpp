@@ -389,3 +389,24 @@ TEST_F(CardTest, TwoChipCardUsesBlocksOfBoth)
     EXPECT_EQ(le16(m, 14), 1024u);
     EXPECT_EQ(le16(m, 16), 2048u - 16u);
 }
+
+TEST_F(CardTest, ManagementSumOnEightPageCardsCoversZeroedBytes)
+{
+    // Only three pages are read on 8-page cards; the sum covers 3070 bytes, the rest as zeros.
+    // Here the first 1536 bytes add up to 65536 and the stored sum (not read) counts as 0.
+    newCard(0xEA);
+    std::vector<uint8_t> page(1536, 0);
+    std::memcpy(page.data(), "ZEZ9286M", 8); // 543
+    for (int i = 0; i < 254; ++i)
+        page[100 + i] = 0xFF;
+    page[354] = 223;
+    card->poke(0, page.data(), page.size());
+    const std::string dump = path("k.tmp");
+    for (int run = 0; run < 3; ++run) // the same every time
+        EXPECT_EQ(zkaReadBlockData(dump.c_str(), 'M'), ZKA_OK);
+    page[354] = 224;
+    card = std::make_shared<cardsim::CardImage>(0xEA);
+    card->poke(0, page.data(), page.size());
+    adapter.insert(card);
+    EXPECT_EQ(zkaReadBlockData(dump.c_str(), 'M'), ZKA_ERR_SUM);
+}
