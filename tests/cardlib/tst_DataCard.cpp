@@ -410,3 +410,27 @@ TEST_F(CardTest, ManagementSumOnEightPageCardsCoversZeroedBytes)
     adapter.insert(card);
     EXPECT_EQ(zkaReadBlockData(dump.c_str(), 'M'), ZKA_ERR_SUM);
 }
+
+TEST_F(DataCard, CurrentRegistrationAreaChangesOnlyWhenTheImageIsComplete)
+{
+    auto setCurrent = [&](uint8_t owner) {
+        std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
+        ASSERT_EQ(zkaReadKanri(OWNER_AREAMAP, buf.data(), 512, 'S'), ZKA_OK);
+        buf[3] = owner;
+        ASSERT_EQ(zkaWriteKanri(OWNER_AREAMAP, buf.data(), 512, 'S'), ZKA_OK);
+    };
+    const std::string in = path("Touroku.dat");
+    writeFile(in, pattern(65536, 12));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
+    setCurrent(OWNER_TOUROKU2);
+    // The old image is erased, then the adapter fails on the first new block.
+    adapter.addFault({Fault::StatusAA, 0x03});
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_ERR_ADAPTER);
+    EXPECT_EQ(area(OWNER_AREAMAP, 512)[3], OWNER_TOUROKU2);
+    EXPECT_EQ(entriesOf(OWNER_TOUROKU), 0);
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
+    EXPECT_EQ(area(OWNER_AREAMAP, 512)[3], OWNER_TOUROKU);
+    setCurrent(OWNER_TOUROKU2);
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, ""), ZKA_OK);
+    EXPECT_EQ(area(OWNER_AREAMAP, 512)[3], OWNER_TOUROKU);
+}
