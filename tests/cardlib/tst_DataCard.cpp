@@ -423,8 +423,9 @@ TEST_F(DataCard, CurrentRegistrationAreaChangesOnlyWhenTheImageIsComplete)
     writeFile(in, pattern(65536, 12));
     ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
     setCurrent(OWNER_TOUROKU2);
-    // The old image is erased, then the adapter fails on the first new block.
-    adapter.addFault({Fault::StatusAA, 0x03});
+    // The old image is erased (the area map written with it), then the adapter fails on the
+    // first new block.
+    adapter.addFault({Fault::StatusAA, 0x03, 1});
     EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_ERR_ADAPTER);
     EXPECT_EQ(area(OWNER_AREAMAP, 512)[3], OWNER_TOUROKU2);
     EXPECT_EQ(entriesOf(OWNER_TOUROKU), 0);
