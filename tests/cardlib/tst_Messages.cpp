@@ -354,3 +354,32 @@ TEST_F(MessageCard, ContentsGroupMovesOffABadBlock)
     ASSERT_EQ(zkaReadMessageNaiyou(33, page.data(), ""), ZKA_OK);
     EXPECT_EQ(page, text);
 }
+
+TEST_F(MessageCard, ContentsGroupWithoutBlock)
+{
+    auto m = kanri('M');
+    m[544 + 1] = OWNER_FREE; // group 1 loses its block
+    ASSERT_EQ(zkaWriteKanri(OWNER_KANRI, m.data(), 3072, 'M'), ZKA_OK);
+    std::vector<uint8_t> page(512, 0);
+    EXPECT_EQ(zkaReadMessageNaiyou(5, page.data(), ""), ZKA_ERR_NO_AREA);
+    EXPECT_EQ(page, std::vector<uint8_t>(512, 0xFF));
+    // Writing takes the lowest free block among 1-15 for the group.
+    std::vector<uint8_t> text(512, 0x42);
+    ASSERT_EQ(zkaWriteMessageNaiyou(5, text.data(), ""), ZKA_OK);
+    EXPECT_EQ(kanri('M')[544 + 1], 1);
+    ASSERT_EQ(zkaReadMessageNaiyou(5, page.data(), ""), ZKA_OK);
+    EXPECT_EQ(page, text);
+}
+
+TEST_F(CardTest, SixtyFourMegabyteMessageCardMapsTheFirst2048Blocks)
+{
+    newCard(0x76);
+    card->setBad(3000); // outside the map: never looked at
+    adapter.clearStats();
+    ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
+    EXPECT_EQ(adapter.stats().pageReads, 1u + 2047u);
+    const auto m = kanri('M');
+    EXPECT_EQ(le16(m, 12), 4096u);
+    EXPECT_EQ(le16(m, 16), 2032u);
+    EXPECT_EQ(le16(m, 18), 0u);
+}
