@@ -20,7 +20,7 @@ void put16(std::vector<uint8_t> &v, uint32_t x)
     v.push_back(uint8_t(x >> 8));
 }
 
-struct WaveSpec {
+struct WaveShape {
     const char *riff = "RIFF";
     uint16_t tag = 7;
     uint16_t channels = 1;
@@ -30,26 +30,26 @@ struct WaveSpec {
     int64_t dataSizeDelta = 0;
 };
 
-std::vector<uint8_t> wave(const std::vector<uint8_t> &samples, const WaveSpec &spec = {})
+std::vector<uint8_t> wave(const std::vector<uint8_t> &samples, const WaveShape &shape = {})
 {
-    std::vector<uint8_t> v(spec.riff, spec.riff + 4);
+    std::vector<uint8_t> v(shape.riff, shape.riff + 4);
     put32(v, 0); // filled below
     v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     put32(v, 18);
-    put16(v, spec.tag);
-    put16(v, spec.channels);
-    put32(v, spec.rate);
-    put32(v, spec.rate * spec.bits / 8);
+    put16(v, shape.tag);
+    put16(v, shape.channels);
+    put32(v, shape.rate);
+    put32(v, shape.rate * shape.bits / 8);
     put16(v, 1);
-    put16(v, spec.bits);
+    put16(v, shape.bits);
     put16(v, 0);
-    if (spec.listChunk) {
+    if (shape.listChunk) {
         v.insert(v.end(), {'L', 'I', 'S', 'T'});
         put32(v, 5);
         v.insert(v.end(), {'I', 'N', 'F', 'O', 'x', 0 /* pad */});
     }
     v.insert(v.end(), {'d', 'a', 't', 'a'});
-    put32(v, uint32_t(int64_t(samples.size()) + spec.dataSizeDelta));
+    put32(v, uint32_t(int64_t(samples.size()) + shape.dataSizeDelta));
     v.insert(v.end(), samples.begin(), samples.end());
     const uint32_t riffSize = uint32_t(v.size() - 8);
     std::memcpy(v.data() + 4, &riffSize, 4);
@@ -93,10 +93,10 @@ TEST_F(MessageCard, FormattedBlankCard)
 TEST_F(MessageCard, WaveRoundTripWithHeaderFactChunkAndPages)
 {
     const auto samples = pattern(20000, 11); // 40 pages, 2 blocks
-    WaveSpec spec;
-    spec.listChunk = true;
+    WaveShape shape;
+    shape.listChunk = true;
     const std::string in = path("in.wav"), out = path("out.WAV");
-    writeFile(in, wave(samples, spec));
+    writeFile(in, wave(samples, shape));
     ASSERT_EQ(zkaWriteMessage(7, in.c_str()), ZKA_OK);
     EXPECT_EQ(pagesOf(7), 40u);
     EXPECT_EQ(freeBlocks(), 1008u - 2u);
@@ -149,7 +149,7 @@ TEST_F(MessageCard, RefusedFilesAndArguments)
     const auto samples = pattern(1000, 13);
     const struct {
         const char *name;
-        WaveSpec spec;
+        WaveShape shape;
     } bad[] = {
         {"pcm", {"RIFF", 1}},
         {"16bit", {"RIFF", 7, 1, 8000, 16}},
@@ -161,7 +161,7 @@ TEST_F(MessageCard, RefusedFilesAndArguments)
     const uint64_t erasesBefore = adapter.stats().erases;
     for (const auto &b : bad) {
         const std::string p = path("bad.wav");
-        writeFile(p, wave(samples, b.spec));
+        writeFile(p, wave(samples, b.shape));
         EXPECT_EQ(zkaWriteMessage(5, p.c_str()), ZKA_ERR_FILE_FORMAT) << b.name;
     }
     const std::string truncated = path("trunc.wav");
