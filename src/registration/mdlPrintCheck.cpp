@@ -3,10 +3,8 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
-#include "platform/AppPath.h"
+#include "devices/IVRListClass.h"
 #include "registration/mdlUsedTrans.h"
-
-#include <QFileInfo>
 
 namespace {
 
@@ -84,11 +82,7 @@ bool nothingToPrint(int kind)
         return empty(noAnswer) && entries == 0 && empty(standby);
     }
     case PRINTCHECK_IVRLIST: {
-        const QString path = platform::appFile(QStringLiteral("IVRList.dat"));
-        if (!QFileInfo::exists(path))
-            return true;
-        auto list = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly);
-        return !list || list->scalar(QStringLiteral("SELECT COUNT(*) FROM tblIVRList")).toInt() == 0;
+        return !gclsIVRList || gclsIVRList->Count() == 0;
     }
     case PRINTCHECK_SYUKUJITU: {
         DbHandle db;
