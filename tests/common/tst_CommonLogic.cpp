@@ -447,3 +447,35 @@ TEST(ModelessMsg, EmptyCaptionBecomesTheTitleAndWithoutScreensTheSeamAnswers)
     EXPECT_EQ(boxes.asked()[0].caption, kProgramTitle);
     EXPECT_EQ(boxes.asked()[0].style, 4 | 256 | 32);
 }
+
+// A saved file made from the real template: an older file gains the 50 rows; a newer major
+// version is refused.
+TEST(DataFileUpgrade, SavedFileFromTheTemplate)
+{
+    if (testsupport::TempAppDir::templateDir().isEmpty())
+        GTEST_SKIP() << "needs the built template database (RUD_TEMPLATE_DIR)";
+    testsupport::TempAppDir app;
+    testsupport::MsgBoxResponder boxes;
+    const QString ivd = app.file(QStringLiteral("保存.ivd"));
+    ASSERT_TRUE(platform::copyDataFile(app.file(QStringLiteral("Regist.dat")), ivd));
+    QFile::setPermissions(ivd, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        DbHandle db;
+        gsbOpenDB(db, ivd);
+        db->execute(QStringLiteral("DELETE FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654"));
+        const int before = db->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting")).toInt();
+        gdbWork = std::move(db);
+        gsbUpgradeDataFile();
+        EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting")).toInt(), before + 50);
+        EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654 AND fldValue = 255")).toInt(), 50);
+        gsbCloseDB(gdbWork);
+    }
+    EXPECT_TRUE(gfnfCheckDataVersion(ivd));
+    {
+        DbHandle db;
+        gsbOpenDB(db, ivd);
+        db->execute(QStringLiteral("UPDATE tblSpare SET fldValue = '200' WHERE fldItemNo = 3"));
+    }
+    EXPECT_FALSE(gfnfCheckDataVersion(ivd));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("登録データのバージョンが違います。")});
+}
