@@ -10,6 +10,7 @@
 #include "platform/Fatal.h"
 #include "platform/Ini.h"
 
+#include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "Fixture.h"
 
@@ -122,13 +123,8 @@ TEST(Pickers, HexAndRegistrationDataPickersRememberTheirFolders)
     QDir(app.path()).mkpath(QStringLiteral("fw"));
     const QString hex = app.file(QStringLiteral("fw/main.hex"));
     QFile(hex).open(QIODevice::WriteOnly);
-    QVector<common::PickerRequest> asked;
-    QString answer;
-    common::setPickerHandler([&](const common::PickerRequest &r) {
-        asked << r;
-        return answer;
-    });
-
+    testsupport::PickerResponder pickers;
+    const auto &asked = pickers.asked();
     // Cancel: empty result, out folder emptied, setting untouched.
     QString folder = QStringLiteral("x");
     EXPECT_EQ(gfnsSelectHexFile(nullptr, QStringLiteral("title"), folder), QString());
@@ -138,17 +134,18 @@ TEST(Pickers, HexAndRegistrationDataPickersRememberTheirFolders)
     EXPECT_EQ(asked[0].filterDescription, QStringLiteral("HEXファイル(*.hex)"));
     EXPECT_EQ(platform::ini::read(app.file("PCSetting.ini"), "Program", "Path", "none"), QStringLiteral("none"));
 
-    answer = hex;
+    pickers.answer(hex);
     EXPECT_EQ(gfnsSelectHexFile(nullptr, QStringLiteral("title"), folder), hex);
     EXPECT_EQ(folder, app.file("fw"));
     EXPECT_EQ(platform::ini::read(app.file("PCSetting.ini"), "Program", "Path", ""), app.file("fw"));
-    gfnsSelectHexFile(nullptr, QStringLiteral("title"), folder);
+    gfnsSelectHexFile(nullptr, QStringLiteral("title"), folder); // cancelled
     EXPECT_EQ(asked.last().startFolder, app.file("fw"));
+    EXPECT_EQ(platform::ini::read(app.file("PCSetting.ini"), "Program", "Path", ""), app.file("fw"));
 
     // A remembered folder that has gone: the picker opens in the program folder.
     platform::ini::write(app.file("PCSetting.ini"), "IVDFolder", "Path", app.file("gone"));
     QString title;
-    answer = app.file("missing.ivd");
+    pickers.answer(app.file("missing.ivd"));
     EXPECT_EQ(gfnsSelectIVDFile(nullptr, title), QString());
     EXPECT_FALSE(title.isEmpty()); // replaced by the program's name
     EXPECT_EQ(asked.last().startFolder, app.path());
@@ -156,10 +153,15 @@ TEST(Pickers, HexAndRegistrationDataPickersRememberTheirFolders)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("存在しないファイルです。")});
     EXPECT_EQ(boxes.asked().last().style, 48);
 
-    answer = app.file("fw/main.hex");
-    EXPECT_EQ(gfnsSelectIVDFile(nullptr, title), answer);
+    pickers.answer(hex);
+    EXPECT_EQ(gfnsSelectIVDFile(nullptr, title), hex);
     EXPECT_EQ(platform::ini::read(app.file("PCSetting.ini"), "IVDFolder", "Path", ""), app.file("fw"));
-    common::setPickerHandler({});
+
+    pickers.answer(app.file("fw"));
+    EXPECT_EQ(gfnsSelectFolder(QStringLiteral("保存先"), nullptr, app.path()), app.file("fw"));
+    EXPECT_EQ(asked.last().kind, common::PickerRequest::Folder);
+    EXPECT_EQ(asked.last().startFolder, app.path());
+    EXPECT_EQ(gfnsSelectFolder(QStringLiteral("保存先"), nullptr, QString()), QString()); // cancelled
 }
 
 TEST(EditInfo, LoadSaveAndDeviceName)
