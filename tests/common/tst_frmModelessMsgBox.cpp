@@ -234,6 +234,19 @@ private slots:
         QCOMPARE(height, platform::twips(1665));
     }
 
+    // The production output loops and stops the program's own alarm (silently without a device).
+    void qtSoundOutputLoopsAndStops()
+    {
+        const QString wav = testsupport::TempAppDir::templateDir() + QStringLiteral("/Alarm.wav");
+        if (!QFile::exists(wav))
+            QSKIP("needs the built program folder (RUD_TEMPLATE_DIR)");
+        gsbPlayLoopSound(wav);
+        QTest::qWait(50);
+        gsbStopSound();
+        gsbPlayLoopSound(wav);
+        gsbStopSound();
+    }
+
     void emptyCaptionBecomesTheProgramTitle()
     {
         QString title;
