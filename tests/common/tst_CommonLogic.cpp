@@ -481,3 +481,24 @@ TEST(DataFileUpgrade, SavedFileFromTheTemplate)
     EXPECT_FALSE(gfnfCheckDataVersion(ivd));
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("登録データのバージョンが違います。")});
 }
+
+// A row that blocks one of the per-line settings leaves neither family half-added, so the next open
+// tries again.
+TEST(DataFileUpgrade, AFailedLineUpgradeAddsNeitherFamily)
+{
+    if (testsupport::TempAppDir::templateDir().isEmpty())
+        GTEST_SKIP() << "needs the built template database (RUD_TEMPLATE_DIR)";
+    testsupport::TempAppDir app;
+    const QString ivd = app.file(QStringLiteral("old.ivd"));
+    ASSERT_TRUE(platform::copyDataFile(app.file(QStringLiteral("Regist.dat")), ivd));
+    QFile::setPermissions(ivd, QFile::ReadOwner | QFile::WriteOwner);
+    DbHandle db;
+    gsbOpenDB(db, ivd);
+    db->execute(QStringLiteral("DELETE FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654"));
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO tblSetting (fldSetType, fldSetNo, fldOrder) VALUES (9, 1100, 999)")));
+    gdbWork = std::move(db);
+    gsbUpgradeDataFile();
+    EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder IN (651, 652)")).toInt(), 2);
+    EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder IN (653, 654)")).toInt(), 0);
+    gsbCloseDB(gdbWork);
+}
