@@ -24,6 +24,12 @@ private slots:
         QVERIFY(!n.Wrap());
         QVERIFY(n.BeepOn());
         QVERIFY(n.FocusSel());
+        QCOMPARE(n.BorderStyle(), 1);
+        n.setBackColor(Qt::yellow);
+        QCOMPARE(n.BackColor(), QColor(Qt::yellow));
+        n.setEnabledFlag(false);
+        QVERIFY(!n.textBox()->isEnabled());
+        QVERIFY(!n.spinButton()->isEnabled());
         UcTextNum t;
         QCOMPARE(t.textBox()->text(), QStringLiteral("0"));
         QCOMPARE(t.Max(), 10);
