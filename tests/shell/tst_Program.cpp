@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
@@ -88,6 +89,27 @@ private slots:
         QCOMPARE(screens.frame()->currentScreen()->objectName(), QStringLiteral("frmMain"));
         QVERIFY(!QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
         QVERIFY(!gfDataChanged);
+    }
+
+    // The built program itself passes every check of a fresh program folder and reaches its
+    // last start-up step (the device list file appears).
+    void theProgramStartsInAFreshFolder()
+    {
+        const QString program = QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC");
+        QVERIFY(QFileInfo(program).isExecutable());
+        testsupport::TempAppDir app;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RUD9286_APP_PATH"), app.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(program, {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(app.file(QStringLiteral("IVRList.dat"))) || p.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(p.state(), QProcess::Running);
+        QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+        p.kill();
+        p.waitForFinished();
     }
 };
 
