@@ -1,6 +1,6 @@
 #include "common/mdlMsgTables.h"
 
-#include "common/ModelessMsg.h"
+#include "common/mdlModelessMsg.h"
 #include "common/mdlMessage.h"
 
 #include <QHash>

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
+#include "common/mdlEditInfo.h"
 #include "devices/IVRListClass.h"
 #include "platform/Database.h"
 #include "shell/mdlMain.h"
@@ -103,17 +104,7 @@ PlaceholderStartupScreens::~PlaceholderStartupScreens()
 
 bool PlaceholderStartupScreens::loadEditInfo(QString &pcFileName, QString &ivrName, QString &updateTime)
 {
-    DbHandle db;
-    if (!gfnfOpenDBReadOnly(db, gsWorkDatPath))
-        return false;
-    const auto item = [&](int no) {
-        const QVariant v = db->scalar(QStringLiteral("SELECT fldString FROM tblSpare WHERE fldItemNo = ?"), {no});
-        return v.isNull() ? QString() : v.toString();
-    };
-    pcFileName = item(0);
-    updateTime = item(1);
-    ivrName = item(2);
-    return true;
+    return gfnfLoadEditInfo(pcFileName, ivrName, updateTime);
 }
 
 void PlaceholderStartupScreens::showFrame()

@@ -1,4 +1,5 @@
 // RUD-9286PC: the configuration program.
+#include "common/CommonUi.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/PlaceholderScreens.h"
 #include "shell/mdlMain.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     if (qtJapanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtJapanese);
     platform::installQtMessageBoxes();
+    common_ui::installCommonUi();
 
     // Replaced by the shell's frame window, top screen, edit menu and login.
     shell::placeholder::PlaceholderStartupScreens screens;

@@ -1,4 +1,4 @@
-#include "common/ModelessMsg.h"
+#include "common/mdlModelessMsg.h"
 #include "common/mdlMsgTables.h"
 
 #include "support/TestSupport.h"
@@ -318,8 +318,8 @@ TEST(MsgTables, AlarmTexts)
 TEST(MsgTables, RoutinesShowInTheNamedBox)
 {
     testsupport::MsgBoxResponder plainBoxes;
-    QVector<ModelessMsgRequest> customBoxes;
-    setModelessMsgHandler([&](const ModelessMsgRequest &r) {
+    QVector<common::ModelessMsgRequest> customBoxes;
+    common::setModelessMsgHandler([&](const common::ModelessMsgRequest &r) {
         customBoxes << r;
         return 7;
     });
@@ -340,11 +340,11 @@ TEST(MsgTables, RoutinesShowInTheNamedBox)
     gsbMsgIVRReply(0xF1, 0);
     ASSERT_EQ(customBoxes.size(), 1);
     EXPECT_EQ(customBoxes.at(0).prompt, QStringLiteral("その他のエラーです。(F1)"));
-    EXPECT_EQ(customBoxes.at(0).caption, QStringLiteral("RUD-9286データ入力ソフト"));
+    EXPECT_EQ(customBoxes.at(0).title, QStringLiteral("RUD-9286データ入力ソフト"));
     EXPECT_EQ(customBoxes.at(0).icon, 48);
     EXPECT_EQ(customBoxes.at(0).buttonStyle, 0);
     EXPECT_FALSE(customBoxes.at(0).playAlarm);
-    EXPECT_FALSE(customBoxes.at(0).hasNothingCh);
+    EXPECT_FALSE(customBoxes.at(0).nothingCh.has_value());
 
     EXPECT_EQ(gfniMsgMonitor(2), 7);    // the custom box's answer
     EXPECT_EQ(gfniMsgMonitor(6), 0);    // notices return 0 whatever was pressed
@@ -380,7 +380,7 @@ TEST(MsgTables, RoutinesShowInTheNamedBox)
     ASSERT_EQ(plainBoxes.asked().size(), before + 6);
     EXPECT_EQ(plainBoxes.asked().last().text, QStringLiteral("プリンタ出力中にエラーが発生しました。\r印刷を中止します。"));
 
-    setModelessMsgHandler({});
+    common::setModelessMsgHandler({});
 }
 
 // Without the screen layer the program's own box falls back to a plain box of the same kind.

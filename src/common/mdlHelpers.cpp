@@ -1,0 +1,60 @@
+#include "common/mdlHelpers.h"
+
+#include "common/AppVersion.h"
+#include "platform/AppPath.h"
+#include "platform/Database.h"
+
+#include <QFileInfo>
+
+QString formatVersion(int major, int revision)
+{
+    const QString rev = QStringLiteral("00") + QString::number(revision);
+    return QStringLiteral("Ver. ") + QString::number(major) + QLatin1Char('.') + rev.right(2);
+}
+
+QString gfnsGetVersion() { return formatVersion(appMajorVersion(), appRevision()); }
+
+QString gfnsGetIVRName(const QString &sIVRNo)
+{
+    // The device list file, read as the device list object keeps it (in fldIndex order).
+    const QString path = platform::appFile(QStringLiteral("IVRList.dat"));
+    if (!QFileInfo::exists(path))
+        return QString();
+    auto db = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly);
+    if (!db)
+        return QString();
+    const QVariant v = db->scalar(QStringLiteral("SELECT fldIVRName FROM tblIVRList WHERE fldIVRNo = ? ORDER BY fldIndex LIMIT 1"), {sIVRNo});
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool gfnfIsDigits(const QString &sText)
+{
+    if (sText.isEmpty())
+        return false;
+    for (const QChar c : sText)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+qint16 gfniGetBit(qint32 lValue, int iBit)
+{
+    if (iBit < 1 || iBit > 32)
+        return 0;
+    return (quint32(lValue) >> (iBit - 1)) & 1u;
+}
+
+bool gfnfIsAlarmBlocking(qint32 lAlarmInfo, bool fForRead, bool fForTally)
+{
+    for (int bit = 1; bit <= 32; ++bit) {
+        if (!gfniGetBit(lAlarmInfo, bit))
+            continue;
+        if (bit <= 16)
+            return true;
+        if (bit == 17 && fForTally)
+            return true;
+        if (bit == 31 && (fForRead || fForTally))
+            return true;
+    }
+    return false;
+}
