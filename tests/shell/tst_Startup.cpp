@@ -230,10 +230,14 @@ TEST_F(StartupFixture, EveryFatalCheckEndsWithItsMessage)
         {"wrong database password",
          [](StartupFixture &, testsupport::TempAppDir &) { gfnfWriteIni(kSettingFile, QStringLiteral("Database"), QStringLiteral("Password"), QStringLiteral("nope")); },
          [](const QString &) { return QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall; }},
-        {"Regist.dat not a database", [](StartupFixture &, testsupport::TempAppDir &d) { writeFile(d.file("Regist.dat"), QByteArray(4096, 'r')); },
+        {"Regist.dat not a database", [](StartupFixture &, testsupport::TempAppDir &d) {
+             QFile::remove(d.file("Regist.dat"));
+             writeFile(d.file("Regist.dat"), QByteArray(4096, 'r'));
+         },
          [](const QString &) { return QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall; }},
         {"Regist.dat lacks a table",
          [](StartupFixture &, testsupport::TempAppDir &d) {
+             QFile::setPermissions(d.file("Regist.dat"), QFile::ReadOwner | QFile::WriteOwner);
              auto db = platform::Database::open(d.file("Regist.dat"), testsupport::testDbPassword());
              ASSERT_TRUE(db && db->dropTable(QStringLiteral("tblYearShow")));
          },
