@@ -150,12 +150,14 @@ QChar timeSeparator()
 
 } // namespace shell
 
-bool gfnfCreateAppMutex()
+bool gfnfCreateAppMutex(bool *heldElsewhere)
 {
     bool alreadyHeld = false;
     appMutex() = platform::InstanceLock::acquire(kMutexName, &alreadyHeld);
     if (!appMutex())
         qCWarning(lcStartup) << "single-instance lock not taken; held elsewhere:" << alreadyHeld;
+    if (heldElsewhere)
+        *heldElsewhere = alreadyHeld;
     return !appMutex();
 }
 
@@ -306,7 +308,15 @@ bool mfnfCheckIVRListDB()
 bool Main(shell::StartupScreens &screens)
 {
     // 1: one copy only
-    if (gfnfCreateAppMutex()) {
+    bool heldElsewhere = false;
+    if (gfnfCreateAppMutex(&heldElsewhere)) {
+        // The lock lives in the program folder: when it cannot even be made there, the folder's
+        // own problem (read-only, no access) is the message the operator needs.
+        if (!heldElsewhere) {
+            gsWorkDatPath = platform::appFile(QStringLiteral("Work.dat"));
+            gsRegistDatPath = platform::appFile(QStringLiteral("Regist.dat"));
+            msbCheckEnvironment();
+        }
         gfniShowMsg(QStringLiteral("このアプリケーションは既に起動しています。"), 0);
         gsbReleaseAppMutex();
         platform::fatalExit(0);

@@ -483,3 +483,22 @@ TEST_F(StartupFixture, GeneratedRegistDatIsKeyedWithTheConfiguredPassword)
         EXPECT_TRUE(p.readAllStandardOutput().trimmed().isEmpty());
     }
 }
+
+// A lock that cannot be made in the program folder (not held by anyone) leads to the folder's
+// own message when the folder is the cause, else to the single-instance message.
+TEST_F(StartupFixture, UnmakeableLockNamesTheFolderProblemFirst)
+{
+    const QString lock = platform::InstanceLock::pathFor(QStringLiteral("Global\\RUD-9286PC"));
+    ASSERT_TRUE(QFile::link(app.file(QStringLiteral("Regist.dat")), lock)); // opened without following links
+    Outcome o = run();
+    EXPECT_TRUE(o.ended);
+    expectOneBox(QStringLiteral("このアプリケーションは既に起動しています。"), 0);
+
+    TearDown();
+    boxes.clear();
+    QFile::remove(app.file(QStringLiteral("Alarm.wav")));
+    o = run();
+    EXPECT_TRUE(o.ended);
+    expectOneBox(missingFile(QStringLiteral("Alarm.wav")), 16);
+    EXPECT_TRUE(screens.calls.isEmpty());
+}
