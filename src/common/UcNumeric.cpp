@@ -136,6 +136,32 @@ QString UcNumeric::ToolText() const { return m_txtNumeric->toolTip(); }
 
 void UcNumeric::setToolText(const QString &text) { m_txtNumeric->setToolTip(text); }
 
+QColor UcNumeric::BackColor() const { return m_txtNumeric->palette().color(QPalette::Base); }
+
+void UcNumeric::setBackColor(const QColor &c)
+{
+    QPalette p = m_txtNumeric->palette();
+    p.setColor(QPalette::Base, c);
+    m_txtNumeric->setPalette(p);
+}
+
+QColor UcNumeric::ForeColor() const { return m_txtNumeric->palette().color(QPalette::Text); }
+
+void UcNumeric::setForeColor(const QColor &c)
+{
+    QPalette p = m_txtNumeric->palette();
+    p.setColor(QPalette::Text, c);
+    m_txtNumeric->setPalette(p);
+}
+
+QFont UcNumeric::Font() const { return m_txtNumeric->font(); }
+
+void UcNumeric::setFont(const QFont &f) { m_txtNumeric->setFont(f); }
+
+int UcNumeric::BorderStyle() const { return m_txtNumeric->hasFrame() ? 1 : 0; }
+
+void UcNumeric::setBorderStyle(int style) { m_txtNumeric->setFrame(style != 0); }
+
 void UcNumeric::Refresh() { m_txtNumeric->update(); }
 
 void UcNumeric::SetFocus()

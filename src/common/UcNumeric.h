@@ -31,6 +31,16 @@ public:
     void setFocusSel(bool on) { m_focusSel = on; }
     QString ToolText() const;
     void setToolText(const QString &text);
+    // Kept in the text box, as the original kept them.
+    QColor BackColor() const;
+    void setBackColor(const QColor &c);
+    QColor ForeColor() const;
+    void setForeColor(const QColor &c);
+    QFont Font() const;
+    void setFont(const QFont &f);
+    // 0 no border, 1 fixed single.
+    int BorderStyle() const;
+    void setBorderStyle(int style);
 
     void Refresh();
     void SetFocus();

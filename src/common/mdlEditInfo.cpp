@@ -144,21 +144,28 @@ struct SettingRow {
     QString tipText;
 };
 
-void addSettingRows(const QVector<SettingRow> &rows)
+bool addSettingRows(const QVector<SettingRow> &rows)
 {
     if (!gdbWork) {
         qCWarning(lcEditInfo) << "data-file upgrade without an open working database";
-        return;
+        return false;
     }
+    // All rows of one routine or none: a half-upgraded file would never get the rest.
+    gdbWork->execute(QStringLiteral("SAVEPOINT addSettingRows"));
     for (const SettingRow &r : rows) {
         const bool ok = gdbWork->execute(
             QStringLiteral("INSERT INTO tblSetting (fldOrder, fldSetType, fldSetNo, fldLineNo, fldLineBoard, fldValue, "
                            "fldkind, fldItem, fldTipText) VALUES (?, ?, ?, ?, ?, 255, ?, ?, ?)"),
             {r.order, r.setType, r.setNo, r.lineNo, r.lineBoard, r.kind.isNull() ? QVariant() : QVariant(r.kind),
              r.item.isNull() ? QVariant() : QVariant(r.item), r.tipText.isNull() ? QVariant() : QVariant(r.tipText)});
-        if (!ok)
+        if (!ok) {
             qCWarning(lcEditInfo) << "tblSetting row" << r.order << r.setNo << "not added:" << gdbWork->lastError();
+            gdbWork->execute(QStringLiteral("ROLLBACK TO addSettingRows"));
+            gdbWork->execute(QStringLiteral("RELEASE addSettingRows"));
+            return false;
+        }
     }
+    return gdbWork->execute(QStringLiteral("RELEASE addSettingRows"));
 }
 
 void addPerLineRows(int order, int firstSetNo, const QString &kind, const QString &item, const QString &tip)
@@ -214,7 +221,16 @@ void gsbUpgradeDataFile()
     if (!hasOrder(651, 652))
         gsbAddHookCutSetting();
     if (!hasOrder(653, 654)) {
+        // Both per-line families or neither, so a failed upgrade can run again on the next open.
+        gdbWork->execute(QStringLiteral("SAVEPOINT lineSettings"));
         gsbAddOnHookSetting();
+        if (!hasOrder(653, 653)) {
+            gdbWork->execute(QStringLiteral("RELEASE lineSettings"));
+            return;
+        }
         gsbAddTelLineSetting();
+        if (!hasOrder(654, 654))
+            gdbWork->execute(QStringLiteral("ROLLBACK TO lineSettings"));
+        gdbWork->execute(QStringLiteral("RELEASE lineSettings"));
     }
 }

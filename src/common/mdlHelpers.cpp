@@ -1,10 +1,6 @@
 #include "common/mdlHelpers.h"
 
 #include "common/AppVersion.h"
-#include "platform/AppPath.h"
-#include "platform/Database.h"
-
-#include <QFileInfo>
 
 QString formatVersion(int major, int revision)
 {
@@ -13,19 +9,6 @@ QString formatVersion(int major, int revision)
 }
 
 QString gfnsGetVersion() { return formatVersion(appMajorVersion(), appRevision()); }
-
-QString gfnsGetIVRName(const QString &sIVRNo)
-{
-    // The device list file, read as the device list object keeps it (in fldIndex order).
-    const QString path = platform::appFile(QStringLiteral("IVRList.dat"));
-    if (!QFileInfo::exists(path))
-        return QString();
-    auto db = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly);
-    if (!db)
-        return QString();
-    const QVariant v = db->scalar(QStringLiteral("SELECT fldIVRName FROM tblIVRList WHERE fldIVRNo = ? ORDER BY fldIndex LIMIT 1"), {sIVRNo});
-    return v.isNull() ? QString() : v.toString();
-}
 
 bool gfnfIsDigits(const QString &sText)
 {

@@ -6,9 +6,6 @@
 QString gfnsGetVersion();
 QString formatVersion(int major, int revision);
 
-// Display name of a device number in the device list; empty when no device has that number.
-QString gfnsGetIVRName(const QString &sIVRNo);
-
 bool gfnfIsDigits(const QString &sText);
 // Bit iBit (1 lowest .. 32 sign) of lValue: 0 or 1; 0 for bit numbers outside 1-32.
 qint16 gfniGetBit(qint32 lValue, int iBit);

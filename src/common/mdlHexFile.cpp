@@ -67,7 +67,9 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
     int lineNo = 0;
     while (!in.atEnd()) {
         ++lineNo;
-        const QByteArray line = in.readLine().trimmed();
+        QByteArray line = in.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
         if (line.startsWith("S8"))
             break;
         if (!line.startsWith("S2"))

@@ -236,9 +236,13 @@ void gsbRemoveCloseMenu(QWidget *window)
 {
     if (!window || !window->isWindow())
         return;
+    // Changing the flags hides a shown window.
+    const bool visible = window->isVisible();
     window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                             | Qt::WindowMinMaxButtonsHint)
                            & ~Qt::WindowCloseButtonHint);
+    if (visible)
+        window->show();
 }
 
 bool gfnfConnectAndChange(QWidget *current, const QString &next, int kind)

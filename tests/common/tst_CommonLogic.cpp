@@ -10,6 +10,7 @@
 #include "platform/Fatal.h"
 #include "platform/Ini.h"
 
+#include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "Fixture.h"
 
@@ -122,13 +123,8 @@ TEST(Pickers, HexAndRegistrationDataPickersRememberTheirFolders)
     QDir(app.path()).mkpath(QStringLiteral("fw"));
     const QString hex = app.file(QStringLiteral("fw/main.hex"));
     QFile(hex).open(QIODevice::WriteOnly);
-    QVector<common::PickerRequest> asked;
-    QString answer;
-    common::setPickerHandler([&](const common::PickerRequest &r) {
-        asked << r;
-        return answer;
-    });
-
+    testsupport::PickerResponder pickers;
+    const auto &asked = pickers.asked();
     // Cancel: empty result, out folder emptied, setting untouched.
     QString folder = QStringLiteral("x");
     EXPECT_EQ(gfnsSelectHexFile(nullptr, QStringLiteral("title"), folder), QString());
@@ -138,17 +134,18 @@ TEST(Pickers, HexAndRegistrationDataPickersRememberTheirFolders)
     EXPECT_EQ(asked[0].filterDescription, QStringLiteral("HEXファイル(*.hex)"));
     EXPECT_EQ(platform::ini::read(app.file("PCSetting.ini"), "Program", "Path", "none"), QStringLiteral("none"));
 
-    answer = hex;
+    pickers.answer(hex);
     EXPECT_EQ(gfnsSelectHexFile(nullptr, QStringLiteral("title"), folder), hex);
     EXPECT_EQ(folder, app.file("fw"));
     EXPECT_EQ(platform::ini::read(app.file("PCSetting.ini"), "Program", "Path", ""), app.file("fw"));
-    gfnsSelectHexFile(nullptr, QStringLiteral("title"), folder);
+    gfnsSelectHexFile(nullptr, QStringLiteral("title"), folder); // cancelled
     EXPECT_EQ(asked.last().startFolder, app.file("fw"));
+    EXPECT_EQ(platform::ini::read(app.file("PCSetting.ini"), "Program", "Path", ""), app.file("fw"));
 
     // A remembered folder that has gone: the picker opens in the program folder.
     platform::ini::write(app.file("PCSetting.ini"), "IVDFolder", "Path", app.file("gone"));
     QString title;
-    answer = app.file("missing.ivd");
+    pickers.answer(app.file("missing.ivd"));
     EXPECT_EQ(gfnsSelectIVDFile(nullptr, title), QString());
     EXPECT_FALSE(title.isEmpty()); // replaced by the program's name
     EXPECT_EQ(asked.last().startFolder, app.path());
@@ -156,10 +153,15 @@ TEST(Pickers, HexAndRegistrationDataPickersRememberTheirFolders)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("存在しないファイルです。")});
     EXPECT_EQ(boxes.asked().last().style, 48);
 
-    answer = app.file("fw/main.hex");
-    EXPECT_EQ(gfnsSelectIVDFile(nullptr, title), answer);
+    pickers.answer(hex);
+    EXPECT_EQ(gfnsSelectIVDFile(nullptr, title), hex);
     EXPECT_EQ(platform::ini::read(app.file("PCSetting.ini"), "IVDFolder", "Path", ""), app.file("fw"));
-    common::setPickerHandler({});
+
+    pickers.answer(app.file("fw"));
+    EXPECT_EQ(gfnsSelectFolder(QStringLiteral("保存先"), nullptr, app.path()), app.file("fw"));
+    EXPECT_EQ(asked.last().kind, common::PickerRequest::Folder);
+    EXPECT_EQ(asked.last().startFolder, app.path());
+    EXPECT_EQ(gfnsSelectFolder(QStringLiteral("保存先"), nullptr, QString()), QString()); // cancelled
 }
 
 TEST(EditInfo, LoadSaveAndDeviceName)
@@ -446,4 +448,57 @@ TEST(ModelessMsg, EmptyCaptionBecomesTheTitleAndWithoutScreensTheSeamAnswers)
     ASSERT_EQ(boxes.asked().size(), 1);
     EXPECT_EQ(boxes.asked()[0].caption, kProgramTitle);
     EXPECT_EQ(boxes.asked()[0].style, 4 | 256 | 32);
+}
+
+// A saved file made from the real template: an older file gains the 50 rows; a newer major
+// version is refused.
+TEST(DataFileUpgrade, SavedFileFromTheTemplate)
+{
+    if (testsupport::TempAppDir::templateDir().isEmpty())
+        GTEST_SKIP() << "needs the built template database (RUD_TEMPLATE_DIR)";
+    testsupport::TempAppDir app;
+    testsupport::MsgBoxResponder boxes;
+    const QString ivd = app.file(QStringLiteral("保存.ivd"));
+    ASSERT_TRUE(platform::copyDataFile(app.file(QStringLiteral("Regist.dat")), ivd));
+    QFile::setPermissions(ivd, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        DbHandle db;
+        gsbOpenDB(db, ivd);
+        db->execute(QStringLiteral("DELETE FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654"));
+        const int before = db->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting")).toInt();
+        gdbWork = std::move(db);
+        gsbUpgradeDataFile();
+        EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting")).toInt(), before + 50);
+        EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654 AND fldValue = 255")).toInt(), 50);
+        gsbCloseDB(gdbWork);
+    }
+    EXPECT_TRUE(gfnfCheckDataVersion(ivd));
+    {
+        DbHandle db;
+        gsbOpenDB(db, ivd);
+        db->execute(QStringLiteral("UPDATE tblSpare SET fldValue = '200' WHERE fldItemNo = 3"));
+    }
+    EXPECT_FALSE(gfnfCheckDataVersion(ivd));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("登録データのバージョンが違います。")});
+}
+
+// A row that blocks one of the per-line settings leaves neither family half-added, so the next open
+// tries again.
+TEST(DataFileUpgrade, AFailedLineUpgradeAddsNeitherFamily)
+{
+    if (testsupport::TempAppDir::templateDir().isEmpty())
+        GTEST_SKIP() << "needs the built template database (RUD_TEMPLATE_DIR)";
+    testsupport::TempAppDir app;
+    const QString ivd = app.file(QStringLiteral("old.ivd"));
+    ASSERT_TRUE(platform::copyDataFile(app.file(QStringLiteral("Regist.dat")), ivd));
+    QFile::setPermissions(ivd, QFile::ReadOwner | QFile::WriteOwner);
+    DbHandle db;
+    gsbOpenDB(db, ivd);
+    db->execute(QStringLiteral("DELETE FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654"));
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO tblSetting (fldSetType, fldSetNo, fldOrder) VALUES (9, 1100, 999)")));
+    gdbWork = std::move(db);
+    gsbUpgradeDataFile();
+    EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder IN (651, 652)")).toInt(), 2);
+    EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder IN (653, 654)")).toInt(), 0);
+    gsbCloseDB(gdbWork);
 }

@@ -135,6 +135,22 @@ TEST_F(WorkDbFixture, CreateWorkDbFailsWhileWorkDatIsOpen)
     gsbCloseDB(held); // closing an empty handle is no failure
 }
 
+TEST_F(WorkDbFixture, CreateWorkDbFailsWithItsOneMessageWhenTheTemplateHasNoYearRow)
+{
+    {
+        QFile::setPermissions(app.file(QStringLiteral("Regist.dat")), QFile::ReadOwner | QFile::WriteOwner);
+        auto db = platform::Database::open(app.file(QStringLiteral("Regist.dat")), testsupport::testDbPassword());
+        ASSERT_TRUE(db && db->execute(QStringLiteral("DELETE FROM tblYear")));
+    }
+    testsupport::MsgBoxResponder boxes;
+    EXPECT_FALSE(gfnfCreateWorkDB());
+    EXPECT_EQ(boxes.texts(), QStringList({QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")}));
+    QFile::remove(app.file(QStringLiteral("Regist.dat")));
+    boxes.clear();
+    EXPECT_FALSE(gfnfCreateWorkDB());
+    EXPECT_EQ(boxes.texts(), QStringList({QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")}));
+}
+
 TEST_F(WorkDbFixture, OpenFailureEndsThroughTheReportNamingTheEngineError)
 {
     const QString bogus = app.file(QStringLiteral("bogus.ivd"));

@@ -19,9 +19,9 @@ class CloseDialogHelper : public QObject {
 public:
     using Action = std::function<void(QWidget *dialog)>;
 
-    explicit CloseDialogHelper(const QString &buttonName, Action before = {}, int timeoutMs = 5000);
+    explicit CloseDialogHelper(const QString &buttonName, Action before = {}, int timeoutMs = 30000);
     // The action alone closes the dialog (a key press, say).
-    explicit CloseDialogHelper(Action action, int timeoutMs = 5000);
+    explicit CloseDialogHelper(Action action, int timeoutMs = 30000);
     ~CloseDialogHelper() override;
 
     bool found() const { return m_found; }

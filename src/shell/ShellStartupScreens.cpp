@@ -1,0 +1,67 @@
+#include "shell/ShellStartupScreens.h"
+
+#include "common/mdlEditInfo.h"
+#include "devices/IVRListClass.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
+#include "shell/frmLogin.h"
+#include "shell/frmMDIParent.h"
+#include "shell/mdlMain.h"
+
+namespace shell {
+
+ShellStartupScreens::ShellStartupScreens()
+{
+    setProgramExitHook([] {
+        gclsIVRList.reset();
+        gsbReleaseAppMutex();
+    });
+}
+
+ShellStartupScreens::~ShellStartupScreens()
+{
+    setProgramExitHook({});
+    if (m_frame) {
+        m_frame->allowClose();
+        delete m_frame.data();
+    }
+}
+
+frmMDIParent *ShellStartupScreens::ensureFrame()
+{
+    if (!m_frame) {
+        m_frame = new frmMDIParent;
+        // The top screen's exit closes the frame, and with it the program's last window.
+        m_frame->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return m_frame;
+}
+
+bool ShellStartupScreens::isMasterPassword() { return gfnfIsMasterPassword(); }
+
+bool ShellStartupScreens::login()
+{
+    // The frame is made (not shown) so the box can centre itself on it.
+    frmLogin box(ensureFrame());
+    box.exec();
+    return gfLoginCancel;
+}
+
+bool ShellStartupScreens::loadEditInfo(QString &pcFileName, QString &ivrName, QString &updateTime)
+{
+    return gfnfLoadEditInfo(pcFileName, ivrName, updateTime);
+}
+
+void ShellStartupScreens::showFrame() { ensureFrame()->show(); }
+
+void ShellStartupScreens::showTop() { ensureFrame()->changeForm(QStringLiteral("frmMain"), nullptr); }
+
+void ShellStartupScreens::showEditMenu() { ensureFrame()->changeForm(QStringLiteral("frmEditMenu"), nullptr); }
+
+void ShellStartupScreens::removeCloseMenu()
+{
+    if (m_frame)
+        gsbRemoveCloseMenu(m_frame);
+}
+
+} // namespace shell

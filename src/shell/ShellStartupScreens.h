@@ -1,0 +1,36 @@
+#pragma once
+
+#include "shell/StartupScreens.h"
+#include "shell/frmMDIParent.h"
+
+#include <QPointer>
+
+namespace shell {
+
+
+// The screens start-up shows: the frame window, the login, the top screen and the edit menu.
+// While it lives, the top screen's exit releases the device list and the single-instance lock.
+class ShellStartupScreens final : public StartupScreens {
+public:
+    ShellStartupScreens();
+    ~ShellStartupScreens() override;
+    ShellStartupScreens(const ShellStartupScreens &) = delete;
+    ShellStartupScreens &operator=(const ShellStartupScreens &) = delete;
+
+    bool isMasterPassword() override;
+    bool login() override;
+    bool loadEditInfo(QString &pcFileName, QString &ivrName, QString &updateTime) override;
+    void showFrame() override;
+    void showTop() override;
+    void showEditMenu() override;
+    void removeCloseMenu() override;
+
+    // Null once the program has ended through the top screen's exit.
+    frmMDIParent *frame() const { return m_frame; }
+
+private:
+    frmMDIParent *ensureFrame();
+    QPointer<frmMDIParent> m_frame;
+};
+
+} // namespace shell

@@ -1,0 +1,182 @@
+#include "shell/ShellGlobals.h"
+#include "shell/ShellStartupScreens.h"
+#include "shell/frmMDIParent.h"
+#include "shell/mdlMain.h"
+
+#include "common/Globals.h"
+#include "devices/IVRListClass.h"
+#include "platform/InstanceLock.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <csignal>
+#include <QtTest>
+
+// The program's start-up with its screens: the frame holds the top screen, the top screen's exit
+// ends the program, Yes to the interrupted-edit question reaches the edit menu.
+class tst_Program : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        resetGlobals();
+        resetShellGlobals();
+    }
+    void cleanup()
+    {
+        gclsIVRList.reset();
+        gsbReleaseAppMutex();
+        resetGlobals();
+    }
+
+    void startsToTheTopScreenAndEndsWithItsExitButton()
+    {
+        testsupport::TempAppDir app;
+        testsupport::MsgBoxResponder boxes;
+        shell::ShellStartupScreens screens;
+        QSignalSpy quit(qApp, &QCoreApplication::aboutToQuit);
+        QVERIFY(Main(screens));
+        QVERIFY(boxes.asked().isEmpty());
+
+        QWidget *frame = screens.frame();
+        QVERIFY(frame);
+        QCOMPARE(frame->objectName(), QStringLiteral("frmMDIParent"));
+        QVERIFY(frame->isVisible());
+        QVERIFY(!(frame->windowFlags() & Qt::WindowCloseButtonHint));
+        QWidget *top = screens.frame()->currentScreen();
+        QVERIFY(top);
+        QCOMPARE(top->objectName(), QStringLiteral("frmMain"));
+        auto *cmdExit = top->findChild<QToolButton *>(QStringLiteral("cmdExit"));
+        QVERIFY(cmdExit);
+
+        // New data leads to the edit menu; its Back returns to the top screen.
+        QTest::mouseClick(top->findChild<QToolButton *>(QStringLiteral("cmdNew")), Qt::LeftButton);
+        QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmEditMenu"));
+        QVERIFY(!frame->close()); // refused away from the top screen, with its message
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("トップ画面で終了して下さい。")});
+        QTest::mouseClick(screens.frame()->currentScreen()->findChild<QToolButton *>(QStringLiteral("cmdBack")), Qt::LeftButton);
+        QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmMain"));
+        top = screens.frame()->currentScreen();
+        cmdExit = top->findChild<QToolButton *>(QStringLiteral("cmdExit"));
+        boxes.clear();
+
+        // The frame refuses to close by itself.
+        QVERIFY(!frame->close());
+        QVERIFY(frame->isVisible());
+
+        // The exit button: Work.dat gone, the device list released, the lock given back.
+        QVERIFY(QFile::copy(app.file(QStringLiteral("Regist.dat")), app.file(QStringLiteral("Work.dat"))));
+        QVERIFY(gclsIVRList);
+        QTest::mouseClick(cmdExit, Qt::LeftButton);
+        QVERIFY(!QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
+        QVERIFY(!gclsIVRList);
+        QVERIFY(!appMutexHeld());
+        QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+        QTRY_VERIFY(!screens.frame());
+    }
+
+    void yesToTheInterruptedEditReachesTheEditMenu()
+    {
+        testsupport::TempAppDir app;
+        QVERIFY(QFile::copy(app.file(QStringLiteral("Regist.dat")), app.file(QStringLiteral("Work.dat"))));
+        testsupport::MsgBoxResponder boxes;
+        boxes.answer(6);
+        shell::ShellStartupScreens screens;
+        QVERIFY(Main(screens));
+        QCOMPARE(boxes.asked().size(), 1);
+        QCOMPARE(boxes.asked().at(0).style, 52);
+        QWidget *screen = screens.frame() ? screens.frame()->currentScreen() : nullptr;
+        QVERIFY(screen);
+        QCOMPARE(screen->objectName(), QStringLiteral("frmEditMenu"));
+        QVERIFY(gfDataChanged);
+        QVERIFY(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
+    }
+
+    void noToTheInterruptedEditShowsTheTopScreenWhichDeletesWorkDat()
+    {
+        testsupport::TempAppDir app;
+        QVERIFY(QFile::copy(app.file(QStringLiteral("Regist.dat")), app.file(QStringLiteral("Work.dat"))));
+        testsupport::MsgBoxResponder boxes;
+        boxes.answer(7);
+        shell::ShellStartupScreens screens;
+        QVERIFY(Main(screens));
+        QCOMPARE(screens.frame()->currentScreen()->objectName(), QStringLiteral("frmMain"));
+        QVERIFY(!QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
+        QVERIFY(!gfDataChanged);
+    }
+
+    // An edit whose program was killed: the working data stays, and the next start offers to
+    // resume it with the change still there and the data-changed flag set.
+    void aKilledEditIsOfferedAtTheNextStart()
+    {
+        testsupport::TempAppDir app;
+        testsupport::MsgBoxResponder boxes;
+        {
+            shell::ShellStartupScreens screens;
+            QVERIFY(Main(screens));
+            QTest::mouseClick(screens.frame()->currentScreen()->findChild<QToolButton *>(QStringLiteral("cmdNew")), Qt::LeftButton);
+            auto *hold = screens.frame()->currentScreen()->findChild<QCheckBox *>(QStringLiteral("chkModeLimit_0"));
+            QVERIFY(hold);
+            QTest::mouseClick(hold, Qt::LeftButton, {}, QPoint(5, 5));
+            QVERIFY(gfDataChanged);
+            // What a killed process leaves behind: the working data, and no lock.
+            gclsIVRList.reset();
+            gsbReleaseAppMutex();
+        }
+        QVERIFY(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
+
+        // The real program started on that folder, then killed while it asks.
+        const QString program = QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RUD9286_APP_PATH"), app.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(program, {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")), 60000);
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished());
+        QVERIFY(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
+
+        resetGlobals();
+        boxes.clear();
+        boxes.answer(6);
+        shell::ShellStartupScreens screens;
+        QVERIFY(Main(screens));
+        QCOMPARE(boxes.asked().size(), 1);
+        QVERIFY(boxes.asked().at(0).text.startsWith(QStringLiteral("前回正常終了していない可能性があります。")));
+        QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmEditMenu"));
+        QVERIFY(gfDataChanged);
+        QVERIFY(screens.frame()->currentScreen()->findChild<QCheckBox *>(QStringLiteral("chkModeLimit_0"))->isChecked());
+    }
+
+    // The built program itself passes every check of a fresh program folder and reaches its
+    // last start-up step (the device list file appears).
+    void theProgramStartsInAFreshFolder()
+    {
+        const QString program = QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC");
+        QVERIFY(QFileInfo(program).isExecutable());
+        testsupport::TempAppDir app;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RUD9286_APP_PATH"), app.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(program, {});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(app.file(QStringLiteral("IVRList.dat"))) || p.state() == QProcess::NotRunning, 60000);
+        QCOMPARE(p.state(), QProcess::Running);
+        QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+        p.kill();
+        p.waitForFinished();
+    }
+};
+
+QTEST_MAIN(tst_Program)
+#include "tst_Program.moc"
