@@ -41,6 +41,16 @@ RegistDataCheck &registCheck()
     static RegistDataCheck c;
     return c;
 }
+ImageWriter &imageWriter()
+{
+    static ImageWriter w;
+    return w;
+}
+BeforeSendCheck &beforeSend()
+{
+    static BeforeSendCheck c;
+    return c;
+}
 std::function<void()> &exitHook()
 {
     static std::function<void()> h;
@@ -106,6 +116,25 @@ bool checkRegistData(QWidget *owner)
 }
 
 void refreshMessageUse() {}
+
+void setImageWriter(ImageWriter writer) { imageWriter() = std::move(writer); }
+void setBeforeSendCheck(BeforeSendCheck check) { beforeSend() = std::move(check); }
+
+bool writeImage(const QString &imagePath, const QString &ivrName, const QString &pcName, const QString &updateTime)
+{
+    if (imageWriter())
+        return imageWriter()(imagePath, ivrName, pcName, updateTime);
+    gfniShowMsg(QStringLiteral("TourokuClass (準備中)"), 0);
+    return false;
+}
+
+bool checkBeforeSend(const QString &imagePath, int kind, bool a, bool b, bool c)
+{
+    if (beforeSend())
+        return beforeSend()(imagePath, kind, a, b, c);
+    gfniShowMsg(QStringLiteral("gfnfCheckBeforeSend (準備中)"), 0);
+    return true;
+}
 
 void setProgramExitHook(std::function<void()> hook) { exitHook() = std::move(hook); }
 

@@ -44,6 +44,16 @@ bool checkRegistData(QWidget *owner);
 // Refreshes the message-use flags of the working data before a check.
 void refreshMessageUse();
 
+// Developer tools of debug mode: pack the working data into a registration image file, and the
+// pre-send check of an image (the registration image and rules subsystems install them).
+using ImageWriter = std::function<bool(const QString &imagePath, const QString &ivrName, const QString &pcName,
+                                       const QString &updateTime)>;
+using BeforeSendCheck = std::function<bool(const QString &imagePath, int kind, bool a, bool b, bool c)>;
+void setImageWriter(ImageWriter writer);
+void setBeforeSendCheck(BeforeSendCheck check);
+bool writeImage(const QString &imagePath, const QString &ivrName, const QString &pcName, const QString &updateTime);
+bool checkBeforeSend(const QString &imagePath, int kind, bool a, bool b, bool c);
+
 // Called once when the program ends through the top screen's exit (device list, single-instance lock).
 void setProgramExitHook(std::function<void()> hook);
 void runProgramExitHook();

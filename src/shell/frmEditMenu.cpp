@@ -11,6 +11,7 @@
 #include "platform/Cp932.h"
 #include "platform/Database.h"
 #include "platform/QtMessageBoxes.h"
+#include "registration/mdlUsedTrans.h"
 #include "shell/Artwork.h"
 #include "shell/IvdFile.h"
 #include "shell/PasswordStore.h"
@@ -20,11 +21,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QRadioButton>
@@ -79,7 +83,8 @@ frmEditMenu::frmEditMenu() : Screen(QStringLiteral("frmEditMenu"))
     m_loading = true;
     buildControls();
     if (gfDebugMode)
-        qCDebug(lcEditMenu) << "debug mode: developer test controls are not part of this build";
+        for (QWidget *w : m_debugControls)
+            w->show();
     if (gfServiceMode)
         m_menuRemote->menuAction()->setVisible(true);
     msbShowEditInfo();
@@ -183,6 +188,8 @@ void frmEditMenu::buildControls()
     remote->setObjectName(QStringLiteral("menuRemote_Remote"));
     m_menuRemote->menuAction()->setVisible(false);
 
+    buildDebugControls();
+
     connect(m_cmdSetting, &QToolButton::clicked, this, [this] { gsbChangeForm(QStringLiteral("frmSetting"), this); });
     connect(m_cmdTransList, &QToolButton::clicked, this, &frmEditMenu::cmdTransListClick);
     connect(m_cmdIVR, &QToolButton::clicked, this, [this] { gsbChangeForm(QStringLiteral("frmIVR"), this); });
@@ -207,6 +214,76 @@ void frmEditMenu::buildControls()
         gfRemoteFromEdit = true;
         gsbChangeForm(QStringLiteral("frmRemote"), this);
     });
+}
+
+void frmEditMenu::buildDebugControls()
+{
+    // Developer tests, shown in debug mode only.
+    auto button = [this](const char *name, const QString &text, int x, int y) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        platform::setTwipsGeometry(b, x, y, 2400, 330);
+        b->hide();
+        m_debugControls << b;
+        return b;
+    };
+    QPushButton *cmdTest = button("cmdTest", QStringLiteral("テスト書き込み"), 7200, 5520);
+    QPushButton *command1 = button("Command1", QStringLiteral("タイマーch不合理テスト"), 7200, 5880);
+    QPushButton *command3 = button("Command3", QStringLiteral("マニュアルch不合理テスト"), 7200, 6240);
+    QPushButton *command2 = button("Command2", QStringLiteral("不合理チェックテスト"), 7200, 1080);
+    QPushButton *cmdVDHB = button("cmdVDHB", QStringLiteral("v d h b"), 7200, 5160);
+    platform::setTwipsGeometry(cmdVDHB, 7200, 5160, 900, 330);
+    m_txtModeNo = new QLineEdit(QStringLiteral("0"), this);
+    m_txtModeNo->setObjectName(QStringLiteral("txtModeNo"));
+    platform::setTwipsGeometry(m_txtModeNo, 8160, 5160, 600, 330);
+    m_txtPatternNo = new QLineEdit(QStringLiteral("0"), this);
+    m_txtPatternNo->setObjectName(QStringLiteral("txtPatternNo"));
+    platform::setTwipsGeometry(m_txtPatternNo, 8820, 5160, 600, 330);
+    m_list1 = new QListWidget(this);
+    m_list1->setObjectName(QStringLiteral("List1"));
+    platform::setTwipsGeometry(m_list1, 9480, 5160, 700, 1400);
+    for (QWidget *w : {static_cast<QWidget *>(m_txtModeNo), static_cast<QWidget *>(m_txtPatternNo), static_cast<QWidget *>(m_list1)}) {
+        w->hide();
+        m_debugControls << w;
+    }
+    m_debugPanel = new QLabel(QStringLiteral("不合理チェック中"), this);
+    m_debugPanel->setObjectName(QStringLiteral("picCheck"));
+    platform::setTwipsGeometry(m_debugPanel, 3000, 3600, 3000, 600);
+    m_debugPanel->setStyleSheet(QStringLiteral("background: #FFFFC0; border: 1px solid #808080;"));
+    static_cast<QLabel *>(m_debugPanel)->setAlignment(Qt::AlignCenter);
+    m_debugPanel->hide();
+
+    connect(cmdTest, &QPushButton::clicked, this, [] {
+        writeImage(platform::appFile(QStringLiteral("Test.dat")), QStringLiteral("ﾃｽﾃｳﾃﾞｽﾖ"), QStringLiteral("あぶらとりがみ"),
+                   QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")));
+    });
+    connect(command1, &QPushButton::clicked, this, [this] { debugCheckImage(true); });
+    connect(command3, &QPushButton::clicked, this, [this] { debugCheckImage(false); });
+    connect(command2, &QPushButton::clicked, this, [this] { checkRegistData(this); });
+    connect(cmdVDHB, &QPushButton::clicked, this, &frmEditMenu::cmdVDHBClick);
+}
+
+void frmEditMenu::debugCheckImage(bool yearTimer)
+{
+    m_debugPanel->show();
+    m_debugPanel->raise();
+    const QString image = platform::appFile(QStringLiteral("Work/Touroku.dat"));
+    if (writeImage(image, QStringLiteral("ﾃﾃﾃﾃｽﾄ"), gsPCFileName, gsLastUpdateTime))
+        checkBeforeSend(image, 7, true, yearTimer, true);
+    m_debugPanel->hide();
+}
+
+void frmEditMenu::cmdVDHBClick()
+{
+    bool v = false, d = false, h = false, b = false, dbAndV = false;
+    UsedTransFlags used{};
+    gsbGetUsedTransKind(m_txtModeNo->text().toInt(), v, d, h, b, used, m_txtPatternNo->text().toInt(), dbAndV);
+    auto tf = [](bool x) { return x ? QStringLiteral("True") : QStringLiteral("False"); };
+    gfniShowMsg(tf(v) + QLatin1Char(' ') + tf(d) + QLatin1Char(' ') + tf(h) + QLatin1Char(' ') + tf(b) + QStringLiteral(" DBandV:") + tf(dbAndV), 0);
+    m_list1->clear();
+    for (int n = 0; n <= 100; ++n)
+        if (used[n])
+            m_list1->addItem(QString::number(n));
 }
 
 QList<QMenu *> frmEditMenu::screenMenus() const { return {m_menuSetting, m_menuRemote}; }

@@ -9,6 +9,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -43,6 +44,9 @@ private:
     void cmdBackClick();
     void menuSettingIVRListClick();
     QToolButton *modeButton(int index) const;
+    void buildDebugControls();
+    void debugCheckImage(bool yearTimer);
+    void cmdVDHBClick();
 
     bool m_loading = true;
     QLabel *m_imgTitle = nullptr;
@@ -69,6 +73,11 @@ private:
     QMenu *m_menuSetting = nullptr;
     QMenu *m_menuRemote = nullptr;
     QAction *m_menuSettingIVRList = nullptr;
+    QList<QWidget *> m_debugControls;
+    QWidget *m_debugPanel = nullptr;
+    QLineEdit *m_txtModeNo = nullptr;
+    QLineEdit *m_txtPatternNo = nullptr;
+    QListWidget *m_list1 = nullptr;
 };
 
 // Editors go back to the edit menu through this; always true.

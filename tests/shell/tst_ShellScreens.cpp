@@ -86,6 +86,7 @@ private slots:
     void savePathLengthAsksAgain();
     void cardFormatting();
     void destinationListFromEditMenu();
+    void editMenuDebugControls();
 };
 
 void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
@@ -834,6 +835,23 @@ void tst_ShellScreens::destinationListFromEditMenu()
     QCOMPARE(menu->geometry(), place);
     QCOMPARE(glEditTransKind, 6);
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+}
+
+void tst_ShellScreens::editMenuDebugControls()
+{
+    ShellFixture f;
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    for (const char *n : {"cmdTest", "Command1", "Command2", "Command3", "cmdVDHB"})
+        QVERIFY2(!f.find<QPushButton>(n)->isVisible(), n);
+    click(f.find<QToolButton>("cmdBack"));
+    gfDebugMode = true;
+    click(f.find<QToolButton>("cmdNew"));
+    for (const char *n : {"cmdTest", "Command1", "Command2", "Command3", "cmdVDHB"})
+        QVERIFY2(f.find<QPushButton>(n)->isVisible(), n);
+    QCOMPARE(f.find<QLineEdit>("txtModeNo")->text(), QStringLiteral("0"));
+    click(f.find<QPushButton>("cmdVDHB"));
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("False False False False DBandV:False"));
 }
 
 QTEST_MAIN(tst_ShellScreens)
