@@ -112,7 +112,8 @@ bool checkRegistData(QWidget *owner)
 {
     if (registCheck())
         return registCheck()(owner);
-    return true;
+    // Stand-in for the consistency check until the rules subsystem installs it.
+    return gfniShowMsg(QStringLiteral("frmErrorList (準備中)\r\n書き込みを続けますか？"), 1) == 1;
 }
 
 void refreshMessageUse() {}

@@ -580,7 +580,8 @@ void frmMain::menuInitClick(int kind)
     m_initCardKind = kind;
     if (!m_zkaCard) {
         if (!cardFactory()) {
-            gsbChangeForm(QStringLiteral("ZKAControl"), this);
+            // Stand-in until the card adapter control is linked in.
+            gfniShowMsg(QStringLiteral("ZKAControl (準備中)"), 0);
             return;
         }
         m_zkaCard = cardFactory()(this);
