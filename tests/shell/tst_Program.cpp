@@ -6,12 +6,16 @@
 #include "common/Globals.h"
 #include "devices/IVRListClass.h"
 #include "platform/InstanceLock.h"
+#include "support/CloseDialogHelper.h"
 #include "support/TestSupport.h"
+#include "shell/PasswordStore.h"
+#include "platform/Fatal.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <csignal>
@@ -154,6 +158,48 @@ private slots:
         QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmEditMenu"));
         QVERIFY(gfDataChanged);
         QVERIFY(screens.frame()->currentScreen()->findChild<QCheckBox *>(QStringLiteral("chkModeLimit_0"))->isChecked());
+    }
+
+    // With a master password the login comes first; キャンセル ends the program before the frame
+    // window is shown. A system login then shows the top screen with that row's rights.
+    void theLoginComesBeforeTheFrame()
+    {
+        testsupport::TempAppDir app;
+        testsupport::MsgBoxResponder boxes;
+        testsupport::FatalCatcher fatal;
+        shell::passwords::setRounds(500);
+        const QString master = QStringLiteral("Mst9"), system = QStringLiteral("Sys9");
+        std::array<bool, shell::kRightCount> rights{false, true, false, true, false, true, false};
+        QVERIFY(shell::PasswordStore::saveRow(shell::PW_MASTER, &master, false, nullptr));
+        QVERIFY(shell::PasswordStore::saveRow(shell::PW_SYSTEM, &system, false, &rights));
+        {
+            shell::ShellStartupScreens screens;
+            testsupport::CloseDialogHelper cancel(QStringLiteral("cmdExit"));
+            bool ended = false;
+            try {
+                Main(screens);
+            } catch (const platform::FatalExitCalled &) {
+                ended = true;
+            }
+            QVERIFY(ended);
+            QCOMPARE(cancel.dialogName(), QStringLiteral("frmLogin"));
+            QVERIFY(!screens.frame() || !screens.frame()->isVisible());
+            QVERIFY(!appMutexHeld());
+        }
+        resetGlobals();
+        resetShellGlobals();
+        shell::ShellStartupScreens screens;
+        testsupport::CloseDialogHelper login(QStringLiteral("cmdOK"), [&](QWidget *dlg) {
+            dlg->findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(system);
+        });
+        QVERIFY(Main(screens));
+        QCOMPARE(login.dialogName(), QStringLiteral("frmLogin"));
+        QVERIFY(!gfMasterLogin);
+        QWidget *top = screens.frame()->currentScreen();
+        QCOMPARE(top->objectName(), QStringLiteral("frmMain"));
+        QVERIFY(!top->findChild<QToolButton *>(QStringLiteral("cmdNew"))->isEnabled());
+        QVERIFY(top->findChild<QToolButton *>(QStringLiteral("cmdMonitor"))->isEnabled());
+        QVERIFY(boxes.asked().isEmpty());
     }
 
     // The built program itself passes every check of a fresh program folder and reaches its
