@@ -594,12 +594,18 @@ void frmMain::onModeChanged(int changedStatus, int errorCode)
 {
     switch (changedStatus) {
     case 0:
+        gsbCloseProgress();
         lockScreen(0);
         break;
     case 16:
         lockScreen(1);
+        gsbShowProgress(PROGRESS_CARD_INFO, m_zkaCard ? m_zkaCard->progressSource() : nullptr);
+        break;
+    case 112:
+        gsbShowProgress(PROGRESS_CARD_FORMAT, m_zkaCard ? m_zkaCard->progressSource() : nullptr);
         break;
     case 32: {
+        gsbCloseProgress();
         const QString kind = m_initCardKind == 0 ? QStringLiteral("メッセージ用カード") : QStringLiteral("登録・集計用カード");
         const QString type = m_zkaCard ? m_zkaCard->cardType() : QString();
         int answer = 7;
@@ -620,6 +626,7 @@ void frmMain::onModeChanged(int changedStatus, int errorCode)
         break;
     }
     case 128:
+        gsbCloseProgress();
         if (m_zkaCard)
             m_zkaCard->setCardEnabled(false);
         gsbMsgCardError(errorCode);
@@ -635,6 +642,7 @@ void frmMain::tmrZKAFormatTick()
     m_tmrZKAFormat->stop();
     if (m_zkaCard) {
         m_zkaCard->formatCard(m_initCardKind);
+        gsbCloseProgress();
         m_zkaCard->setCardEnabled(false);
     }
     gfniShowMsg(QStringLiteral("カードの初期化が完了しました。"), 0);

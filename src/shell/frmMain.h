@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ProgressSource.h"
 #include "shell/Screen.h"
 
 #include <QPointer>
@@ -26,6 +27,8 @@ public:
     virtual void setCardEnabled(bool enabled) = 0;
     virtual QString cardType() const = 0;
     virtual int formatCard(int kind) = 0;
+    // What the progress window follows while the card is read or formatted.
+    virtual common::CardProgressSource *progressSource() { return nullptr; }
 signals:
     void modeChanged(int changedStatus, int errorCode);
 };

@@ -785,6 +785,8 @@ public:
 void tst_ShellScreens::cardFormatting()
 {
     ShellFixture f;
+    QList<int> progress; // shown modes, 0 for a close
+    common::setProgressWindowHandler({[&](int mode, auto *, auto *, auto *, int) { progress << mode; }, [&] { progress << 0; }});
     FakeCard *card = nullptr;
     frmMain::setCardAdapterFactory([&](QObject *parent) { return card = new FakeCard(parent); });
     f.showTop();
@@ -811,10 +813,12 @@ void tst_ShellScreens::cardFormatting()
     QVERIFY(top->findChild<QTimer *>("tmrZKAFormat")->isActive());
     top->tmrZKAFormatTick();
     QCOMPARE(card->formatted, QList<int>{1});
+    QCOMPARE(progress, (QList<int>{1, 0, 1, 0, 0}));
     QCOMPARE(f.boxes.texts().last(), QStringLiteral("カードの初期化が完了しました。"));
     QVERIFY(!card->enabled);
     QVERIFY(top->isEnabled());
     frmMain::setCardAdapterFactory({});
+    common::setProgressWindowHandler({});
 }
 
 void tst_ShellScreens::destinationListFromEditMenu()
