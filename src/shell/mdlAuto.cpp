@@ -40,6 +40,8 @@ bool processAlive(pid_t pid)
 
 bool gfnfCloseProgram(const QString &path)
 {
+    // The kernel reports the resolved path; a folder reached through a link still matches.
+    const QString resolved = QFileInfo(path).canonicalFilePath();
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &e : entries) {
         bool isPid = false;
@@ -47,7 +49,7 @@ bool gfnfCloseProgram(const QString &path)
         if (!isPid || pid == ::getpid())
             continue;
         const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-        if (exe.isEmpty() || exe != path)
+        if (exe.isEmpty() || (exe != path && exe != resolved))
             continue;
         if (::kill(pid, SIGTERM) != 0)
             return true;

@@ -153,6 +153,18 @@ void tst_ShellScreens::backAfterChangeAsksToSave()
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
     QCOMPARE(f.boxes.asked().last().text, QStringLiteral("登録内容が変更されています。保存しますか？"));
     QCOMPARE(f.boxes.asked().last().style, 51);
+    // Yes, then the save dialog cancelled: the edit menu stays and nothing is saved.
+    int dialogs = 0;
+    setSaveIvdPicker([&](QWidget *, const QString &, const QString &) {
+        ++dialogs;
+        return QString();
+    });
+    f.boxes.answer(6);
+    click(f.find<QToolButton>("cmdBack"));
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    QVERIFY(gfDataChanged);
+    QVERIFY(f.workExists());
     f.boxes.answer(7); // No: leave without saving
     click(f.find<QToolButton>("cmdBack"));
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
