@@ -115,6 +115,34 @@ void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
     QVERIFY(top.isNull());
     QVERIFY(f.workExists());
     QCOMPARE(f.find<QLabel>("lblFileName")->text(), gsPCFileName);
+    // The edit menu's controls and their tooltips.
+    const QList<QPair<const char *, QString>> tips = {
+        {"cmdSetting", "RUD-9286の初期設定を行います。"},
+        {"cmdTransList", "転送先の登録を行います。"},
+        {"cmdIVR", "選択転送・ツリー転送・ダイレクト転送・無条件転送の設定を行います。"},
+        {"cmdCS", "お待たせの設定を行います。"},
+        {"cmdOutou", "応答専用の設定を行います。"},
+        {"cmdSchedule", "応答モード、開始・終了時刻などのスケジュールを登録します。"},
+        {"cmdFileTouroku", "登録・集計用カードに登録データを書き込みます。"},
+        {"cmdSaveIVR", "LANを使用して装置に登録データを書き込みます。"},
+        {"cmdSaveFile", "作成した登録データをPCに保存します。"},
+        {"cmdBack", "トップ画面に戻ります。"},
+    };
+    for (const auto &t : tips) {
+        QToolButton *b = f.find<QToolButton>(t.first);
+        QVERIFY2(b, t.first);
+        QCOMPARE(b->toolTip(), t.second);
+    }
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(f.find<QCheckBox>(qPrintable(QStringLiteral("chkModeLimit_%1").arg(i))));
+    QVERIFY(!f.find<QCheckBox>("chkModeLimit_2")->isVisible());
+    QCOMPARE(f.find<QLabel>("lblUpdateTime")->text(), QStringLiteral("----/--/-- --:--:--"));
+    QVERIFY(!f.find<QToolButton>("cmdSchedule")->isEnabled()); // fldTimerUse is 0 in the template
+    QStringList editMenus;
+    for (QAction *a : f.frame->menuBar()->actions())
+        if (a->isVisible())
+            editMenus << a->text();
+    QCOMPARE(editMenus, QStringList{"PC設定(&S)"});
     // The working copy carries no password.
     auto db = platform::Database::open(f.app->file("Work.dat"), testsupport::testDbPassword());
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM tblPassword WHERE fldPass <> ''").toInt(), 0);
