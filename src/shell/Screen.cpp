@@ -2,6 +2,7 @@
 
 #include "shell/frmStandIn.h"
 
+#include <QApplication>
 #include <QMap>
 
 namespace shell {
@@ -10,6 +11,11 @@ Screen::Screen(const QString &name, QWidget *parent) : QWidget(parent)
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A screen paints its own background, not the frame's client colour it would inherit.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    setPalette(pal);
+    setAutoFillBackground(true);
 }
 
 Screen::~Screen() = default;
