@@ -31,6 +31,8 @@ enum LanError : int {
     ERR_BUSY = 22,
     ERR_IVR_INTERNAL = 23,
     ERR_BAD_DATA = 24,
+    ERR_RECEIVED_DATA = 25, // received data that cannot be stored safely
+    ERR_FILE = 26,          // a work file could not be read or written
 };
 
 Shown lanError(int code, const QString &registeredIvrNo, const QString &connectedIvrNo);
