@@ -56,9 +56,9 @@ const Table &lanTable()
         {ERR_BAD_DATA, plain48("送信したデータが異常です。")},
         {ERR_RECEIVED_DATA, plain48("受信したデータが正しくありません。")},
         {ERR_FILE, plain48("受信したデータを保存できませんでした。")},
-        {10049, plain48("無効なIPアドレスです。")},
-        {10054, plain48("接続先から接続が切断されました。")},
-        {10061, plain48("接続が拒否されました。")},
+        {ERR_SOCKET_ADDRESS, plain48("無効なIPアドレスです。")},
+        {ERR_SOCKET_RESET, plain48("接続先から接続が切断されました。")},
+        {ERR_SOCKET_REFUSED, plain48("接続が拒否されました。")},
     };
     return t;
 }
