@@ -1,5 +1,6 @@
 // The LAN control end to end against the simulated device on the loopback address.
 #include "DeviceSim.h"
+#include "LinkTestUtil.h"
 #include "link/SocketControl.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 using namespace lanlink;
+using linktest::Event;
+using linktest::readFile;
+using linktest::writeFile;
 
 namespace {
 
@@ -27,18 +31,6 @@ void ensureApp()
 {
     if (!QCoreApplication::instance())
         new QCoreApplication(g_argc, g_argv);
-}
-
-struct Event {
-    int status, answer, error;
-    bool operator==(const Event &o) const { return status == o.status && answer == o.answer && error == o.error; }
-};
-void PrintTo(const Event &e, std::ostream *os) { *os << "(" << e.status << "," << e.answer << "," << e.error << ")"; }
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A control and a simulated device in one process. The tick clock stands still, so no reply
@@ -142,11 +134,7 @@ TEST_F(LinkSim, SentRegistrationImageArrivesByteIdentical)
     image[0x99FC] = 'Z';
     devicesim::fixBlockSums(image);
     const QString path = dir.file(QStringLiteral("Work/Touroku.dat"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(image);
-    }
+    ASSERT_TRUE(writeFile(path, image));
     ASSERT_TRUE(connectSim());
     ctl.SendFile(path, FILETYPE_TDATA_SEND);
     ASSERT_TRUE(runPhase(STATUS_SENDTDATA));
@@ -162,11 +150,7 @@ TEST_F(LinkSim, FirmwareSendArrivesInItsSlot)
     for (int i = 0; i < program.size(); ++i)
         program[i] = static_cast<char>(i % 251);
     const QString path = dir.file(QStringLiteral("Work/Prg.bin"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(program);
-    }
+    ASSERT_TRUE(writeFile(path, program));
     ASSERT_TRUE(connectSim());
     ctl.SendFile(path, FILETYPE_MDATA_SEND);
     ASSERT_TRUE(runPhase(STATUS_SENDMDATA));
