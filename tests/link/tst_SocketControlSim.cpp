@@ -23,23 +23,13 @@ using linktest::writeFile;
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "tst_link_device";
-char *g_argv[] = {g_arg0, nullptr};
-
-void ensureApp()
-{
-    if (!QCoreApplication::instance())
-        new QCoreApplication(g_argc, g_argv);
-}
-
 // A control and a simulated device in one process. The tick clock stands still, so no reply
 // timeout can fire while the test pumps events: the loop below bounds the test instead.
 class LinkSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensureApp();
+        testsupport::coreApp();
         platform::setTickClock([] { return qint64(0); });
         ASSERT_TRUE(sim.listen());
         QObject::connect(&ctl, &SocketControl::OnStatusChanged, &ctl, [this](int s, int a, int e) { events.append({s, a, e}); });
