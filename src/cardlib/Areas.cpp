@@ -45,7 +45,9 @@ int openDataCard(uint8_t *m, uint8_t *areaMap)
 }
 
 // Frees the blocks of one area and writes the area map (and the management block after bad blocks).
-int eraseAreaBlocks(uint8_t *m, uint8_t *areaMap, uint8_t owner)
+// finalWrite: nothing follows, so the registration area is made current here; before a new
+// image it stays as it was until the image is complete.
+int eraseAreaBlocks(uint8_t *m, uint8_t *areaMap, uint8_t owner, bool finalWrite)
 {
     LibraryState &s = state();
     bool any = false;
@@ -67,7 +69,7 @@ int eraseAreaBlocks(uint8_t *m, uint8_t *areaMap, uint8_t owner)
     }
     if (!any)
         return ZKA_ERR_NO_AREA;
-    if (owner == OWNER_TOUROKU)
+    if (finalWrite && owner == OWNER_TOUROKU)
         areaMap[scard::AreaCurrentTouroku] = OWNER_TOUROKU;
     if (int r = writeArea(OWNER_AREAMAP, m, areaMap, 1))
         return r;
@@ -202,7 +204,7 @@ int opWriteTouroku(int32_t ownerArg, const char *fileName)
         s.operationTotal = own;
         pumpMessages();
         // The area map (with CurrentTouroku for the registration area) is written by the erase.
-        return eraseAreaBlocks(m, areaMap, owner);
+        return eraseAreaBlocks(m, areaMap, owner, true);
     }
 
     const bool hex = isProgram(owner) && hasExtension(fileName, ".HEX");
@@ -242,7 +244,7 @@ int opWriteTouroku(int32_t ownerArg, const char *fileName)
     }
     pumpMessages();
     if (own > 0) {
-        if (int r = eraseAreaBlocks(m, areaMap, owner))
+        if (int r = eraseAreaBlocks(m, areaMap, owner, false))
             return r;
     }
 

@@ -81,7 +81,7 @@ uint16_t managementChecksum(const uint8_t *buffer, uint8_t kind)
     return 0;
 }
 
-int readManagementBlock(uint8_t *buffer)
+int readManagementBlock(uint8_t *buffer, bool whole)
 {
     LibraryState &s = state();
     s.cardKind = KIND_BLANK;
@@ -89,10 +89,22 @@ int readManagementBlock(uint8_t *buffer)
         return r;
     // Zeroed first: on 8-page cards only three pages are read, and the sums cover more.
     std::memset(buffer, 0, ManagementBufferBytes);
-    const uint32_t pages = (s.geometry.geometryCode == 1 || s.geometry.geometryCode == 2) ? 3 : 10;
-    if (int r = readPages(0, pages, buffer))
+    const uint32_t available = (s.geometry.geometryCode == 1 || s.geometry.geometryCode == 2) ? 3 : 10;
+    if (int r = readPages(0, 1, buffer))
         return r;
-    s.cardKind = classifyCard(buffer);
+    const uint8_t kind = classifyCard(buffer);
+    // Our own cards need only their management pages; the rest of block 0 is read when asked
+    // for, and for other cards, whose maps reach further.
+    uint32_t pages = available;
+    if (!whole && kind == KIND_M)
+        pages = std::min<uint32_t>(available, mcard::Pages);
+    else if (!whole && kind == KIND_S)
+        pages = std::min<uint32_t>(available, scard::Pages);
+    else if (!whole && kind == KIND_BLANK)
+        pages = 1;
+    if (int r = readPages(1, pages - 1, buffer + PageSize))
+        return r;
+    s.cardKind = kind;
     if (s.cardKind == KIND_M && managementChecksum(buffer, KIND_M) != getLe16(buffer + mcard::SumOffset))
         return ZKA_ERR_SUM;
     if (s.cardKind == KIND_S && managementChecksum(buffer, KIND_S) != getLe16(buffer + scard::SumOffset))

@@ -87,7 +87,9 @@ uint32_t messageCardBlocks();
 
 uint8_t classifyCard(const uint8_t *block0);
 
-int readManagementBlock(uint8_t *buffer);
+// Identifies the card and reads its management block into buffer (ManagementBufferBytes);
+// whole: all ten pages of block 0 whatever the kind.
+int readManagementBlock(uint8_t *buffer, bool whole = false);
 int writeManagementBlock(uint8_t *buffer);
 uint16_t managementChecksum(const uint8_t *buffer, uint8_t kind);
 uint16_t areaChecksum(uint8_t *area, uint8_t owner, size_t &length, bool store);

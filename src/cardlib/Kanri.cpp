@@ -13,9 +13,9 @@ namespace cardlib {
 namespace {
 
 // Opens the card and checks that it is of the kind the caller names.
-int openNamedCard(uint8_t *m, int32_t cardKind)
+int openNamedCard(uint8_t *m, int32_t cardKind, bool whole = false)
 {
-    if (int r = readManagementBlock(m))
+    if (int r = readManagementBlock(m, whole))
         return r;
     const uint8_t kind = state().cardKind;
     if (kind == KIND_BLANK)
@@ -169,7 +169,7 @@ int opReadKanri(int32_t ownerArg, uint8_t *buf, uint32_t length, int32_t cardKin
         return ZKA_ERR_POINTER;
     OperationFrame frame(false);
     uint8_t m[ManagementBufferBytes] = {};
-    const int r = openNamedCard(m, cardKind);
+    const int r = openNamedCard(m, cardKind, true);
     std::memcpy(buf, m, ManagementBufferBytes);
     if (r)
         return r;

@@ -3,6 +3,7 @@
 #include "cardlib/SimSocketProtocol.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -68,6 +69,10 @@ bool SocketTransport::connectSocket()
         disconnect();
         return false;
     }
+    // A simulator that hangs must not hang the caller: a stalled exchange fails the transaction.
+    timeval limit{5, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     return true;
 }
 

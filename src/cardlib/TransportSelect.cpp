@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 
 namespace cardlib {
 
@@ -71,12 +70,13 @@ std::string setting(const char *envName, const char *fileKey)
 
 Transport &configuredTransport()
 {
-    static std::unique_ptr<Transport> transport = [] {
+    // Never destroyed: the unload hook may still close it after static destructors have run.
+    static Transport *transport = [] () -> Transport * {
         const std::string choice = setting("ZKAC9286_TRANSPORT", "transport");
         if (choice.rfind("sim:", 0) == 0)
-            return std::unique_ptr<Transport>(new SocketTransport(choice.substr(4)));
-        return std::unique_ptr<Transport>(new UsbTransport(parseId(setting("ZKAC9286_USB_VID", "vid")),
-                                                           parseId(setting("ZKAC9286_USB_PID", "pid"))));
+            return new SocketTransport(choice.substr(4));
+        return new UsbTransport(parseId(setting("ZKAC9286_USB_VID", "vid")),
+                                parseId(setting("ZKAC9286_USB_PID", "pid")));
     }();
     return *transport;
 }

@@ -122,8 +122,14 @@ bool UsbTransport::read(uint8_t *data, size_t length, size_t &got)
     if (!m_handle)
         return false;
     int done = 0;
-    const int r = libusb_bulk_transfer(m_handle, m_inEndpoint, data, int(length), &done, ReadTimeoutMs);
+    int r = libusb_bulk_transfer(m_handle, m_inEndpoint, data, int(length), &done, ReadTimeoutMs);
     got = size_t(done);
+    // A block can take longer than the short wait: once data has begun, take the rest of it.
+    if (r == LIBUSB_ERROR_TIMEOUT && got > 0 && got < length) {
+        done = 0;
+        r = libusb_bulk_transfer(m_handle, m_inEndpoint, data + got, int(length - got), &done, WriteTimeoutMs);
+        got += size_t(done);
+    }
     return r == 0 || r == LIBUSB_ERROR_TIMEOUT;
 }
 

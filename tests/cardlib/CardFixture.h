@@ -19,7 +19,7 @@
 #include <vector>
 
 class CardTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         card = std::make_shared<cardsim::CardImage>(chipCode());

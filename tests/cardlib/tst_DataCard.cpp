@@ -354,7 +354,7 @@ TEST_F(CardTest, FullFormatsBetweenKindsEraseTheOldBlocks)
     adapter.clearStats();
     ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
     EXPECT_EQ(adapter.stats().erases, 1005u + 1u); // blocks 1-1005 and block 0 for the new management block
-    EXPECT_EQ(adapter.stats().pageReads, 10u + (1024u - 1006u)); // management block, blank tests beyond the old map
+    EXPECT_EQ(adapter.stats().pageReads, 2u + (1024u - 1006u)); // management pages, blank tests beyond the old map
     auto m = kanri('M');
     EXPECT_EQ(m[544 + 500], OWNER_BAD);
     EXPECT_EQ(le16(m, 18), 1u);
@@ -388,4 +388,50 @@ TEST_F(CardTest, TwoChipCardUsesBlocksOfBoth)
     EXPECT_EQ(le16(m, 12), 1024u);
     EXPECT_EQ(le16(m, 14), 1024u);
     EXPECT_EQ(le16(m, 16), 2048u - 16u);
+}
+
+TEST_F(CardTest, ManagementSumOnEightPageCardsCoversZeroedBytes)
+{
+    // Only three pages are read on 8-page cards; the sum covers 3070 bytes, the rest as zeros.
+    // Here the first 1536 bytes add up to 65536 and the stored sum (not read) counts as 0.
+    newCard(0xEA);
+    std::vector<uint8_t> page(1536, 0);
+    std::memcpy(page.data(), "ZEZ9286M", 8); // 543
+    for (int i = 0; i < 254; ++i)
+        page[100 + i] = 0xFF;
+    page[354] = 223;
+    card->poke(0, page.data(), page.size());
+    const std::string dump = path("k.tmp");
+    for (int run = 0; run < 3; ++run) // the same every time
+        EXPECT_EQ(zkaReadBlockData(dump.c_str(), 'M'), ZKA_OK);
+    page[354] = 224;
+    card = std::make_shared<cardsim::CardImage>(0xEA);
+    card->poke(0, page.data(), page.size());
+    adapter.insert(card);
+    EXPECT_EQ(zkaReadBlockData(dump.c_str(), 'M'), ZKA_ERR_SUM);
+}
+
+TEST_F(DataCard, CurrentRegistrationAreaChangesOnlyWhenTheImageIsComplete)
+{
+    auto setCurrent = [&](uint8_t owner) {
+        std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
+        ASSERT_EQ(zkaReadKanri(OWNER_AREAMAP, buf.data(), 512, 'S'), ZKA_OK);
+        buf[3] = owner;
+        ASSERT_EQ(zkaWriteKanri(OWNER_AREAMAP, buf.data(), 512, 'S'), ZKA_OK);
+    };
+    const std::string in = path("Touroku.dat");
+    writeFile(in, pattern(65536, 12));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
+    setCurrent(OWNER_TOUROKU2);
+    // The old image is erased (the area map written with it), then the adapter fails on the
+    // first new block.
+    adapter.addFault({Fault::StatusAA, 0x03, 1});
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_ERR_ADAPTER);
+    EXPECT_EQ(area(OWNER_AREAMAP, 512)[3], OWNER_TOUROKU2);
+    EXPECT_EQ(entriesOf(OWNER_TOUROKU), 0);
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
+    EXPECT_EQ(area(OWNER_AREAMAP, 512)[3], OWNER_TOUROKU);
+    setCurrent(OWNER_TOUROKU2);
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, ""), ZKA_OK);
+    EXPECT_EQ(area(OWNER_AREAMAP, 512)[3], OWNER_TOUROKU);
 }

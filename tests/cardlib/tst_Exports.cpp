@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 TEST(Exports, LoadedByAbsolutePathResolvesAllNineteen)
 {
     const char *path = ZKAC9286_LIBRARY_PATH;
@@ -32,5 +34,17 @@ TEST(Exports, LoadedByAbsolutePathResolvesAllNineteen)
     EXPECT_EQ(total, 0);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(cancel(), ZKA_OK);
+
+    // The default transport is the real adapter over libusb; ids that match no device find none.
+    unsetenv("ZKAC9286_TRANSPORT");
+    setenv("ZKAC9286_USB_VID", "0xFFFE", 1);
+    setenv("ZKAC9286_USB_PID", "FFFD", 1);
+    auto cardStatus = reinterpret_cast<ZkaCardStatusFn>(dlsym(lib, "zkaCardStatus"));
+    auto firmVer = reinterpret_cast<ZkaFirmVerGetFn>(dlsym(lib, "zkaFirmVerGet"));
+    int32_t bytes = -1, version = -1;
+    EXPECT_EQ(cardStatus(&bytes), ZKA_ERR_NO_ADAPTER);
+    EXPECT_EQ(bytes, 0);
+    EXPECT_EQ(firmVer(&version), ZKA_ERR_NO_ADAPTER);
+    EXPECT_EQ(version, 0);
     dlclose(lib);
 }

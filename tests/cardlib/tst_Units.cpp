@@ -4,6 +4,7 @@
 #include "cardlib/Adapter.h"
 #include "cardlib/CardLayout.h"
 #include "cardlib/SRecord.h"
+#include "cardlib/TransportSelect.h"
 #include "cardlib/WaveFile.h"
 #include "cardlib/ZKAC9286.h"
 
@@ -11,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 using namespace cardlib;
@@ -192,4 +197,25 @@ TEST(WaveFile, HeaderIsFiftyEightBytesWithFactChunk)
     EXPECT_EQ(getLe16(h + 54), 1024);
     EXPECT_EQ(getLe16(h + 20), 7);
     EXPECT_EQ(getLe16(h + 16), 18);
+}
+
+TEST(Settings, EnvironmentBeforeTheFileBesideTheLibrary)
+{
+    // Linked statically here, the "library" is this test program.
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    std::string conf = exe;
+    conf = conf.substr(0, conf.rfind('/') + 1) + "ZKAC9286.conf";
+    {
+        std::ofstream out(conf);
+        out << "# adapter ids\n vid = 0x1234 \npid=ABCD # the product\ntransport=sim:/tmp/x.sock\n";
+    }
+    unsetenv("ZKAC9286_USB_VID");
+    setenv("ZKAC9286_USB_PID", "0x0042", 1);
+    EXPECT_EQ(setting("ZKAC9286_USB_VID", "vid"), "0x1234");
+    EXPECT_EQ(setting("ZKAC9286_USB_PID", "pid"), "0x0042");
+    EXPECT_EQ(setting("ZKAC9286_TRANSPORT_UNSET_IN_TEST", "transport"), "sim:/tmp/x.sock");
+    EXPECT_EQ(setting("ZKAC9286_NONE", "none"), "");
+    std::remove(conf.c_str());
+    EXPECT_EQ(setting("ZKAC9286_USB_VID", "vid"), "");
 }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -120,6 +122,8 @@ bool SimServer::serveRequest()
         return answer(m_client, proto::CloseAnswer, nullptr, 0);
     case proto::Write: {
         const uint8_t ok = m_open ? 1 : 0;
+        if (delayMs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         if (m_open)
             m_adapter.hostWrite(payload.data(), payload.size());
         return answer(m_client, proto::WriteAnswer, &ok, 1);

@@ -23,7 +23,9 @@ public:
     void run(const std::atomic<bool> &stop, int inputFd = -1,
              const std::function<bool(const std::string &)> &onLine = {});
 
-    bool attached = true;
+    std::atomic<bool> attached{true};
+    // Time each write to the adapter takes, so that progress can be watched (0: none).
+    unsigned delayMs = 0;
 
 private:
     bool serveRequest();

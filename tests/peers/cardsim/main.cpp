@@ -30,10 +30,11 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: cardsim --socket PATH --card IMAGE [--chip CODE[,CODE2]] [--bad BLOCK,...]\n"
-                 "               [--removed] [--firmware VERSION]\n"
+                 "               [--removed] [--firmware VERSION] [--delay MS]\n"
                  "  --chip      device codes of a new card (default 0x75: 32 MB, 32 pages a block)\n"
                  "  --bad       bad blocks of a new card\n"
                  "  --removed   start with the card out of the adapter\n"
+                 "  --delay     milliseconds each command or data write takes\n"
                  "stdin: insert | remove | save | detach | attach | status | quit\n");
 }
 
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
     std::string socketPath, imagePath, chips = "0x75", bad;
     bool removed = false;
     unsigned firmware = 0x0102;
+    unsigned delayMs = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
@@ -57,6 +59,8 @@ int main(int argc, char **argv)
             bad = value();
         else if (a == "--removed")
             removed = true;
+        else if (a == "--delay")
+            delayMs = unsigned(std::strtoul(value().c_str(), nullptr, 0));
         else if (a == "--firmware")
             firmware = unsigned(std::strtoul(value().c_str(), nullptr, 0));
         else {
@@ -90,6 +94,7 @@ int main(int argc, char **argv)
     if (!removed)
         adapter.insert(card);
     cardsim::SimServer server(adapter, socketPath);
+    server.delayMs = delayMs;
     if (!server.listen()) {
         std::fprintf(stderr, "cardsim: cannot listen on %s\n", socketPath.c_str());
         return 1;
@@ -118,7 +123,7 @@ int main(int argc, char **argv)
             server.attached = true;
         } else if (line == "status") {
             std::printf("adapter %s, card %s, %llu commands, %llu writes into unerased pages\n",
-                        server.attached ? "attached" : "detached", adapter.card() ? "in" : "out",
+                        server.attached.load() ? "attached" : "detached", adapter.card() ? "in" : "out",
                         static_cast<unsigned long long>(adapter.stats().commands),
                         static_cast<unsigned long long>(adapter.violations()));
         } else if (line == "quit") {
