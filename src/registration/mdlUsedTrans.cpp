@@ -266,3 +266,57 @@ void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, boo
     }
     gsbCloseDB(db);
 }
+
+void gsbGetModeUse(ModeUseData &udtModeUse, bool fIVRGate)
+{
+    udtModeUse = {};
+    DbHandle db;
+    gsbOpenDB(db, gsWorkDatPath);
+    if (!db)
+        return;
+    const auto rows = db->query(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldDirectUse, fldMuzyoukenUse, fldCSUse, "
+                                               "fldOutouUse, fldTimerUse FROM tblModeUse LIMIT 1"));
+    gsbCloseDB(db);
+    if (rows.isEmpty()) {
+        qCWarning(lcUsedTrans) << "no mode use row";
+        return;
+    }
+    const QVariantList &r = rows.first();
+    udtModeUse.IVRUse = flag(r.at(0));
+    if (!fIVRGate || udtModeUse.IVRUse) {
+        udtModeUse.SentakuUse = flag(r.at(1));
+        udtModeUse.TreeUse = flag(r.at(2));
+        udtModeUse.DirectUse = flag(r.at(3));
+        udtModeUse.MuzyoukenUse = flag(r.at(4));
+    }
+    udtModeUse.CSUse = flag(r.at(5));
+    udtModeUse.OutouUse = flag(r.at(6));
+    udtModeUse.TimerUse = flag(r.at(7));
+}
+
+void gsbGetAllUsedTrans(UsedTransFlags &afUsed)
+{
+    ModeUseData modes;
+    gsbGetModeUse(modes, true);
+    afUsed.fill(false);
+    const auto join = [&afUsed](int kind, int pattern) {
+        bool v = false, d = false, h = false, g = false, dv = false;
+        UsedTransFlags one{};
+        gsbGetUsedTransKind(kind, v, d, h, g, one, pattern, dv);
+        for (size_t i = 0; i < afUsed.size(); ++i)
+            afUsed[i] = afUsed[i] || one[i];
+    };
+    if (modes.SentakuUse)
+        join(0, 0);
+    if (modes.TreeUse)
+        join(1, 0);
+    if (modes.DirectUse)
+        join(2, 0);
+    if (modes.CSUse)
+        join(4, 0);
+    if (modes.OutouUse)
+        join(5, 0);
+    // Unconditional destinations count only through the annual timer's steps.
+    if (modes.MuzyoukenUse && modes.TimerUse)
+        join(7, 0);
+}

@@ -2,6 +2,21 @@
 
 #include <array>
 
+// The operation modes switched on (the single row of tblModeUse).
+struct ModeUseData {
+    bool IVRUse = false;
+    bool SentakuUse = false;
+    bool TreeUse = false;
+    bool DirectUse = false;
+    bool MuzyoukenUse = false;
+    bool CSUse = false;
+    bool OutouUse = false;
+    bool TimerUse = false;
+};
+
+// Reads the mode use; with fIVRGate the four voice-response sub-modes read False while IVRUse is off.
+void gsbGetModeUse(ModeUseData &udtModeUse, bool fIVRGate);
+
 // Flags indexed by destination number: 0 the general destination, 1-100 entries of the list.
 using UsedTransFlags = std::array<bool, 101>;
 
@@ -11,3 +26,8 @@ using UsedTransFlags = std::array<bool, 101>;
 // the selection pattern (22: every group but 21) or the tree (kinds 0 and 1 only).
 void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, bool &fHookingUsed, bool &fGeneralUsed,
                          UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV);
+
+// Marks every destination that an operation mode in use refers to: the marks of the selection, tree,
+// direct, hold-queue and answer-only modes, and of the annual timer while unconditional transfer is
+// on, joined. All 101 elements are overwritten.
+void gsbGetAllUsedTrans(UsedTransFlags &afUsed);
