@@ -7,6 +7,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlWindow.h"
+#include "editors/TransKind.h"
 #include "platform/AppPath.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
@@ -194,11 +195,11 @@ void frmEditMenu::buildControls()
     connect(m_cmdTransList, &QToolButton::clicked, this, &frmEditMenu::cmdTransListClick);
     connect(m_cmdIVR, &QToolButton::clicked, this, [this] { gsbChangeForm(QStringLiteral("frmIVR"), this); });
     connect(m_cmdCS, &QToolButton::clicked, this, [this] {
-        glEditTransKind = 4;
+        glEditTransKind = TRANSKIND_CS;
         gsbChangeForm(QStringLiteral("frmFlow"), this);
     });
     connect(m_cmdOutou, &QToolButton::clicked, this, [this] {
-        glEditTransKind = 5;
+        glEditTransKind = TRANSKIND_OUTOU;
         gsbChangeForm(QStringLiteral("frmFlow"), this);
     });
     connect(m_cmdSchedule, &QToolButton::clicked, this, &frmEditMenu::cmdScheduleClick);
@@ -354,7 +355,7 @@ void frmEditMenu::chkModeLimitClick(int index)
 
 void frmEditMenu::cmdTransListClick()
 {
-    glEditTransKind = 6;
+    glEditTransKind = TRANSKIND_TRANSLIST;
     const QRect place = geometry();
     setGeometry(place.x(), place.y(), 1, 1);
     selectTransferDest(this);
