@@ -1,0 +1,121 @@
+// Packing and unpacking the registration image: the template database, and a database with
+// every kind in use.
+
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "platform/AppPath.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "registration/TourokuClass.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A program folder with the built template and settings file.
+struct Folder {
+    QTemporaryDir dir;
+    Folder()
+    {
+        for (const char *name : {"Regist.dat", "PCSetting.ini"})
+            QFile::copy(QStringLiteral(RUD_APP_DIR "/") + QLatin1String(name), dir.filePath(QLatin1String(name)));
+        QDir(dir.path()).mkpath(QStringLiteral("Work"));
+        platform::setAppPath(dir.path());
+        platform::setClock([] { return QDateTime(QDate(2025, 4, 1), QTime(9, 0)); });
+        gfnfCreateWorkDB();
+        gsWorkDatPath = dir.filePath(QStringLiteral("Work.dat"));
+    }
+    ~Folder()
+    {
+        platform::setAppPath(QString());
+        platform::setClock({});
+    }
+};
+
+void fillEveryKind(const QString &work);
+
+void runPack(benchmark::State &state, bool full)
+{
+    Folder f;
+    if (full)
+        fillEveryKind(gsWorkDatPath);
+    for (auto _ : state) {
+        TourokuClass t(gsWorkDatPath);
+        auto image = t.packImage(QStringLiteral("RUD"), QStringLiteral("bench.ivd"), QString());
+        if (!image.ok())
+            state.SkipWithError(image.error().detail.toUtf8().constData());
+        benchmark::DoNotOptimize(image);
+    }
+}
+
+void runUnpack(benchmark::State &state, bool full)
+{
+    Folder f;
+    if (full)
+        fillEveryKind(gsWorkDatPath);
+    TourokuClass t(gsWorkDatPath);
+    auto image = t.packImage(QStringLiteral("RUD"), QStringLiteral("bench.ivd"), QString());
+    if (!image.ok()) {
+        state.SkipWithError(image.error().detail.toUtf8().constData());
+        return;
+    }
+    const QString fresh = f.dir.filePath(QStringLiteral("Fresh.dat"));
+    gfnfCreateWorkDB();
+    QFile::copy(gsWorkDatPath, fresh);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(gsWorkDatPath);
+        QFile::copy(fresh, gsWorkDatPath);
+        state.ResumeTiming();
+        QString a, b, c;
+        if (!t.unpackImage(image.value(), a, b, c).ok())
+            state.SkipWithError("unpack failed");
+    }
+}
+
+void BM_PackTemplate(benchmark::State &state) { runPack(state, false); }
+void BM_UnpackTemplate(benchmark::State &state) { runUnpack(state, false); }
+void BM_PackEveryKind(benchmark::State &state) { runPack(state, true); }
+void BM_UnpackEveryKind(benchmark::State &state) { runUnpack(state, true); }
+
+void fillEveryKind(const QString &work)
+{
+    auto db = platform::Database::open(work, gfnsDbPassword());
+    db->beginTransaction();
+    for (int n = 1; n <= 100; ++n)
+        db->execute(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {n, QStringLiteral("転送先%1").arg(n), QStringLiteral("0312%1").arg(n, 6, 10, QLatin1Char('0')), n % 3 == 0 ? 1 : 0, n % 7});
+    if (db->tableExists(QStringLiteral("tblTree"))) {
+        db->execute(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldGroupNo BETWEEN 1 AND 9 AND fldPatternNo = 0 AND fldStepNo = 0"));
+        db->execute(QStringLiteral("UPDATE tblTree SET fldMode = 1 WHERE fldPatternNo BETWEEN 1 AND 9 AND fldStepNo = 0"));
+        db->execute(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldGroupNo = 0"));
+        db->execute(QStringLiteral("UPDATE tblTree SET fldUse = -1, fldTransNo1 = 1 + (fldID % 100), fldTransNo2 = 1 + ((fldID + 1) % 100), "
+                                   "fldCall1To2 = -1, fldCallCh = 1 + fldID % 11, fldArrivalCh = 1 + fldStepNo WHERE fldStepNo BETWEEN 1 AND 9"));
+    }
+    db->execute(QStringLiteral("UPDATE tblTransInfo SET fldUse = -1, fldTransNo1 = 1 + (fldGroupNo * 5 + fldStepNo) % 100, "
+                               "fldSelectNo = CAST(fldStepNo AS TEXT), fldCallCh = fldStepNo WHERE fldGroupNo BETWEEN 1 AND 20 AND fldStepNo < 10"));
+    db->execute(QStringLiteral("UPDATE tblAnsTrans SET fldUse = -1, fldGroupName = '選択' || fldGroupNo"));
+    for (int p = 1; p <= 30; ++p)
+        for (int h = 1; h <= 23; h += 2)
+            db->execute(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode, fldMessage) VALUES (?, ?, 30, ?, 0)"),
+                        {p, h, (h % 4 == 1) ? 1 + p % 20 : 48});
+    db->execute(QStringLiteral("UPDATE tblBase SET fldPattern = fldWeek"));
+    for (int d = 1; d <= 28; ++d)
+        db->execute(QStringLiteral("INSERT INTO tblYear (fldType, fldYear, fldMonth, fldDay, fldPattern, fldComment) VALUES (1, 2025, 6, ?, ?, '')"),
+                    {d, 9 + d % 22});
+    db->commit();
+}
+
+} // namespace
+
+BENCHMARK(BM_PackTemplate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnpackTemplate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PackEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnpackEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();
