@@ -94,6 +94,39 @@ int Connection::exec(const QString &sql, const QVariantList &params)
     return sqlite3_changes(m_db.handle());
 }
 
+KeyedTable::KeyedTable(Connection &c, const QString &table, const QStringList &fields, const QString &tail)
+    : m_conn(c), m_table(table), m_fields(fields)
+{
+    m_rows = c.rows(QStringLiteral("SELECT rowid, %1 FROM %2 %3").arg(fields.join(QStringLiteral(", ")), table, tail));
+}
+
+void KeyedTable::update(int row, const QVector<std::pair<int, QVariant>> &values)
+{
+    QStringList set;
+    QVariantList params;
+    for (const auto &[field, value] : values) {
+        if (sameValue(m_rows.at(row).at(field + 1), value))
+            continue;
+        set << m_fields.at(field) + QStringLiteral(" = ?");
+        params << value;
+        m_rows[row][field + 1] = value;
+    }
+    if (set.isEmpty())
+        return;
+    params << m_rows.at(row).at(0);
+    m_conn.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_table, set.join(QStringLiteral(", "))), params);
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const bool textA = a.typeId() == QMetaType::QString, textB = b.typeId() == QMetaType::QString;
+    if (textA || textB)
+        return textA && textB && a.toString() == b.toString();
+    return a.toLongLong() == b.toLongLong();
+}
+
 int intOf(const QVariant &v, int lo, int hi, const QString &what)
 {
     if (v.isNull())

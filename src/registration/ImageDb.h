@@ -42,6 +42,25 @@ private:
     QHash<QString, sqlite3_stmt *> m_cache;
 };
 
+// The rows of one table, read once, with writes that touch only the fields whose value changes.
+class KeyedTable final {
+public:
+    // Reads rowid and the given fields of every row (tail: a WHERE/ORDER BY clause).
+    KeyedTable(Connection &c, const QString &table, const QStringList &fields, const QString &tail = QString());
+    int count() const { return int(m_rows.size()); }
+    const QVariant &at(int row, int field) const { return m_rows.at(row).at(field + 1); }
+    const QString &table() const { return m_table; }
+    void update(int row, const QVector<std::pair<int, QVariant>> &values);
+
+private:
+    Connection &m_conn;
+    QString m_table;
+    QStringList m_fields;
+    QVector<QVariantList> m_rows;
+};
+
+bool sameValue(const QVariant &a, const QVariant &b);
+
 // Flags are stored as the original engine kept them: -1 True, 0 False.
 inline qlonglong jet(bool v) { return v ? -1 : 0; }
 inline bool flagOf(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }

@@ -127,9 +127,10 @@ void TourokuClass::packSteps(ImageBytes &image, const QString &ivrName, const QS
         std::copy(header.begin(), header.end(), image.begin() + (block - 1) * kBlockSize);
     }
 
-    m_transList.clear();
-    for (const QVariantList &r : m_conn->rows(QStringLiteral("SELECT fldTransNo, fldName, fldTel, fldLineType FROM tblTransList")))
-        m_transList.insert(r.at(0).toInt(), DestEntry{textOf(r.at(1)), textOf(r.at(2)), r.at(3).toInt()});
+    const auto list = readers::transList(*m_db);
+    if (!list)
+        fail(QStringLiteral("tblTransList cannot be read: %1").arg(m_db->lastError()));
+    m_transList = *list;
 
     PackValues v;
     Header2File(image, ivrName, pcName, lastUpdate);
@@ -244,42 +245,30 @@ QString TourokuClass::dataVersion()
     return textOf(r.first().at(0));
 }
 
-TourokuClass::DestEntry TourokuClass::TransGet(int transNo) const { return m_transList.value(transNo); }
+readers::DestEntry TourokuClass::TransGet(int transNo) const { return m_transList.value(transNo); }
 
 int TourokuClass::connectType()
 {
-    const auto r = m_conn->rows(
-        QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 300 ORDER BY fldLineNo LIMIT 1"));
-    if (r.isEmpty())
-        fail(QStringLiteral("tblSetting fldOrder=300 is missing"));
-    return intOf(r.first().at(0), -32768, 32767, QStringLiteral("tblSetting fldOrder=300 fldValue"));
+    const auto v = readers::connectType(*m_db);
+    if (!v)
+        fail(QStringLiteral("tblSetting fldOrder=300 (connection type) is missing"));
+    return *v;
 }
 
 int TourokuClass::tensouValue(int itemNo)
 {
-    const auto r = m_conn->rows(QStringLiteral("SELECT fldValue FROM tblTensouSetting WHERE fldItemNo = ?"), {itemNo});
-    if (r.isEmpty())
+    const auto v = readers::tensouValue(*m_db, itemNo);
+    if (!v)
         fail(QStringLiteral("tblTensouSetting fldItemNo=%1 is missing").arg(itemNo));
-    return intOf(r.first().at(0), -2147483647, 2147483647, QStringLiteral("tblTensouSetting fldItemNo=%1 fldValue").arg(itemNo));
+    return *v;
 }
 
 bool TourokuClass::isFirstTransOnly()
 {
-    const int type = connectType();
-    if (type == 4 || type == 5)
-        return true;
-    if (type == 2 || type == 3)
-        return tensouValue(413) == 1 ? false : tensouValue(407) == 0;
-    if (type == 0 || type == 1) {
-        const auto r = m_conn->rows(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType = 1 AND fldSetNo = 1"));
-        if (r.isEmpty())
-            fail(QStringLiteral("tblSetting fldSetType=1 fldSetNo=1 is missing"));
-        const bool voiceWarp = r.first().at(0).toInt() != 0;
-        if (!voiceWarp || tensouValue(413) == 1)
-            return true;
-        return tensouValue(407) == 0;
-    }
-    return false;
+    const auto v = readers::isFirstTransOnly(*m_db);
+    if (!v)
+        fail(QStringLiteral("the hold settings (tblSetting fldOrder=300, fldSetNo=1, tblTensouSetting 407, 413) are incomplete"));
+    return *v;
 }
 
 void TourokuClass::Header2File(ImageBytes &image, const QString &ivrName, const QString &pcName, const QString &lastUpdate)

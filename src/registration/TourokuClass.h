@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 #include "registration/ImageCodec.h"
+#include "registration/RegistReaders.h"
 
 #include <QHash>
 #include <QString>
@@ -61,12 +62,6 @@ private:
         std::array<bool, 3> TreeDestFlags{};
         bool DirectDialInFlag = false;
     };
-    // A destination list entry as the packing steps look it up.
-    struct DestEntry {
-        QString name;
-        QString tel;
-        int lineType = 0;
-    };
 
     bool openWork(QString *error);
     void closeWork();
@@ -75,7 +70,7 @@ private:
     void unpackSteps(const registration::ImageBytes &image, QString &ivrName, QString &pcName, QString &lastUpdate);
 
     QString dataVersion();
-    DestEntry TransGet(int transNo) const;
+    registration::readers::DestEntry TransGet(int transNo) const;
     int connectType();
     bool isFirstTransOnly();
     int tensouValue(int itemNo);
@@ -122,5 +117,5 @@ private:
     QString m_workDbPath;
     std::unique_ptr<platform::Database> m_db;
     std::unique_ptr<registration::detail::Connection> m_conn;
-    QHash<int, DestEntry> m_transList;
+    QHash<int, registration::readers::DestEntry> m_transList;
 };

@@ -46,15 +46,6 @@ const char *const kColName[] = {"rowid",      "fldSetType", "fldSetNo",      "fl
                                 "fldTransName1", "fldTransName2", "fldTransName3", "fldCall1To2", "fldCall2To3",
                                 "fldShukeiGroup"};
 
-bool sameValue(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
-    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
-        return a.toString() == b.toString() && a.typeId() == b.typeId();
-    return a.toLongLong() == b.toLongLong();
-}
-
 // The rows of tblSetting, looked up by their keys.
 class SettingTable {
 public:
