@@ -104,8 +104,8 @@ int gfniFindSamePattern(platform::Database &db, int pattern, int first)
 
 bool gfnfCopyDaySteps(platform::Database &db, int from, int to)
 {
-    db.dropTable(QStringLiteral("tblWork"));
-    const bool ok = db.execute(QStringLiteral("CREATE TABLE tblWork AS SELECT * FROM tblDayStep WHERE fldPatternNo = ?"), {from})
+    const bool ok = db.execute(QStringLiteral("DROP TABLE IF EXISTS tblWork"))
+                    && db.execute(QStringLiteral("CREATE TABLE tblWork AS SELECT * FROM tblDayStep WHERE fldPatternNo = ?"), {from})
                     && db.execute(QStringLiteral("UPDATE tblWork SET fldPatternNo = ?"), {to})
                     && db.execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {to})
                     && db.execute(QStringLiteral("INSERT INTO tblDayStep SELECT * FROM tblWork"));
