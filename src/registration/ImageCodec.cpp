@@ -159,7 +159,10 @@ QByteArray packName(const QString &text, int width)
 
 QString unpackName(const std::uint8_t *bytes, int width)
 {
-    QString s = platform::cp932::decode(QByteArray(reinterpret_cast<const char *>(bytes), width));
+    // 0xFF is no code-page-932 byte: an unused field of the fill reads as empty.
+    QByteArray raw(reinterpret_cast<const char *>(bytes), width);
+    raw.replace(char(0xFF), QByteArray());
+    QString s = platform::cp932::decode(raw);
     s.remove(QChar(0));
     return s;
 }

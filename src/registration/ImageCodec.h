@@ -48,7 +48,7 @@ int TreeNodeIndex(int base, int tree, int group, int pattern, int step, int size
 
 // 20-byte (or width) code-page-932 name, cut at the width and filled with NUL.
 QByteArray packName(const QString &text, int width = kNameWidth);
-// Decoded name with every NUL character removed.
+// Decoded name with every NUL character removed (and the fill byte 0xFF, which is no character).
 QString unpackName(const std::uint8_t *bytes, int width = kNameWidth);
 
 } // namespace registration

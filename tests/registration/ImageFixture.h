@@ -29,6 +29,12 @@ public:
     static void fixSums(registration::ImageBytes &image);
     static QByteArray readFile(const QString &path);
 
+    // Puts every kind of registration in use: 100 destinations, 20 selection patterns, both trees
+    // (tree 2 full), direct/hold/answer-only, messages, 30 day patterns, specific days, holidays.
+    static void fillEveryKind(platform::Database &db);
+    // An image frame as the device makes it: fill, zero ranges and headers (sums left to fixSums).
+    static registration::ImageBytes blankImage();
+
 private:
     testsupport::TempAppDir m_app;
 };
