@@ -95,16 +95,7 @@ struct Reader {
 
     void tree(int pattern)
     {
-        QHash<QString, QVariantList> boxes, choices, choices2F;
-        auto key = [](int t, int g, int p, int s) { return QStringLiteral("%1/%2/%3/%4").arg(t).arg(g).arg(p).arg(s); };
-        for (const QVariantList &r : rows(QStringLiteral("SELECT fldTreeNo, fldGroupNo, fldPatternNo, fldStepNo, fldMode, fldTransNo1, "
-                                                         "fldTransNo2, fldTransNo3, fldCall1To2, fldCall2To3 FROM tblTree"))) {
-            const QString k = key(r.at(0).toInt(), r.at(1).toInt(), r.at(2).isNull() ? -1 : r.at(2).toInt(), r.at(3).toInt());
-            (r.at(3).toInt() == 0 ? boxes : choices).insert(k, r);
-        }
-        for (const QVariantList &r : rows(QStringLiteral("SELECT fldTreeNo, fldGroupNo, fldStepNo, fldTransNo1, fldTransNo2, "
-                                                         "fldTransNo3, fldCall1To2, fldCall2To3 FROM tblTree2F")))
-            choices2F.insert(key(r.at(0).toInt(), r.at(1).toInt(), 0, r.at(2).toInt()), r);
+        auto key = [](int g, int p, int s) { return qint64(g) * 10000 + (p + 1) * 100 + s; };
         auto countRow = [&](const QVariantList &r, int first, bool feed) {
             countSteps(num(r.at(first)), num(r.at(first + 1)), num(r.at(first + 2)), flag(r.at(first + 3)), flag(r.at(first + 4)), feed);
         };
@@ -114,20 +105,43 @@ struct Reader {
         for (int t = 1; t <= 2; ++t) {
             if ((t == 1 && !tree1) || (t == 2 && !tree2))
                 continue;
+            // Only the rows of this tree: its boxes first, then the choices of the boxes that have them.
+            QHash<qint64, int> modes;
+            for (const QVariantList &r : rows(QStringLiteral("SELECT fldGroupNo, fldPatternNo, fldMode FROM tblTree "
+                                                             "WHERE fldTreeNo = ? AND fldStepNo = 0 AND fldPatternNo IS NOT NULL"),
+                                              {t}))
+                modes.insert(key(r.at(0).toInt(), r.at(1).toInt(), 0), num(r.at(2)));
+            QHash<qint64, QVariantList> choices, choices2F;
+            auto loadChoices = [&]() {
+                for (const QVariantList &r : rows(QStringLiteral("SELECT fldGroupNo, fldPatternNo, fldStepNo, fldTransNo1, fldTransNo2, "
+                                                                 "fldTransNo3, fldCall1To2, fldCall2To3 FROM tblTree "
+                                                                 "WHERE fldTreeNo = ? AND fldStepNo BETWEEN 1 AND 9"),
+                                                  {t}))
+                    choices.insert(key(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt()), r);
+                for (const QVariantList &r : rows(QStringLiteral("SELECT fldGroupNo, 0, fldStepNo, fldTransNo1, fldTransNo2, fldTransNo3, "
+                                                                 "fldCall1To2, fldCall2To3 FROM tblTree2F WHERE fldTreeNo = ?"),
+                                                  {t}))
+                    choices2F.insert(key(r.at(0).toInt(), 0, r.at(2).toInt()), r);
+            };
+            bool loaded = false;
             for (int g = 1; g <= 9; ++g) {
-                const int mode = boxes.value(key(t, g, 0, 0)).value(4).toInt();
+                const int mode = modes.value(key(g, 0, 0), kNone);
                 if (mode == 1 || mode == 3) {
+                    if (!loaded)
+                        loadChoices(), loaded = true;
                     for (int s = 1; s <= (mode == 3 ? 1 : 9); ++s)
-                        if (choices2F.contains(key(t, g, 0, s)))
-                            countRow(choices2F.value(key(t, g, 0, s)), 3, true);
+                        if (choices2F.contains(key(g, 0, s)))
+                            countRow(choices2F.value(key(g, 0, s)), 3, true);
                 } else if (mode == 4) {
                     for (int p = 1; p <= 9; ++p) {
-                        const int m2 = boxes.value(key(t, g, p, 0)).value(4).toInt();
+                        const int m2 = modes.value(key(g, p, 0), kNone);
                         if (m2 != 1 && m2 != 3)
                             continue;
+                        if (!loaded)
+                            loadChoices(), loaded = true;
                         for (int s = 1; s <= (m2 == 3 ? 1 : 9); ++s)
-                            if (choices.contains(key(t, g, p, s)))
-                                countRow(choices.value(key(t, g, p, s)), 5, true);
+                            if (choices.contains(key(g, p, s)))
+                                countRow(choices.value(key(g, p, s)), 3, true);
                     }
                 }
             }
