@@ -118,13 +118,13 @@ void ImageFixture::fillEveryKind(platform::Database &db)
     run(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldTreeNo = 2 AND fldGroupNo BETWEEN 1 AND 9 AND fldPatternNo = 0 AND fldStepNo = 0"));
     run(QStringLiteral("UPDATE tblTree SET fldMode = 1 WHERE fldTreeNo = 2 AND fldGroupNo BETWEEN 1 AND 9 AND fldPatternNo BETWEEN 1 AND 9 AND fldStepNo = 0"));
     const QString choice = QStringLiteral(
-        "SET fldUse = -(fldStepNo % 2), fldTransNo1 = fldStepNo * 11 %% 101, "
-        "fldTransNo2 = CASE WHEN fldStepNo = 4 THEN 255 ELSE (fldGroupNo * 9 + fldStepNo) %% 100 + 1 END, "
-        "fldTransNo3 = CASE WHEN fldStepNo = 4 THEN 255 ELSE (fldGroupNo + fldStepNo * 13) %% 100 + 1 END, "
-        "fldCall1To2 = CASE WHEN fldStepNo = 4 THEN 0 ELSE -1 END, fldCall2To3 = -(fldGroupNo %% 2), "
-        "fldCallCh = (fldGroupNo + fldStepNo) %% 12, fldArrivalCh = fldStepNo %% 12");
-    run(QStringLiteral("UPDATE tblTree ") + QString(choice).replace(QStringLiteral("%%"), QStringLiteral("%")) + QStringLiteral(" WHERE fldStepNo BETWEEN 1 AND 9"));
-    run(QStringLiteral("UPDATE tblTree2F ") + QString(choice).replace(QStringLiteral("%%"), QStringLiteral("%")));
+        "SET fldUse = -(fldStepNo % 2), fldTransNo1 = fldStepNo * 11 % 101, "
+        "fldTransNo2 = CASE WHEN fldStepNo = 4 THEN 255 ELSE (fldGroupNo * 9 + fldStepNo) % 100 + 1 END, "
+        "fldTransNo3 = CASE WHEN fldStepNo = 4 THEN 255 ELSE (fldGroupNo + fldStepNo * 13) % 100 + 1 END, "
+        "fldCall1To2 = CASE WHEN fldStepNo = 4 THEN 0 ELSE -1 END, fldCall2To3 = -(fldGroupNo % 2), "
+        "fldCallCh = (fldGroupNo + fldStepNo) % 12, fldArrivalCh = fldStepNo % 12");
+    run(QStringLiteral("UPDATE tblTree ") + choice + QStringLiteral(" WHERE fldStepNo BETWEEN 1 AND 9"));
+    run(QStringLiteral("UPDATE tblTree2F ") + choice);
     run(QStringLiteral("UPDATE tblTree SET fldUse = -1, fldTransCut = 0, fldTransNo1 = 12, fldTransNo2 = 13, fldTransNo3 = 255, fldCall1To2 = -1, "
                        "fldCall2To3 = 0, fldCallCh = 3, fldArrivalCh = 5 WHERE fldGroupNo = 11 AND fldTreeNo = 1"));
     run(QStringLiteral("UPDATE tblTree SET fldTransNo1 = 9 WHERE fldGroupNo = 10"));

@@ -2,7 +2,10 @@
 
 #include "ImageFixture.h"
 
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "registration/TourokuClass.h"
 
 #include <QFile>
@@ -106,6 +109,24 @@ TEST_F(TourokuFrame, headerTexts)
     a[0x3FFE] = b[0x3FFE];
     a[0x3FFF] = b[0x3FFF];
     EXPECT_EQ(a, b);
+}
+
+// The conversion works on a connection of its own: the shared one stays as the caller had it.
+TEST_F(TourokuFrame, sharedConnectionIsLeftAlone)
+{
+    gsbOpenDB(gdbWork, fx.workPath());
+    ASSERT_TRUE(gdbWork);
+    platform::Database *before = gdbWork.get();
+    TourokuClass t(fx.workPath());
+    const QString out = fx.file(QStringLiteral("Work/Touroku.dat"));
+    ASSERT_TRUE(t.DB2FILE(out, QString(), QString(), QString()).ok());
+    EXPECT_EQ(gdbWork.get(), before);
+    EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT fldYear FROM tblYear WHERE fldType = 0")).toInt(), 2024);
+    QString a, b, c;
+    ASSERT_TRUE(t.FILE2DB(out, a, b, c).ok());
+    EXPECT_EQ(gdbWork.get(), before);
+    EXPECT_EQ(gdbWork->scalar(QStringLiteral("SELECT count(*) FROM tblSetting")).toInt(), 1121);
+    gsbCloseDB(gdbWork);
 }
 
 TEST_F(TourokuFrame, badUpdateTimeFailsThePack)
