@@ -797,6 +797,9 @@ bool Recordset::update()
         m_rows.insert(at, fresh);
         if (at <= m_pos && m_pos < int(m_rows.size()) - 1)
             ++m_pos;
+    } else if (!m_tableType) {
+        // A dynaset keeps an edited row in its place.
+        m_rows[m_pos] = fresh;
     } else {
         m_rows.removeAt(m_pos);
         const int at = insertPosition(fresh);

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace platform::ini {
@@ -24,7 +25,12 @@ QStringList readLines(const QString &filePath, bool *exists = nullptr)
     }
     if (exists)
         *exists = true;
-    QString text = QString::fromUtf8(f.readAll());
+    // Our own files are UTF-8; files written on the original platform (IVRList.ini) are code page 932.
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = cp932::decode(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())

@@ -17,7 +17,7 @@ std::optional<int> intScalar(platform::Database &db, const QString &sql, const Q
 
 std::optional<int> connectType(platform::Database &db)
 {
-    return intScalar(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 300 ORDER BY fldLineNo LIMIT 1"));
+    return intScalar(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 300 ORDER BY rowid LIMIT 1"));
 }
 
 std::optional<int> tensouValue(platform::Database &db, int itemNo)
@@ -54,18 +54,6 @@ std::optional<bool> isFirstTransOnly(platform::Database &db)
     if (!*vw || *tally == 1)
         return true;
     return *action == 0;
-}
-
-std::optional<QHash<int, DestEntry>> transList(platform::Database &db)
-{
-    bool ok = false;
-    const auto rows = db.query(QStringLiteral("SELECT fldTransNo, fldName, fldTel, fldLineType FROM tblTransList"), {}, &ok);
-    if (!ok)
-        return std::nullopt;
-    QHash<int, DestEntry> list;
-    for (const QVariantList &r : rows)
-        list.insert(r.at(0).toInt(), DestEntry{r.at(1).toString(), r.at(2).toString(), r.at(3).toInt()});
-    return list;
 }
 
 } // namespace registration::readers

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -13,7 +12,7 @@ class Database;
 // conversion; each answers nothing (nullopt) when its row is missing or the database fails.
 namespace registration::readers {
 
-// fldValue of the first tblSetting row with fldOrder 300: the connection type of the lines.
+// fldValue of the first tblSetting row (table order) with fldOrder 300: the connection type of the lines.
 std::optional<int> connectType(platform::Database &db);
 // fldValue of a tblTensouSetting item.
 std::optional<int> tensouValue(platform::Database &db, int itemNo);
@@ -21,14 +20,5 @@ std::optional<int> tensouValue(platform::Database &db, int itemNo);
 std::optional<bool> voiceWarpUse(platform::Database &db);
 // Only the first hold destination applies (connection type, items 407 and 413, voice warp).
 std::optional<bool> isFirstTransOnly(platform::Database &db);
-
-// A destination list entry; numbers without an entry give the empty entry (line type 0).
-struct DestEntry {
-    QString name;
-    QString tel;
-    int lineType = 0;
-};
-// The destination list by number; nullopt on a database error.
-std::optional<QHash<int, DestEntry>> transList(platform::Database &db);
 
 } // namespace registration::readers

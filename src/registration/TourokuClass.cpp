@@ -6,6 +6,8 @@
 #include "platform/Cp932.h"
 #include "platform/Database.h"
 #include "registration/ImageDb.h"
+#include "registration/RegistReaders.h"
+#include "registration/TransListClass.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -49,9 +51,9 @@ bool TourokuClass::openWork(QString *error)
 
 void TourokuClass::closeWork()
 {
+    m_transList.reset();
     m_conn.reset();
     m_db.reset();
-    m_transList.clear();
 }
 
 quint16 TourokuClass::blockSum(const ImageBytes &image, int block)
@@ -127,10 +129,8 @@ void TourokuClass::packSteps(ImageBytes &image, const QString &ivrName, const QS
         std::copy(header.begin(), header.end(), image.begin() + (block - 1) * kBlockSize);
     }
 
-    const auto list = readers::transList(*m_db);
-    if (!list)
-        fail(QStringLiteral("tblTransList cannot be read: %1").arg(m_db->lastError()));
-    m_transList = *list;
+    // The destination list object of the conversion; its numbers are looked up as the steps go.
+    m_transList = std::make_unique<registration::TransListClass>(m_workDbPath);
 
     PackValues v;
     Header2File(image, ivrName, pcName, lastUpdate);
@@ -245,7 +245,15 @@ QString TourokuClass::dataVersion()
     return textOf(r.first().at(0));
 }
 
-readers::DestEntry TourokuClass::TransGet(int transNo) const { return m_transList.value(transNo); }
+registration::TransListItem TourokuClass::TransGet(int transNo)
+{
+    if (transNo < 0 || transNo > 255)
+        return {};
+    auto item = m_transList->TransGet(quint8(transNo));
+    if (!item)
+        fail(QStringLiteral("tblTransList entry %1 cannot be read: %2").arg(transNo).arg(item.error().detail));
+    return item.value();
+}
 
 int TourokuClass::connectType()
 {

@@ -2,9 +2,7 @@
 
 #include "platform/Result.h"
 #include "registration/ImageCodec.h"
-#include "registration/RegistReaders.h"
 
-#include <QHash>
 #include <QString>
 
 #include <array>
@@ -13,9 +11,13 @@
 namespace platform {
 class Database;
 }
-namespace registration::detail {
+namespace registration {
+class TransListClass;
+struct TransListItem;
+namespace detail {
 class Connection;
 }
+} // namespace registration
 
 // Packs the working registration database into the 65536-byte registration image the device
 // loads (DB2FILE), and unpacks an image into the working database (FILE2DB). Each call opens its
@@ -70,7 +72,8 @@ private:
     void unpackSteps(const registration::ImageBytes &image, QString &ivrName, QString &pcName, QString &lastUpdate);
 
     QString dataVersion();
-    registration::readers::DestEntry TransGet(int transNo) const;
+    // The destination list entry of a number (the empty item for 0, 255 and free numbers).
+    registration::TransListItem TransGet(int transNo);
     int connectType();
     bool isFirstTransOnly();
     int tensouValue(int itemNo);
@@ -117,5 +120,5 @@ private:
     QString m_workDbPath;
     std::unique_ptr<platform::Database> m_db;
     std::unique_ptr<registration::detail::Connection> m_conn;
-    QHash<int, registration::readers::DestEntry> m_transList;
+    std::unique_ptr<registration::TransListClass> m_transList;
 };

@@ -5,7 +5,7 @@
 #include "editors/message/MessageChMap.h"
 #include "platform/Database.h"
 #include "registration/ImageDb.h"
-#include "registration/UsedTransKind.h"
+#include "registration/mdlUsedTrans.h"
 
 #include <QMap>
 
@@ -13,6 +13,11 @@ using namespace registration;
 using namespace registration::detail;
 
 namespace {
+
+// Transfer kinds of the destination usage.
+constexpr int kKindSentaku = 0;
+constexpr int kKindTree = 1;
+constexpr int kKindCS = 4;
 
 // The channels whose use flag the device reads directly, in the order of MessageFlagArea.
 constexpr int kFlagChannels[] = {1, 2, 3, 4, 209, 210, 211, 212, 213, 214, 5, 238, 250, 251};
@@ -55,8 +60,7 @@ void TourokuClass::Message2File(ImageBytes &image, const PackValues &v)
     auto mixed = [&](int kind, int pattern) {
         bool vw = false, dialIn = false, hooking = false, general = false, dbAndV = false;
         UsedTransFlags used{};
-        if (!gsbGetUsedTransKind(*m_db, kind, vw, dialIn, hooking, general, used, pattern, dbAndV))
-            fail(QStringLiteral("destination usage of kind %1 cannot be read: %2").arg(kind).arg(m_db->lastError()));
+        gsbGetUsedTransKind(*m_db, kind, vw, dialIn, hooking, general, used, pattern, dbAndV);
         return dbAndV;
     };
     // Hold music (+0) and transferring guidance (+1) of one guidance-use record.
@@ -72,7 +76,7 @@ void TourokuClass::Message2File(ImageBytes &image, const PackValues &v)
     const int selRep = tensouValue(111), selInt = tensouValue(112);
     for (int g = 1; g <= 20; ++g)
         record(0x0122 + 25 * (g - 1), v.sentakuRingTone, selRep, selInt, v.GroupDialInFlags[std::size_t(g)],
-               mixed(TRANSKIND_SENTAKU, g));
+               mixed(kKindSentaku, g));
 
     if (v.directRingTone != 0 || !v.DirectDialInFlag) {
         image[0x0316] = image[0x0317] = 0;
@@ -86,7 +90,7 @@ void TourokuClass::Message2File(ImageBytes &image, const PackValues &v)
     int reachable = 0;
     for (int t = 1; t <= 2; ++t) {
         const int at = 0x032E + 25 * (t - 1);
-        const bool mix = mixed(TRANSKIND_TREE, t);
+        const bool mix = mixed(kKindTree, t);
         if (!v.TreeDestFlags[std::size_t(t)]) {
             image[at] = image[at + 1] = image[at + 24] = 0;
             continue;
@@ -128,7 +132,7 @@ void TourokuClass::Message2File(ImageBytes &image, const PackValues &v)
     if (tensouValue(413) != 1) {
         hold[1] = 1;
         hold[2] = 1;
-        hold[3] = tensouValue(411) == 65535 ? (u[238] != 0 && mixed(TRANSKIND_CS, 0) ? 1 : 0) : std::uint8_t(u[238]);
+        hold[3] = tensouValue(411) == 65535 ? (u[238] != 0 && mixed(kKindCS, 0) ? 1 : 0) : std::uint8_t(u[238]);
         hold[4] = tensouValue(401) == 1 ? 1 : 0;
     }
     std::copy(std::begin(hold), std::end(hold), image.begin() + 0x0431);

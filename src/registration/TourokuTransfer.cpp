@@ -4,6 +4,7 @@
 
 #include "editors/message/MessageChMap.h"
 #include "registration/ImageDb.h"
+#include "registration/TransListClass.h"
 
 using namespace registration;
 using namespace registration::detail;
@@ -278,7 +279,7 @@ void TourokuClass::Sentaku2File(ImageBytes &image, PackValues &v)
     }
     const int bell = findRow(index, 21 * 100 + 0, QStringLiteral("tblTransInfo fldGroupNo=21 fldStepNo=0"));
     const std::uint8_t n = destOf(info.at(bell, iT1), QStringLiteral("tblTransInfo fldGroupNo=21 fldTransNo1"));
-    const QByteArray tel = PackTel(dialOf(TransGet(n).tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(n)), 9);
+    const QByteArray tel = PackTel(dialOf(TransGet(n).Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(n)), 9);
     for (int line = 1; line <= 24; ++line) {
         image[lb(line) + 90] = n;
         putBytes(image, lb(line) + 91, tel);
@@ -428,7 +429,7 @@ void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
 
     const int bell = ix.special(ix.bell, QStringLiteral("tblTree bell-time call row (fldGroupNo=10)"));
     const std::uint8_t n = destOf(tree.at(bell, tT1), QStringLiteral("tblTree bell-time call row fldTransNo1"));
-    const QByteArray tel = PackTel(dialOf(TransGet(n).tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(n)), 9);
+    const QByteArray tel = PackTel(dialOf(TransGet(n).Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(n)), 9);
     for (int line = 1; line <= 24; ++line) {
         image[lb(line) + 100] = n;
         putBytes(image, lb(line) + 101, tel);
@@ -650,8 +651,8 @@ void TourokuClass::CS2File(ImageBytes &image)
     std::uint8_t types[3];
     for (int i = 0; i < 3; ++i) {
         const auto e = TransGet(d[i]);
-        tels[i] = PackTel(dialOf(e.tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(d[i])), 9);
-        types[i] = byteOf(e.lineType, QStringLiteral("tblTransList fldTransNo=%1 fldLineType").arg(d[i]));
+        tels[i] = PackTel(dialOf(e.Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(d[i])), 9);
+        types[i] = byteOf(e.LineType, QStringLiteral("tblTransList fldTransNo=%1 fldLineType").arg(d[i]));
     }
     SetCallStop(d[1], d[2], c12, c23);
     image[0x0459] = d[0] != kDestNone ? 1 : 0;
@@ -680,7 +681,7 @@ void TourokuClass::Outou2File(ImageBytes &image)
     bool c12 = flagOf(o.table.at(o.row(2), dTransUse)), c23 = flagOf(o.table.at(o.row(3), dTransUse));
     QByteArray tels[3];
     for (int i = 0; i < 3; ++i)
-        tels[i] = PackTel(dialOf(TransGet(d[i]).tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(d[i])), 9);
+        tels[i] = PackTel(dialOf(TransGet(d[i]).Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(d[i])), 9);
     if (call == 1) {
         c12 = c23 = false;
     } else if (call == 2) {

@@ -111,6 +111,12 @@ TEST_F(DbFixture, QueryRecordsetIsEditableForOneTableAndBindsParameters)
     rs->setValue(QStringLiteral("fldName"), QStringLiteral("日本語"));
     ASSERT_TRUE(rs->update());
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldName FROM tblT WHERE fldKind=1 AND fldNo=1")).toString(), QStringLiteral("日本語"));
+    // The edited row keeps its place in the query's order.
+    EXPECT_EQ(rs->absolutePosition(), 0);
+    rs->moveFirst();
+    EXPECT_EQ(rs->stringValue(QStringLiteral("fldName")), QStringLiteral("日本語"));
+    rs->moveNext();
+    EXPECT_EQ(rs->stringValue(QStringLiteral("fldName")), QStringLiteral("a"));
 
     auto agg = db->openRecordset(QStringLiteral("SELECT count(*) AS n FROM tblT"));
     ASSERT_TRUE(agg);

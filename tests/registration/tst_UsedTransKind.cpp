@@ -3,11 +3,13 @@
 #include "ImageFixture.h"
 
 #include "common/Globals.h"
-#include "registration/UsedTransKind.h"
+#include "registration/mdlUsedTrans.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+constexpr int kSentaku = 0, kTree = 1, kMuzyouken = 3, kHold = 4, kOutou = 5, kTimer = 7;
 
 class UsedTrans : public ::testing::Test {
 protected:
@@ -37,24 +39,24 @@ TEST_F(UsedTrans, selectionCountsFollowTheCallChain)
     fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 3, fldTransNo2 = 4, fldTransNo3 = 0, fldCall1To2 = 0, fldCall2To3 = -1 "
                            "WHERE fldGroupNo = 5 AND fldStepNo = 1"));
     fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 0 WHERE fldGroupNo = 21"));
-    Answer a = ask(TRANSKIND_SENTAKU, 4);
+    Answer a = ask(kSentaku, 4);
     EXPECT_TRUE(a.mixed);
     EXPECT_TRUE(a.vw);
     EXPECT_TRUE(a.dialIn);
     EXPECT_TRUE(a.used[1] && a.used[2]);
-    a = ask(TRANSKIND_SENTAKU, 5);
+    a = ask(kSentaku, 5);
     EXPECT_FALSE(a.mixed);
     EXPECT_TRUE(a.used[3]);
     EXPECT_FALSE(a.used[4]);
     EXPECT_FALSE(a.used[0]);
     EXPECT_TRUE(a.hooking);
     // The bell-time row counts only while the bell-time call is on.
-    a = ask(TRANSKIND_SENTAKU, 0);
+    a = ask(kSentaku, 0);
     EXPECT_FALSE(a.general);
     fx.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 1 WHERE fldItemNo = 102"));
-    a = ask(TRANSKIND_SENTAKU, 0);
+    a = ask(kSentaku, 0);
     EXPECT_TRUE(a.general);
-    a = ask(TRANSKIND_SENTAKU, 22);
+    a = ask(kSentaku, 22);
     EXPECT_FALSE(a.general);
 }
 
@@ -62,42 +64,42 @@ TEST_F(UsedTrans, treeHoldAnswerOnlyAndTimer)
 {
     fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 3 WHERE fldTreeNo = 2 AND fldGroupNo = 5 AND fldPatternNo = 0 AND fldStepNo = 0"));
     fx.exec(QStringLiteral("UPDATE tblTree2F SET fldTransNo1 = 2, fldTransNo2 = 4, fldCall1To2 = -1 WHERE fldTreeNo = 2 AND fldGroupNo = 5"));
-    Answer a = ask(TRANSKIND_TREE, 2);
+    Answer a = ask(kTree, 2);
     EXPECT_TRUE(a.mixed); // warp with general in the direct box's first choice
     EXPECT_TRUE(a.used[2] && a.used[4]);
-    a = ask(TRANSKIND_TREE, 1);
+    a = ask(kTree, 1);
     EXPECT_FALSE(a.used[2]);
 
     // Hold: only the first destination with the template's settings.
     fx.exec(QStringLiteral("UPDATE tblCS SET fldTransNo = fldItemNo, fldTransUse = -1"));
-    a = ask(TRANSKIND_CS, 0);
+    a = ask(kHold, 0);
     EXPECT_TRUE(a.used[1]);
     EXPECT_FALSE(a.used[2]);
     EXPECT_FALSE(a.mixed);
     // Voice warp on, calling action set: all three apply.
     fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldSetType = 1 AND fldSetNo = 1"));
     fx.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 1 WHERE fldItemNo = 407"));
-    a = ask(TRANSKIND_CS, 0);
+    a = ask(kHold, 0);
     EXPECT_TRUE(a.used[2] && a.used[3]);
     EXPECT_TRUE(a.mixed);
 
     fx.exec(QStringLiteral("UPDATE tblOutou SET fldTransNo = fldItemNo, fldTransUse = -1"));
-    a = ask(TRANSKIND_OUTOU, 0);
+    a = ask(kOutou, 0);
     EXPECT_FALSE(a.used[1]); // calling off
     fx.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 2 WHERE fldItemNo = 2"));
-    a = ask(TRANSKIND_OUTOU, 0);
+    a = ask(kOutou, 0);
     EXPECT_TRUE(a.used[1]);
     EXPECT_FALSE(a.used[2]); // connection type 0
     fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 2 WHERE fldOrder = 300"));
-    a = ask(TRANSKIND_OUTOU, 0);
+    a = ask(kOutou, 0);
     EXPECT_TRUE(a.used[2] && a.used[3]);
 
     // Unconditional: voice-warp entries with a number.
-    a = ask(TRANSKIND_MUZYOUKEN, 0);
+    a = ask(kMuzyouken, 0);
     EXPECT_TRUE(a.used[2]);
     EXPECT_FALSE(a.used[5]);
     fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (3, 8, 0, 66)"));
-    a = ask(TRANSKIND_TIMER, 0);
+    a = ask(kTimer, 0);
     EXPECT_TRUE(a.used[3]);
     EXPECT_TRUE(a.hooking);
 }

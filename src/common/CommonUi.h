@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace common_ui {
+
+// Installs the Qt side of the common services' seams: the program's own boxes, the progress window,
+// file and folder pickers, the alarm sound (QSoundEffect) and the shell open. Called once at start-up.
+void installCommonUi();
+
+// The box icons: 1 information, 2 question, 3 warning, 4 error (32 × 32).
+QPixmap iconImage(int image);
+// The small mark of a channel without recording (16 × 16).
+QIcon noRecordingMark();
+
+} // namespace common_ui

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+// Whole-number entry with a spin button. The number lives only as the text of txtNumeric, which is
+// clamped to Min..Max after every change (typed, pasted, stepped or set through Value).
+class UcNumeric final : public QWidget {
+    Q_OBJECT
+public:
+    explicit UcNumeric(QWidget *parent = nullptr);
+    ~UcNumeric() override;
+    UcNumeric(const UcNumeric &) = delete;
+    UcNumeric &operator=(const UcNumeric &) = delete;
+
+    qint32 Value() const;
+    void setValue(qint32 v);
+    qint32 Min() const { return m_min; }
+    void setMin(qint32 v);
+    qint32 Max() const { return m_max; }
+    void setMax(qint32 v);
+    bool Wrap() const { return m_wrap; }
+    void setWrap(bool on) { m_wrap = on; }
+    bool isEnabledFlag() const { return m_enabled; }
+    void setEnabledFlag(bool on);
+    bool BeepOn() const { return m_beepOn; }
+    void setBeepOn(bool on) { m_beepOn = on; }
+    bool FocusSel() const { return m_focusSel; }
+    void setFocusSel(bool on) { m_focusSel = on; }
+    QString ToolText() const;
+    void setToolText(const QString &text);
+    // Kept in the text box, as the original kept them.
+    QColor BackColor() const;
+    void setBackColor(const QColor &c);
+    QColor ForeColor() const;
+    void setForeColor(const QColor &c);
+    QFont Font() const;
+    void setFont(const QFont &f);
+    // 0 no border, 1 fixed single.
+    int BorderStyle() const;
+    void setBorderStyle(int style);
+
+    void Refresh();
+    void SetFocus();
+    // The spin button's arrows.
+    void stepUp();
+    void stepDown();
+
+    QLineEdit *textBox() const { return m_txtNumeric; }
+    QWidget *spinButton() const { return m_updNumeric; }
+
+signals:
+    void Click();
+    void DblClick();
+    void KeyDown(int &KeyCode, int &Shift);
+    void KeyPress(int &KeyAscii);
+    void KeyUp(int &KeyCode, int &Shift);
+    void MouseDown(int &Button, int &Shift, float &X, float &Y);
+    void MouseMove(int &Button, int &Shift, float &X, float &Y);
+    void MouseUp(int &Button, int &Shift, float &X, float &Y);
+    void Change();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void txtNumeric_Change();
+    void step(int delta);
+
+    QLineEdit *m_txtNumeric;
+    QWidget *m_updNumeric;
+    QToolButton *m_up;
+    QToolButton *m_down;
+    qint32 m_min = 0;
+    qint32 m_max = 10;
+    bool m_wrap = false;
+    bool m_enabled = true;
+    bool m_beepOn = true;
+    bool m_focusSel = true;
+    bool m_busy = false;
+};
+
+namespace common_ui {
+// The key code (KeyDown/KeyUp) and shift state of a key event, as the original's events carry them.
+int vbKeyCode(int qtKey);
+int vbShift(Qt::KeyboardModifiers m);
+int vbButton(Qt::MouseButtons b);
+} // namespace common_ui

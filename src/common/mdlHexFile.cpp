@@ -1,0 +1,116 @@
+#include "common/mdlHexFile.h"
+
+#include "platform/AppPath.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcHexFile, "rud.common.hexfile")
+
+namespace {
+
+struct Window {
+    quint32 first;
+    quint32 last;
+    const char *ident;
+};
+
+const Window kWindows[] = {
+    {0xF90000, 0xFBFFFF, "ZEZ9286-MAIN"},
+    {0x0E8000, 0x0FBFFF, "ZEZ9286-LINE"},
+    {0xFB0000, 0xFCFFFF, "ZEZ9286-RP"},
+    {0xFB0000, 0xFCFFFF, "ZEZ9286-REMOT"},
+};
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Two hexadecimal characters at pos; -1 when missing or not hexadecimal.
+int hexByte(const QByteArray &line, int pos)
+{
+    if (pos + 2 > line.size())
+        return -1;
+    const int hi = hexValue(line.at(pos));
+    const int lo = hexValue(line.at(pos + 1));
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+bool fail(QString *errorText, const QString &why)
+{
+    qCWarning(lcHexFile) << why;
+    if (errorText)
+        *errorText = why;
+    return false;
+}
+
+} // namespace
+
+bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, QString *errorText)
+{
+    if (lCpuKind < 0 || lCpuKind > 3)
+        return fail(errorText, QStringLiteral("unknown program kind %1").arg(lCpuKind));
+    const Window &w = kWindows[lCpuKind];
+    QFile in(sFileName);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fail(errorText, QStringLiteral("cannot read %1").arg(sFileName));
+
+    QByteArray image(int(w.last - w.first + 1), '\0');
+    int lineNo = 0;
+    while (!in.atEnd()) {
+        ++lineNo;
+        QByteArray line = in.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("S8"))
+            break;
+        if (!line.startsWith("S2"))
+            continue;
+        const int count = hexByte(line, 2);
+        if (count < 0)
+            return fail(errorText, QStringLiteral("line %1: byte count not hexadecimal").arg(lineNo));
+        if (count < 4)
+            return fail(errorText, QStringLiteral("line %1: byte count %2 below 4").arg(lineNo).arg(count));
+        // Byte count, three address bytes, the data and the checksum.
+        QByteArray bytes;
+        for (int i = 0; i <= count; ++i) {
+            const int b = hexByte(line, 2 + 2 * i);
+            if (b < 0)
+                return fail(errorText, QStringLiteral("line %1: field not hexadecimal or missing").arg(lineNo));
+            bytes.append(char(b));
+        }
+        unsigned sum = 0;
+        for (char b : bytes)
+            sum += quint8(b);
+        if ((sum & 0xFF) != 0xFF)
+            return fail(errorText, QStringLiteral("line %1: checksum does not match").arg(lineNo));
+        const quint32 a = quint32(quint8(bytes[1])) << 16 | quint32(quint8(bytes[2])) << 8 | quint8(bytes[3]);
+        const int n = count - 4;
+        // A record is kept only when every one of its bytes lies inside the window.
+        if (a < w.first || qint64(a) + n - 1 > qint64(w.last))
+            continue;
+        for (int i = 0; i < n; ++i)
+            image[int(a - w.first) + i] = bytes[4 + i];
+    }
+    in.close();
+
+    const QByteArray ident(w.ident);
+    if (image.mid(3, ident.size()) != ident)
+        return fail(errorText, QStringLiteral("%1 does not hold the program %2").arg(sFileName, QString::fromLatin1(ident)));
+
+    const QString version = QString::number(quint8(image[0])) + QString::number(quint8(image[1])) + QString::number(quint8(image[2]));
+    // Written fresh each time, through a temporary file: a shorter image never keeps a longer one's tail.
+    QSaveFile out(platform::appFile(QStringLiteral("Work/Prg.bin")));
+    if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
+        return fail(errorText, QStringLiteral("cannot write Work/Prg.bin"));
+    sVersion = version;
+    return true;
+}

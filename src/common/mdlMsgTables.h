@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Code-to-text messages of the device link, the card, the input checks, the device list, the
+// alarms, the message card and the monitor: one table per kind, keyed by number. The routines
+// show the row in the box its table names; the msgtables functions only build it, so callers and
+// tests can see the wording without a box.
+
+namespace msgtables {
+
+enum class Box { None, Plain, Custom };
+
+// What a routine shows for one code: nothing, a plain box (style) or the program's own box
+// (icon and button set).
+struct Shown {
+    Box box = Box::None;
+    QString text;
+    int style = 0; // plain box style, or the custom box's icon
+    int buttonSet = 0;
+};
+
+// LAN link error codes of the LAN control
+enum LanError : int {
+    ERR_SUM = 17,
+    ERR_TIMEOUT = 18,
+    ERR_LENGTH = 19,
+    ERR_FILENO = 20,
+    ERR_IVRNO = 21,
+    ERR_BUSY = 22,
+    ERR_IVR_INTERNAL = 23,
+    ERR_BAD_DATA = 24,
+};
+
+Shown lanError(int code, const QString &registeredIvrNo, const QString &connectedIvrNo);
+Shown remoteLanError(int code);
+Shown ivrReply(int reply, int detail);
+Shown cardError(int code);
+Shown writeMessage(int code, const QStringList &items);
+Shown transInput(int code, int destIndex);
+Shown ivrListInput(int code);
+Shown cardMessage(int code, int channel, const QString &messageName, const QString &fileName);
+Shown monitorMessage(int code);
+// False for a bit outside 1-32.
+bool alarmText(int bit, QString *text, int *level);
+
+QString dataVersionText();
+QString autoSetIvrListText();
+
+} // namespace msgtables
+
+// The routines the screens call.
+// connectedIvrNo: the device number that the LAN control read from the connected device.
+void gsbMsgLANError(int code, const QString &registeredIvrNo, const QString &connectedIvrNo);
+void gsbMsgRemoteLANError(int code);
+void gsbMsgIVRReply(int reply, int detail);
+void gsbMsgCardError(int code);
+int gfnvMsgWrite(int code, const QStringList &items = {});
+int gfniMsgTrans(int code, int destIndex = 0);
+int gfniMsgIVRList(int code);
+// Leaves text and level as they were for a bit outside 1-32.
+void gsbGetAlarmText(int bit, QString &text, int &level);
+int gfniMsgCardMessage(int code, int channel = 0, const QString &messageName = QString(), const QString &fileName = QString());
+int gfniMsgMonitor(int code);
+void gsbMsgDataVersion(bool plainBox);
+int gfniMsgAutoSetIVRList();
+void gsbMsgFileError(int errorNumber);

@@ -1,0 +1,139 @@
+#include "common/mdlPath.h"
+
+#include "common/Globals.h"
+#include "common/mdlIni.h"
+#include "common/mdlMessage.h"
+#include "platform/AppPath.h"
+#include "platform/Cp932.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+common::PickerHandler &pickerHandler()
+{
+    static common::PickerHandler h;
+    return h;
+}
+
+QString runPicker(const common::PickerRequest &r) { return pickerHandler() ? pickerHandler()(r) : QString(); }
+
+QString folderOf(const QString &file)
+{
+    if (file.isEmpty())
+        return QString();
+    return QFileInfo(file).absolutePath();
+}
+} // namespace
+
+namespace common {
+void setPickerHandler(PickerHandler handler) { pickerHandler() = std::move(handler); }
+} // namespace common
+
+QString gfnsSelectFolder(const QString &sTitle, QObject *owner, const QString &sStartFolder)
+{
+    common::PickerRequest r;
+    r.kind = common::PickerRequest::Folder;
+    r.title = sTitle;
+    r.startFolder = sStartFolder;
+    r.owner = owner;
+    return runPicker(r);
+}
+
+QString gfnsSelectHexFile(QObject *owner, const QString &sTitle, QString &sFolder)
+{
+    const QString app = platform::appPath();
+    QString start = gfnsReadIni(kSettingFile, QStringLiteral("Program"), QStringLiteral("Path"), app);
+    if (!QFileInfo(start).isDir())
+        start = app;
+    sFolder = start;
+    common::PickerRequest r;
+    r.kind = common::PickerRequest::OpenFile;
+    r.title = sTitle;
+    r.startFolder = start;
+    r.filterDescription = QStringLiteral("HEXファイル(*.hex)");
+    r.filterPattern = QStringLiteral("*.hex");
+    r.owner = owner;
+    const QString chosen = runPicker(r);
+    sFolder = folderOf(chosen);
+    if (!chosen.isEmpty())
+        gfnfWriteIni(kSettingFile, QStringLiteral("Program"), QStringLiteral("Path"), sFolder);
+    return chosen;
+}
+
+QString gfnsSelectIVDFile(QObject *owner, QString &sTitle)
+{
+    if (sTitle.isEmpty()) {
+        QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+        if (exe.isEmpty())
+            exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        sTitle = QFileInfo(exe).completeBaseName();
+    }
+    const QString app = platform::appPath();
+    QString start = gfnsReadIni(kSettingFile, QStringLiteral("IVDFolder"), QStringLiteral("Path"), app);
+    if (!QFileInfo(start).isDir())
+        start = app;
+    common::PickerRequest r;
+    r.kind = common::PickerRequest::OpenFile;
+    r.title = sTitle;
+    r.startFolder = start;
+    r.filterDescription = QStringLiteral("RUD-9286登録データ (*.ivd)");
+    r.filterPattern = QStringLiteral("*.ivd");
+    r.owner = owner;
+    const QString chosen = runPicker(r);
+    if (chosen.isEmpty())
+        return QString();
+    // The original's name buffer held 511 bytes and a NUL.
+    if (platform::cp932::byteLength(chosen) >= 512) {
+        gfniShowMsg(QStringLiteral("パスを含めて256バイトを超えるファイル名は指定できません。"), 48);
+        return QString();
+    }
+    if (!QFileInfo(chosen).isFile()) {
+        gfniShowMsg(QStringLiteral("存在しないファイルです。"), 48);
+        return QString();
+    }
+    gfnfWriteIni(kSettingFile, QStringLiteral("IVDFolder"), QStringLiteral("Path"), folderOf(chosen));
+    return chosen;
+}
+
+bool gfnfIsValidPath(const QString &sPath)
+{
+    // The root "/" is skipped as the drive root was.
+    const QString rest = sPath.startsWith(QLatin1Char('/')) ? sPath.mid(1) : sPath;
+    static const QString forbidden = QStringLiteral("[]<>?:|*");
+    for (const QChar c : rest)
+        if (forbidden.contains(c))
+            return false;
+    return true;
+}
+
+bool gfnfIsPathLengthOK(const QString &sPath) { return sPath.size() <= 180; }
+
+QString gfnsRemoveInvalidChars(const QString &sName)
+{
+    static const QString halfSet = QStringLiteral("[]:\\￥?/*");
+    static const QString fullSet = QStringLiteral("［］：＼￥？／＊");
+    QString s = sName;
+    for (int i = 0; i < halfSet.size(); ++i) {
+        s.remove(halfSet.at(i));
+        s.remove(fullSet.at(i));
+    }
+    const auto isQuote = [](QChar c) { return c == QLatin1Char('\'') || c == QChar(0x2019); };
+    while (!s.isEmpty() && isQuote(s.front()))
+        s.remove(0, 1);
+    while (!s.isEmpty() && isQuote(s.back()))
+        s.chop(1);
+    return s;
+}
+
+QString gfnsAddBackslash(const QString &sPath)
+{
+    if (sPath.endsWith(QLatin1Char('/')))
+        return sPath;
+    return sPath + QLatin1Char('/');
+}
+
+QString gfnsGetAppPath() { return gfnsAddBackslash(platform::appPath()); }
+
+void gsbShowHelp(const QString &, bool) {}

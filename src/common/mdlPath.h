@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QObject;
+
+namespace common {
+
+// A folder or file picker as the pickers below ask for it; the handler returns the chosen path or
+// an empty text when the user cancels. The screen library installs the Qt dialogs; tests answer.
+struct PickerRequest {
+    enum Kind { Folder, OpenFile } kind = Folder;
+    QString title;
+    QString startFolder;
+    QString filterDescription; // "HEXファイル(*.hex)"
+    QString filterPattern;     // "*.hex"
+    QObject *owner = nullptr;
+};
+using PickerHandler = std::function<QString(const PickerRequest &)>;
+void setPickerHandler(PickerHandler handler);
+
+} // namespace common
+
+// Folder picker opening at sStartFolder; empty on cancel.
+QString gfnsSelectFolder(const QString &sTitle, QObject *owner, const QString &sStartFolder);
+// HEX picker remembering its folder in [Program] Path; sFolder receives the chosen file's folder.
+QString gfnsSelectHexFile(QObject *owner, const QString &sTitle, QString &sFolder);
+// Registration-data picker remembering its folder in [IVDFolder] Path; an empty title becomes the
+// program file's name, also in the caller's variable.
+QString gfnsSelectIVDFile(QObject *owner, QString &sTitle);
+
+// Path rules, in their form for this file system: the root "/" takes the place of a drive root.
+bool gfnfIsValidPath(const QString &sPath);
+bool gfnfIsPathLengthOK(const QString &sPath);
+QString gfnsRemoveInvalidChars(const QString &sName);
+// The path ending in exactly one separator "/" (the name is the system's own).
+QString gfnsAddBackslash(const QString &sPath);
+QString gfnsGetAppPath();
+// There is no help file; every help button calls this and nothing is shown.
+void gsbShowHelp(const QString &sTopic, bool fFlag);

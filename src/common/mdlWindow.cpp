@@ -1,0 +1,182 @@
+#include "common/mdlWindow.h"
+
+#include "platform/Cp932.h"
+#include "platform/QtMessageBoxes.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStyle>
+#include <QUrl>
+#include <QWheelEvent>
+
+void gsbDraw3DBorder(QPainter &p, int left, int top, int right, int bottom)
+{
+    const QPalette pal = QApplication::palette();
+    // One pixel is 15 twips; lines are drawn without their end point, as the original's were.
+    const auto px = [](int t) { return platform::twips(t); };
+    const int l = px(left), t = px(top), r = px(right), b = px(bottom);
+    const auto rect = [&](int x1, int y1, int x2, int y2, const QColor &c) {
+        p.setPen(c);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1);
+    };
+    const auto line = [&](int x1, int y1, int x2, int y2, const QColor &c) {
+        p.setPen(c);
+        if (x1 == x2)
+            p.drawLine(x1, y1, x2, y2 - 1);
+        else
+            p.drawLine(x1, y1, x2 - 1, y2);
+    };
+    rect(l, t, r, b, pal.color(QPalette::Dark));
+    rect(l + 1, t + 1, r - 1, b - 1, pal.color(QPalette::Shadow));
+    line(l + 1, b - 1, r, b - 1, pal.color(QPalette::Midlight));
+    line(r - 1, t + 1, r - 1, b, pal.color(QPalette::Midlight));
+    line(r, t, r, b, pal.color(QPalette::Light));
+    line(l, b, r, b, pal.color(QPalette::Light));
+    p.setPen(pal.color(QPalette::Light));
+    p.drawPoint(r, b);
+}
+
+namespace {
+
+class WheelHook final : public QObject {
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_busy && event->type() == QEvent::Wheel) {
+            m_busy = true;
+            const bool forward = static_cast<QWheelEvent *>(event)->angleDelta().y() >= 0;
+            QPointer<QWidget> target = m_target;
+            // Posted: the grid scrolls when it next handles its events.
+            QMetaObject::invokeMethod(
+                this,
+                [target, forward] {
+                    if (!target)
+                        return;
+                    QAbstractSlider *bar = nullptr;
+                    if (auto *area = qobject_cast<QAbstractScrollArea *>(target.data()))
+                        bar = area->verticalScrollBar();
+                    else
+                        bar = qobject_cast<QAbstractSlider *>(target.data());
+                    if (bar)
+                        bar->triggerAction(forward ? QAbstractSlider::SliderSingleStepSub : QAbstractSlider::SliderSingleStepAdd);
+                },
+                Qt::QueuedConnection);
+            m_busy = false;
+        }
+        return QObject::eventFilter(watched, event); // the wheel still reaches the source
+    }
+
+    QPointer<QWidget> m_source;
+    QPointer<QWidget> m_target;
+    bool m_busy = false;
+};
+
+WheelHook &hook()
+{
+    static WheelHook h;
+    return h;
+}
+bool mfWheelHooked = false;
+
+std::function<bool(const QUrl &)> &shellHandler()
+{
+    static std::function<bool(const QUrl &)> h;
+    return h;
+}
+
+} // namespace
+
+void gsbHookWheel(QWidget *hWndSource, QWidget *hWndTarget)
+{
+    if (mfWheelHooked || !hWndSource)
+        return;
+    hook().m_source = hWndSource;
+    hook().m_target = hWndTarget;
+    hWndSource->installEventFilter(&hook());
+    mfWheelHooked = true;
+}
+
+void gsbUnhookWheel()
+{
+    if (hook().m_source)
+        hook().m_source->removeEventFilter(&hook());
+    mfWheelHooked = false;
+}
+
+void gsbLimitText(QLineEdit *hWnd, int lChars)
+{
+    if (!hWnd)
+        return;
+    hWnd->setProperty("rudLimitBytes", lChars);
+    if (hWnd->property("rudLimitHooked").toBool())
+        return;
+    hWnd->setProperty("rudLimitHooked", true);
+    // What the user types or pastes is cut at the limit; text set by the program is left alone.
+    QObject::connect(hWnd, &QLineEdit::textEdited, hWnd, [hWnd](const QString &text) {
+        const int limit = hWnd->property("rudLimitBytes").toInt();
+        if (limit <= 0 || platform::cp932::byteLength(text) <= limit)
+            return;
+        const int cursor = hWnd->cursorPosition();
+        const QString cut = platform::cp932::cut(text, limit);
+        hWnd->setText(cut);
+        hWnd->setCursorPosition(std::min(cursor, int(cut.size())));
+        QApplication::beep();
+    });
+}
+
+void setShellOpenHandler(std::function<bool(const QUrl &)> handler) { shellHandler() = std::move(handler); }
+
+void gsbShellOpen(QWidget *, const QString &sFile)
+{
+    const QUrl url = QUrl::fromLocalFile(sFile);
+    if (shellHandler())
+        shellHandler()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void gsbSetTopMost(QWidget *hWnd)
+{
+    if (!hWnd)
+        return;
+    const bool visible = hWnd->isVisible();
+    const QRect g = hWnd->geometry();
+    hWnd->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (visible) {
+        hWnd->setGeometry(g);
+        hWnd->show();
+    }
+}
+
+qint16 gfniGetVScrollWidth() { return qint16(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 15); }
+
+bool gfnfIsFormLoaded(const QWidget *frm)
+{
+    if (!frm)
+        return false;
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w == frm)
+            return true;
+    return false;
+}
+
+void gsbSelectAllText(QLineEdit *txt)
+{
+    if (txt)
+        txt->setSelection(0, int(txt->text().size()));
+}
+
+void gsbShowSelectAll(QLineEdit *txt)
+{
+    if (!txt)
+        return;
+    txt->setVisible(true);
+    gsbSelectAllText(txt);
+}

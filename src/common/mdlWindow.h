@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QLineEdit;
+class QPainter;
+class QUrl;
+class QWidget;
+
+// The sunken 3D frame around a rectangle given in twips.
+void gsbDraw3DBorder(QPainter &painter, int left, int top, int right, int bottom);
+
+// Lets the wheel over hSource scroll hTarget (a grid or list) one line per wheel event. Only one
+// hook at a time: a second hook is ignored until gsbUnhookWheel.
+void gsbHookWheel(QWidget *hWndSource, QWidget *hWndTarget);
+void gsbUnhookWheel();
+
+// Limits what the user may type into an edit box to lChars bytes of code page 932.
+void gsbLimitText(QLineEdit *hWnd, int lChars);
+
+// Opens a file or folder with the desktop's default handler; the outcome is not looked at.
+void gsbShellOpen(QWidget *hWnd, const QString &sFile);
+// Tests replace the desktop handler; empty puts it back.
+void setShellOpenHandler(std::function<bool(const QUrl &)> handler);
+
+void gsbSetTopMost(QWidget *hWnd);
+// Vertical scroll bar width in twips.
+qint16 gfniGetVScrollWidth();
+// Whether that very window is among the program's loaded windows.
+bool gfnfIsFormLoaded(const QWidget *frm);
+
+// Selects the whole text of an edit box; gsbShowSelectAll also makes it visible.
+void gsbSelectAllText(QLineEdit *txt);
+void gsbShowSelectAll(QLineEdit *txt);

@@ -1,0 +1,301 @@
+#include "devices/IVRListClass.h"
+
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlIni.h"
+#include "devices/IVRListRules.h"
+#include "platform/AppPath.h"
+#include "platform/Database.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
+
+Q_LOGGING_CATEGORY(lcIvrList, "rud.devices.ivrlist")
+
+std::unique_ptr<IVRListClass> gclsIVRList;
+
+namespace {
+
+const QString kTable = QStringLiteral("tblIVRList");
+
+QString schema(int defaultPort)
+{
+    return QStringLiteral("CREATE TABLE tblIVRList ("
+                          "fldIndex INTEGER PRIMARY KEY AUTOINCREMENT,"
+                          "fldIVRNo TEXT CHECK (fldIVRNo <> ''),"
+                          "fldIVRName TEXT,"
+                          "fldLANUse INTEGER,"
+                          "fldIP TEXT,"
+                          "fldPort INTEGER DEFAULT %1,"
+                          "fldAuto INTEGER);")
+        .arg(defaultPort);
+}
+
+// Zero-length text, never an absent value.
+QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// Makes the file under a temporary name and renames it into place, so a failure leaves no half file.
+bool createFile(const QString &path, int defaultPort)
+{
+    const QString temp = path + QStringLiteral(".new");
+    QFile::remove(temp);
+    {
+        int code = 0;
+        QString error;
+        auto db = platform::Database::create(temp, QString(), &code, &error);
+        if (!db || !db->executeScript(schema(defaultPort))) {
+            qCWarning(lcIvrList) << "cannot create" << path << code << error << (db ? db->lastError() : QString());
+            db.reset();
+            QFile::remove(temp);
+            raiseErr(code ? code : 1, error);
+            return false;
+        }
+    }
+    if (!QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        raiseErr(75, QStringLiteral("パス名が無効です。"));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString IVRListClass::filePath() { return platform::appFile(QStringLiteral("IVRList.dat")); }
+
+IVRListClass::IVRListClass(Program program) : m_program(program)
+{
+    const bool collector = program == Program::Collector;
+    const QString path = filePath();
+    if (!QFileInfo::exists(path) && !createFile(path, collector ? devices::kCollectorDefaultPort : devices::kDefaultPort)) {
+        if (!collector)
+            gsbErrorProc(QString(), true);
+        return;
+    }
+    int code = 0;
+    QString error;
+    m_db = platform::Database::open(path, QString(),
+                                    collector ? platform::Database::Mode::ReadOnly : platform::Database::Mode::Shared,
+                                    &code, &error);
+    if (!m_db) {
+        qCWarning(lcIvrList) << "cannot open" << path << code << error;
+        if (!collector) {
+            raiseErr(code, error);
+            gsbErrorProc(QString(), true);
+        }
+        return;
+    }
+    if (!openView() && !collector) {
+        raiseErr(m_db->lastErrorCode(), m_db->lastError());
+        gsbErrorProc(QString(), true);
+    }
+}
+
+IVRListClass::~IVRListClass()
+{
+    m_view.reset();
+    gsbCloseDB(m_db);
+}
+
+bool IVRListClass::isOpen() const { return m_db && m_view; }
+
+bool IVRListClass::openView()
+{
+    m_view.reset();
+    if (!m_db)
+        return false;
+    m_view = m_db->openRecordset(QStringLiteral("SELECT * FROM ") + kTable + QStringLiteral(" ORDER BY fldIndex"));
+    return bool(m_view);
+}
+
+bool IVRListClass::Refresh() { return openView(); }
+
+int IVRListClass::Count()
+{
+    if (!m_view)
+        return 0;
+    if (m_view->recordCount() != 0)
+        m_view->moveLast();
+    return m_view->recordCount();
+}
+
+bool IVRListClass::seekIndex(int index)
+{
+    if (!m_view)
+        return false;
+    // Compared as numbers, never through a criterion text.
+    for (m_view->moveFirst(); !m_view->eof(); m_view->moveNext())
+        if (m_view->value(QStringLiteral("fldIndex")).toLongLong() == index)
+            return true;
+    return false;
+}
+
+bool IVRListClass::DeleteIVRInfo(int index)
+{
+    if (!seekIndex(index))
+        return false;
+    return m_view->remove();
+}
+
+QString IVRListClass::No2Name(const QString &ivrNo)
+{
+    if (!m_db)
+        return QString();
+    const QVariant name = m_db->scalar(QStringLiteral("SELECT fldIVRName FROM tblIVRList WHERE fldIVRNo = ? ORDER BY fldIndex LIMIT 1"),
+                                       {ivrNo});
+    return name.isNull() ? QString() : name.toString();
+}
+
+bool IVRListClass::Clear()
+{
+    if (!m_db)
+        return false;
+    const bool ok = m_db->execute(QStringLiteral("DELETE FROM ") + kTable);
+    openView();
+    return ok;
+}
+
+IVRListItem IVRListClass::FindIVRInfo(int index)
+{
+    if (Count() == 0 || !seekIndex(index))
+        return {};
+    return ReadIVRInfo();
+}
+
+bool IVRListClass::AddIVRInfo(const IVRListItem &item)
+{
+    if (!m_view || !m_view->updatable())
+        return false;
+    m_view->addNew();
+    WriteIVRInfo(item);
+    if (!m_view->update()) {
+        qCWarning(lcIvrList) << "add failed" << m_view->lastError();
+        m_view->cancelUpdate();
+        return false;
+    }
+    return true;
+}
+
+bool IVRListClass::EditIVRInfo(int index, const IVRListItem &item)
+{
+    if (!seekIndex(index) || !m_view->updatable())
+        return false;
+    m_view->edit();
+    WriteIVRInfo(item);
+    if (!m_view->update()) {
+        qCWarning(lcIvrList) << "edit failed" << m_view->lastError();
+        m_view->cancelUpdate();
+        return false;
+    }
+    return true;
+}
+
+IVRListItem IVRListClass::GetFirstIVRInfo()
+{
+    if (Count() == 0)
+        return {};
+    m_view->moveFirst();
+    return ReadIVRInfo();
+}
+
+IVRListItem IVRListClass::GetNextIVRInfo()
+{
+    if (!m_view)
+        return {};
+    m_view->moveNext();
+    return m_view->eof() ? IVRListItem{} : ReadIVRInfo();
+}
+
+IVRListItem IVRListClass::ReadIVRInfo() const
+{
+    IVRListItem item;
+    if (!m_view || m_view->eof() || m_view->bof())
+        return item;
+    item.Index = m_view->intValue(QStringLiteral("fldIndex"));
+    item.IVRNo = m_view->stringValue(QStringLiteral("fldIVRNo"));
+    item.IVRName = m_view->stringValue(QStringLiteral("fldIVRName"));
+    item.LANUse = m_view->intValue(QStringLiteral("fldLANUse"));
+    item.IP = m_view->stringValue(QStringLiteral("fldIP"));
+    item.Port = m_view->intValue(QStringLiteral("fldPort"));
+    item.Auto = m_view->intValue(QStringLiteral("fldAuto"));
+    return item;
+}
+
+void IVRListClass::WriteIVRInfo(const IVRListItem &item)
+{
+    m_view->setValue(QStringLiteral("fldIVRNo"), text(item.IVRNo));
+    m_view->setValue(QStringLiteral("fldIVRName"), text(item.IVRName));
+    m_view->setValue(QStringLiteral("fldLANUse"), item.LANUse);
+    m_view->setValue(QStringLiteral("fldIP"), text(item.IP));
+    m_view->setValue(QStringLiteral("fldPort"), item.Port);
+    m_view->setValue(QStringLiteral("fldAuto"), item.Auto);
+}
+
+IVRListImportResult IVRListClass::ImportIni(const QString &iniFileName)
+{
+    IVRListImportResult result;
+    QVector<IVRListItem> items;
+    QSet<QString> numbers;
+    QSet<QString> addresses;
+    for (int n = 1; n <= devices::kIvrListMax; ++n) {
+        const QString key = QStringLiteral("IVR") + QString::number(n);
+        const auto read = [&](const char *section, const QString &def) {
+            return gfnsReadIni(iniFileName, QString::fromLatin1(section), key, def).trimmed();
+        };
+        const QString ivrNo = read("IVRNo", QString());
+        if (ivrNo.isEmpty())
+            break;
+        ++result.found;
+
+        // The device list screen's rules: a three-digit unique number; with LAN use a usable,
+        // unique address and a port of 0-65535; flags 0 or 1.
+        IVRListItem item;
+        item.IVRNo = ivrNo;
+        item.IVRName = devices::cleanIvrName(read("IVRName", QString()));
+        bool lanOk = false, autoOk = false;
+        const int lanUse = read("LANUse", QStringLiteral("0")).toInt(&lanOk);
+        const int autoFlag = read("Auto", QStringLiteral("0")).toInt(&autoOk);
+        item.LANUse = lanUse != 0 ? 1 : 0;
+        QString ip;
+        const devices::IpCheck ipCheck = devices::checkIp(read("IP", QString()), &ip);
+        item.IP = ipCheck == devices::IpCheck::Ok ? ip : QString();
+        const bool portOk = devices::parsePort(read("Port", QString::number(devices::kDefaultPort)), &item.Port);
+        item.Auto = (item.LANUse && autoFlag != 0) ? 1 : 0;
+
+        const bool valid = devices::isValidIvrNo(ivrNo) && !numbers.contains(ivrNo) && lanOk && autoOk && portOk
+                           && (!item.LANUse || (ipCheck == devices::IpCheck::Ok && !addresses.contains(ip)));
+        if (!valid) {
+            result.rejected << key;
+            continue;
+        }
+        numbers.insert(ivrNo);
+        if (item.LANUse)
+            addresses.insert(ip);
+        items << item;
+    }
+    if (items.isEmpty() || !m_db) {
+        qCWarning(lcIvrList) << "import: nothing to import from" << iniFileName << result.found << "found";
+        return result;
+    }
+
+    bool ok = m_db->beginTransaction() && m_db->execute(QStringLiteral("DELETE FROM ") + kTable);
+    for (const IVRListItem &item : items) {
+        if (!ok)
+            break;
+        ok = m_db->execute(QStringLiteral("INSERT INTO tblIVRList (fldIVRNo, fldIVRName, fldLANUse, fldIP, fldPort, fldAuto) "
+                                          "VALUES (?, ?, ?, ?, ?, ?)"),
+                           {item.IVRNo, text(item.IVRName), item.LANUse, text(item.IP), item.Port, item.Auto});
+    }
+    if (ok)
+        ok = m_db->commit();
+    if (!ok) {
+        qCWarning(lcIvrList) << "import failed" << m_db->lastError();
+        m_db->rollback();
+    }
+    openView();
+    result.ok = ok;
+    result.imported = ok ? int(items.size()) : 0;
+    return result;
+}

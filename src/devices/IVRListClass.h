@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace platform {
+class Database;
+class Recordset;
+} // namespace platform
+
+// One device entry as the operations pass it. An empty record has Index 0, empty texts and 0.
+struct IVRListItem {
+    int Index = 0; // fldIndex: assigned when the entry is added, never changed
+    QString IVRNo;
+    QString IVRName;
+    int LANUse = 0;
+    QString IP;
+    int Port = 0;
+    int Auto = 0;
+};
+
+// Outcome of the IVRList.ini import.
+struct IVRListImportResult {
+    int found = 0;           // entries in the file (keys IVR1, IVR2, … up to the first without a number)
+    int imported = 0;        // entries now in the list
+    QStringList rejected;    // keys of entries that failed the device list's input rules
+    bool ok = false;         // false: the list is unchanged (no entry in the file, or a write failed)
+};
+
+// The device list over IVRList.dat (no database password), shared by both programs. One ordered
+// view (index order) stays open for the object's life; every operation works through it.
+class IVRListClass final {
+public:
+    // The collector's copy opens the file read-only and gives a new file the port 30030.
+    enum class Program { Configuration, Collector };
+
+    explicit IVRListClass(Program program = Program::Configuration);
+    ~IVRListClass();
+    IVRListClass(const IVRListClass &) = delete;
+    IVRListClass &operator=(const IVRListClass &) = delete;
+
+    static QString filePath();
+
+    // False when the collector's read-only open failed.
+    bool isOpen() const;
+
+    // Number of entries; leaves the position on the last row.
+    int Count();
+    // An index no entry has changes nothing (false).
+    bool DeleteIVRInfo(int index);
+    // The name of the first entry (index order) with that device number; "" when none.
+    QString No2Name(const QString &ivrNo);
+    bool Clear();
+
+    // An empty record for an index no entry has.
+    IVRListItem FindIVRInfo(int index);
+    // Appends an entry; its Index is ignored and the new one is not returned.
+    bool AddIVRInfo(const IVRListItem &item);
+    // Overwrites every field but the index; an index no entry has changes nothing (false).
+    bool EditIVRInfo(int index, const IVRListItem &item);
+    // The walk: Count, then GetFirstIVRInfo once and GetNextIVRInfo Count - 1 times. Past the end
+    // both give an empty record.
+    IVRListItem GetFirstIVRInfo();
+    IVRListItem GetNextIVRInfo();
+
+    // Imports the legacy IVRList.ini of the program folder: every entry is checked by the device
+    // list's input rules; the list is replaced in one transaction, and only when the file holds at
+    // least one entry.
+    IVRListImportResult ImportIni(const QString &iniFileName = QStringLiteral("IVRList.ini"));
+
+    // Reads the view again (the collector, after the other program changed the list).
+    bool Refresh();
+
+private:
+    IVRListItem ReadIVRInfo() const;
+    void WriteIVRInfo(const IVRListItem &item);
+    bool openView();
+    bool seekIndex(int index);
+
+    Program m_program;
+    std::unique_ptr<platform::Database> m_db;
+    std::unique_ptr<platform::Recordset> m_view;
+};
+
+// The configuration program's one device list, created as the last step of start-up.
+extern std::unique_ptr<IVRListClass> gclsIVRList;

@@ -1,0 +1,107 @@
+#include "registration/mdlPrintCheck.h"
+
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlMessage.h"
+#include "devices/IVRListClass.h"
+#include "registration/mdlUsedTrans.h"
+
+namespace {
+
+struct Usage {
+    bool voiceWarp = false, dialIn = false, hooking = false, general = false;
+};
+
+Usage usage(int kind, int pattern = 0)
+{
+    Usage u;
+    UsedTransFlags used{};
+    bool dbandv = false;
+    gsbGetUsedTransKind(kind, u.voiceWarp, u.dialIn, u.hooking, u.general, used, pattern, dbandv);
+    return u;
+}
+
+// Whether the tree's status colour would be anything but the button face: a tree has a box when its
+// header is set and it has a time-out destination or a first-level box.
+bool treeHasBox(platform::Database &db, int tree)
+{
+    const QVariant root = db.scalar(QStringLiteral("SELECT fldMode FROM tblTree WHERE fldTreeNo = ? AND fldPatternNo IS NULL ORDER BY fldID LIMIT 1"), {tree});
+    const int rootMode = root.isNull() ? 255 : root.toInt();
+    if (rootMode == 255)
+        return false;
+    if (rootMode != 4)
+        return true; // an unknown root mode shows as a fault
+    const QVariant timeOut = db.scalar(
+        QStringLiteral("SELECT fldTransNo1 FROM tblTree WHERE fldGroupNo = 11 AND fldTreeNo = ? AND fldPatternNo = 0 AND fldMode = 0 LIMIT 1"), {tree});
+    if (!timeOut.isNull() && timeOut.toInt() != 255)
+        return true;
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTree WHERE fldTreeNo = ? AND fldPatternNo = 0 AND fldStepNo = 0"
+                                    " AND fldGroupNo BETWEEN 1 AND 9 AND fldMode <> 255"),
+                     {tree})
+               .toInt()
+        > 0;
+}
+
+bool empty(const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }
+
+bool nothingToPrint(int kind)
+{
+    switch (kind) {
+    case PRINTCHECK_SENTAKU: {
+        const Usage u = usage(0, 22);
+        return !u.voiceWarp && !u.dialIn && !u.hooking && !u.general;
+    }
+    case PRINTCHECK_TREE: {
+        DbHandle db;
+        gsbOpenDB(db, gsWorkDatPath);
+        const bool none = !treeHasBox(*db, 1) && !treeHasBox(*db, 2);
+        gsbCloseDB(db);
+        return none;
+    }
+    case PRINTCHECK_CS: {
+        const Usage u = usage(4);
+        return !u.voiceWarp && !u.dialIn && !u.general;
+    }
+    case PRINTCHECK_OUTOU: {
+        const Usage u = usage(5);
+        return !u.dialIn && !u.general;
+    }
+    case PRINTCHECK_TRANSLIST: {
+        DbHandle db;
+        gsbOpenDB(db, gsWorkDatPath);
+        QVariant noAnswer, standby;
+        for (const auto &r : db->query(QStringLiteral("SELECT fldSetNo, fldData, fldTEL1, fldTEL2, fldTEL3 FROM tblSetting "
+                                                      "WHERE (fldSetNo = 3) OR (fldSetNo = 1014)"))) {
+            if (r.at(0).toInt() == 3)
+                noAnswer = r.at(1);
+            else
+                standby = r.at(2);
+        }
+        const int entries = db->scalar(QStringLiteral("SELECT COUNT(*) FROM tblTransList")).toInt();
+        gsbCloseDB(db);
+        return empty(noAnswer) && entries == 0 && empty(standby);
+    }
+    case PRINTCHECK_IVRLIST: {
+        return !gclsIVRList || gclsIVRList->Count() == 0;
+    }
+    case PRINTCHECK_SYUKUJITU: {
+        DbHandle db;
+        gsbOpenDB(db, gsWorkDatPath);
+        const int rows = db->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSyukujitu")).toInt();
+        gsbCloseDB(db);
+        return rows == 1;
+    }
+    default:
+        return false; // the direct-transfer kind and unknown kinds never stop a printout
+    }
+}
+
+} // namespace
+
+bool gfnfCheckPrintData(int kind)
+{
+    if (!nothingToPrint(kind))
+        return true;
+    gfniShowMsg(QStringLiteral("登録がないので印刷できません。"), 48);
+    return false;
+}

@@ -1,0 +1,28 @@
+// RUD-9286PC: the configuration program.
+#include "common/CommonUi.h"
+#include "platform/QtMessageBoxes.h"
+#include "shell/PlaceholderScreens.h"
+#include "shell/mdlMain.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("RUD-9286PC"));
+    // Standard buttons and dialogs read as on a Japanese desktop (はい, いいえ, キャンセル).
+    QTranslator qtJapanese;
+    if (qtJapanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtJapanese);
+    platform::installQtMessageBoxes();
+    common_ui::installCommonUi();
+
+    // Replaced by the shell's frame window, top screen, edit menu and login.
+    shell::placeholder::PlaceholderStartupScreens screens;
+    if (!Main(screens))
+        return 0;
+    return QApplication::exec();
+}

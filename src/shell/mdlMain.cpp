@@ -1,0 +1,364 @@
+#include "shell/mdlMain.h"
+
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlMessage.h"
+#include "devices/IVRListClass.h"
+#include "platform/AppPath.h"
+#include "platform/Database.h"
+#include "platform/Fatal.h"
+#include "platform/InstanceLock.h"
+#include "shell/StartupScreens.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QStorageInfo>
+
+Q_LOGGING_CATEGORY(lcStartup, "rud.shell.startup")
+
+namespace {
+
+const QString kMutexName = QStringLiteral("Global\\RUD-9286PC");
+const QString kReinstall = QStringLiteral("再インストールしてください。");
+
+std::unique_ptr<platform::InstanceLock> &appMutex()
+{
+    static std::unique_ptr<platform::InstanceLock> lock;
+    return lock;
+}
+
+shell::FreeSpaceProbe &freeSpaceProbe()
+{
+    static shell::FreeSpaceProbe probe;
+    return probe;
+}
+
+qint64 statvfsFreeBytes(const QString &folder)
+{
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+// The read-only attribute of the original platform: no write permission for anyone.
+bool hasReadOnlyAttribute(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+void clearAttributes(const QString &path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+QString missingFile(const QString &name)
+{
+    return QStringLiteral("このアプリケーションで使用しているファイル(") + name + QStringLiteral(")が見つかりません。\r") + kReinstall;
+}
+
+// The common exit of a failed start-up check: the message, the lock released, the program ended.
+[[noreturn]] void endWithMessage(const QString &message, int style = 16)
+{
+    gfniShowMsg(message, style);
+    gsbReleaseAppMutex();
+    platform::fatalExit(1);
+}
+
+// The writability probe: Open.tmp made, closed and deleted.
+bool probeFolder(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/Open.tmp");
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    f.close();
+    return f.remove();
+}
+
+// The separator that a locale's format puts after its first field.
+QChar separatorOf(const QString &format, QChar fallback)
+{
+    bool quoted = false;
+    bool seenField = false;
+    for (QChar c : format) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted)
+            continue;
+        if (c.isLetter()) {
+            seenField = true;
+        } else if (seenField) {
+            return c;
+        }
+    }
+    return fallback;
+}
+
+} // namespace
+
+namespace shell {
+
+QStringList startupCheckTemplates()
+{
+    QStringList names;
+    for (const char *period : {"Hour", "Day", "Week", "Month", "Extra"})
+        for (const char *kind : {"Line", "LineGroup", "Trans", "Tree", "SentakuTrans", "TreeTrans"})
+            names << QString::fromLatin1(period) + QString::fromLatin1(kind) + QStringLiteral(".xlsx");
+    return names;
+}
+
+QStringList registTables()
+{
+    return {QStringLiteral("tblTransList"), QStringLiteral("tblTransInfo"), QStringLiteral("tblTree"), QStringLiteral("tblTree2F"),
+            QStringLiteral("tblDirect"), QStringLiteral("tblCS"), QStringLiteral("tblOutou"), QStringLiteral("tblSetting"),
+            QStringLiteral("tblSyukujitu"), QStringLiteral("tblAnsTrans"), QStringLiteral("tblDayPattern"), QStringLiteral("tblDayStep"),
+            QStringLiteral("tblLineGName"), QStringLiteral("tblMessage"), QStringLiteral("tblTensouSetting"), QStringLiteral("tblModeUse"),
+            QStringLiteral("tblPassword"), QStringLiteral("tblYear"), QStringLiteral("tblSpare"), QStringLiteral("tblBase"),
+            QStringLiteral("tblCardWrite"), QStringLiteral("tblGroupStep"), QStringLiteral("tblSetUse"), QStringLiteral("tblYearShow")};
+}
+
+void setFreeSpaceProbe(FreeSpaceProbe probe) { freeSpaceProbe() = std::move(probe); }
+
+// The C locale has no numeric date form in Qt; its POSIX form (%D, %T) uses "/" and ":".
+QChar dateSeparator()
+{
+    const QLocale l;
+    if (l.language() == QLocale::C)
+        return QLatin1Char('/');
+    return separatorOf(l.dateFormat(QLocale::ShortFormat), QLatin1Char('/'));
+}
+
+QChar timeSeparator()
+{
+    const QLocale l;
+    if (l.language() == QLocale::C)
+        return QLatin1Char(':');
+    return separatorOf(l.timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
+}
+
+} // namespace shell
+
+bool gfnfCreateAppMutex(bool *heldElsewhere)
+{
+    bool alreadyHeld = false;
+    appMutex() = platform::InstanceLock::acquire(kMutexName, &alreadyHeld);
+    if (!appMutex())
+        qCWarning(lcStartup) << "single-instance lock not taken; held elsewhere:" << alreadyHeld;
+    if (heldElsewhere)
+        *heldElsewhere = alreadyHeld;
+    return !appMutex();
+}
+
+void gsbReleaseAppMutex() { appMutex().reset(); }
+
+bool appMutexHeld() { return bool(appMutex()); }
+
+QString mfnsCheckTemplate(const QString &templateName)
+{
+    if (QFileInfo(platform::appFile(QStringLiteral("XLFormat/") + templateName)).isFile())
+        return QString();
+    return missingFile(templateName);
+}
+
+void msbCheckEnvironment()
+{
+    const QString app = platform::appPath();
+
+    // 1: not in a root folder
+    if (app.endsWith(QLatin1Char('/')))
+        endWithMessage(QStringLiteral("このアプリケーションは、ドライブのルートディレクトリでは使用できません。\r") + kReinstall);
+    // 2-5: files and folder of the installation
+    if (!QFileInfo(gsRegistDatPath).isFile())
+        endWithMessage(missingFile(QStringLiteral("Regist.dat")));
+    if (!QFileInfo(platform::appFile(QStringLiteral("XLFormat"))).isDir())
+        endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(XLFormat)が見つかりません。\r") + kReinstall);
+    for (const char *sound : {"Alarm.wav", "csalarm.wav"})
+        if (!QFileInfo(platform::appFile(QString::fromLatin1(sound))).isFile())
+            endWithMessage(missingFile(QString::fromLatin1(sound)));
+    // 6: the workbook templates, the first missing one named
+    for (const QString &name : shell::startupCheckTemplates()) {
+        const QString message = mfnsCheckTemplate(name);
+        if (!message.isEmpty())
+            endWithMessage(message);
+    }
+    // 7-12: the folders can be written
+    if (hasReadOnlyAttribute(app))
+        endWithMessage(QStringLiteral("実行ファイルの存在するフォルダ \"") + app + QStringLiteral("\"が\r読み取り専用になっています。\r"
+                                                                                     "読み取り専用を外してから使用して下さい。"));
+    if (!probeFolder(app))
+        endWithMessage(QStringLiteral("実行ファイルの存在するフォルダ \"") + app + QStringLiteral("\"が\r使用できません。アクセス権限がない可能性があります。"));
+    if (!probeFolder(platform::appFile(QStringLiteral("Work"))))
+        endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Work)が使用できません。\rアクセス権限がない可能性があります。"));
+    if (!probeFolder(platform::appFile(QStringLiteral("Work/Auto"))))
+        endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Auto)が使用できません。\rアクセス権限がない可能性があります。"));
+    for (const char *sub : {"Work", "Work/Auto"}) {
+        const QString folder = platform::appFile(QString::fromLatin1(sub));
+        if (hasReadOnlyAttribute(folder))
+            endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ \"") + folder
+                           + QStringLiteral("\"が\r読み取り専用になっています。読み取り専用を外してから使用して下さい。"));
+    }
+    // 13: free space (in bytes) of the file system of the program folder
+    const qint64 freeBytes = freeSpaceProbe() ? freeSpaceProbe()(app) : statvfsFreeBytes(app);
+    if (freeBytes < 0) {
+        raiseErr(68, QStringLiteral("デバイスが準備されていません。"));
+        gsbErrorProc(QString(), true);
+    }
+    if (freeBytes < shell::ENV_MIN_FREE_BYTES) {
+        const QString drive = QStorageInfo(app).rootPath();
+        endWithMessage(QStringLiteral("このアプリケーションがあるドライブ(") + (drive.isEmpty() ? app : drive)
+                       + QStringLiteral(")の空容量が少ない為、このアプリケーションで使用する容量が確保できません。\rドライブの空容量を増やしてください。"));
+    }
+    // The key of the registration data lives in the settings file.
+    if (gfnsDbPassword().isEmpty())
+        endWithMessage(QStringLiteral("このアプリケーションで使用している設定(PCSetting.ini の [Database] Password)が見つかりません。\r") + kReinstall);
+    // 14: the template opens with the key and holds every table
+    {
+        DbHandle db;
+        int code = 0;
+        QString error;
+        bool ok = gfnfOpenDBReadOnly(db, gsRegistDatPath, &code, &error);
+        for (const QString &table : shell::registTables()) {
+            if (!ok)
+                break;
+            bool ran = false;
+            db->query(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\" LIMIT 1"), {}, &ran);
+            if (!ran) {
+                code = db->lastErrorCode();
+                error = db->lastError();
+                ok = false;
+            }
+        }
+        gsbCloseDB(db);
+        if (!ok) {
+            qCWarning(lcStartup) << "Regist.dat check failed" << code << error;
+            raiseErr(code, error);
+            gsbErrorProc(QString(), false);
+            endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall);
+        }
+    }
+    // 15-16: regional separators only warn
+    const QChar d = shell::dateSeparator();
+    if (d != QLatin1Char('/') && d != QLatin1Char('-') && d != QLatin1Char('_'))
+        gfniShowMsg(QStringLiteral("日付の区切り記号がデフォルト値'/'と異なっています。\r"
+                                   "この設定では、アプリケーションが正しく動作しない可能性があります。\r"
+                                   "［コントロールパネル］－［地域］から日付の区切り記号を確認してください。"),
+                    48);
+    const QChar t = shell::timeSeparator();
+    if (t != QLatin1Char(':') && t != QLatin1Char('-') && t != QLatin1Char('_'))
+        gfniShowMsg(QStringLiteral("時刻の区切り記号がデフォルト値':'と異なっています。\r"
+                                   "この設定では、アプリケーションが正しく動作しない可能性があります。\r"
+                                   "［コントロールパネル］－［地域］から時刻の区切り記号を確認してください。"),
+                    48);
+}
+
+bool mfnfCheckWorkDB()
+{
+    bool complete = true;
+    {
+        DbHandle db;
+        gsbOpenDB(db, gsWorkDatPath);
+        const QStringList tables = shell::registTables().mid(0, 23);
+        for (const QString &table : tables) {
+            if (!db->tableExists(table) || !db->openRecordset(QStringLiteral("SELECT * FROM \"") + table + QLatin1Char('"'))) {
+                qCWarning(lcStartup) << "Work.dat lacks" << table;
+                complete = false;
+                break;
+            }
+        }
+        gsbCloseDB(db);
+    }
+    if (complete)
+        return true;
+    if (!platform::removeDataFile(gsWorkDatPath))
+        endWithMessage(QStringLiteral("作業用のデータベースが壊れています。再インストールして下さい。"));
+    return false;
+}
+
+bool mfnfCheckIVRListDB()
+{
+    const QString path = IVRListClass::filePath();
+    if (!QFileInfo::exists(path))
+        return true;
+    if (hasReadOnlyAttribute(path))
+        endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(IVRList.dat)が\r\n読み取り専用になっています。\r"
+                                      "読み取り専用を外してから使用して下さい。"));
+    auto db = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly);
+    bool ran = false;
+    if (db)
+        db->query(QStringLiteral("SELECT * FROM tblIVRList LIMIT 1"), {}, &ran);
+    if (!ran) {
+        gfniShowMsg(QStringLiteral("装置情報登録のデータベースが壊れています。"), 16);
+        return false;
+    }
+    return true;
+}
+
+bool Main(shell::StartupScreens &screens)
+{
+    // 1: one copy only
+    bool heldElsewhere = false;
+    if (gfnfCreateAppMutex(&heldElsewhere)) {
+        // The lock lives in the program folder: when it cannot even be made there, the folder's
+        // own problem (read-only, no access) is the message the operator needs.
+        if (!heldElsewhere) {
+            gsWorkDatPath = platform::appFile(QStringLiteral("Work.dat"));
+            gsRegistDatPath = platform::appFile(QStringLiteral("Regist.dat"));
+            msbCheckEnvironment();
+        }
+        gfniShowMsg(QStringLiteral("このアプリケーションは既に起動しています。"), 0);
+        gsbReleaseAppMutex();
+        platform::fatalExit(0);
+    }
+    // 2
+    gsWorkDatPath = platform::appFile(QStringLiteral("Work.dat"));
+    gsRegistDatPath = platform::appFile(QStringLiteral("Regist.dat"));
+    // 3, 4
+    msbCheckEnvironment();
+    if (!mfnfCheckIVRListDB()) {
+        gsbReleaseAppMutex();
+        return false;
+    }
+    // 5
+    gfServiceMode = false;
+    gfDebugMode = false;
+    gfRightHontai = gfRightMonitor = gfRightModemonitor = gfRightShukei = gfRightPCside = gfRightMsg = gfRightCard = true;
+    // 6
+    if (screens.isMasterPassword() && screens.login()) {
+        gsbReleaseAppMutex();
+        platform::fatalExit(0);
+    }
+    // 7
+    screens.showFrame();
+    // 8: an edit left behind by a run that did not end normally
+    if (QFileInfo::exists(gsWorkDatPath) && mfnfCheckWorkDB()) {
+        const int answer = gfniShowMsg(QStringLiteral("前回正常終了していない可能性があります。\r\n壊れたファイルを復元しますか？\r\n"
+                                                      "復元しても正常に復元されない場合があります。"),
+                                       52);
+        if (answer == 6) {
+            screens.loadEditInfo(gsPCFileName, gsIVRFileName, gsLastUpdateTime);
+            clearAttributes(gsWorkDatPath);
+            gfDataChanged = true;
+            screens.showEditMenu();
+        } else {
+            screens.showTop();
+        }
+    } else {
+        screens.showTop();
+    }
+    // 9, 10
+    screens.removeCloseMenu();
+    gclsIVRList = std::make_unique<IVRListClass>();
+    return true;
+}

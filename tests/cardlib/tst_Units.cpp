@@ -1,0 +1,221 @@
+// Pieces of the library without a card: command blocks, card IDs, sums, S-records, WAV headers,
+// the choice of tally index copy.
+
+#include "cardlib/Adapter.h"
+#include "cardlib/CardLayout.h"
+#include "cardlib/SRecord.h"
+#include "cardlib/TransportSelect.h"
+#include "cardlib/WaveFile.h"
+#include "cardlib/ZKAC9286.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+using namespace cardlib;
+
+namespace {
+
+std::FILE *textFile(QTemporaryDir &dir, const std::string &text)
+{
+    const std::string p = dir.filePath("f.txt").toStdString();
+    std::FILE *f = std::fopen(p.c_str(), "w+b");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+// One S2 record with a correct checksum.
+std::string s2(uint32_t address, const std::vector<uint8_t> &data)
+{
+    std::vector<uint8_t> bytes = {uint8_t(data.size() + 4), uint8_t(address >> 16), uint8_t(address >> 8),
+                                  uint8_t(address)};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (uint8_t b : bytes)
+        sum += b;
+    bytes.push_back(uint8_t(~sum));
+    std::string line = "S2";
+    char hex[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        line += hex;
+    }
+    return line + "\r\n";
+}
+
+} // namespace
+
+TEST(CommandBlock, AddressSplitsByPagesPerBlock)
+{
+    uint8_t block[32];
+    const struct {
+        uint32_t pagesPerBlock;
+        uint8_t command;
+        uint32_t address;
+        uint16_t blockNo;
+        uint8_t page;
+        uint8_t whole;
+    } cases[] = {
+        {32, 0x02, 32 * 700 + 5, 700, 5, 0}, {32, 0x12, 32 * 2047, 2047, 31, 1}, {16, 0x03, 16 * 9 + 15, 9, 15, 0},
+        {8, 0x13, 8 * 100, 100, 7, 1},       {32, 0x04, 12345, 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        state().geometry.pagesPerBlock = c.pagesPerBlock;
+        ASSERT_EQ(buildCommandBlock(c.command, c.address, block), 32u);
+        EXPECT_EQ(std::memcmp(block, "ZKA-100 ", 8), 0);
+        EXPECT_EQ(std::memcmp(block + 24, " ZKA-END", 8), 0);
+        EXPECT_EQ(block[8], c.command & 0xEF);
+        EXPECT_EQ(block[9] | block[10] << 8, c.blockNo);
+        EXPECT_EQ(block[11], c.page);
+        EXPECT_EQ(block[12], c.whole);
+        for (int i = 13; i < 24; ++i)
+            EXPECT_EQ(block[i], 0);
+    }
+}
+
+TEST(CardLayout, CardIdsIgnoreCaseAndBlankNeedsThreeErasedBytes)
+{
+    const struct {
+        const char *bytes;
+        uint8_t kind;
+    } cases[] = {{"ZEZ9286M", KIND_M},       {"zez9286m", KIND_M},      {"ZEZ9286S", KIND_S},
+                 {"QM-K52R1", KIND_QMK52R1}, {"TK-906-3", KIND_TK9063}, {"rud-6127", KIND_RUD6127},
+                 {"HELLO!!!", KIND_OTHER},   {"\xFF\xFF\xFF" "ABCDE", KIND_BLANK}, {"\xFF\xFF" "ABCDEF", KIND_OTHER}};
+    for (const auto &c : cases)
+        EXPECT_EQ(classifyCard(reinterpret_cast<const uint8_t *>(c.bytes)), c.kind) << c.bytes;
+}
+
+TEST(CardLayout, AreaChecksumStoresFfffForAnErasedArea)
+{
+    uint8_t area[1024];
+    std::memset(area, 0xFF, sizeof area);
+    size_t length = 0;
+    const uint16_t sum = areaChecksum(area, OWNER_AREAMAP, length, true);
+    EXPECT_EQ(length, 510u);
+    EXPECT_EQ(getLe16(area + 510), 0xFFFF);
+    EXPECT_NE(sum, 0xFFFF); // so an erased area never reads back as valid
+    std::memset(area, 0, sizeof area);
+    area[0] = 200;
+    area[1021] = 100;
+    EXPECT_EQ(areaChecksum(area, OWNER_SINDEX2, length, true), 300);
+    EXPECT_EQ(length, 1022u);
+    EXPECT_EQ(getLe16(area + 1022), 300);
+    EXPECT_EQ(areaChecksum(area, 0x42, length, false), 0);
+}
+
+TEST(TallyIndex, NewerCopyByGenerationAndValidity)
+{
+    uint8_t a[16] = {}, b[16] = {};
+    const struct {
+        uint8_t genA, stampA, genB, stampB;
+        int expected; // 1 first, 2 second, 0 none
+    } cases[] = {
+        {0, 0, 1, 0, 2},       {1, 0, 2, 0, 2},       {2, 0, 0, 0, 2},       {1, 0, 0, 0, 1},
+        {1, 0, 1, 0, 1},       {0, 0, 1, 0xFF, 1},    {0, 0xFF, 1, 0xFF, 0}, {3, 0, 2, 0, 2},
+        {0xFF, 0, 0xFF, 0, 0}, {2, 0xFF, 0, 0, 2},
+    };
+    for (const auto &c : cases) {
+        a[0] = c.genA;
+        a[4] = c.stampA;
+        b[0] = c.genB;
+        b[4] = c.stampB;
+        const uint8_t *chosen = selectTallyIndex(a, b);
+        const int got = chosen == a ? 1 : chosen == b ? 2 : 0;
+        EXPECT_EQ(got, c.expected) << int(c.genA) << "/" << int(c.genB);
+    }
+}
+
+TEST(SRecords, RecordsLandAtTheirAddressClippedToTheWindow)
+{
+    QTemporaryDir dir;
+    ProgramWindow w{};
+    ASSERT_TRUE(programWindow(OWNER_MAIN, w));
+    const std::string text = "junk line\r\n" + s2(0xF8FFFE, {0xA1, 0xA2, 0xA3, 0xA4}) // straddles the start
+                             + "S0030000FC\r\n"                                    // other type ignored
+                             + s2(0xF90010, {0x10, 0x11})                          // gap before it
+                             + s2(0xF90008, {0x08})                                // out of order
+                             + "  " + s2(0xFBFFFF, {0xEE, 0xEF})                   // straddles the end
+                             + "S804000000FB\r\n" + s2(0xF90020, {0x20});          // after S8: ignored
+    std::FILE *f = textFile(dir, text);
+    std::vector<uint8_t> image;
+    uint32_t used = 0;
+    ASSERT_EQ(readSRecords(f, w, image, used), SRecordResult::Ok);
+    std::fclose(f);
+    ASSERT_EQ(image.size(), 196608u);
+    EXPECT_EQ(used, 196608u);
+    EXPECT_EQ(image[0], 0xA3);
+    EXPECT_EQ(image[1], 0xA4);
+    EXPECT_EQ(image[2], 0xFF);
+    EXPECT_EQ(image[8], 0x08);
+    EXPECT_EQ(image[0x10], 0x10);
+    EXPECT_EQ(image[0x11], 0x11);
+    EXPECT_EQ(image[0x20], 0xFF);
+    EXPECT_EQ(image[196607], 0xEE);
+}
+
+TEST(SRecords, BadRecordsAreAFormatError)
+{
+    QTemporaryDir dir;
+    ProgramWindow w{};
+    ASSERT_TRUE(programWindow(OWNER_LINE, w));
+    std::string good = s2(0x0E8000, {1, 2, 3});
+    std::string badSum = good;
+    badSum[badSum.size() - 3] = badSum[badSum.size() - 3] == '0' ? '1' : '0';
+    const std::string cases[] = {badSum, "S203E80000\r\n", "S2080E8000010203\r\n", "S2070E8000010G0304\r\n"};
+    for (const std::string &text : cases) {
+        std::FILE *f = textFile(dir, text);
+        std::vector<uint8_t> image;
+        uint32_t used = 0;
+        EXPECT_EQ(readSRecords(f, w, image, used), SRecordResult::BadFormat) << text;
+        std::fclose(f);
+    }
+    std::FILE *f = textFile(dir, "s2" + good.substr(2)); // lower-case type letter: not a record
+    std::vector<uint8_t> image;
+    uint32_t used = 0;
+    EXPECT_EQ(readSRecords(f, w, image, used), SRecordResult::Ok);
+    EXPECT_EQ(used, 0u);
+    std::fclose(f);
+}
+
+TEST(WaveFile, HeaderIsFiftyEightBytesWithFactChunk)
+{
+    uint8_t h[WaveHeaderBytes];
+    buildWaveHeader(h, 1024);
+    EXPECT_EQ(std::memcmp(h, "RIFF", 4), 0);
+    EXPECT_EQ(getLe16(h + 4), 50 + 1024);
+    EXPECT_EQ(std::memcmp(h + 38, "fact", 4), 0);
+    EXPECT_EQ(getLe16(h + 46), 1024);
+    EXPECT_EQ(std::memcmp(h + 50, "data", 4), 0);
+    EXPECT_EQ(getLe16(h + 54), 1024);
+    EXPECT_EQ(getLe16(h + 20), 7);
+    EXPECT_EQ(getLe16(h + 16), 18);
+}
+
+TEST(Settings, EnvironmentBeforeTheFileBesideTheLibrary)
+{
+    // Linked statically here, the "library" is this test program.
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    std::string conf = exe;
+    conf = conf.substr(0, conf.rfind('/') + 1) + "ZKAC9286.conf";
+    {
+        std::ofstream out(conf);
+        out << "# adapter ids\n vid = 0x1234 \npid=ABCD # the product\ntransport=sim:/tmp/x.sock\n";
+    }
+    unsetenv("ZKAC9286_USB_VID");
+    setenv("ZKAC9286_USB_PID", "0x0042", 1);
+    EXPECT_EQ(setting("ZKAC9286_USB_VID", "vid"), "0x1234");
+    EXPECT_EQ(setting("ZKAC9286_USB_PID", "pid"), "0x0042");
+    EXPECT_EQ(setting("ZKAC9286_TRANSPORT_UNSET_IN_TEST", "transport"), "sim:/tmp/x.sock");
+    EXPECT_EQ(setting("ZKAC9286_NONE", "none"), "");
+    std::remove(conf.c_str());
+    EXPECT_EQ(setting("ZKAC9286_USB_VID", "vid"), "");
+}

@@ -1,0 +1,241 @@
+#include "common/mdlHexFile.h"
+#include "common/mdlWave.h"
+#include "platform/AppPath.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace {
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray chunk(const char *id, const QByteArray &body, quint32 declared = 0xFFFFFFFF)
+{
+    return QByteArray(id, 4) + le32(declared == 0xFFFFFFFF ? quint32(body.size()) : declared) + body;
+}
+
+QByteArray fmtBody(quint16 tag = 7, quint16 channels = 1, quint32 rate = 8000, quint16 bits = 8)
+{
+    return le16(tag) + le16(channels) + le32(rate) + le32(rate * channels * bits / 8) + le16(channels * bits / 8) + le16(bits);
+}
+
+// RIFF file of the given chunks after "WAVE".
+QByteArray wave(const QByteArray &chunks) { return QByteArray("RIFF") + le32(quint32(4 + chunks.size())) + "WAVE" + chunks; }
+
+QString writeFile(QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(WavChecks, LengthInWholeSeconds)
+{
+    QTemporaryDir dir;
+    struct Case {
+        int dataBytes;
+        int seconds;
+    };
+    const Case cases[] = {
+        {512, 1},      // 1 block, 0.064 s
+        {8 * 512, 1},  // 0.512 s
+        {24 * 512, 2}, // 1.536 s
+        {23 * 512, 1}, // 1.472 s
+        {513, 1},      // 2 blocks, rounded up
+        {0, 0},        // nothing to play
+        {200 * 512, 13},
+    };
+    for (const Case &c : cases) {
+        const QString p = writeFile(dir, QStringLiteral("a.wav"), wave(chunk("fmt ", fmtBody()) + chunk("data", QByteArray(c.dataBytes, '\x7f'))));
+        EXPECT_EQ(gfniGetWavSeconds(p), c.seconds) << c.dataBytes;
+        EXPECT_EQ(gfnlGetWavDataSize(p), c.dataBytes);
+        EXPECT_EQ(gfnlGetWavDataOffset(p), 44) << "\"data\" at 36, as in a standard file";
+    }
+}
+
+TEST(WavChecks, WrongFormatsAreRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray data = chunk("data", QByteArray(4096, '\0'));
+    const QByteArray formats[] = {fmtBody(1), fmtBody(7, 2), fmtBody(7, 1, 11025), fmtBody(7, 1, 8000, 16)};
+    for (const QByteArray &f : formats)
+        EXPECT_EQ(gfniGetWavSeconds(writeFile(dir, QStringLiteral("b.wav"), wave(chunk("fmt ", f) + data))), 0);
+    EXPECT_EQ(gfniGetWavSeconds(dir.filePath(QStringLiteral("missing.wav"))), 0);
+    EXPECT_EQ(gfnlGetWavDataSize(dir.filePath(QStringLiteral("missing.wav"))), 0);
+    const QString tiny = writeFile(dir, QStringLiteral("tiny.wav"), wave(QByteArray(7, '\0')));
+    EXPECT_EQ(QFile(tiny).size(), 19);
+    EXPECT_EQ(gfnlGetWavDataSize(tiny), 0);
+    EXPECT_EQ(gfnlGetWavDataOffset(tiny), 0);
+}
+
+TEST(WavChecks, OtherChunksAreWalkedOverWithTheirPadByte)
+{
+    QTemporaryDir dir;
+    // A LIST chunk of odd size, followed by its pad byte, between "fmt " and "data".
+    const QByteArray list = chunk("LIST", QByteArray("INFOabc", 7)) + QByteArray(1, '\0');
+    const QString p = writeFile(dir, QStringLiteral("c.wav"), wave(chunk("fmt ", fmtBody()) + list + chunk("data", QByteArray(24 * 512, '\0'))));
+    EXPECT_EQ(gfniGetWavSeconds(p), 2);
+    EXPECT_EQ(gfnlGetWavDataOffset(p), 12 + 24 + 16 + 8);
+
+    // A big chunk before "fmt ": the format search steps over its full size.
+    const QString q = writeFile(dir, QStringLiteral("d.wav"), wave(chunk("JUNK", QByteArray(40000, 'W')) + chunk("fmt ", fmtBody()) + chunk("data", QByteArray(512, '\0'))));
+    EXPECT_EQ(gfniGetWavSeconds(q), 1);
+
+    // A declared data size beyond the bytes present is what counts.
+    const QString r = writeFile(dir, QStringLiteral("e.wav"), wave(chunk("fmt ", fmtBody()) + chunk("data", QByteArray(100, '\0'), 24 * 512)));
+    EXPECT_EQ(gfnlGetWavDataSize(r), 24 * 512);
+    EXPECT_EQ(gfniGetWavSeconds(r), 2);
+
+    // A chunk size that points past the end stops the walk without reading beyond the file.
+    const QString s = writeFile(dir, QStringLiteral("f.wav"), wave(chunk("fmt ", fmtBody()) + chunk("LIST", QByteArray(4, '\0'), 0x7FFFFFF0)));
+    EXPECT_EQ(gfnlGetWavDataSize(s), 0);
+    EXPECT_EQ(gfniGetWavSeconds(s), 0);
+}
+
+namespace {
+
+// One S2 record with a correct checksum.
+QByteArray s2(quint32 address, const QByteArray &data)
+{
+    QByteArray bytes;
+    bytes.append(char(data.size() + 4));
+    bytes.append(char(address >> 16));
+    bytes.append(char(address >> 8));
+    bytes.append(char(address));
+    bytes.append(data);
+    unsigned sum = 0;
+    for (char b : bytes)
+        sum += quint8(b);
+    bytes.append(char(~sum & 0xFF));
+    return "S2" + bytes.toHex().toUpper() + "\r\n";
+}
+
+QByteArray program(quint32 first, const QByteArray &ident, QByteArray version = QByteArray("\x01\x00\x00", 3))
+{
+    return "S0030000FC\r\n" + s2(first, version + ident) + s2(first + 0x100, QByteArray(16, '\x55')) + "S804000000FB\r\n";
+}
+
+QByteArray readPrg()
+{
+    QFile f(platform::appFile(QStringLiteral("Work/Prg.bin")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(HexLoader, MainProgramGivesVersionAndImage)
+{
+    testsupport::TempAppDir app(false);
+    QTemporaryDir dir;
+    const QString main = writeFile(dir, QStringLiteral("main.hex"), program(0xF90000, "ZEZ9286-MAIN"));
+    QString version = QStringLiteral("old");
+
+    // The same file as the line program: none of its records lies in that window.
+    EXPECT_FALSE(gfnfLoadHexFile(main, CPU_LINE, version));
+    EXPECT_EQ(version, QStringLiteral("old"));
+    EXPECT_FALSE(QFile::exists(platform::appFile(QStringLiteral("Work/Prg.bin"))));
+
+    ASSERT_TRUE(gfnfLoadHexFile(main, CPU_MAIN, version));
+    EXPECT_EQ(version, QStringLiteral("100"));
+    const QByteArray image = readPrg();
+    ASSERT_EQ(image.size(), 196608);
+    EXPECT_EQ(image.mid(3, 12), QByteArray("ZEZ9286-MAIN"));
+    EXPECT_EQ(image.mid(0x100, 16), QByteArray(16, '\x55'));
+    EXPECT_EQ(image.at(0x110), '\0');
+
+    const QString v = writeFile(dir, QStringLiteral("v.hex"), program(0xFB0000, "ZEZ9286-RP", QByteArray("\x01\x02\x0A", 3)));
+    ASSERT_TRUE(gfnfLoadHexFile(v, CPU_RP, version));
+    EXPECT_EQ(version, QStringLiteral("1210"));
+    EXPECT_FALSE(gfnfLoadHexFile(v, 7, version)); // no such kind
+}
+
+// A shorter image after a longer one: the file holds exactly the new image.
+TEST(HexLoader, PrgBinIsWrittenFresh)
+{
+    testsupport::TempAppDir app(false);
+    QTemporaryDir dir;
+    QString version;
+    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "m.hex", program(0xF90000, "ZEZ9286-MAIN")), CPU_MAIN, version));
+    ASSERT_EQ(readPrg().size(), 196608);
+    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "l.hex", program(0x0E8000, "ZEZ9286-LINE")), CPU_LINE, version));
+    const QByteArray image = readPrg();
+    EXPECT_EQ(image.size(), 81920);
+    EXPECT_EQ(image.mid(3, 12), QByteArray("ZEZ9286-LINE"));
+}
+
+TEST(HexLoader, WindowEdges)
+{
+    testsupport::TempAppDir app(false);
+    QTemporaryDir dir;
+    const QByteArray head = "S0030000FC\r\n" + s2(0xF90000, QByteArray("\x01\x00\x00", 3) + "ZEZ9286-MAIN");
+    const QByteArray tail = "S804000000FB\r\n";
+    QString version;
+
+    // 16 bytes ending exactly on the last address are kept.
+    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "a.hex", head + s2(0xFBFFF0, QByteArray(16, '\x11')) + tail), CPU_MAIN, version));
+    EXPECT_EQ(readPrg().right(16), QByteArray(16, '\x11'));
+    // One byte past the end: the record is skipped whole.
+    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "b.hex", head + s2(0xFBFFF1, QByteArray(16, '\x22')) + tail), CPU_MAIN, version));
+    EXPECT_EQ(readPrg().right(16), QByteArray(16, '\0'));
+    // Starting 8 bytes before the window: skipped although it reaches into it.
+    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "c.hex", s2(0xF8FFF8, QByteArray(16, '\x33')) + head + tail), CPU_MAIN, version));
+    EXPECT_EQ(readPrg().mid(15, 8), QByteArray(8, '\0'));
+    // Records after S8 are not read; lower-case hex digits are fine.
+    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "d.hex", (head + tail + s2(0xF90200, QByteArray(4, '\x44'))).toLower().replace("s2", "S2").replace("s8", "S8")),
+                                CPU_MAIN, version));
+    EXPECT_EQ(readPrg().mid(0x200, 4), QByteArray(4, '\0'));
+    EXPECT_EQ(readPrg().mid(3, 12), QByteArray("ZEZ9286-MAIN"));
+}
+
+TEST(HexLoader, DamagedRecordsFailTheLoadAndWriteNothing)
+{
+    QTemporaryDir dir;
+    const QByteArray good = program(0xF90000, "ZEZ9286-MAIN");
+    QByteArray badSum = good;
+    const int at = badSum.indexOf("\r\nS804");
+    badSum[at - 1] = badSum[at - 1] == '0' ? '1' : '0'; // last checksum digit
+    const QByteArray cases[] = {
+        badSum,
+        "S2" "03" "F90000" "00\r\n" + good,              // byte count below 4
+        good + "S2" "05" "F90300" "G1" "00\r\n",          // after S8: never read, so the load succeeds
+        "S2" "05" "F90300" "G1" "00\r\n" + good,        // a data field that is not hexadecimal
+        "S2" "08" "F903\r\n" + good,                      // a line shorter than its count
+    };
+    int n = 0;
+    for (const QByteArray &c : cases) {
+        testsupport::TempAppDir app(false);
+        QString version = QStringLiteral("old");
+        QString why;
+        const bool loaded = gfnfLoadHexFile(writeFile(dir, QStringLiteral("x.hex"), c), CPU_MAIN, version, &why);
+        if (n == 2) {
+            EXPECT_TRUE(loaded) << "records after S8 are not looked at";
+        } else {
+            EXPECT_FALSE(loaded) << n;
+            EXPECT_FALSE(why.isEmpty());
+            EXPECT_EQ(version, QStringLiteral("old"));
+            EXPECT_FALSE(QFile::exists(platform::appFile(QStringLiteral("Work/Prg.bin")))) << n;
+        }
+        ++n;
+    }
+}

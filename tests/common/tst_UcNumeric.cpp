@@ -1,0 +1,171 @@
+#include "common/UcNumeric.h"
+#include "common/UcTextNum.h"
+#include "platform/QtMessageBoxes.h"
+
+#include "support/SoundRecorder.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+class tst_UcNumeric : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsAndDefaults()
+    {
+        UcNumeric n;
+        QVERIFY(n.findChild<QLineEdit *>(QStringLiteral("txtNumeric")));
+        QVERIFY(n.findChild<QWidget *>(QStringLiteral("updNumeric")));
+        QCOMPARE(n.textBox()->text(), QStringLiteral("0"));
+        QCOMPARE(n.Min(), 0);
+        QCOMPARE(n.Max(), 10);
+        QVERIFY(!n.Wrap());
+        QVERIFY(n.BeepOn());
+        QVERIFY(n.FocusSel());
+        QCOMPARE(n.BorderStyle(), 1);
+        n.setBackColor(Qt::yellow);
+        QCOMPARE(n.BackColor(), QColor(Qt::yellow));
+        n.setEnabledFlag(false);
+        QVERIFY(!n.textBox()->isEnabled());
+        QVERIFY(!n.spinButton()->isEnabled());
+        UcTextNum t;
+        QCOMPARE(t.textBox()->text(), QStringLiteral("0"));
+        QCOMPARE(t.Max(), 10);
+    }
+
+    // Letters are dropped before they reach the text; full-width digits arrive as plain ones.
+    void keyFilter()
+    {
+        testsupport::SoundRecorder sound;
+        UcNumeric n;
+        n.setMax(999);
+        n.show();
+        n.textBox()->clear(); // back to Min, selected
+        QSignalSpy change(&n, &UcNumeric::Change);
+        QList<int> presses;
+        connect(&n, &UcNumeric::KeyPress, this, [&](int &k) { presses << k; });
+        QTest::keyClicks(n.textBox(), QStringLiteral("1a2"));
+        QCOMPARE(n.textBox()->text(), QStringLiteral("12"));
+        QCOMPARE(presses, (QList<int>{'1', 0, '2'}));
+        // A full-width digit as an input method delivers it.
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("５"));
+        QCoreApplication::sendEvent(n.textBox(), &press);
+        QCOMPARE(n.textBox()->text(), QStringLiteral("125"));
+        QTest::keyClick(n.textBox(), Qt::Key_Backspace);
+        QCOMPARE(n.textBox()->text(), QStringLiteral("12"));
+        QCOMPARE(n.Value(), 12);
+        // A container that drops a key through the event's argument.
+        connect(&n, &UcNumeric::KeyPress, this, [](int &k) {
+            if (k == '7')
+                k = 0;
+        });
+        QTest::keyClicks(n.textBox(), QStringLiteral("7"));
+        QCOMPARE(n.textBox()->text(), QStringLiteral("12"));
+    }
+
+    void clampWhileTyping()
+    {
+        testsupport::SoundRecorder sound;
+        UcNumeric n;
+        n.setMax(23);
+        n.show();
+        n.textBox()->clear();
+        QCOMPARE(n.textBox()->text(), QStringLiteral("0")); // emptied: Min, selected, beep
+        QCOMPARE(n.textBox()->selectedText(), QStringLiteral("0"));
+        QCOMPARE(sound.beeps(), 1);
+        QSignalSpy change(&n, &UcNumeric::Change);
+        QTest::keyClicks(n.textBox(), QStringLiteral("2"));
+        QCOMPARE(n.textBox()->text(), QStringLiteral("2"));
+        QCOMPARE(change.count(), 1); // one Change, no correction
+        QCOMPARE(sound.beeps(), 1);
+        QTest::keyClicks(n.textBox(), QStringLiteral("5"));
+        QCOMPARE(n.textBox()->text(), QStringLiteral("23"));
+        QCOMPARE(n.textBox()->selectedText(), QStringLiteral("23"));
+        QCOMPARE(change.count(), 2); // one Change for the corrected edit too, never two
+        QCOMPARE(sound.beeps(), 2);
+
+        n.setBeepOn(false);
+        n.setValue(100);
+        QCOMPARE(n.textBox()->text(), QStringLiteral("23"));
+        QCOMPARE(change.count(), 3);
+        QCOMPARE(sound.beeps(), 2);
+    }
+
+    void spinButtonWraps()
+    {
+        UcNumeric n;
+        n.setMax(59);
+        n.setValue(59);
+        n.show();
+        auto *up = n.findChild<QToolButton *>(QStringLiteral("updNumericUp"));
+        auto *down = n.findChild<QToolButton *>(QStringLiteral("updNumericDown"));
+        QTest::mouseClick(up, Qt::LeftButton);
+        QCOMPARE(n.Value(), 59); // Wrap off: stays
+        n.setWrap(true);
+        QSignalSpy change(&n, &UcNumeric::Change);
+        QTest::mouseClick(up, Qt::LeftButton);
+        QCOMPARE(n.Value(), 0);
+        QCOMPARE(change.count(), 1);
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(n.Value(), 59);
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(n.Value(), 58);
+    }
+
+    void nineEventsPassOn()
+    {
+        UcNumeric n;
+        n.setMax(99);
+        n.show();
+        QStringList events;
+        connect(&n, &UcNumeric::Click, this, [&] { events << "Click"; });
+        connect(&n, &UcNumeric::DblClick, this, [&] { events << "DblClick"; });
+        connect(&n, &UcNumeric::KeyDown, this, [&](int &code, int &) { events << QStringLiteral("KeyDown %1").arg(code); });
+        connect(&n, &UcNumeric::KeyPress, this, [&](int &k) { events << QStringLiteral("KeyPress %1").arg(k); });
+        connect(&n, &UcNumeric::KeyUp, this, [&](int &code, int &shift) { events << QStringLiteral("KeyUp %1 %2").arg(code).arg(shift); });
+        connect(&n, &UcNumeric::MouseDown, this, [&](int &b, int &, float &, float &) { events << QStringLiteral("MouseDown %1").arg(b); });
+        connect(&n, &UcNumeric::MouseMove, this, [&](int &, int &, float &, float &) { events << "MouseMove"; });
+        connect(&n, &UcNumeric::MouseUp, this, [&](int &b, int &, float &, float &) { events << QStringLiteral("MouseUp %1").arg(b); });
+        connect(&n, &UcNumeric::Change, this, [&] { events << "Change"; });
+        QTest::mouseClick(n.textBox(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseDClick(n.textBox(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseMove(n.textBox(), QPoint(6, 6));
+        QTest::keyClick(n.textBox(), Qt::Key_A, Qt::ShiftModifier);
+        for (const char *e : {"MouseDown 1", "MouseUp 1", "Click", "DblClick", "KeyDown 65", "KeyPress 0", "KeyUp 65 1"})
+            QVERIFY2(events.contains(QLatin1String(e)), e);
+        n.textBox()->setText(QStringLiteral("5"));
+        QCOMPARE(events.last(), QStringLiteral("Change"));
+    }
+
+    void textNumTakesEveryKey()
+    {
+        testsupport::SoundRecorder sound;
+        UcTextNum t;
+        t.setMax(50);
+        t.show();
+        t.textBox()->setText(QStringLiteral("12"));
+        QSignalSpy change(&t, &UcTextNum::Change);
+        t.textBox()->setCursorPosition(2);
+        QTest::keyClicks(t.textBox(), QStringLiteral("x"));
+        QCOMPARE(t.textBox()->text(), QStringLiteral("0")); // "12x" is no number: Min at once
+        QCOMPARE(change.count(), 1);
+        QCOMPARE(sound.beeps(), 1);
+        t.setValue(77);
+        QCOMPARE(t.Value(), 50);
+    }
+
+    void narrowControlWidensItself()
+    {
+        UcNumeric n;
+        n.show();
+        n.resize(10, 40);
+        QCOMPARE(n.width(), 2 * platform::twips(240));
+        QCOMPARE(n.textBox()->width(), platform::twips(240));
+        QCOMPARE(n.height(), n.textBox()->height());
+    }
+};
+
+QTEST_MAIN(tst_UcNumeric)
+#include "tst_UcNumeric.moc"

@@ -1,0 +1,143 @@
+#include "common/CommonUi.h"
+#include "common/mdlWindow.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QtTest>
+
+namespace {
+
+void wheel(QWidget *w, int delta)
+{
+    const QPointF pos(5, 5);
+    QWheelEvent e(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class tst_mdlWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    // One wheel event scrolls the target one line, forward up and backward down.
+    void wheelHook()
+    {
+        QWidget form;
+        auto *grid = new QListWidget(&form);
+        auto *other = new QListWidget(&form);
+        for (int i = 0; i < 100; ++i) {
+            grid->addItem(QString::number(i));
+            other->addItem(QString::number(i));
+        }
+        grid->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        grid->resize(100, 60);
+        form.resize(300, 300);
+        form.show();
+        QScrollBar *bar = grid->verticalScrollBar();
+        bar->setValue(10);
+
+        gsbHookWheel(&form, grid);
+        gsbHookWheel(&form, other); // ignored while a hook is in force
+        wheel(&form, -120);
+        QTRY_COMPARE(bar->value(), 11);
+        wheel(&form, 360); // any distance: one line
+        QTRY_COMPARE(bar->value(), 10);
+        QCOMPARE(other->verticalScrollBar()->value(), 0);
+
+        gsbUnhookWheel();
+        gsbUnhookWheel(); // no further effect
+        wheel(&form, -120);
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->value(), 10);
+
+        gsbHookWheel(&form, other); // after unhooking, a new grid can be hooked
+        wheel(&form, -120);
+        QTRY_COMPARE(other->verticalScrollBar()->value(), 1);
+        gsbUnhookWheel();
+    }
+
+    // The limit counts code-page-932 bytes: a full-width character takes two.
+    void limitTextInCp932Bytes()
+    {
+        QLineEdit edit;
+        edit.show();
+        gsbLimitText(&edit, 5);
+        QTest::keyClicks(&edit, QStringLiteral("abcdefg"));
+        QCOMPARE(edit.text(), QStringLiteral("abcde"));
+        edit.clear();
+        edit.insert(QStringLiteral("あいう")); // 6 bytes, as a paste would give them
+        emit edit.textEdited(edit.text());
+        QCOMPARE(edit.text(), QStringLiteral("あい"));
+        edit.setText(QStringLiteral("program text longer than the limit")); // set by code: left alone
+        QCOMPARE(edit.text(), QStringLiteral("program text longer than the limit"));
+    }
+
+    void shellOpenGoesThroughTheSeam()
+    {
+        QList<QUrl> opened;
+        setShellOpenHandler([&](const QUrl &u) {
+            opened << u;
+            return true;
+        });
+        QString path = QStringLiteral("/tmp/集計");
+        gsbShellOpen(nullptr, path);
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/集計"))});
+        QCOMPARE(path, QStringLiteral("/tmp/集計"));
+        setShellOpenHandler({});
+    }
+
+    void smallHelpers()
+    {
+        auto *w = new QWidget;
+        w->resize(100, 80);
+        w->show();
+        QVERIFY(gfnfIsFormLoaded(w));
+        gsbSetTopMost(w);
+        QVERIFY(w->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->size(), QSize(100, 80));
+        auto *child = new QWidget(w);
+        QVERIFY(!gfnfIsFormLoaded(child));
+        delete w;
+        QVERIFY(!gfnfIsFormLoaded(w)); // compared by address only
+
+        QCOMPARE(int(gfniGetVScrollWidth()), QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 15);
+
+        QLineEdit edit;
+        edit.setText(QStringLiteral("1234"));
+        edit.hide();
+        gsbShowSelectAll(&edit);
+        QVERIFY(!edit.isHidden());
+        QCOMPARE(edit.selectedText(), QStringLiteral("1234"));
+    }
+
+    // Dark on the top and left, light on the bottom and right.
+    void sunkenBorder()
+    {
+        QImage img(40, 40, QImage::Format_RGB32);
+        img.fill(Qt::magenta);
+        {
+            QPainter p(&img);
+            gsbDraw3DBorder(p, 15 * 5, 15 * 5, 15 * 30, 15 * 30);
+        }
+        const QPalette pal = QApplication::palette();
+        QCOMPARE(img.pixel(10, 5), pal.color(QPalette::Dark).rgb());
+        QCOMPARE(img.pixel(5, 10), pal.color(QPalette::Dark).rgb());
+        QCOMPARE(img.pixel(10, 6), pal.color(QPalette::Shadow).rgb());
+        QCOMPARE(img.pixel(10, 30), pal.color(QPalette::Light).rgb());
+        QCOMPARE(img.pixel(30, 10), pal.color(QPalette::Light).rgb());
+        QCOMPARE(img.pixel(30, 30), pal.color(QPalette::Light).rgb());
+        QCOMPARE(img.pixel(10, 29), pal.color(QPalette::Midlight).rgb());
+        QCOMPARE(img.pixel(15, 15), QColor(Qt::magenta).rgb());
+    }
+};
+
+QTEST_MAIN(tst_mdlWindow)
+#include "tst_mdlWindow.moc"

@@ -1,0 +1,322 @@
+#include "devices/IVRListClass.h"
+#include "devices/IVRListRules.h"
+
+#include "common/Globals.h"
+#include "platform/Cp932.h"
+#include "platform/Database.h"
+#include "platform/Fatal.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+IVRListItem device(const QString &no, const QString &name, const QString &ip = QString(), int lan = 1, int port = 60060, int autoFlag = 0)
+{
+    IVRListItem i;
+    i.IVRNo = no;
+    i.IVRName = name;
+    i.LANUse = lan;
+    i.IP = ip;
+    i.Port = port;
+    i.Auto = autoFlag;
+    return i;
+}
+
+QVector<IVRListItem> walk(IVRListClass &list)
+{
+    QVector<IVRListItem> out;
+    const int n = list.Count();
+    if (n == 0)
+        return out;
+    out << list.GetFirstIVRInfo();
+    for (int i = 1; i < n; ++i)
+        out << list.GetNextIVRInfo();
+    return out;
+}
+
+QStringList numbers(const QVector<IVRListItem> &items)
+{
+    QStringList s;
+    for (const auto &i : items)
+        s << i.IVRNo;
+    return s;
+}
+
+void writeIni(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+struct IvrListFixture : ::testing::Test {
+    testsupport::TempAppDir app{false};
+};
+
+} // namespace
+
+TEST_F(IvrListFixture, MissingFileIsCreatedEmptyAndUnkeyed)
+{
+    ASSERT_FALSE(QFileInfo::exists(IVRListClass::filePath()));
+    IVRListClass list;
+    ASSERT_TRUE(list.isOpen());
+    EXPECT_TRUE(QFileInfo::exists(IVRListClass::filePath()));
+    EXPECT_EQ(list.Count(), 0);
+    const IVRListItem empty = list.FindIVRInfo(1);
+    EXPECT_EQ(empty.Index, 0);
+    EXPECT_TRUE(empty.IVRNo.isEmpty());
+    EXPECT_EQ(list.GetFirstIVRInfo().Index, 0);
+    EXPECT_EQ(list.No2Name(QStringLiteral("001")), QString());
+    // The other program opens it without a password.
+    auto db = platform::Database::open(IVRListClass::filePath(), QString(), platform::Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->fieldNames(QStringLiteral("tblIVRList")),
+              QStringList({"fldIndex", "fldIVRNo", "fldIVRName", "fldLANUse", "fldIP", "fldPort", "fldAuto"}));
+}
+
+TEST_F(IvrListFixture, AddEditDeleteAndWalkInIndexOrder)
+{
+    IVRListClass list;
+    ASSERT_TRUE(list.AddIVRInfo(device("001", "本社", "192.168.1.1")));
+    ASSERT_TRUE(list.AddIVRInfo(device("002", "支店", "192.168.1.2")));
+    ASSERT_TRUE(list.AddIVRInfo(device("003", "倉庫", "192.168.1.3")));
+    auto items = walk(list);
+    ASSERT_EQ(items.size(), 3);
+    const int second = items.at(1).Index;
+    const int maxBefore = items.at(2).Index;
+
+    ASSERT_TRUE(list.DeleteIVRInfo(second));
+    ASSERT_TRUE(list.AddIVRInfo(device("004", "工場", "192.168.1.4")));
+    items = walk(list);
+    EXPECT_EQ(numbers(items), QStringList({"001", "003", "004"}));
+    EXPECT_GT(items.at(2).Index, maxBefore); // a deleted index is never reused
+
+    // Editing keeps the index and the place in the walk.
+    const IVRListItem before = list.FindIVRInfo(items.at(1).Index);
+    ASSERT_TRUE(list.EditIVRInfo(before.Index, device("033", "倉庫２", "10.0.0.1", 0, 60061, 0)));
+    items = walk(list);
+    EXPECT_EQ(numbers(items), QStringList({"001", "033", "004"}));
+    const IVRListItem after = list.FindIVRInfo(before.Index);
+    EXPECT_EQ(after.Index, before.Index);
+    EXPECT_EQ(after.IVRName, QStringLiteral("倉庫２"));
+    EXPECT_EQ(after.IP, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(after.Port, 60061);
+    EXPECT_EQ(after.LANUse, 0);
+
+    // An index no entry has: nothing read, changed or deleted in its place.
+    EXPECT_EQ(list.FindIVRInfo(second).Index, 0);
+    EXPECT_FALSE(list.EditIVRInfo(second, device("999", "x")));
+    EXPECT_FALSE(list.DeleteIVRInfo(second));
+    EXPECT_EQ(numbers(walk(list)), QStringList({"001", "033", "004"}));
+
+    // Past the end the walk gives empty records instead of reading anything.
+    list.Count();
+    EXPECT_EQ(list.GetNextIVRInfo().Index, 0);
+
+    ASSERT_TRUE(list.Clear());
+    EXPECT_EQ(list.Count(), 0);
+    ASSERT_TRUE(list.AddIVRInfo(device("010", "a")));
+    ASSERT_TRUE(list.AddIVRInfo(device("011", "b")));
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(numbers(walk(list)), QStringList({"010", "011"}));
+}
+
+TEST_F(IvrListFixture, EntriesSurviveReopenAndEmptyTextsStayZeroLength)
+{
+    {
+        IVRListClass list;
+        ASSERT_TRUE(list.AddIVRInfo(device("005", QString(), QString(), 0)));
+        EXPECT_FALSE(list.AddIVRInfo(device(QString(), "no number"))); // the number may not be empty
+    }
+    IVRListClass again;
+    const auto items = walk(again);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.at(0).IVRNo, QStringLiteral("005"));
+    auto db = platform::Database::open(IVRListClass::filePath(), QString());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM tblIVRList WHERE fldIVRName = '' AND fldIP = ''")).toInt(), 1);
+}
+
+TEST_F(IvrListFixture, FindByNumberUsesTheFirstEntryAndBindsTheNumber)
+{
+    IVRListClass list;
+    ASSERT_TRUE(list.AddIVRInfo(device("007", "first")));
+    ASSERT_TRUE(list.AddIVRInfo(device("007", "second")));
+    ASSERT_TRUE(list.AddIVRInfo(device("0'8", "quoted")));
+    EXPECT_EQ(list.No2Name(QStringLiteral("007")), QStringLiteral("first"));
+    EXPECT_EQ(list.No2Name(QStringLiteral("123")), QString());
+    // A number from a device is data, never part of the query.
+    EXPECT_EQ(list.No2Name(QStringLiteral("0' OR '1'='1")), QString());
+    EXPECT_EQ(list.No2Name(QStringLiteral("'")), QString());
+    EXPECT_EQ(list.No2Name(QStringLiteral("0'8")), QStringLiteral("quoted"));
+    EXPECT_EQ(list.Count(), 3);
+}
+
+// Indexes are full integers: past 32767 they still find their own entry.
+TEST_F(IvrListFixture, IndexesDoNotWrapAt32767)
+{
+    {
+        IVRListClass list;
+        ASSERT_TRUE(list.AddIVRInfo(device("001", "a")));
+    }
+    {
+        auto db = platform::Database::open(IVRListClass::filePath(), QString());
+        ASSERT_TRUE(db->execute(QStringLiteral("UPDATE sqlite_sequence SET seq = 40000 WHERE name = 'tblIVRList'")));
+    }
+    IVRListClass list;
+    ASSERT_TRUE(list.AddIVRInfo(device("002", "b")));
+    const auto items = walk(list);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(1).Index, 40001);
+    EXPECT_EQ(list.FindIVRInfo(40001).IVRNo, QStringLiteral("002"));
+    EXPECT_EQ(list.FindIVRInfo(40001 - 65536).Index, 0);
+    ASSERT_TRUE(list.EditIVRInfo(40001, device("003", "c")));
+    EXPECT_EQ(list.FindIVRInfo(items.at(0).Index).IVRNo, QStringLiteral("001"));
+    ASSERT_TRUE(list.DeleteIVRInfo(40001));
+    EXPECT_EQ(numbers(walk(list)), QStringList({"001"}));
+}
+
+TEST_F(IvrListFixture, CollectorCopyReadsOnlyAndDefaultsTo30030)
+{
+    {
+        IVRListClass collector(IVRListClass::Program::Collector);
+        ASSERT_TRUE(collector.isOpen());
+        EXPECT_EQ(collector.Count(), 0);
+        EXPECT_FALSE(collector.AddIVRInfo(device("001", "x")));
+    }
+    auto db = platform::Database::open(IVRListClass::filePath(), QString());
+    ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO tblIVRList (fldIVRNo) VALUES ('001')")));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldPort FROM tblIVRList")).toInt(), 30030);
+
+    IVRListClass collector(IVRListClass::Program::Collector);
+    IVRListClass config;
+    ASSERT_TRUE(config.AddIVRInfo(device("002", "新しい")));
+    EXPECT_EQ(collector.Count(), 1);
+    ASSERT_TRUE(collector.Refresh());
+    EXPECT_EQ(collector.Count(), 2);
+    EXPECT_EQ(collector.No2Name(QStringLiteral("002")), QStringLiteral("新しい"));
+}
+
+TEST_F(IvrListFixture, UnreadableFileEndsThroughTheFatalReport)
+{
+    writeIni(IVRListClass::filePath(), QByteArray(8192, 'z'));
+    testsupport::MsgBoxResponder boxes;
+    testsupport::FatalCatcher fatal;
+    EXPECT_THROW(IVRListClass list, platform::FatalExitCalled);
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_TRUE(boxes.asked().at(0).text.startsWith(QStringLiteral("重大なエラー！\r\nNo.26")));
+    IVRListClass collector(IVRListClass::Program::Collector); // the collector only learns it failed
+    EXPECT_FALSE(collector.isOpen());
+    EXPECT_EQ(collector.Count(), 0);
+}
+
+TEST_F(IvrListFixture, ImportChecksEveryEntryAndReplacesTheListInOneGo)
+{
+    IVRListClass list;
+    ASSERT_TRUE(list.AddIVRInfo(device("900", "old")));
+    // Shift-JIS, as written on the original platform; IVR3 missing ends the import before IVR4.
+    writeIni(app.file(QStringLiteral("IVRList.ini")),
+             "[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\nIVR4=004\r\n"
+             "[IVRName]\r\nIVR1=" + platform::cp932::encode(QStringLiteral("本社:装置")) + "\r\nIVR2=  b  \r\n"
+             "[IP]\r\nIVR1=192.168.001.010\r\nIVR2=10.0.0.5\r\n"
+             "[LANUse]\r\nIVR1=1\r\n"
+             "[Auto]\r\nIVR1=1\r\nIVR2=1\r\n");
+    const IVRListImportResult r = list.ImportIni();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.found, 2);
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_TRUE(r.rejected.isEmpty());
+    const auto items = walk(list);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0).IVRNo, QStringLiteral("001"));
+    EXPECT_EQ(items.at(0).IVRName, QStringLiteral("本社装置"));
+    EXPECT_EQ(items.at(0).IP, QStringLiteral("192.168.1.10"));
+    EXPECT_EQ(items.at(0).LANUse, 1);
+    EXPECT_EQ(items.at(0).Port, 60060); // no Port key
+    EXPECT_EQ(items.at(0).Auto, 1);
+    EXPECT_EQ(items.at(1).IVRName, QStringLiteral("b"));
+    EXPECT_EQ(items.at(1).LANUse, 0); // no LANUse key
+    EXPECT_EQ(items.at(1).Auto, 0);   // collection needs LAN use
+    EXPECT_EQ(items.at(1).IP, QStringLiteral("10.0.0.5"));
+}
+
+TEST_F(IvrListFixture, ImportRejectsWhatTheScreenWouldRefuse)
+{
+    IVRListClass list;
+    writeIni(app.file(QStringLiteral("IVRList.ini")),
+             "[IVRNo]\r\nIVR1=001\r\nIVR2=7\r\nIVR3=001\r\nIVR4=004\r\nIVR5=005\r\nIVR6=006\r\nIVR7=007\r\nIVR8=008\r\nIVR9=009\r\n"
+             "[IP]\r\nIVR1=192.168.1.1\r\nIVR4=192.168.1.1\r\nIVR5=127.0.0.1\r\nIVR6=192.168.1.6\r\nIVR7=300.1.1.1\r\nIVR8=192.168.1.8\r\nIVR9=1.2.3\r\n"
+             "[LANUse]\r\nIVR1=1\r\nIVR4=1\r\nIVR5=1\r\nIVR6=1\r\nIVR7=0\r\nIVR8=x\r\nIVR9=0\r\n"
+             "[Port]\r\nIVR6=70000\r\n");
+    const IVRListImportResult r = list.ImportIni();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.found, 9);
+    EXPECT_EQ(r.imported, 3);
+    // 2: not three digits; 3: number taken; 4: address taken; 5: loopback; 6: port; 8: LANUse not a number
+    EXPECT_EQ(r.rejected, QStringList({"IVR2", "IVR3", "IVR4", "IVR5", "IVR6", "IVR8"}));
+    const auto items = walk(list);
+    EXPECT_EQ(numbers(items), QStringList({"001", "007", "009"}));
+    EXPECT_EQ(items.at(1).IP, QString()); // a bad address without LAN use is stored empty
+    EXPECT_EQ(items.at(2).IP, QString());
+}
+
+TEST_F(IvrListFixture, ImportOfAnEmptyOrMissingFileKeepsTheList)
+{
+    IVRListClass list;
+    ASSERT_TRUE(list.AddIVRInfo(device("001", "keep")));
+    EXPECT_FALSE(list.ImportIni().ok); // no file
+    writeIni(app.file(QStringLiteral("IVRList.ini")), "[IVRName]\r\nIVR1=x\r\n");
+    IVRListImportResult r = list.ImportIni();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.found, 0);
+    writeIni(app.file(QStringLiteral("IVRList.ini")), "[IVRNo]\r\nIVR1=1\r\n"); // nothing valid
+    r = list.ImportIni();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.found, 1);
+    EXPECT_EQ(numbers(walk(list)), QStringList({"001"}));
+}
+
+TEST(IvrListRules, AddressesNumbersNamesAndPorts)
+{
+    using devices::IpCheck;
+    struct Ip {
+        const char *text;
+        IpCheck check;
+        const char *normalised;
+    };
+    const Ip ips[] = {
+        {"10.0.0.0", IpCheck::NotHost, ""},      {"10.255.0.255", IpCheck::NotHost, ""},
+        {"172.16.0.0", IpCheck::NotHost, ""},    {"192.168.1.255", IpCheck::NotHost, ""},
+        {"127.0.0.1", IpCheck::NotHost, ""},     {"230.1.1.1", IpCheck::NotHost, ""},
+        {"0.1.2.3", IpCheck::NotHost, ""},       {"10.0.0.1", IpCheck::Ok, "10.0.0.1"},
+        {"172.16.0.1", IpCheck::Ok, "172.16.0.1"}, {"192.168.1.1", IpCheck::Ok, "192.168.1.1"},
+        {"192.168.001.010", IpCheck::Ok, "192.168.1.10"}, {"", IpCheck::Empty, ""},
+        {"192.168..1", IpCheck::Empty, ""},      {"192.168.1", IpCheck::Invalid, ""},
+        {"192.168.1.256", IpCheck::Invalid, ""}, {"192.168.1.-1", IpCheck::Invalid, ""},
+        {"192.168.1.1.1", IpCheck::Invalid, ""}, {"192.168.1.0001", IpCheck::Invalid, ""},
+        {"１.2.3.4", IpCheck::Invalid, ""},
+    };
+    for (const Ip &c : ips) {
+        QString n;
+        EXPECT_EQ(devices::checkIp(QString::fromUtf8(c.text), &n), c.check) << c.text;
+        if (c.check == IpCheck::Ok) {
+            EXPECT_EQ(n, QString::fromUtf8(c.normalised)) << c.text;
+        }
+    }
+    EXPECT_TRUE(devices::isValidIvrNo(QStringLiteral("007")));
+    EXPECT_FALSE(devices::isValidIvrNo(QStringLiteral("7")));
+    EXPECT_FALSE(devices::isValidIvrNo(QStringLiteral("07a")));
+    EXPECT_FALSE(devices::isValidIvrNo(QStringLiteral("１２３")));
+    EXPECT_EQ(devices::cleanIvrName(QStringLiteral("  a\\b/c:d;e,f*g?h\"i<j>k|l[m]n  ")), QStringLiteral("abcdefghijklmn"));
+    EXPECT_EQ(devices::cleanIvrName(QStringLiteral("あいうえおかきくけこさ")), QStringLiteral("あいうえおかきくけこ")); // 20 bytes
+    int port = -1;
+    EXPECT_TRUE(devices::parsePort(QStringLiteral("0"), &port));
+    EXPECT_EQ(port, 0);
+    EXPECT_TRUE(devices::parsePort(QStringLiteral("65535"), &port));
+    EXPECT_FALSE(devices::parsePort(QStringLiteral("65536"), &port));
+    EXPECT_FALSE(devices::parsePort(QStringLiteral(""), &port));
+    EXPECT_FALSE(devices::parsePort(QStringLiteral("-1"), &port));
+}

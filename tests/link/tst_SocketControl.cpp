@@ -1,0 +1,654 @@
+// The status machine with ticks driven by hand against a fake socket.
+#include "LinkTestUtil.h"
+#include "platform/AppPath.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace lanlink;
+using linktest::answer;
+using linktest::Event;
+using linktest::imageBlock;
+using linktest::infoBlock;
+using linktest::Rig;
+
+namespace {
+
+QList<Event> ev(std::initializer_list<Event> l) { return QList<Event>(l); }
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Moves a connected rig to the moment the queued command is in flight: the keep-alive in flight
+// is answered, the command's phase starts, the frame is sent.
+void startQueued(Rig &rig)
+{
+    rig.reply(answer(ANS_KEEPALIVE));
+    rig.tick(); // phase reported, frame sent
+}
+
+} // namespace
+
+TEST(SocketControl, ConnectGivesTheEventSequenceAndPollsWithKeepAlives)
+{
+    Rig rig;
+    rig.connect();
+    EXPECT_EQ(rig.events, ev({{16, 0, 0}, {17, 0, 0}, {18, 0, 0}, {18, 0xF0, 0}, {64, 0, 0}}));
+    EXPECT_EQ(rig.sock->host, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(rig.sock->port, 60060);
+    EXPECT_EQ(rig.writtenCommands(), QList<quint8>({CMD_CONNECT, CMD_KEEPALIVE}));
+    EXPECT_EQ(rig.ctl->Status(), 65);
+    rig.reply(answer(ANS_KEEPALIVE));
+    rig.tick();
+    EXPECT_EQ(rig.writtenCommands().count(CMD_KEEPALIVE), 2) << "the next keep-alive follows its answer";
+    EXPECT_EQ(rig.events.size(), 5) << "keep-alives raise no events";
+}
+
+TEST(SocketControl, ConnectStartWhileTheSocketIsOpenDoesNothing)
+{
+    Rig rig;
+    rig.connect();
+    rig.ctl->ConnectStart(QStringLiteral("10.0.0.2"), 1, QStringLiteral("002"));
+    EXPECT_EQ(rig.ctl->Status(), 65);
+    EXPECT_EQ(rig.sock->connects, 1);
+}
+
+TEST(SocketControl, BadSumEndsTheLinkAndNoneIsReportedOnce)
+{
+    Rig rig;
+    rig.connect();
+    QByteArray bad = answer(ANS_KEEPALIVE, infoBlock("009"));
+    bad[bad.size() - 1] = static_cast<char>(bad[bad.size() - 1] + 1);
+    rig.reply(bad);
+    rig.tick(5);
+    EXPECT_EQ(rig.events.mid(5), ev({{240, 0, ERR_SUM}, {0, 0, 0}})) << "(0,0,0) is not repeated every tick";
+    EXPECT_EQ(rig.ctl->Status(), 0);
+    EXPECT_EQ(rig.sock->st, 0);
+    EXPECT_EQ(rig.ctl->a01_IVRNo(), QStringLiteral("001")) << "a frame with a bad sum is not parsed";
+}
+
+TEST(SocketControl, TwoAnswersInOneReadAreLengthThenSumError)
+{
+    Rig rig;
+    rig.connect();
+    const QByteArray one = answer(ANS_KEEPALIVE, infoBlock("009"));
+    rig.reply(one + one);
+    EXPECT_EQ(rig.events.mid(5), ev({{240, 0, ERR_SUM}}));
+    EXPECT_EQ(rig.ctl->a01_IVRNo(), QStringLiteral("001"));
+
+    // Over-long, but its last two bytes happen to be its sum: the length error stays.
+    Rig rig2;
+    rig2.connect();
+    QByteArray longer = answer(ANS_KEEPALIVE, infoBlock("009"));
+    longer.chop(2);
+    longer.append(QByteArray(10, '\0'));
+    appendChecksum(longer);
+    rig2.reply(longer);
+    EXPECT_EQ(rig2.events.mid(5), ev({{240, 0, ERR_LENGTH}}));
+    EXPECT_EQ(rig2.ctl->a01_IVRNo(), QStringLiteral("001"));
+}
+
+TEST(SocketControl, AnswersShorterThanTheirLayoutAreLengthErrors)
+{
+    struct Case {
+        const char *name;
+        QByteArray frame;
+    };
+    QByteArray tiny(lanlink::kTag, 12);
+    tiny.append(QByteArray(3, '\0'));
+    tiny.append('\xF0');
+    tiny.append(QByteArray(80, '\0'));
+    writeU16(tiny, 13, static_cast<quint16>(tiny.size() + 2));
+    appendChecksum(tiny);
+    QByteArray dataAsShort = answer(ANS_KEEPALIVE, infoBlock("009"));
+    dataAsShort[15] = static_cast<char>(ANS_TDATA_BLOCK);
+    dataAsShort.chop(2);
+    appendChecksum(dataAsShort);
+    const Case cases[] = {{"short answer", tiny}, {"data answer of 2067 bytes", dataAsShort}};
+    for (const Case &c : cases) {
+        Rig rig;
+        rig.connect();
+        rig.reply(c.frame);
+        EXPECT_EQ(rig.events.mid(5), ev({{240, 0, ERR_LENGTH}})) << c.name;
+        EXPECT_EQ(rig.ctl->a01_IVRNo(), QStringLiteral("001")) << c.name;
+    }
+}
+
+TEST(SocketControl, AnswerInPiecesIsAssembled)
+{
+    Rig rig;
+    rig.connect();
+    const QByteArray a = answer(ANS_KEEPALIVE, infoBlock("042"));
+    rig.sock->incoming = {a.left(10), a.mid(10, 1000), a.mid(1010)};
+    rig.tick(3);
+    EXPECT_EQ(rig.ctl->a01_IVRNo(), QStringLiteral("042"));
+    EXPECT_EQ(rig.events.size(), 5);
+}
+
+TEST(SocketControl, SilenceWhileConnectingIsRetriedOnceThenTimeout)
+{
+    Rig rig;
+    rig.ctl->ConnectStart(QStringLiteral("10.0.0.1"), 60060, QStringLiteral("001"));
+    rig.tick(3); // CMD_CONNECT sent
+    rig.tick(49);
+    EXPECT_EQ(rig.ctl->Status(), 18);
+    rig.tick();
+    EXPECT_EQ(rig.events, ev({{16, 0, 0}, {17, 0, 0}, {18, 0, 0}})) << "the first timeout is silent";
+    EXPECT_EQ(rig.ctl->Status(), 240);
+    rig.tick(4);
+    EXPECT_EQ(rig.ctl->Status(), 240);
+    rig.tick(); // 1000 ms later the connection starts again
+    EXPECT_EQ(rig.sock->connects, 1);
+    EXPECT_EQ(rig.ctl->Status(), 16);
+    rig.tick(3);
+    EXPECT_EQ(rig.sock->connects, 2);
+    EXPECT_EQ(rig.events.mid(3), ev({{16, 0, 0}, {17, 0, 0}, {18, 0, 0}}));
+    rig.tick(60);
+    EXPECT_EQ(rig.events.mid(6), ev({{240, 0, ERR_TIMEOUT}, {0, 0, 0}}));
+    EXPECT_EQ(rig.sock->connects, 2) << "only one automatic reconnect";
+}
+
+TEST(SocketControl, SilenceAfterDefaultIsReportedAtOnce)
+{
+    Rig rig;
+    rig.connect();
+    rig.tick(49);
+    EXPECT_EQ(rig.events.size(), 5);
+    rig.tick();
+    EXPECT_EQ(rig.events.mid(5), ev({{240, 0, ERR_TIMEOUT}}));
+    rig.tick(10);
+    EXPECT_EQ(rig.sock->connects, 1);
+    EXPECT_EQ(rig.ctl->Status(), 0);
+}
+
+TEST(SocketControl, RefusalsAndDeviceErrorsOfTheConnection)
+{
+    struct Case {
+        quint8 code;
+        QList<Event> tail;
+    };
+    const Case cases[] = {
+        {ANS_BUSY, {{18, 0xF2, 0}, {240, 0, ERR_BUSY}, {0, 0, 0}}},
+        {ANS_UPGRADING, {{18, 0xF8, 0}, {240, 0, ERR_BUSY}, {0, 0, 0}}},
+        // Device errors end the link before the phase sees the answer.
+        {ANS_INTERNAL_ERROR, {{240, 0, ERR_IVR_INTERNAL}, {0, 0, 0}}},
+        {ANS_BAD_DATA, {{240, 0, ERR_BAD_DATA}, {0, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        Rig rig;
+        rig.ctl->ConnectStart(QStringLiteral("10.0.0.1"), 60060, QStringLiteral("001"));
+        rig.tick(3);
+        rig.reply(answer(c.code));
+        rig.tick(3);
+        EXPECT_EQ(rig.events.mid(3), c.tail) << int(c.code);
+    }
+}
+
+TEST(SocketControl, DeviceErrorsInDefault)
+{
+    for (quint8 code : {ANS_INTERNAL_ERROR, ANS_BAD_DATA}) {
+        Rig rig;
+        rig.connect();
+        rig.reply(answer(code));
+        EXPECT_EQ(rig.events.last(), (Event{240, 0, code == ANS_INTERNAL_ERROR ? ERR_IVR_INTERNAL : ERR_BAD_DATA}));
+    }
+}
+
+TEST(SocketControl, SocketErrorsAreReportedWithTheirNumberAndNotRetried)
+{
+    Rig rig;
+    rig.sock->stateOnConnect = LinkSocket::Error;
+    rig.sock->errOnConnect = ERR_SOCKET_REFUSED;
+    rig.ctl->ConnectStart(QStringLiteral("10.0.0.1"), 60060, QStringLiteral("001"));
+    rig.tick(10);
+    EXPECT_EQ(rig.events, ev({{16, 0, 0}, {240, 0, ERR_SOCKET_REFUSED}, {0, 0, 0}}));
+    EXPECT_EQ(rig.sock->connects, 1);
+}
+
+TEST(SocketControl, BadAddressWithTheRealSocket)
+{
+    linktest::Rig clock; // only for its tick clock
+    SocketControl ctl;
+    QList<Event> events;
+    QObject::connect(&ctl, &SocketControl::OnStatusChanged, &ctl, [&](int s, int a, int e) { events.append({s, a, e}); });
+    ctl.ConnectStart(QStringLiteral("999.1.2.3"), 60060, QStringLiteral("001"));
+    for (int i = 0; i < 4; ++i)
+        ctl.tick();
+    EXPECT_EQ(events, ev({{16, 0, 0}, {240, 0, ERR_SOCKET_ADDRESS}, {0, 0, 0}}));
+}
+
+TEST(SocketControl, PeerCloseEndsTheLinkInsteadOfHanging)
+{
+    Rig rig;
+    rig.connect();
+    rig.sock->st = LinkSocket::Closed; // the device went away, no error of the socket's own
+    rig.tick(2);
+    EXPECT_EQ(rig.events.mid(5), ev({{240, 0, ERR_SOCKET_RESET}, {0, 0, 0}}));
+}
+
+TEST(SocketControl, CloseRequestSetsIVRCloseFlagForGood)
+{
+    Rig rig;
+    rig.connect();
+    EXPECT_FALSE(rig.ctl->IVRCloseFlag);
+    rig.reply(answer(ANS_KEEPALIVE, infoBlock(), 1));
+    EXPECT_TRUE(rig.ctl->IVRCloseFlag);
+    EXPECT_EQ(rig.ctl->Status(), 65) << "the control does not close on its own";
+    rig.ctl->ConnectEnd();
+    rig.tick();
+    rig.reply(answer(ANS_KEEPALIVE));
+    rig.tick(); // CLOSE phase, CMD_DISCONNECT sent
+    EXPECT_EQ(rig.lastWrittenCommand(), CMD_DISCONNECT);
+    rig.reply(answer(ANS_ACCEPTED));
+    rig.tick(3);
+    EXPECT_EQ(rig.events.mid(5), ev({{33, 0, 0}, {0, 0, 0}}));
+    EXPECT_TRUE(rig.ctl->IVRCloseFlag);
+    rig.connect();
+    EXPECT_TRUE(rig.ctl->IVRCloseFlag) << "stays for later connections";
+}
+
+TEST(SocketControl, ChangeActionModeMapsItsArguments)
+{
+    struct Case {
+        int action, pattern, param;
+    };
+    const Case cases[] = {{0, 3, 3}, {0, 0, 0}, {32, 9, 32}, {47, 2, 49}, {63, 100, 163}, {176, 1, 176}, {191, 10, 201}};
+    for (const Case &c : cases) {
+        Rig rig;
+        rig.connect();
+        rig.ctl->ChangeActionMode(c.action, c.pattern);
+        ASSERT_EQ(rig.ctl->queuedCount(), 1);
+        startQueued(rig);
+        EXPECT_EQ(rig.ctl->Status(), 80);
+        EXPECT_EQ(static_cast<quint8>(rig.sock->written.last()[16]), c.param);
+        rig.reply(answer(ANS_MODE_UNREGISTERED));
+        EXPECT_EQ(rig.events.mid(5), ev({{80, 0, 0}, {80, 0xF9, 0}}));
+        EXPECT_EQ(rig.ctl->Status(), 64);
+    }
+    Rig rig;
+    rig.connect();
+    rig.ctl->ChangeActionMode(5, 1);
+    EXPECT_EQ(rig.ctl->queuedCount(), 0) << "other modes queue nothing";
+}
+
+TEST(SocketControl, MethodsOutsideDefaultDoNothing)
+{
+    Rig rig;
+    rig.ctl->ConnectEnd();
+    rig.ctl->MonitorClear();
+    rig.ctl->ChangeResponseMode(32);
+    rig.ctl->ReceiveFile(QStringLiteral("/tmp"), 161);
+    EXPECT_EQ(rig.ctl->queuedCount(), 0);
+    rig.connect();
+    rig.ctl->ChangeResponseMode(31);
+    rig.ctl->ChangeResponseMode(36);
+    EXPECT_EQ(rig.ctl->queuedCount(), 0);
+    rig.ctl->ChangeMonitorSetting(1, 23, 59, 7, 8, 30, 31, 12, 5);
+    startQueued(rig);
+    EXPECT_EQ(rig.ctl->Status(), 96);
+    EXPECT_EQ(rig.sock->written.last().mid(17, 9), QByteArray::fromHex("012359070830311205"));
+    rig.ctl->ConnectEnd();
+    EXPECT_EQ(rig.ctl->queuedCount(), 0) << "ConnectEnd in another phase does nothing";
+}
+
+TEST(SocketControl, AMethodWhoseFramesDoNotFitIsRefused)
+{
+    testsupport::TempAppDir dir(false);
+    const QString image = dir.file(QStringLiteral("image.dat"));
+    ASSERT_TRUE(writeFile(image, QByteArray(65536, 'x')));
+    Rig rig;
+    rig.connect();
+    for (int i = 0; i < 28; ++i)
+        rig.ctl->MonitorClear();
+    ASSERT_EQ(rig.ctl->queuedCount(), 28);
+    rig.ctl->SendFile(image, FILETYPE_TDATA_SEND);
+    EXPECT_EQ(rig.ctl->queuedCount(), 28) << "five frames do not fit into four free slots";
+    for (int i = 0; i < 10; ++i)
+        rig.ctl->MonitorClear();
+    EXPECT_EQ(rig.ctl->queuedCount(), 32);
+
+    Rig rig2;
+    rig2.connect();
+    for (int i = 0; i < 27; ++i)
+        rig2.ctl->MonitorClear();
+    rig2.ctl->SendFile(image, FILETYPE_TDATA_SEND);
+    EXPECT_EQ(rig2.ctl->queuedCount(), 32);
+}
+
+TEST(SocketControl, AFileToSendIsCheckedBeforeAnythingIsQueued)
+{
+    testsupport::TempAppDir dir(false);
+    testsupport::MsgBoxResponder boxes;
+    const QString shortFile = dir.file(QStringLiteral("short.bin"));
+    const QString longFile = dir.file(QStringLiteral("long.bin"));
+    ASSERT_TRUE(writeFile(shortFile, QByteArray(65535, 'x')));
+    ASSERT_TRUE(writeFile(longFile, QByteArray(65537, 'x')));
+    Rig rig;
+    rig.connect();
+    rig.ctl->SendFile(dir.file(QStringLiteral("missing.bin")), FILETYPE_TDATA_SEND);
+    rig.ctl->SendFile(shortFile, FILETYPE_TDATA_SEND);
+    rig.ctl->SendFile(longFile, FILETYPE_TDATA_SEND);
+    rig.ctl->SendFile(shortFile, FILETYPE_MDATA_SEND);
+    EXPECT_EQ(rig.ctl->queuedCount(), 0);
+    ASSERT_EQ(boxes.texts().size(), 4);
+    EXPECT_EQ(boxes.texts()[0], QStringLiteral("ファイルが見つかりません。(53)"));
+    EXPECT_TRUE(boxes.texts()[1].endsWith(QStringLiteral("(59)")));
+}
+
+TEST(SocketControl, RefusalAtBlockTwoDropsTheRemainingBlocks)
+{
+    testsupport::TempAppDir dir(false);
+    const QString image = dir.file(QStringLiteral("image.dat"));
+    ASSERT_TRUE(writeFile(image, QByteArray(65536, '\x5A')));
+    Rig rig;
+    rig.connect();
+    rig.ctl->SendFile(image, FILETYPE_TDATA_SEND);
+    EXPECT_EQ(rig.ctl->queuedCount(), 5);
+    startQueued(rig);
+    EXPECT_EQ(rig.lastWrittenCommand(), CMD_SEND_TDATA);
+    rig.reply(answer(ANS_ACCEPTED)); // start accepted, block 1 goes out
+    EXPECT_EQ(rig.ctl->ProgressNow(), 1);
+    EXPECT_EQ(rig.ctl->ProgressTotal(), 4);
+    rig.reply(answer(ANS_ACCEPTED)); // block 1 accepted, block 2 goes out
+    EXPECT_EQ(readU16(rig.sock->written.last(), 80), 2);
+    rig.reply(answer(ANS_BUSY));
+    EXPECT_EQ(rig.ctl->queuedCount(), 0);
+    EXPECT_EQ(rig.ctl->Status(), 64);
+    rig.tick(3);
+    EXPECT_EQ(rig.writtenCommands(), QList<quint8>({CMD_CONNECT, CMD_KEEPALIVE, CMD_SEND_TDATA, CMD_TDATA_BLOCK,
+                                                    CMD_TDATA_BLOCK, CMD_KEEPALIVE}));
+    EXPECT_EQ(rig.events.mid(5), ev({{128, 0, 0}, {128, 0xF0, 0}, {128, 0xF0, 0}, {128, 0xF2, 0}, {64, 0, 0}}));
+}
+
+TEST(SocketControl, ReceiveWithWrongFileNoEndsTheLink)
+{
+    testsupport::TempAppDir dir(false);
+    Rig rig;
+    rig.connect();
+    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
+    startQueued(rig);
+    rig.reply(answer(ANS_ACCEPTED)); // CMD_ACK queued
+    rig.tick();
+    EXPECT_EQ(rig.lastWrittenCommand(), CMD_ACK);
+    rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 2, 4, imageBlock(1)));
+    rig.tick();
+    EXPECT_EQ(rig.events.last(), (Event{240, 0, ERR_FILENO}));
+}
+
+TEST(SocketControl, NewerDataVersionCancelsTheReceive)
+{
+    testsupport::TempAppDir dir(false);
+    Rig rig;
+    rig.connect();
+    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
+    startQueued(rig);
+    rig.reply(answer(ANS_ACCEPTED));
+    rig.tick();
+    rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 1, 4, imageBlock(1, "200")));
+    EXPECT_EQ(rig.events.mid(5), ev({{144, 0, 0}, {144, 0xF0, 0}, {145, 0, 0}, {145, 0x10, 0}}));
+    rig.tick();
+    EXPECT_EQ(rig.lastWrittenCommand(), CMD_ACK);
+    rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 2, 4, imageBlock(2, "200")));
+    rig.tick();
+    EXPECT_EQ(rig.lastWrittenCommand(), CMD_CANCEL);
+    EXPECT_EQ(rig.ctl->Status(), 146);
+    EXPECT_EQ(rig.ctl->ProgressNow(), 1);
+    rig.reply(answer(ANS_ACCEPTED));
+    EXPECT_EQ(rig.ctl->Status(), 64);
+    EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("Work/Touroku.dat"))).size(), 16384) << "the partial image stays";
+}
+
+TEST(SocketControl, ReceiveFileDeletesTheImageOnlyForTheRegistrationReceive)
+{
+    testsupport::TempAppDir dir(false);
+    const QString userFile = dir.file(QStringLiteral("Work/Touroku.dat"));
+    ASSERT_TRUE(writeFile(userFile, "keep"));
+    Rig rig;
+    rig.connect();
+    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_SDATA_RECEIVE);
+    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_SDATAEX_RECEIVE);
+    EXPECT_TRUE(QFile::exists(userFile));
+    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
+    EXPECT_FALSE(QFile::exists(userFile));
+}
+
+namespace {
+
+// Receives a full registration image into Work, then starts a tally receive of `records`.
+struct TallyRig {
+    explicit TallyRig(const QByteArray &ivrNo = "001", bool withImage = true)
+    {
+        rig.connect();
+        if (withImage) {
+            rig.ctl->ReceiveFile(platform::appFile(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
+            rig.reply(answer(ANS_KEEPALIVE, infoBlock(ivrNo)));
+            rig.tick();
+            rig.reply(answer(ANS_ACCEPTED, infoBlock(ivrNo)));
+            rig.tick();
+            for (int n = 1; n <= 4; ++n) {
+                QByteArray block = imageBlock(n);
+                if (n == 4)
+                    block.replace(18, 6, QByteArray(6, '\xFF'));
+                rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(ivrNo), 0, n, 4, block));
+                rig.tick();
+            }
+            rig.reply(answer(ANS_ACCEPTED, infoBlock(ivrNo)));
+            EXPECT_EQ(rig.ctl->Status(), 64);
+        }
+    }
+    // Starts a tally receive; the device reports `count` records.
+    void start(int count, const QByteArray &ivrNo = "001")
+    {
+        rig.ctl->ReceiveFile(platform::appFile(QStringLiteral("Work")), FILETYPE_SDATA_RECEIVE);
+        if (rig.ctl->Status() == 65)
+            rig.reply(answer(ANS_KEEPALIVE, infoBlock(ivrNo)));
+        rig.tick(2);
+        QByteArray info = infoBlock(ivrNo);
+        info[58 - 17] = static_cast<char>(count);
+        rig.reply(answer(ANS_ACCEPTED, info));
+        rig.tick();
+    }
+    void record(quint8 kind, const QByteArray &ivrNo = "001")
+    {
+        QByteArray data(16384, static_cast<char>(kind));
+        data[15] = static_cast<char>(kind);
+        rig.reply(answer(ANS_SDATA_BLOCK, infoBlock(ivrNo), 0, 0, 0, data));
+        rig.tick();
+    }
+    Rig rig;
+};
+
+} // namespace
+
+TEST(SocketControl, TallyReceiveMakesOneFilePerPeriod)
+{
+    testsupport::TempAppDir dir(false);
+    platform::setClock([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+    TallyRig t;
+    t.start(4);
+    EXPECT_EQ(t.rig.ctl->ProgressTotal(), 4);
+    for (quint8 kind : {5, 2, 2, 3})
+        t.record(kind);
+    EXPECT_EQ(t.rig.ctl->Status(), 162);
+    EXPECT_EQ(t.rig.ctl->OriFileName, QStringLiteral("001_20260304050607"));
+    t.rig.reply(answer(ANS_ACCEPTED));
+    const QString base = dir.file(QStringLiteral("Work/001_20260304050607"));
+    EXPECT_EQ(QFileInfo(base + ".ith").size(), 2 * 16384);
+    EXPECT_EQ(QFileInfo(base + ".itd").size(), 3 * 16384);
+    EXPECT_EQ(QFileInfo(base + ".itw").size(), 2 * 16384);
+    EXPECT_FALSE(QFile::exists(base + ".itm"));
+    const QByteArray itd = readFile(base + ".itd");
+    EXPECT_EQ(itd.left(12), QByteArray("RUD-9286DAT4"));
+    EXPECT_EQ(itd.mid(18, 6), QByteArray(6, '\0')) << "made-flags cleared after the final answer";
+
+    // A second receive in the same second takes a new base name.
+    t.start(1);
+    t.record(4);
+    t.rig.reply(answer(ANS_ACCEPTED));
+    EXPECT_EQ(t.rig.ctl->OriFileName, QStringLiteral("001_20260304050608"));
+    EXPECT_EQ(QFileInfo(base + ".ith").size(), 2 * 16384) << "the first receive's files are untouched";
+    platform::setClock(nullptr);
+}
+
+TEST(SocketControl, CancelledTallyReceiveDeletesItsFiles)
+{
+    testsupport::TempAppDir dir(false);
+    TallyRig t;
+    t.start(3);
+    t.record(5);
+    const QString name = t.rig.ctl->OriFileName;
+    ASSERT_FALSE(name.isEmpty());
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Work/") + name + ".ith")));
+    t.rig.ctl->CancelReceiveFile();
+    t.record(2);
+    EXPECT_EQ(t.rig.lastWrittenCommand(), CMD_CANCEL);
+    EXPECT_TRUE(t.rig.ctl->OriFileName.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Work/") + name + ".ith")));
+    t.rig.reply(answer(ANS_ACCEPTED));
+    EXPECT_EQ(t.rig.ctl->Status(), 64);
+}
+
+TEST(SocketControl, TallyReceiveRefusesUnsafeOrUnusableData)
+{
+    struct Case {
+        const char *name;
+        QByteArray ivrNo;
+        bool withImage;
+        quint8 kind;
+        int error;
+    };
+    const Case cases[] = {
+        {"device number with separators", "../", true, 5, ERR_RECEIVED_DATA},
+        {"device number of letters", "A1B", true, 5, ERR_RECEIVED_DATA},
+        {"kind byte 6", "001", true, 6, ERR_RECEIVED_DATA},
+        {"kind byte 1", "001", true, 1, ERR_RECEIVED_DATA},
+        {"no image in this connection", "001", false, 5, ERR_FILE},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempAppDir dir(false);
+        TallyRig t(c.ivrNo, c.withImage);
+        t.start(2, c.ivrNo);
+        t.record(c.kind, c.ivrNo);
+        EXPECT_EQ(t.rig.events.last(), (Event{240, 0, c.error})) << c.name;
+        EXPECT_EQ(QDir(dir.file(QStringLiteral("Work"))).entryList({QStringLiteral("*.it?")}, QDir::Files).size(), 0) << c.name;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 0) << c.name << ": nothing outside Work";
+    }
+}
+
+TEST(SocketControl, TallyHeaderNeedsACompleteImageOfThisConnection)
+{
+    testsupport::TempAppDir dir(false);
+    // An image file left by an earlier connection is not used.
+    ASSERT_TRUE(writeFile(dir.file(QStringLiteral("Work/Touroku.dat")), QByteArray(65536, 'x')));
+    TallyRig t("001", false);
+    t.start(1);
+    t.record(5);
+    EXPECT_EQ(t.rig.events.last(), (Event{240, 0, ERR_FILE}));
+}
+
+TEST(SocketControl, NamesFromAPartialImageStayInsideIt)
+{
+    testsupport::TempAppDir dir(false);
+    Rig rig;
+    rig.connect();
+    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
+    startQueued(rig);
+    rig.reply(answer(ANS_ACCEPTED));
+    rig.tick();
+    QByteArray block1 = imageBlock(1);
+    block1[0x043A] = 1; // mode use 0
+    block1[0x0442] = 1; // selection pattern 1 in use
+    rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 1, 4, block1));
+    rig.ctl->CancelReceiveFile();
+    rig.tick();
+    rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 2, 4, imageBlock(2)));
+    rig.tick();
+    EXPECT_EQ(rig.lastWrittenCommand(), CMD_CANCEL);
+    rig.reply(answer(ANS_ACCEPTED));
+    EXPECT_EQ(rig.ctl->Status(), 64);
+    EXPECT_TRUE(rig.ctl->ModeUse(0));
+    EXPECT_TRUE(rig.ctl->PatternUse_Sentaku(1));
+    EXPECT_EQ(rig.ctl->TransName(1), QString());
+    EXPECT_EQ(rig.ctl->TransTEL(1), QString());
+    EXPECT_EQ(rig.ctl->MessageComment(1), QString());
+}
+
+TEST(SocketControl, DecodeTelAndNames)
+{
+    EXPECT_EQ(SocketControl::DecodeTel(QByteArray(9, '\xFF')), QString());
+    EXPECT_EQ(SocketControl::DecodeTel(QByteArray::fromHex("123ABC000000000000")), QStringLiteral("1230*#"));
+    EXPECT_EQ(SocketControl::DecodeTel(QByteArray::fromHex("05D0")), QStringLiteral("5P"));
+    EXPECT_EQ(SocketControl::decodeName(QByteArray(20, '\0')), QString());
+    EXPECT_EQ(SocketControl::decodeName(QByteArray("AB") + QByteArray(18, '\xFF')), QStringLiteral("AB"));
+    // 営業 in code page 932, padded with NUL.
+    EXPECT_EQ(SocketControl::decodeName(QByteArray::fromHex("8963 8BC6") + QByteArray(16, '\0')), QStringLiteral("営業"));
+    EXPECT_TRUE(SocketControl::IsNewerDataVersion("200"));
+    EXPECT_FALSE(SocketControl::IsNewerDataVersion("100"));
+    EXPECT_FALSE(SocketControl::IsNewerDataVersion("099"));
+    EXPECT_TRUE(SocketControl::IsNewerDataVersion("\xFF\xFF\xFF")) << "an unreadable version is not taken";
+}
+
+TEST(SocketControl, ReceiveIntoAMissingFolderEndsWithAFileError)
+{
+    testsupport::TempAppDir dir(false);
+    Rig rig;
+    rig.connect();
+    rig.ctl->ReceiveFile(dir.file(QStringLiteral("no/such/folder")), FILETYPE_TDATA_RECEIVE);
+    startQueued(rig);
+    rig.reply(answer(ANS_ACCEPTED));
+    rig.tick();
+    rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 1, 4, imageBlock(1)));
+    rig.tick(2);
+    EXPECT_EQ(rig.events.mid(rig.events.size() - 2), ev({{240, 0, ERR_FILE}, {0, 0, 0}}));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("no"))));
+}
+
+TEST(SocketControl, ChangeActionModeOutsideAByteShowsTheErrorBox)
+{
+    testsupport::MsgBoxResponder boxes;
+    Rig rig;
+    rig.connect();
+    rig.ctl->ChangeActionMode(ACTMODE_MUZYOUKEN_BASE, 200);
+    EXPECT_EQ(rig.ctl->queuedCount(), 0);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_EQ(boxes.texts().first(), QStringLiteral("オーバーフローしました。(6) Func:ChangeActionMode ErrorPos:\nA:63 P:200"));
+}
+
+TEST(SocketControl, SendFileTakesOnlyTheSendTypes)
+{
+    testsupport::TempAppDir dir(false);
+    const QString image = dir.file(QStringLiteral("image.dat"));
+    ASSERT_TRUE(writeFile(image, QByteArray(65536, 'x')));
+    Rig rig;
+    rig.connect();
+    for (int type : {0, 2, 161, 162, 195, 300})
+        rig.ctl->SendFile(image, type);
+    EXPECT_EQ(rig.ctl->queuedCount(), 0);
+    rig.ctl->SendFile(image, FILETYPE_TDATA_SEND);
+    EXPECT_EQ(rig.ctl->queuedCount(), 5);
+}
+
+TEST(SocketControl, TimerRunsOnceEnabledAndStarted)
+{
+    Rig rig;
+    EXPECT_FALSE(rig.ctl->isTicking());
+    rig.ctl->setEnabled(true);
+    EXPECT_FALSE(rig.ctl->isTicking()) << "no interval before the first ConnectStart";
+    rig.ctl->ConnectStart(QStringLiteral("10.0.0.1"), 60060, QStringLiteral("001"));
+    EXPECT_TRUE(rig.ctl->isTicking());
+    rig.ctl->setEnabled(false);
+    EXPECT_FALSE(rig.ctl->isTicking());
+}

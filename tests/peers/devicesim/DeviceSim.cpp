@@ -1,0 +1,529 @@
+#include "DeviceSim.h"
+
+#include "platform/Cp932.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstring>
+
+namespace devicesim {
+
+namespace {
+constexpr char kTag[] = "RUD-9286 LAN";
+constexpr int kAnswerSize = 2067;
+constexpr int kDataAnswerSize = 18455;
+
+quint16 sum16(const QByteArray &b, qsizetype n)
+{
+    quint32 s = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        s += static_cast<quint8>(b[i]);
+    return static_cast<quint16>(s & 0xFFFF);
+}
+quint16 u16(const QByteArray &b, qsizetype off)
+{
+    return static_cast<quint16>(static_cast<quint8>(b[off]) | (static_cast<quint8>(b[off + 1]) << 8));
+}
+void put16(QByteArray &b, qsizetype off, quint32 v)
+{
+    b[off] = static_cast<char>(v & 0xFF);
+    b[off + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(QByteArray &b, qsizetype off, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void putBytes(QByteArray &b, qsizetype off, const QByteArray &v, qsizetype width)
+{
+    for (qsizetype i = 0; i < width; ++i)
+        b[off + i] = i < v.size() ? v[i] : '\0';
+}
+quint8 bcd(int v) { return static_cast<quint8>(((v / 10 % 10) << 4) | (v % 10)); }
+QByteArray bcdTime(const QDateTime &t)
+{
+    QByteArray b(6, '\0');
+    b[0] = static_cast<char>(bcd(t.date().year() - 2000));
+    b[1] = static_cast<char>(bcd(t.date().month()));
+    b[2] = static_cast<char>(bcd(t.date().day()));
+    b[3] = static_cast<char>(bcd(t.time().hour()));
+    b[4] = static_cast<char>(bcd(t.time().minute()));
+    b[5] = static_cast<char>(bcd(t.time().second()));
+    return b;
+}
+bool validMode(int m)
+{
+    return m == 0 || (m >= 1 && m <= 20) || m == 32 || m == 48 || m == 49 || (m >= 64 && m <= 163) || m == 176
+        || (m >= 192 && m <= 201);
+}
+void putName(QByteArray &image, int off, const QString &name)
+{
+    putBytes(image, off, platform::cp932::fixed(name, 20), 20);
+}
+// Packed telephone number: digits as nibbles, 0 written as A, * as B, # as C, P as D, filler 0.
+QByteArray packTel(const QString &tel)
+{
+    QByteArray nibbles;
+    for (QChar c : tel) {
+        char n = 0;
+        if (c == QLatin1Char('0'))
+            n = 0xA;
+        else if (c.isDigit())
+            n = static_cast<char>(c.unicode() - '0');
+        else if (c == QLatin1Char('*'))
+            n = 0xB;
+        else if (c == QLatin1Char('#'))
+            n = 0xC;
+        else if (c == QLatin1Char('P'))
+            n = 0xD;
+        nibbles.append(n);
+    }
+    QByteArray out(9, '\0');
+    for (int i = 0; i < nibbles.size() && i < 18; ++i)
+        out[i / 2] = static_cast<char>(out[i / 2] | (i % 2 == 0 ? nibbles[i] << 4 : nibbles[i]));
+    return out;
+}
+} // namespace
+
+void fixBlockSums(QByteArray &image)
+{
+    for (int n = 0; n < 4; ++n) {
+        const QByteArray block = image.mid(n * kBlock, kBlock);
+        put16(image, n * kBlock + 16382, sum16(block, 16382));
+    }
+}
+
+QByteArray defaultImage(const QByteArray &version)
+{
+    QByteArray img(kImageSize, static_cast<char>(0xFF));
+    const std::pair<int, int> zeroRanges[] = {{0x170E, 20}, {0x189E, 180}, {0x19D4, 1}, {0x19D6, 1}, {0x1AC8, 2}, {0x207C, 1458}};
+    for (auto [off, len] : zeroRanges)
+        std::memset(img.data() + off, 0, static_cast<size_t>(len));
+    for (int n = 0; n < 4; ++n) {
+        const int base = n * kBlock;
+        putBytes(img, base, "RUD-9286DAT", 11);
+        img[base + 11] = static_cast<char>('1' + n);
+        putBytes(img, base + 12, version.left(3), 3);
+    }
+    putBytes(img, 0x0010, "SIMULATOR   ", 12);
+    putBytes(img, 0x001C, QByteArray::fromHex("260101090000"), 6);
+    putBytes(img, 0x6E10, QByteArray(512, '\0'), 512);
+    putBytes(img, 0x6E10, "simulated.ivd", 13);
+    putBytes(img, 0x7010, QByteArray::fromHex("260101090000"), 6);
+    // Mode-use flags, selection patterns 1-2 and tree 1 in use.
+    for (int k = 0; k < 8; ++k)
+        img[0x043A + k] = static_cast<char>(k <= 2 ? 1 : 0);
+    for (int g = 0; g < 20; ++g)
+        img[0x0442 + g] = static_cast<char>(g < 2 ? 1 : 0);
+    img[0x0457] = 1;
+    img[0x0458] = 0;
+    const char *const comments[] = {"挨拶", "一般案内", "選択リピート"};
+    for (int n = 0; n < 3; ++n)
+        putName(img, 0x8200 + 20 * n, QString::fromUtf8(comments[n]));
+    const char *const names[] = {"営業部", "総務部", "サポート"};
+    const char *const tels[] = {"0312345678", "0312340000", "*#1P2"};
+    for (int n = 0; n < 3; ++n) {
+        putName(img, 0x99FC + 20 * n, QString::fromUtf8(names[n]));
+        putBytes(img, 0x4074 + 9 * n, packTel(QString::fromLatin1(tels[n])), 9);
+        img[0x4010 + n] = static_cast<char>(n == 2 ? 4 : 0);
+    }
+    putName(img, 0xA1CC, QStringLiteral("平日"));
+    putName(img, 0xA1CC + 20, QStringLiteral("休日"));
+    putName(img, 0xA35C, QStringLiteral("ツリー1"));
+    fixBlockSums(img);
+    return img;
+}
+
+QByteArray tallyRecord(quint8 kind, int seq)
+{
+    QByteArray r(kBlock, '\0');
+    for (int i = 0; i < kBlock; ++i)
+        r[i] = static_cast<char>((i * 7 + seq * 13) & 0xFF);
+    r[15] = static_cast<char>(kind);
+    put16(r, 16, static_cast<quint32>(seq));
+    return r;
+}
+
+QByteArray infoBlock(const DeviceInfo &in, const Tallies &tallies)
+{
+    // Frame offsets minus 17.
+    QByteArray b(2048, '\0');
+    auto at = [](int frameOffset) { return frameOffset - 17; };
+    putBytes(b, at(17), in.ivrNo, 3);
+    b[at(20)] = static_cast<char>(in.mainState);
+    putBytes(b, at(21), in.clockSet ? bcdTime(in.clock.isValid() ? in.clock : QDateTime::currentDateTime()) : QByteArray(6, '\0'), 6);
+    b[at(27)] = static_cast<char>(in.actMode);
+    putBytes(b, at(28), in.fileName, 10);
+    b[at(38)] = static_cast<char>(in.fileExists);
+    b[at(39)] = static_cast<char>(in.fileUpdatedNo);
+    putBytes(b, at(40), in.fileUpdateTime, 6);
+    b[at(46)] = static_cast<char>(in.timerUse);
+    b[at(47)] = static_cast<char>(in.startYear);
+    int flags = 0;
+    for (int i = 0; i < 4; ++i) {
+        b[at(48) + i] = static_cast<char>(in.makeFlags[static_cast<size_t>(i)]);
+        flags += in.makeFlags[static_cast<size_t>(i)] != 0 ? 1 : 0;
+    }
+    putBytes(b, at(52), in.gotExTime, 6);
+    // Records of periods being made are counted by their flags, the rest here.
+    put16(b, at(58), static_cast<quint32>(qMax(0, static_cast<int>(tallies.records.size()) - flags)));
+    putBytes(b, at(60), in.mainVer, 3);
+    putBytes(b, at(63), in.lineVer, 3);
+    putBytes(b, at(66), in.rpVer, 3);
+    for (int k = 0; k < 24; ++k) {
+        b[at(69) + k] = static_cast<char>(in.lineState[static_cast<size_t>(k)]);
+        b[at(93) + k] = static_cast<char>(in.arrivalRank[static_cast<size_t>(k)]);
+        for (int c = 0; c < 7; ++c)
+            put32(b, at(117) + 96 * c + 4 * k, static_cast<quint32>(in.counters[static_cast<size_t>(c)][static_cast<size_t>(k)]));
+    }
+    b[at(789)] = static_cast<char>(in.clearInterval);
+    for (int i = 0; i < 2; ++i)
+        b[at(790) + i] = static_cast<char>(in.clearDayly[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3; ++i) {
+        b[at(792) + i] = static_cast<char>(in.clearWeekly[static_cast<size_t>(i)]);
+        b[at(795) + i] = static_cast<char>(in.clearMonthly[static_cast<size_t>(i)]);
+    }
+    putBytes(b, at(798), in.monitorStart, 6);
+    put32(b, at(804), in.alarm);
+    int perKind[6] = {};
+    for (const QByteArray &r : tallies.records)
+        if (r.size() > 15 && static_cast<quint8>(r[15]) < 6)
+            ++perKind[static_cast<quint8>(r[15])];
+    put16(b, at(808), static_cast<quint32>(perKind[5]));
+    put16(b, at(810), static_cast<quint32>(perKind[2]));
+    put16(b, at(812), static_cast<quint32>(perKind[3]));
+    put16(b, at(814), static_cast<quint32>(perKind[4]));
+    b[at(816)] = static_cast<char>(in.manualKind);
+    b[at(817)] = static_cast<char>(in.manualSentaku);
+    b[at(818)] = static_cast<char>(in.manualTree);
+    b[at(819)] = static_cast<char>(in.manualMuzyouken);
+    b[at(820)] = static_cast<char>(in.manualOutou);
+    b[at(821)] = static_cast<char>(in.messageExist);
+    for (int k = 0; k < 256; ++k)
+        b[at(822) + k] = static_cast<char>(in.messageRec[static_cast<size_t>(k)]);
+    putBytes(b, at(1078), in.pcFileName, 512);
+    putBytes(b, at(1590), in.pcFileUpdateTime, 6);
+    b[at(1596)] = static_cast<char>(in.canWrite);
+    for (int i = 0; i < 4; ++i)
+        b[at(1597) + i] = static_cast<char>(in.lineBoards[static_cast<size_t>(i)]);
+    b[at(2048)] = static_cast<char>(in.totalTrigger);
+    b[at(2049)] = static_cast<char>(in.totalResult);
+    put16(b, at(2050), static_cast<quint16>(in.bellPastTime));
+    put16(b, at(2052), static_cast<quint16>(in.lineOffTime));
+    put16(b, at(2054), static_cast<quint16>(in.waitTime));
+    b[at(2056)] = static_cast<char>(in.messageTrigger);
+    b[at(2057)] = static_cast<char>(in.messageCh);
+    put16(b, at(2058), static_cast<quint16>(in.allTransCallTime));
+    put16(b, at(2060), static_cast<quint16>(in.transCallTime));
+    b[at(2062)] = static_cast<char>(in.transNo);
+    put16(b, at(2063), static_cast<quint16>(in.callingTime));
+    return b;
+}
+
+// One PC connection.
+struct DeviceSim::Session {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    // Send transfer in progress: block code, blocks expected, next FileNo, data so far.
+    quint8 sendCode = 0;
+    int sendTotal = 0;
+    int sendNext = 0;
+    QByteArray sendData;
+    // Receive in progress: data answer code, next index (1-based), total.
+    quint8 recvCode = 0;
+    int recvNext = 0;
+    int recvTotal = 0;
+    QList<QByteArray> recvBlocks;
+};
+
+DeviceSim::DeviceSim(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &DeviceSim::onConnection);
+}
+
+DeviceSim::~DeviceSim()
+{
+    dropAll();
+}
+
+bool DeviceSim::listen(quint16 port) { return m_server->listen(QHostAddress::LocalHost, port); }
+
+quint16 DeviceSim::port() const { return m_server->serverPort(); }
+
+void DeviceSim::close()
+{
+    m_server->close();
+    dropAll();
+}
+
+void DeviceSim::endSession(Session *s)
+{
+    QPointer<QTcpSocket> sock = s->socket;
+    m_sessions.removeOne(s);
+    delete s;
+    if (sock) {
+        sock->disconnect(this);
+        sock->abort();
+        sock->deleteLater();
+    }
+}
+
+void DeviceSim::dropAll()
+{
+    while (!m_sessions.isEmpty())
+        endSession(m_sessions.first());
+}
+
+int DeviceSim::receivedCount(quint8 command) const { return static_cast<int>(m_received.count(command)); }
+
+void DeviceSim::onConnection()
+{
+    while (QTcpSocket *sock = m_server->nextPendingConnection()) {
+        ++m_connections;
+        auto *s = new Session;
+        s->socket = sock;
+        sock->setParent(this);
+        m_sessions.append(s);
+        connect(sock, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
+        connect(sock, &QTcpSocket::disconnected, this, [this, s] {
+            if (m_sessions.contains(s))
+                endSession(s);
+        });
+    }
+}
+
+void DeviceSim::onReadable(Session *s)
+{
+    if (!s->socket)
+        return;
+    s->buffer += s->socket->readAll();
+    while (s->buffer.size() >= 15) {
+        const int length = u16(s->buffer, 13);
+        if (length < 19 || length > 16468) {
+            s->buffer.clear();
+            sendAnswer(s, 0xFE, std::nullopt);
+            return;
+        }
+        if (s->buffer.size() < length)
+            return;
+        const QByteArray frame = s->buffer.left(length);
+        s->buffer.remove(0, length);
+        if (sum16(frame, length - 2) != u16(frame, length - 2)) {
+            sendAnswer(s, 0xFE, std::nullopt);
+            continue;
+        }
+        handle(s, frame);
+        if (!m_sessions.contains(s))
+            return;
+    }
+}
+
+std::optional<Rule> DeviceSim::takeRule(quint8 command, int block)
+{
+    for (int i = 0; i < m_rules.size(); ++i) {
+        Rule &r = m_rules[i];
+        if (r.times == 0 || (r.command != 0 && r.command != command) || (r.block != 0 && r.block != block))
+            continue;
+        Rule copy = r;
+        if (r.times > 0)
+            --r.times;
+        return copy;
+    }
+    return std::nullopt;
+}
+
+void DeviceSim::handle(Session *s, const QByteArray &frame)
+{
+    const auto cmd = static_cast<quint8>(frame[15]);
+    const auto param = static_cast<quint8>(frame[16]);
+    m_received.append(cmd);
+    const bool isBlock = cmd == 0xB0 || cmd == 0xD0 || cmd == 0xD1 || cmd == 0xD2;
+    int block = 0;
+    if (isBlock && frame.size() >= 82)
+        block = u16(frame, 80);
+    else if (cmd == 0xF0 && s->recvCode != 0)
+        block = s->recvNext;
+    const std::optional<Rule> rule = takeRule(cmd, block);
+    if (rule && rule->fault == Fault::Drop) {
+        endSession(s);
+        return;
+    }
+    if (rule && rule->fault == Fault::Silent)
+        return;
+    if (rule && rule->fault == Fault::Refuse) {
+        s->sendCode = 0;
+        s->recvCode = 0;
+        sendAnswer(s, rule->answer, std::nullopt);
+        return;
+    }
+
+    quint8 answer = 0xF0;
+    switch (cmd) {
+    case 0x01: break;
+    case 0x02: answer = 0x02; break;
+    case 0x0F: break;
+    case 0x10:
+        if (validMode(param))
+            info.actMode = param;
+        else
+            answer = 0xF9;
+        break;
+    case 0x20: info.mainState |= 0x01; break;
+    case 0x21: info.mainState &= static_cast<quint8>(~0x01); break;
+    case 0x22: info.mainState |= 0x02; break;
+    case 0x23: info.mainState &= static_cast<quint8>(~0x02); break;
+    case 0x30:
+        info.clearInterval = static_cast<quint8>(frame[17]);
+        info.clearDayly = {static_cast<quint8>(frame[18]), static_cast<quint8>(frame[19])};
+        info.clearWeekly = {static_cast<quint8>(frame[20]), static_cast<quint8>(frame[21]), static_cast<quint8>(frame[22])};
+        info.clearMonthly = {static_cast<quint8>(frame[23]), static_cast<quint8>(frame[24]), static_cast<quint8>(frame[25])};
+        break;
+    case 0x31:
+        for (auto &c : info.counters)
+            c.fill(0);
+        break;
+    case 0xA0:
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+        s->sendCode = cmd == 0xA0 ? 0xB0 : static_cast<quint8>(cmd + 0x10);
+        s->sendTotal = cmd == 0xA0 ? 4 : cmd == 0xC0 ? 12 : cmd == 0xC1 ? 5 : 8;
+        s->sendNext = 1;
+        s->sendData.clear();
+        break;
+    case 0xB0:
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+        if (cmd != s->sendCode || frame.size() != 16468 || block != s->sendNext) {
+            s->sendCode = 0;
+            answer = 0xFE;
+            break;
+        }
+        s->sendData += frame.mid(82, kBlock);
+        if (++s->sendNext > s->sendTotal) {
+            if (cmd == 0xB0)
+                image = s->sendData;
+            else if (cmd == 0xD0)
+                mainProgram = s->sendData;
+            else if (cmd == 0xD1)
+                lineProgram = s->sendData;
+            else
+                rpProgram = s->sendData;
+            s->sendCode = 0;
+        }
+        break;
+    case 0xA1:
+        if (image.size() != kImageSize) {
+            answer = 0xF4;
+            break;
+        }
+        s->recvCode = 0xB1;
+        s->recvBlocks.clear();
+        for (int n = 0; n < 4; ++n)
+            s->recvBlocks.append(image.mid(n * kBlock, kBlock));
+        break;
+    case 0xA2:
+        if (tallies.records.isEmpty()) {
+            answer = 0xF7;
+            break;
+        }
+        s->recvCode = 0xB2;
+        s->recvBlocks = tallies.records;
+        break;
+    case 0xA3:
+        if (tallies.extra.isEmpty()) {
+            answer = 0xF7;
+            break;
+        }
+        s->recvCode = 0xB3;
+        s->recvBlocks = {tallies.extra};
+        break;
+    case 0xF0:
+        if (s->recvCode != 0) {
+            if (s->recvNext == 0)
+                s->recvNext = 1;
+            if (s->recvNext <= s->recvBlocks.size()) {
+                const int n = s->recvNext++;
+                sendAnswer(s, s->recvCode, rule, n, static_cast<int>(s->recvBlocks.size()), s->recvBlocks[n - 1]);
+                return;
+            }
+            // The final acknowledgement: the tallies have been fetched.
+            if (s->recvCode == 0xB2) {
+                tallies.records.clear();
+                info.makeFlags.fill(0);
+            } else if (s->recvCode == 0xB3) {
+                info.gotExTime = bcdTime(QDateTime::currentDateTime());
+            }
+            s->recvCode = 0;
+            s->recvNext = 0;
+        }
+        break;
+    case 0xF1:
+        s->recvCode = 0;
+        s->recvNext = 0;
+        break;
+    default: answer = 0xF1; break;
+    }
+    if (cmd == 0xA1 || cmd == 0xA2 || cmd == 0xA3)
+        s->recvNext = 1;
+    sendAnswer(s, answer, rule);
+}
+
+void DeviceSim::sendAnswer(Session *s, quint8 code, const std::optional<Rule> &rule, int fileNo, int fileCount, const QByteArray &data)
+{
+    if (!s->socket)
+        return;
+    const bool isData = code >= 0xB1 && code <= 0xB3;
+    const int size = isData ? kDataAnswerSize : kAnswerSize;
+    QByteArray f;
+    f.reserve(size);
+    f.append(kTag, 12);
+    f.append('\0');
+    f.append(2, '\0');
+    f.append(static_cast<char>(code));
+    f.append(static_cast<char>(info.closeFlag ? 1 : 0));
+    f.append(infoBlock(info, tallies));
+    if (isData) {
+        QByteArray tail(4, '\0');
+        const int no = rule && rule->fault == Fault::WrongFileNo ? fileNo + 1 : fileNo;
+        put16(tail, 0, static_cast<quint32>(no));
+        put16(tail, 2, static_cast<quint32>(fileCount));
+        f.append(tail);
+        QByteArray d = data.left(kBlock);
+        d.append(QByteArray(kBlock - d.size(), '\0'));
+        f.append(d);
+    }
+    const bool shortLength = rule && rule->fault == Fault::WrongLength;
+    put16(f, 13, static_cast<quint32>(shortLength ? size - 1 : size));
+    const quint16 sum = sum16(f, f.size());
+    f.append(2, '\0');
+    put16(f, f.size() - 2, rule && rule->fault == Fault::BadSum ? static_cast<quint16>(sum + 1) : sum);
+
+    if (rule && rule->fault == Fault::Double) {
+        s->socket->write(f + f);
+        return;
+    }
+    if (rule && rule->fault == Fault::Split && rule->pieces > 1) {
+        const qsizetype piece = f.size() / rule->pieces + 1;
+        QPointer<QTcpSocket> sock = s->socket;
+        s->socket->write(f.left(piece));
+        s->socket->flush();
+        for (int i = 1; i < rule->pieces; ++i) {
+            const QByteArray part = f.mid(piece * i, piece);
+            QTimer::singleShot(20 * i, this, [sock, part] {
+                if (sock) {
+                    sock->write(part);
+                    sock->flush();
+                }
+            });
+        }
+        return;
+    }
+    s->socket->write(f);
+}
+
+} // namespace devicesim

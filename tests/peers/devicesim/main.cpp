@@ -1,0 +1,66 @@
+// devicesim: the simulated device on its own, for trying the programs without a device.
+#include "DeviceSim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <csignal>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("devicesim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated RUD-9286 device on 127.0.0.1"));
+    parser.addHelpOption();
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("TCP port (0: any free port)."), QStringLiteral("N"), QStringLiteral("60060"));
+    const QCommandLineOption imageOpt(QStringLiteral("image"), QStringLiteral("Registration image of 65536 bytes."), QStringLiteral("FILE"));
+    const QCommandLineOption ivrNoOpt(QStringLiteral("ivrno"), QStringLiteral("Device number (3 digits)."), QStringLiteral("NNN"), QStringLiteral("001"));
+    const QCommandLineOption modeOpt(QStringLiteral("mode"), QStringLiteral("Operation mode code."), QStringLiteral("CODE"), QStringLiteral("0"));
+    const QCommandLineOption noTalliesOpt(QStringLiteral("no-tallies"), QStringLiteral("Start without tallies."));
+    const QCommandLineOption closeOpt(QStringLiteral("ask-close"), QStringLiteral("Ask the PC to close every connection."));
+    parser.addOptions({portOpt, imageOpt, ivrNoOpt, modeOpt, noTalliesOpt, closeOpt});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    devicesim::DeviceSim sim;
+    if (parser.isSet(imageOpt)) {
+        QFile f(parser.value(imageOpt));
+        if (!f.open(QIODevice::ReadOnly)) {
+            err << "devicesim: cannot read " << f.fileName() << "\n";
+            return 2;
+        }
+        const QByteArray image = f.readAll();
+        if (image.size() != devicesim::kImageSize) {
+            err << "devicesim: " << f.fileName() << " is not a 65536-byte registration image\n";
+            return 2;
+        }
+        sim.image = image;
+    }
+    const QString ivrNo = parser.value(ivrNoOpt);
+    if (ivrNo.size() != 3) {
+        err << "devicesim: --ivrno takes three characters\n";
+        return 2;
+    }
+    sim.info.ivrNo = ivrNo.toLatin1();
+    sim.info.actMode = static_cast<quint8>(parser.value(modeOpt).toUInt());
+    sim.info.closeFlag = parser.isSet(closeOpt);
+    if (!parser.isSet(noTalliesOpt)) {
+        sim.tallies.records = {devicesim::tallyRecord(5, 1), devicesim::tallyRecord(5, 2), devicesim::tallyRecord(2, 3)};
+        sim.tallies.extra = devicesim::tallyRecord(0, 4);
+    }
+    for (int k = 0; k < 24; ++k)
+        sim.info.arrivalRank[static_cast<size_t>(k)] = static_cast<quint8>(k + 1);
+    bool ok = false;
+    const uint port = parser.value(portOpt).toUInt(&ok);
+    if (!ok || port > 65535 || !sim.listen(static_cast<quint16>(port))) {
+        err << "devicesim: cannot listen on 127.0.0.1:" << parser.value(portOpt) << "\n";
+        return 1;
+    }
+    QTextStream(stdout) << "devicesim listening on 127.0.0.1:" << sim.port() << Qt::endl;
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
+    return app.exec();
+}

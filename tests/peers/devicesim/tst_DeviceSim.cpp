@@ -1,0 +1,202 @@
+// The simulated device on its own: answers on the wire, its default image, the program.
+#include "DeviceSim.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "tst_devicesim";
+char *g_argv[] = {g_arg0, nullptr};
+
+QCoreApplication &app()
+{
+    static QCoreApplication *a = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(g_argc, g_argv);
+    return *a;
+}
+
+quint16 sum16(const QByteArray &b, qsizetype n)
+{
+    quint32 s = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        s += static_cast<quint8>(b[i]);
+    return static_cast<quint16>(s);
+}
+quint16 u16(const QByteArray &b, qsizetype off)
+{
+    return static_cast<quint16>(static_cast<quint8>(b[off]) | (static_cast<quint8>(b[off + 1]) << 8));
+}
+
+QByteArray command(quint8 code, quint8 param = 0)
+{
+    QByteArray f("RUD-9286 LAN");
+    f.append('\0');
+    f.append('\x52');
+    f.append('\0');
+    f.append(static_cast<char>(code));
+    f.append(static_cast<char>(param));
+    f.append(QByteArray(63, '\0'));
+    const quint16 s = sum16(f, f.size());
+    f.append(static_cast<char>(s & 0xFF));
+    f.append(static_cast<char>(s >> 8));
+    return f;
+}
+
+// Sends one frame and collects one answer (by its Length field), pumping events.
+QByteArray exchange(QTcpSocket &sock, const QByteArray &frame)
+{
+    sock.write(frame);
+    QByteArray buf;
+    QElapsedTimer guard;
+    guard.start();
+    while (guard.elapsed() < 5000) {
+        app().processEvents(QEventLoop::AllEvents, 10);
+        buf += sock.readAll();
+        if (buf.size() >= 15 && buf.size() >= u16(buf, 13))
+            break;
+    }
+    return buf;
+}
+
+class DeviceSimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app();
+        ASSERT_TRUE(sim.listen());
+        sock.connectToHost(QHostAddress::LocalHost, sim.port());
+        ASSERT_TRUE(sock.waitForConnected(5000));
+    }
+    devicesim::DeviceSim sim;
+    QTcpSocket sock;
+};
+
+TEST(DeviceSimImage, DefaultImageHasHeadersVersionAndSums)
+{
+    const QByteArray img = devicesim::defaultImage();
+    ASSERT_EQ(img.size(), 65536);
+    for (int n = 0; n < 4; ++n) {
+        const QByteArray block = img.mid(n * 16384, 16384);
+        EXPECT_EQ(block.left(12), QByteArray("RUD-9286DAT") + char('1' + n));
+        EXPECT_EQ(block.mid(12, 3), QByteArray("100"));
+        EXPECT_EQ(u16(block, 16382), sum16(block, 16382)) << "block " << n + 1;
+    }
+    // The tally header block keeps the 0xFF filler where the made-flags stand.
+    EXPECT_EQ(img.mid(0xC000 + 18, 6), QByteArray(6, '\xFF'));
+}
+
+TEST_F(DeviceSimTest, AnswersConnectKeepAliveAndModeChange)
+{
+    QByteArray a = exchange(sock, command(0x01));
+    ASSERT_EQ(a.size(), 2067);
+    EXPECT_EQ(a.left(12), QByteArray("RUD-9286 LAN"));
+    EXPECT_EQ(static_cast<quint8>(a[15]), 0xF0);
+    EXPECT_EQ(u16(a, 2065), sum16(a, 2065));
+    EXPECT_EQ(a.mid(17, 3), QByteArray("001"));
+
+    a = exchange(sock, command(0x02));
+    EXPECT_EQ(static_cast<quint8>(a[15]), 0x02);
+
+    a = exchange(sock, command(0x10, 5));
+    EXPECT_EQ(static_cast<quint8>(a[15]), 0xF0);
+    EXPECT_EQ(static_cast<quint8>(a[27]), 5) << "the answer already reports the new mode";
+    a = exchange(sock, command(0x10, 33));
+    EXPECT_EQ(static_cast<quint8>(a[15]), 0xF9) << "33 names no mode";
+}
+
+TEST_F(DeviceSimTest, ReceiveSendsFourDataAnswersOfTheImage)
+{
+    exchange(sock, command(0x01));
+    QByteArray a = exchange(sock, command(0xA1));
+    ASSERT_EQ(static_cast<quint8>(a[15]), 0xF0);
+    QByteArray image;
+    for (int n = 1; n <= 4; ++n) {
+        a = exchange(sock, command(0xF0));
+        ASSERT_EQ(a.size(), 18455);
+        EXPECT_EQ(static_cast<quint8>(a[15]), 0xB1);
+        EXPECT_EQ(u16(a, 2065), n);
+        EXPECT_EQ(u16(a, 2067), 4);
+        EXPECT_EQ(u16(a, 18453), sum16(a, 18453));
+        image += a.mid(2069, 16384);
+    }
+    EXPECT_EQ(image, sim.image);
+    a = exchange(sock, command(0xF0));
+    EXPECT_EQ(static_cast<quint8>(a[15]), 0xF0);
+}
+
+TEST_F(DeviceSimTest, ScriptedFaults)
+{
+    sim.addRule({0x01, 0, devicesim::Fault::Refuse, 0xF8});
+    QByteArray a = exchange(sock, command(0x01));
+    EXPECT_EQ(static_cast<quint8>(a[15]), 0xF8);
+
+    sim.addRule({0x02, 0, devicesim::Fault::BadSum});
+    a = exchange(sock, command(0x02));
+    EXPECT_NE(u16(a, 2065), sum16(a, 2065));
+
+    sim.addRule({0x02, 0, devicesim::Fault::WrongLength});
+    a = exchange(sock, command(0x02));
+    EXPECT_EQ(u16(a, 13), 2066);
+    EXPECT_EQ(a.size(), 2067);
+
+    sim.addRule({0x02, 0, devicesim::Fault::Double});
+    sock.write(command(0x02));
+    QByteArray buf;
+    QElapsedTimer t;
+    t.start();
+    while (buf.size() < 2 * 2067 && t.elapsed() < 5000) {
+        app().processEvents(QEventLoop::AllEvents, 10);
+        buf += sock.readAll();
+    }
+    EXPECT_EQ(buf.size(), 2 * 2067);
+
+    sim.info.closeFlag = true;
+    a = exchange(sock, command(0x02));
+    EXPECT_EQ(static_cast<quint8>(a[16]), 1);
+
+    // A bad sum from the PC is answered as bad data.
+    QByteArray bad = command(0x02);
+    bad[81] = static_cast<char>(bad[81] + 1);
+    a = exchange(sock, bad);
+    EXPECT_EQ(static_cast<quint8>(a[15]), 0xFE);
+}
+
+TEST(DeviceSimProgram, RunsAndServesAConnection)
+{
+    app();
+    QProcess proc;
+    proc.start(QStringLiteral(DEVICESIM_PATH), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ivrno"), QStringLiteral("042")});
+    ASSERT_TRUE(proc.waitForStarted(10000));
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains('\n') && t.elapsed() < 20000) {
+        proc.waitForReadyRead(200);
+        out += proc.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.startsWith("devicesim listening on 127.0.0.1:")) << out.constData();
+    const quint16 port = static_cast<quint16>(out.trimmed().split(':').last().toUInt());
+    QTcpSocket sock;
+    sock.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(sock.waitForConnected(5000));
+    const QByteArray a = exchange(sock, command(0x01));
+    ASSERT_EQ(a.size(), 2067);
+    EXPECT_EQ(a.mid(17, 3), QByteArray("042"));
+    proc.terminate();
+    EXPECT_TRUE(proc.waitForFinished(10000));
+}
+
+TEST(DeviceSimProgram, RefusesAnImageOfTheWrongSize)
+{
+    QProcess proc;
+    proc.start(QStringLiteral(DEVICESIM_PATH), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--image"), QStringLiteral(DEVICESIM_PATH)});
+    ASSERT_TRUE(proc.waitForFinished(20000));
+    EXPECT_EQ(proc.exitCode(), 2);
+}
+
+} // namespace

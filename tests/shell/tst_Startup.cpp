@@ -1,0 +1,504 @@
+#include "shell/StartupScreens.h"
+#include "shell/mdlMain.h"
+
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlIni.h"
+#include "devices/IVRListClass.h"
+#include "platform/AppPath.h"
+#include "platform/Database.h"
+#include "platform/Fatal.h"
+#include "platform/InstanceLock.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStorageInfo>
+
+#include <functional>
+
+namespace {
+
+const QString kTitle = QStringLiteral("RUD-9286データ入力ソフト");
+const QString kReinstall = QStringLiteral("再インストールしてください。");
+
+class RecordingScreens final : public shell::StartupScreens {
+public:
+    QStringList calls;
+    bool master = false;
+    bool cancelLogin = false;
+
+    bool isMasterPassword() override { return master; }
+    bool login() override
+    {
+        calls << QStringLiteral("login");
+        return cancelLogin;
+    }
+    bool loadEditInfo(QString &pcFileName, QString &ivrName, QString &updateTime) override
+    {
+        calls << QStringLiteral("loadEditInfo");
+        pcFileName = QStringLiteral("pc");
+        ivrName = QStringLiteral("ivr");
+        updateTime = QStringLiteral("time");
+        return true;
+    }
+    void showFrame() override { calls << QStringLiteral("frame"); }
+    void showTop() override { calls << QStringLiteral("top"); }
+    void showEditMenu() override { calls << QStringLiteral("editMenu"); }
+    void removeCloseMenu() override { calls << QStringLiteral("removeCloseMenu"); }
+};
+
+struct Outcome {
+    bool ended = false;
+    bool returned = false;
+    bool result = false;
+};
+
+QString missingFile(const QString &name)
+{
+    return QStringLiteral("このアプリケーションで使用しているファイル(") + name + QStringLiteral(")が見つかりません。\r") + kReinstall;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+bool removeTree(const QString &path)
+{
+    return QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+}
+
+struct StartupFixture : ::testing::Test {
+    testsupport::TempAppDir app;
+    RecordingScreens screens;
+    testsupport::MsgBoxResponder boxes;
+    QStringList restorePermissions;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo::exists(app.file(QStringLiteral("Regist.dat")))) << "built program folder missing";
+        resetGlobals();
+    }
+    void TearDown() override
+    {
+        for (const QString &p : restorePermissions)
+            QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        gclsIVRList.reset();
+        gsbReleaseAppMutex();
+        shell::setFreeSpaceProbe({});
+        resetGlobals();
+    }
+    Outcome run()
+    {
+        testsupport::FatalCatcher fatal;
+        Outcome o;
+        try {
+            o.result = Main(screens);
+            o.returned = true;
+        } catch (const platform::FatalExitCalled &) {
+            o.ended = true;
+        }
+        return o;
+    }
+    void readOnly(const QString &path)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        restorePermissions << path;
+    }
+    void expectOneBox(const QString &text, int style)
+    {
+        ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(boxes.asked().at(0).text, text);
+        EXPECT_EQ(boxes.asked().at(0).style, style);
+        EXPECT_EQ(boxes.asked().at(0).caption, kTitle);
+    }
+    void makeWorkDat()
+    {
+        ASSERT_TRUE(QFile::copy(app.file(QStringLiteral("Regist.dat")), app.file(QStringLiteral("Work.dat"))));
+        QFile::setPermissions(app.file(QStringLiteral("Work.dat")), QFile::ReadOwner | QFile::WriteOwner);
+    }
+};
+
+} // namespace
+
+TEST_F(StartupFixture, NormalStartShowsTheTopScreenAndSetsTheState)
+{
+    gfServiceMode = gfDebugMode = true;
+    gfRightCard = gfRightMsg = false;
+    const Outcome o = run();
+    ASSERT_TRUE(o.returned);
+    EXPECT_TRUE(o.result);
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
+    EXPECT_EQ(gsWorkDatPath, app.file(QStringLiteral("Work.dat")));
+    EXPECT_EQ(gsRegistDatPath, app.file(QStringLiteral("Regist.dat")));
+    EXPECT_FALSE(gfServiceMode);
+    EXPECT_FALSE(gfDebugMode);
+    EXPECT_TRUE(gfRightCard && gfRightMsg && gfRightHontai && gfRightMonitor && gfRightModemonitor && gfRightShukei && gfRightPCside);
+    EXPECT_FALSE(gfDataChanged);
+    // The device list is made last, creating IVRList.dat.
+    ASSERT_TRUE(gclsIVRList);
+    EXPECT_TRUE(QFileInfo::exists(app.file(QStringLiteral("IVRList.dat"))));
+    EXPECT_TRUE(appMutexHeld());
+    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+    // No probe file is left behind.
+    EXPECT_FALSE(QFileInfo::exists(app.file(QStringLiteral("Open.tmp"))));
+    EXPECT_FALSE(QFileInfo::exists(app.file(QStringLiteral("Work/Open.tmp"))));
+    EXPECT_FALSE(QFileInfo::exists(app.file(QStringLiteral("Work/Auto/Open.tmp"))));
+}
+
+// Each fatal check in a program folder made to fail it: its own message, a critical box, the
+// lock released and the program ended before any screen.
+TEST_F(StartupFixture, EveryFatalCheckEndsWithItsMessage)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char *what;
+        std::function<void(StartupFixture &, testsupport::TempAppDir &)> setup;
+        std::function<QString(const QString &app)> message;
+    };
+    const QString readOnlyTail = QStringLiteral("\"が\r読み取り専用になっています。読み取り専用を外してから使用して下さい。");
+    const Case cases[] = {
+        {"Regist.dat missing", [](StartupFixture &, testsupport::TempAppDir &d) { QFile::remove(d.file("Regist.dat")); },
+         [](const QString &) { return missingFile(QStringLiteral("Regist.dat")); }},
+        {"XLFormat missing", [](StartupFixture &, testsupport::TempAppDir &d) { removeTree(d.file("XLFormat")); },
+         [](const QString &) { return QStringLiteral("このアプリケーションで使用しているフォルダ(XLFormat)が見つかりません。\r") + kReinstall; }},
+        {"XLFormat is a file", [](StartupFixture &, testsupport::TempAppDir &d) { removeTree(d.file("XLFormat")); writeFile(d.file("XLFormat"), "x"); },
+         [](const QString &) { return QStringLiteral("このアプリケーションで使用しているフォルダ(XLFormat)が見つかりません。\r") + kReinstall; }},
+        {"Alarm.wav missing", [](StartupFixture &, testsupport::TempAppDir &d) { QFile::remove(d.file("Alarm.wav")); },
+         [](const QString &) { return missingFile(QStringLiteral("Alarm.wav")); }},
+        {"csalarm.wav missing", [](StartupFixture &, testsupport::TempAppDir &d) { QFile::remove(d.file("csalarm.wav")); },
+         [](const QString &) { return missingFile(QStringLiteral("csalarm.wav")); }},
+        {"DayTree missing", [](StartupFixture &, testsupport::TempAppDir &d) { QFile::remove(d.file("XLFormat/DayTree.xlsx")); },
+         [](const QString &) { return missingFile(QStringLiteral("DayTree.xlsx")); }},
+        {"last template missing", [](StartupFixture &, testsupport::TempAppDir &d) { QFile::remove(d.file("XLFormat/ExtraTreeTrans.xlsx")); },
+         [](const QString &) { return missingFile(QStringLiteral("ExtraTreeTrans.xlsx")); }},
+        {"first missing in list order is named",
+         [](StartupFixture &, testsupport::TempAppDir &d) {
+             QFile::remove(d.file("XLFormat/WeekLine.xlsx"));
+             QFile::remove(d.file("XLFormat/HourTreeTrans.xlsx"));
+         },
+         [](const QString &) { return missingFile(QStringLiteral("HourTreeTrans.xlsx")); }},
+        {"program folder read-only", [](StartupFixture &f, testsupport::TempAppDir &d) { f.readOnly(d.path()); },
+         [](const QString &a) {
+             return QStringLiteral("実行ファイルの存在するフォルダ \"") + a + QStringLiteral("\"が\r読み取り専用になっています。\r読み取り専用を外してから使用して下さい。");
+         }},
+        {"program folder probe fails", [](StartupFixture &, testsupport::TempAppDir &d) { QDir(d.path()).mkdir("Open.tmp"); },
+         [](const QString &a) {
+             return QStringLiteral("実行ファイルの存在するフォルダ \"") + a + QStringLiteral("\"が\r使用できません。アクセス権限がない可能性があります。");
+         }},
+        {"Work missing", [](StartupFixture &, testsupport::TempAppDir &d) { removeTree(d.file("Work")); },
+         [](const QString &) { return QStringLiteral("このアプリケーションで使用しているフォルダ(Work)が使用できません。\rアクセス権限がない可能性があります。"); }},
+        {"Work/Auto missing", [](StartupFixture &, testsupport::TempAppDir &d) { removeTree(d.file("Work/Auto")); },
+         [](const QString &) { return QStringLiteral("このアプリケーションで使用しているフォルダ(Auto)が使用できません。\rアクセス権限がない可能性があります。"); }},
+        {"Work read-only", [](StartupFixture &f, testsupport::TempAppDir &d) { f.readOnly(d.file("Work")); },
+         [&](const QString &a) {
+             // Without root the probe meets the missing permission first.
+             return root ? QStringLiteral("このアプリケーションで使用しているフォルダ \"") + a + QStringLiteral("/Work") + readOnlyTail
+                         : QStringLiteral("このアプリケーションで使用しているフォルダ(Work)が使用できません。\rアクセス権限がない可能性があります。");
+         }},
+        {"Work/Auto read-only", [](StartupFixture &f, testsupport::TempAppDir &d) { f.readOnly(d.file("Work/Auto")); },
+         [&](const QString &a) {
+             return root ? QStringLiteral("このアプリケーションで使用しているフォルダ \"") + a + QStringLiteral("/Work/Auto") + readOnlyTail
+                         : QStringLiteral("このアプリケーションで使用しているフォルダ(Auto)が使用できません。\rアクセス権限がない可能性があります。");
+         }},
+        {"free space 49 bytes", [](StartupFixture &, testsupport::TempAppDir &) { shell::setFreeSpaceProbe([](const QString &) { return qint64(49); }); },
+         [](const QString &a) {
+             return QStringLiteral("このアプリケーションがあるドライブ(") + QStorageInfo(a).rootPath()
+                    + QStringLiteral(")の空容量が少ない為、このアプリケーションで使用する容量が確保できません。\rドライブの空容量を増やしてください。");
+         }},
+        {"no database password setting", [](StartupFixture &, testsupport::TempAppDir &d) { QFile::remove(d.file("PCSetting.ini")); },
+         [](const QString &) {
+             return QStringLiteral("このアプリケーションで使用している設定(PCSetting.ini の [Database] Password)が見つかりません。\r") + kReinstall;
+         }},
+        {"empty database password setting",
+         [](StartupFixture &, testsupport::TempAppDir &) { gfnfWriteIni(kSettingFile, QStringLiteral("Database"), QStringLiteral("Password"), QString()); },
+         [](const QString &) {
+             return QStringLiteral("このアプリケーションで使用している設定(PCSetting.ini の [Database] Password)が見つかりません。\r") + kReinstall;
+         }},
+        {"wrong database password",
+         [](StartupFixture &, testsupport::TempAppDir &) { gfnfWriteIni(kSettingFile, QStringLiteral("Database"), QStringLiteral("Password"), QStringLiteral("nope")); },
+         [](const QString &) { return QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall; }},
+        {"Regist.dat not a database", [](StartupFixture &, testsupport::TempAppDir &d) {
+             QFile::remove(d.file("Regist.dat"));
+             writeFile(d.file("Regist.dat"), QByteArray(4096, 'r'));
+         },
+         [](const QString &) { return QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall; }},
+        {"Regist.dat lacks a table",
+         [](StartupFixture &, testsupport::TempAppDir &d) {
+             QFile::setPermissions(d.file("Regist.dat"), QFile::ReadOwner | QFile::WriteOwner);
+             auto db = platform::Database::open(d.file("Regist.dat"), testsupport::testDbPassword());
+             ASSERT_TRUE(db && db->dropTable(QStringLiteral("tblYearShow")));
+         },
+         [](const QString &) { return QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall; }},
+        {"IVRList.dat read-only",
+         [](StartupFixture &, testsupport::TempAppDir &d) {
+             { IVRListClass make; }
+             QFile::setPermissions(d.file("IVRList.dat"), QFile::ReadOwner | QFile::ReadGroup);
+         },
+         [](const QString &) {
+             return QStringLiteral("このアプリケーションで使用しているファイル(IVRList.dat)が\r\n読み取り専用になっています。\r読み取り専用を外してから使用して下さい。");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        testsupport::TempAppDir folder; // a fresh program folder for each case
+        boxes.clear();
+        screens.calls.clear();
+        c.setup(*this, folder);
+        const Outcome o = run();
+        EXPECT_TRUE(o.ended);
+        expectOneBox(c.message(folder.path()), 16);
+        EXPECT_TRUE(screens.calls.isEmpty()) << screens.calls.join(QLatin1Char(',')).toStdString();
+        EXPECT_FALSE(appMutexHeld());
+        EXPECT_FALSE(gclsIVRList);
+        TearDown(); // permissions back before the folder goes
+        restorePermissions.clear();
+    }
+}
+
+TEST_F(StartupFixture, RootFolderIsRefusedBeforeAnythingElse)
+{
+    platform::setAppPath(QStringLiteral("/"));
+    testsupport::FatalCatcher fatal;
+    EXPECT_THROW(msbCheckEnvironment(), platform::FatalExitCalled);
+    expectOneBox(QStringLiteral("このアプリケーションは、ドライブのルートディレクトリでは使用できません。\r") + kReinstall, 16);
+    platform::setAppPath(app.path());
+}
+
+TEST_F(StartupFixture, FreeSpaceOf50BytesPassesAndAnUnaskableDriveIsAnUnexpectedError)
+{
+    shell::setFreeSpaceProbe([](const QString &) { return qint64(50); });
+    EXPECT_TRUE(run().returned);
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    TearDown();
+    boxes.clear();
+    shell::setFreeSpaceProbe([](const QString &) { return qint64(-1); });
+    EXPECT_TRUE(run().ended);
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_TRUE(boxes.asked().at(0).text.startsWith(QStringLiteral("重大なエラー！\r\nNo.68\r\n")));
+    EXPECT_EQ(boxes.asked().at(0).style, 16);
+}
+
+TEST_F(StartupFixture, RegionalSeparatorsOnlyWarn)
+{
+    const QString dateWarning = QStringLiteral("日付の区切り記号がデフォルト値'/'と異なっています。\r"
+                                               "この設定では、アプリケーションが正しく動作しない可能性があります。\r"
+                                               "［コントロールパネル］－［地域］から日付の区切り記号を確認してください。");
+    const QString timeWarning = QStringLiteral("時刻の区切り記号がデフォルト値':'と異なっています。\r"
+                                               "この設定では、アプリケーションが正しく動作しない可能性があります。\r"
+                                               "［コントロールパネル］－［地域］から時刻の区切り記号を確認してください。");
+    struct Case {
+        const char *locale;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"C", {}},
+        {"ja_JP", {}},
+        {"en_GB", {}},
+        {"en_US", {}},
+        {"de_DE", {dateWarning}},
+        {"fi_FI", {dateWarning, timeWarning}},
+    };
+    const QLocale saved;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.locale);
+        TearDown();
+        boxes.clear();
+        screens.calls.clear();
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const Outcome o = run();
+        EXPECT_TRUE(o.returned);
+        EXPECT_EQ(boxes.texts(), c.warnings);
+        for (const auto &r : boxes.asked())
+            EXPECT_EQ(r.style, 48);
+        EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
+    }
+    QLocale::setDefault(saved);
+}
+
+TEST_F(StartupFixture, SecondInstanceIsRefused)
+{
+    auto first = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"));
+    ASSERT_TRUE(first);
+    const Outcome o = run();
+    EXPECT_TRUE(o.ended);
+    expectOneBox(QStringLiteral("このアプリケーションは既に起動しています。"), 0);
+    EXPECT_TRUE(screens.calls.isEmpty());
+    EXPECT_TRUE(gsWorkDatPath.isEmpty()); // nothing else was done
+    // The running copy keeps its lock.
+    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+}
+
+TEST_F(StartupFixture, LeftoverWorkDatBringsTheInterruptedEditQuestion)
+{
+    const QString question = QStringLiteral("前回正常終了していない可能性があります。\r\n壊れたファイルを復元しますか？\r\n"
+                                            "復元しても正常に復元されない場合があります。");
+    // Yes: the edit menu with the data-changed flag and the edit information.
+    makeWorkDat();
+    QFile::setPermissions(app.file(QStringLiteral("Work.dat")), QFile::ReadOwner);
+    boxes.answer(6);
+    Outcome o = run();
+    ASSERT_TRUE(o.returned);
+    expectOneBox(question, 52);
+    EXPECT_EQ(screens.calls, QStringList({"frame", "loadEditInfo", "editMenu", "removeCloseMenu"}));
+    EXPECT_TRUE(gfDataChanged);
+    EXPECT_EQ(gsPCFileName, QStringLiteral("pc"));
+    EXPECT_EQ(gsIVRFileName, QStringLiteral("ivr"));
+    EXPECT_EQ(gsLastUpdateTime, QStringLiteral("time"));
+    EXPECT_TRUE(gsIvdFilePath.isEmpty());
+    EXPECT_TRUE(QFileInfo(app.file(QStringLiteral("Work.dat"))).permissions() & QFile::WriteOwner);
+
+    // No: the top screen, data-changed stays off.
+    TearDown();
+    boxes.clear();
+    screens.calls.clear();
+    boxes.answer(7);
+    o = run();
+    ASSERT_TRUE(o.returned);
+    expectOneBox(question, 52);
+    EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
+    EXPECT_FALSE(gfDataChanged);
+}
+
+TEST_F(StartupFixture, WorkDatMissingATableIsDeletedWithoutAQuestion)
+{
+    makeWorkDat();
+    {
+        auto db = platform::Database::open(app.file(QStringLiteral("Work.dat")), testsupport::testDbPassword());
+        ASSERT_TRUE(db && db->dropTable(QStringLiteral("tblCardWrite")));
+        // tblYearShow is not looked at in the working data.
+        ASSERT_TRUE(db->dropTable(QStringLiteral("tblYearShow")));
+    }
+    const Outcome o = run();
+    ASSERT_TRUE(o.returned);
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
+    EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
+}
+
+TEST_F(StartupFixture, WorkDatWithoutTheCalendarTableStillAsks)
+{
+    makeWorkDat();
+    {
+        auto db = platform::Database::open(app.file(QStringLiteral("Work.dat")), testsupport::testDbPassword());
+        ASSERT_TRUE(db && db->dropTable(QStringLiteral("tblYearShow")));
+    }
+    boxes.answer(7);
+    ASSERT_TRUE(run().returned);
+    EXPECT_EQ(boxes.asked().size(), 1);
+}
+
+TEST_F(StartupFixture, UndeletableBrokenWorkDatEnds)
+{
+    makeWorkDat();
+    auto db = platform::Database::open(app.file(QStringLiteral("Work.dat")), testsupport::testDbPassword());
+    ASSERT_TRUE(db && db->dropTable(QStringLiteral("tblBase")));
+    // Held open elsewhere, so it cannot be deleted.
+    const Outcome o = run();
+    EXPECT_TRUE(o.ended);
+    expectOneBox(QStringLiteral("作業用のデータベースが壊れています。再インストールして下さい。"), 16);
+    EXPECT_EQ(screens.calls, QStringList({"frame"}));
+    EXPECT_FALSE(appMutexHeld());
+}
+
+TEST_F(StartupFixture, BrokenDeviceListStopsWithoutAScreen)
+{
+    writeFile(app.file(QStringLiteral("IVRList.dat")), QByteArray(2048, 'i'));
+    const Outcome o = run();
+    ASSERT_TRUE(o.returned);
+    EXPECT_FALSE(o.result);
+    expectOneBox(QStringLiteral("装置情報登録のデータベースが壊れています。"), 16);
+    EXPECT_TRUE(screens.calls.isEmpty());
+    EXPECT_FALSE(appMutexHeld());
+    EXPECT_FALSE(gclsIVRList);
+
+    // A database without the device table is broken too.
+    TearDown();
+    boxes.clear();
+    QFile::remove(app.file(QStringLiteral("IVRList.dat")));
+    platform::Database::create(app.file(QStringLiteral("IVRList.dat")), QString());
+    EXPECT_FALSE(run().result);
+    expectOneBox(QStringLiteral("装置情報登録のデータベースが壊れています。"), 16);
+}
+
+TEST_F(StartupFixture, LoginCancelledEndsBeforeTheFrame)
+{
+    screens.master = true;
+    screens.cancelLogin = true;
+    const Outcome o = run();
+    EXPECT_TRUE(o.ended);
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    EXPECT_EQ(screens.calls, QStringList({"login"}));
+    EXPECT_FALSE(appMutexHeld());
+
+    TearDown();
+    screens.calls.clear();
+    screens.cancelLogin = false;
+    ASSERT_TRUE(run().returned);
+    EXPECT_EQ(screens.calls, QStringList({"login", "frame", "top", "removeCloseMenu"}));
+}
+
+// The shipped template is keyed with the configured password and nothing else opens it.
+TEST_F(StartupFixture, GeneratedRegistDatIsKeyedWithTheConfiguredPassword)
+{
+    const QString regist = app.file(QStringLiteral("Regist.dat"));
+    const QString password = gfnsDbPassword();
+    ASSERT_FALSE(password.isEmpty());
+    auto db = platform::Database::open(regist, password, platform::Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    QStringList expected = shell::registTables();
+    QStringList tables = db->tableNames();
+    tables.removeAll(QStringLiteral("sqlite_sequence"));
+    std::sort(expected.begin(), expected.end());
+    std::sort(tables.begin(), tables.end());
+    EXPECT_EQ(tables, expected);
+    EXPECT_EQ(tables.size(), 24);
+    db.reset();
+
+    int code = 0;
+    EXPECT_FALSE(platform::Database::open(regist, QString(), platform::Database::Mode::ReadOnly, &code));
+    EXPECT_EQ(code, 26);
+    EXPECT_FALSE(platform::Database::open(regist, QStringLiteral("fp7+Hd59"), platform::Database::Mode::ReadOnly, &code));
+    EXPECT_EQ(code, 26);
+
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (!sqlite3.isEmpty()) {
+        QProcess p;
+        p.start(sqlite3, {regist, QStringLiteral("SELECT count(*) FROM sqlite_master;")});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardOutput().trimmed().isEmpty());
+    }
+}
+
+// A lock that cannot be made in the program folder (not held by anyone) leads to the folder's
+// own message when the folder is the cause, else to the single-instance message.
+TEST_F(StartupFixture, UnmakeableLockNamesTheFolderProblemFirst)
+{
+    const QString lock = platform::InstanceLock::pathFor(QStringLiteral("Global\\RUD-9286PC"));
+    ASSERT_TRUE(QFile::link(app.file(QStringLiteral("Regist.dat")), lock)); // opened without following links
+    Outcome o = run();
+    EXPECT_TRUE(o.ended);
+    expectOneBox(QStringLiteral("このアプリケーションは既に起動しています。"), 0);
+
+    TearDown();
+    boxes.clear();
+    QFile::remove(app.file(QStringLiteral("Alarm.wav")));
+    o = run();
+    EXPECT_TRUE(o.ended);
+    expectOneBox(missingFile(QStringLiteral("Alarm.wav")), 16);
+    EXPECT_TRUE(screens.calls.isEmpty());
+}
