@@ -53,7 +53,7 @@ void TourokuClass::Year2File(ImageBytes &image)
     const int year = platform::now().date().year();
     if (year < 2000 || year > 2099)
         fail(QStringLiteral("the clock's year %1 has no place in the calendar").arg(year));
-    m_conn->exec(QStringLiteral("UPDATE tblYear SET fldYear = ? WHERE rowid = ?"), {year, baseYearRow(*m_conn)});
+    m_conn->exec(QStringLiteral("UPDATE tblYear SET fldYear = ? WHERE rowid = ? AND fldYear IS NOT ?"), {year, baseYearRow(*m_conn), year});
     image[kCalendarYear] = toBcd(year - 2000);
     for (const QVariantList &r : m_conn->rows(QStringLiteral("SELECT fldYear, fldMonth, fldDay, fldPattern FROM tblYear "
                                                              "WHERE fldType <> 0 AND fldYear BETWEEN ? AND ?"),

@@ -5,16 +5,17 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 
+// Each derived column is set to its final value in one statement that touches only the rows whose
+// value changes, so a second run over current data writes nothing.
 bool gsbUpdatePatternFlags(platform::Database &db)
 {
-    return db.execute(QStringLiteral("UPDATE tblDayPattern SET fldError = 0, fldStep = 0"))
-           && db.execute(QStringLiteral("UPDATE tblDayPattern SET fldStep = -1 WHERE fldNo IN (SELECT fldPatternNo FROM tblDayStep)"))
-           && db.execute(QStringLiteral("UPDATE tblBase SET fldPattern = 0"))
-           && db.execute(QStringLiteral("UPDATE tblBase SET fldPattern = fldWeek "
-                                        "WHERE fldWeek IN (SELECT fldNo FROM tblDayPattern WHERE fldStep <> 0)"))
+    const QString step = QStringLiteral("(CASE WHEN fldNo IN (SELECT fldPatternNo FROM tblDayStep) THEN -1 ELSE 0 END)");
+    const QString base = QStringLiteral("(CASE WHEN fldWeek IN (SELECT fldNo FROM tblDayPattern WHERE fldStep <> 0) THEN fldWeek ELSE 0 END)");
+    const QString error = QStringLiteral("(CASE WHEN fldStep = 0 AND fldUse <> 0 AND fldNo BETWEEN 9 AND 30 THEN -1 ELSE 0 END)");
+    return db.execute(QStringLiteral("UPDATE tblDayPattern SET fldStep = %1 WHERE fldStep IS NOT %1").arg(step))
+           && db.execute(QStringLiteral("UPDATE tblBase SET fldPattern = %1 WHERE fldPattern IS NOT %1").arg(base))
            && gsbApplyHolidayUse(db)
-           && db.execute(QStringLiteral("UPDATE tblDayPattern SET fldError = -1 "
-                                        "WHERE fldStep = 0 AND fldUse <> 0 AND fldNo BETWEEN 9 AND 30"));
+           && db.execute(QStringLiteral("UPDATE tblDayPattern SET fldError = %1 WHERE fldError IS NOT %1").arg(error));
 }
 
 bool gsbApplyHolidayUse(platform::Database &db)
@@ -34,28 +35,26 @@ bool gsbApplyHolidayUse(platform::Database &db)
         holiday = settings.first().at(0).isNull() ? 255 : settings.first().at(0).toInt();
         substitute = settings.first().at(1).isNull() ? 255 : settings.first().at(1).toInt();
     }
-    if (!db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = ?, fldMonday = ? WHERE fldDay <> 0"), {holiday, substitute}))
-        return false;
     const QVariant step = db.scalar(QStringLiteral("SELECT fldStep FROM tblDayPattern WHERE fldNo = ?"), {PAT_HOLIDAY}, &ok);
     if (!ok)
         return false;
-    if (step.isNull() || step.toInt() == 0) {
-        if (!db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 0 WHERE fldDay <> 0 AND fldSyukujitu <> 255")))
-            return false;
-    }
-    return db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldMonday = fldSyukujitu WHERE fldDay <> 0 AND fldMonday <> 255"));
+    // The settings copied into every rule; a used holiday runs 0 while the holiday schedule has no
+    // steps, and a substitute that does not keep its weekday follows the holiday.
+    const int ruleHoliday = holiday != 255 && (step.isNull() || step.toInt() == 0) ? 0 : holiday;
+    const int ruleSubstitute = substitute == 255 ? 255 : ruleHoliday;
+    return db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = ?, fldMonday = ? WHERE fldDay <> 0 "
+                                     "AND (fldSyukujitu IS NOT ? OR fldMonday IS NOT ?)"),
+                      {ruleHoliday, ruleSubstitute, ruleHoliday, ruleSubstitute});
 }
 
 bool gsbUpdatePatternUse(platform::Database &db)
 {
     const int y = platform::now().date().year();
-    return db.execute(QStringLiteral("UPDATE tblDayPattern SET fldUse = 0"))
-           && db.execute(QStringLiteral("UPDATE tblDayPattern SET fldUse = -1 WHERE fldNo <> 0 AND fldNo IN (SELECT fldPattern FROM tblBase)"))
-           && db.execute(QStringLiteral("UPDATE tblDayPattern SET fldUse = -1 WHERE fldUse = 0 AND fldNo IN "
-                                        "(SELECT fldSyukujitu FROM tblSyukujitu WHERE fldDay = 0)"))
-           && db.execute(QStringLiteral("UPDATE tblDayPattern SET fldUse = -1 WHERE fldUse = 0 AND fldNo <> 0 AND fldNo IN "
-                                        "(SELECT fldPattern FROM tblYear WHERE fldYear BETWEEN ? AND ?)"),
-                         {y, y + 4});
+    const QString use = QStringLiteral(
+        "(CASE WHEN (fldNo <> 0 AND fldNo IN (SELECT fldPattern FROM tblBase)) "
+        "OR fldNo IN (SELECT fldSyukujitu FROM tblSyukujitu WHERE fldDay = 0) "
+        "OR (fldNo <> 0 AND fldNo IN (SELECT fldPattern FROM tblYear WHERE fldYear BETWEEN ?1 AND ?2)) THEN -1 ELSE 0 END)");
+    return db.execute(QStringLiteral("UPDATE tblDayPattern SET fldUse = %1 WHERE fldUse IS NOT %1").arg(use), {y, y + 4});
 }
 
 bool gsbUpdatePatternFlags() { return gdbWork && gsbUpdatePatternFlags(*gdbWork); }
