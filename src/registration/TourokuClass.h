@@ -32,18 +32,19 @@ public:
 
     // Writes a complete image to SaveAs (through a temporary file and a rename). On failure
     // SaveAs is left as it was and the working database is unchanged.
-    platform::Status DB2FILE(const QString &SaveAs, const QString &IVRFileName, const QString &PCFileName,
-                             const QString &LastUpdateTime);
+    [[nodiscard]] platform::Status DB2FILE(const QString &SaveAs, const QString &IVRFileName,
+                                           const QString &PCFileName, const QString &LastUpdateTime);
     // Checks the image in LoadAs (size, headers, block sums, data version, every field) and
     // unpacks it in one transaction; a refused image leaves the working database untouched.
-    platform::Status FILE2DB(const QString &LoadAs, QString &resIVRFileName, QString &resPCFileName,
-                             QString &resLastUpdateTime);
+    [[nodiscard]] platform::Status FILE2DB(const QString &LoadAs, QString &resIVRFileName,
+                                           QString &resPCFileName, QString &resLastUpdateTime);
 
     // The same in memory, for callers that hold the bytes already.
-    platform::Result<registration::ImageBytes> packImage(const QString &IVRFileName, const QString &PCFileName,
-                                                         const QString &LastUpdateTime);
-    platform::Status unpackImage(const registration::ImageBytes &image, QString &resIVRFileName,
-                                 QString &resPCFileName, QString &resLastUpdateTime);
+    [[nodiscard]] platform::Result<registration::ImageBytes> packImage(const QString &IVRFileName,
+                                                                       const QString &PCFileName,
+                                                                       const QString &LastUpdateTime);
+    [[nodiscard]] platform::Status unpackImage(const registration::ImageBytes &image, QString &resIVRFileName,
+                                               QString &resPCFileName, QString &resLastUpdateTime);
 
     // The frame check of FILE2DB: size, block headers, block numbers, block sums, data version.
     static platform::Status checkFrame(const registration::ImageBytes &image);
