@@ -194,14 +194,7 @@ void UcNumeric::txtNumeric_Change()
     if (m_busy)
         return; // the nested change of the correction below
     m_busy = true;
-    const QString text = m_txtNumeric->text();
-    const QString clamped = gfnsLimitNumText(text, qint16(m_min), qint16(m_max));
-    if (clamped != text) {
-        m_txtNumeric->setText(clamped);
-        gsbSelectAllText(m_txtNumeric);
-        if (m_beepOn)
-            common::soundOutput().beep();
-    }
+    limitNumericBox(m_txtNumeric, qint16(m_min), qint16(m_max), m_beepOn);
     m_busy = false;
     emit Change();
 }

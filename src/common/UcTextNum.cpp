@@ -50,14 +50,7 @@ void UcTextNum::txtNumeric_Change()
     if (m_busy)
         return;
     m_busy = true;
-    const QString text = m_txtNumeric->text();
-    const QString clamped = gfnsLimitNumText(text, m_min, m_max);
-    if (clamped != text) {
-        m_txtNumeric->setText(clamped);
-        gsbSelectAllText(m_txtNumeric);
-        if (m_beepOn)
-            common::soundOutput().beep();
-    }
+    limitNumericBox(m_txtNumeric, m_min, m_max, m_beepOn);
     m_busy = false;
     emit Change();
 }

@@ -54,8 +54,11 @@ const Table &lanTable()
         {ERR_BUSY, plain48("現在接続できません。しばらくしてから再接続して下さい。")},
         {ERR_IVR_INTERNAL, plain48("装置で致命的なエラーが発生しました。")},
         {ERR_BAD_DATA, plain48("送信したデータが異常です。")},
-        {10049, plain48("無効なIPアドレスです。")},
-        {10061, plain48("接続が拒否されました。")},
+        {ERR_RECEIVED_DATA, plain48("受信したデータが正しくありません。")},
+        {ERR_FILE, plain48("受信したデータを保存できませんでした。")},
+        {ERR_SOCKET_ADDRESS, plain48("無効なIPアドレスです。")},
+        {ERR_SOCKET_RESET, plain48("接続先から接続が切断されました。")},
+        {ERR_SOCKET_REFUSED, plain48("接続が拒否されました。")},
     };
     return t;
 }

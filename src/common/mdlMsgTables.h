@@ -21,7 +21,7 @@ struct Shown {
     int buttonSet = 0;
 };
 
-// LAN link error codes of the LAN control
+// Link error codes of the LAN control's status event; larger numbers are socket error numbers.
 enum LanError : int {
     ERR_SUM = 17,
     ERR_TIMEOUT = 18,
@@ -31,6 +31,15 @@ enum LanError : int {
     ERR_BUSY = 22,
     ERR_IVR_INTERNAL = 23,
     ERR_BAD_DATA = 24,
+    // Our own: received data that cannot be stored safely (device number, tally kind).
+    ERR_RECEIVED_DATA = 25,
+    // Our own: a work file could not be read or written.
+    ERR_FILE = 26,
+    // Socket error numbers the screens name.
+    ERR_SOCKET_ADDRESS = 10049,
+    ERR_SOCKET_RESET = 10054,
+    ERR_SOCKET_TIMEOUT = 10060,
+    ERR_SOCKET_REFUSED = 10061,
 };
 
 Shown lanError(int code, const QString &registeredIvrNo, const QString &connectedIvrNo);

@@ -19,6 +19,27 @@ common::PickerHandler &pickerHandler()
 
 QString runPicker(const common::PickerRequest &r) { return pickerHandler() ? pickerHandler()(r) : QString(); }
 
+// The folder a picker last left in the settings file's section, while it still exists.
+QString rememberedFolder(const QString &section)
+{
+    const QString app = platform::appPath();
+    const QString folder = gfnsReadIni(kSettingFile, section, QStringLiteral("Path"), app);
+    return QFileInfo(folder).isDir() ? folder : app;
+}
+
+common::PickerRequest openFileRequest(QObject *owner, const QString &title, const QString &startFolder, const QString &description,
+                                      const QString &pattern)
+{
+    common::PickerRequest r;
+    r.kind = common::PickerRequest::OpenFile;
+    r.title = title;
+    r.startFolder = startFolder;
+    r.filterDescription = description;
+    r.filterPattern = pattern;
+    r.owner = owner;
+    return r;
+}
+
 QString folderOf(const QString &file)
 {
     if (file.isEmpty())
@@ -43,19 +64,9 @@ QString gfnsSelectFolder(const QString &sTitle, QObject *owner, const QString &s
 
 QString gfnsSelectHexFile(QObject *owner, const QString &sTitle, QString &sFolder)
 {
-    const QString app = platform::appPath();
-    QString start = gfnsReadIni(kSettingFile, QStringLiteral("Program"), QStringLiteral("Path"), app);
-    if (!QFileInfo(start).isDir())
-        start = app;
+    const QString start = rememberedFolder(QStringLiteral("Program"));
     sFolder = start;
-    common::PickerRequest r;
-    r.kind = common::PickerRequest::OpenFile;
-    r.title = sTitle;
-    r.startFolder = start;
-    r.filterDescription = QStringLiteral("HEXファイル(*.hex)");
-    r.filterPattern = QStringLiteral("*.hex");
-    r.owner = owner;
-    const QString chosen = runPicker(r);
+    const QString chosen = runPicker(openFileRequest(owner, sTitle, start, QStringLiteral("HEXファイル(*.hex)"), QStringLiteral("*.hex")));
     sFolder = folderOf(chosen);
     if (!chosen.isEmpty())
         gfnfWriteIni(kSettingFile, QStringLiteral("Program"), QStringLiteral("Path"), sFolder);
@@ -70,18 +81,8 @@ QString gfnsSelectIVDFile(QObject *owner, QString &sTitle)
             exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
         sTitle = QFileInfo(exe).completeBaseName();
     }
-    const QString app = platform::appPath();
-    QString start = gfnsReadIni(kSettingFile, QStringLiteral("IVDFolder"), QStringLiteral("Path"), app);
-    if (!QFileInfo(start).isDir())
-        start = app;
-    common::PickerRequest r;
-    r.kind = common::PickerRequest::OpenFile;
-    r.title = sTitle;
-    r.startFolder = start;
-    r.filterDescription = QStringLiteral("RUD-9286登録データ (*.ivd)");
-    r.filterPattern = QStringLiteral("*.ivd");
-    r.owner = owner;
-    const QString chosen = runPicker(r);
+    const QString chosen = runPicker(openFileRequest(owner, sTitle, rememberedFolder(QStringLiteral("IVDFolder")),
+                                                     QStringLiteral("RUD-9286登録データ (*.ivd)"), QStringLiteral("*.ivd")));
     if (chosen.isEmpty())
         return QString();
     // The original's name buffer held 511 bytes and a NUL.

@@ -1,5 +1,7 @@
 #include "common/mdlWindow.h"
 
+#include "common/mdlSound.h"
+#include "common/mdlTextInput.h"
 #include "platform/Cp932.h"
 #include "platform/QtMessageBoxes.h"
 
@@ -179,4 +181,16 @@ void gsbShowSelectAll(QLineEdit *txt)
         return;
     txt->setVisible(true);
     gsbSelectAllText(txt);
+}
+
+void limitNumericBox(QLineEdit *txt, int min, int max, bool beep)
+{
+    const QString text = txt->text();
+    const QString clamped = gfnsLimitNumText(text, min, max);
+    if (clamped == text)
+        return;
+    txt->setText(clamped);
+    gsbSelectAllText(txt);
+    if (beep)
+        common::soundOutput().beep();
 }

@@ -31,6 +31,10 @@ qint16 gfniGetVScrollWidth();
 // Whether that very window is among the program's loaded windows.
 bool gfnfIsFormLoaded(const QWidget *frm);
 
+// Puts a numeric edit box back inside min-max (gfnsLimitNumText) when its text lies outside: the
+// corrected text is selected and, with beep, the beep sounds.
+void limitNumericBox(QLineEdit *txt, int min, int max, bool beep);
+
 // Selects the whole text of an edit box; gsbShowSelectAll also makes it visible.
 void gsbSelectAllText(QLineEdit *txt);
 void gsbShowSelectAll(QLineEdit *txt);

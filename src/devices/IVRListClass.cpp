@@ -2,10 +2,10 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
-#include "common/mdlIni.h"
 #include "devices/IVRListRules.h"
 #include "platform/AppPath.h"
 #include "platform/Database.h"
+#include "platform/Ini.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -239,10 +239,12 @@ IVRListImportResult IVRListClass::ImportIni(const QString &iniFileName)
     QVector<IVRListItem> items;
     QSet<QString> numbers;
     QSet<QString> addresses;
+    // Read once: a thousand devices take six values each.
+    const platform::ini::Sections ini(platform::appFile(iniFileName));
     for (int n = 1; n <= devices::kIvrListMax; ++n) {
         const QString key = QStringLiteral("IVR") + QString::number(n);
         const auto read = [&](const char *section, const QString &def) {
-            return gfnsReadIni(iniFileName, QString::fromLatin1(section), key, def).trimmed();
+            return ini.value(QString::fromLatin1(section), key, def).trimmed();
         };
         const QString ivrNo = read("IVRNo", QString());
         if (ivrNo.isEmpty())

@@ -46,23 +46,37 @@ QString bcdDateTimeText(const char *b, bool emptyWhenUnset)
         .arg(two(1), two(2), two(3), two(4), two(5));
 }
 
+bool splitActMode(int m, ActMode *kind, int *number)
+{
+    struct Range {
+        int first, last;
+        ActMode kind;
+        bool numbered;
+    };
+    static const Range ranges[] = {
+        {0, 0, ActMode::Taiki, false},      {1, 20, ActMode::Sentaku, true},      {32, 32, ActMode::Direct, false},
+        {48, 49, ActMode::Tree, true},      {64, 163, ActMode::Muzyouken, true}, {176, 176, ActMode::CS, false},
+        {192, 201, ActMode::Outou, true},
+    };
+    for (const Range &r : ranges) {
+        if (m >= r.first && m <= r.last) {
+            *kind = r.kind;
+            *number = r.numbered ? m - r.first + 1 : 0;
+            return true;
+        }
+    }
+    return false;
+}
+
 QString actModeToken(int m)
 {
-    if (m == 0)
-        return QStringLiteral("TAIKI");
-    if (m >= 1 && m <= 20)
-        return QStringLiteral("SENTAKU%1").arg(m);
-    if (m == 32)
-        return QStringLiteral("DIRECT");
-    if (m >= 48 && m <= 49)
-        return QStringLiteral("TREE%1").arg(m - 47);
-    if (m >= 64 && m <= 163)
-        return QStringLiteral("MUZYOUKEN%1").arg(m - 63);
-    if (m == 176)
-        return QStringLiteral("CS");
-    if (m >= 192 && m <= 201)
-        return QStringLiteral("OUTOU%1").arg(m - 191);
-    return QString();
+    static const char *const tokens[] = {"TAIKI", "SENTAKU", "DIRECT", "TREE", "MUZYOUKEN", "CS", "OUTOU"};
+    ActMode kind;
+    int number = 0;
+    if (!splitActMode(m, &kind, &number))
+        return QString();
+    const QString token = QString::fromLatin1(tokens[static_cast<int>(kind)]);
+    return number > 0 ? token + QString::number(number) : token;
 }
 
 QString dottedAddress(const QString &host)

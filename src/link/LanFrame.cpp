@@ -13,12 +13,16 @@ quint16 frameSum(const char *data, qsizetype length)
     return static_cast<quint16>(sum & 0xFFFF);
 }
 
-void appendChecksum(QByteArray &frame)
+namespace {
+// Two bytes, low first, as every number of a frame is laid out.
+void appendU16(QByteArray &bytes, quint16 value)
 {
-    const quint16 sum = frameSum(frame.constData(), frame.size());
-    frame.append(static_cast<char>(sum & 0xFF));
-    frame.append(static_cast<char>(sum >> 8));
+    bytes.append(static_cast<char>(value & 0xFF));
+    bytes.append(static_cast<char>(value >> 8));
 }
+} // namespace
+
+void appendChecksum(QByteArray &frame) { appendU16(frame, frameSum(frame.constData(), frame.size())); }
 
 bool checkPacket(const QByteArray &frame)
 {
@@ -50,8 +54,7 @@ QByteArray head(quint16 length, quint8 code, quint8 param)
     f.reserve(length);
     f.append(kTag, kTagSize);
     f.append('\0');
-    f.append(static_cast<char>(length & 0xFF));
-    f.append(static_cast<char>(length >> 8));
+    appendU16(f, length);
     f.append(static_cast<char>(code));
     f.append(static_cast<char>(param));
     return f;
@@ -73,8 +76,7 @@ QByteArray makeBlockFrame(quint8 blockCode, quint16 fileNo, const QByteArray &da
 {
     QByteArray f = head(static_cast<quint16>(kBlockFrameSize), blockCode, 0);
     f.append(QByteArray(kCommandDataSize, '\0'));
-    f.append(static_cast<char>(fileNo & 0xFF));
-    f.append(static_cast<char>(fileNo >> 8));
+    appendU16(f, fileNo);
     QByteArray block = data.left(kBlockSize);
     if (block.size() < kBlockSize)
         block.append(QByteArray(kBlockSize - block.size(), '\0'));

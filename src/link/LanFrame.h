@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/mdlMsgTables.h"
+
 #include <cstdint>
 
 #include <QByteArray>
@@ -60,26 +62,9 @@ enum AnswerCode : quint8 {
     ANS_ALARM = 0xFF,
 };
 
-// Link error codes of the status event; larger numbers are socket error numbers.
-enum LinkError : int {
-    ERR_SUM = 17,
-    ERR_TIMEOUT = 18,
-    ERR_LENGTH = 19,
-    ERR_FILENO = 20,
-    ERR_IVRNO = 21,
-    ERR_BUSY = 22,
-    ERR_IVR_INTERNAL = 23,
-    ERR_BAD_DATA = 24,
-    // Our own: received data that cannot be stored safely (device number, tally kind).
-    ERR_RECEIVED_DATA = 25,
-    // Our own: a work file could not be read or written.
-    ERR_FILE = 26,
-    // Socket error numbers the screens name.
-    ERR_SOCKET_ADDRESS = 10049,
-    ERR_SOCKET_RESET = 10054,
-    ERR_SOCKET_TIMEOUT = 10060,
-    ERR_SOCKET_REFUSED = 10061,
-};
+// Link error codes of the status event: one list with the texts the screens show for them.
+using LinkError = msgtables::LanError;
+using enum msgtables::LanError;
 
 // File types of SendFile/ReceiveFile: the start command codes in decimal.
 enum FileType : int {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "link/IVRInfo.h"
 #include "platform/Clock.h"
 
 namespace lanlink::packet {
@@ -67,25 +68,18 @@ QString statusEventText(int changedStatus, int answer, int errorCode, const QStr
 
 QString modeCaption(int m, bool *ok)
 {
+    static const QString captions[] = {QStringLiteral("待機"),       QStringLiteral("選択転送"), QStringLiteral("ダイレクト転送"),
+                                       QStringLiteral("ツリー転送"), QStringLiteral("無条件転送"), QStringLiteral("お待たせ"),
+                                       QStringLiteral("応答専用")};
+    ActMode kind;
+    int number = 0;
+    const bool known = splitActMode(m, &kind, &number);
     if (ok)
-        *ok = true;
-    if (m == 0)
-        return QStringLiteral("待機");
-    if (m >= 1 && m <= 20)
-        return QStringLiteral("選択転送%1").arg(m);
-    if (m == 32)
-        return QStringLiteral("ダイレクト転送");
-    if (m >= 48 && m <= 49)
-        return QStringLiteral("ツリー転送%1").arg(m - 47);
-    if (m >= 64 && m <= 163)
-        return QStringLiteral("無条件転送%1").arg(m - 63);
-    if (m == 176)
-        return QStringLiteral("お待たせ");
-    if (m >= 192 && m <= 201)
-        return QStringLiteral("応答専用%1").arg(m - 191);
-    if (ok)
-        *ok = false;
-    return QString();
+        *ok = known;
+    if (!known)
+        return QString();
+    const QString &caption = captions[static_cast<int>(kind)];
+    return number > 0 ? caption + QString::number(number) : caption;
 }
 
 QString minutesSeconds(int t) { return QStringLiteral("%1分%2秒").arg(t / 60).arg(t % 60); }

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -90,31 +91,49 @@ private:
 
 } // namespace
 
-QString read(const QString &filePath, const QString &section, const QString &key, const QString &defaultValue)
+Sections::Sections(const QString &filePath)
 {
-    QString current;
-    bool inSection = false;
-    QString value = defaultValue;
-    for (const QString &line : readLines(filePath)) {
+    QSet<QString> seen;
+    QHash<QString, QString> *current = nullptr;
+    for (const QString &line : readLines(filePath, &m_exists)) {
         QString name, k, v;
         if (sectionHeader(line, &name)) {
-            if (inSection)
-                break;
-            inSection = same(name, section);
+            const QString folded = name.toCaseFolded();
+            // A later section of a name already seen is never looked at.
+            current = seen.contains(folded) ? nullptr : &m_sections[folded];
+            seen.insert(folded);
             continue;
         }
-        if (inSection && keyLine(line, &k, &v) && same(k, key)) {
+        if (current && keyLine(line, &k, &v)) {
+            const QString key = k.toCaseFolded();
+            if (current->contains(key))
+                continue;
             if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
                                   || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
                 v = v.mid(1, v.size() - 2);
-            value = v;
-            break;
+            current->insert(key, v);
         }
+    }
+}
+
+QString Sections::value(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    QString value = defaultValue;
+    const auto s = m_sections.constFind(section.toCaseFolded());
+    if (s != m_sections.constEnd()) {
+        const auto v = s->constFind(key.toCaseFolded());
+        if (v != s->constEnd())
+            value = *v;
     }
     const int nul = value.indexOf(QChar(0));
     if (nul >= 0)
         value.truncate(nul);
     return cp932::cut(value, kValueBytes);
+}
+
+QString read(const QString &filePath, const QString &section, const QString &key, const QString &defaultValue)
+{
+    return Sections(filePath).value(section, key, defaultValue);
 }
 
 bool write(const QString &filePath, const QString &section, const QString &key, const QString &value)

@@ -1,52 +1,9 @@
 #include "registration/TransListLocal.h"
 
-#include "common/Globals.h"
-#include "common/mdlDatabase.h"
-#include "common/mdlMessage.h"
 #include "platform/Database.h"
 #include "registration/TransListClass.h"
 
 namespace registration::local {
-
-bool checkTransListPrintData()
-{
-    DbHandle db;
-    gsbOpenDB(db, gsWorkDatPath);
-    bool something = false;
-    const auto rows = db->query(QStringLiteral("SELECT fldSetNo, fldData, fldTEL1, fldTEL2, fldTEL3 FROM tblSetting WHERE (fldSetNo = 3) OR (fldSetNo = 1014)"));
-    for (const auto &r : rows) {
-        if (r.at(0).toInt() == 3 && !r.at(1).toString().isEmpty())
-            something = true;
-        if (r.at(0).toInt() == 1014 && !r.at(2).toString().isEmpty())
-            something = true;
-    }
-    if (!something)
-        something = db->scalar(QStringLiteral("SELECT COUNT(*) FROM tblTransList")).toInt() > 0;
-    gsbCloseDB(db);
-    if (!something)
-        gfniShowMsg(QStringLiteral("登録がないので印刷できません。"), 48);
-    return something;
-}
-
-std::array<bool, 101> allUsedTrans(platform::Database &db)
-{
-    std::array<bool, 101> used{};
-    const auto mark = [&used](const QVariant &v) {
-        bool ok = false;
-        const int n = v.toInt(&ok);
-        if (ok && n >= 0 && n <= 100)
-            used[size_t(n)] = true;
-    };
-    for (const QString &t : {QStringLiteral("tblTransInfo"), QStringLiteral("tblTree"), QStringLiteral("tblTree2F")})
-        for (const auto &r : db.query(QStringLiteral("SELECT fldTransNo1, fldTransNo2, fldTransNo3 FROM ") + t + QStringLiteral(" WHERE fldUse <> 0")))
-            for (const QVariant &v : r)
-                mark(v);
-    for (const QString &t : {QStringLiteral("tblDirect"), QStringLiteral("tblCS"), QStringLiteral("tblOutou")})
-        for (const auto &r : db.query(QStringLiteral("SELECT fldTransNo FROM ") + t + QStringLiteral(" WHERE fldTransUse <> 0")))
-            mark(r.at(0));
-    used[0] = false; // a general/ND destination is no list entry
-    return used;
-}
 
 namespace {
 

@@ -279,79 +279,74 @@ void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, boo
     gsbCloseDB(db);
 }
 
-bool gsbGetModeUse(platform::Database &db, ModeUseData &data, bool fIVRGate)
-{
-    bool ok = false;
-    const auto r = db.query(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldDirectUse, fldMuzyoukenUse, fldCSUse, "
-                                           "fldOutouUse, fldTimerUse FROM tblModeUse ORDER BY rowid LIMIT 1"),
-                            {}, &ok);
-    if (!ok || r.isEmpty())
-        return false;
-    const QVariantList &v = r.first();
-    data.IVRUse = flag(v.at(0));
-    const bool sub = !fIVRGate || data.IVRUse;
-    data.SentakuUse = sub && flag(v.at(1));
-    data.TreeUse = sub && flag(v.at(2));
-    data.DirectUse = sub && flag(v.at(3));
-    data.MuzyoukenUse = sub && flag(v.at(4));
-    data.CSUse = flag(v.at(5));
-    data.OutouUse = flag(v.at(6));
-    data.TimerUse = flag(v.at(7));
-    return true;
-}
-
-void gsbGetModeUse(ModeUseData &data, bool fIVRGate)
-{
-    DbHandle db;
-    gsbOpenDB(db, gsWorkDatPath);
-    if (db)
-        gsbGetModeUse(*db, data, fIVRGate);
-    gsbCloseDB(db);
-}
-
 bool gfnfIsOutouUsable()
 {
+    ModeUseData mode;
+    gsbGetModeUse(mode, true);
+    if (!mode.OutouUse)
+        return false;
+    const int call = gfniGetTensouValue(TS_OUTOU_CALL);
+    if (call != 1 && call != 2)
+        return true;
     DbHandle db;
     gsbOpenDB(db, gsWorkDatPath);
     if (!db)
         return false;
-    ModeUseData mode;
-    if (!gsbGetModeUse(*db, mode, true) || !mode.OutouUse)
-        return false;
-    const int call = registration::readers::tensouValue(*db, TS_OUTOU_CALL).value_or(0);
-    if (call == 1 || call == 2)
-        return number(db->scalar(QStringLiteral("SELECT fldTransNo FROM tblOutou WHERE fldItemNo = 1"))) != kNone;
-    return true;
+    const bool set = item(*db, QStringLiteral("tblOutou"), 1).no != kNone;
+    gsbCloseDB(db);
+    return set;
 }
 
-void gsbGetAllUsedTrans(UsedTransFlags &afUsed)
+void gsbGetModeUse(ModeUseData &udtModeUse, bool fIVRGate)
 {
-    afUsed.fill(false);
+    udtModeUse = {};
     DbHandle db;
     gsbOpenDB(db, gsWorkDatPath);
     if (!db)
         return;
-    ModeUseData mode;
-    if (gsbGetModeUse(*db, mode, true)) {
-        auto add = [&](int kind) {
-            UsedTransFlags local{};
-            bool a, b, c, d, e;
-            gsbGetUsedTransKind(*db, kind, a, b, c, d, local, 0, e);
-            for (size_t i = 0; i < local.size(); ++i)
-                afUsed[i] = afUsed[i] || local[i];
-        };
-        if (mode.SentakuUse)
-            add(0);
-        if (mode.TreeUse)
-            add(1);
-        if (mode.DirectUse)
-            add(2);
-        if (mode.CSUse)
-            add(4);
-        if (mode.OutouUse)
-            add(5);
-        if (mode.MuzyoukenUse && mode.TimerUse)
-            add(7);
-    }
+    const auto rows = db->query(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldDirectUse, fldMuzyoukenUse, fldCSUse, "
+                                               "fldOutouUse, fldTimerUse FROM tblModeUse LIMIT 1"));
     gsbCloseDB(db);
+    if (rows.isEmpty()) {
+        qCWarning(lcUsedTrans) << "no mode use row";
+        return;
+    }
+    const QVariantList &r = rows.first();
+    udtModeUse.IVRUse = flag(r.at(0));
+    if (!fIVRGate || udtModeUse.IVRUse) {
+        udtModeUse.SentakuUse = flag(r.at(1));
+        udtModeUse.TreeUse = flag(r.at(2));
+        udtModeUse.DirectUse = flag(r.at(3));
+        udtModeUse.MuzyoukenUse = flag(r.at(4));
+    }
+    udtModeUse.CSUse = flag(r.at(5));
+    udtModeUse.OutouUse = flag(r.at(6));
+    udtModeUse.TimerUse = flag(r.at(7));
+}
+
+void gsbGetAllUsedTrans(UsedTransFlags &afUsed)
+{
+    ModeUseData modes;
+    gsbGetModeUse(modes, true);
+    afUsed.fill(false);
+    const auto join = [&afUsed](int kind, int pattern) {
+        bool v = false, d = false, h = false, g = false, dv = false;
+        UsedTransFlags one{};
+        gsbGetUsedTransKind(kind, v, d, h, g, one, pattern, dv);
+        for (size_t i = 0; i < afUsed.size(); ++i)
+            afUsed[i] = afUsed[i] || one[i];
+    };
+    if (modes.SentakuUse)
+        join(0, 0);
+    if (modes.TreeUse)
+        join(1, 0);
+    if (modes.DirectUse)
+        join(2, 0);
+    if (modes.CSUse)
+        join(4, 0);
+    if (modes.OutouUse)
+        join(5, 0);
+    // Unconditional destinations count only through the annual timer's steps.
+    if (modes.MuzyoukenUse && modes.TimerUse)
+        join(7, 0);
 }

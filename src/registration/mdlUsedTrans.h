@@ -6,6 +6,21 @@ namespace platform {
 class Database;
 }
 
+// The operation modes switched on (the single row of tblModeUse).
+struct ModeUseData {
+    bool IVRUse = false;
+    bool SentakuUse = false;
+    bool TreeUse = false;
+    bool DirectUse = false;
+    bool MuzyoukenUse = false;
+    bool CSUse = false;
+    bool OutouUse = false;
+    bool TimerUse = false;
+};
+
+// Reads the mode use; with fIVRGate the four voice-response sub-modes read False while IVRUse is off.
+void gsbGetModeUse(ModeUseData &udtModeUse, bool fIVRGate);
+
 // Flags indexed by destination number: 0 the general destination, 1-100 entries of the list.
 using UsedTransFlags = std::array<bool, 101>;
 
@@ -19,21 +34,11 @@ void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, boo
 void gsbGetUsedTransKind(platform::Database &db, int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, bool &fHookingUsed,
                          bool &fGeneralUsed, UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV);
 
-// The operation modes switched on (tblModeUse); with the gate, the four sub-modes of the voice
-// response read False while the voice response itself is off.
-struct ModeUseData {
-    bool IVRUse = false;
-    bool SentakuUse = false;
-    bool TreeUse = false;
-    bool DirectUse = false;
-    bool MuzyoukenUse = false;
-    bool CSUse = false;
-    bool OutouUse = false;
-    bool TimerUse = false;
-};
-void gsbGetModeUse(ModeUseData &data, bool fIVRGate);
-bool gsbGetModeUse(platform::Database &db, ModeUseData &data, bool fIVRGate);
-// The answer-only mode can run as registered.
+// The answer-only mode can run as registered: it is switched on and, when it calls while the bell
+// rings, its first destination is set.
 bool gfnfIsOutouUsable();
-// Every destination that a switched-on kind uses.
+
+// Marks every destination that an operation mode in use refers to: the marks of the selection, tree,
+// direct, hold-queue and answer-only modes, and of the annual timer while unconditional transfer is
+// on, joined. All 101 elements are overwritten.
 void gsbGetAllUsedTrans(UsedTransFlags &afUsed);

@@ -450,6 +450,24 @@ TEST(ModelessMsg, EmptyCaptionBecomesTheTitleAndWithoutScreensTheSeamAnswers)
     EXPECT_EQ(boxes.asked()[0].style, 4 | 256 | 32);
 }
 
+namespace {
+
+// A copy of the real template saved as an older program wrote it (without the per-line rows
+// 651-654), opened on db.
+::testing::AssertionResult olderSavedFile(testsupport::TempAppDir &app, const QString &ivd, DbHandle &db)
+{
+    if (!platform::copyDataFile(app.file(QStringLiteral("Regist.dat")), ivd))
+        return ::testing::AssertionFailure() << "no copy of the template";
+    QFile::setPermissions(ivd, QFile::ReadOwner | QFile::WriteOwner);
+    gsbOpenDB(db, ivd);
+    if (!db)
+        return ::testing::AssertionFailure() << "not opened";
+    db->execute(QStringLiteral("DELETE FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654"));
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
 // A saved file made from the real template: an older file gains the 50 rows; a newer major
 // version is refused.
 TEST(DataFileUpgrade, SavedFileFromTheTemplate)
@@ -459,12 +477,9 @@ TEST(DataFileUpgrade, SavedFileFromTheTemplate)
     testsupport::TempAppDir app;
     testsupport::MsgBoxResponder boxes;
     const QString ivd = app.file(QStringLiteral("保存.ivd"));
-    ASSERT_TRUE(platform::copyDataFile(app.file(QStringLiteral("Regist.dat")), ivd));
-    QFile::setPermissions(ivd, QFile::ReadOwner | QFile::WriteOwner);
     {
         DbHandle db;
-        gsbOpenDB(db, ivd);
-        db->execute(QStringLiteral("DELETE FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654"));
+        ASSERT_TRUE(olderSavedFile(app, ivd, db));
         const int before = db->scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting")).toInt();
         gdbWork = std::move(db);
         gsbUpgradeDataFile();
@@ -490,11 +505,8 @@ TEST(DataFileUpgrade, AFailedLineUpgradeAddsNeitherFamily)
         GTEST_SKIP() << "needs the built template database (RUD_TEMPLATE_DIR)";
     testsupport::TempAppDir app;
     const QString ivd = app.file(QStringLiteral("old.ivd"));
-    ASSERT_TRUE(platform::copyDataFile(app.file(QStringLiteral("Regist.dat")), ivd));
-    QFile::setPermissions(ivd, QFile::ReadOwner | QFile::WriteOwner);
     DbHandle db;
-    gsbOpenDB(db, ivd);
-    db->execute(QStringLiteral("DELETE FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654"));
+    ASSERT_TRUE(olderSavedFile(app, ivd, db));
     ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO tblSetting (fldSetType, fldSetNo, fldOrder) VALUES (9, 1100, 999)")));
     gdbWork = std::move(db);
     gsbUpgradeDataFile();

@@ -50,6 +50,9 @@ TEST(MsgTables, LanErrors)
         {"22", lanError(22, "", ""), P, QStringLiteral("現在接続できません。しばらくしてから再接続して下さい。"), 48, 0},
         {"23", lanError(23, "", ""), P, QStringLiteral("装置で致命的なエラーが発生しました。"), 48, 0},
         {"24", lanError(24, "", ""), P, QStringLiteral("送信したデータが異常です。"), 48, 0},
+        {"25", lanError(25, "", ""), P, QStringLiteral("受信したデータが正しくありません。"), 48, 0},
+        {"26", lanError(26, "", ""), P, QStringLiteral("受信したデータを保存できませんでした。"), 48, 0},
+        {"10054", lanError(10054, "", ""), P, QStringLiteral("接続先から接続が切断されました。"), 48, 0},
         {"10049", lanError(10049, "", ""), P, QStringLiteral("無効なIPアドレスです。"), 48, 0},
         {"10061", lanError(10061, "", ""), P, QStringLiteral("接続が拒否されました。"), 48, 0},
         {"10060", lanError(10060, "", ""), P, QStringLiteral("接続中にエラーが発生しました。(10060)"), 48, 0},
@@ -61,6 +64,7 @@ TEST(MsgTables, LanErrors)
         {"remote 18", remoteLanError(18), P, QStringLiteral("接続できません。"), 48, 0},
         {"remote 17", remoteLanError(17), P, QStringLiteral("受信したデータが異常です。"), 48, 0},
         {"remote 22", remoteLanError(22), P, QStringLiteral("現在接続できません。しばらくしてから再接続して下さい。"), 48, 0},
+        {"remote 26", remoteLanError(26), P, QStringLiteral("受信したデータを保存できませんでした。"), 48, 0},
         {"remote 10061", remoteLanError(10061), P, QStringLiteral("接続が拒否されました。"), 48, 0},
     };
     for (const Case &c : cases)

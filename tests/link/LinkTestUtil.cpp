@@ -1,6 +1,20 @@
 #include "LinkTestUtil.h"
 
+#include <QFile>
+
 namespace linktest {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QByteArray infoBlock(const QByteArray &ivrNo)
 {

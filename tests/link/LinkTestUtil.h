@@ -58,6 +58,11 @@ struct Event {
 };
 inline void PrintTo(const Event &e, std::ostream *os) { *os << "(" << e.status << "," << e.answer << "," << e.error << ")"; }
 
+// Whole-file helpers of the tests: writeFile is false unless every byte was written; readFile
+// gives nothing for a file it cannot open.
+bool writeFile(const QString &path, const QByteArray &bytes);
+QByteArray readFile(const QString &path);
+
 // Information block with a device number, everything else 0 unless set.
 QByteArray infoBlock(const QByteArray &ivrNo = "001");
 // An answer frame as the device sends it.

@@ -1,6 +1,7 @@
 // The device information block as the properties read it, and its debug log.
 #include "LinkTestUtil.h"
 #include "link/IVRInfo.h"
+#include "link/PacketText.h"
 #include "platform/AppPath.h"
 #include "support/TestSupport.h"
 
@@ -152,6 +153,45 @@ TEST(IVRInfo, BetweenConnectStartAndTheFirstAnswer)
     EXPECT_EQ(rig.ctl->n14_ArrivalRank(24), 255);
     EXPECT_EQ(rig.ctl->a01_IVRNo(), QString());
     EXPECT_EQ(rig.ctl->IP(), QStringLiteral("192.168.0.5"));
+}
+
+// The file token and the packet window's caption name the same ranges of the mode byte.
+TEST(IVRInfo, ModeTokensAndCaptionsAtEveryRangeEdge)
+{
+    struct Case {
+        int mode;
+        const char *token;
+        QString caption;
+    };
+    const Case cases[] = {
+        {0, "TAIKI", QStringLiteral("待機")},
+        {1, "SENTAKU1", QStringLiteral("選択転送1")},
+        {20, "SENTAKU20", QStringLiteral("選択転送20")},
+        {21, "", QString()},
+        {31, "", QString()},
+        {32, "DIRECT", QStringLiteral("ダイレクト転送")},
+        {47, "", QString()},
+        {48, "TREE1", QStringLiteral("ツリー転送1")},
+        {49, "TREE2", QStringLiteral("ツリー転送2")},
+        {50, "", QString()},
+        {63, "", QString()},
+        {64, "MUZYOUKEN1", QStringLiteral("無条件転送1")},
+        {163, "MUZYOUKEN100", QStringLiteral("無条件転送100")},
+        {164, "", QString()},
+        {176, "CS", QStringLiteral("お待たせ")},
+        {191, "", QString()},
+        {192, "OUTOU1", QStringLiteral("応答専用1")},
+        {201, "OUTOU10", QStringLiteral("応答専用10")},
+        {202, "", QString()},
+        {255, "", QString()},
+        {-1, "", QString()},
+    };
+    for (const Case &c : cases) {
+        bool known = false;
+        EXPECT_EQ(actModeToken(c.mode), QString::fromLatin1(c.token)) << c.mode;
+        EXPECT_EQ(packet::modeCaption(c.mode, &known), c.caption) << c.mode;
+        EXPECT_EQ(known, !c.caption.isEmpty()) << c.mode;
+    }
 }
 
 TEST(IVRInfo, TextForms)

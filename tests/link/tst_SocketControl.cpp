@@ -14,23 +14,13 @@ using linktest::answer;
 using linktest::Event;
 using linktest::imageBlock;
 using linktest::infoBlock;
+using linktest::readFile;
 using linktest::Rig;
+using linktest::writeFile;
 
 namespace {
 
 QList<Event> ev(std::initializer_list<Event> l) { return QList<Event>(l); }
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Moves a connected rig to the moment the queued command is in flight: the keep-alive in flight
 // is answered, the command's phase starts, the frame is sent.
@@ -38,6 +28,17 @@ void startQueued(Rig &rig)
 {
     rig.reply(answer(ANS_KEEPALIVE));
     rig.tick(); // phase reported, frame sent
+}
+
+// Connects and takes a registration receive into folder up to the acknowledged acceptance: the
+// next answer is the first image block.
+void startImageReceive(Rig &rig, const QString &folder)
+{
+    rig.connect();
+    rig.ctl->ReceiveFile(folder, FILETYPE_TDATA_RECEIVE);
+    startQueued(rig);
+    rig.reply(answer(ANS_ACCEPTED));
+    rig.tick();
 }
 
 } // namespace
@@ -377,11 +378,7 @@ TEST(SocketControl, ReceiveWithWrongFileNoEndsTheLink)
 {
     testsupport::TempAppDir dir(false);
     Rig rig;
-    rig.connect();
-    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
-    startQueued(rig);
-    rig.reply(answer(ANS_ACCEPTED)); // CMD_ACK queued
-    rig.tick();
+    startImageReceive(rig, dir.file(QStringLiteral("Work")));
     EXPECT_EQ(rig.lastWrittenCommand(), CMD_ACK);
     rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 2, 4, imageBlock(1)));
     rig.tick();
@@ -392,11 +389,7 @@ TEST(SocketControl, NewerDataVersionCancelsTheReceive)
 {
     testsupport::TempAppDir dir(false);
     Rig rig;
-    rig.connect();
-    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
-    startQueued(rig);
-    rig.reply(answer(ANS_ACCEPTED));
-    rig.tick();
+    startImageReceive(rig, dir.file(QStringLiteral("Work")));
     rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 1, 4, imageBlock(1, "200")));
     EXPECT_EQ(rig.events.mid(5), ev({{144, 0, 0}, {144, 0xF0, 0}, {145, 0, 0}, {145, 0x10, 0}}));
     rig.tick();
@@ -563,11 +556,7 @@ TEST(SocketControl, NamesFromAPartialImageStayInsideIt)
 {
     testsupport::TempAppDir dir(false);
     Rig rig;
-    rig.connect();
-    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
-    startQueued(rig);
-    rig.reply(answer(ANS_ACCEPTED));
-    rig.tick();
+    startImageReceive(rig, dir.file(QStringLiteral("Work")));
     QByteArray block1 = imageBlock(1);
     block1[0x043A] = 1; // mode use 0
     block1[0x0442] = 1; // selection pattern 1 in use
@@ -605,11 +594,7 @@ TEST(SocketControl, ReceiveIntoAMissingFolderEndsWithAFileError)
 {
     testsupport::TempAppDir dir(false);
     Rig rig;
-    rig.connect();
-    rig.ctl->ReceiveFile(dir.file(QStringLiteral("no/such/folder")), FILETYPE_TDATA_RECEIVE);
-    startQueued(rig);
-    rig.reply(answer(ANS_ACCEPTED));
-    rig.tick();
+    startImageReceive(rig, dir.file(QStringLiteral("no/such/folder")));
     rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 1, 4, imageBlock(1)));
     rig.tick(2);
     EXPECT_EQ(rig.events.mid(rig.events.size() - 2), ev({{240, 0, ERR_FILE}, {0, 0, 0}}));

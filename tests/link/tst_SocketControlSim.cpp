@@ -1,5 +1,6 @@
 // The LAN control end to end against the simulated device on the loopback address.
 #include "DeviceSim.h"
+#include "LinkTestUtil.h"
 #include "link/SocketControl.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
@@ -16,30 +17,11 @@
 #include <gtest/gtest.h>
 
 using namespace lanlink;
+using linktest::Event;
+using linktest::readFile;
+using linktest::writeFile;
 
 namespace {
-
-int g_argc = 1;
-char g_arg0[] = "tst_link_device";
-char *g_argv[] = {g_arg0, nullptr};
-
-void ensureApp()
-{
-    if (!QCoreApplication::instance())
-        new QCoreApplication(g_argc, g_argv);
-}
-
-struct Event {
-    int status, answer, error;
-    bool operator==(const Event &o) const { return status == o.status && answer == o.answer && error == o.error; }
-};
-void PrintTo(const Event &e, std::ostream *os) { *os << "(" << e.status << "," << e.answer << "," << e.error << ")"; }
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A control and a simulated device in one process. The tick clock stands still, so no reply
 // timeout can fire while the test pumps events: the loop below bounds the test instead.
@@ -47,7 +29,7 @@ class LinkSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensureApp();
+        testsupport::coreApp();
         platform::setTickClock([] { return qint64(0); });
         ASSERT_TRUE(sim.listen());
         QObject::connect(&ctl, &SocketControl::OnStatusChanged, &ctl, [this](int s, int a, int e) { events.append({s, a, e}); });
@@ -142,11 +124,7 @@ TEST_F(LinkSim, SentRegistrationImageArrivesByteIdentical)
     image[0x99FC] = 'Z';
     devicesim::fixBlockSums(image);
     const QString path = dir.file(QStringLiteral("Work/Touroku.dat"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(image);
-    }
+    ASSERT_TRUE(writeFile(path, image));
     ASSERT_TRUE(connectSim());
     ctl.SendFile(path, FILETYPE_TDATA_SEND);
     ASSERT_TRUE(runPhase(STATUS_SENDTDATA));
@@ -162,11 +140,7 @@ TEST_F(LinkSim, FirmwareSendArrivesInItsSlot)
     for (int i = 0; i < program.size(); ++i)
         program[i] = static_cast<char>(i % 251);
     const QString path = dir.file(QStringLiteral("Work/Prg.bin"));
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(program);
-    }
+    ASSERT_TRUE(writeFile(path, program));
     ASSERT_TRUE(connectSim());
     ctl.SendFile(path, FILETYPE_MDATA_SEND);
     ASSERT_TRUE(runPhase(STATUS_SENDMDATA));

@@ -74,6 +74,62 @@ TEST(Ini, SemanticsOfThePrivateProfileRoutines)
     EXPECT_EQ(platform::ini::read(legacy, "IVRName", "IVR1", ""), QStringLiteral("本社装置"));
 }
 
+TEST(Ini, SectionsReadOnceAnswerAsReadDoes)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path() + QStringLiteral("/IVRList.ini");
+    QFile out(f);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    QByteArray text = "Loose=before any section\r\n"
+                      "[IVRNo]\r\n"
+                      "; IVR1=comment\r\n"
+                      "IVR1 = 001 \r\n"
+                      "ivr1=002\r\n"
+                      "IVR2=\"  quoted  \"\r\n"
+                      "IVR3='x'\r\n"
+                      "IVR4=\r\n";
+    text += QByteArray("IVR5=ab\0cd\r\n", 12);
+    text += "[IVRName]\r\nIVR1=" + cp::encode(QStringLiteral("本社装置")) + "\r\n";
+    text += "IVR2=" + cp::encode(QString(130, QChar(0x3042))) + "\r\n";
+    text += "[ivrno]\r\nIVR9=later section of the same name\r\n";
+    out.write(text);
+    out.close();
+
+    struct Case {
+        const char *section, *key;
+        QString def, expected;
+    };
+    const Case cases[] = {
+        {"IVRNo", "IVR1", {}, QStringLiteral("001")},           // first key wins, trimmed
+        {"ivrno", "Ivr1", {}, QStringLiteral("001")},           // names without case
+        {"IVRNo", "IVR2", {}, QStringLiteral("  quoted  ")},    // quotes removed, inside kept
+        {"IVRNo", "IVR3", {}, QStringLiteral("x")},
+        {"IVRNo", "IVR4", QStringLiteral("dflt"), QString()},                   // empty, not the default
+        {"IVRNo", "IVR5", {}, QStringLiteral("ab")},            // cut at a NUL
+        {"IVRNo", "IVR9", QStringLiteral("none"), QStringLiteral("none")},      // only the first section of a name
+        {"IVRNo", "Loose", QStringLiteral("none"), QStringLiteral("none")},     // keys before any section
+        {"IVRName", "IVR1", {}, QStringLiteral("本社装置")},    // code page 932 file
+        {"IVRName", "IVR2", {}, QString(127, QChar(0x3042))},   // 254 bytes, whole characters
+        {"Missing", "IVR1", QStringLiteral("dflt"), QStringLiteral("dflt")},
+        {"IVRNo", "Missing", QString(300, QLatin1Char('d')), QString(254, QLatin1Char('d'))}, // defaults are cut too
+    };
+    const platform::ini::Sections sections(f);
+    EXPECT_TRUE(sections.exists());
+    for (const Case &c : cases) {
+        EXPECT_EQ(sections.value(c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(platform::ini::read(f, c.section, c.key, c.def), c.expected) << c.section << "/" << c.key;
+    }
+
+    // The values stay those of the file as loaded.
+    ASSERT_TRUE(platform::ini::write(f, "IVRNo", "IVR1", "099"));
+    EXPECT_EQ(sections.value("IVRNo", "IVR1", ""), QStringLiteral("001"));
+    EXPECT_EQ(platform::ini::Sections(f).value("IVRNo", "IVR1", ""), QStringLiteral("099"));
+
+    const platform::ini::Sections none(dir.path() + QStringLiteral("/none.ini"));
+    EXPECT_FALSE(none.exists());
+    EXPECT_EQ(none.value("IVRNo", "IVR1", "dflt"), QStringLiteral("dflt"));
+}
+
 TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstLetsGo)
 {
     testsupport::TempAppDir app(false);

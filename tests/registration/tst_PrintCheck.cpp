@@ -176,3 +176,41 @@ TEST_F(PrintCheck, HoldQueueSecondAndThirdOnlyWhenMoreThanTheFirstApplies)
     EXPECT_FALSE(u.flags[2]);
     EXPECT_FALSE(u.dbandv);
 }
+
+TEST_F(PrintCheck, AllUsedJoinsTheModesInUse)
+{
+    dest(1, 1);
+    dest(2, 0);
+    dest(3, 1);
+    exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 2 WHERE fldGroupNo = 1 AND fldStepNo = 1"));
+    exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 0, fldTransUse = -1 WHERE fldItemNo = 1"));
+    exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (1, 8, 0, 64)"));
+    exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 0, fldSentakuUse = -1, fldTreeUse = -1, fldDirectUse = -1, fldMuzyoukenUse = -1,"
+                        " fldCSUse = -1, fldOutouUse = -1, fldTimerUse = -1"));
+
+    // The voice-response gate keeps the sub-modes off; the others read as stored.
+    ModeUseData modes;
+    gsbGetModeUse(modes, true);
+    EXPECT_FALSE(modes.IVRUse || modes.SentakuUse || modes.TreeUse || modes.DirectUse || modes.MuzyoukenUse);
+    EXPECT_TRUE(modes.CSUse && modes.OutouUse && modes.TimerUse);
+    gsbGetModeUse(modes, false);
+    EXPECT_TRUE(modes.SentakuUse && modes.MuzyoukenUse);
+
+    // Only the hold queue contributes while the voice response is off; earlier contents go.
+    UsedTransFlags all;
+    all.fill(true);
+    gsbGetAllUsedTrans(all);
+    EXPECT_TRUE(all[0]);
+    EXPECT_FALSE(all[1] || all[2] || all[3]);
+
+    // With it on: selection and the timer's unconditional step, never the unconditional kind itself.
+    exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = -1"));
+    gsbGetAllUsedTrans(all);
+    EXPECT_TRUE(all[0] && all[1] && all[2]);
+    EXPECT_FALSE(all[3]); // a voice-warp entry with a number, reached by no timer step
+
+    // The timer needs unconditional transfer as well.
+    exec(QStringLiteral("UPDATE tblModeUse SET fldMuzyoukenUse = 0"));
+    gsbGetAllUsedTrans(all);
+    EXPECT_FALSE(all[1]);
+}

@@ -1,7 +1,7 @@
 #include "registration/ui/frmTourokuAs.h"
 
 #include "common/mdlReaders.h"
-#include "registration/TransListLocal.h"
+#include "editors/TransKind.h"
 #include "registration/ui/TransListPrint.h"
 
 #include "RegistFixture.h"
@@ -106,7 +106,7 @@ private:
         auto form = std::make_unique<frmTourokuAs>();
         if (flags) {
             flags(*form);
-        } else if (kind == local::TRANSKIND_TRANSLIST) {
+        } else if (kind == TRANSKIND_TRANSLIST) {
             bool v = false, d = false, h = false, g = false;
             gsbGetLineTypeUse(v, d, h, g);
             form->TransListEnabledV = v;
@@ -140,7 +140,7 @@ private slots:
 
     void controlsCarryTheirNames()
     {
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         for (const char *name : {"ssTransList", "ssPrint"})
             QVERIFY2(child<QTableWidget>(form.get(), QLatin1String(name)), name);
         for (const char *name : {"txtName", "txtTEL", "txtDialInName_0", "txtDialInTEL_2"})
@@ -178,7 +178,7 @@ private slots:
                 click(f, QStringLiteral("cmdSetBack"));
             },
             &ran);
-        glEditTransKind = local::TRANSKIND_DIRECT;
+        glEditTransKind = TRANSKIND_DIRECT;
         const TransListItem current{QStringLiteral("支店'A"), QStringLiteral("0311112222"), LINETYPE_VOICEWARP};
         const TransListItem got = gfnfSelectTransferDest(true, true, false, true, current);
         QVERIFY(ran);
@@ -191,7 +191,7 @@ private slots:
     {
         bool ran = false;
         whenShown([](frmTourokuAs *f) { click(f, QStringLiteral("cmdBack")); }, &ran);
-        glEditTransKind = local::TRANSKIND_CS;
+        glEditTransKind = TRANSKIND_CS;
         const TransListItem got = gfnfSelectTransferDest(true, true, false, true, TransListItem{});
         QVERIFY(ran);
         QCOMPARE(got, TransListItem{});
@@ -200,7 +200,7 @@ private slots:
     void pickingGreysWhatMayNotBePicked()
     {
         // Dial-in digit count 4: entry 4 (six digits) is grey in picking, normal in list editing.
-        auto form = open(local::TRANSKIND_SENTAKU, [](frmTourokuAs &f) {
+        auto form = open(TRANSKIND_SENTAKU, [](frmTourokuAs &f) {
             f.TransListEnabledV = true;
             f.TransListEnabledD = QStringLiteral("True");
         });
@@ -217,7 +217,7 @@ private slots:
         QVERIFY(!child<QPushButton>(form.get(), QStringLiteral("cmdSetBack"))->isEnabled());
         form.reset();
 
-        auto editing = open(local::TRANSKIND_TRANSLIST);
+        auto editing = open(TRANSKIND_TRANSLIST);
         QVERIFY(!editing->rowGrey(9));
         QVERIFY(!editing->rowGrey(2)); // connection type 2: standby rows may be edited
     }
@@ -231,7 +231,7 @@ private slots:
                 click(f, QStringLiteral("cmdSetBack"));
             },
             &ran);
-        glEditTransKind = local::TRANSKIND_OUTOU;
+        glEditTransKind = TRANSKIND_OUTOU;
         const TransListItem got = gfnfSelectTransferDest(false, true, false, true, TransListItem{QString(), QString(), LINETYPE_GENERAL});
         QVERIFY(ran);
         QCOMPARE(got.LineType, quint8(LINETYPE_GENERAL));
@@ -242,7 +242,7 @@ private slots:
     void captionsAndDigitLimits()
     {
         fx->unit(true, 2, 10);
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         clickRow(form.get(), 8); // free row
         auto *tel = child<QLineEdit>(form.get(), QStringLiteral("txtTEL"));
         auto *caption = child<QLabel>(form.get(), QStringLiteral("lblTEL"));
@@ -272,7 +272,7 @@ private slots:
         // Connection type 0: plain caption.
         form.reset();
         fx->unit(true, 0);
-        auto plain = open(local::TRANSKIND_TRANSLIST);
+        auto plain = open(TRANSKIND_TRANSLIST);
         clickRow(plain.get(), 8);
         QCOMPARE(child<QLabel>(plain.get(), QStringLiteral("lblTEL"))->text(), QStringLiteral("電話番号"));
     }
@@ -280,7 +280,7 @@ private slots:
     void hookingNumberAndDuplicates()
     {
         fx->unit(false, 4);
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         clickRow(form.get(), 8); // free row of number 3
         QVERIFY(child<QRadioButton>(form.get(), QStringLiteral("optLineType_2"))->isChecked());
         type(form.get(), QStringLiteral("txtName"), QStringLiteral("O'Neil"));
@@ -319,9 +319,10 @@ private slots:
         for (int i = 1; i <= 3; ++i)
             fx->exec(QStringLiteral("INSERT INTO tblCS (fldItemNo, fldItemName) VALUES (?, ?)"), {i, QStringLiteral("第%1転送先").arg(i)});
         fx->exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 1, fldTransUse = -1 WHERE fldItemNo = 1"));
+        fx->exec(QStringLiteral("UPDATE tblModeUse SET fldCSUse = -1")); // the hold queue is in use
         fx->exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 4, fldTransUse = 0 WHERE fldItemNo = 2"));
         fx->exec(QStringLiteral("UPDATE tblTransList SET fldUseCount = 1 WHERE fldTransNo = 4"));
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         QCOMPARE(cell(form.get(), 6, 1), QStringLiteral("○"));
         clickRow(form.get(), 6);
         QCOMPARE(child<QPushButton>(form.get(), QStringLiteral("cmdSet"))->text(), QStringLiteral("編集"));
@@ -357,7 +358,7 @@ private slots:
 
     void unconditionalEditingOnlyTakesVoiceWarp()
     {
-        auto form = open(local::TRANSKIND_MUZYOUKEN);
+        auto form = open(TRANSKIND_MUZYOUKEN);
         QCOMPARE(form->selectedRow(), 1);
         clickRow(form.get(), 6); // a dial-in entry: shown, not editable
         QVERIFY(!child<QPushButton>(form.get(), QStringLiteral("cmdSet"))->isEnabled());
@@ -372,7 +373,7 @@ private slots:
 
     void noAnswerNumberOnRowOne()
     {
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         QCOMPARE(child<QPushButton>(form.get(), QStringLiteral("cmdSet"))->text(), QStringLiteral("登録"));
         type(form.get(), QStringLiteral("txtTEL"), QStringLiteral("0399998888"));
         click(form.get(), QStringLiteral("cmdSet"));
@@ -384,7 +385,7 @@ private slots:
     void standbySectionStoresAndDeletes()
     {
         fx->exec(QStringLiteral("UPDATE tblSetting SET fldTEL1 = '1111', fldTEL2 = '', fldTEL3 = '3333', fldCall1To2 = 0, fldCall2To3 = -1 WHERE fldOrder = 540"));
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         clickRow(form.get(), 3);
         QCOMPARE(form->selectedRow(), 3);
         QVERIFY(child<QGroupBox>(form.get(), QStringLiteral("fraDialInCallToList"))->isVisible());
@@ -423,7 +424,7 @@ private slots:
             &ran);
         gsbShowTransListEditor();
         QVERIFY(ran);
-        QCOMPARE(glEditTransKind, int(local::TRANSKIND_TRANSLIST));
+        QCOMPARE(glEditTransKind, int(TRANSKIND_TRANSLIST));
         QVERIFY(!setBackShown);
         QCOMPARE(firstRow, 1);
     }
@@ -431,7 +432,7 @@ private slots:
     void failedStoreIsNeverTakenForANumber()
     {
         fx->unit(false, 4);
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         clickRow(form.get(), 8);
         type(form.get(), QStringLiteral("txtTEL"), QStringLiteral("1234"));
         fx->exec(QStringLiteral("DROP TABLE tblTransList"));
@@ -447,7 +448,7 @@ private slots:
 
     void downFromTheStandbyBlockLandsOnRowFive()
     {
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         clickRow(form.get(), 2);
         QCOMPARE(form->selectedRow(), 2);
         auto *grid = child<QTableWidget>(form.get(), QStringLiteral("ssTransList"));
@@ -463,7 +464,7 @@ private slots:
     {
         fx->unit(false, 4);
         gfDebugMode = true;
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         QVERIFY(child<QPushButton>(form.get(), QStringLiteral("Command1"))->isVisible());
         clickRow(form.get(), 8);
         click(form.get(), QStringLiteral("Command1"));
@@ -485,7 +486,7 @@ private slots:
             return true;
         });
         fx->exec(QStringLiteral("UPDATE tblSetting SET fldTEL1 = '5551', fldTEL2 = '5552', fldTEL3 = '5553', fldCall1To2 = 0, fldCall2To3 = -1 WHERE fldOrder = 540"));
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         click(form.get(), QStringLiteral("cmdPrint"));
         QVERIFY2(boxes->asked().isEmpty(), qPrintable(boxes->texts().join('|')));
         QVERIFY(QFile::exists(pdf));
@@ -511,7 +512,7 @@ private slots:
             printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/list.pdf"));
             return true;
         });
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         click(form.get(), QStringLiteral("cmdPrint"));
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("プリンタ出力中にエラーが発生しました。\r印刷を中止します。")});
     }
@@ -526,7 +527,7 @@ private slots:
             printer.setOutputFileName(pdf);
             return true;
         });
-        auto form = open(local::TRANSKIND_TRANSLIST);
+        auto form = open(TRANSKIND_TRANSLIST);
         QCOMPARE(child<QLabel>(form.get(), QStringLiteral("lblRestCount"))->text(), QStringLiteral("100"));
         click(form.get(), QStringLiteral("cmdPrint"));
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("登録がないので印刷できません。")});

@@ -3,12 +3,22 @@
 #include "platform/AppPath.h"
 #include "platform/Fatal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 namespace testsupport {
+
+QCoreApplication &coreApp()
+{
+    static int argc = 1;
+    static char arg0[] = "test";
+    static char *argv[] = {arg0, nullptr};
+    static QCoreApplication *app = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
+    return *app;
+}
 
 MsgBoxResponder::MsgBoxResponder() : m_previous(platform::msgbox::handler())
 {

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QTemporaryDir>
+
+class QCoreApplication;
 #include <QVector>
 
 #include <deque>
@@ -30,6 +32,10 @@ private:
     QVector<platform::msgbox::Request> m_asked;
     platform::msgbox::Handler m_previous;
 };
+
+// The application object of a GoogleTest program that pumps events (sockets, timers): the one
+// there is, or one made on first use and kept for the process.
+QCoreApplication &coreApp();
 
 // Replaces the fatal exit with a thrown platform::FatalExitCalled while alive.
 class FatalCatcher {

@@ -5,12 +5,14 @@
 #include "common/mdlPath.h"
 #include "common/mdlReaders.h"
 #include "common/mdlWindow.h"
+#include "editors/TransKind.h"
 #include "platform/Cp932.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "registration/StandbyDest.h"
-#include "registration/TransListLocal.h"
 #include "registration/TransUsage.h"
+#include "registration/mdlPrintCheck.h"
+#include "registration/mdlUsedTrans.h"
 #include "registration/ui/TransListPrint.h"
 
 #include <QCheckBox>
@@ -37,7 +39,6 @@ Q_LOGGING_CATEGORY(lcTourokuAs, "rud.registration.tourokuas")
 
 namespace registration::ui {
 
-using namespace registration::local;
 using platform::setTwipsGeometry;
 using platform::twips;
 
@@ -446,7 +447,8 @@ void frmTourokuAs::msbFillTransList()
     }
     msbFillFixedRows();
     if (m_list->Count() > 0 && m_list->database()) {
-        const std::array<bool, 101> used = allUsedTrans(*m_list->database());
+        UsedTransFlags used{};
+        gsbGetAllUsedTrans(used);
         const int count = m_list->Count();
         TransListEntry e = m_list->TransGetFirst();
         for (int i = 0; i < count && e.TransNo != TRANSNO_NONE; ++i, e = m_list->TransGetNext()) {
@@ -1207,7 +1209,7 @@ void frmTourokuAs::onPrint()
     PrintMargins margins;
     if (!gfniShowPrintDialog(printer, margins, this))
         return;
-    if (!checkTransListPrintData()) {
+    if (!gfnfCheckPrintData(PRINTCHECK_TRANSLIST)) {
         gsbMsgFileError(ERR_USER_ABORT); // the check showed its own message
         return;
     }

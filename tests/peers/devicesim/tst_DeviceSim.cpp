@@ -1,5 +1,6 @@
 // The simulated device on its own: answers on the wire, its default image, the program.
 #include "DeviceSim.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,15 +11,7 @@
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "tst_devicesim";
-char *g_argv[] = {g_arg0, nullptr};
-
-QCoreApplication &app()
-{
-    static QCoreApplication *a = QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(g_argc, g_argv);
-    return *a;
-}
+QCoreApplication &app() { return testsupport::coreApp(); }
 
 quint16 sum16(const QByteArray &b, qsizetype n)
 {
