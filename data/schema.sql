@@ -51,6 +51,7 @@ CREATE TABLE tblTree (
   fldCallCh INTEGER DEFAULT 0,
   fldArrivalCh INTEGER DEFAULT 0,
   fldTransCut INTEGER DEFAULT 0,
+  fldTel TEXT,
   PRIMARY KEY (fldTreeNo, fldGroupNo, fldPatternNo, fldStepNo)
 );
 CREATE INDEX fldID ON tblTree (fldID);
@@ -69,6 +70,7 @@ CREATE TABLE tblTree2F (
   fldCallCh INTEGER DEFAULT 0,
   fldArrivalCh INTEGER DEFAULT 0,
   fldTransCut INTEGER DEFAULT 0,
+  fldTel TEXT,
   PRIMARY KEY (fldTreeNo, fldGroupNo, fldStepNo)
 );
 

@@ -4,6 +4,8 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlReaders.h"
 #include "editors/TensouItemNo.h"
+#include "platform/Database.h"
+#include "registration/RegistReaders.h"
 
 #include <QHash>
 #include <QLoggingCategory>
@@ -91,7 +93,7 @@ void countRows(platform::Database &db, const QString &sql, const QVariantList &p
     }
 }
 
-void selection(platform::Database &db, int pattern, const LineTypes &types, UsedTransFlags &used, bool &dbandv)
+void selection(platform::Database &db, int pattern, int bellCall, const LineTypes &types, UsedTransFlags &used, bool &dbandv)
 {
     QString where;
     QVariantList params;
@@ -102,7 +104,7 @@ void selection(platform::Database &db, int pattern, const LineTypes &types, Used
         where = QStringLiteral(" WHERE fldGroupNo <> 21");
     }
     // The bell-time group counts only while the bell-time call is set.
-    if (gfniGetBellCallSetting(0) == 0)
+    if (bellCall == 0)
         where += where.isEmpty() ? QStringLiteral(" WHERE fldGroupNo <> 21") : QStringLiteral(" AND fldGroupNo <> 21");
     countRows(db, QStringLiteral("SELECT ") + kStepFields + QStringLiteral(" FROM tblTransInfo") + where, params, types, used, &dbandv);
 }
@@ -147,11 +149,11 @@ void timeOverRow(platform::Database &db, int tree, const LineTypes &types, UsedT
               {tree}, types, used, &dbandv);
 }
 
-void treeKind(platform::Database &db, int pattern, const LineTypes &types, UsedTransFlags &used, bool &dbandv)
+void treeKind(platform::Database &db, int pattern, int bellCall, const LineTypes &types, UsedTransFlags &used, bool &dbandv)
 {
     const bool one = pattern != 2 && pattern != 3;
     const bool two = pattern != 1 && pattern != 3;
-    const bool bell = (pattern == 3 || pattern < 1 || pattern > 4) && gfniGetBellCallSetting(47) == 1;
+    const bool bell = (pattern == 3 || pattern < 1 || pattern > 4) && bellCall == 1;
     if (one) {
         treeChoices(db, 1, types, used, dbandv);
         timeOverRow(db, 1, types, used, dbandv);
@@ -188,36 +190,33 @@ void markItem(const Item &i, UsedTransFlags &used)
 
 } // namespace
 
-void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, bool &fHookingUsed, bool &fGeneralUsed,
-                         UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV)
+void gsbGetUsedTransKind(platform::Database &db, int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, bool &fHookingUsed,
+                         bool &fGeneralUsed, UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV)
 {
+    using namespace registration::readers;
     fVoiceWarpUsed = fDialInUsed = fHookingUsed = fGeneralUsed = fDBandV = false;
     afUsed.fill(false);
-    DbHandle db;
-    gsbOpenDB(db, gsWorkDatPath);
-    if (!db)
-        return;
-    const LineTypes types(*db);
+    const LineTypes types(db);
     switch (iKind) {
     case 0:
-        selection(*db, bPatternNo, types, afUsed, fDBandV);
+        selection(db, bPatternNo, tensouValue(db, TS_SENTAKU_BELL_CALL).value_or(0), types, afUsed, fDBandV);
         break;
     case 1:
-        treeKind(*db, bPatternNo, types, afUsed, fDBandV);
+        treeKind(db, bPatternNo, tensouValue(db, TS_TREE_BELL_CALL).value_or(0), types, afUsed, fDBandV);
         break;
     case 2:
         for (int i = 4; i <= 6; ++i)
-            markItem(item(*db, QStringLiteral("tblDirect"), i), afUsed);
+            markItem(item(db, QStringLiteral("tblDirect"), i), afUsed);
         break;
     case 3:
         for (int n = 1; n <= 100; ++n)
             afUsed[size_t(n)] = types.lineType(n) == 1 && !types.tel(n).isEmpty();
         break;
     case 4: {
-        Item items[3] = {item(*db, QStringLiteral("tblCS"), 1), {}, {}};
-        if (!gfnfIsFirstTransOnly()) {
-            items[1] = item(*db, QStringLiteral("tblCS"), 2);
-            items[2] = item(*db, QStringLiteral("tblCS"), 3);
+        Item items[3] = {item(db, QStringLiteral("tblCS"), 1), {}, {}};
+        if (!isFirstTransOnly(db).value_or(false)) {
+            items[1] = item(db, QStringLiteral("tblCS"), 2);
+            items[2] = item(db, QStringLiteral("tblCS"), 3);
         }
         Slots s{};
         for (int i = 0; i < 3; ++i) {
@@ -229,18 +228,19 @@ void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, boo
         break;
     }
     case 5: {
-        const int call = gfniGetTensouValue(TS_OUTOU_CALL);
+        const int call = tensouValue(db, TS_OUTOU_CALL).value_or(0);
+        const int type = connectType(db).value_or(0);
         int last = 0;
         if (call == 1)
             last = 1;
         else if (call == 2)
-            last = (gfniGetConnectType() == 2 || gfniGetConnectType() == 3) ? 3 : 1;
+            last = (type == 2 || type == 3) ? 3 : 1;
         for (int i = 1; i <= last; ++i)
-            markItem(item(*db, QStringLiteral("tblOutou"), i), afUsed);
+            markItem(item(db, QStringLiteral("tblOutou"), i), afUsed);
         break;
     }
     case 7:
-        for (const auto &r : db->query(QStringLiteral("SELECT fldStepMode FROM tblDayStep WHERE fldStepMode BETWEEN 64 AND 163")))
+        for (const auto &r : db.query(QStringLiteral("SELECT fldStepMode FROM tblDayStep WHERE fldStepMode BETWEEN 64 AND 163")))
             afUsed[size_t(r.first().toInt() - 63)] = true;
         break;
     default:
@@ -264,7 +264,37 @@ void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, boo
             break;
         }
     }
+}
+
+void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, bool &fHookingUsed, bool &fGeneralUsed,
+                         UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV)
+{
+    fVoiceWarpUsed = fDialInUsed = fHookingUsed = fGeneralUsed = fDBandV = false;
+    afUsed.fill(false);
+    DbHandle db;
+    gsbOpenDB(db, gsWorkDatPath);
+    if (!db)
+        return;
+    gsbGetUsedTransKind(*db, iKind, fVoiceWarpUsed, fDialInUsed, fHookingUsed, fGeneralUsed, afUsed, bPatternNo, fDBandV);
     gsbCloseDB(db);
+}
+
+bool gfnfIsOutouUsable()
+{
+    ModeUseData mode;
+    gsbGetModeUse(mode, true);
+    if (!mode.OutouUse)
+        return false;
+    const int call = gfniGetTensouValue(TS_OUTOU_CALL);
+    if (call != 1 && call != 2)
+        return true;
+    DbHandle db;
+    gsbOpenDB(db, gsWorkDatPath);
+    if (!db)
+        return false;
+    const bool set = item(*db, QStringLiteral("tblOutou"), 1).no != kNone;
+    gsbCloseDB(db);
+    return set;
 }
 
 void gsbGetModeUse(ModeUseData &udtModeUse, bool fIVRGate)

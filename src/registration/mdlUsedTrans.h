@@ -2,6 +2,10 @@
 
 #include <array>
 
+namespace platform {
+class Database;
+}
+
 // The operation modes switched on (the single row of tblModeUse).
 struct ModeUseData {
     bool IVRUse = false;
@@ -26,6 +30,13 @@ using UsedTransFlags = std::array<bool, 101>;
 // the selection pattern (22: every group but 21) or the tree (kinds 0 and 1 only).
 void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, bool &fHookingUsed, bool &fGeneralUsed,
                          UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV);
+// The same on a connection the caller holds (the registration image conversion runs on its own).
+void gsbGetUsedTransKind(platform::Database &db, int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, bool &fHookingUsed,
+                         bool &fGeneralUsed, UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV);
+
+// The answer-only mode can run as registered: it is switched on and, when it calls while the bell
+// rings, its first destination is set.
+bool gfnfIsOutouUsable();
 
 // Marks every destination that an operation mode in use refers to: the marks of the selection, tree,
 // direct, hold-queue and answer-only modes, and of the annual timer while unconditional transfer is

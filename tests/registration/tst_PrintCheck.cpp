@@ -61,8 +61,9 @@ TEST_F(PrintCheck, SelectionUsageFollowsTheCallNextFlagsAndTheBellTimeSetting)
     dest(2, 0); // dial-in
     dest(3, 2); // hooking
     item(102, 0);
-    exec(QStringLiteral("INSERT INTO tblTransInfo (fldGroupNo, fldStepNo, fldTransNo1, fldTransNo2, fldTransNo3, fldCall1To2, fldCall2To3)"
-                        " VALUES (1, 1, 1, 2, 3, -1, 0), (21, 0, 3, 255, 255, 0, 0)"));
+    exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 1, fldTransNo2 = 2, fldTransNo3 = 3, fldCall1To2 = -1, fldCall2To3 = 0"
+                        " WHERE fldGroupNo = 1 AND fldStepNo = 1"));
+    exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 3 WHERE fldGroupNo = 21 AND fldStepNo = 0"));
     Used u = used(0, 22);
     EXPECT_TRUE(u.flags[1] && u.flags[2]);
     EXPECT_FALSE(u.flags[3]); // third slot needs both call-next flags; group 21 is left out
@@ -107,7 +108,7 @@ TEST_F(PrintCheck, EveryKind)
 
     m_boxes.clear();
     dest(5, 0);
-    exec(QStringLiteral("INSERT INTO tblTransInfo (fldGroupNo, fldStepNo, fldTransNo1) VALUES (3, 2, 5)"));
+    exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 5 WHERE fldGroupNo = 3 AND fldStepNo = 2"));
     EXPECT_TRUE(gfnfCheckPrintData(PRINTCHECK_SENTAKU));
     EXPECT_TRUE(gfnfCheckPrintData(PRINTCHECK_TRANSLIST)); // the list has an entry
 
@@ -121,10 +122,9 @@ TEST_F(PrintCheck, EveryKind)
     EXPECT_TRUE(gfnfCheckPrintData(PRINTCHECK_OUTOU));
 
     // Trees: a header set to 255 has no box; a guidance box on a tree in use does.
-    exec(QStringLiteral("INSERT INTO tblTree (fldID, fldTreeNo, fldGroupNo, fldPatternNo, fldStepNo, fldMode) VALUES"
-                        " (1, 1, 0, NULL, 0, 255), (2, 2, 0, NULL, 0, 4), (3, 2, 3, 0, 0, 255), (4, 2, 11, 0, 10, 0)"));
+    exec(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldTreeNo = 2 AND fldGroupNo = 0"));
     EXPECT_FALSE(gfnfCheckPrintData(PRINTCHECK_TREE));
-    exec(QStringLiteral("UPDATE tblTree SET fldMode = 2 WHERE fldID = 3"));
+    exec(QStringLiteral("UPDATE tblTree SET fldMode = 2 WHERE fldTreeNo = 2 AND fldGroupNo = 3 AND fldPatternNo = 0 AND fldStepNo = 0"));
     EXPECT_TRUE(gfnfCheckPrintData(PRINTCHECK_TREE));
 
     exec(QStringLiteral("DELETE FROM tblSyukujitu"));
@@ -164,7 +164,7 @@ TEST_F(PrintCheck, HoldQueueSecondAndThirdOnlyWhenMoreThanTheFirstApplies)
     exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 1, fldTransUse = -1 WHERE fldItemNo = 1"));
     exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 2, fldTransUse = -1 WHERE fldItemNo = 2"));
     // Connection type 2 with item 413 = 1: more than the first destination applies.
-    exec(QStringLiteral("INSERT INTO tblSetting (fldSetType, fldSetNo, fldOrder, fldLineNo, fldValue) VALUES (2, 5000, 300, 1, 2)"));
+    exec(QStringLiteral("UPDATE tblSetting SET fldValue = 2 WHERE fldOrder = 300"));
     item(413, 1);
     Used u = used(4);
     EXPECT_TRUE(u.flags[1] && u.flags[2]);
@@ -182,7 +182,7 @@ TEST_F(PrintCheck, AllUsedJoinsTheModesInUse)
     dest(1, 1);
     dest(2, 0);
     dest(3, 1);
-    exec(QStringLiteral("INSERT INTO tblTransInfo (fldGroupNo, fldStepNo, fldTransNo1) VALUES (1, 1, 2)"));
+    exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 2 WHERE fldGroupNo = 1 AND fldStepNo = 1"));
     exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 0, fldTransUse = -1 WHERE fldItemNo = 1"));
     exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (1, 8, 0, 64)"));
     exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 0, fldSentakuUse = -1, fldTreeUse = -1, fldDirectUse = -1, fldMuzyoukenUse = -1,"

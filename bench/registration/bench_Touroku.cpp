@@ -1,0 +1,131 @@
+// Packing and unpacking the registration image: the template database, and a database with
+// every kind in use.
+
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "platform/AppPath.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "registration/TourokuClass.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A program folder with the built template and settings file.
+struct Folder {
+    QTemporaryDir dir;
+    Folder()
+    {
+        for (const char *name : {"Regist.dat", "PCSetting.ini"})
+            QFile::copy(QStringLiteral(RUD_APP_DIR "/") + QLatin1String(name), dir.filePath(QLatin1String(name)));
+        QDir(dir.path()).mkpath(QStringLiteral("Work"));
+        platform::setAppPath(dir.path());
+        platform::setClock([] { return QDateTime(QDate(2025, 4, 1), QTime(9, 0)); });
+        gfnfCreateWorkDB();
+        gsWorkDatPath = dir.filePath(QStringLiteral("Work.dat"));
+    }
+    ~Folder()
+    {
+        platform::setAppPath(QString());
+        platform::setClock({});
+    }
+};
+
+void fillEveryKind(const QString &work);
+
+void runPack(benchmark::State &state, bool full)
+{
+    Folder f;
+    if (full)
+        fillEveryKind(gsWorkDatPath);
+    for (auto _ : state) {
+        TourokuClass t(gsWorkDatPath);
+        auto image = t.packImage(QStringLiteral("RUD"), QStringLiteral("bench.ivd"), QString());
+        if (!image.ok())
+            state.SkipWithError(image.error().detail.toUtf8().constData());
+        benchmark::DoNotOptimize(image);
+    }
+}
+
+void runUnpack(benchmark::State &state, bool full)
+{
+    Folder f;
+    if (full)
+        fillEveryKind(gsWorkDatPath);
+    TourokuClass t(gsWorkDatPath);
+    auto image = t.packImage(QStringLiteral("RUD"), QStringLiteral("bench.ivd"), QString());
+    if (!image.ok()) {
+        state.SkipWithError(image.error().detail.toUtf8().constData());
+        return;
+    }
+    const QString fresh = f.dir.filePath(QStringLiteral("Fresh.dat"));
+    gfnfCreateWorkDB();
+    QFile::copy(gsWorkDatPath, fresh);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(gsWorkDatPath);
+        QFile::copy(fresh, gsWorkDatPath);
+        state.ResumeTiming();
+        QString a, b, c;
+        if (!t.unpackImage(image.value(), a, b, c).ok())
+            state.SkipWithError("unpack failed");
+    }
+}
+
+void BM_PackTemplate(benchmark::State &state) { runPack(state, false); }
+void BM_UnpackTemplate(benchmark::State &state) { runUnpack(state, false); }
+void BM_PackEveryKind(benchmark::State &state) { runPack(state, true); }
+void BM_UnpackEveryKind(benchmark::State &state) { runUnpack(state, true); }
+
+void fillEveryKind(const QString &work)
+{
+    auto db = platform::Database::open(work, gfnsDbPassword());
+    db->beginTransaction();
+    for (int n = 1; n <= 100; ++n)
+        db->execute(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                    {n, QStringLiteral("転送先%1").arg(n), QStringLiteral("0312%1").arg(n, 6, 10, QLatin1Char('0')),
+                     n % 3 == 0 ? 1 : 0, n % 7});
+    // Both trees full: every key at three levels, every second-level box a selection box with nine choices.
+    db->execute(QStringLiteral("UPDATE tblTree SET fldMode = 4, fldUse = -1, fldGroupName = 'ツリー' WHERE fldGroupNo = 0 AND fldTreeNo IN (1, 2)"));
+    db->execute(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldGroupNo BETWEEN 1 AND 9 AND fldPatternNo = 0 AND fldStepNo = 0"));
+    db->execute(QStringLiteral("UPDATE tblTree SET fldMode = 1 WHERE fldPatternNo BETWEEN 1 AND 9 AND fldStepNo = 0"));
+    db->execute(QStringLiteral("UPDATE tblTree SET fldUse = -1, fldTransNo1 = 1 + (fldID % 100), fldTransNo2 = 1 + ((fldID + 1) % 100), "
+                               "fldCall1To2 = -1, fldCallCh = 1 + fldID % 11, fldArrivalCh = fldStepNo WHERE fldStepNo BETWEEN 1 AND 9"));
+    db->execute(QStringLiteral("UPDATE tblTree SET fldUse = -1, fldTransNo1 = 5 WHERE fldGroupNo = 11"));
+    // 20 selection patterns with nine entries each.
+    db->execute(QStringLiteral("UPDATE tblTransInfo SET fldUse = -1, fldTransNo1 = 1 + (fldGroupNo * 5 + fldStepNo) % 100, "
+                               "fldTransNo2 = 1 + (fldGroupNo + fldStepNo) % 100, fldCall1To2 = -1, "
+                               "fldSelectNo = CASE WHEN fldStepNo < 10 THEN CAST(fldStepNo AS TEXT) ELSE '' END, "
+                               "fldCallCh = fldStepNo % 12 WHERE fldGroupNo BETWEEN 1 AND 20"));
+    db->execute(QStringLiteral("UPDATE tblAnsTrans SET fldUse = -1, fldGroupName = '選択' || fldGroupNo"));
+    db->execute(QStringLiteral("UPDATE tblDirect SET fldTransNo = fldItemNo, fldTransUse = -1 WHERE fldItemNo BETWEEN 4 AND 6"));
+    db->execute(QStringLiteral("UPDATE tblCS SET fldTransNo = 10 + fldItemNo, fldTransUse = -1"));
+    db->execute(QStringLiteral("UPDATE tblOutou SET fldTransNo = 20 + fldItemNo, fldTransUse = -1"));
+    db->execute(QStringLiteral("UPDATE tblMessage SET fldComment = 'メッセージ' || fldCh, fldUse = -1"));
+    // 30 day patterns with steps, the weekdays and holidays in use, specific days.
+    for (int p = 1; p <= 30; ++p)
+        for (int h = 1; h <= 23; h += 2)
+            db->execute(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode, fldMessage) VALUES (?, ?, 30, ?, 0)"),
+                        {p, h, (h % 4 == 1) ? 1 + p % 20 : 48});
+    db->execute(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 8, fldMonday = 8 WHERE fldDay = 0"));
+    db->execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = '特定日' || fldNo WHERE fldNo >= 9"));
+    for (int d = 1; d <= 22; ++d)
+        db->execute(QStringLiteral("INSERT INTO tblYear (fldType, fldYear, fldMonth, fldDay, fldPattern, fldComment) VALUES (1, 2025, 6, ?, ?, '')"),
+                    {d, 8 + d});
+    db->commit();
+}
+
+} // namespace
+
+BENCHMARK(BM_PackTemplate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnpackTemplate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PackEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnpackEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <cstdint>
+
+struct sqlite3_stmt;
+
+namespace platform {
+class Database;
+}
+
+// Database access of the image conversion: prepared statements kept for the length of one
+// conversion, and the checks every value goes through before it reaches the image or a table.
+namespace registration::detail {
+
+// Ends a conversion step; the driver turns it into its error result.
+struct ImageError {
+    QString detail;
+};
+[[noreturn]] void fail(const QString &detail);
+
+class Connection final {
+public:
+    explicit Connection(platform::Database &db) : m_db(db) {}
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QVector<QVariantList> rows(const QString &sql, const QVariantList &params = {});
+    // Runs one statement; returns the number of rows it changed.
+    int exec(const QString &sql, const QVariantList &params = {});
+    platform::Database &db() { return m_db; }
+
+private:
+    sqlite3_stmt *statement(const QString &sql, const QVariantList &params);
+
+    platform::Database &m_db;
+    QHash<QString, sqlite3_stmt *> m_cache;
+};
+
+// The rows of one table, read once, with writes that touch only the fields whose value changes.
+class KeyedTable final {
+public:
+    // Reads rowid and the given fields of every row (tail: a WHERE/ORDER BY clause).
+    KeyedTable(Connection &c, const QString &table, const QStringList &fields, const QString &tail = QString());
+    int count() const { return int(m_rows.size()); }
+    const QVariant &at(int row, int field) const { return m_rows.at(row).at(field + 1); }
+    const QString &table() const { return m_table; }
+    void update(int row, const QVector<std::pair<int, QVariant>> &values);
+
+private:
+    Connection &m_conn;
+    QString m_table;
+    QStringList m_fields;
+    QVector<QVariantList> m_rows;
+};
+
+bool sameValue(const QVariant &a, const QVariant &b);
+
+// Flags are stored as the original engine kept them: -1 True, 0 False.
+inline qlonglong jet(bool v) { return v ? -1 : 0; }
+inline bool flagOf(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
+inline QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+// An integer field that must be present and lie in lo..hi.
+int intOf(const QVariant &v, int lo, int hi, const QString &what);
+inline std::uint8_t byteOf(const QVariant &v, const QString &what) { return std::uint8_t(intOf(v, 0, 255, what)); }
+// A destination number: 0-100 or 255.
+std::uint8_t destOf(const QVariant &v, const QString &what);
+// A dial string of at most maxLen characters of 0-9, *, # and P (Null counts as empty).
+QString dialOf(const QVariant &v, int maxLen, const QString &what);
+
+} // namespace registration::detail

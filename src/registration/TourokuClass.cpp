@@ -1,0 +1,352 @@
+#include "registration/TourokuClass.h"
+
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "platform/Database.h"
+#include "registration/ImageDb.h"
+#include "registration/RegistReaders.h"
+#include "registration/TransListClass.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+Q_LOGGING_CATEGORY(lcImage, "rud.registration.image")
+
+using namespace registration;
+using namespace registration::detail;
+
+namespace {
+
+constexpr int kProgramMajorVersion = 1;
+const char kMagic[] = "RUD-9286DAT";
+
+enum ErrorCode { ErrFile = 1, ErrFrame = 2, ErrData = 3, ErrDatabase = 4 };
+
+// Ranges that start as 0x00: the "no guidance" value of the channel-pair bytes lying there.
+constexpr std::pair<int, int> kZeroFill[] = {
+    {0x170E, 0x1721}, {0x189E, 0x1951}, {0x19D4, 0x19D4}, {0x19D6, 0x19D6}, {0x1AC8, 0x1AC9}, {0x207C, 0x262D},
+};
+
+} // namespace
+
+TourokuClass::TourokuClass(const QString &workDbPath) : m_workDbPath(workDbPath.isEmpty() ? gsWorkDatPath : workDbPath)
+{
+}
+
+TourokuClass::~TourokuClass() { closeWork(); }
+
+bool TourokuClass::openWork(QString *error)
+{
+    int code = 0;
+    m_db = platform::Database::open(m_workDbPath, gfnsDbPassword(), platform::Database::Mode::Shared, &code, error);
+    if (!m_db)
+        return false;
+    m_conn = std::make_unique<Connection>(*m_db);
+    return true;
+}
+
+void TourokuClass::closeWork()
+{
+    m_transList.reset();
+    m_conn.reset();
+    m_db.reset();
+}
+
+quint16 TourokuClass::blockSum(const ImageBytes &image, int block)
+{
+    const int base = (block - 1) * kBlockSize;
+    quint32 sum = 0;
+    for (int i = 0; i < kBlockSize - 2; ++i)
+        sum += image[base + i];
+    return quint16(sum & 0xFFFF);
+}
+
+platform::Status TourokuClass::checkFrame(const ImageBytes &image)
+{
+    if (image.size() != std::size_t(kImageSize))
+        return platform::makeError(ErrFrame, QStringLiteral("image is %1 bytes, not %2").arg(image.size()).arg(kImageSize));
+    for (int block = 1; block <= kBlockCount; ++block) {
+        const int base = (block - 1) * kBlockSize;
+        if (QByteArray(reinterpret_cast<const char *>(&image[base]), 11) != QByteArray(kMagic))
+            return platform::makeError(ErrFrame, QStringLiteral("block %1: no block header").arg(block));
+        if (image[base + 11] != '0' + block)
+            return platform::makeError(ErrFrame, QStringLiteral("block %1: wrong block number").arg(block));
+        const quint16 stored = quint16(image[base + kBlockSize - 2] | (image[base + kBlockSize - 1] << 8));
+        if (stored != blockSum(image, block))
+            return platform::makeError(ErrFrame, QStringLiteral("block %1: wrong block sum").arg(block));
+        const int major = image[base + 12];
+        if (major < '0' || major > '0' + kProgramMajorVersion)
+            return platform::makeError(ErrFrame, QStringLiteral("block %1: data version not readable").arg(block));
+    }
+    return {};
+}
+
+platform::Result<ImageBytes> TourokuClass::packImage(const QString &IVRFileName, const QString &PCFileName,
+                                                     const QString &LastUpdateTime)
+{
+    QString err;
+    if (!openWork(&err))
+        return platform::makeError(ErrDatabase, err);
+    ImageBytes image(kImageSize, 0xFF);
+    // The calendar step writes the base year and the derived schedule flags: one transaction,
+    // so a failed pack leaves the working database as it was.
+    if (!m_db->beginTransaction()) {
+        err = m_db->lastError();
+        closeWork();
+        return platform::makeError(ErrDatabase, err);
+    }
+    try {
+        packSteps(image, IVRFileName, PCFileName, LastUpdateTime);
+    } catch (const ImageError &e) {
+        m_db->rollback();
+        closeWork();
+        qCWarning(lcImage) << "pack failed:" << e.detail;
+        return platform::makeError(ErrData, e.detail);
+    }
+    if (!m_db->commit()) {
+        err = m_db->lastError();
+        m_db->rollback();
+        closeWork();
+        return platform::makeError(ErrDatabase, err);
+    }
+    closeWork();
+    return image;
+}
+
+void TourokuClass::packSteps(ImageBytes &image, const QString &ivrName, const QString &pcName, const QString &lastUpdate)
+{
+    for (const auto &[from, to] : kZeroFill)
+        std::fill(image.begin() + from, image.begin() + to + 1, 0x00);
+    const QByteArray version = platform::cp932::encode(dataVersion());
+    if (version.size() > 3)
+        fail(QStringLiteral("data version \"%1\" is longer than 3 bytes").arg(QString::fromLatin1(version)));
+    for (int block = 1; block <= kBlockCount; ++block) {
+        const QByteArray header = QByteArray(kMagic) + char('0' + block) + version;
+        std::copy(header.begin(), header.end(), image.begin() + (block - 1) * kBlockSize);
+    }
+
+    // The destination list object of the conversion; its numbers are looked up as the steps go.
+    m_transList = std::make_unique<registration::TransListClass>(m_workDbPath);
+
+    PackValues v;
+    Header2File(image, ivrName, pcName, lastUpdate);
+    LineSetting2File(image);
+    SystemSetting2File(image);
+    ModeUse2File(image);
+    TensouSetting2File(image, v.sentakuRingTone, v.treeRingTone, v.directRingTone);
+    Sentaku2File(image, v);
+    Tree2File(image, v);
+    Direct2File(image, v.directRingTone);
+    CS2File(image);
+    Outou2File(image);
+    TransList2File(image, v);
+    Message2File(image, v);
+    Year2File(image);
+    DayStep2File(image);
+    Syukujitu2File(image);
+    DayPattern2File(image);
+    SetBlockSum(image);
+}
+
+platform::Status TourokuClass::DB2FILE(const QString &SaveAs, const QString &IVRFileName, const QString &PCFileName,
+                                       const QString &LastUpdateTime)
+{
+    auto image = packImage(IVRFileName, PCFileName, LastUpdateTime);
+    if (!image)
+        return image.error();
+    QSaveFile f(SaveAs);
+    if (!f.open(QIODevice::WriteOnly))
+        return platform::makeError(ErrFile, QStringLiteral("cannot write %1: %2").arg(SaveAs, f.errorString()));
+    f.write(reinterpret_cast<const char *>(image.value().data()), kImageSize);
+    if (!f.commit())
+        return platform::makeError(ErrFile, QStringLiteral("cannot write %1: %2").arg(SaveAs, f.errorString()));
+    return {};
+}
+
+platform::Status TourokuClass::FILE2DB(const QString &LoadAs, QString &resIVRFileName, QString &resPCFileName,
+                                       QString &resLastUpdateTime)
+{
+    QFile f(LoadAs);
+    if (!f.open(QIODevice::ReadOnly))
+        return platform::makeError(ErrFile, QStringLiteral("cannot read %1: %2").arg(LoadAs, f.errorString()));
+    if (f.size() != kImageSize)
+        return platform::makeError(ErrFrame, QStringLiteral("%1 is %2 bytes, not %3").arg(LoadAs).arg(f.size()).arg(kImageSize));
+    const QByteArray bytes = f.read(kImageSize);
+    if (bytes.size() != kImageSize)
+        return platform::makeError(ErrFile, QStringLiteral("cannot read %1").arg(LoadAs));
+    const ImageBytes image(bytes.begin(), bytes.end());
+    return unpackImage(image, resIVRFileName, resPCFileName, resLastUpdateTime);
+}
+
+platform::Status TourokuClass::unpackImage(const ImageBytes &image, QString &resIVRFileName, QString &resPCFileName,
+                                           QString &resLastUpdateTime)
+{
+    if (auto st = checkFrame(image); !st)
+        return st;
+    QString err;
+    if (!openWork(&err))
+        return platform::makeError(ErrDatabase, err);
+    if (!m_db->beginTransaction()) {
+        err = m_db->lastError();
+        closeWork();
+        return platform::makeError(ErrDatabase, err);
+    }
+    QString ivr, pc, last;
+    try {
+        unpackSteps(image, ivr, pc, last);
+    } catch (const ImageError &e) {
+        m_db->rollback();
+        closeWork();
+        qCWarning(lcImage) << "image refused:" << e.detail;
+        return platform::makeError(ErrData, e.detail);
+    }
+    if (!m_db->commit()) {
+        err = m_db->lastError();
+        m_db->rollback();
+        closeWork();
+        return platform::makeError(ErrDatabase, err);
+    }
+    closeWork();
+    resIVRFileName = ivr;
+    resPCFileName = pc;
+    resLastUpdateTime = last;
+    return {};
+}
+
+void TourokuClass::unpackSteps(const ImageBytes &image, QString &ivrName, QString &pcName, QString &lastUpdate)
+{
+    File2Header(image, ivrName, pcName, lastUpdate);
+    File2LineSetting(image);
+    File2SystemSetting(image);
+    File2ModeUse(image);
+    File2TensouSetting(image);
+    File2Sentaku(image);
+    File2Tree(image);
+    File2Direct(image);
+    File2CS(image);
+    File2Outou(image);
+    File2TransList(image);
+    File2Message(image);
+    File2Year(image);
+    File2DayStep(image);
+    File2Syukujitu(image);
+    File2DayPattern(image);
+}
+
+QString TourokuClass::dataVersion()
+{
+    const auto r = m_conn->rows(QStringLiteral("SELECT fldValue FROM tblSpare WHERE fldItemNo = 3"));
+    if (r.isEmpty())
+        fail(QStringLiteral("tblSpare fldItemNo=3 (data version) is missing"));
+    return textOf(r.first().at(0));
+}
+
+registration::TransListItem TourokuClass::TransGet(int transNo)
+{
+    if (transNo < 0 || transNo > 255)
+        return {};
+    auto item = m_transList->TransGet(quint8(transNo));
+    if (!item)
+        fail(QStringLiteral("tblTransList entry %1 cannot be read: %2").arg(transNo).arg(item.error().detail));
+    return item.value();
+}
+
+int TourokuClass::connectType()
+{
+    const auto v = readers::connectType(*m_db);
+    if (!v)
+        fail(QStringLiteral("tblSetting fldOrder=300 (connection type) is missing"));
+    return *v;
+}
+
+int TourokuClass::tensouValue(int itemNo)
+{
+    const auto v = readers::tensouValue(*m_db, itemNo);
+    if (!v)
+        fail(QStringLiteral("tblTensouSetting fldItemNo=%1 is missing").arg(itemNo));
+    return *v;
+}
+
+bool TourokuClass::isFirstTransOnly()
+{
+    const auto v = readers::isFirstTransOnly(*m_db);
+    if (!v)
+        fail(QStringLiteral("the hold settings (tblSetting fldOrder=300, fldSetNo=1, tblTensouSetting 407, 413) are incomplete"));
+    return *v;
+}
+
+void TourokuClass::Header2File(ImageBytes &image, const QString &ivrName, const QString &pcName, const QString &lastUpdate)
+{
+    QByteArray name = platform::cp932::encode(ivrName).left(12);
+    name.append(QByteArray(12 - name.size(), '\0'));
+    name.replace('\0', ' ');
+    std::copy(name.begin(), name.end(), image.begin() + 0x0010);
+
+    QByteArray pc = platform::cp932::encode(pcName).left(512);
+    pc.append(QByteArray(512 - pc.size(), '\0'));
+    std::copy(pc.begin(), pc.end(), image.begin() + 0x6E10);
+
+    const QDateTime now = platform::now();
+    const int year = now.date().year();
+    if (year < 2000 || year > 2099)
+        fail(QStringLiteral("the clock's year %1 has no place in the image").arg(year));
+    const int made[6] = {year - 2000, now.date().month(), now.date().day(), now.time().hour(), now.time().minute(),
+                         now.time().second()};
+    for (int i = 0; i < 6; ++i)
+        image[0x001C + i] = toBcd(made[i]);
+
+    if (lastUpdate.isEmpty()) {
+        std::fill(image.begin() + 0x7010, image.begin() + 0x7016, 0x00);
+    } else {
+        const QDateTime t = QDateTime::fromString(lastUpdate, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        if (!t.isValid())
+            fail(QStringLiteral("last update time \"%1\" is no date and time").arg(lastUpdate));
+        const int v[6] = {t.date().year() % 100, t.date().month(), t.date().day(), t.time().hour(), t.time().minute(),
+                          t.time().second()};
+        for (int i = 0; i < 6; ++i)
+            image[0x7010 + i] = toBcd(v[i]);
+    }
+}
+
+void TourokuClass::File2Header(const ImageBytes &image, QString &ivrName, QString &pcName, QString &lastUpdate)
+{
+    QString name = platform::cp932::decode(QByteArray(reinterpret_cast<const char *>(&image[0x0010]), 12));
+    while (name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    ivrName = name;
+
+    QByteArray pc;
+    for (int i = 0; i < 512; ++i)
+        if (image[0x6E10 + i] != 0x00 && image[0x6E10 + i] != 0xFF)
+            pc.append(char(image[0x6E10 + i]));
+    pcName = platform::cp932::decode(pc);
+
+    lastUpdate.clear();
+    if (image[0x7010] != 0x00 && image[0x7010] != 0xFF) {
+        int v[6];
+        for (int i = 0; i < 6; ++i) {
+            v[i] = fromBcd(image[0x7010 + i]);
+            if (v[i] < 0)
+                fail(QStringLiteral("last update time: byte %1 is no BCD number").arg(0x7010 + i, 0, 16));
+        }
+        const QDate d(2000 + v[0], v[1], v[2]);
+        const QTime t(v[3], v[4], v[5]);
+        if (!d.isValid() || !t.isValid())
+            fail(QStringLiteral("last update time is no date and time"));
+        lastUpdate = QDateTime(d, t).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    }
+}
+
+void TourokuClass::SetBlockSum(ImageBytes &image)
+{
+    for (int block = 1; block <= kBlockCount; ++block) {
+        const quint16 sum = blockSum(image, block);
+        const int at = block * kBlockSize - 2;
+        image[at] = std::uint8_t(sum & 0xFF);
+        image[at + 1] = std::uint8_t(sum >> 8);
+    }
+}

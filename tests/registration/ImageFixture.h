@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Database.h"
+#include "registration/ImageCodec.h"
+#include "support/TestSupport.h"
+
+#include <QVariant>
+
+#include <memory>
+
+// A program folder with a fresh working database made from the template, and the clock fixed.
+class ImageFixture {
+public:
+    ImageFixture();
+    ~ImageFixture();
+
+    QString workPath() const { return m_app.file(QStringLiteral("Work.dat")); }
+    QString file(const QString &name) const { return m_app.file(name); }
+    // Makes Work.dat a fresh copy of the template again.
+    void freshWork();
+
+    std::unique_ptr<platform::Database> open() const;
+    void exec(const QString &sql, const QVariantList &params = {}) const;
+    QVariant value(const QString &sql, const QVariantList &params = {}) const;
+    QVector<QVariantList> rows(const QString &sql, const QVariantList &params = {}) const;
+
+    // Packs Work.dat; fails the test on an error.
+    registration::ImageBytes pack() const;
+    static void fixSums(registration::ImageBytes &image);
+    static QByteArray readFile(const QString &path);
+
+    // Puts every kind of registration in use: 100 destinations, 20 selection patterns, both trees
+    // (tree 2 full), direct/hold/answer-only, messages, 30 day patterns, specific days, holidays.
+    static void fillEveryKind(platform::Database &db);
+    // An image frame as the device makes it: fill, zero ranges and headers (sums left to fixSums).
+    static registration::ImageBytes blankImage();
+
+private:
+    testsupport::TempAppDir m_app;
+};

@@ -1,0 +1,634 @@
+// Selection, tree, direct/hold/answer-only, destination list, messages, calendar and day patterns
+// in the registration image.
+
+#include "ImageFixture.h"
+
+#include "platform/Clock.h"
+#include "registration/TourokuClass.h"
+
+#include <QDate>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace registration;
+
+namespace {
+
+int lb(int line) { return 0x0600 + 176 * (line - 1); }
+QByteArray at(const ImageBytes &image, int offset, int len)
+{
+    return QByteArray(reinterpret_cast<const char *>(&image[offset]), len);
+}
+QByteArray ff(int n) { return QByteArray(n, char(0xFF)); }
+std::string text(const QVariantList &row)
+{
+    QStringList out;
+    for (const QVariant &v : row)
+        out << v.toString();
+    return out.join(QLatin1Char('|')).toStdString();
+}
+
+class TourokuTransfer : public ::testing::Test {
+protected:
+    ImageFixture fx;
+
+    ImageBytes unpackAndRepack(const ImageBytes &image)
+    {
+        fx.freshWork();
+        TourokuClass t(fx.workPath());
+        QString a, b, c;
+        const auto st = t.unpackImage(image, a, b, c);
+        EXPECT_TRUE(st.ok()) << st.error().detail.toStdString();
+        return fx.pack();
+    }
+    void unpack(const ImageBytes &image)
+    {
+        fx.freshWork();
+        TourokuClass t(fx.workPath());
+        QString a, b, c;
+        const auto st = t.unpackImage(image, a, b, c);
+        ASSERT_TRUE(st.ok()) << st.error().detail.toStdString();
+    }
+    QString refused(ImageBytes image)
+    {
+        ImageFixture::fixSums(image);
+        fx.freshWork();
+        const QByteArray before = ImageFixture::readFile(fx.workPath());
+        TourokuClass t(fx.workPath());
+        QString a, b, c;
+        const auto st = t.unpackImage(image, a, b, c);
+        if (st.ok())
+            return QString();
+        EXPECT_EQ(ImageFixture::readFile(fx.workPath()), before);
+        return st.error().detail;
+    }
+    int intValue(const QString &sql, const QVariantList &params = {}) { return fx.value(sql, params).toInt(); }
+};
+
+TEST_F(TourokuTransfer, emptyTrees)
+{
+    const ImageBytes image = fx.pack();
+    EXPECT_EQ(at(image, 0x1A10, 2), ff(2));
+    EXPECT_EQ(at(image, 0x1A12, 18), ff(18));
+    EXPECT_EQ(at(image, 0x1A24, 162), ff(162)); // second-level boxes of unset keys are not laid
+    EXPECT_EQ(at(image, 0x1ACA, 1458), ff(1458));
+    EXPECT_EQ(at(image, 0x207C, 1458), QByteArray(1458, '\0'));
+    EXPECT_EQ(at(image, 0x4671, 4374), ff(4374));
+    EXPECT_EQ(at(image, 0xD861, 4374), ff(4374).left(0xE384 - 0xD861) + at(image, 0xE384, 80) + ff(4374 - (0xE3D4 - 0xD861)));
+    EXPECT_EQ(at(image, 0x0345 + 27, 182), QByteArray(182, '\0'));
+    EXPECT_EQ(at(image, 0x0457, 2), QByteArray(2, '\0'));
+    EXPECT_EQ(at(image, 0x0330, 22), QByteArray(22, '\0'));
+    EXPECT_EQ(at(image, 0x0330 + 25, 22), QByteArray(22, '\0'));
+    EXPECT_EQ(at(image, 0x1AC6, 2), QByteArray(2, '\0'));
+    EXPECT_EQ(image[0xEAA4], 0);
+    EXPECT_EQ(image[0xEB0A], 0);
+    // An empty destination list leaves its tables at the fill; only the destination-0 flags are written.
+    EXPECT_EQ(at(image, 0x4010, 100), ff(100));
+    EXPECT_EQ(at(image, 0x4074, 900), ff(900));
+    EXPECT_EQ(at(image, 0x99FC, 2000), ff(2000));
+    EXPECT_EQ(at(image, 0xEA3F, 100), ff(100));
+    EXPECT_EQ(image[0xEAA3], 0);
+    EXPECT_EQ(image[0xEB09], 0);
+    EXPECT_EQ(image[0x0456], 1); // direct flag always set
+    EXPECT_EQ(image[0x0459], 0);
+    unpack(image);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT count(*) FROM tblTransList")), 0);
+}
+
+TEST_F(TourokuTransfer, selectNumbers)
+{
+    const std::pair<const char *, int> cases[] = {{"1", 0x01}, {"12", 0x12}, {"0", 0x0A}, {"*", 0x0B}, {"#", 0x0C},
+                                                  {"10", 0x1A}, {"01", 0xA1}, {"", 0x00}, {"#0", 0xCA}};
+    int s = 1;
+    for (const auto &[text, byte] : cases)
+        fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldSelectNo = ? WHERE fldGroupNo = 3 AND fldStepNo = ?"),
+                {QString::fromLatin1(text), s++});
+    const ImageBytes image = fx.pack();
+    s = 0;
+    for (const auto &[text, byte] : cases) {
+        EXPECT_EQ(image[0x1736 + 9 * 2 + s], byte) << text;
+        EXPECT_EQ(image[0xC2FF + 9 * 2 + s], byte) << text;
+        ++s;
+    }
+    unpack(image);
+    s = 1;
+    for (const auto &[text, byte] : cases)
+        EXPECT_EQ(fx.value(QStringLiteral("SELECT fldSelectNo FROM tblTransInfo WHERE fldGroupNo = 3 AND fldStepNo = ?"), {s++}).toString(),
+                  QString::fromLatin1(text));
+}
+
+TEST_F(TourokuTransfer, selectionSteps)
+{
+    fx.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (7, 'x', '0527', 0, 1)"));
+    // Pattern 2: step 1 in use without destination 1; step 2 with 1->2 off and both set; step 3 with no destination 2.
+    fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldUse = -1 WHERE fldGroupNo = 2 AND fldStepNo = 1"));
+    fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 0, fldTransNo2 = 12, fldTransNo3 = 15, fldCall1To2 = 0, fldCall2To3 = -1, "
+                           "fldCallCh = 3, fldArrivalCh = 5, fldUse = -1 WHERE fldGroupNo = 2 AND fldStepNo = 2"));
+    fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 1, fldTransNo2 = 255, fldTransNo3 = 7, fldCall1To2 = 0, fldCall2To3 = -1 "
+                           "WHERE fldGroupNo = 2 AND fldStepNo = 3"));
+    fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldTransCut = 0, fldTransNo1 = 255 WHERE fldGroupNo = 2 AND fldStepNo = 10"));
+    fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 7 WHERE fldGroupNo = 21"));
+    fx.exec(QStringLiteral("UPDATE tblAnsTrans SET fldGroupName = ? WHERE fldGroupNo = 2"), {QStringLiteral("あいうえおかきくけこさしす")});
+    const ImageBytes image = fx.pack();
+    const int g = 1;
+    EXPECT_EQ(image[0x17EA + 9 * g + 0], 0);
+    EXPECT_EQ(image[0x0442 + g], 1);
+    EXPECT_EQ(at(image, 0x444C + 27 * g + 3, 3).toHex(), QByteArray("008c8f"));
+    EXPECT_EQ(image[0xE977 + 10 * g + 1], 0);
+    EXPECT_EQ(image[0x189E + 9 * g + 1], 0x35);
+    EXPECT_EQ(image[0x0124 + 25 * g + 2], 1); // call guide 3
+    EXPECT_EQ(at(image, 0x012F + 25 * g, 11), QByteArray(11, '\0')); // ring tone 0: no arrival map
+    EXPECT_EQ(at(image, 0x444C + 27 * g + 6, 3).toHex(), QByteArray("01ff07"));
+    EXPECT_EQ(image[0x1722 + g], 0);
+    EXPECT_EQ(at(image, 0xA1CC + 20 * g, 20), QByteArray::fromHex("82a082a282a482a682a882a982ab82ad82af82b1"));
+    for (int line = 1; line <= 24; ++line) {
+        EXPECT_EQ(image[lb(line) + 90], 7);
+        EXPECT_EQ(at(image, lb(line) + 91, 9).toHex(), QByteArray("a52700000000000000"));
+    }
+    unpack(image);
+    const auto rows = fx.rows(QStringLiteral("SELECT fldStepNo, fldUse, fldCall1To2, fldCall2To3, fldTransNo2, fldTransNo3, fldTransCut "
+                                             "FROM tblTransInfo WHERE fldGroupNo = 2 AND fldStepNo IN (1, 2, 3, 10) ORDER BY fldStepNo"));
+    EXPECT_EQ(rows.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(rows.at(1).at(2).toInt(), 0);
+    EXPECT_EQ(rows.at(1).at(3).toInt(), 0);
+    EXPECT_EQ(rows.at(1).at(4).toInt(), 12);
+    EXPECT_EQ(rows.at(2).at(2).toInt(), 0);
+    EXPECT_EQ(rows.at(2).at(3).toInt(), -1); // destination 2 empty: 2->3 reads back on
+    EXPECT_EQ(rows.at(3).at(1).toInt(), 0);
+    EXPECT_EQ(rows.at(3).at(6).toInt(), -1);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldUse FROM tblMessage WHERE fldCh = 7")), -1);
+    EXPECT_EQ(fx.value(QStringLiteral("SELECT fldGroupName FROM tblAnsTrans WHERE fldGroupNo = 2")).toString(),
+              QStringLiteral("あいうえおかきくけこ"));
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldTransNo1 FROM tblTransInfo WHERE fldGroupNo = 21")), 7);
+}
+
+TEST_F(TourokuTransfer, treeNodes)
+{
+    fx.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (7, 'x', '0527', 0, 1)"));
+    // Tree 1: box 1 three levels with second-level box 1 a selection box; choice 1 registered.
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldTreeNo = 1 AND fldGroupNo = 1 AND fldPatternNo = 0 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 1 WHERE fldTreeNo = 1 AND fldGroupNo = 1 AND fldPatternNo = 1 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldUse = -1, fldTransNo1 = 5, fldTransNo2 = 6, fldTransNo3 = 255, fldCall1To2 = -1, "
+                           "fldCallCh = 3, fldArrivalCh = 5 WHERE fldTreeNo = 1 AND fldGroupNo = 1 AND fldPatternNo = 1 AND fldStepNo = 1"));
+    // Tree 1 box 3: a two-level direct box; its choices 2-9 hold data that does not travel.
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 3 WHERE fldTreeNo = 1 AND fldGroupNo = 3 AND fldPatternNo = 0 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblTree2F SET fldUse = -1, fldTransNo1 = 8 WHERE fldTreeNo = 1 AND fldGroupNo = 3"));
+    // Tree 2: box 9, second key 9, choice 9: the last node.
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldTreeNo = 2 AND fldGroupNo = 9 AND fldPatternNo = 0 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 1 WHERE fldTreeNo = 2 AND fldGroupNo = 9 AND fldPatternNo = 9 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldUse = -1, fldTransNo1 = 0 WHERE fldTreeNo = 2 AND fldGroupNo = 9 AND fldPatternNo = 9 AND fldStepNo = 9"));
+    // Tree 2 box 2: guidance only; time-out of tree 2 with destination 3 reached through 2->3.
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 2 WHERE fldTreeNo = 2 AND fldGroupNo = 2 AND fldPatternNo = 0 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldUse = 0, fldTransNo1 = 1, fldTransNo3 = 2, fldCall1To2 = 0, fldCall2To3 = -1, fldArrivalCh = 2 "
+                           "WHERE fldTreeNo = 2 AND fldGroupNo = 11"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldTransNo1 = 7 WHERE fldGroupNo = 10"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 4, fldUse = -1, fldGroupName = 'メニュー' WHERE fldTreeNo = 1 AND fldGroupNo = 0"));
+    const ImageBytes image = fx.pack();
+    EXPECT_EQ(image[0x1ACA], 1);
+    EXPECT_EQ(image[0x207C], 0x35);
+    EXPECT_EQ(at(image, 0x4671, 3).toHex(), QByteArray("0506ff"));
+    EXPECT_EQ(at(image, 0xD861, 3).toHex(), QByteArray("0506ff"));
+    EXPECT_EQ(image[0x207B], 1);
+    EXPECT_EQ(image[0x262D], 0x00);
+    EXPECT_EQ(at(image, 0x5784, 3).toHex(), QByteArray("00ffff"));
+    EXPECT_EQ(at(image, 0xE974, 3).toHex(), QByteArray("00ffff"));
+    EXPECT_EQ(image[0x0332], 1);    // call guide 3 of tree 1
+    EXPECT_EQ(image[0x033F], 0);    // no arrival map with ring tone 0
+    EXPECT_EQ(image[0x033C + 25], 1); // time-out arrival guide 2 of tree 2, whatever the ring tone
+    // Direct box: node (1, 3, 1) laid, choices 2-9 emptied; its own channel stays off.
+    const int n31 = TreeNodeIndex(0, 1, 3, 0, 1, 1);
+    EXPECT_EQ(image[0x1ACA + n31], 1);
+    EXPECT_EQ(at(image, 0x4671 + 3 * n31, 3).toHex(), QByteArray("08ffff"));
+    for (int s = 2; s <= 9; ++s) {
+        const int n = TreeNodeIndex(0, 1, 3, 0, s, 1);
+        EXPECT_EQ(image[0x1ACA + n], 0);
+        EXPECT_EQ(image[0x207C + n], 0);
+        EXPECT_EQ(at(image, 0x4671 + 3 * n, 3), ff(3));
+    }
+    EXPECT_EQ(image[0x0345 + 27], 1);      // first menu of tree 1
+    EXPECT_EQ(image[0x0345 + 28], 1);      // box 1 (three levels)
+    EXPECT_EQ(image[0x0345 + 37], 1);      // second-level box (1, 1)
+    EXPECT_EQ(image[0x0345 + 30], 0);      // direct box 3
+    EXPECT_EQ(image[0x0345 + 118], 1);     // tree 2 first menu (guidance box)
+    EXPECT_EQ(image[0x0345 + 120], 1);     // tree 2 guidance box 2
+    EXPECT_EQ(image[0x0345 + 208], 1);
+    EXPECT_EQ(at(image, 0x0457, 2).toHex(), QByteArray("0101"));
+    EXPECT_EQ(image[0xEB09], 1); // destination 0 is a first destination of tree 2
+    EXPECT_EQ(at(image, 0x466B + 3, 3).toHex(), QByteArray("01ff02"));
+    for (int line = 1; line <= 24; ++line) {
+        EXPECT_EQ(image[lb(line) + 100], 7);
+        EXPECT_EQ(at(image, lb(line) + 101, 2).toHex(), QByteArray("a527"));
+    }
+    EXPECT_EQ(at(image, 0xA35C, 8).toHex(), QByteArray("8381836a8385815b"));
+
+    unpack(image);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT count(*) FROM tblTree2F WHERE fldTreeNo = 1 AND fldGroupNo = 3 AND fldStepNo > 1 "
+                                      "AND fldUse = 0 AND fldTransNo1 = 255")),
+              8);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldTransNo1 FROM tblTree2F WHERE fldTreeNo = 1 AND fldGroupNo = 3 AND fldStepNo = 1")), 8);
+    const auto t2 = fx.rows(QStringLiteral("SELECT fldUse, fldTransCut, fldCall1To2, fldCall2To3, fldTransNo3 FROM tblTree "
+                                           "WHERE fldTreeNo = 2 AND fldGroupNo = 11"));
+    EXPECT_EQ(t2.first().at(0).toInt(), 0);
+    EXPECT_EQ(t2.first().at(1).toInt(), -1);
+    EXPECT_EQ(t2.first().at(2).toInt(), 0);
+    EXPECT_EQ(t2.first().at(3).toInt(), -1);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldUse FROM tblTree WHERE fldTreeNo = 1 AND fldGroupNo = 0")), -1);
+    EXPECT_EQ(fx.value(QStringLiteral("SELECT fldGroupName FROM tblTree WHERE fldTreeNo = 1 AND fldGroupNo = 0")).toString(), QStringLiteral("メニュー"));
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldUse FROM tblMessage WHERE fldCh = 37")), -1);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldTransNo1 FROM tblTree WHERE fldGroupNo = 10")), 7);
+}
+
+TEST_F(TourokuTransfer, directHoldAnswerOnly)
+{
+    fx.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (12, 'a', '1', 1, 1), "
+                           "(15, 'b', '2', 4, 1)"));
+    fx.exec(QStringLiteral("UPDATE tblDirect SET fldTransNo = 12 WHERE fldItemNo = 4"));
+    fx.exec(QStringLiteral("UPDATE tblDirect SET fldCallCh = 217 WHERE fldItemNo = 7"));
+    fx.exec(QStringLiteral("UPDATE tblDirect SET fldArrivalCh = 228 WHERE fldItemNo = 8"));
+    fx.exec(QStringLiteral("UPDATE tblDirect SET fldArrivalCh = 236 WHERE fldItemNo = 10"));
+    // Hold: only the first destination applies with the template's settings (voice warp off).
+    fx.exec(QStringLiteral("UPDATE tblCS SET fldTransNo = CASE fldItemNo WHEN 1 THEN 255 WHEN 2 THEN 12 ELSE 15 END, fldTransUse = -1"));
+    // Answer-only calling until answered: destinations 2 and 3 never go on.
+    fx.exec(QStringLiteral("UPDATE tblOutou SET fldTransNo = 10 + fldItemNo, fldTransUse = -1"));
+    fx.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 1 WHERE fldItemNo = 2"));
+    ImageBytes image = fx.pack();
+    EXPECT_EQ(image[0x19D4], 0x33);
+    EXPECT_EQ(image[0x19D6], 0x0B);
+    EXPECT_EQ(image[0x0318 + 2], 1);
+    EXPECT_EQ(at(image, 0x0323, 11), QByteArray(11, '\0')); // direct ring tone 0
+    EXPECT_EQ(image[0x0459], 0);
+    EXPECT_EQ(image[0xC2E5], 0);
+    for (int line = 1; line <= 24; ++line) {
+        EXPECT_EQ(at(image, lb(line) + 110, 3).toHex(), QByteArray("ff8c8f"));
+        EXPECT_EQ(at(image, lb(line) + 113, 3).toHex(), QByteArray("000104"));
+        EXPECT_EQ(at(image, lb(line) + 116, 9), QByteArray(9, '\0'));
+        EXPECT_EQ(image[lb(line) + 125], 0x10);
+        EXPECT_EQ(at(image, lb(line) + 60, 3).toHex(), QByteArray("0b8c8d"));
+    }
+    unpack(image);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldCallCh FROM tblDirect WHERE fldItemNo = 7")), 217);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldArrivalCh FROM tblDirect WHERE fldItemNo = 8")), 228);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT count(*) FROM tblCS WHERE fldItemNo > 1 AND fldTransUse = 0 AND fldTransNo IN (12, 15)")), 2);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldTransUse FROM tblCS WHERE fldItemNo = 1")), 0);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT count(*) FROM tblOutou WHERE fldItemNo > 1 AND fldTransUse = 0")), 2);
+
+    // Destination 1 unset: the unselected channels do not travel.
+    fx.exec(QStringLiteral("UPDATE tblDirect SET fldTransNo = 255 WHERE fldItemNo = 4"));
+    fx.exec(QStringLiteral("UPDATE tblDirect SET fldCallCh = 217 WHERE fldItemNo = 7"));
+    image = fx.pack();
+    EXPECT_EQ(image[0x19D4], 0x00);
+    EXPECT_EQ(image[0x0318 + 2], 0);
+    EXPECT_EQ(image[0x0456], 1);
+}
+
+TEST_F(TourokuTransfer, destinationListEntry7)
+{
+    fx.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (7, ?, '0527', 0, 3), "
+                           "(9, 'p', 'P12*#', 1, 300), (10, '', '123456789012345678', 4, 0)"),
+            {QStringLiteral("営業部長")});
+    const ImageBytes image = fx.pack();
+    EXPECT_EQ(image[0x4016], 0x00);
+    EXPECT_EQ(at(image, 0x40AA, 9).toHex(), QByteArray("a52700000000000000"));
+    EXPECT_EQ(at(image, 0x9A74, 20), QByteArray::fromHex("89638bc6959492b7") + QByteArray(12, '\0'));
+    EXPECT_EQ(at(image, 0xA60C, 2).toHex(), QByteArray("0300"));
+    EXPECT_EQ(image[0xC606], 0x00);
+    EXPECT_EQ(at(image, 0xC69A, 9), at(image, 0x40AA, 9));
+    EXPECT_EQ(at(image, 0xCCC8, 20), at(image, 0x9A74, 20));
+    EXPECT_EQ(at(image, 0x4074 + 9 * 8, 9).toHex(), QByteArray("d12bc0000000000000"));
+    EXPECT_EQ(at(image, 0xA600 + 16, 2).toHex(), QByteArray("2c01"));
+    EXPECT_EQ(at(image, 0x4010 + 7, 1), ff(1)); // number 8 has no entry
+    unpack(image);
+    const auto rows = fx.rows(QStringLiteral("SELECT fldTransNo, fldName, fldTel, fldLineType, fldUseCount FROM tblTransList ORDER BY fldTransNo"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).at(1).toString(), QStringLiteral("営業部長"));
+    EXPECT_EQ(rows.at(0).at(2).toString(), QStringLiteral("0527"));
+    EXPECT_EQ(rows.at(0).at(4).toInt(), 3);
+    EXPECT_EQ(rows.at(1).at(2).toString(), QStringLiteral("P12*#"));
+    EXPECT_EQ(rows.at(1).at(4).toInt(), 300);
+    EXPECT_EQ(rows.at(2).at(0).toInt(), 10);
+    EXPECT_EQ(rows.at(2).at(2).toString(), QStringLiteral("123456789012345678"));
+}
+
+TEST_F(TourokuTransfer, messages)
+{
+    fx.exec(QStringLiteral("UPDATE tblMessage SET fldComment = ? WHERE fldCh = 1"), {QStringLiteral("いらっしゃいませ、お電話ありがとう")});
+    fx.exec(QStringLiteral("UPDATE tblMessage SET fldUse = -1 WHERE fldCh IN (1, 4, 209, 238, 250)"));
+    fx.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 1 WHERE fldItemNo = 413"));
+    fx.exec(QStringLiteral("UPDATE tblModeUse SET fldTreeUse = 1, fldTimerUse = 1"));
+    // Only tree 2 reaches a destination.
+    fx.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (4, 'x', '44', 0, 1)"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldUse = -1, fldTransNo1 = 4 WHERE fldTreeNo = 2 AND fldGroupNo = 11"));
+    const ImageBytes image = fx.pack();
+    EXPECT_EQ(at(image, 0x8200, 20), QByteArray::fromHex("82a282e782c182b582e182a282dc82b9814182a8"));
+    EXPECT_EQ(at(image, 0x8200 + 20, 20), QByteArray(20, '\0'));
+    EXPECT_EQ(at(image, 0x1690, 14).toHex(), QByteArray("0100000101000000000000010100"));
+    EXPECT_EQ(at(image, 0x043A, 8).toHex(), QByteArray("0100010000000001"));
+    EXPECT_EQ(at(image, 0xC469, 8), at(image, 0x043A, 8));
+    EXPECT_EQ(at(image, 0x0431, 6), QByteArray(6, '\0')); // traffic tally on: hold part all zero
+    EXPECT_EQ(image[0x0428], 17); // channel 1 for both trees
+    EXPECT_EQ(image[0x0428 + 4], 16); // channel 209: only tree 2 reaches a destination
+    EXPECT_EQ(image[0x0416 + 4], 1);
+    EXPECT_EQ(image[0x0437], 1);
+    EXPECT_EQ(image[0x0438], 1);
+    for (int g = 0; g < 20; ++g)
+        EXPECT_EQ(image[0x0122 + 25 * g + 24], 0);
+    unpack(image);
+    EXPECT_EQ(fx.value(QStringLiteral("SELECT fldComment FROM tblMessage WHERE fldCh = 1")).toString(),
+              QStringLiteral("いらっしゃいませ、お"));
+    EXPECT_EQ(fx.value(QStringLiteral("SELECT fldComment FROM tblMessage WHERE fldCh = 2")).toString(), QString());
+    EXPECT_EQ(intValue(QStringLiteral("SELECT count(*) FROM tblMessage WHERE fldUse <> 0 AND fldCh IN (1, 4, 209, 238, 250)")), 5);
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldTimerUse FROM tblModeUse")), 1);
+}
+
+TEST_F(TourokuTransfer, calendars2024And2025)
+{
+    for (const auto &[year, days] : {std::pair{2024, 1827}, std::pair{2025, 1826}}) {
+        const int y = year;
+        platform::setClock([y] { return QDateTime(QDate(y, 3, 1), QTime(12, 0)); });
+        fx.freshWork();
+        fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (2, 8, 0, 1), (8, 9, 0, 32)"));
+        fx.exec(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 8, fldMonday = 8 WHERE fldDay = 0"));
+        fx.exec(QStringLiteral("INSERT INTO tblYear (fldType, fldYear, fldMonth, fldDay, fldPattern, fldComment) VALUES (1, ?, 6, 10, 12, 'x')"), {y});
+        const ImageBytes image = fx.pack();
+        EXPECT_EQ(image[0x6610], toBcd(y - 2000));
+        for (int d = 0; d < days; ++d)
+            ASSERT_LE(image[0x6611 + d], 30) << y << " day " << d;
+        EXPECT_EQ(image[0x6611 + days], 0xFF) << y;
+        const QDate jan1(y, 1, 1);
+        EXPECT_EQ(image[0x6611], 8); // New Year's Day runs the holiday schedule
+        EXPECT_EQ(image[0x6611 + jan1.daysTo(QDate(y, 6, 10))], 12);
+        for (int d = 1; d < 7; ++d) {
+            const QDate day = jan1.addDays(d);
+            if (day.dayOfWeek() == 1) { // Mondays run schedule 2 (unless a holiday)
+                EXPECT_TRUE(image[0x6611 + d] == 2 || image[0x6611 + d] == 8) << day.toString(Qt::ISODate).toStdString();
+            }
+        }
+        EXPECT_EQ(intValue(QStringLiteral("SELECT fldYear FROM tblYear WHERE fldType = 0")), y);
+        EXPECT_EQ(at(image, 0x8010, 2).toHex(), QByteArray("0101"));
+        EXPECT_EQ(image[0x8012], 1);
+        EXPECT_EQ(image[0x802B], 1);
+        EXPECT_EQ(image[0x8012 + 17], 0xFF);
+        // The timer uses schedule 2 (selection pattern 1) and the holiday schedule (direct).
+        EXPECT_EQ(image[0x0022 + 6], 1);
+        EXPECT_EQ(image[0x0022 + 26], 1);
+        unpack(image);
+        EXPECT_EQ(intValue(QStringLiteral("SELECT fldPattern FROM tblYear WHERE fldType = 1 AND fldYear = ? AND fldMonth = 6 AND fldDay = 10"), {y}), 12);
+        EXPECT_EQ(intValue(QStringLiteral("SELECT count(*) FROM tblYear WHERE fldType = 1 AND fldPattern BETWEEN 1 AND 8")), 0);
+        EXPECT_EQ(intValue(QStringLiteral("SELECT count(*) FROM tblSyukujitu WHERE fldDay <> 0 AND fldSyukujitu = 8")), 17);
+    }
+}
+
+TEST_F(TourokuTransfer, dayPattern0800And1800)
+{
+    fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (3, 8, 0, 1), (3, 18, 0, 0), "
+                           "(4, 0, 0, 48), (4, 23, 59, 0), (5, 0, 0, 0), (5, 12, 0, 32)"));
+    fx.exec(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = 9"), {QStringLiteral("年末年始の特別スケジュール")});
+    const ImageBytes image = fx.pack();
+    const int p3 = 0x5A10 + 90 * 2;
+    EXPECT_EQ(at(image, p3, 9).toHex(), QByteArray("000000080001180000"));
+    EXPECT_EQ(at(image, p3 + 9, 81), ff(81));
+    EXPECT_EQ(at(image, 0x5A10 + 90 * 3, 6).toHex(), QByteArray("000030235900"));
+    EXPECT_EQ(at(image, 0x5A10 + 90 * 4, 6).toHex(), QByteArray("000000120020"));
+    EXPECT_EQ(at(image, 0x5A10, 3).toHex(), QByteArray("000000"));
+    EXPECT_EQ(at(image, 0x5A10 + 3, 87), ff(87));
+    EXPECT_EQ(at(image, 0x9600, 20), QByteArray::fromHex("944e9696944e8e6e82cc93c195ca835883508357"));
+    // The weekday table runs schedules 3-5: the timer needs selection pattern 1, tree 1 and direct.
+    EXPECT_EQ(image[0x0022 + 6], 1);
+    EXPECT_EQ(image[0x0022 + 26], 1);
+    EXPECT_EQ(image[0x0022 + 7], 0);
+    EXPECT_EQ(image[0x0022 + 27], 0); // tree guidance only when the channel is in use
+    EXPECT_EQ(image[0x0022 + 240], 0);
+    unpack(image);
+    const auto steps = fx.rows(QStringLiteral("SELECT fldPatternNo, fldHour, fldMinute, fldStepMode FROM tblDayStep ORDER BY fldPatternNo, fldHour"));
+    ASSERT_EQ(steps.size(), 6);
+    EXPECT_EQ(text(steps.at(0)), text(QVariantList{0, 0, 0, 0}));
+    EXPECT_EQ(text(steps.at(1)), text(QVariantList{3, 8, 0, 1}));
+    EXPECT_EQ(text(steps.at(2)), text(QVariantList{3, 18, 0, 0}));
+    EXPECT_EQ(text(steps.at(3)), text(QVariantList{4, 0, 0, 48}));
+    EXPECT_EQ(text(steps.at(5)), text(QVariantList{5, 12, 0, 32})); // 00:00 with mode 0 is dropped
+}
+
+TEST_F(TourokuTransfer, tooManyHolidayRulesOrStepsFailThePack)
+{
+    for (int d = 1; d <= 9; ++d)
+        fx.exec(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName) VALUES (12, ?, 'x')"), {d});
+    TourokuClass t(fx.workPath());
+    auto st = t.packImage(QString(), QString(), QString());
+    ASSERT_FALSE(st.ok());
+    EXPECT_TRUE(st.error().detail.contains(QStringLiteral("26 holiday rules")));
+
+    fx.freshWork();
+    for (int k = 0; k < 30; ++k)
+        fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (6, ?, ?, 1)"), {k / 2, 1 + k % 2 * 30});
+    st = t.packImage(QString(), QString(), QString());
+    ASSERT_FALSE(st.ok());
+    EXPECT_TRUE(st.error().detail.contains(QStringLiteral("day pattern 6")));
+    // 29 steps after 0:00 still fit.
+    fx.exec(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = 6 AND fldHour = 14 AND fldMinute = 31"));
+    EXPECT_TRUE(t.packImage(QString(), QString(), QString()).ok());
+}
+
+// Every kind in use: pack, unpack into a fresh working database, pack again gives the same bytes.
+TEST_F(TourokuTransfer, everyKindRoundTrip)
+{
+    ImageFixture::fillEveryKind(*fx.open());
+    // The tree editor keeps the use flags of the tree channels as the boxes make them.
+    const ImageBytes draft = fx.pack();
+    for (int ch = 27; ch <= 208; ++ch)
+        fx.exec(QStringLiteral("UPDATE tblMessage SET fldUse = ? WHERE fldCh = ?"), {draft[0x0345 + ch] ? -1 : 0, ch});
+    const ImageBytes first = fx.pack();
+    EXPECT_EQ(first[0x0457], 1);
+    EXPECT_EQ(first[0x0458], 1);
+    const ImageBytes second = unpackAndRepack(first);
+    ASSERT_EQ(second.size(), first.size());
+    for (int i = 0; i < kImageSize; ++i)
+        ASSERT_EQ(second[i], first[i]) << "first difference at 0x" << std::hex << i;
+}
+
+// The voice-warp and standby names lie under the block-4 copy of tree 2's destinations.
+TEST_F(TourokuTransfer, namesUnderTheTreeCopy)
+{
+    fx.exec(QStringLiteral("UPDATE tblSetting SET fldTransName1 = 'ボイスワープ先' WHERE fldSetType = 1 AND fldSetNo = 3"));
+    fx.exec(QStringLiteral("UPDATE tblSetting SET fldTransName1 = '待機1', fldTransName3 = '待機3' WHERE fldOrder = 540"));
+    ImageBytes image = fx.pack();
+    unpack(image);
+    EXPECT_EQ(fx.value(QStringLiteral("SELECT fldTransName1 FROM tblSetting WHERE fldSetType = 1 AND fldSetNo = 3")).toString(),
+              QStringLiteral("ボイスワープ先"));
+    EXPECT_EQ(fx.value(QStringLiteral("SELECT fldTransName3 FROM tblSetting WHERE fldOrder = 540")).toString(), QStringLiteral("待機3"));
+
+    // Tree 2 box 3 at three levels with second key 7 a selection box: nodes 950-953 lie over the
+    // voice-warp name; box 4 at two levels: nodes 972-976 over standby name 3.
+    fx.freshWork();
+    fx.exec(QStringLiteral("UPDATE tblSetting SET fldTransName1 = 'ボイスワープ先' WHERE fldSetType = 1 AND fldSetNo = 3"));
+    fx.exec(QStringLiteral("UPDATE tblSetting SET fldTransName1 = '待機1', fldTransName2 = '待機2', fldTransName3 = '待機3' WHERE fldOrder = 540"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldTreeNo = 2 AND fldGroupNo = 3 AND fldPatternNo = 0 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 1 WHERE fldTreeNo = 2 AND fldGroupNo = 3 AND fldPatternNo = 7 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 1 WHERE fldTreeNo = 2 AND fldGroupNo = 4 AND fldPatternNo = 0 AND fldStepNo = 0"));
+    image = fx.pack();
+    EXPECT_NE(at(image, 0xE384, 20), packName(QStringLiteral("ボイスワープ先")));
+    unpack(image);
+    // The names the tree copy overwrote keep the template's (empty) value; standby names 1 and 2
+    // lie over nodes of second keys 8 and 9, which no box laid, and come from the image.
+    EXPECT_EQ(fx.value(QStringLiteral("SELECT fldTransName1 FROM tblSetting WHERE fldSetType = 1 AND fldSetNo = 3")).toString(), QString());
+    const auto sb = fx.rows(QStringLiteral("SELECT fldTransName1, fldTransName2, fldTransName3 FROM tblSetting WHERE fldOrder = 540"));
+    EXPECT_EQ(sb.first().at(0).toString(), QStringLiteral("待機1"));
+    EXPECT_EQ(sb.first().at(1).toString(), QStringLiteral("待機2"));
+    EXPECT_EQ(sb.first().at(2).toString(), QString());
+}
+
+// An image made by the device, built here from the layouts alone.
+TEST_F(TourokuTransfer, deviceMadeImage)
+{
+    ImageBytes image = ImageFixture::blankImage();
+    std::fill_n(image.begin() + 0x1736, 180, 0x00); // no select numbers
+    // Every line: in use, group 1, settings bytes as the template has them is not needed: give values.
+    for (int line = 1; line <= 24; ++line) {
+        std::fill_n(image.begin() + lb(line), 30, 1);
+        std::fill_n(image.begin() + lb(line) + 143, 13, 1);
+        image[lb(line) + 60] = 0xFF;
+        image[lb(line) + 110] = 0xFF;
+        image[lb(line) + 90] = 0xFF;
+        image[lb(line) + 100] = 0xFF;
+        std::fill_n(image.begin() + lb(line) + 31, 2, 0xFF);
+        std::fill_n(image.begin() + lb(line) + 33, 27, 0x00);
+    }
+    std::fill_n(image.begin() + 0xA718, 24, 1);
+    std::fill_n(image.begin() + 0xA730, 24, 1);
+    std::fill_n(image.begin() + 0x1682, 9, 0x00);
+    std::fill_n(image.begin() + 0x168C, 4, 0x00);
+    image[0x0504] = 0x07;
+    std::fill_n(image.begin() + 0x043A, 8, 0);
+    image[0x043B] = 1;
+    image[0x2754] = 1;
+    image[0x2755] = 0;
+    std::fill_n(image.begin() + 0x19C4, 9, 0x00);
+    for (int w : {0x1707, 0x1709, 0x19CF, 0x1A09, 0x1A0B, 0x2757, 0x2759, 0x275C}) {
+        image[w] = 30;
+        image[w + 1] = 0;
+    }
+    // Destination 3: "0120" general line, name "窓口", used twice.
+    image[0x4012] = 4;
+    image[0x4074 + 18] = 0xA1;
+    image[0x4074 + 19] = 0x2A;
+    std::fill_n(image.begin() + 0x4074 + 20, 7, 0x00);
+    const QByteArray name = QByteArray::fromHex("918b8cfb").leftJustified(20, '\0');
+    std::copy(name.begin(), name.end(), image.begin() + 0x99FC + 40);
+    image[0xA604] = 2;
+    image[0xA605] = 0;
+    // Selection pattern 5, step 2: select number 12 to destination 3, call guide 1.
+    image[0x1736 + 9 * 4 + 1] = 0x12;
+    image[0x17EA + 9 * 4 + 1] = 1;
+    image[0x189E + 9 * 4 + 1] = 0x10;
+    image[0x444C + 27 * 4 + 3] = 3;
+    // Tree 1 box 2 two levels, choice 4 to destination 3 with arrival guide 11.
+    image[0x1A10] = 4;
+    image[0x1A11] = 0xFF;
+    std::fill_n(image.begin() + 0x1A12, 18, 0xFF);
+    image[0x1A13] = 1;
+    const int node = TreeNodeIndex(0, 1, 2, 0, 4, 1);
+    image[0x1ACA + node] = 1;
+    image[0x207C + node] = 0x0B;
+    image[0x4671 + 3 * node] = 3;
+    // Day pattern 9: 09:30 tree 1.
+    image[0x5A10 + 90 * 8 + 3] = 0x09;
+    image[0x5A10 + 90 * 8 + 4] = 0x30;
+    image[0x5A10 + 90 * 8 + 5] = 48;
+    for (int p = 1; p <= 30; ++p)
+        std::fill_n(image.begin() + 0x5A10 + 90 * (p - 1), 3, 0x00);
+    // Calendar 2026: 1 January runs schedule 9, then three days of weekday schedules.
+    image[0x6610] = 0x26;
+    image[0x6611] = 9;
+    image[0x6612] = 5;
+    image[0x6613] = 0;
+    // One holiday rule: 1 January "元日", holidays on the holiday schedule.
+    image[0x8011] = 1;
+    image[0x8010] = 0;
+    image[0x8012] = 1;
+    image[0x802B] = 1;
+    const QByteArray ganjitsu = QByteArray::fromHex("8cb393fa").leftJustified(20, '\0');
+    std::copy(ganjitsu.begin(), ganjitsu.end(), image.begin() + 0x97B8);
+    // Unused fields of 0xFF bytes (names, the VW number of the copy area) are simply empty.
+    ImageFixture::fixSums(image);
+
+    unpack(image);
+    const auto dest = fx.rows(QStringLiteral("SELECT fldTransNo, fldName, fldTel, fldLineType, fldUseCount FROM tblTransList"));
+    ASSERT_EQ(dest.size(), 1);
+    EXPECT_EQ(text(dest.first()), text(QVariantList{3, QStringLiteral("窓口"), QStringLiteral("0120"), 4, 2}));
+    const auto step = fx.rows(QStringLiteral("SELECT fldSelectNo, fldTransNo1, fldUse, fldCallCh FROM tblTransInfo WHERE fldGroupNo = 5 AND fldStepNo = 2"));
+    EXPECT_EQ(text(step.first()), text(QVariantList{QStringLiteral("12"), 3, -1, 1}));
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldUse FROM tblAnsTrans WHERE fldGroupNo = 5")), -1);
+    const auto choice = fx.rows(QStringLiteral("SELECT fldUse, fldTransNo1, fldArrivalCh FROM tblTree2F WHERE fldTreeNo = 1 AND fldGroupNo = 2 AND fldStepNo = 4"));
+    EXPECT_EQ(text(choice.first()), text(QVariantList{-1, 3, 11}));
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldMode FROM tblTree WHERE fldTreeNo = 1 AND fldGroupNo = 2 AND fldPatternNo = 0 AND fldStepNo = 0")), 1);
+    const auto steps = fx.rows(QStringLiteral("SELECT fldPatternNo, fldHour, fldMinute, fldStepMode FROM tblDayStep WHERE fldPatternNo <> 0"));
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_EQ(text(steps.first()), text(QVariantList{9, 9, 30, 48}));
+    const auto days = fx.rows(QStringLiteral("SELECT fldYear, fldMonth, fldDay, fldPattern FROM tblYear WHERE fldType = 1 ORDER BY fldDay"));
+    ASSERT_EQ(days.size(), 2);
+    EXPECT_EQ(text(days.at(0)), text(QVariantList{2026, 1, 1, 9}));
+    EXPECT_EQ(text(days.at(1)), text(QVariantList{2026, 1, 3, 0}));
+    EXPECT_EQ(intValue(QStringLiteral("SELECT fldYear FROM tblYear WHERE fldType = 0")), 2026);
+    const auto rules = fx.rows(QStringLiteral("SELECT fldMonth, fldDay, fldName, fldSyukujitu, fldMonday FROM tblSyukujitu ORDER BY fldMonth"));
+    ASSERT_EQ(rules.size(), 2);
+    EXPECT_EQ(rules.at(0).at(3).toInt(), 8);
+    EXPECT_EQ(rules.at(0).at(4).toInt(), 255);
+    EXPECT_EQ(text(rules.at(1)), text(QVariantList{1, 1, QStringLiteral("元日"), 8, 255}));
+    EXPECT_EQ(fx.value(QStringLiteral("SELECT fldComment FROM tblMessage WHERE fldCh = 1")).toString(), QString());
+}
+
+// Images that would unpack into data the packer then refuses are refused up front.
+TEST_F(TourokuTransfer, refusedBeforeUnpacking)
+{
+    fx.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (5, 'x', '0527', 0, 1)"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldTreeNo = 1 AND fldGroupNo = 1 AND fldPatternNo = 0 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 1 WHERE fldTreeNo = 1 AND fldGroupNo = 1 AND fldPatternNo = 2 AND fldStepNo = 0"));
+    const ImageBytes good = fx.pack();
+    struct Case {
+        const char *what;
+        std::function<void(ImageBytes &)> change;
+        const char *detail;
+    };
+    auto set = [](int offset, std::uint8_t value) { return [=](ImageBytes &i) { i[offset] = value; }; };
+    auto daystep = [](std::uint8_t hour, std::uint8_t mode) {
+        return [=](ImageBytes &i) {
+            i[0x5A13] = hour;
+            i[0x5A14] = 0x00;
+            i[0x5A15] = mode;
+        };
+    };
+    const Case cases[] = {
+        {"tree mode 0 on a laid second-level box", set(0x1A24 + 1, 0), "mode 0"},
+        {"tree mode 0 on a first-level box", set(0x1A12 + 4, 0), "mode 0"},
+        {"header mode 1", set(0x1A10, 1), "header mode"},
+        {"call nibble 12 in a selection step", set(0x189E + 5, 0xC0), "channel pair"},
+        {"arrival nibble 15 in a tree node", set(0x207C + 10, 0x0F), "channel pair"},
+        {"E inside an existing destination's number", set(0x4074 + 9 * 4 + 1, 0x2E), "destination 5"},
+        {"F inside an existing destination's number", set(0x4074 + 9 * 4 + 2, 0xF0), "destination 5"},
+        {"line type 3", set(0x4014, 3), "line type"},
+        {"destination 101 in a triple", set(0x4410, 101), "destination"},
+        {"destination 120 after a stop bit", set(0x444C + 1, 0x80 | 120), "destination"},
+        {"direct call nibble 13", set(0x19D6, 0xD0), "channel pair"},
+        {"select number P", set(0x1736, 0x0D), "select number"},
+        {"day step hour 24", daystep(0x24, 1), "time of day"},
+        {"day step mode 33", daystep(0x08, 33), "operation mode"},
+        {"calendar day 31", set(0x6611 + 3, 31), "schedule 31"},
+        {"holiday day code 40", set(0x802B, 40), "holiday rule"},
+        {"holiday month 14", set(0x8012, 14), "holiday rule"},
+        {"base year not BCD", set(0x6610, 0x2A), "base year"},
+    };
+    for (const Case &c : cases) {
+        ImageBytes image = good;
+        c.change(image);
+        const QString detail = refused(image);
+        EXPECT_FALSE(detail.isEmpty()) << c.what;
+        EXPECT_TRUE(detail.contains(QLatin1String(c.detail))) << c.what << ": " << detail.toStdString();
+    }
+    // An unused telephone field of 0xFF bytes is simply no entry.
+    ImageBytes image = good;
+    std::fill_n(image.begin() + 0x4074 + 9 * 9, 9, 0xFF);
+    EXPECT_TRUE(refused(image).isEmpty());
+}
+
+} // namespace
