@@ -355,6 +355,21 @@ TEST_F(MessageCard, ContentsGroupMovesOffABadBlock)
     EXPECT_EQ(page, text);
 }
 
+TEST_F(MessageCard, ContentsFileMovesAGroupOffABadBlock)
+{
+    card->setBad(2, false); // group 2's block
+    const auto contents = pattern(130048, 51);
+    const std::string in = path("naiyou.bin"), out = path("naiyou_out.bin");
+    writeFile(in, contents);
+    ASSERT_EQ(zkaWriteMessageNaiyou(0, nullptr, in.c_str()), ZKA_OK);
+    const auto m = kanri('M');
+    EXPECT_EQ(m[544 + 2], OWNER_BAD);
+    EXPECT_EQ(m[544 + 10], 2);
+    EXPECT_EQ(m[31], 1);
+    ASSERT_EQ(zkaReadMessageNaiyou(0, nullptr, out.c_str()), ZKA_OK);
+    EXPECT_EQ(readFile(out), contents);
+}
+
 TEST_F(MessageCard, ContentsGroupWithoutBlock)
 {
     auto m = kanri('M');
