@@ -85,26 +85,22 @@ platform::Status TourokuClass::checkFrame(const ImageBytes &image)
     return {};
 }
 
-platform::Result<ImageBytes> TourokuClass::packImage(const QString &IVRFileName, const QString &PCFileName,
-                                                     const QString &LastUpdateTime)
+platform::Status TourokuClass::inWorkTransaction(const char *refusal, const std::function<void()> &steps)
 {
     QString err;
     if (!openWork(&err))
         return platform::makeError(ErrDatabase, err);
-    ImageBytes image(kImageSize, 0xFF);
-    // The calendar step writes the base year and the derived schedule flags: one transaction,
-    // so a failed pack leaves the working database as it was.
     if (!m_db->beginTransaction()) {
         err = m_db->lastError();
         closeWork();
         return platform::makeError(ErrDatabase, err);
     }
     try {
-        packSteps(image, IVRFileName, PCFileName, LastUpdateTime);
+        steps();
     } catch (const ImageError &e) {
         m_db->rollback();
         closeWork();
-        qCWarning(lcImage) << "pack failed:" << e.detail;
+        qCWarning(lcImage) << refusal << e.detail;
         return platform::makeError(ErrData, e.detail);
     }
     if (!m_db->commit()) {
@@ -114,6 +110,18 @@ platform::Result<ImageBytes> TourokuClass::packImage(const QString &IVRFileName,
         return platform::makeError(ErrDatabase, err);
     }
     closeWork();
+    return {};
+}
+
+platform::Result<ImageBytes> TourokuClass::packImage(const QString &IVRFileName, const QString &PCFileName,
+                                                     const QString &LastUpdateTime)
+{
+    ImageBytes image(kImageSize, 0xFF);
+    // The calendar step writes the base year and the derived schedule flags: one transaction,
+    // so a failed pack leaves the working database as it was.
+    if (auto st = inWorkTransaction("pack failed:", [&] { packSteps(image, IVRFileName, PCFileName, LastUpdateTime); });
+        !st)
+        return st.error();
     return image;
 }
 
@@ -187,30 +195,9 @@ platform::Status TourokuClass::unpackImage(const ImageBytes &image, QString &res
 {
     if (auto st = checkFrame(image); !st)
         return st;
-    QString err;
-    if (!openWork(&err))
-        return platform::makeError(ErrDatabase, err);
-    if (!m_db->beginTransaction()) {
-        err = m_db->lastError();
-        closeWork();
-        return platform::makeError(ErrDatabase, err);
-    }
     QString ivr, pc, last;
-    try {
-        unpackSteps(image, ivr, pc, last);
-    } catch (const ImageError &e) {
-        m_db->rollback();
-        closeWork();
-        qCWarning(lcImage) << "image refused:" << e.detail;
-        return platform::makeError(ErrData, e.detail);
-    }
-    if (!m_db->commit()) {
-        err = m_db->lastError();
-        m_db->rollback();
-        closeWork();
-        return platform::makeError(ErrDatabase, err);
-    }
-    closeWork();
+    if (auto st = inWorkTransaction("image refused:", [&] { unpackSteps(image, ivr, pc, last); }); !st)
+        return st;
     resIVRFileName = ivr;
     resPCFileName = pc;
     resLastUpdateTime = last;
