@@ -18,6 +18,12 @@ void putBytes(ImageBytes &image, int offset, const QByteArray &bytes)
     std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
 }
 
+// A destination's number as the image holds it: up to 18 digits packed into 9 bytes.
+QByteArray packedTel(const TransListItem &item, int transNo)
+{
+    return PackTel(dialOf(item.Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(transNo)), 9);
+}
+
 QString hexOffset(int offset) { return QStringLiteral("0x%1").arg(offset, 4, 16, QLatin1Char('0')); }
 
 // A destination byte of an image: 0-100 or 255.
@@ -279,7 +285,7 @@ void TourokuClass::Sentaku2File(ImageBytes &image, PackValues &v)
     }
     const int bell = findRow(index, 21 * 100 + 0, QStringLiteral("tblTransInfo fldGroupNo=21 fldStepNo=0"));
     const std::uint8_t n = destOf(info.at(bell, iT1), QStringLiteral("tblTransInfo fldGroupNo=21 fldTransNo1"));
-    const QByteArray tel = PackTel(dialOf(TransGet(n).Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(n)), 9);
+    const QByteArray tel = packedTel(TransGet(n), n);
     for (int line = 1; line <= 24; ++line) {
         image[lb(line) + 90] = n;
         putBytes(image, lb(line) + 91, tel);
@@ -429,7 +435,7 @@ void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
 
     const int bell = ix.special(ix.bell, QStringLiteral("tblTree bell-time call row (fldGroupNo=10)"));
     const std::uint8_t n = destOf(tree.at(bell, tT1), QStringLiteral("tblTree bell-time call row fldTransNo1"));
-    const QByteArray tel = PackTel(dialOf(TransGet(n).Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(n)), 9);
+    const QByteArray tel = packedTel(TransGet(n), n);
     for (int line = 1; line <= 24; ++line) {
         image[lb(line) + 100] = n;
         putBytes(image, lb(line) + 101, tel);
@@ -651,7 +657,7 @@ void TourokuClass::CS2File(ImageBytes &image)
     std::uint8_t types[3];
     for (int i = 0; i < 3; ++i) {
         const auto e = TransGet(d[i]);
-        tels[i] = PackTel(dialOf(e.Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(d[i])), 9);
+        tels[i] = packedTel(e, d[i]);
         types[i] = byteOf(e.LineType, QStringLiteral("tblTransList fldTransNo=%1 fldLineType").arg(d[i]));
     }
     SetCallStop(d[1], d[2], c12, c23);
@@ -681,7 +687,7 @@ void TourokuClass::Outou2File(ImageBytes &image)
     bool c12 = flagOf(o.table.at(o.row(2), dTransUse)), c23 = flagOf(o.table.at(o.row(3), dTransUse));
     QByteArray tels[3];
     for (int i = 0; i < 3; ++i)
-        tels[i] = PackTel(dialOf(TransGet(d[i]).Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(d[i])), 9);
+        tels[i] = packedTel(TransGet(d[i]), d[i]);
     if (call == 1) {
         c12 = c23 = false;
     } else if (call == 2) {
