@@ -134,7 +134,7 @@ void TourokuClass::packSteps(ImageBytes &image, const QString &ivrName, const QS
         fail(QStringLiteral("data version \"%1\" is longer than 3 bytes").arg(QString::fromLatin1(version)));
     for (int block = 1; block <= kBlockCount; ++block) {
         const QByteArray header = QByteArray(kMagic) + char('0' + block) + version;
-        std::copy(header.begin(), header.end(), image.begin() + (block - 1) * kBlockSize);
+        putBytes(image, (block - 1) * kBlockSize, header);
     }
 
     // The destination list object of the conversion; its numbers are looked up as the steps go.
@@ -271,11 +271,11 @@ void TourokuClass::Header2File(ImageBytes &image, const QString &ivrName, const 
     QByteArray name = platform::cp932::encode(ivrName).left(12);
     name.append(QByteArray(12 - name.size(), '\0'));
     name.replace('\0', ' ');
-    std::copy(name.begin(), name.end(), image.begin() + 0x0010);
+    putBytes(image, 0x0010, name);
 
     QByteArray pc = platform::cp932::encode(pcName).left(512);
     pc.append(QByteArray(512 - pc.size(), '\0'));
-    std::copy(pc.begin(), pc.end(), image.begin() + 0x6E10);
+    putBytes(image, 0x6E10, pc);
 
     const QDateTime now = platform::now();
     const int year = now.date().year();
