@@ -9,13 +9,8 @@ using cardsim::Fault;
 
 namespace {
 
-class DataCard : public CardTest {
+class DataCard : public FormattedCardTest<'S'> {
 protected:
-    void SetUp() override
-    {
-        CardTest::SetUp();
-        ASSERT_EQ(zkaCardFormat('S'), ZKA_OK);
-    }
     std::vector<uint8_t> area(int owner, uint32_t length)
     {
         std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);

@@ -56,13 +56,8 @@ std::vector<uint8_t> wave(const std::vector<uint8_t> &samples, const WaveShape &
     return v;
 }
 
-class MessageCard : public CardTest {
+class MessageCard : public FormattedCardTest<'M'> {
 protected:
-    void SetUp() override
-    {
-        CardTest::SetUp();
-        ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
-    }
     unsigned freeBlocks() { return le16(kanri('M'), 16); }
     unsigned pagesOf(int ch) { return le16(kanri('M'), 32 + 2 * ch); }
     // A message of n blocks (whole blocks of data) in a channel.
