@@ -45,16 +45,24 @@ void applyField(uint16_t flag, uint8_t *card, const uint8_t *file, size_t length
 const uint8_t ResetCode[3] = {'0', '0', '0'};
 const uint8_t ResetStamp[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-// Bytes of a map area and its pages.
-bool areaSize(uint8_t owner, uint32_t &bytes)
+// Pages of a map area that an access of length bytes covers; ZKA_ERR_BLOCK_NAME for an owner
+// that is no map area of the card read last, or a length outside the area.
+int mapAreaPages(uint8_t owner, uint32_t length, uint32_t &pages)
 {
+    uint32_t bytes = 0;
+    if (state().cardKind != KIND_S)
+        return ZKA_ERR_BLOCK_NAME;
     if (owner == OWNER_AREAMAP)
         bytes = scard::AreaMapBytes;
     else if (owner == OWNER_SINDEX1 || owner == OWNER_SINDEX2)
         bytes = scard::IndexBytes;
     else
-        return false;
-    return true;
+        return ZKA_ERR_BLOCK_NAME;
+    // More than the area would read the next area's pages and fail its sum with a misleading code.
+    if (length == 0 || length > bytes)
+        return ZKA_ERR_BLOCK_NAME;
+    pages = (length + PageSize - 1) / PageSize;
+    return ZKA_OK;
 }
 
 } // namespace
@@ -176,13 +184,10 @@ int opReadKanri(int32_t ownerArg, uint8_t *buf, uint32_t length, int32_t cardKin
     const uint8_t owner = uint8_t(ownerArg);
     if (owner == OWNER_KANRI)
         return ZKA_OK;
-    uint32_t areaBytes = 0;
-    if (state().cardKind != KIND_S || !areaSize(owner, areaBytes))
-        return ZKA_ERR_BLOCK_NAME;
-    // More than the area would read the next area's pages and fail its sum with a misleading code.
-    if (length == 0 || length > areaBytes)
-        return ZKA_ERR_BLOCK_NAME;
-    return readArea(owner, m, buf, (length + PageSize - 1) / PageSize);
+    uint32_t pages = 0;
+    if (int r = mapAreaPages(owner, length, pages))
+        return r;
+    return readArea(owner, m, buf, pages);
 }
 
 int opWriteKanri(int32_t ownerArg, uint8_t *buf, uint32_t length, int32_t cardKind)
@@ -196,12 +201,10 @@ int opWriteKanri(int32_t ownerArg, uint8_t *buf, uint32_t length, int32_t cardKi
     const uint8_t owner = uint8_t(ownerArg);
     if (owner == OWNER_KANRI)
         return writeManagementBlock(buf);
-    uint32_t areaBytes = 0;
-    if (state().cardKind != KIND_S || !areaSize(owner, areaBytes))
-        return ZKA_ERR_BLOCK_NAME;
-    if (length == 0 || length > areaBytes)
-        return ZKA_ERR_BLOCK_NAME;
-    return writeArea(owner, m, buf, (length + PageSize - 1) / PageSize);
+    uint32_t pages = 0;
+    if (int r = mapAreaPages(owner, length, pages))
+        return r;
+    return writeArea(owner, m, buf, pages);
 }
 
 } // namespace cardlib

@@ -49,6 +49,40 @@ int openMessageCard(uint8_t *m)
     return checkKind(KIND_M);
 }
 
+// Opens the card for an operation on one channel and checks the channel argument.
+int openChannel(uint8_t *m, int32_t chArg, uint8_t &ch)
+{
+    if (int r = openMessageCard(m))
+        return r;
+    ch = uint8_t(chArg);
+    return isChannel(ch) ? ZKA_OK : ZKA_ERR_CHANNEL;
+}
+
+// The same for a channel that must hold a message; pages is its page count.
+int openRecordedChannel(uint8_t *m, int32_t chArg, uint8_t &ch, uint32_t &pages)
+{
+    if (int r = openChannel(m, chArg, ch))
+        return r;
+    pages = pageCount(m, ch);
+    return pages == 0 ? ZKA_ERR_NO_MESSAGE : ZKA_OK;
+}
+
+// Opens the card for a contents operation; one channel's page (ch != 0) shows no progress.
+int openContents(uint8_t *m, uint8_t ch)
+{
+    if (ch != 0) {
+        state().operationTotal = 0;
+        state().operationDone = 0;
+    }
+    return openMessageCard(m);
+}
+
+void markMessageBlockBad(uint8_t *m, uint32_t block)
+{
+    blockMap(m)[block] = OWNER_BAD;
+    addToWord(m + mcard::BadBlocks, 1);
+}
+
 // Frees the blocks of one channel and writes the management block.
 int eraseMessageBlocks(uint8_t *m, uint8_t ch)
 {
@@ -65,8 +99,7 @@ int eraseMessageBlocks(uint8_t *m, uint8_t ch)
         map[b] = OWNER_FREE;
         const int r = eraseBlock(b);
         if (r == ZKA_ERR_BAD_BLOCK) {
-            map[b] = OWNER_BAD;
-            addToWord(m + mcard::BadBlocks, 1);
+            markMessageBlockBad(m, b);
         } else if (r != ZKA_OK) {
             return r;
         } else {
@@ -104,6 +137,30 @@ bool markContentsBad(uint8_t *m, uint32_t block)
     return m[mcard::ContentsBadCount] <= 4;
 }
 
+// Writes the block buffer into a group's contents block; a block that goes bad is marked and the
+// group moves to a free block. Returns 0 or the failure; ranOut is set when no replacement was
+// left (ZKA_ERR_NO_BLOCKS: too many bad contents blocks, ZKA_ERR_NO_AREA: no free block).
+int writeContentsBlock(uint8_t *m, uint8_t group, uint32_t &block, bool &changed, bool &ranOut)
+{
+    ranOut = false;
+    for (;;) {
+        const int r = eraseAndWriteBlock(block, state().blockBuffer);
+        if (r != ZKA_ERR_WRITE && r != ZKA_ERR_BAD_BLOCK)
+            return r;
+        if (!markContentsBad(m, block)) {
+            ranOut = true;
+            return ZKA_ERR_NO_BLOCKS;
+        }
+        block = contentsBlock(m, OWNER_FREE);
+        if (block == 0) {
+            ranOut = true;
+            return ZKA_ERR_NO_AREA;
+        }
+        blockMap(m)[block] = group;
+        changed = true;
+    }
+}
+
 } // namespace
 
 int opReadMessage(int32_t chArg, const char *fileName)
@@ -111,14 +168,10 @@ int opReadMessage(int32_t chArg, const char *fileName)
     OperationFrame frame(true);
     LibraryState &s = state();
     uint8_t m[ManagementBufferBytes];
-    if (int r = openMessageCard(m))
+    uint8_t ch = 0;
+    uint32_t pages = 0;
+    if (int r = openRecordedChannel(m, chArg, ch, pages))
         return r;
-    const uint8_t ch = uint8_t(chArg);
-    if (!isChannel(ch))
-        return ZKA_ERR_CHANNEL;
-    const uint32_t pages = pageCount(m, ch);
-    if (pages == 0)
-        return ZKA_ERR_NO_MESSAGE;
     if (emptyName(fileName))
         return ZKA_ERR_NO_FILENAME;
     const uint32_t blockBytes = s.geometry.blockBytes();
@@ -185,11 +238,9 @@ int opWriteMessage(int32_t chArg, const char *fileName)
     OperationFrame frame(true);
     LibraryState &s = state();
     uint8_t m[ManagementBufferBytes];
-    if (int r = openMessageCard(m))
+    uint8_t ch = 0;
+    if (int r = openChannel(m, chArg, ch))
         return r;
-    const uint8_t ch = uint8_t(chArg);
-    if (!isChannel(ch))
-        return ZKA_ERR_CHANNEL;
     const uint32_t oldBlocks = blocksOf(pageCount(m, ch));
     if (emptyName(fileName)) {
         s.operationTotal = oldBlocks;
@@ -258,8 +309,7 @@ int opWriteMessage(int32_t chArg, const char *fileName)
         pumpMessages();
         const int r = eraseAndWriteBlock(b, s.blockBuffer);
         if (r == ZKA_ERR_WRITE || r == ZKA_ERR_BAD_BLOCK) {
-            map[b] = OWNER_BAD;
-            addToWord(m + mcard::BadBlocks, 1);
+            markMessageBlockBad(m, b);
             addToWord(m + mcard::FreeBlocks, -1);
             continue;
         }
@@ -279,14 +329,10 @@ int opReadMessageData(int32_t chArg, int32_t piece, uint8_t *buf, int32_t *bytes
     OperationFrame frame(false);
     LibraryState &s = state();
     uint8_t m[ManagementBufferBytes];
-    if (int r = openMessageCard(m))
+    uint8_t ch = 0;
+    uint32_t pages = 0;
+    if (int r = openRecordedChannel(m, chArg, ch, pages))
         return r;
-    const uint8_t ch = uint8_t(chArg);
-    if (!isChannel(ch))
-        return ZKA_ERR_CHANNEL;
-    const uint32_t pages = pageCount(m, ch);
-    if (pages == 0)
-        return ZKA_ERR_NO_MESSAGE;
     const uint32_t blocks = blocksOf(pages);
     if (piece < 1 || uint32_t(piece) > blocks)
         return ZKA_ERR_NO_AREA;
@@ -339,12 +385,8 @@ int opReadMessageNaiyou(int32_t chArg, uint8_t *buf, const char *fileName)
     const uint8_t ch = uint8_t(chArg);
     OperationFrame frame(ch == 0);
     LibraryState &s = state();
-    if (ch != 0) {
-        s.operationTotal = 0;
-        s.operationDone = 0;
-    }
     uint8_t m[ManagementBufferBytes];
-    if (int r = openMessageCard(m))
+    if (int r = openContents(m, ch))
         return r;
     const uint32_t ppb = s.geometry.pagesPerBlock;
     if (ch != 0) {
@@ -395,12 +437,8 @@ int opWriteMessageNaiyou(int32_t chArg, const uint8_t *data, const char *fileNam
     const uint8_t ch = uint8_t(chArg);
     OperationFrame frame(ch == 0);
     LibraryState &s = state();
-    if (ch != 0) {
-        s.operationTotal = 0;
-        s.operationDone = 0;
-    }
     uint8_t m[ManagementBufferBytes];
-    if (int r = openMessageCard(m))
+    if (int r = openContents(m, ch))
         return r;
     uint8_t *map = blockMap(m);
     const uint32_t blockBytes = s.geometry.blockBytes();
@@ -423,20 +461,10 @@ int opWriteMessageNaiyou(int32_t chArg, const uint8_t *data, const char *fileNam
             std::memcpy(s.blockBuffer + page * PageSize, data, PageSize);
         else
             std::memset(s.blockBuffer + page * PageSize, 0xFF, PageSize);
-        for (;;) {
-            const int r = eraseAndWriteBlock(block, s.blockBuffer);
-            if (r == ZKA_OK)
-                return changed ? writeManagementBlock(m) : ZKA_OK;
-            if (r != ZKA_ERR_WRITE && r != ZKA_ERR_BAD_BLOCK)
-                return r;
-            if (!markContentsBad(m, block))
-                return ZKA_ERR_NO_BLOCKS;
-            block = contentsBlock(m, OWNER_FREE);
-            if (block == 0)
-                return ZKA_ERR_NO_AREA;
-            map[block] = group;
-            changed = true;
-        }
+        bool ranOut = false;
+        if (int r = writeContentsBlock(m, group, block, changed, ranOut))
+            return r;
+        return changed ? writeManagementBlock(m) : ZKA_OK;
     }
 
     if (emptyName(fileName))
@@ -455,30 +483,18 @@ int opWriteMessageNaiyou(int32_t chArg, const uint8_t *data, const char *fileNam
         std::memset(s.blockBuffer, 0xFF, blockBytes);
         file.read(s.blockBuffer, blockBytes);
         uint32_t block = contentsBlock(m, group);
-        if (block == 0) {
-            block = contentsBlock(m, OWNER_FREE);
-            if (block == 0) {
-                file.close();
-                const int w = writeManagementBlock(m);
-                return w ? w : ZKA_ERR_NO_BLOCKS;
-            }
+        if (block == 0 && (block = contentsBlock(m, OWNER_FREE)) != 0)
             map[block] = group;
+        bool changed = false;
+        bool ranOut = block == 0;
+        const int r = ranOut ? ZKA_OK : writeContentsBlock(m, group, block, changed, ranOut);
+        if (ranOut) {
+            file.close();
+            const int w = writeManagementBlock(m);
+            return w ? w : ZKA_ERR_NO_BLOCKS;
         }
-        for (;;) {
-            const int r = eraseAndWriteBlock(block, s.blockBuffer);
-            if (r == ZKA_OK)
-                break;
-            if (r != ZKA_ERR_WRITE && r != ZKA_ERR_BAD_BLOCK)
-                return r;
-            const bool mayReplace = markContentsBad(m, block);
-            block = mayReplace ? contentsBlock(m, OWNER_FREE) : 0;
-            if (block == 0) {
-                file.close();
-                const int w = writeManagementBlock(m);
-                return w ? w : ZKA_ERR_NO_BLOCKS;
-            }
-            map[block] = group;
-        }
+        if (r != ZKA_OK)
+            return r;
         ++s.operationDone;
     }
     file.close();

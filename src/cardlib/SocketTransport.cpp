@@ -16,10 +16,12 @@ namespace cardlib {
 
 namespace {
 
-bool sendAll(int fd, const uint8_t *data, size_t length)
+// Moves all length bytes through step (one send or recv), going on after interruptions.
+template <typename Byte, typename Step>
+bool moveAll(Byte *data, size_t length, Step step)
 {
     while (length > 0) {
-        const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
+        const ssize_t n = step(data, length);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -30,18 +32,14 @@ bool sendAll(int fd, const uint8_t *data, size_t length)
     return true;
 }
 
+bool sendAll(int fd, const uint8_t *data, size_t length)
+{
+    return moveAll(data, length, [fd](const uint8_t *p, size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); });
+}
+
 bool receiveAll(int fd, uint8_t *data, size_t length)
 {
-    while (length > 0) {
-        const ssize_t n = ::recv(fd, data, length, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= size_t(n);
-    }
-    return true;
+    return moveAll(data, length, [fd](uint8_t *p, size_t n) { return ::recv(fd, p, n, 0); });
 }
 
 } // namespace

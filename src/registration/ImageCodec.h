@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,13 @@ constexpr int kDestGeneral = 0;
 constexpr int kDestMax = 100;
 
 using ImageBytes = std::vector<std::uint8_t>;
+
+// Offset of the 176-byte block of line 1-24.
+constexpr int lineBlock(int line) { return 0x0600 + 176 * (line - 1); }
+inline void putBytes(ImageBytes &image, int offset, const QByteArray &bytes)
+{
+    std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+}
 
 // Packed dial string: two characters per byte, first in the high nibble; 0 for no character.
 QByteArray PackTel(const QString &text, int width);

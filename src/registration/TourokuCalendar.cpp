@@ -121,7 +121,7 @@ void TourokuClass::Syukujitu2File(ImageBytes &image)
         image[0x8012 + i - 1] = std::uint8_t(month);
         image[0x802B + i - 1] = std::uint8_t(day);
         const QByteArray name = packName(textOf(rows.at(i).at(2)));
-        std::copy(name.begin(), name.end(), image.begin() + 0x97B8 + 20 * (i - 1));
+        putBytes(image, 0x97B8 + 20 * (i - 1), name);
     }
 }
 
@@ -294,7 +294,7 @@ void TourokuClass::DayPattern2File(ImageBytes &image)
         if (!comments.contains(p))
             fail(QStringLiteral("tblDayPattern fldNo=%1 is missing").arg(p));
         const QByteArray name = packName(textOf(comments.value(p)));
-        std::copy(name.begin(), name.end(), image.begin() + 0x9600 + 20 * (p - PAT_SPECIFIC_FIRST));
+        putBytes(image, 0x9600 + 20 * (p - PAT_SPECIFIC_FIRST), name);
     }
 }
 

@@ -85,26 +85,22 @@ platform::Status TourokuClass::checkFrame(const ImageBytes &image)
     return {};
 }
 
-platform::Result<ImageBytes> TourokuClass::packImage(const QString &IVRFileName, const QString &PCFileName,
-                                                     const QString &LastUpdateTime)
+platform::Status TourokuClass::inWorkTransaction(const char *refusal, const std::function<void()> &steps)
 {
     QString err;
     if (!openWork(&err))
         return platform::makeError(ErrDatabase, err);
-    ImageBytes image(kImageSize, 0xFF);
-    // The calendar step writes the base year and the derived schedule flags: one transaction,
-    // so a failed pack leaves the working database as it was.
     if (!m_db->beginTransaction()) {
         err = m_db->lastError();
         closeWork();
         return platform::makeError(ErrDatabase, err);
     }
     try {
-        packSteps(image, IVRFileName, PCFileName, LastUpdateTime);
+        steps();
     } catch (const ImageError &e) {
         m_db->rollback();
         closeWork();
-        qCWarning(lcImage) << "pack failed:" << e.detail;
+        qCWarning(lcImage) << refusal << e.detail;
         return platform::makeError(ErrData, e.detail);
     }
     if (!m_db->commit()) {
@@ -114,6 +110,18 @@ platform::Result<ImageBytes> TourokuClass::packImage(const QString &IVRFileName,
         return platform::makeError(ErrDatabase, err);
     }
     closeWork();
+    return {};
+}
+
+platform::Result<ImageBytes> TourokuClass::packImage(const QString &IVRFileName, const QString &PCFileName,
+                                                     const QString &LastUpdateTime)
+{
+    ImageBytes image(kImageSize, 0xFF);
+    // The calendar step writes the base year and the derived schedule flags: one transaction,
+    // so a failed pack leaves the working database as it was.
+    if (auto st = inWorkTransaction("pack failed:", [&] { packSteps(image, IVRFileName, PCFileName, LastUpdateTime); });
+        !st)
+        return st.error();
     return image;
 }
 
@@ -126,7 +134,7 @@ void TourokuClass::packSteps(ImageBytes &image, const QString &ivrName, const QS
         fail(QStringLiteral("data version \"%1\" is longer than 3 bytes").arg(QString::fromLatin1(version)));
     for (int block = 1; block <= kBlockCount; ++block) {
         const QByteArray header = QByteArray(kMagic) + char('0' + block) + version;
-        std::copy(header.begin(), header.end(), image.begin() + (block - 1) * kBlockSize);
+        putBytes(image, (block - 1) * kBlockSize, header);
     }
 
     // The destination list object of the conversion; its numbers are looked up as the steps go.
@@ -187,30 +195,9 @@ platform::Status TourokuClass::unpackImage(const ImageBytes &image, QString &res
 {
     if (auto st = checkFrame(image); !st)
         return st;
-    QString err;
-    if (!openWork(&err))
-        return platform::makeError(ErrDatabase, err);
-    if (!m_db->beginTransaction()) {
-        err = m_db->lastError();
-        closeWork();
-        return platform::makeError(ErrDatabase, err);
-    }
     QString ivr, pc, last;
-    try {
-        unpackSteps(image, ivr, pc, last);
-    } catch (const ImageError &e) {
-        m_db->rollback();
-        closeWork();
-        qCWarning(lcImage) << "image refused:" << e.detail;
-        return platform::makeError(ErrData, e.detail);
-    }
-    if (!m_db->commit()) {
-        err = m_db->lastError();
-        m_db->rollback();
-        closeWork();
-        return platform::makeError(ErrDatabase, err);
-    }
-    closeWork();
+    if (auto st = inWorkTransaction("image refused:", [&] { unpackSteps(image, ivr, pc, last); }); !st)
+        return st;
     resIVRFileName = ivr;
     resPCFileName = pc;
     resLastUpdateTime = last;
@@ -284,11 +271,11 @@ void TourokuClass::Header2File(ImageBytes &image, const QString &ivrName, const 
     QByteArray name = platform::cp932::encode(ivrName).left(12);
     name.append(QByteArray(12 - name.size(), '\0'));
     name.replace('\0', ' ');
-    std::copy(name.begin(), name.end(), image.begin() + 0x0010);
+    putBytes(image, 0x0010, name);
 
     QByteArray pc = platform::cp932::encode(pcName).left(512);
     pc.append(QByteArray(512 - pc.size(), '\0'));
-    std::copy(pc.begin(), pc.end(), image.begin() + 0x6E10);
+    putBytes(image, 0x6E10, pc);
 
     const QDateTime now = platform::now();
     const int year = now.date().year();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -68,6 +69,9 @@ private:
 
     bool openWork(QString *error);
     void closeWork();
+    // Runs steps in one transaction on a connection of its own: an ImageError (logged after
+    // refusal) or a failed commit rolls back and closes.
+    platform::Status inWorkTransaction(const char *refusal, const std::function<void()> &steps);
     void packSteps(registration::ImageBytes &image, const QString &ivrName, const QString &pcName,
                    const QString &lastUpdate);
     void unpackSteps(const registration::ImageBytes &image, QString &ivrName, QString &pcName, QString &lastUpdate);

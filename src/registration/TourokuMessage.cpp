@@ -49,7 +49,7 @@ void TourokuClass::Message2File(ImageBytes &image, const PackValues &v)
     const MessageRows m(*m_conn);
     for (int ch = 1; ch <= CH_NAMED_COUNT; ++ch) {
         const QByteArray name = packName(textOf(m.table.at(m.row(ch), 1)));
-        std::copy(name.begin(), name.end(), image.begin() + 0x8200 + 20 * (ch - 1));
+        putBytes(image, 0x8200 + 20 * (ch - 1), name);
     }
     QMap<int, int> u;
     for (std::size_t k = 0; k < std::size(kFlagChannels); ++k) {

@@ -11,8 +11,6 @@ using namespace registration::detail;
 
 namespace {
 
-int lineBlock(int line) { return 0x0600 + 176 * (line - 1); }
-
 // The line-setting rows of a line and their bytes in its line block.
 constexpr std::pair<int, int> kLineBytes[] = {
     {30, 0},    {40, 1},    {41, 2},    {60, 3},    {70, 4},    {80, 5},    {90, 6},    {100, 7},   {110, 8},
@@ -118,11 +116,6 @@ QString telAt(const ImageBytes &image, int offset, int width, const QString &wha
     if (!isPackedTel(&image[offset], width))
         fail(QStringLiteral("%1 at 0x%2 is no packed dial string").arg(what).arg(offset, 4, 16, QLatin1Char('0')));
     return UnpackTel(&image[offset], width);
-}
-
-void putBytes(ImageBytes &image, int offset, const QByteArray &bytes)
-{
-    std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
 }
 
 // Whether the tree step laid a node, from the tree box modes of the image.

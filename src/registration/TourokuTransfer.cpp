@@ -11,11 +11,10 @@ using namespace registration::detail;
 
 namespace {
 
-int lb(int line) { return 0x0600 + 176 * (line - 1); }
-
-void putBytes(ImageBytes &image, int offset, const QByteArray &bytes)
+// A destination's number as the image holds it: up to 18 digits packed into 9 bytes.
+QByteArray packedTel(const TransListItem &item, int transNo)
 {
-    std::copy(bytes.begin(), bytes.end(), image.begin() + offset);
+    return PackTel(dialOf(item.Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(transNo)), 9);
 }
 
 QString hexOffset(int offset) { return QStringLiteral("0x%1").arg(offset, 4, 16, QLatin1Char('0')); }
@@ -279,10 +278,10 @@ void TourokuClass::Sentaku2File(ImageBytes &image, PackValues &v)
     }
     const int bell = findRow(index, 21 * 100 + 0, QStringLiteral("tblTransInfo fldGroupNo=21 fldStepNo=0"));
     const std::uint8_t n = destOf(info.at(bell, iT1), QStringLiteral("tblTransInfo fldGroupNo=21 fldTransNo1"));
-    const QByteArray tel = PackTel(dialOf(TransGet(n).Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(n)), 9);
+    const QByteArray tel = packedTel(TransGet(n), n);
     for (int line = 1; line <= 24; ++line) {
-        image[lb(line) + 90] = n;
-        putBytes(image, lb(line) + 91, tel);
+        image[lineBlock(line) + 90] = n;
+        putBytes(image, lineBlock(line) + 91, tel);
     }
 }
 
@@ -328,7 +327,7 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
         patterns.update(p, {{1, nameAt(image, 0xA1CC + 20 * g)}, {2, jet(inUse)}});
     }
     const int bell = findRow(index, 21 * 100, QStringLiteral("tblTransInfo fldGroupNo=21 fldStepNo=0"));
-    info.update(bell, {{iT1, destAt(image, lb(1) + 90)}});
+    info.update(bell, {{iT1, destAt(image, lineBlock(1) + 90)}});
 }
 
 void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
@@ -429,10 +428,10 @@ void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
 
     const int bell = ix.special(ix.bell, QStringLiteral("tblTree bell-time call row (fldGroupNo=10)"));
     const std::uint8_t n = destOf(tree.at(bell, tT1), QStringLiteral("tblTree bell-time call row fldTransNo1"));
-    const QByteArray tel = PackTel(dialOf(TransGet(n).Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(n)), 9);
+    const QByteArray tel = packedTel(TransGet(n), n);
     for (int line = 1; line <= 24; ++line) {
-        image[lb(line) + 100] = n;
-        putBytes(image, lb(line) + 101, tel);
+        image[lineBlock(line) + 100] = n;
+        putBytes(image, lineBlock(line) + 101, tel);
     }
     for (int t = 1; t <= 2; ++t) {
         const int r = ix.special(ix.timeout[t], QStringLiteral("tblTree time-out row of tree %1").arg(t));
@@ -529,7 +528,7 @@ void TourokuClass::File2Tree(const ImageBytes &image)
             }
         }
     }
-    tree.update(ix.special(ix.bell, QStringLiteral("tblTree bell-time call row")), {{tT1, destAt(image, lb(1) + 100)}});
+    tree.update(ix.special(ix.bell, QStringLiteral("tblTree bell-time call row")), {{tT1, destAt(image, lineBlock(1) + 100)}});
     for (int t = 1; t <= 2; ++t) {
         const int r = ix.special(ix.timeout[t], QStringLiteral("tblTree time-out row of tree %1").arg(t));
         const bool use = image[0x1AC6 + t - 1] == 1;
@@ -651,24 +650,24 @@ void TourokuClass::CS2File(ImageBytes &image)
     std::uint8_t types[3];
     for (int i = 0; i < 3; ++i) {
         const auto e = TransGet(d[i]);
-        tels[i] = PackTel(dialOf(e.Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(d[i])), 9);
+        tels[i] = packedTel(e, d[i]);
         types[i] = byteOf(e.LineType, QStringLiteral("tblTransList fldTransNo=%1 fldLineType").arg(d[i]));
     }
     SetCallStop(d[1], d[2], c12, c23);
     image[0x0459] = d[0] != kDestNone ? 1 : 0;
     image[0xC2E5] = image[0x0459];
     for (int line = 1; line <= 24; ++line) {
-        putTriple(image, lb(line) + 110, d[0], d[1], d[2]);
-        putTriple(image, lb(line) + 113, types[0], types[1], types[2]);
+        putTriple(image, lineBlock(line) + 110, d[0], d[1], d[2]);
+        putTriple(image, lineBlock(line) + 113, types[0], types[1], types[2]);
         for (int i = 0; i < 3; ++i)
-            putBytes(image, lb(line) + 116 + 9 * i, tels[i]);
+            putBytes(image, lineBlock(line) + 116 + 9 * i, tels[i]);
     }
 }
 
 void TourokuClass::File2CS(const ImageBytes &image)
 {
     ItemRows c(*m_conn, QStringLiteral("tblCS"), kItemFields);
-    putItems(c, 1, tripleAt(image, lb(1) + 110));
+    putItems(c, 1, tripleAt(image, lineBlock(1) + 110));
 }
 
 void TourokuClass::Outou2File(ImageBytes &image)
@@ -681,7 +680,7 @@ void TourokuClass::Outou2File(ImageBytes &image)
     bool c12 = flagOf(o.table.at(o.row(2), dTransUse)), c23 = flagOf(o.table.at(o.row(3), dTransUse));
     QByteArray tels[3];
     for (int i = 0; i < 3; ++i)
-        tels[i] = PackTel(dialOf(TransGet(d[i]).Tel, 18, QStringLiteral("tblTransList fldTransNo=%1 fldTel").arg(d[i])), 9);
+        tels[i] = packedTel(TransGet(d[i]), d[i]);
     if (call == 1) {
         c12 = c23 = false;
     } else if (call == 2) {
@@ -691,16 +690,16 @@ void TourokuClass::Outou2File(ImageBytes &image)
     }
     SetCallStop(d[1], d[2], c12, c23);
     for (int line = 1; line <= 24; ++line) {
-        putTriple(image, lb(line) + 60, d[0], d[1], d[2]);
+        putTriple(image, lineBlock(line) + 60, d[0], d[1], d[2]);
         for (int i = 0; i < 3; ++i)
-            putBytes(image, lb(line) + 63 + 9 * i, tels[i]);
+            putBytes(image, lineBlock(line) + 63 + 9 * i, tels[i]);
     }
 }
 
 void TourokuClass::File2Outou(const ImageBytes &image)
 {
     ItemRows o(*m_conn, QStringLiteral("tblOutou"), kItemFields);
-    putItems(o, 1, tripleAt(image, lb(1) + 60));
+    putItems(o, 1, tripleAt(image, lineBlock(1) + 60));
 }
 
 namespace {

@@ -101,3 +101,14 @@ public:
     std::shared_ptr<cardsim::CardImage> card;
     QTemporaryDir dir;
 };
+
+// A card formatted as Kind ('S' data card, 'M' message card) before each test.
+template <char Kind>
+class FormattedCardTest : public CardTest {
+protected:
+    void SetUp() override
+    {
+        CardTest::SetUp();
+        ASSERT_EQ(zkaCardFormat(Kind), ZKA_OK);
+    }
+};

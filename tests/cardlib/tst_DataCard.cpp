@@ -1,6 +1,7 @@
 // The data card: formatting, registration data, programs, the data area, management data access.
 
 #include "CardFixture.h"
+#include "SRecordText.h"
 
 #include <cstring>
 
@@ -8,31 +9,8 @@ using cardsim::Fault;
 
 namespace {
 
-std::string s2(uint32_t address, const std::vector<uint8_t> &data)
-{
-    std::vector<uint8_t> bytes = {uint8_t(data.size() + 4), uint8_t(address >> 16), uint8_t(address >> 8),
-                                  uint8_t(address)};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (uint8_t b : bytes)
-        sum += b;
-    bytes.push_back(uint8_t(~sum));
-    std::string line = "S2";
-    char hex[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        line += hex;
-    }
-    return line + "\r\n";
-}
-
-class DataCard : public CardTest {
+class DataCard : public FormattedCardTest<'S'> {
 protected:
-    void SetUp() override
-    {
-        CardTest::SetUp();
-        ASSERT_EQ(zkaCardFormat('S'), ZKA_OK);
-    }
     std::vector<uint8_t> area(int owner, uint32_t length)
     {
         std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);

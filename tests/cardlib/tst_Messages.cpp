@@ -56,13 +56,8 @@ std::vector<uint8_t> wave(const std::vector<uint8_t> &samples, const WaveShape &
     return v;
 }
 
-class MessageCard : public CardTest {
+class MessageCard : public FormattedCardTest<'M'> {
 protected:
-    void SetUp() override
-    {
-        CardTest::SetUp();
-        ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
-    }
     unsigned freeBlocks() { return le16(kanri('M'), 16); }
     unsigned pagesOf(int ch) { return le16(kanri('M'), 32 + 2 * ch); }
     // A message of n blocks (whole blocks of data) in a channel.
@@ -353,6 +348,21 @@ TEST_F(MessageCard, ContentsGroupMovesOffABadBlock)
     std::vector<uint8_t> page(512);
     ASSERT_EQ(zkaReadMessageNaiyou(33, page.data(), ""), ZKA_OK);
     EXPECT_EQ(page, text);
+}
+
+TEST_F(MessageCard, ContentsFileMovesAGroupOffABadBlock)
+{
+    card->setBad(2, false); // group 2's block
+    const auto contents = pattern(130048, 51);
+    const std::string in = path("naiyou.bin"), out = path("naiyou_out.bin");
+    writeFile(in, contents);
+    ASSERT_EQ(zkaWriteMessageNaiyou(0, nullptr, in.c_str()), ZKA_OK);
+    const auto m = kanri('M');
+    EXPECT_EQ(m[544 + 2], OWNER_BAD);
+    EXPECT_EQ(m[544 + 10], 2);
+    EXPECT_EQ(m[31], 1);
+    ASSERT_EQ(zkaReadMessageNaiyou(0, nullptr, out.c_str()), ZKA_OK);
+    EXPECT_EQ(readFile(out), contents);
 }
 
 TEST_F(MessageCard, ContentsGroupWithoutBlock)

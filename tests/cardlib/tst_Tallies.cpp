@@ -11,13 +11,8 @@ namespace {
 
 constexpr uint32_t Block = 16384;
 
-class Tallies : public CardTest {
+class Tallies : public FormattedCardTest<'S'> {
 protected:
-    void SetUp() override
-    {
-        CardTest::SetUp();
-        ASSERT_EQ(zkaCardFormat('S'), ZKA_OK);
-    }
     // Sets one index copy: generation, first stamp byte, ring pointers and ring entries.
     void setIndex(int owner, uint8_t generation, uint8_t stamp, uint16_t start, uint16_t end,
                   const std::map<int, uint8_t> &entries)

@@ -8,6 +8,8 @@
 #include "cardlib/WaveFile.h"
 #include "cardlib/ZKAC9286.h"
 
+#include "SRecordText.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,25 +32,6 @@ std::FILE *textFile(QTemporaryDir &dir, const std::string &text)
     std::fwrite(text.data(), 1, text.size(), f);
     std::rewind(f);
     return f;
-}
-
-// One S2 record with a correct checksum.
-std::string s2(uint32_t address, const std::vector<uint8_t> &data)
-{
-    std::vector<uint8_t> bytes = {uint8_t(data.size() + 4), uint8_t(address >> 16), uint8_t(address >> 8),
-                                  uint8_t(address)};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (uint8_t b : bytes)
-        sum += b;
-    bytes.push_back(uint8_t(~sum));
-    std::string line = "S2";
-    char hex[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        line += hex;
-    }
-    return line + "\r\n";
 }
 
 } // namespace

@@ -38,3 +38,10 @@ public:
 private:
     testsupport::TempAppDir m_app;
 };
+
+// The tests' own view of the image layout: a line's block, and bytes of the image.
+inline int lb(int line) { return 0x0600 + 176 * (line - 1); }
+inline QByteArray at(const registration::ImageBytes &image, int offset, int len)
+{
+    return QByteArray(reinterpret_cast<const char *>(&image[offset]), len);
+}

@@ -16,11 +16,6 @@ using namespace registration;
 
 namespace {
 
-int lb(int line) { return 0x0600 + 176 * (line - 1); }
-QByteArray at(const ImageBytes &image, int offset, int len)
-{
-    return QByteArray(reinterpret_cast<const char *>(&image[offset]), len);
-}
 QByteArray ff(int n) { return QByteArray(n, char(0xFF)); }
 std::string text(const QVariantList &row)
 {

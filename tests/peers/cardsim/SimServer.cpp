@@ -19,10 +19,12 @@ namespace proto = cardlib::simproto;
 
 namespace {
 
-bool readAll(int fd, uint8_t *data, size_t length)
+// Moves all length bytes through step (one send or recv), going on after interruptions.
+template <typename Byte, typename Step>
+bool moveAll(Byte *data, size_t length, Step step)
 {
     while (length > 0) {
-        const ssize_t n = ::recv(fd, data, length, 0);
+        const ssize_t n = step(data, length);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -33,18 +35,14 @@ bool readAll(int fd, uint8_t *data, size_t length)
     return true;
 }
 
+bool readAll(int fd, uint8_t *data, size_t length)
+{
+    return moveAll(data, length, [fd](uint8_t *p, size_t n) { return ::recv(fd, p, n, 0); });
+}
+
 bool writeAll(int fd, const uint8_t *data, size_t length)
 {
-    while (length > 0) {
-        const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        length -= size_t(n);
-    }
-    return true;
+    return moveAll(data, length, [fd](const uint8_t *p, size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); });
 }
 
 bool answer(int fd, uint8_t type, const uint8_t *payload, uint32_t length)
