@@ -5,6 +5,7 @@
 #include "common/mdlIni.h"
 #include "common/mdlMessage.h"
 #include "platform/Database.h"
+#include "registration/TourokuClass.h"
 #include "registration/ui/frmTourokuAs.h"
 
 #include <QCoreApplication>
@@ -125,8 +126,8 @@ bool writeImage(const QString &imagePath, const QString &ivrName, const QString 
 {
     if (imageWriter())
         return imageWriter()(imagePath, ivrName, pcName, updateTime);
-    gfniShowMsg(QStringLiteral("TourokuClass (準備中)"), 0);
-    return false;
+    TourokuClass image;
+    return image.DB2FILE(imagePath, ivrName, pcName, updateTime).ok();
 }
 
 bool checkBeforeSend(const QString &imagePath, int kind, bool a, bool b, bool c)

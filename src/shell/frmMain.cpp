@@ -12,6 +12,7 @@
 #include "platform/Cp932.h"
 #include "platform/Database.h"
 #include "platform/QtMessageBoxes.h"
+#include "registration/TourokuClass.h"
 #include "shell/Artwork.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellGlobals.h"
@@ -417,8 +418,16 @@ void frmMain::cmdExitClick()
 void frmMain::cmdReadClick()
 {
     gfnfCreateWorkDB();
-    if (testImageReader())
-        testImageReader()(platform::appFile(QStringLiteral("Test.dat")));
+    const QString image = platform::appFile(QStringLiteral("Test.dat"));
+    if (testImageReader()) {
+        testImageReader()(image);
+    } else {
+        // The names the image carries are dropped: the current-file strings keep their values.
+        QString ivrName, pcName, updateTime;
+        TourokuClass touroku;
+        if (!touroku.FILE2DB(image, ivrName, pcName, updateTime).ok())
+            qCWarning(lcTop) << "test read refused" << image;
+    }
     gsbChangeForm(QStringLiteral("frmEditMenu"), this);
 }
 

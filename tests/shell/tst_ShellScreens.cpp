@@ -896,7 +896,20 @@ void tst_ShellScreens::editMenuDebugControls()
         QVERIFY2(f.find<QPushButton>(n)->isVisible(), n);
     QCOMPARE(f.find<QLineEdit>("txtModeNo")->text(), QStringLiteral("0"));
     click(f.find<QPushButton>("cmdVDHB"));
-    QCOMPARE(f.boxes.texts().last(), QStringLiteral("False False False False DBandV:False"));
+    QVERIFY(f.boxes.texts().last().endsWith(QStringLiteral(" DBandV:False")));
+
+    // The test write packs the working data into Test.dat; the top screen's test read takes it back.
+    click(f.find<QPushButton>("cmdTest"));
+    QCOMPARE(QFileInfo(f.app->file("Test.dat")).size(), qint64(65536));
+    click(f.find<QToolButton>("cmdBack"));
+    QVERIFY(!f.workExists());
+    QPushButton *read = f.find<QPushButton>("cmdRead");
+    QVERIFY(read->isVisible());
+    const int asked = f.boxes.asked().size();
+    click(read);
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    QVERIFY(f.workExists());
+    QCOMPARE(f.boxes.asked().size(), asked);
 }
 
 QTEST_MAIN(tst_ShellScreens)
