@@ -45,9 +45,9 @@ CardAdapterFactory &cardFactory()
     static CardAdapterFactory f;
     return f;
 }
-std::function<void(const QString &)> &testImageReader()
+std::function<bool(const QString &)> &testImageReader()
 {
-    static std::function<void(const QString &)> r;
+    static std::function<bool(const QString &)> r;
     return r;
 }
 
@@ -73,7 +73,7 @@ QToolButton *pictureButton(QWidget *parent, const char *name, int x, int y, artw
 } // namespace
 
 void frmMain::setCardAdapterFactory(CardAdapterFactory factory) { cardFactory() = std::move(factory); }
-void frmMain::setTestImageReader(std::function<void(const QString &)> reader) { testImageReader() = std::move(reader); }
+void frmMain::setTestImageReader(std::function<bool(const QString &)> reader) { testImageReader() = std::move(reader); }
 
 frmMain::frmMain() : Screen(QStringLiteral("frmMain"))
 {
@@ -417,16 +417,26 @@ void frmMain::cmdExitClick()
 
 void frmMain::cmdReadClick()
 {
-    gfnfCreateWorkDB();
+    if (!gfnfCreateWorkDB())
+        return;
     const QString image = platform::appFile(QStringLiteral("Test.dat"));
+    bool ok = false;
     if (testImageReader()) {
-        testImageReader()(image);
+        ok = testImageReader()(image);
     } else {
         // The names the image carries are dropped: the current-file strings keep their values.
         QString ivrName, pcName, updateTime;
         TourokuClass touroku;
-        if (!touroku.FILE2DB(image, ivrName, pcName, updateTime).ok())
-            qCWarning(lcTop) << "test read refused" << image;
+        const platform::Status st = touroku.FILE2DB(image, ivrName, pcName, updateTime);
+        ok = st.ok();
+        if (!ok)
+            qCWarning(lcTop) << "test read refused" << image << st.error().detail;
+    }
+    if (!ok) {
+        // A refused image leaves no working data behind and no edit menu.
+        platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat")));
+        gfniMsgBox(115);
+        return;
     }
     gsbChangeForm(QStringLiteral("frmEditMenu"), this);
 }

@@ -54,7 +54,7 @@ public:
 
     static void setCardAdapterFactory(CardAdapterFactory factory);
     // Turns the registration image Test.dat into the working data (debug-mode test read).
-    static void setTestImageReader(std::function<void(const QString &imagePath)> reader);
+    static void setTestImageReader(std::function<bool(const QString &imagePath)> reader);
 
     void onModeChanged(int changedStatus, int errorCode);
     void tmrZKAFormatTick();

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -910,6 +911,18 @@ void tst_ShellScreens::editMenuDebugControls()
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
     QVERIFY(f.workExists());
     QCOMPARE(f.boxes.asked().size(), asked);
+
+    // A damaged test image is refused: its message, the top screen again, no working data.
+    click(f.find<QToolButton>("cmdBack"));
+    QFile damaged(f.app->file("Test.dat"));
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    damaged.seek(100);
+    damaged.write("\x01\x02\x03");
+    damaged.close();
+    click(f.find<QPushButton>("cmdRead"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QVERIFY(!f.workExists());
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("ファイル形式を認識できませんでした。"));
 }
 
 QTEST_MAIN(tst_ShellScreens)
