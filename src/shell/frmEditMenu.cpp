@@ -448,18 +448,6 @@ void frmEditMenu::cmdBackClick()
     gsbChangeForm(QStringLiteral("frmMain"), this);
 }
 
-void frmEditMenu::menuSettingIVRListClick()
-{
-    bool sameUser = false;
-    if (gfnfIsAutoRunning(&sameUser)) {
-        if (sameUser)
-            gfniMsgAutoSetIVRList();
-        else
-            gfniMsgAutoBusy(4);
-        return;
-    }
-    if (auto *frame = frmMDIParent::instance())
-        frame->changeForm(QStringLiteral("frmIVRList"), this, [](Screen *s) { s->setBackForm(QStringLiteral("frmEditMenu")); });
-}
+void frmEditMenu::menuSettingIVRListClick() { gsbShowIVRList(this, QStringLiteral("frmEditMenu")); }
 
 } // namespace shell

@@ -2,10 +2,12 @@
 
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
+#include "common/mdlMsgTables.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMain.h"
 #include "shell/frmPassword.h"
+#include "shell/mdlAuto.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -258,5 +260,19 @@ bool gfnfConnectAndChange(QWidget *current, const QString &next, int kind)
 }
 
 void setScheduleSwitch(std::function<void(int)> sw) { scheduleSwitch() = std::move(sw); }
+
+void gsbShowIVRList(Screen *current, const QString &backForm)
+{
+    bool sameUser = false;
+    if (gfnfIsAutoRunning(&sameUser)) {
+        if (sameUser)
+            gfniMsgAutoSetIVRList();
+        else
+            gfniMsgAutoBusy(4);
+        return;
+    }
+    if (auto *frame = frmMDIParent::instance())
+        frame->changeForm(QStringLiteral("frmIVRList"), current, [backForm](Screen *s) { s->setBackForm(backForm); });
+}
 
 } // namespace shell

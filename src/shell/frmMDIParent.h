@@ -78,6 +78,10 @@ void gsbChangeForm(const QString &next, QWidget *current);
 void gsbRemoveCloseMenu(QWidget *window);
 // Connect dialog first, then the switch; true when the dialog was confirmed.
 bool gfnfConnectAndChange(QWidget *current, const QString &next, int kind);
+
+// The settings menu's way to the device list: refused while the collector runs, else the list
+// opens and returns to backForm.
+void gsbShowIVRList(Screen *current, const QString &backForm);
 // The day-schedule switch of the selector bar (the schedule screens install theirs).
 void setScheduleSwitch(std::function<void(int index)> sw);
 

@@ -441,19 +441,7 @@ void frmMain::cmdReadClick()
     gsbChangeForm(QStringLiteral("frmEditMenu"), this);
 }
 
-void frmMain::menuSettingIVRListClick()
-{
-    bool sameUser = false;
-    if (gfnfIsAutoRunning(&sameUser)) {
-        if (sameUser)
-            gfniMsgAutoSetIVRList();
-        else
-            gfniMsgAutoBusy(4);
-        return;
-    }
-    if (auto *frame = frmMDIParent::instance())
-        frame->changeForm(QStringLiteral("frmIVRList"), this, [](Screen *s) { s->setBackForm(QStringLiteral("frmMain")); });
-}
+void frmMain::menuSettingIVRListClick() { gsbShowIVRList(this, QStringLiteral("frmMain")); }
 
 void frmMain::menuSettingPasswordClick()
 {
