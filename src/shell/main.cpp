@@ -1,5 +1,6 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
+#include "devices/frmIVRList.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/mdlMain.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
         QApplication::installTranslator(&qtJapanese);
     platform::installQtMessageBoxes();
     common_ui::installCommonUi();
+    devices::registerIVRListScreen();
 
     shell::ShellStartupScreens screens;
     if (!Main(screens))
