@@ -34,6 +34,21 @@ bool partValid(const QString &p)
     return p.toInt() <= 255;
 }
 
+bool loopbackHost(const QStringList &parts, QString *normalised)
+{
+    int v[4];
+    for (int i = 0; i < 4; ++i)
+        v[i] = parts.value(i).toInt();
+    if (v[0] != 127)
+        return false;
+    // The loopback network keeps the class A host rule: not its network or broadcast address.
+    const auto edge = [](int x) { return x == 0 || x == 255; };
+    if (edge(v[1]) && edge(v[2]) && edge(v[3]))
+        return false;
+    *normalised = QStringLiteral("%1.%2.%3.%4").arg(v[0]).arg(v[1]).arg(v[2]).arg(v[3]);
+    return true;
+}
+
 } // namespace
 
 IVRListCheck checkIVRInput(const QVector<IVRListGridRow> &rows, int maxRows, int activeRow, bool editMode, const IVRListInputBoxes &in)
@@ -63,7 +78,8 @@ IVRListCheck checkIVRInput(const QVector<IVRListGridRow> &rows, int maxRows, int
     }
     QString address;
     if (ipValid) {
-        if (checkIpParts(in.ip, &address) != IpCheck::Ok) {
+        const IpCheck ip = checkIpParts(in.ip, &address);
+        if (ip != IpCheck::Ok && !(ip == IpCheck::NotHost && in.allowLoopback && loopbackHost(in.ip, &address))) {
             if (in.lanUse)
                 return refuse(8, IVRListField::IP, 0);
             ipValid = false;

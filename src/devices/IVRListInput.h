@@ -22,6 +22,8 @@ struct IVRListInputBoxes {
     bool lanUse = false;
     bool portVisible = false; // service mode
     QString port;
+    // Service mode also takes a loopback host (127.x.y.z): a device simulated on this PC.
+    bool allowLoopback = false;
 };
 
 // Where the focus goes after a refusal.

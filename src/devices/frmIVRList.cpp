@@ -131,7 +131,12 @@ frmIVRList::frmIVRList() : Screen(QStringLiteral("frmIVRList"))
     msbShowSelectedRow();
 }
 
-frmIVRList::~frmIVRList() { gsbUnhookWheel(); }
+frmIVRList::~frmIVRList()
+{
+    // The grid loses the focus while the screen goes away: nothing may run on a half-gone screen.
+    ssIVRList->disconnect(this);
+    gsbUnhookWheel();
+}
 
 void frmIVRList::buildUi()
 {
@@ -149,7 +154,7 @@ void frmIVRList::buildUi()
     for (int c = 1; c <= kCols; ++c)
         ssIVRList->setText(0, c, heads.at(c - 1));
     ssIVRList->setColWidthChars(0, 4.5);
-    ssIVRList->setColWidthChars(COL_IVRNO, 7.5);
+    ssIVRList->setColWidthChars(COL_IVRNO, 8.5);
     ssIVRList->setColWidthChars(COL_NAME, 22);
     ssIVRList->setColWidthChars(COL_IP, 15);
     ssIVRList->setColWidthChars(COL_PORT, 5.5);
@@ -471,6 +476,7 @@ bool frmIVRList::mfnfRegisterIVR()
     in.lanUse = chkLANUse->isChecked();
     in.portVisible = txtPort->isVisibleTo(this);
     in.port = txtPort->text();
+    in.allowLoopback = gfServiceMode;
     const bool add = isAddMode();
     const int active = std::max(1, ssIVRList->activeRow());
     const IVRListCheck check = checkIVRInput(rows, ssIVRList->maxRows(), active, !add, in);

@@ -133,3 +133,19 @@ TEST(IVRListInput, FullListRefusesAddFirst)
     rows[9].ivrNo.clear();
     EXPECT_TRUE(checkIVRInput(rows, 10, 10, false, boxes("100", "", false)).ok);
 }
+
+// Service mode takes a loopback host, for a device simulated on this PC; nowhere else.
+TEST(IVRListInput, LoopbackOnlyInServiceMode)
+{
+    const auto rows = grid({});
+    IVRListInputBoxes in = boxes("001", "127.000.000.001", true, true, "60061");
+    EXPECT_EQ(checkIVRInput(rows, 1000, 1, false, in).code, 8);
+    in.allowLoopback = true;
+    const IVRListCheck r = checkIVRInput(rows, 1000, 1, false, in);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.address, QStringLiteral("127.0.0.1"));
+    in.ip = QStringList{"127", "0", "0", "0"};
+    EXPECT_EQ(checkIVRInput(rows, 1000, 1, false, in).code, 8);
+    in.ip = QStringList{"0", "0", "0", "1"};
+    EXPECT_EQ(checkIVRInput(rows, 1000, 1, false, in).code, 8);
+}

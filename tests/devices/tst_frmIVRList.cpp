@@ -1,4 +1,683 @@
+#include "devices/frmIVRList.h"
+
+#include "common/Globals.h"
+#include "common/SpreadGrid.h"
+#include "devices/IVRListClass.h"
+#include "registration/ui/TransListPrint.h"
+#include "shell/ShellFixture.h"
+
+#include "DeviceSim.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
-class tst_frmIVRList : public QObject { Q_OBJECT };
+
+using common_ui::SpreadGrid;
+using devices::frmIVRList;
+using registration::ui::PrintMargins;
+
+namespace {
+
+IVRListItem device(const QString &no, const QString &name, const QString &ip, int lan = 1, int port = 60060, int autoFlag = 0)
+{
+    IVRListItem i;
+    i.IVRNo = no;
+    i.IVRName = name;
+    i.LANUse = lan;
+    i.IP = ip;
+    i.Port = port;
+    i.Auto = autoFlag;
+    return i;
+}
+
+template <typename T>
+T *child(QWidget *w, const QString &name)
+{
+    return w->findChild<T *>(name);
+}
+
+SpreadGrid *grid(QWidget *w) { return child<SpreadGrid>(w, QStringLiteral("ssIVRList")); }
+
+QLineEdit *ipBox(QWidget *w, int i) { return child<QLineEdit>(w, QStringLiteral("txtIP%1").arg(i)); }
+
+void click(QWidget *w, const char *name)
+{
+    auto *b = child<QPushButton>(w, QLatin1String(name));
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void clickRow(QWidget *w, int row)
+{
+    SpreadGrid *g = grid(w);
+    const QModelIndex i = g->model()->index(row - 1, 1);
+    g->scrollTo(i);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(i).center());
+}
+
+void clickHeader(QWidget *w, int col)
+{
+    QHeaderView *h = grid(w)->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(col) + 5, h->height() / 2));
+}
+
+// Replaces a box's text the way the operator does: select all, type.
+void type(QWidget *w, const QString &name, const QString &text)
+{
+    auto *box = child<QLineEdit>(w, name);
+    QVERIFY2(box, qPrintable(name));
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(box, text);
+    else
+        box->insert(text); // input methods hand over such text whole
+}
+
+void typeIp(QWidget *w, const QString &dotted)
+{
+    const QStringList parts = dotted.split(QLatin1Char('.'));
+    for (int i = 0; i < 4; ++i)
+        type(w, QStringLiteral("txtIP%1").arg(i), parts.value(i));
+}
+
+void setLan(QWidget *w, bool on)
+{
+    auto *chk = child<QCheckBox>(w, QStringLiteral("chkLANUse"));
+    if (chk->isChecked() != on)
+        QTest::mouseClick(chk, Qt::LeftButton, {}, QPoint(8, chk->height() / 2));
+}
+
+QStringList column(QWidget *w, int col, int rows)
+{
+    QStringList out;
+    for (int r = 1; r <= rows; ++r)
+        out << grid(w)->text(r, col);
+    return out;
+}
+
+QVector<IVRListItem> walk()
+{
+    QVector<IVRListItem> out;
+    const int n = gclsIVRList->Count();
+    for (int i = 0; i < n; ++i)
+        out << (i == 0 ? gclsIVRList->GetFirstIVRInfo() : gclsIVRList->GetNextIVRInfo());
+    return out;
+}
+
+// Screens are looked at by hand: RUD_GRAB_DIR=/tmp/x saves what the test shows.
+void grab(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("RUD_GRAB_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    // The PDF's font maps some kanji to their radical forms: compare in compatibility form.
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+} // namespace
+
+class tst_frmIVRList : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<testsupport::TempAppDir> app;
+    std::unique_ptr<testsupport::MsgBoxResponder> boxes;
+
+    std::unique_ptr<frmIVRList> open(const QString &backForm = QStringLiteral("frmMain"))
+    {
+        auto form = std::make_unique<frmIVRList>();
+        form->setBackForm(backForm);
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            qWarning("screen not exposed");
+        return form;
+    }
+    void add(const IVRListItem &item) { QVERIFY(gclsIVRList->AddIVRInfo(item)); }
+
+private slots:
+    void init()
+    {
+        resetGlobals();
+        app = std::make_unique<testsupport::TempAppDir>(false);
+        gclsIVRList = std::make_unique<IVRListClass>();
+        boxes = std::make_unique<testsupport::MsgBoxResponder>();
+    }
+    void cleanup()
+    {
+        registration::ui::setPrintDialogHandler({});
+        devices::setConnectionTest({});
+        boxes.reset();
+        gclsIVRList.reset();
+        app.reset();
+        resetGlobals();
+    }
+
+    // Every control by name and type; an empty list shows 1000 empty rows with row 1 active in add mode.
+    void controlsOfAnEmptyList()
+    {
+        auto form = open();
+        QCOMPARE(form->windowTitle(), QStringLiteral("装置情報登録"));
+        QCOMPARE(form->objectName(), QStringLiteral("frmIVRList"));
+        for (const char *name : {"txtIVRNo", "txtIVRName", "txtIPDummy", "txtIP0", "txtIP1", "txtIP2", "txtIP3", "txtPort"})
+            QVERIFY2(child<QLineEdit>(form.get(), QLatin1String(name)), name);
+        const QList<QPair<const char *, const char *>> buttons{{"cmdSet", "追加"}, {"cmdDelete", "削除"}, {"cmdConnectionTest", "LAN接続テスト"},
+                                                               {"cmdPrint", "印刷"}, {"cmdClose", "戻る"}, {"cmdHelp", "ヘルプ"},
+                                                               {"Command1", "連番登録"}};
+        for (const auto &[name, caption] : buttons) {
+            auto *b = child<QPushButton>(form.get(), QLatin1String(name));
+            QVERIFY2(b, name);
+            QCOMPARE(b->text(), QString::fromUtf8(caption));
+        }
+        QCOMPARE(child<QPushButton>(form.get(), "cmdSet")->toolTip(), QStringLiteral("入力内容を登録します。"));
+        QCOMPARE(child<QPushButton>(form.get(), "cmdDelete")->toolTip(), QStringLiteral("登録内容を削除します。"));
+        QCOMPARE(child<QPushButton>(form.get(), "cmdConnectionTest")->toolTip(), QStringLiteral("選択されている装置のLAN接続テストを行います。"));
+        QCOMPARE(child<QPushButton>(form.get(), "cmdPrint")->toolTip(), QStringLiteral("この画面で登録されている内容を印刷します。"));
+        QCOMPARE(child<QPushButton>(form.get(), "cmdHelp")->toolTip(), QStringLiteral("ヘルプファイルを表示します。"));
+        QCOMPARE(child<QPushButton>(form.get(), "cmdClose")->toolTip(), QStringLiteral("トップ画面に戻ります。"));
+        QCOMPARE(child<QCheckBox>(form.get(), "chkLANUse")->text(), QStringLiteral("LANで接続して使用する"));
+        QCOMPARE(child<QGroupBox>(form.get(), "fraIVRInfo")->title(), QStringLiteral("RUD-9286装置情報"));
+        QCOMPARE(child<QLabel>(form.get(), "lblTestResult")->text(), QStringLiteral("接続テスト結果"));
+        QVERIFY(child<QPlainTextEdit>(form.get(), "txtResultLog"));
+        QVERIFY(child<SpreadGrid>(form.get(), "ssPrint"));
+        QVERIFY(!child<SpreadGrid>(form.get(), "ssPrint")->isVisible());
+
+        SpreadGrid *g = grid(form.get());
+        QVERIFY(g);
+        QCOMPARE(g->maxRows(), 1000);
+        QCOMPARE(g->text(0, 0), QStringLiteral("No."));
+        QCOMPARE(g->rowTexts(0), (QStringList{"装置番号", "装置名", "LAN", "IPアドレス", "Port", "Index", "自動集計対象", "realIP"}));
+        for (int c : {3, 5, 6, 7, 8})
+            QVERIFY2(g->isColHidden(c), qPrintable(QString::number(c)));
+        QCOMPARE(g->activeRow(), 1);
+        QCOMPARE(child<QPushButton>(form.get(), "cmdSet")->text(), QStringLiteral("追加"));
+        QVERIFY(!child<QPushButton>(form.get(), "cmdDelete")->isEnabled());
+        QVERIFY(!child<QPushButton>(form.get(), "cmdConnectionTest")->isEnabled());
+        QVERIFY(!child<QLineEdit>(form.get(), "txtIP0")->isEnabled());
+        // Outside service and debug mode: no port, no serial registration.
+        QVERIFY(!child<QLineEdit>(form.get(), "txtPort")->isVisible());
+        QVERIFY(!child<QPushButton>(form.get(), "Command1")->isVisible());
+        // Only the edit menu gets the menu back to it.
+        QCOMPARE(form->screenMenus().size(), 1);
+        QCOMPARE(form->screenMenus().at(0)->title(), QStringLiteral("ヘルプ(&H)"));
+        form->setBackForm(QStringLiteral("frmEditMenu"));
+        QCOMPARE(form->screenMenus().at(0)->objectName(), QStringLiteral("menuBack"));
+        QCOMPARE(form->screenMenus().at(0)->title(), QStringLiteral("編集メニューへ(&B)"));
+        QCOMPARE(child<QPushButton>(form.get(), "cmdClose")->toolTip(), QStringLiteral("編集メニュー画面に戻ります。"));
+        grab(form.get(), QStringLiteral("ivrlist-empty"));
+    }
+
+    // The checks through the screen: the message of the failing step, and the focus where it says.
+    void checksShowMessageAndFocus_data()
+    {
+        QTest::addColumn<QString>("no");
+        QTest::addColumn<bool>("lan");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("no number") << "" << true << "10.0.0.1" << "装置番号が入力されていません。000～999の装置番号を入力して下さい。" << "txtIVRNo";
+        QTest::newRow("short number") << "7" << true << "10.0.0.1" << "装置番号が正しくありません。000～999の装置番号を入力して下さい。" << "txtIVRNo";
+        QTest::newRow("duplicate number") << "005" << false << "" << "装置番号が重複しています。" << "txtIVRNo";
+        QTest::newRow("address missing") << "010" << true << "10.1..1" << "IPアドレスが入力されていません。" << "txtIP2";
+        QTest::newRow("part above 255") << "010" << true << "10.300.1.1" << "IPアドレスが正しくありません。" << "txtIP1";
+        QTest::newRow("loopback") << "010" << true << "127.0.0.1" << "IPアドレスが正しくありません。" << "txtIP0";
+        QTest::newRow("duplicate address") << "010" << true << "192.168.1.10" << "IPアドレスが重複しています。" << "txtIP0";
+        QTest::newRow("duplicate, other form") << "010" << true << "192.168.001.010" << "IPアドレスが重複しています。" << "txtIP0";
+    }
+    void checksShowMessageAndFocus()
+    {
+        QFETCH(QString, no);
+        QFETCH(bool, lan);
+        QFETCH(QString, ip);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        add(device("005", "既存", "192.168.1.10"));
+        auto form = open();
+        clickRow(form.get(), 2);
+        type(form.get(), "txtIVRNo", no);
+        setLan(form.get(), lan);
+        typeIp(form.get(), ip);
+        click(form.get(), "cmdSet");
+        QCOMPARE(boxes->texts(), QStringList{message});
+        QCOMPARE(boxes->asked().at(0).style, 48);
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        QCOMPARE(gclsIVRList->Count(), 1);
+        // The boxes keep what was typed.
+        QCOMPARE(child<QLineEdit>(form.get(), "txtIVRNo")->text(), no);
+    }
+
+    // Adding, editing (No leaves the entry), deleting, and the active row after each.
+    void addEditDelete()
+    {
+        auto form = open();
+        QWidget *w = form.get();
+        type(w, "txtIVRNo", "001");
+        type(w, "txtIVRName", QStringLiteral("  本社  "));
+        setLan(w, true);
+        typeIp(w, "192.168.001.010");
+        click(w, "cmdSet");
+        QVERIFY2(boxes->asked().isEmpty(), qPrintable(boxes->texts().join('|')));
+        QVector<IVRListItem> list = walk();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.at(0).IVRNo, QStringLiteral("001"));
+        QCOMPARE(list.at(0).IVRName, QStringLiteral("本社"));
+        QCOMPARE(list.at(0).IP, QStringLiteral("192.168.1.10"));
+        QCOMPARE(list.at(0).LANUse, 1);
+        QCOMPARE(list.at(0).Port, 60060); // the port is not shown outside service mode
+        QCOMPARE(list.at(0).Auto, 0);
+        // The next empty row is active, the boxes are empty, the focus is on the number.
+        QCOMPARE(grid(w)->activeRow(), 2);
+        QCOMPARE(child<QPushButton>(w, "cmdSet")->text(), QStringLiteral("追加"));
+        QCOMPARE(child<QLineEdit>(w, "txtIVRNo")->text(), QString());
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(w, "txtIVRNo"));
+        QCOMPARE(grid(w)->rowTexts(1).mid(0, 8), (QStringList{"001", "本社", "1", "192.168.1.10", "60060", QString::number(list.at(0).Index), "0", "192.168.001.010"}));
+
+        // A device without LAN use: a partial address is stored empty; its cells are grey.
+        type(w, "txtIVRNo", "002");
+        type(w, "txtIVRName", QStringLiteral("支店"));
+        typeIp(w, "10.1");
+        click(w, "cmdSet");
+        QVERIFY2(boxes->asked().isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(walk().at(1).IP, QString());
+        QCOMPARE(walk().at(1).LANUse, 0);
+        QCOMPARE(grid(w)->shownForeColor(2, 4), w->palette().color(QPalette::Disabled, QPalette::Text));
+        QVERIFY(grid(w)->shownForeColor(1, 4) != grid(w)->shownForeColor(2, 4));
+
+        // Selecting a device fills the boxes; No to the overwrite question changes nothing.
+        clickRow(w, 1);
+        QCOMPARE(child<QPushButton>(w, "cmdSet")->text(), QStringLiteral("編集"));
+        QVERIFY(child<QPushButton>(w, "cmdDelete")->isEnabled());
+        QVERIFY(child<QPushButton>(w, "cmdConnectionTest")->isEnabled());
+        QCOMPARE(child<QLineEdit>(w, "txtIVRName")->text(), QStringLiteral("本社"));
+        QCOMPARE(ipBox(w, 2)->text(), QStringLiteral("1"));
+        QVERIFY(child<QCheckBox>(w, "chkLANUse")->isChecked());
+        type(w, "txtIVRName", QStringLiteral("本店"));
+        boxes->answer(7);
+        click(w, "cmdSet");
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("上書きしますか？")});
+        QCOMPARE(boxes->asked().at(0).style, 308);
+        QCOMPARE(walk().at(0).IVRName, QStringLiteral("本社"));
+        boxes->clear();
+        boxes->answer(6);
+        click(w, "cmdSet");
+        QCOMPARE(walk().at(0).IVRName, QStringLiteral("本店"));
+        QCOMPARE(walk().at(0).Index, list.at(0).Index);
+        QCOMPARE(grid(w)->activeRow(), 1);
+        QCOMPARE(child<QLineEdit>(w, "txtIVRName")->text(), QStringLiteral("本店"));
+
+        // Delete row 1: row 1 now shows the next device.
+        boxes->clear();
+        boxes->answer(6);
+        click(w, "cmdDelete");
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("登録内容を削除しますか？")});
+        QCOMPARE(walk().size(), 1);
+        QCOMPARE(grid(w)->activeRow(), 1);
+        QCOMPARE(child<QLineEdit>(w, "txtIVRNo")->text(), QStringLiteral("002"));
+        // No keeps it; Yes on the last device leaves the first empty row in add mode.
+        boxes->answer(7);
+        click(w, "cmdDelete");
+        QCOMPARE(walk().size(), 1);
+        boxes->answer(6);
+        click(w, "cmdDelete");
+        QCOMPARE(walk().size(), 0);
+        QCOMPARE(grid(w)->activeRow(), 1);
+        QCOMPARE(child<QPushButton>(w, "cmdSet")->text(), QStringLiteral("追加"));
+        QVERIFY(!child<QPushButton>(w, "cmdDelete")->isEnabled());
+    }
+
+    // The automatic-collection flag survives an edit while the device keeps LAN use, not without it.
+    void editKeepsAutoWhileLan()
+    {
+        add(device("001", "A", "10.0.0.1", 1, 60061, 1));
+        auto form = open();
+        QWidget *w = form.get();
+        clickRow(w, 1);
+        type(w, "txtIVRName", QStringLiteral("B"));
+        boxes->answer(6);
+        click(w, "cmdSet");
+        QCOMPARE(walk().at(0).Auto, 1);
+        QCOMPARE(walk().at(0).Port, 60061); // the hidden port comes along
+        setLan(w, false);
+        boxes->answer(6);
+        click(w, "cmdSet");
+        QCOMPARE(walk().at(0).Auto, 0);
+        QCOMPARE(walk().at(0).LANUse, 0);
+        QCOMPARE(walk().at(0).IP, QStringLiteral("10.0.0.1")); // a full valid address is stored all the same
+    }
+
+    // A click far below the entries puts the selection on the first empty row.
+    void selectionStaysOnEntries()
+    {
+        add(device("001", "A", "10.0.0.1"));
+        add(device("002", "B", "10.0.0.2"));
+        auto form = open();
+        QWidget *w = form.get();
+        clickRow(w, 15);
+        QCOMPARE(grid(w)->activeRow(), 3);
+        QCOMPARE(child<QPushButton>(w, "cmdSet")->text(), QStringLiteral("追加"));
+        clickRow(w, 2);
+        QCOMPARE(grid(w)->activeRow(), 2);
+        QCOMPARE(child<QLineEdit>(w, "txtIVRNo")->text(), QStringLiteral("002"));
+        // Keys move the selection too, and it comes back to the entries.
+        grid(w)->setFocus();
+        QTest::keyClick(grid(w), Qt::Key_Down);
+        QTest::keyClick(grid(w), Qt::Key_Down);
+        QCOMPARE(grid(w)->activeRow(), 3);
+    }
+
+    // Header clicks alternate the order; the address sorts by value; empty rows stay below; an
+    // edit in a sorted grid keeps the edited device selected.
+    void sorting()
+    {
+        add(device("003", "ウ", "192.168.1.10"));
+        add(device("001", "イ", "192.168.1.9"));
+        add(device("002", "ア", "", 0));
+        auto form = open();
+        QWidget *w = form.get();
+        clickHeader(w, 4);
+        QCOMPARE(column(w, 4, 4), (QStringList{"192.168.1.10", "192.168.1.9", "", ""}));
+        clickHeader(w, 4);
+        QCOMPARE(column(w, 4, 4), (QStringList{"", "192.168.1.9", "192.168.1.10", ""}));
+        QCOMPARE(column(w, 1, 4), (QStringList{"002", "001", "003", ""}));
+        // The order setting is shared: the next click, on another column, sorts descending.
+        clickHeader(w, 1);
+        QCOMPARE(column(w, 1, 4), (QStringList{"003", "002", "001", ""}));
+        clickHeader(w, 2);
+        QCOMPARE(column(w, 2, 3), (QStringList{"ア", "イ", "ウ"}));
+        clickHeader(w, 0); // the row-number header sorts nothing
+        QCOMPARE(column(w, 2, 3), (QStringList{"ア", "イ", "ウ"}));
+
+        clickRow(w, 1); // ア, device 002, last in index order
+        type(w, "txtIVRName", QStringLiteral("ア2"));
+        boxes->answer(6);
+        click(w, "cmdSet");
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("上書きしますか？")});
+        QCOMPARE(column(w, 1, 3), (QStringList{"003", "001", "002"})); // index order again
+        QCOMPARE(grid(w)->activeRow(), 3);
+        QCOMPARE(child<QLineEdit>(w, "txtIVRNo")->text(), QStringLiteral("002"));
+        QCOMPARE(child<QLineEdit>(w, "txtIVRName")->text(), QStringLiteral("ア2"));
+        // Adding still finds the first empty row below the entries.
+        clickRow(w, 10);
+        QCOMPARE(grid(w)->activeRow(), 4);
+    }
+
+    // The typing rules of the boxes.
+    void inputFilters()
+    {
+        auto form = open();
+        QWidget *w = form.get();
+        auto *no = child<QLineEdit>(w, "txtIVRNo");
+        no->setFocus();
+        QTest::keyClicks(no, QStringLiteral("1a2"));
+        QCOMPARE(no->text(), QStringLiteral("12"));
+        no->setText(QStringLiteral("x9"));
+        QCOMPARE(no->text(), QStringLiteral("9"));
+        auto *name = child<QLineEdit>(w, "txtIVRName");
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("a/b:c"));
+        QCOMPARE(name->text(), QStringLiteral("abc"));
+        name->insert(QStringLiteral("<d>|[e]"));
+        QCOMPARE(name->text(), QStringLiteral("abcde"));
+
+        setLan(w, true);
+        ipBox(w, 0)->setFocus();
+        QTest::keyClicks(ipBox(w, 0), QStringLiteral("192"));
+        QCOMPARE(QApplication::focusWidget(), ipBox(w, 1)); // three digits move on
+        QTest::keyClicks(ipBox(w, 1), QStringLiteral("16."));
+        QCOMPARE(QApplication::focusWidget(), ipBox(w, 2)); // "." moves on
+        QTest::keyClicks(ipBox(w, 2), QStringLiteral("1a "));
+        QCOMPARE(ipBox(w, 2)->text(), QStringLiteral("1"));
+        QCOMPARE(QApplication::focusWidget(), ipBox(w, 3));
+        QTest::keyClick(ipBox(w, 3), Qt::Key_Backspace); // at the start: back into box 2, its last digit gone
+        QCOMPARE(QApplication::focusWidget(), ipBox(w, 2));
+        QCOMPARE(ipBox(w, 2)->text(), QString());
+        QTest::keyClick(ipBox(w, 2), Qt::Key_Left);
+        QCOMPARE(QApplication::focusWidget(), ipBox(w, 1));
+        QTest::keyClick(ipBox(w, 1), Qt::Key_Right); // at the end of "16"
+        QCOMPARE(QApplication::focusWidget(), ipBox(w, 2));
+        QTest::keyClick(ipBox(w, 2), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), ipBox(w, 2));
+        // Filling the boxes from the grid moves no focus.
+        add(device("001", "A", "192.168.100.200"));
+        form.reset();
+        form = open();
+        QVERIFY(QApplication::focusWidget() == nullptr || !QApplication::focusWidget()->objectName().startsWith(QStringLiteral("txtIP")));
+    }
+
+    // With every row filled the screen stays in edit mode; an add then is refused before any other check.
+    void thousandDevices()
+    {
+        QByteArray ini = "[IVRNo]\r\n";
+        for (int i = 1; i <= 999; ++i)
+            ini += QStringLiteral("IVR%1=%2\r\n").arg(i).arg(i - 1, 3, 10, QLatin1Char('0')).toLatin1();
+        QFile f(app->file(QStringLiteral("IVRList.ini")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+        f.close();
+        QCOMPARE(gclsIVRList->ImportIni().imported, 999);
+        auto form = open();
+        QWidget *w = form.get();
+        clickRow(w, 1000);
+        QCOMPARE(grid(w)->activeRow(), 1000);
+        QCOMPARE(child<QPushButton>(w, "cmdSet")->text(), QStringLiteral("追加"));
+        type(w, "txtIVRNo", "999");
+        click(w, "cmdSet");
+        QVERIFY2(boxes->asked().isEmpty(), qPrintable(boxes->texts().join('|')));
+        QCOMPARE(gclsIVRList->Count(), 1000);
+        QCOMPARE(grid(w)->text(1000, 1), QStringLiteral("999"));
+        QCOMPARE(child<QPushButton>(w, "cmdSet")->text(), QStringLiteral("編集"));
+        // Whatever brings the add caption back, row 1000 refuses it first (even an empty number).
+        child<QPushButton>(w, "cmdSet")->setText(QStringLiteral("追加"));
+        type(w, "txtIVRNo", "");
+        click(w, "cmdSet");
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("登録できる装置の最大数は1000です。これ以上登録できません。")});
+        QCOMPARE(gclsIVRList->Count(), 1000);
+    }
+
+    // The connection test belongs to the transfer screen's part: until it is installed the button
+    // says so; once installed it gets the active row's stored device.
+    void connectionTestStandIn()
+    {
+        add(device("001", "A", "10.0.0.1", 1, 60061));
+        auto form = open();
+        QWidget *w = form.get();
+        clickRow(w, 1);
+        click(w, "cmdConnectionTest");
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("LAN接続テストは準備中です。")});
+        frmIVRList::TestTarget seen;
+        devices::setConnectionTest([&](frmIVRList &s) {
+            seen = s.activeTarget();
+            s.lockForTest(true);
+            s.appendTestLog(QStringLiteral("\"10.0.0.1\"に接続しています..."));
+        });
+        click(w, "cmdConnectionTest");
+        QCOMPARE(seen.ip, QStringLiteral("10.0.0.1"));
+        QCOMPARE(seen.port, 60061);
+        QCOMPARE(seen.ivrNo, QStringLiteral("001"));
+        QVERIFY(!child<QPushButton>(w, "cmdClose")->isEnabled());
+        QVERIFY(!grid(w)->isEnabled());
+        QCOMPARE(grid(w)->shownBackColor(1, 1), w->palette().color(QPalette::Button));
+        QCOMPARE(child<QPlainTextEdit>(w, "txtResultLog")->toPlainText(), QStringLiteral("\"10.0.0.1\"に接続しています..."));
+        form->lockForTest(false);
+        QVERIFY(child<QPushButton>(w, "cmdClose")->isEnabled());
+        QVERIFY(child<QPushButton>(w, "cmdDelete")->isEnabled());
+        QVERIFY(ipBox(w, 0)->isEnabled());
+        // A new selection empties the log.
+        clickRow(w, 1);
+        QCOMPARE(child<QPlainTextEdit>(w, "txtResultLog")->toPlainText(), QString());
+    }
+
+    // The printout holds every device row under the title and the column heads, in the screen's order.
+    void printout_data()
+    {
+        QTest::addColumn<bool>("service");
+        QTest::newRow("normal") << false;
+        QTest::newRow("service mode") << true;
+    }
+    void printout()
+    {
+        QFETCH(bool, service);
+        gfServiceMode = service;
+        add(device("002", "東京", "192.168.1.2", 1, 60062));
+        add(device("001", "大阪", "", 0));
+        add(device("003", "名古屋", "10.0.0.3", 1, 60063));
+        auto form = open();
+        QWidget *w = form.get();
+        clickHeader(w, 1);
+        clickHeader(w, 1); // ascending by number
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("list.pdf"));
+        registration::ui::setPrintDialogHandler([pdf](QPrinter &printer, PrintMargins &m) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return m.left == 10 && m.top == 15 && m.right == 15 && m.bottom == 15;
+        });
+        click(w, "cmdPrint");
+        QVERIFY2(boxes->asked().isEmpty(), qPrintable(boxes->texts().join('|')));
+        const QString text = pdfText(pdf);
+        const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(text.contains(QStringLiteral("装置情報登録").normalized(QString::NormalizationForm_KC)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("印刷日時").normalized(QString::NormalizationForm_KC)), qPrintable(text));
+        const QString head = lines.filter(QStringLiteral("装置番号")).value(0).simplified();
+        QCOMPARE(head, (service ? QStringLiteral("装置番号 装置名 LAN使用 IPアドレス ポート番号") : QStringLiteral("装置番号 装置名 LAN使用 IPアドレス"))
+                           .normalized(QString::NormalizationForm_KC));
+        QStringList rows;
+        for (const QString &l : lines)
+            if (l.simplified().startsWith(QStringLiteral("00")))
+                rows << l.simplified();
+        QStringList expected = service ? QStringList{"001 大阪 60060", "002 東京 ○ 192.168.1.2 60062", "003 名古屋 ○ 10.0.0.3 60063"}
+                                       : QStringList{"001 大阪", "002 東京 ○ 192.168.1.2", "003 名古屋 ○ 10.0.0.3"};
+        for (QString &e : expected)
+            e = e.normalized(QString::NormalizationForm_KC);
+        QCOMPARE(rows, expected);
+        grab(w, service ? QStringLiteral("ivrlist-service") : QStringLiteral("ivrlist-three"));
+        if (!service && !qEnvironmentVariable("RUD_GRAB_DIR").isEmpty())
+            QFile::copy(pdf, qEnvironmentVariable("RUD_GRAB_DIR") + QStringLiteral("/ivrlist.pdf"));
+    }
+
+    // Nothing to print: the message, no file; a cancelled dialog prints nothing either.
+    void printoutOfAnEmptyList()
+    {
+        auto form = open();
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("empty.pdf"));
+        registration::ui::setPrintDialogHandler([pdf](QPrinter &printer, PrintMargins &) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        click(form.get(), "cmdPrint");
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("登録がないので印刷できません。")});
+        QVERIFY(!QFile::exists(pdf));
+        add(device("001", "A", ""));
+        registration::ui::setPrintDialogHandler([](QPrinter &, PrintMargins &) { return false; });
+        boxes->clear();
+        click(form.get(), "cmdPrint");
+        QVERIFY(boxes->asked().isEmpty());
+    }
+
+    // The debug serial registration: each press registers the next device.
+    void serialRegistration()
+    {
+        gfDebugMode = true;
+        auto form = open();
+        QWidget *w = form.get();
+        QVERIFY(child<QPushButton>(w, "Command1")->isVisible());
+        click(w, "Command1");
+        click(w, "Command1");
+        QVERIFY2(boxes->asked().isEmpty(), qPrintable(boxes->texts().join('|')));
+        const auto list = walk();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).IVRNo, QStringLiteral("000"));
+        QCOMPARE(list.at(0).IP, QStringLiteral("192.168.1.1"));
+        QCOMPARE(list.at(1).IVRNo, QStringLiteral("001"));
+        QCOMPARE(list.at(1).IVRName, QStringLiteral("2"));
+        QCOMPARE(list.at(1).IP, QStringLiteral("192.168.1.2"));
+    }
+
+    // Tried as a new user would: from the top screen into the device list, register the simulated
+    // device on this PC in service mode, leave, come back and find it.
+    void newUserRegistersTheSimulatedDevice()
+    {
+        devicesim::DeviceSim sim;
+        QVERIFY(sim.listen());
+        const QString port = QString::number(sim.port());
+        gclsIVRList.reset();
+        {
+            ShellFixture f;
+            gclsIVRList = std::make_unique<IVRListClass>();
+            devices::registerIVRListScreen();
+            f.showTop();
+            // Service mode through the top screen's gesture (no master password set).
+            f.boxes.answer(6);
+            QTest::mousePress(f.find<QLabel>("lblServiceMode"), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+            QVERIFY(gfServiceMode);
+            f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuSetting_IVRList"))->trigger();
+            QCOMPARE(f.current(), QStringLiteral("frmIVRList"));
+            QWidget *w = f.frame->currentScreen();
+            QVERIFY(child<QLineEdit>(w, "txtPort")->isVisible());
+            QVERIFY(!grid(w)->isColHidden(5));
+            QCOMPARE(child<QLineEdit>(w, "txtPort")->text(), QStringLiteral("60060"));
+            type(w, "txtIVRNo", "001");
+            type(w, "txtIVRName", QStringLiteral("シミュレータ"));
+            setLan(w, true);
+            typeIp(w, "127.0.0.1");
+            type(w, "txtPort", port);
+            f.boxes.clear();
+            click(w, "cmdSet");
+            QVERIFY2(f.boxes.asked().isEmpty(), qPrintable(f.boxes.texts().join('|')));
+            grab(f.frame.get(), QStringLiteral("ivrlist-newuser"));
+
+            click(w, "cmdClose");
+            ShellFixture::flush();
+            QCOMPARE(f.current(), QStringLiteral("frmMain"));
+            f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuSetting_IVRList"))->trigger();
+            QCOMPARE(f.current(), QStringLiteral("frmIVRList"));
+            w = f.frame->currentScreen();
+            QCOMPARE(grid(w)->rowTexts(1).mid(0, 5), (QStringList{"001", "シミュレータ", "1", "127.0.0.1", port}));
+            clickRow(w, 1);
+            QCOMPARE(ipBox(w, 0)->text(), QStringLiteral("127"));
+            QCOMPARE(child<QLineEdit>(w, "txtPort")->text(), port);
+            QVERIFY(child<QPushButton>(w, "cmdConnectionTest")->isEnabled());
+            // From the edit menu the screen has its menu back there.
+            click(w, "cmdClose");
+            ShellFixture::flush();
+            QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
+            QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+            f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuSetting_IVRList"))->trigger();
+            QCOMPARE(f.current(), QStringLiteral("frmIVRList"));
+            auto *menuBack = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuBack"));
+            QVERIFY(f.frame->menuBar()->actions().contains(menuBack->menuAction()));
+            menuBack->menuAction()->trigger();
+            ShellFixture::flush();
+            QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+            gclsIVRList.reset();
+        }
+    }
+};
+
 QTEST_MAIN(tst_frmIVRList)
 #include "tst_frmIVRList.moc"
