@@ -7,24 +7,14 @@
 #include "platform/Fatal.h"
 #include "support/TestSupport.h"
 
+#include "IVRListItems.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-IVRListItem device(const QString &no, const QString &name, const QString &ip = QString(), int lan = 1, int port = 60060, int autoFlag = 0)
-{
-    IVRListItem i;
-    i.IVRNo = no;
-    i.IVRName = name;
-    i.LANUse = lan;
-    i.IP = ip;
-    i.Port = port;
-    i.Auto = autoFlag;
-    return i;
-}
 
 QVector<IVRListItem> walk(IVRListClass &list)
 {

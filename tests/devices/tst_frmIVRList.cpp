@@ -7,6 +7,7 @@
 #include "shell/ShellFixture.h"
 
 #include "DeviceSim.h"
+#include "IVRListItems.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,18 +31,6 @@ using devices::frmIVRList;
 using registration::ui::PrintMargins;
 
 namespace {
-
-IVRListItem device(const QString &no, const QString &name, const QString &ip, int lan = 1, int port = 60060, int autoFlag = 0)
-{
-    IVRListItem i;
-    i.IVRNo = no;
-    i.IVRName = name;
-    i.LANUse = lan;
-    i.IP = ip;
-    i.Port = port;
-    i.Auto = autoFlag;
-    return i;
-}
 
 template <typename T>
 T *child(QWidget *w, const QString &name)
