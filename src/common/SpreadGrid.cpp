@@ -521,6 +521,7 @@ void SpreadGrid::setActiveCell(int row, int col)
     const auto flags = selectionBehavior() == SelectRows ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
                                                          : QItemSelectionModel::ClearAndSelect;
     selectionModel()->setCurrentIndex(i, flags);
+    scrollTo(i);
 }
 
 void SpreadGrid::setRowSelect(bool wholeRows) { setSelectionBehavior(wholeRows ? SelectRows : SelectItems); }

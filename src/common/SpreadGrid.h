@@ -94,6 +94,7 @@ public:
     int shownColumnsWidth(bool withVerticalScrollBar) const;
 
     // The active cell (row 1.., col 1..); 0 when none. Whole rows are selected by default.
+    // Setting it scrolls it into view.
     int activeRow() const;
     int activeCol() const;
     void setActiveCell(int row, int col);

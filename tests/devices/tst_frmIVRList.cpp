@@ -586,6 +586,14 @@ private slots:
         boxes->clear();
         click(form.get(), "cmdPrint");
         QVERIFY(boxes->asked().isEmpty());
+        // A printer that fails: the printer error message, once.
+        registration::ui::setPrintDialogHandler([](QPrinter &printer, PrintMargins &) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/list.pdf"));
+            return true;
+        });
+        click(form.get(), "cmdPrint");
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("プリンタ出力中にエラーが発生しました。\r印刷を中止します。")});
     }
 
     // The debug serial registration: each press registers the next device.
