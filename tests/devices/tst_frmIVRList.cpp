@@ -303,6 +303,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(w, "txtIVRName")->text(), QStringLiteral("本社"));
         QCOMPARE(ipBox(w, 2)->text(), QStringLiteral("1"));
         QVERIFY(child<QCheckBox>(w, "chkLANUse")->isChecked());
+        grab(w, QStringLiteral("ivrlist-lan"));
         type(w, "txtIVRName", QStringLiteral("本店"));
         boxes->answer(7);
         click(w, "cmdSet");
