@@ -56,6 +56,18 @@ int optionOfLineType(int code)
     return code == registration::LINETYPE_GENERAL ? 3 : -1;
 }
 
+// The first mode 1-3 of the rows read; else the last mode read; 0 for no row.
+int firstSetModeOrLast(const QVector<QVariantList> &rows)
+{
+    int last = 0;
+    for (const auto &row : rows) {
+        last = modeOf(row.at(0));
+        if (isSetMode(last))
+            return last;
+    }
+    return last;
+}
+
 QString stepTable(bool tree2F) { return tree2F ? QStringLiteral("tblTree2F") : QStringLiteral("tblTree"); }
 
 } // namespace
@@ -150,6 +162,15 @@ bool TourokuTreeStore::runWrites(const std::function<void()> &writes)
     return false;
 }
 
+TreeResult TourokuTreeStore::done(TreeResult r)
+{
+    if (m_ok) {
+        r.outcome = TreeOutcome::Done;
+        gfDataChanged = true;
+    }
+    return finish(r);
+}
+
 TreeResult TourokuTreeStore::finish(TreeResult r)
 {
     if (!m_ok) {
@@ -198,13 +219,7 @@ int TourokuTreeStore::GetFirstBoxMode(const TreePosition &pos)
 {
     const auto r = rows(QStringLiteral("SELECT fldMode FROM tblTree WHERE fldTreeNo = ? AND fldGroupNo = ? AND fldPatternNo = 0 AND fldStepNo = 0"),
                         {pos.miTreeNo, pos.miGroupNo});
-    int last = 0;
-    for (const auto &row : r) {
-        last = modeOf(row.at(0));
-        if (isSetMode(last))
-            return last;
-    }
-    return last;
+    return firstSetModeOrLast(r);
 }
 
 int TourokuTreeStore::GetSecondBoxMode(const TreePosition &pos)
@@ -219,13 +234,7 @@ int TourokuTreeStore::FindSecondBoxMode(const TreePosition &pos)
     const auto r = rows(QStringLiteral("SELECT fldMode FROM tblTree WHERE fldTreeNo = ? AND fldGroupNo = ? AND fldPatternNo BETWEEN 1 AND 9 "
                                        "AND fldStepNo = 0 ORDER BY fldPatternNo"),
                         {pos.miTreeNo, pos.miGroupNo});
-    int last = 0;
-    for (const auto &row : r) {
-        last = modeOf(row.at(0));
-        if (isSetMode(last))
-            return last;
-    }
-    return last;
+    return firstSetModeOrLast(r);
 }
 
 // --- step rows and references ---------------------------------------------------------------
@@ -412,6 +421,20 @@ void TourokuTreeStore::resetEmptyPattern(int tree)
         return;
     setMessageUse(messagech::tree1(tree), false);
     exec(QStringLiteral("UPDATE tblTree SET fldUse = 0, fldMode = 255 WHERE fldTreeNo = ? AND fldGroupNo = ?"), {tree, TREE_GROUP_HEADER});
+}
+
+// After a deletion, from the inside out: the second-level box when none of its choices is left,
+// the first-level box when none of its boxes is set, the pattern when nothing of it is left.
+void TourokuTreeStore::cleanUpAfterDeletion(const TreePosition &pos, bool threeLevel)
+{
+    if (threeLevel) {
+        if (!secondBoxHasUsedSteps(pos, pos.miPatternNo))
+            resetSecondBox(pos);
+        resetEmptyFirstBox(pos, true);
+    } else if (!firstBoxHasUsed2FSteps(pos)) {
+        resetEmptyFirstBox(pos, false);
+    }
+    resetEmptyPattern(pos.miTreeNo);
 }
 
 // --- destinations -------------------------------------------------------------------------
@@ -624,11 +647,7 @@ TreeResult TourokuTreeStore::setTree(const TreePosition &pos, const TreeFrames &
         writeHeader(t, f.txtPatternName, r);
         updateMessageUse(pos, f.boxType, f.boxMode);
     });
-    if (m_ok) {
-        r.outcome = TreeOutcome::Done;
-        gfDataChanged = true;
-    }
-    return finish(r);
+    return done(r);
 }
 
 // The voice guidance option on the register button stores nothing; it marks the box's channels
@@ -643,11 +662,7 @@ TreeResult TourokuTreeStore::remarkGuidance(const TreePosition &pos, const TreeF
     if (!m_ok || stored != BOXMODE_ONSEI)
         return finish(r);
     runWrites([&] { updateMessageUse(pos, f.boxType, f.boxMode); });
-    if (m_ok && m_changes > 0) {
-        r.outcome = TreeOutcome::Done;
-        gfDataChanged = true;
-    }
-    return finish(r);
+    return m_changes > 0 ? done(r) : finish(r);
 }
 
 TreeResult TourokuTreeStore::saveTimeOverStep(const TreePosition &pos, const TreeFrames &f)
@@ -669,11 +684,7 @@ TreeResult TourokuTreeStore::saveTimeOverStep(const TreePosition &pos, const Tre
             setMessageUse(messagech::tree1(pos.miTreeNo), true);
         writeHeader(pos.miTreeNo, f.txtPatternName, r);
     });
-    if (m_ok) {
-        r.outcome = TreeOutcome::Done;
-        gfDataChanged = true;
-    }
-    return finish(r);
+    return done(r);
 }
 
 TreeResult TourokuTreeStore::setOnsei(const TreePosition &pos, const TreeFrames &f)
@@ -743,11 +754,8 @@ TreeResult TourokuTreeStore::setOnsei(const TreePosition &pos, const TreeFrames 
     } else {
         return r;
     }
-    if (!m_ok)
-        return finish(r);
-    r.outcome = TreeOutcome::Done;
-    gfDataChanged = true;
-    if (wasMode != BOXMODE_ONSEI)
+    r = done(r);
+    if (r.outcome == TreeOutcome::Done && wasMode != BOXMODE_ONSEI)
         ask(kOnseiSet, 0);
     return r;
 }
@@ -770,25 +778,11 @@ TreeResult TourokuTreeStore::delOnsei(const TreePosition &pos, const TreeFrames 
     if (ask(kAskOnseiDelete, kStyleYesNoNo) != IdYes)
         return declined(false);
     runWrites([&] {
-        if (three) {
-            exec(QStringLiteral("UPDATE tblTree SET fldMode = 255 WHERE fldTreeNo = ? AND fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo = 0"),
-                 {pos.miTreeNo, pos.miGroupNo, pos.miPatternNo});
-            if (!secondBoxHasUsedSteps(pos, pos.miPatternNo))
-                resetSecondBox(pos);
-            resetEmptyFirstBox(pos, true);
-        } else {
-            exec(QStringLiteral("UPDATE tblTree SET fldMode = 255 WHERE fldTreeNo = ? AND fldGroupNo = ? AND fldPatternNo = 0 AND fldStepNo = 0"),
-                 {pos.miTreeNo, pos.miGroupNo});
-            if (!firstBoxHasUsed2FSteps(pos))
-                resetEmptyFirstBox(pos, false);
-        }
-        resetEmptyPattern(pos.miTreeNo);
+        exec(QStringLiteral("UPDATE tblTree SET fldMode = 255 WHERE fldTreeNo = ? AND fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo = 0"),
+             {pos.miTreeNo, pos.miGroupNo, three ? pos.miPatternNo : 0});
+        cleanUpAfterDeletion(pos, three);
     });
-    if (m_ok) {
-        r.outcome = TreeOutcome::Done;
-        gfDataChanged = true;
-    }
-    return finish(r);
+    return done(r);
 }
 
 TreeResult TourokuTreeStore::delTree(const TreePosition &pos, const TreeFrames &f)
@@ -823,21 +817,10 @@ TreeResult TourokuTreeStore::delTree(const TreePosition &pos, const TreeFrames &
             if (!m_ok)
                 return;
             clearRow(row, three);
-            if (three) {
-                if (!secondBoxHasUsedSteps(pos, pos.miPatternNo))
-                    resetSecondBox(pos);
-                resetEmptyFirstBox(pos, true);
-            } else if (!firstBoxHasUsed2FSteps(pos)) {
-                resetEmptyFirstBox(pos, false);
-            }
-            resetEmptyPattern(pos.miTreeNo);
+            cleanUpAfterDeletion(pos, three);
         });
     }
-    if (m_ok) {
-        r.outcome = TreeOutcome::Done;
-        gfDataChanged = true;
-    }
-    return finish(r);
+    return done(r);
 }
 
 TreeResult TourokuTreeStore::delDial(const TreePosition &pos, const TreeFrames &f)
@@ -850,24 +833,14 @@ TreeResult TourokuTreeStore::delDial(const TreePosition &pos, const TreeFrames &
     if (!three && f.boxType != BOXTYPE_2LEVEL)
         return r;
     runWrites([&] {
-        if (three) {
+        if (three)
             clearSteps(false, QStringLiteral("fldTreeNo = ? AND fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo BETWEEN 1 AND 9"),
                        {pos.miTreeNo, pos.miGroupNo, pos.miPatternNo}, CutAction::Keep);
-            if (!secondBoxHasUsedSteps(pos, pos.miPatternNo))
-                resetSecondBox(pos);
-            resetEmptyFirstBox(pos, true);
-        } else {
+        else
             clearSteps(true, QStringLiteral("fldTreeNo = ? AND fldGroupNo = ? AND fldStepNo BETWEEN 1 AND 9"), {pos.miTreeNo, pos.miGroupNo}, CutAction::Keep);
-            if (!firstBoxHasUsed2FSteps(pos))
-                resetEmptyFirstBox(pos, false);
-        }
-        resetEmptyPattern(pos.miTreeNo);
+        cleanUpAfterDeletion(pos, three);
     });
-    if (m_ok) {
-        r.outcome = TreeOutcome::Done;
-        gfDataChanged = true;
-    }
-    return finish(r);
+    return done(r);
 }
 
 TreeResult TourokuTreeStore::delTrans(const TreePosition &pos)
@@ -905,12 +878,8 @@ TreeResult TourokuTreeStore::delTrans(const TreePosition &pos)
         setMessageUseRange(messagech::tree1(t), messagech::tree3(t, 9, 9), false);
         exec(QStringLiteral("UPDATE tblTree SET fldUse = 0, fldGroupName = ? WHERE fldTreeNo = ? AND fldGroupNo = ?"), {templateName, t, TREE_GROUP_HEADER});
     });
-    if (m_ok) {
-        r.outcome = TreeOutcome::Done;
-        r.patternName = templateName;
-        gfDataChanged = true;
-    }
-    return finish(r);
+    r.patternName = templateName;
+    return done(r);
 }
 
 // --- cleaning -------------------------------------------------------------------------------

@@ -146,6 +146,7 @@ private:
     void fail(const QString &text);
     void beginOp();
     bool runWrites(const std::function<void()> &writes);
+    TreeResult done(TreeResult r);
     TreeResult finish(TreeResult r);
 
     int ask(const QString &text, int style, const QString &caption = QString());
@@ -176,6 +177,7 @@ private:
     void resetSecondBox(const TreePosition &pos);
     void resetEmptyFirstBox(const TreePosition &pos, bool threeLevelCaller);
     void resetEmptyPattern(int tree);
+    void cleanUpAfterDeletion(const TreePosition &pos, bool threeLevel);
 
     TreeResult saveTimeOverStep(const TreePosition &pos, const TreeFrames &f);
     TreeResult remarkGuidance(const TreePosition &pos, const TreeFrames &f);
