@@ -596,3 +596,53 @@ TEST_F(TreeStore, CleaningARow)
     EXPECT_FALSE(tree2F(2, 1, 1).cut);
     EXPECT_FALSE(gfDataChanged);
 }
+
+// A statement that fails midway leaves the data, the list and the flag as they were.
+TEST_F(TreeStore, AFailedSaveWritesNothing)
+{
+    fx.exec(QStringLiteral("DROP TABLE tblMessage"));
+    TreeFrames f = frames(BOXTYPE_3LEVEL, BOXOPT_SENTAKU, QStringLiteral("1001"));
+    dest(f, 1, QStringLiteral("1002"), true);
+    const TreeResult r = store->setTree(at(1, 1, 1, 1), f);
+    EXPECT_EQ(r.outcome, TreeOutcome::Failed);
+    EXPECT_FALSE(r.errorText.isEmpty());
+    EXPECT_FALSE(tree(1, 1, 1, 1).use);
+    EXPECT_EQ(mode(1, 1, 0), BOXMODE_UNSET);
+    EXPECT_EQ(headerMode(1), BOXMODE_UNSET);
+    EXPECT_EQ(fx.intAt(QStringLiteral("SELECT COUNT(*) FROM tblTransList")), 0);
+    EXPECT_FALSE(gfDataChanged);
+}
+
+// The guidance option on the register button marks channels only for a stored guidance box.
+TEST_F(TreeStore, RegisterButtonWithGuidanceOptionStoresNothing)
+{
+    EXPECT_EQ(store->setTree(at(1, 7, 3), frames(BOXTYPE_3LEVEL, BOXOPT_ONSEI, QStringLiteral("1001"))).outcome, TreeOutcome::Unchanged);
+    EXPECT_TRUE(usedChannels().isEmpty());
+    EXPECT_EQ(fx.intAt(QStringLiteral("SELECT COUNT(*) FROM tblTransList")), 0);
+
+    ASSERT_EQ(store->setOnsei(at(1, 7, 3), frames(BOXTYPE_3LEVEL, BOXOPT_ONSEI, QString())).outcome, TreeOutcome::Done);
+    fx.exec(QStringLiteral("UPDATE tblMessage SET fldUse = 0 WHERE fldCh = 27"));
+    gfDataChanged = false;
+    EXPECT_EQ(store->setTree(at(1, 7, 3), frames(BOXTYPE_3LEVEL, BOXOPT_ONSEI, QString())).outcome, TreeOutcome::Done);
+    EXPECT_EQ(usedChannels(), (QVector<int>{27, 34, 93}));
+    EXPECT_TRUE(gfDataChanged);
+}
+
+// Clean-ups from a 3-level path never unset a key that is used with two levels.
+TEST_F(TreeStore, ThreeLevelCleanUpKeepsATwoLevelKey)
+{
+    ASSERT_EQ(store->setOnsei(at(1, 1), frames(BOXTYPE_2LEVEL, BOXOPT_ONSEI, QString())).outcome, TreeOutcome::Done);
+    choice(at(1, 2, 1, 1), BOXTYPE_2LEVEL, BOXOPT_SENTAKU, QStringLiteral("1001"));
+    ASSERT_EQ(store->setTree(timeOver(1), frames(-1, -1, QStringLiteral("1002"))).outcome, TreeOutcome::Done);
+
+    // The time-out deleted while 3-level use is shown on key 1.
+    EXPECT_EQ(store->delTree(timeOver(1, 1), frames(BOXTYPE_3LEVEL, BOXOPT_SENTAKU, QString())).outcome, TreeOutcome::Done);
+    EXPECT_EQ(mode(1, 1, 0), BOXMODE_ONSEI);
+    EXPECT_TRUE(chUse(28));
+    // Choices 1-9 of a second-level box deleted while key 2 holds 2-level choices.
+    EXPECT_EQ(store->delDial(at(1, 2, 4), frames(BOXTYPE_3LEVEL, BOXOPT_SENTAKU, QString())).outcome, TreeOutcome::Done);
+    EXPECT_EQ(mode(1, 2, 0), BOXMODE_SENTAKU);
+    EXPECT_TRUE(tree2F(1, 2, 1).use);
+    EXPECT_TRUE(headerUse(1));
+    EXPECT_EQ(countMismatch(), QString());
+}
