@@ -136,17 +136,21 @@ public:
     QMap<int, int> treeReferences()
     {
         QMap<int, int> refs;
-        const QString sql = QStringLiteral(
-            "SELECT n, COUNT(*) FROM ("
-            " SELECT fldTransNo1 AS n FROM tblTree WHERE NOT (fldGroupNo = 11 AND fldStepNo = 10 AND fldTransCut <> 0)"
-            " UNION ALL SELECT fldTransNo2 FROM tblTree WHERE fldCall1To2 <> 0"
-            " UNION ALL SELECT fldTransNo3 FROM tblTree WHERE fldCall2To3 <> 0"
-            " UNION ALL SELECT fldTransNo1 FROM tblTree2F"
-            " UNION ALL SELECT fldTransNo2 FROM tblTree2F WHERE fldCall1To2 <> 0"
-            " UNION ALL SELECT fldTransNo3 FROM tblTree2F WHERE fldCall2To3 <> 0"
-            ") WHERE n BETWEEN 1 AND 100 GROUP BY n");
-        for (const auto &r : counter().query(sql))
-            refs[r.at(0).toInt()] = r.at(1).toInt();
+        for (const char *table : {"tblTree", "tblTree2F"}) {
+            const bool tree = QLatin1String(table) == QLatin1String("tblTree");
+            const auto rows = counter().query(QStringLiteral("SELECT fldTransNo1, fldTransNo2, fldTransNo3, fldCall1To2, fldCall2To3, fldTransCut, %1 FROM %2 "
+                                                             "WHERE fldTransNo1 BETWEEN 1 AND 100 OR fldTransNo2 BETWEEN 1 AND 100 OR fldTransNo3 BETWEEN 1 AND 100")
+                                                  .arg(tree ? QStringLiteral("fldGroupNo = 11 AND fldStepNo = 10") : QStringLiteral("0"), QLatin1String(table)));
+            for (const auto &r : rows) {
+                const bool timeOverCut = r.at(6).toInt() != 0 && r.at(5).toInt() != 0;
+                const bool counted[3] = {!timeOverCut, r.at(3).toInt() != 0, r.at(4).toInt() != 0};
+                for (int i = 0; i < 3; ++i) {
+                    const int n = r.at(i).isNull() ? 255 : r.at(i).toInt();
+                    if (n >= 1 && n <= 100 && counted[i])
+                        ++refs[n];
+                }
+            }
+        }
         return refs;
     }
     QMap<int, int> useCounts()

@@ -129,7 +129,7 @@ TEST(TreeUseCounts, RandomOperationsKeepCountsEqualToReferences)
 {
     RandomRun run(20261214u);
     int peak = 0;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         const QString op = run.step();
         ASSERT_FALSE(op.contains(QStringLiteral("failed"))) << "operation " << i << ": " << op.toStdString();
         const QString mismatch = run.countMismatch();
@@ -140,6 +140,6 @@ TEST(TreeUseCounts, RandomOperationsKeepCountsEqualToReferences)
         peak = std::max(peak, uses);
     }
     // The run did change the data, with several uses held at once.
-    EXPECT_GT(run.done, 400);
+    EXPECT_GT(run.done, 600);
     EXPECT_GT(peak, 5);
 }
