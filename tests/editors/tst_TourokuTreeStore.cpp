@@ -646,3 +646,14 @@ TEST_F(TreeStore, ThreeLevelCleanUpKeepsATwoLevelKey)
     EXPECT_TRUE(headerUse(1));
     EXPECT_EQ(countMismatch(), QString());
 }
+
+TEST_F(TreeStore, PositionOutsideTheTreesIsRefusedWithoutAQuestion)
+{
+    for (const TreePosition &pos : {at(3, 1), at(0, 1), at(1, 10), at(1, 1, 0), at(1, 1, 1, 10)}) {
+        EXPECT_EQ(store->setTree(pos, frames(BOXTYPE_3LEVEL, BOXOPT_SENTAKU, QStringLiteral("1001"))).outcome, TreeOutcome::Failed);
+        EXPECT_EQ(store->delTrans(pos).outcome, TreeOutcome::Failed);
+        EXPECT_EQ(store->delDial(pos, frames(BOXTYPE_2LEVEL, BOXOPT_SENTAKU, QString())).outcome, TreeOutcome::Failed);
+    }
+    EXPECT_TRUE(asker.asked.isEmpty());
+    EXPECT_FALSE(gfDataChanged);
+}

@@ -138,11 +138,15 @@ QVector<QVariantList> TourokuTreeStore::rows(const QString &sql, const QVariantL
     return r;
 }
 
-void TourokuTreeStore::beginOp()
+bool TourokuTreeStore::beginOp(const TreePosition &pos)
 {
     m_ok = true;
     m_error.clear();
     m_changes = 0;
+    const auto inKeys = [](int v) { return v >= 1 && v <= 9; };
+    if (pos.miTreeNo < 1 || pos.miTreeNo > TREE_COUNT || !inKeys(pos.miGroupNo) || !inKeys(pos.miPatternNo) || !inKeys(pos.miStepNo))
+        fail(QStringLiteral("editor position out of range: %1 %2 %3 %4").arg(pos.miTreeNo).arg(pos.miGroupNo).arg(pos.miPatternNo).arg(pos.miStepNo));
+    return m_ok;
 }
 
 bool TourokuTreeStore::runWrites(const std::function<void()> &writes)
@@ -557,7 +561,8 @@ void TourokuTreeStore::writeHeader(int tree, const QString &name, TreeResult &r)
 
 TreeResult TourokuTreeStore::setTree(const TreePosition &pos, const TreeFrames &f)
 {
-    beginOp();
+    if (!beginOp(pos))
+        return finish(TreeResult{});
     if (f.chkCall1to2 && f.dest[1].telEnabled && f.dest[1].txtTEL.isEmpty() && f.dest[1].lineOption != 3)
         return refuse(7, 2);
     if (f.chkCall2to3 && f.dest[2].telEnabled && f.dest[2].txtTEL.isEmpty() && f.dest[2].lineOption != 3)
@@ -689,7 +694,8 @@ TreeResult TourokuTreeStore::saveTimeOverStep(const TreePosition &pos, const Tre
 
 TreeResult TourokuTreeStore::setOnsei(const TreePosition &pos, const TreeFrames &f)
 {
-    beginOp();
+    if (!beginOp(pos))
+        return finish(TreeResult{});
     TreeResult r;
     const int t = pos.miTreeNo;
     const int g = pos.miGroupNo;
@@ -764,7 +770,8 @@ TreeResult TourokuTreeStore::setOnsei(const TreePosition &pos, const TreeFrames 
 
 TreeResult TourokuTreeStore::delOnsei(const TreePosition &pos, const TreeFrames &f)
 {
-    beginOp();
+    if (!beginOp(pos))
+        return finish(TreeResult{});
     TreeResult r;
     const bool three = f.boxType == BOXTYPE_3LEVEL;
     if (!three && f.boxType != BOXTYPE_2LEVEL)
@@ -787,7 +794,8 @@ TreeResult TourokuTreeStore::delOnsei(const TreePosition &pos, const TreeFrames 
 
 TreeResult TourokuTreeStore::delTree(const TreePosition &pos, const TreeFrames &f)
 {
-    beginOp();
+    if (!beginOp(pos))
+        return finish(TreeResult{});
     TreeResult r;
     const bool three = f.boxType == BOXTYPE_3LEVEL;
     if (pos.mfTimeOverEdit) {
@@ -825,7 +833,8 @@ TreeResult TourokuTreeStore::delTree(const TreePosition &pos, const TreeFrames &
 
 TreeResult TourokuTreeStore::delDial(const TreePosition &pos, const TreeFrames &f)
 {
-    beginOp();
+    if (!beginOp(pos))
+        return finish(TreeResult{});
     TreeResult r;
     if (askTrans(4, 0) != IdYes)
         return declined(false);
@@ -845,11 +854,10 @@ TreeResult TourokuTreeStore::delDial(const TreePosition &pos, const TreeFrames &
 
 TreeResult TourokuTreeStore::delTrans(const TreePosition &pos)
 {
-    beginOp();
+    if (!beginOp(pos))
+        return finish(TreeResult{});
     TreeResult r;
     const int t = pos.miTreeNo;
-    if (t < 1 || t > TREE_COUNT)
-        return r;
     // The template's name first: a template that cannot be read stops the deletion before it asks.
     DbHandle regist;
     QString error;
@@ -886,14 +894,14 @@ TreeResult TourokuTreeStore::delTrans(const TreePosition &pos)
 
 bool TourokuTreeStore::CleanTreeStep(int iGroupNo, int iPatternNo, int iTreeNo, int iStepNo)
 {
-    beginOp();
+    beginOp(TreePosition{});
     return cleanStep(false, QStringLiteral("fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo = ? AND fldTreeNo = ?"),
                      {iGroupNo, iPatternNo, iStepNo, iTreeNo}, iGroupNo == TREE_GROUP_TIMEOVER && iStepNo == TREE_STEP_TIMEOVER);
 }
 
 bool TourokuTreeStore::CleanTree2FStep(int iGroupNo, int iTreeNo, int iStepNo)
 {
-    beginOp();
+    beginOp(TreePosition{});
     return cleanStep(true, QStringLiteral("fldGroupNo = ? AND fldStepNo = ? AND fldTreeNo = ?"), {iGroupNo, iStepNo, iTreeNo}, false);
 }
 

@@ -144,7 +144,8 @@ private:
     bool exec(const QString &sql, const QVariantList &params = {});
     QVector<QVariantList> rows(const QString &sql, const QVariantList &params = {});
     void fail(const QString &text);
-    void beginOp();
+    // Starts an operation; false (after fail) for a position outside the trees.
+    bool beginOp(const TreePosition &pos);
     bool runWrites(const std::function<void()> &writes);
     TreeResult done(TreeResult r);
     TreeResult finish(TreeResult r);
