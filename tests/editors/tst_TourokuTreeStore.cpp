@@ -657,3 +657,16 @@ TEST_F(TreeStore, PositionOutsideTheTreesIsRefusedWithoutAQuestion)
     EXPECT_TRUE(asker.asked.isEmpty());
     EXPECT_FALSE(gfDataChanged);
 }
+
+TEST_F(TreeStore, PatternDeletionWithoutTemplateChangesNothing)
+{
+    choice(at(1, 1, 1, 1), BOXTYPE_3LEVEL, BOXOPT_SENTAKU, QStringLiteral("1001"));
+    gfDataChanged = false;
+    ASSERT_TRUE(QFile::remove(platform::appFile(QStringLiteral("Regist.dat"))));
+    const TreeResult r = store->delTrans(at(1, 1));
+    EXPECT_EQ(r.outcome, TreeOutcome::Failed);
+    EXPECT_TRUE(asker.asked.isEmpty());
+    EXPECT_TRUE(tree(1, 1, 1, 1).use);
+    EXPECT_EQ(uses(QStringLiteral("1001")), 1);
+    EXPECT_FALSE(gfDataChanged);
+}
