@@ -44,6 +44,8 @@ TransListClass::TransListClass() { DBOpen(gsWorkDatPath); }
 
 TransListClass::TransListClass(const QString &path) { DBOpen(path); }
 
+TransListClass::TransListClass(platform::Database &db) : m_db(&db), m_borrowed(true) {}
+
 TransListClass::~TransListClass() { DBClose(); }
 
 bool TransListClass::DBOpen(const QString &path)
@@ -58,6 +60,10 @@ bool TransListClass::DBOpen(const QString &path)
 
 bool TransListClass::DBClose()
 {
+    if (m_borrowed) {
+        (void)m_db.release();
+        return true;
+    }
     gsbCloseDB(m_db);
     return true;
 }
@@ -98,6 +104,17 @@ bool TransListClass::TransRelease(quint8 n)
         return false;
     }
     return true;
+}
+
+bool TransListClass::TransAddUse(quint8 n)
+{
+    if (!isListNumber(n) || !m_db)
+        return false;
+    if (!m_db->execute(QStringLiteral("UPDATE tblTransList SET fldUseCount = fldUseCount + 1 WHERE fldTransNo = ?"), {int(n)})) {
+        showError("TransSetError!", m_db->lastError());
+        return false;
+    }
+    return m_db->changes() > 0;
 }
 
 platform::Result<TransListItem> TransListClass::TransGet(quint8 n)

@@ -57,6 +57,9 @@ public:
     // Opens the working database (gsWorkDatPath); a failed open ends the program.
     TransListClass();
     explicit TransListClass(const QString &path);
+    // Works on a connection the caller owns (and keeps open longer than this object), so that
+    // list changes join the caller's transaction.
+    explicit TransListClass(platform::Database &db);
     ~TransListClass();
     TransListClass(const TransListClass &) = delete;
     TransListClass &operator=(const TransListClass &) = delete;
@@ -66,6 +69,9 @@ public:
     // Lowers the use count of entry n; False for 0, 255, a missing entry, or an entry whose count
     // is already 0 (a second release never drives it negative).
     bool TransRelease(quint8 n);
+    // Raises the use count of entry n by one: for a holder that starts counting a number it
+    // already stores. False for 0, 255 or a missing entry.
+    bool TransAddUse(quint8 n);
     // The entry n: an empty item when there is none; an error (after its box) when the data
     // could not be read, so that a caller never takes a failed read for "no destination".
     platform::Result<TransListItem> TransGet(quint8 n);
@@ -90,6 +96,7 @@ private:
     TransListEntry entryAt(int index) const;
 
     DbHandle m_db;
+    bool m_borrowed = false; // m_db is the caller's: never closed here
     QVector<TransListEntry> m_cursor; // enumeration rows, read by TransGetFirst
     int m_cursorPos = 0;
 };

@@ -159,3 +159,22 @@ TEST_F(TransList, DatabaseErrorIsNotAnEmptyDestination)
     EXPECT_TRUE(boxes.asked().at(1).text.startsWith(QStringLiteral("TransSetError!\r\n")));
     EXPECT_TRUE(boxes.asked().at(2).text.startsWith(QStringLiteral("CountError!\r\n")));
 }
+
+// A list on a caller's connection joins the caller's transaction and leaves the connection open.
+TEST_F(TransList, BorrowedConnectionAndAddedUse)
+{
+    fx.transEntry(3, QStringLiteral("c"), QStringLiteral("300"), 0, 0);
+    fx.db().beginTransaction();
+    {
+        TransListClass list(fx.db());
+        EXPECT_TRUE(list.TransAddUse(3));
+        EXPECT_FALSE(list.TransAddUse(0));
+        EXPECT_FALSE(list.TransAddUse(255));
+        EXPECT_FALSE(list.TransAddUse(4));
+        EXPECT_EQ(list.TransSet(item("d", "400"), 0), 1);
+    }
+    fx.db().rollback();
+    EXPECT_EQ(fx.useCount(3), 0);
+    EXPECT_EQ(fx.intAt(QStringLiteral("SELECT COUNT(*) FROM tblTransList")), 1);
+    EXPECT_TRUE(boxes.asked().isEmpty());
+}
