@@ -2,7 +2,7 @@
 
 #include "common/mdlReaders.h"
 #include "editors/TransKind.h"
-#include "registration/ui/TransListPrint.h"
+#include "print/ui/mdlPrintDialog.h"
 
 #include "RegistFixture.h"
 
@@ -133,7 +133,7 @@ private slots:
     }
     void cleanup()
     {
-        setPrintDialogHandler({});
+        print::setPrintDialogHandler({});
         boxes.reset();
         fx.reset();
     }
@@ -480,7 +480,7 @@ private slots:
     {
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("list.pdf"));
-        setPrintDialogHandler([pdf](QPrinter &printer, PrintMargins &) {
+        print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
@@ -507,7 +507,7 @@ private slots:
 
     void printerErrorIsReportedOnce()
     {
-        setPrintDialogHandler([](QPrinter &printer, PrintMargins &) {
+        print::setPrintDialogHandler([](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/list.pdf"));
             return true;
@@ -522,7 +522,7 @@ private slots:
         fx->exec(QStringLiteral("DELETE FROM tblTransList"));
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("empty.pdf"));
-        setPrintDialogHandler([pdf](QPrinter &printer, PrintMargins &) {
+        print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
@@ -535,7 +535,7 @@ private slots:
 
         // Cancelling the dialog prints nothing and says nothing.
         boxes->clear();
-        setPrintDialogHandler([](QPrinter &, PrintMargins &) { return false; });
+        print::setPrintDialogHandler([](QPrinter &, const print::PrintDialogOptions &, print::PrintDialogResult &) { return false; });
         click(form.get(), QStringLiteral("cmdPrint"));
         QVERIFY(boxes->asked().isEmpty());
     }
