@@ -25,6 +25,8 @@ public:
     // False (with the engine's text) when the list could not be read.
     bool load(platform::Database &db, QString *error = nullptr);
     registration::TransListItem TransGet(int n) const { return m_items.value(n); }
+    // Entries given directly, without a database.
+    void setEntries(QHash<int, registration::TransListItem> items) { m_items = std::move(items); }
 
 private:
     QHash<int, registration::TransListItem> m_items;
