@@ -119,11 +119,9 @@ double PainterSurface::textWidth(const QString &text)
     return fm.horizontalAdvance(text) * 1440.0 / m_device.logicalDpiX();
 }
 
-double PainterSurface::textHeight(const QString &)
-{
-    const QFontMetricsF fm(currentFont(), &m_device);
-    return fm.height() * 1440.0 / m_device.logicalDpiY();
-}
+// A line is one em high, as the gothic face the layouts were made for measures it; faces with a
+// wider line gap would push the calendar's second row of months off the page.
+double PainterSurface::textHeight(const QString &) { return (fontSize() > 0 ? fontSize() : 1) * 20; }
 
 void PainterSurface::drawTextAt(double x, double y, const QString &text)
 {
@@ -133,7 +131,8 @@ void PainterSurface::drawTextAt(double x, double y, const QString &text)
     m_painter->setFont(f);
     m_painter->setPen(Qt::black);
     const QFontMetricsF fm(f, &m_device);
-    m_painter->drawText(QPointF(px(x), py(y) + fm.ascent()), text);
+    const double em = textHeight(text) * m_device.logicalDpiY() / 1440.0;
+    m_painter->drawText(QPointF(px(x), py(y) + em * fm.ascent() / (fm.ascent() + fm.descent())), text);
 }
 
 void PainterSurface::drawLine(double x1, double y1, double x2, double y2)

@@ -176,6 +176,7 @@ private:
             const TransRow d = transRow(c, 0);
             destinations(d, y, false);
             guidance(d, y);
+            m_origin += 300;
         }
         end();
     }
