@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -51,6 +52,29 @@ private:
     std::function<void()> m_onLeave;
 };
 
+// A margin label: the text before its blanks at the left, the unit after them at a fixed place
+// right of the box and spinner, whatever the face's width of a blank.
+class MarginLabel final : public QLabel {
+public:
+    MarginLabel(const QString &text, int unitX, QWidget *parent) : QLabel(text, parent), m_unitX(unitX) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        const QString t = text();
+        const int blank = t.indexOf(QChar(0x3000));
+        const QRect r = rect();
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, blank < 0 ? t : t.left(blank));
+        if (blank >= 0)
+            p.drawText(r.adjusted(m_unitX, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, t.mid(t.lastIndexOf(QChar(0x3000)) + 1).trimmed());
+    }
+
+private:
+    int m_unitX;
+};
+
 } // namespace
 
 frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const QString &defaultPrinter, QWidget *parent)
@@ -58,6 +82,10 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
 {
     setObjectName(QStringLiteral("frmSetPrinter"));
     setWindowTitle(QStringLiteral("印刷"));
+    // The layout was made for a 9-point face: the margin labels hold their boxes in blanks.
+    QFont small = font();
+    small.setPointSize(9);
+    setFont(small);
     setFixedSize(platform::twips(6975), platform::twips(5685));
 
     fraPrinter = frame(this, "fraPrinter", QStringLiteral("ﾌﾟﾘﾝﾀ"), 120, 120, 6735, 1215);
@@ -71,7 +99,7 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
 
     fraPaper = frame(this, "fraPaper", QStringLiteral("用紙"), 120, 1440, 3255, 1575);
     lblPaper[0] = label(fraPaper, "lblPaper_0", QStringLiteral("用紙サイズ："), 360, 480);
-    lblPaperSize = label(fraPaper, "lblPaperSize", QStringLiteral("Ａ４（210×297mm）"), 1440, 480, 1700);
+    lblPaperSize = label(fraPaper, "lblPaperSize", QStringLiteral("Ａ４（210×297mm）"), 1440, 480, 1780);
     lblPaper[1] = label(fraPaper, "lblPaper_1", QStringLiteral("印刷方向："), 360, 960);
     lblOrientation = label(fraPaper, "lblOrientation", QStringLiteral("縦向き"), 1440, 960);
 
@@ -89,7 +117,10 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
     const int designValues[4] = {10, 15, 15, 15};
     for (int i = 0; i < 4; ++i) {
         const MarginPlace &pl = places[i];
-        lblMargin[i] = label(fraMargin, pl.label, QString::fromUtf8(pl.text), pl.labelX, pl.labelY, 1450);
+        // The label's blanks stand for its box and spinner; "mm" follows the spinner.
+        lblMargin[i] = new MarginLabel(QString::fromUtf8(pl.text), platform::twips(pl.boxX + pl.boxW + 240 + 60 - pl.labelX), fraMargin);
+        lblMargin[i]->setObjectName(QLatin1String(pl.label));
+        setTwipsGeometry(lblMargin[i], pl.labelX, pl.labelY, 1440, 240);
         txtMargin[i] = new QLineEdit(fraMargin);
         txtMargin[i]->setObjectName(QStringLiteral("txtMargin_%1").arg(i));
         txtMargin[i]->setAlignment(Qt::AlignRight);
@@ -122,7 +153,10 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
     for (int i = 0; i < 2; ++i) {
         cboYear[i] = new QComboBox(fraPrintRange);
         cboYear[i]->setObjectName(QStringLiteral("cboYear_%1").arg(i));
-        setTwipsGeometry(cboYear[i], 1200, 720 + 360 * i, 1095, 300);
+        setTwipsGeometry(cboYear[i], 1200, 720 + 360 * i, 1180, 300);
+        QFont yearFont = cboYear[i]->font(); // "２０２６年" whole beside the arrow
+        yearFont.setPointSizeF(8);
+        cboYear[i]->setFont(yearFont);
         for (int y = year; y <= year + 4; ++y)
             cboYear[i]->addItem(gfnsToFullWidth(QString::number(y)) + QStringLiteral("年"));
         lblYear[i] = label(fraPrintRange, i == 0 ? "lblYear_0" : "lblYear_1", i == 0 ? QStringLiteral("から") : QStringLiteral("まで"), 2400,
@@ -142,7 +176,7 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
     optObject[0]->setChecked(true);
     optObject[1] = new QRadioButton(QStringLiteral("曜日スケジュールを全て印刷"), fraPrintObject);
     optObject[1]->setObjectName(QStringLiteral("optObject_1"));
-    setTwipsGeometry(optObject[1], 360, 960, 2775, 300);
+    setTwipsGeometry(optObject[1], 360, 960, 2850, 300);
     objectGroup->addButton(optObject[0]);
     objectGroup->addButton(optObject[1]);
 
