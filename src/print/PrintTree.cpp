@@ -138,19 +138,26 @@ private:
     }
     void keyText(const QString &text, double y) { m_p.printAt(gfnsngPageX((1000 - m_p.textWidth(text)) / 2), y, text); }
 
+    // Begins a section with a ruled table of dataRows rows under its heading; returns the table top.
+    double beginTable(int kind, int key2, int key3, int dataRows)
+    {
+        begin();
+        const double t = tableTop();
+        heading(gfnsGetTreePatternName(m_tree, m_name, kind, key2, key3), t - 300);
+        gsbPrintSentakuHeader(m_p, gfnsngPageY(t), true);
+        rule(t, dataRows);
+        count();
+        return t;
+    }
+
     void printTimeOver()
     {
         const auto r = destRows(QStringLiteral("tblTree"), QStringLiteral("fldTreeNo = ? AND fldStepNo = 10 ORDER BY fldID LIMIT 1"), {m_tree});
         if (r.isEmpty())
             fail(PRNERR_DATA, QStringLiteral("time-out row missing"));
-        begin();
-        const double t = tableTop();
-        heading(gfnsGetTreePatternName(m_tree, m_name, TREEPRINT_TIMEOVER, 0, 0), t - 300);
-        gsbPrintSentakuHeader(m_p, gfnsngPageY(t), true);
+        const double t = beginTable(TREEPRINT_TIMEOVER, 0, 0, 1);
         const double y = rowTextY(t, 1);
         keyText(QStringLiteral("未選択"), y);
-        rule(t, 1);
-        count();
         const TransRow d = transRow(r.first(), 0);
         if (!d.transCut)
             destinations(d, y, true);
@@ -162,12 +169,7 @@ private:
 
     void selectionSection(int kind, int key2, int key3, const QVector<QVariantList> &choices)
     {
-        begin();
-        const double t = tableTop();
-        heading(gfnsGetTreePatternName(m_tree, m_name, kind, key2, key3), t - 300);
-        gsbPrintSentakuHeader(m_p, gfnsngPageY(t), true);
-        rule(t, 9);
-        count();
+        const double t = beginTable(kind, key2, key3, 9);
         int n = 0;
         for (const QVariantList &c : choices) {
             ++n;
@@ -185,12 +187,7 @@ private:
     {
         if (step1.isEmpty())
             fail(PRNERR_DATA, QStringLiteral("direct box row missing"));
-        begin();
-        const double t = tableTop();
-        heading(gfnsGetTreePatternName(m_tree, m_name, kind, key2, key3), t - 300);
-        gsbPrintSentakuHeader(m_p, gfnsngPageY(t), true);
-        rule(t, 1);
-        count();
+        const double t = beginTable(kind, key2, key3, 1);
         const double y = rowTextY(t, 1);
         const TransRow d = transRow(step1.first(), 0);
         destinations(d, y, false);

@@ -35,10 +35,11 @@ struct PrintDialogOptions {
 // offsets), the years and the chosen options.
 struct PrintDialogResult {
     QString printerName;
-    int marginLeft = 0;
-    int marginTop = 0;
-    int marginRight = 0;
-    int marginBottom = 0;
+    // The defaults (10, 15, 15, 15 mm) until the dialog fills them.
+    int marginLeft = 567;
+    int marginTop = 851;
+    int marginRight = 851;
+    int marginBottom = 851;
     int yearFrom = 0;
     int yearTo = 0;
     int rangeMode = 0;
