@@ -198,6 +198,20 @@ private slots:
         QVERIFY(none.find(QStringLiteral("ファイル名 : 本社2026")));
     }
 
+    // The page begun after the third pattern receives nothing: no empty page comes out.
+    void exactlyThreePatternsFillOnePage()
+    {
+        destinations();
+        for (int g : {2, 7, 20})
+            entry(g, 1, QStringLiteral("1"), true, QStringLiteral("fldTransNo1 = 1"));
+        RecordingSurface rec;
+        const QString pdf = printBoth(QStringLiteral("sentaku-three.pdf"),
+                                      [&](print::PrintSurface &s) { return gsbPrintSentakuTransfer(fx->db(), s, kLeft, kRight, kTop, kBottom); }, rec);
+        QCOMPARE(pdfPages(pdf), 1);
+        QCOMPARE(rec.pages(), 1);
+        QVERIFY(has(pdfText(pdf), QStringLiteral("選択転送パターン２０")));
+    }
+
     // A printer that fails half way: the printout ends and says so; nothing is left open.
     void printerFailureEndsThePrintout()
     {
