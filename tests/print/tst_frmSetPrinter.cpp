@@ -295,6 +295,26 @@ private slots:
         }
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("プリンタ出力中にエラーが発生しました。\r印刷を中止します。")});
     }
+
+    // The grid entry point for screens that hold a printer: margins from its page layout.
+    void gridOnAPrinter()
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString pdf = out->filePath(QStringLiteral("grid.pdf"));
+        printer.setOutputFileName(pdf);
+        printer.setPageMargins(QMarginsF(10, 15, 15, 15), QPageLayout::Millimeter);
+        QVector<QStringList> rows;
+        for (int i = 1; i <= 80; ++i)
+            rows << QStringList{QString::number(i), QStringLiteral("装置%1").arg(i)};
+        QVERIFY(print::printGrid(printer, gsbSetSpreadPrintHeader(QStringLiteral("装置情報登録"), false, QString()),
+                                 {QStringLiteral("No."), QStringLiteral("装置名")}, rows, {40, 200}));
+        QCOMPARE(printtest::pdfPages(pdf), 2);
+        const QString second = printtest::pdfText(pdf, 2);
+        QVERIFY(printtest::has(second, QStringLiteral("装置情報登録")));
+        QVERIFY(printtest::has(second, QStringLiteral("装置80")));
+        QVERIFY(!printtest::has(printtest::pdfText(pdf), QStringLiteral("ファイル名")));
+    }
 };
 
 QTEST_MAIN(TestSetPrinter)
