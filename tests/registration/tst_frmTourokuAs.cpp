@@ -5,6 +5,7 @@
 #include "print/ui/mdlPrintDialog.h"
 
 #include "RegistFixture.h"
+#include "support/CloseDialogHelper.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -503,6 +504,31 @@ private slots:
         QVERIFY(has(QStringLiteral("5551")));
         QVERIFY(!has(QStringLiteral("5552"))); // standby 2 is not called: not printed
         QVERIFY(!has(QStringLiteral("5553")));
+    }
+
+    // The production path: the printer dialog opens, 印刷 prints on the printer chosen there.
+    void printsThroughThePrinterDialog()
+    {
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("dialog.pdf"));
+        print::setPrinterCatalog({[] { return QList<print::PrinterEntry>{{QStringLiteral("PDF"), QString()}}; }, {},
+                                  [pdf](QPrinter &printer, const QString &) {
+                                      printer.setOutputFormat(QPrinter::PdfFormat);
+                                      printer.setOutputFileName(pdf);
+                                  }});
+        auto form = open(TRANSKIND_TRANSLIST);
+        {
+            testsupport::CloseDialogHelper dialog(QStringLiteral("cmdPrint"));
+            click(form.get(), QStringLiteral("cmdPrint"));
+            QVERIFY(dialog.clicked());
+            QCOMPARE(dialog.dialogName(), QStringLiteral("frmSetPrinter"));
+        }
+        print::setPrinterCatalog({});
+        QVERIFY(boxes->asked().isEmpty());
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).contains(QStringLiteral("本社")));
     }
 
     void printerErrorIsReportedOnce()
