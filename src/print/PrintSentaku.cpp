@@ -21,21 +21,6 @@ struct Entry {
 
 constexpr double kPatternPitch = 5000;
 
-// One row's guidance columns: the calling text, then the arrival text or hyphens under the hold tone.
-void printGuidance(PrintSurface &p, const GuidanceTexts &g, const TransRow &row, bool ringBack, double y)
-{
-    gsbPrintFitText(p, g.callText(row.callCh), gfnsngPageX(7050), y, 1700);
-    if (ringBack)
-        gsbPrintFitText(p, g.arrivalText(row.arrivalCh), gfnsngPageX(8850), y, 1700);
-    else
-        gsbPrintFitText(p, QStringLiteral("--------"), gfnsngPageX(8850), y, 1700);
-}
-
-void printCentredInKeyColumn(PrintSurface &p, const QString &text, double y)
-{
-    p.printAt(gfnsngPageX((1000 - p.textWidth(text)) / 2), y, text);
-}
-
 void ruleTable(PrintSurface &p, double m)
 {
     p.drawBox(gfnsngPageX(0), gfnsngPageY(m + 1200), gfnsngPageX(10600), gfnsngPageY(m + 4500));
@@ -105,29 +90,20 @@ platform::Status gsbPrintSentakuTransfer(platform::Database &db, PrintSurface &t
                     break;
                 lineY = gfnsngPageY(m + 1500 + 300 * k) + (300 - p.textHeight(e.selectNo)) / 2;
                 if (!e.selectNo.isEmpty())
-                    printCentredInKeyColumn(p, e.selectNo, lineY);
-                gsbPrintTransCell(p, list, e.dest.transNo1, gfnsngPageX(1000), gfnsngPageX(3000), lineY, false);
-                if (e.dest.call1To2)
-                    gsbPrintTransCell(p, list, e.dest.transNo2, gfnsngPageX(3000), gfnsngPageX(5000), lineY, false);
-                if (e.dest.call2To3)
-                    gsbPrintTransCell(p, list, e.dest.transNo3, gfnsngPageX(5000), gfnsngPageX(7000), lineY, false);
-                printGuidance(p, guidance, e.dest, ringBack, lineY);
+                    printKeyText(p, e.selectNo, lineY);
+                printDestinationCells(p, list, e.dest, lineY, false);
+                printGuidanceCells(p, guidance, e.dest, ringBack, lineY);
                 ++k;
             }
             // The unselected row: the band after the last entry row.
             const double unselY = k > 0 ? lineY + 300 : gfnsngPageY(m + 1500) + (300 - p.textHeight(QString())) / 2;
-            printCentredInKeyColumn(p, QStringLiteral("未選択"), unselY);
+            printKeyText(p, QStringLiteral("未選択"), unselY);
             const TransRow &u = unselected->dest;
-            if (!u.transCut) {
-                gsbPrintTransCell(p, list, u.transNo1, gfnsngPageX(1000), gfnsngPageX(3000), unselY, true);
-                if (u.call1To2)
-                    gsbPrintTransCell(p, list, u.transNo2, gfnsngPageX(3000), gfnsngPageX(5000), unselY, false);
-                if (u.call2To3)
-                    gsbPrintTransCell(p, list, u.transNo3, gfnsngPageX(5000), gfnsngPageX(7000), unselY, false);
-            } else {
+            if (!u.transCut)
+                printDestinationCells(p, list, u, unselY, true);
+            else
                 p.printAt(gfnsngPageX(1050), unselY, QStringLiteral("切断"));
-            }
-            printGuidance(p, guidance, u, ringBack, unselY);
+            printGuidanceCells(p, guidance, u, ringBack, unselY);
 
             if (onPage == 3) {
                 p.newPage();

@@ -3,6 +3,7 @@
 #include "editors/message/MessageChMap.h"
 #include "print/PrintRun.h"
 #include "print/PrintSurface.h"
+#include "print/mdlPrintCells.h"
 #include "print/mdlPrintFrame.h"
 
 namespace print::detail {
@@ -41,5 +42,22 @@ void printTitleAndLegend(PrintSurface &p, const QString &title, const QString &s
     p.printAt(gfnsngPageX(6000), gfnsngPageY(550), QStringLiteral("D :　ダイヤルイン"));
     p.printAt(gfnsngPageX(6000), gfnsngPageY(750), QStringLiteral("H :　フッキング"));
 }
+
+void printDestinationCells(PrintSurface &p, const PrintTransList &list, const TransRow &row, double y, bool cutAllowed)
+{
+    gsbPrintTransCell(p, list, row.transNo1, gfnsngPageX(1000), gfnsngPageX(3000), y, cutAllowed);
+    if (row.call1To2)
+        gsbPrintTransCell(p, list, row.transNo2, gfnsngPageX(3000), gfnsngPageX(5000), y, false);
+    if (row.call2To3)
+        gsbPrintTransCell(p, list, row.transNo3, gfnsngPageX(5000), gfnsngPageX(7000), y, false);
+}
+
+void printGuidanceCells(PrintSurface &p, const GuidanceTexts &g, const TransRow &row, bool ringBack, double y)
+{
+    gsbPrintFitText(p, g.callText(row.callCh), gfnsngPageX(7050), y, 1700);
+    gsbPrintFitText(p, ringBack ? g.arrivalText(row.arrivalCh) : QStringLiteral("--------"), gfnsngPageX(8850), y, 1700);
+}
+
+void printKeyText(PrintSurface &p, const QString &text, double y) { p.printAt(gfnsngPageX((1000 - p.textWidth(text)) / 2), y, text); }
 
 } // namespace print::detail

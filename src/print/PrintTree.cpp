@@ -123,21 +123,6 @@ private:
             m_p.drawLine(gfnsngPageX(x), gfnsngPageY(t), gfnsngPageX(x), gfnsngPageY(t + 300 * (r + 1)));
     }
 
-    void destinations(const TransRow &d, double y, bool cutAllowed)
-    {
-        gsbPrintTransCell(m_p, m_list, d.transNo1, gfnsngPageX(1000), gfnsngPageX(3000), y, cutAllowed);
-        if (d.call1To2)
-            gsbPrintTransCell(m_p, m_list, d.transNo2, gfnsngPageX(3000), gfnsngPageX(5000), y, false);
-        if (d.call2To3)
-            gsbPrintTransCell(m_p, m_list, d.transNo3, gfnsngPageX(5000), gfnsngPageX(7000), y, false);
-    }
-    void guidance(const TransRow &d, double y)
-    {
-        gsbPrintFitText(m_p, m_guidance.callText(d.callCh), gfnsngPageX(7050), y, 1700);
-        gsbPrintFitText(m_p, m_ringBack ? m_guidance.arrivalText(d.arrivalCh) : QStringLiteral("--------"), gfnsngPageX(8850), y, 1700);
-    }
-    void keyText(const QString &text, double y) { m_p.printAt(gfnsngPageX((1000 - m_p.textWidth(text)) / 2), y, text); }
-
     // Begins a section with a ruled table of dataRows rows under its heading; returns the table top.
     double beginTable(int kind, int key2, int key3, int dataRows)
     {
@@ -157,13 +142,13 @@ private:
             fail(PRNERR_DATA, QStringLiteral("time-out row missing"));
         const double t = beginTable(TREEPRINT_TIMEOVER, 0, 0, 1);
         const double y = rowTextY(t, 1);
-        keyText(QStringLiteral("未選択"), y);
+        printKeyText(m_p, QStringLiteral("未選択"), y);
         const TransRow d = transRow(r.first(), 0);
         if (!d.transCut)
-            destinations(d, y, true);
+            printDestinationCells(m_p, m_list, d, y, true);
         else
             m_p.printAt(gfnsngPageX(1050), y, QStringLiteral("切断"));
-        guidance(d, y);
+        printGuidanceCells(m_p, m_guidance, d, m_ringBack, y);
         m_origin += 2000;
     }
 
@@ -174,10 +159,10 @@ private:
         for (const QVariantList &c : choices) {
             ++n;
             const double y = rowTextY(t, n);
-            keyText(QString::number(n), y);
+            printKeyText(m_p, QString::number(n), y);
             const TransRow d = transRow(c, 0);
-            destinations(d, y, false);
-            guidance(d, y);
+            printDestinationCells(m_p, m_list, d, y, false);
+            printGuidanceCells(m_p, m_guidance, d, m_ringBack, y);
             m_origin += 300;
         }
         end();
@@ -190,8 +175,8 @@ private:
         const double t = beginTable(kind, key2, key3, 1);
         const double y = rowTextY(t, 1);
         const TransRow d = transRow(step1.first(), 0);
-        destinations(d, y, false);
-        guidance(d, y);
+        printDestinationCells(m_p, m_list, d, y, false);
+        printGuidanceCells(m_p, m_guidance, d, m_ringBack, y);
         end();
     }
 
