@@ -2,9 +2,10 @@
 
 #include "common/mdlReaders.h"
 #include "editors/TransKind.h"
-#include "registration/ui/TransListPrint.h"
+#include "print/ui/mdlPrintDialog.h"
 
 #include "RegistFixture.h"
+#include "support/CloseDialogHelper.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -133,7 +134,7 @@ private slots:
     }
     void cleanup()
     {
-        setPrintDialogHandler({});
+        print::setPrintDialogHandler({});
         boxes.reset();
         fx.reset();
     }
@@ -480,7 +481,7 @@ private slots:
     {
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("list.pdf"));
-        setPrintDialogHandler([pdf](QPrinter &printer, PrintMargins &) {
+        print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
@@ -505,9 +506,34 @@ private slots:
         QVERIFY(!has(QStringLiteral("5553")));
     }
 
+    // The production path: the printer dialog opens, 印刷 prints on the printer chosen there.
+    void printsThroughThePrinterDialog()
+    {
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("dialog.pdf"));
+        print::setPrinterCatalog({[] { return QList<print::PrinterEntry>{{QStringLiteral("PDF"), QString()}}; }, {},
+                                  [pdf](QPrinter &printer, const QString &) {
+                                      printer.setOutputFormat(QPrinter::PdfFormat);
+                                      printer.setOutputFileName(pdf);
+                                  }});
+        auto form = open(TRANSKIND_TRANSLIST);
+        {
+            testsupport::CloseDialogHelper dialog(QStringLiteral("cmdPrint"));
+            click(form.get(), QStringLiteral("cmdPrint"));
+            QVERIFY(dialog.clicked());
+            QCOMPARE(dialog.dialogName(), QStringLiteral("frmSetPrinter"));
+        }
+        print::setPrinterCatalog({});
+        QVERIFY(boxes->asked().isEmpty());
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).contains(QStringLiteral("本社")));
+    }
+
     void printerErrorIsReportedOnce()
     {
-        setPrintDialogHandler([](QPrinter &printer, PrintMargins &) {
+        print::setPrintDialogHandler([](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/list.pdf"));
             return true;
@@ -522,7 +548,7 @@ private slots:
         fx->exec(QStringLiteral("DELETE FROM tblTransList"));
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("empty.pdf"));
-        setPrintDialogHandler([pdf](QPrinter &printer, PrintMargins &) {
+        print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
@@ -535,7 +561,7 @@ private slots:
 
         // Cancelling the dialog prints nothing and says nothing.
         boxes->clear();
-        setPrintDialogHandler([](QPrinter &, PrintMargins &) { return false; });
+        print::setPrintDialogHandler([](QPrinter &, const print::PrintDialogOptions &, print::PrintDialogResult &) { return false; });
         click(form.get(), QStringLiteral("cmdPrint"));
         QVERIFY(boxes->asked().isEmpty());
     }

@@ -13,7 +13,7 @@
 #include "registration/TransUsage.h"
 #include "registration/mdlPrintCheck.h"
 #include "registration/mdlUsedTrans.h"
-#include "registration/ui/TransListPrint.h"
+#include "print/ui/mdlPrintDialog.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -27,7 +27,6 @@
 #include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -1205,43 +1204,39 @@ void frmTourokuAs::reject()
 
 void frmTourokuAs::onPrint()
 {
-    QPrinter printer(QPrinter::HighResolution);
-    PrintMargins margins;
-    if (!gfniShowPrintDialog(printer, margins, this))
-        return;
-    if (!gfnfCheckPrintData(PRINTCHECK_TRANSLIST)) {
-        gsbMsgFileError(ERR_USER_ABORT); // the check showed its own message
-        return;
-    }
-    ssPrint->clearContents();
-    ssPrint->setHorizontalHeaderItem(0, new QTableWidgetItem(QStringLiteral("No.")));
-    bool secondCalled = true;
-    QVector<QStringList> rows(kRows + 1);
-    for (int r = 1; r <= kRows; ++r) {
-        QStringList cells{r <= 5 ? QStringLiteral(" ") : QString::number(r - 5)};
-        for (int c = 1; c <= 4; ++c)
-            cells << cellText(r, c);
-        if (r == 3 && cellText(3, 1).isEmpty()) {
-            cells[3].clear();
-            secondCalled = false;
+    print::PrintRequest request;
+    request.checkKind = PRINTCHECK_TRANSLIST;
+    request.print = [this](print::PrintSurface &target, const print::PrintDialogResult &chosen) -> platform::Status {
+        ssPrint->clearContents();
+        ssPrint->setHorizontalHeaderItem(0, new QTableWidgetItem(QStringLiteral("No.")));
+        bool secondCalled = true;
+        QVector<QStringList> rows(kRows + 1);
+        for (int r = 1; r <= kRows; ++r) {
+            QStringList cells{r <= 5 ? QStringLiteral(" ") : QString::number(r - 5)};
+            for (int c = 1; c <= 4; ++c)
+                cells << cellText(r, c);
+            if (r == 3 && cellText(3, 1).isEmpty()) {
+                cells[3].clear();
+                secondCalled = false;
+            }
+            if (r == 4 && (!secondCalled || cellText(4, 1).isEmpty()))
+                cells[3].clear();
+            const int printRow = r <= 5 ? r : r + 1;
+            rows[printRow - 1] = cells;
+            for (int c = 0; c < cells.size(); ++c)
+                ssPrint->setItem(printRow - 1, c, new QTableWidgetItem(cells.at(c)));
         }
-        if (r == 4 && (!secondCalled || cellText(4, 1).isEmpty()))
-            cells[3].clear();
-        const int printRow = r <= 5 ? r : r + 1;
-        rows[printRow - 1] = cells;
-        for (int c = 0; c < cells.size(); ++c)
-            ssPrint->setItem(printRow - 1, c, new QTableWidgetItem(cells.at(c)));
-    }
-    printer.setDocName(kProgramTitle);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(margins.left, margins.top, margins.right, margins.bottom), QPageLayout::Millimeter);
-    const SpreadPrintHeader header = gsbSetSpreadPrintHeader(QStringLiteral("転送先登録"), true, QString());
-    const QStringList heads{QStringLiteral("No."), QStringLiteral("使用"), QStringLiteral("転送先名"), QStringLiteral("電話番号"), QStringLiteral("転送種別")};
-    if (!printGrid(printer, header, heads, rows, {40, 40, 220, 160, 90})) {
-        qCWarning(lcTourokuAs) << "printing failed";
-        gsbMsgFileError(482);
-    }
+        print::GridPrintOptions options;
+        options.margins = print::PrintMargin{qint16(chosen.marginLeft), qint16(chosen.marginTop), qint16(chosen.marginRight),
+                                             qint16(chosen.marginBottom)};
+        const QStringList heads{QStringLiteral("No."), QStringLiteral("使用"), QStringLiteral("転送先名"), QStringLiteral("電話番号"),
+                                QStringLiteral("転送種別")};
+        if (!print::printGrid(target, gsbSetSpreadPrintHeader(QStringLiteral("転送先登録"), true, QString()), heads, rows, {40, 40, 220, 160, 90},
+                              options))
+            return platform::makeError(print::PRNERR_PRINTER, QStringLiteral("printing failed"));
+        return {};
+    };
+    print::runPrint(request, this);
 }
 
 // ---- openers -------------------------------------------------------------------------------------

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Display texts of day schedules and operation modes, the same on every screen and on paper.
+
+// Every half-width character with a full-width form replaced by it (the blank by U+3000).
+QString gfnsToFullWidth(const QString &text);
+// Short mark of a schedule (only the low five bits of the code count); style 0, 1 or 2.
+QString gfnsGetPatternMark(int bytCode, int iStyle);
+// Full name of a schedule ("日曜日スケジュール", "特定日スケジュール Ａ" ...).
+QString gfnsGetPatternName(int bytCode);
+// Short ("a1", "c", "- ") or long ("a 選択転送 1", "停止") text of an operation mode.
+QString gfnsGetStepModeText(int iMode, bool fLong);
+// " 9:05", "24:00".
+QString gfnsFormatTime(int iHour, int iMinute);

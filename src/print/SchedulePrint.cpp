@@ -1,0 +1,107 @@
+#include "print/SchedulePrint.h"
+
+#include "print/PrintSurface.h"
+#include "print/mdlPrintFrame.h"
+
+namespace print {
+
+SchedulePrintState gtSchedulePrint;
+
+namespace {
+PrintSurface &target() { return *gtSchedulePrint.target; }
+void setGothic(int size)
+{
+    target().setFontName(kGothic);
+    target().setFontBold(false);
+    target().setFontSize(size);
+}
+} // namespace
+
+void gsbMeasureFonts(PrintSurface &p)
+{
+    SchedulePrintState &s = gtSchedulePrint;
+    s.target = &p;
+    for (int size = 7; size <= 11; ++size) {
+        setGothic(size);
+        FontMetric &m = s.Metrics[size];
+        m.CharWidth = roundEven(p.textWidth(QStringLiteral("1")));
+        m.LinePitch = roundEven(1.4 * p.textHeight(QStringLiteral("1")));
+        m.HalfWidth = roundEven(0.5 * m.CharWidth);
+        m.TextOffset = roundEven(0.2 * m.LinePitch);
+    }
+}
+
+void gsbLayoutColumns(int iSize)
+{
+    SchedulePrintState &s = gtSchedulePrint;
+    setGothic(iSize);
+    s.TotalWidth = 0;
+    for (PrintColumn &c : s.Columns) {
+        const QString spec = c.Title;
+        int digits = 0;
+        while (digits < spec.size() && spec.at(digits).isDigit())
+            ++digits;
+        const int n = spec.left(digits).toInt();
+        const QChar a = spec.size() > 3 ? spec.at(3).toUpper() : QChar();
+        c.Align = a == QLatin1Char('R') ? 1 : a == QLatin1Char('C') ? 2 : 0;
+        c.Title = spec.mid(5);
+        c.Width = n * s.cw(iSize) + 2 * s.hw(iSize);
+        c.Left = s.TotalWidth + s.hw(iSize);
+        c.Right = s.TotalWidth + c.Width - s.hw(iSize);
+        c.Centre = s.TotalWidth + c.Width / 2;
+        s.TotalWidth += c.Width;
+    }
+}
+
+void gsbPrintColumnHeads(int iSize)
+{
+    SchedulePrintState &s = gtSchedulePrint;
+    setGothic(iSize);
+    const int height = s.lp(iSize) * s.TableRows;
+    for (const PrintColumn &c : s.Columns) {
+        target().drawBox(s.X, s.Y, s.X + c.Width, s.Y + height);
+        target().printAt(s.X + int(c.Width - target().textWidth(c.Title)) / 2, s.Y + s.to(iSize), c.Title);
+        s.X += c.Width;
+    }
+    s.Y += s.lp(iSize);
+}
+
+void gsbPrintColumnCells(bool fLine)
+{
+    SchedulePrintState &s = gtSchedulePrint;
+    const int size = s.FontSize;
+    if (fLine)
+        target().drawLine(s.X, s.Y, s.X + s.TotalWidth, s.Y);
+    for (const PrintColumn &c : s.Columns) {
+        const double w = target().textWidth(c.Text);
+        double x = s.X + c.Left;
+        if (c.Align == 1)
+            x = s.X + c.Right - w;
+        else if (c.Align == 2)
+            x = s.X + c.Centre - int(w) / 2;
+        target().printAt(x, s.Y + s.to(size), c.Text);
+    }
+}
+
+int gfniPrintLabel(bool fUnderline, int iWidth)
+{
+    SchedulePrintState &s = gtSchedulePrint;
+    const int size = s.FontSize;
+    target().printAt(s.X + s.hw(size), s.Y + s.to(size), s.CurrentText);
+    const int width = iWidth != 0 ? iWidth : roundEven(target().textWidth(s.CurrentText)) + 2 * s.hw(size);
+    if (fUnderline)
+        target().drawLine(s.X, s.Y + s.lp(size), s.X + width, s.Y + s.lp(size));
+    return width;
+}
+
+void gsbPrintPageNumber(int iSize)
+{
+    SchedulePrintState &s = gtSchedulePrint;
+    setGothic(iSize);
+    s.CurrentText = QString::number(s.PageNo) + QStringLiteral("／") + QString::number(s.PageCount);
+    const double w = target().textWidth(s.CurrentText);
+    const double h = target().textHeight(s.CurrentText);
+    target().printAt(int(s.PageWidth - w) / 2, s.BottomEdge - h, s.CurrentText);
+}
+
+} // namespace print

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace print {
+
+class PrintSurface;
+
+// The margins of the direct printout in progress, in twips (left and top already reduced by the
+// printer's unprintable offsets). The calendar printout keeps millimetres here while it runs.
+struct PrintMargin {
+    qint16 Left = 0;
+    qint16 Top = 0;
+    qint16 Right = 0;
+    qint16 Bottom = 0;
+};
+
+// A4 paper width in twips, portrait and landscape.
+constexpr double PAPER_WIDTH_PORTRAIT = 11907;
+constexpr double PAPER_WIDTH_LANDSCAPE = 16839.9;
+// Millimetres to twips (the single-precision constant the margins were always converted with).
+constexpr double TWIPS_PER_MM = double(56.7f);
+
+// Rounds halves to even, as the printer's integer conversions do.
+int roundEven(double value);
+
+} // namespace print
+
+extern print::PrintMargin gtPrintMargin;
+// The drawing target of the direct printout in progress.
+extern print::PrintSurface *gobjPrint;
+
+double gfnsngPageX(double x);
+double gfnsngPageY(double y);
+// The unprintable offsets of the current target, in twips.
+qint16 gfniGetPhysicalOffsetX();
+qint16 gfniGetPhysicalOffsetY();
+// The file name and the time of printing at the top right: both lines end at the right margin.
+void gsbPrintFileDateBlock(print::PrintSurface &objPrint, double sngTop, double sngRight, bool fPortrait);
+void gsbGetFileNameLinePos(print::PrintSurface &objPrint, double y, double sngRight, double &x, double &outY, bool fPortrait,
+                           const QString &line);
+void gsbGetDateLinePos(print::PrintSurface &objPrint, double y, double sngRight, double &x, double &outY, bool fPortrait,
+                       const QString &fileLine, const QString &dateLine);
+// At most 50 characters; a longer name is cut to 50 and "..." follows.
+QString gfnsShortenFileName(const QString &text);

@@ -1,0 +1,152 @@
+#include "print/ui/mdlPrintDialog.h"
+
+#include "common/Globals.h"
+#include "common/mdlMessage.h"
+#include "common/mdlModelessMsg.h"
+#include "platform/Clock.h"
+#include "registration/mdlPrintCheck.h"
+
+#include <QLoggingCategory>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+Q_LOGGING_CATEGORY(lcPrint, "rud.print")
+
+namespace print {
+
+namespace {
+
+PrinterCatalog &catalog()
+{
+    static PrinterCatalog c;
+    return c;
+}
+
+PrintDialogHandler &dialogHandler()
+{
+    static PrintDialogHandler h;
+    return h;
+}
+
+int minimumMarginTwips(const QPrinter &printer, bool horizontal)
+{
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Point);
+    const QMarginsF m = layout.minimumMargins();
+    return roundEven((horizontal ? m.left() : m.top()) * 20);
+}
+
+void bindPrinter(QPrinter &printer, const QString &name)
+{
+    if (catalog().bind)
+        catalog().bind(printer, name);
+    else
+        printer.setPrinterName(name);
+}
+
+} // namespace
+
+void setPrinterCatalog(PrinterCatalog c) { catalog() = std::move(c); }
+
+QList<PrinterEntry> installedPrinters()
+{
+    if (catalog().printers)
+        return catalog().printers();
+    QList<PrinterEntry> list;
+    for (const QPrinterInfo &info : QPrinterInfo::availablePrinters())
+        list.append(PrinterEntry{info.printerName(), info.location()});
+    return list;
+}
+
+void setPrintDialogHandler(PrintDialogHandler handler) { dialogHandler() = std::move(handler); }
+
+int physicalOffsetX(const QPrinter &printer) { return minimumMarginTwips(printer, true); }
+int physicalOffsetY(const QPrinter &printer) { return minimumMarginTwips(printer, false); }
+
+bool runPrint(const PrintRequest &request, QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    PrintDialogResult chosen;
+    if (!gfniShowPrintDialog(printer, request.dialog, chosen, parent))
+        return false;
+    if (request.checkKind >= 0 && !gfnfCheckPrintData(request.checkKind))
+        return false;
+    printer.setDocName(kProgramTitle);
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(request.dialog.orientation == ORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
+    PainterSurface surface(printer, physicalOffsetX(printer), physicalOffsetY(printer));
+    const platform::Status status = request.print(surface, chosen);
+    if (status)
+        return true;
+    qCWarning(lcPrint) << "printout ended:" << status.error().code << status.error().detail;
+    gfniMsgBox(201);
+    return false;
+}
+
+bool printGrid(QPrinter &printer, const QString &header, const QStringList &heads, const QVector<QStringList> &rows,
+               const QVector<int> &columnWidths, const GridPrintOptions &options)
+{
+    GridPrintOptions o = options;
+    if (!o.margins) {
+        QPageLayout layout = printer.pageLayout();
+        layout.setUnits(QPageLayout::Point);
+        const QMarginsF m = layout.margins();
+        o.margins = PrintMargin{qint16(roundEven(m.left() * 20)), qint16(roundEven(m.top() * 20)), qint16(roundEven(m.right() * 20)),
+                                qint16(roundEven(m.bottom() * 20))};
+        o.orientation = layout.orientation() == QPageLayout::Landscape ? ORIENT_LANDSCAPE : ORIENT_PORTRAIT;
+    }
+    printer.setFullPage(true);
+    PainterSurface surface(printer, physicalOffsetX(printer), physicalOffsetY(printer));
+    return print::printGrid(surface, header, heads, rows, columnWidths, o);
+}
+
+} // namespace print
+
+QString gfnsGetDefaultPrinter()
+{
+    if (print::catalog().defaultPrinter)
+        return print::catalog().defaultPrinter();
+    return QPrinterInfo::defaultPrinterName();
+}
+
+bool gfniShowPrintDialog(QPrinter &printer, const print::PrintDialogOptions &options, print::PrintDialogResult &result, QWidget *parent)
+{
+    using namespace print;
+    if (dialogHandler())
+        return dialogHandler()(printer, options, result);
+    const QList<PrinterEntry> printers = installedPrinters();
+    if (printers.isEmpty()) {
+        QString prompt = QStringLiteral("このコンピュータで使用できるプリンタがありません。\r印刷するには、プリンタが必要です。");
+        QString caption;
+        gfniModelessMsg(prompt, caption, 48, 0, false);
+        return false;
+    }
+    const auto orDefault = [](int mm, int def) { return mm == 0 ? def : mm; };
+    frmSetPrinter dialog(printers, gfnsGetDefaultPrinter(), parent);
+    dialog.setYearRangeEnabled(options.yearRange);
+    dialog.setObjectCaptions(options.objectCaption0, options.objectCaption1);
+    dialog.setMarginsEnabled(options.marginEnabled);
+    dialog.setMargins(orDefault(options.marginLeft, 10), orDefault(options.marginTop, 15), orDefault(options.marginRight, 15),
+                      orDefault(options.marginBottom, 15));
+    dialog.setOrientationText(options.orientation);
+    dialog.setRangeObjectShown(options.showRangeObject);
+    dialog.exec();
+
+    result.printerName = dialog.selectedPrinter();
+    bindPrinter(printer, result.printerName);
+    const auto twips = [](int mm) { return double(mm) * TWIPS_PER_MM; };
+    result.marginLeft = roundEven(twips(dialog.margin(0)) - physicalOffsetX(printer));
+    result.marginTop = roundEven(twips(dialog.margin(1)) - physicalOffsetY(printer));
+    result.marginRight = roundEven(twips(dialog.margin(2)));
+    result.marginBottom = roundEven(twips(dialog.margin(3)));
+    if (options.yearRange) {
+        const int year = platform::now().date().year();
+        result.yearFrom = year + dialog.yearIndex(0);
+        result.yearTo = year + dialog.yearIndex(1);
+    }
+    result.printObject = dialog.printObject();
+    result.rangeMode = dialog.rangeMode();
+    return dialog.DialogResult;
+}
