@@ -23,8 +23,18 @@ using linktest::writeFile;
 
 namespace {
 
-// A control and a simulated device in one process. The tick clock stands still, so no reply
-// timeout can fire while the test pumps events: the loop below bounds the test instead.
+// Up to 50 ms while an answer is awaited and nothing has arrived.
+void waitForAnswer(SocketControl &ctl)
+{
+    QElapsedTimer t;
+    t.start();
+    while (ctl.awaitingAnswer() && ctl.socket()->state() == LinkSocket::Connected && ctl.socket()->bytesAvailable() == 0
+           && t.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A control and a simulated device in one process. Reply time-outs count ticks, so before each
+// tick the loop gives an awaited answer a moment to arrive; the loop bounds the test.
 class LinkSim : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,6 +54,7 @@ protected:
             if (done())
                 return true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForAnswer(ctl);
             ctl.tick();
         }
         return done();
@@ -248,7 +259,8 @@ TEST_F(LinkSim, DeviceDroppingTheConnectionAtABlockEndsTheLink)
     const Event err = events[events.size() - 2];
     EXPECT_EQ(err.status, 240);
     EXPECT_EQ(err.error, ERR_SOCKET_RESET);
-    EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("Work/Touroku.dat"))).size(), 16384) << "the block received stays";
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Work/Touroku.dat")))) << "an incomplete image never takes the name";
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("Work"))).entryList(QDir::Files).size(), 0);
 }
 
 TEST_F(LinkSim, DeviceFaultsSeenOnTheWire)
@@ -280,6 +292,7 @@ TEST_F(LinkSim, DeviceFaultsSeenOnTheWire)
         int keepAlives = 0;
         while (guard.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForAnswer(link);
             link.tick();
             if (link.Status() == 64 && link.queuedCount() == 0 && c.rule.command == CMD_ACK)
                 link.ReceiveFile(platform::appFile(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
