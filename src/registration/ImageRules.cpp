@@ -136,7 +136,7 @@ const QHash<int, Allowed> &unitTable()
 
 const QHash<int, Allowed> &tensouTable()
 {
-    const Allowed bell{{1, 20}}, wait{{0, 10}}, count9{{1, 9}}, count5{{1, 5}}, callTime{{0, 0}, {10, 240}},
+    static const Allowed bell{{1, 20}}, wait{{0, 10}}, count9{{1, 9}}, count5{{1, 5}}, callTime{{0, 0}, {10, 240}},
         vwTime{{0, 0}, {10, 100}}, interval{{0, 240}}, three{{0, 2}};
     static const QHash<int, Allowed> t = {
         {1, bell},      {2, three},    {3, Allowed{{10, 240}}}, {4, count9},    {5, wait},
@@ -155,30 +155,19 @@ const QHash<int, Allowed> &tensouTable()
     return t;
 }
 
+const Allowed &lookup(const QHash<int, Allowed> &table, int key)
+{
+    const auto it = table.constFind(key);
+    return it == table.cend() ? kNone : *it;
+}
+
 } // namespace
 
-const Allowed &lineSetting(int order)
-{
-    const auto &t = lineTable();
-    const auto it = t.constFind(order);
-    return it == t.cend() ? kNone : *it;
-}
-
-const Allowed &unitSetting(int order)
-{
-    const auto &t = unitTable();
-    const auto it = t.constFind(order);
-    return it == t.cend() ? kNone : *it;
-}
-
+const Allowed &lineSetting(int order) { return lookup(lineTable(), order); }
+const Allowed &unitSetting(int order) { return lookup(unitTable(), order); }
 const Allowed &unitSetNo(int setNo) { return setNo == 1 || setNo == 2 || setNo == 4 ? kFlag : kNone; }
 
-const Allowed &tensouItem(int item)
-{
-    const auto &t = tensouTable();
-    const auto it = t.constFind(item);
-    return it == t.cend() ? kNone : *it;
-}
+const Allowed &tensouItem(int item) { return lookup(tensouTable(), item); }
 
 const Allowed &actModes() { return kActModes; }
 

@@ -658,6 +658,15 @@ bool answerAfter(Rig &rig, int ticks, const QByteArray &frame)
     return rig.ctl->Status() != STATUS_ERROR && rig.ctl->Status() != STATUS_NONE;
 }
 
+// The four blocks of an image receive, each answered and acknowledged.
+void answerFourBlocks(Rig &rig)
+{
+    for (int n = 1; n <= 4; ++n) {
+        rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, n, 4, imageBlock(n)));
+        rig.tick();
+    }
+}
+
 int errorsReported(const Rig &rig, int code)
 {
     int n = 0;
@@ -804,10 +813,7 @@ TEST(SocketControl, AnswerThenPeerClose)
     testsupport::TempAppDir dir(false);
     Rig rig;
     startImageReceive(rig, dir.file(QStringLiteral("Work")));
-    for (int n = 1; n <= 4; ++n) {
-        rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, n, 4, imageBlock(n)));
-        rig.tick();
-    }
+    answerFourBlocks(rig);
     ASSERT_EQ(rig.ctl->Status(), 146);
     rig.sock->incoming.append(answer(ANS_ACCEPTED));
     rig.sock->st = LinkSocket::Closed;
@@ -859,10 +865,7 @@ TEST(SocketControl, LinkErrorLeavesNoReceivedFile)
     {
         Rig rig;
         startImageReceive(rig, dir.file(QStringLiteral("Work")));
-        for (int n = 1; n <= 4; ++n) {
-            rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, n, 4, imageBlock(n)));
-            rig.tick();
-        }
+        answerFourBlocks(rig);
         rig.sock->st = LinkSocket::Closed; // the final answer never comes
         rig.tick(2);
         EXPECT_EQ(rig.events.mid(rig.events.size() - 2), ev({{240, 0, ERR_SOCKET_RESET}, {0, 0, 0}}));
