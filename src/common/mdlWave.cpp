@@ -3,12 +3,9 @@
 #include <QFile>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
-
-constexpr qint64 kHeaderBytes = 65536;
-constexpr int kWaveSearchEnd = 60000;
-constexpr int kMaxChunks = 513;
 
 bool matchFourCC(const QByteArray &buf, const char *id, qint64 at)
 {
@@ -27,83 +24,69 @@ quint16 readLE16(const QByteArray &buf, qint64 at)
     return quint16(p[0] | p[1] << 8);
 }
 
-// Next chunk header after the one at p: its body, and the pad byte after an odd-sized body.
-qint64 nextChunk(qint64 p, quint32 size) { return p + 8 + qint64(size) + (size & 1); }
+// What one walk over the chunks of a file found. The card library walks the same way, so a file
+// this check accepts is one the card takes, with the same data size.
+struct WaveWalk {
+    qint64 dataOffset = -1; // first sample byte, -1 when no usable "data" chunk
+    quint32 dataBytes = 0;
+    bool muLaw = false; // a "fmt " chunk before the data says 8000 Hz, 8-bit, mono µ-law
+};
 
-qint64 findFmtChunk(const QByteArray &buf)
+// Walks from offset 12 of a RIFF WAVE file, chunk by chunk (an odd size is followed by a pad
+// byte), inside the file's own bytes. A declared size beyond the end of the file is a broken
+// file: no data is found rather than length invented from the header.
+WaveWalk walkWave(const QString &path)
 {
-    qint64 p = -1;
-    for (int i = 0; i <= kWaveSearchEnd; ++i) {
-        if (buf.at(i) == 'W' && matchFourCC(buf, "WAVE", i)) {
-            p = i + 4;
-            break;
-        }
-    }
-    if (p < 0)
-        return -1;
-    while (p + 8 <= buf.size()) {
-        if (matchFourCC(buf, "fmt ", p))
-            return p;
-        p = nextChunk(p, readLE32(buf, p + 4));
-    }
-    return -1;
-}
-
-// The "data" chunk header's offset, walking from offset 12 inside the file's own bytes; -1 if none.
-qint64 findDataChunk(const QString &path)
-{
+    WaveWalk w;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
+        return w;
     const QByteArray all = f.readAll();
     const qint64 len = all.size();
-    if (len < 20)
-        return -1;
+    if (len < 20 || !matchFourCC(all, "RIFF", 0) || !matchFourCC(all, "WAVE", 8))
+        return w;
     qint64 a = 12;
-    for (int i = 0; i < kMaxChunks && a + 8 <= len; ++i) {
-        if (matchFourCC(all, "data", a))
-            return a;
-        a = nextChunk(a, readLE32(all, a + 4));
+    while (a + 8 <= len) {
+        const quint32 size = readLE32(all, a + 4);
+        const qint64 body = a + 8;
+        if (matchFourCC(all, "data", a)) {
+            if (qint64(size) <= len - body) {
+                w.dataOffset = body;
+                w.dataBytes = size;
+            }
+            return w;
+        }
+        if (matchFourCC(all, "fmt ", a)) {
+            if (size < 16 || body + 16 > len)
+                return w;
+            w.muLaw = readLE16(all, body) == 7 && readLE16(all, body + 2) == 1 && readLE32(all, body + 4) == 8000
+                      && readLE16(all, body + 14) == 8;
+        }
+        a = body + qint64(size) + (size & 1);
     }
-    return -1;
+    return w;
 }
 
 } // namespace
 
 qint32 gfnlGetWavDataSize(const QString &path)
 {
-    QFile f(path);
-    const qint64 at = findDataChunk(path);
-    if (at < 0 || !f.open(QIODevice::ReadOnly) || !f.seek(at + 4))
-        return 0;
-    const QByteArray size = f.read(4);
-    if (size.size() != 4)
-        return 0;
-    return qint32(readLE32(size, 0));
+    const WaveWalk w = walkWave(path);
+    return w.dataOffset < 0 || w.dataBytes > 0x7FFFFFFF ? 0 : qint32(w.dataBytes);
 }
 
 qint32 gfnlGetWavDataOffset(const QString &path)
 {
-    const qint64 at = findDataChunk(path);
-    return at < 0 ? 0 : qint32(at + 8);
+    const WaveWalk w = walkWave(path);
+    return w.dataOffset < 0 ? 0 : qint32(w.dataOffset);
 }
 
 qint16 gfniGetWavSeconds(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const WaveWalk w = walkWave(path);
+    if (!w.muLaw || w.dataOffset < 0 || w.dataBytes == 0)
         return 0;
-    QByteArray buf = f.read(kHeaderBytes);
-    f.close();
-    buf.append(QByteArray(kHeaderBytes - buf.size(), '\0'));
-    const qint64 p = findFmtChunk(buf);
-    if (p < 0 || p + 24 > buf.size())
-        return 0;
-    if (readLE16(buf, p + 8) != 7 || readLE16(buf, p + 10) != 1 || readLE32(buf, p + 12) != 8000 || readLE16(buf, p + 22) != 8)
-        return 0;
-    const qint64 n = qint64(quint32(gfnlGetWavDataSize(path)));
-    if (n == 0)
-        return 0;
+    const qint64 n = w.dataBytes;
     const qint64 blocks = n / MESSAGE_BLOCK_BYTES + (n % MESSAGE_BLOCK_BYTES ? 1 : 0);
     const double x = double(blocks) * 64.0 / 1000.0;
     const double whole = std::floor(x);

@@ -25,6 +25,9 @@ int winsockErrorNumber(int e)
 TcpLinkSocket::TcpLinkSocket() : m_socket(std::make_unique<QTcpSocket>())
 {
     connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        // The peer closing is a close, not a failure: its last answer may still wait to be read.
+        if (e == QAbstractSocket::RemoteHostClosedError)
+            return;
         fail(winsockErrorNumber(e), m_socket->errorString());
     });
 }

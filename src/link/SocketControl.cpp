@@ -1,5 +1,7 @@
 #include "link/SocketControl.h"
 
+#include <limits>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,16 @@ const char *const kTallyExtensions[] = {".itd", ".ith", ".itw", ".itm", ".ite"};
 
 quint8 byteAt(const QByteArray &b, qsizetype i) { return i >= 0 && i < b.size() ? static_cast<quint8>(b[i]) : 0; }
 
+// A received file is written under this name and gets its own name only when it is complete.
+QString partPath(const QString &path) { return path + QStringLiteral(".part"); }
+
+bool replaceWithPart(const QString &path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        return false;
+    return QFile::rename(partPath(path), path);
+}
+
 void showError(const QString &text) { gfniShowMsg(text, platform::msgbox::OkOnly); }
 } // namespace
 
@@ -55,6 +67,10 @@ void SocketControl::updateTimer()
 
 void SocketControl::setEnabled(bool actionEnabled)
 {
+    // Time-outs count ticks: a control that was stopped has waited for nothing, so a reply it
+    // still awaits gets the whole time again.
+    if (actionEnabled && !m_enabled && m_status != STATUS_NONE && m_status != STATUS_ERROR)
+        m_countdown = kReplyTimeoutMs;
     m_enabled = actionEnabled;
     updateTimer();
 }
@@ -79,7 +95,6 @@ void SocketControl::resetLink()
     m_tallyHeader.clear();
     m_receivedImage.clear();
     m_receivedVersion.clear();
-    m_lastTickMs = platform::tickMs();
 }
 
 void SocketControl::clearNameTexts()
@@ -272,24 +287,25 @@ void SocketControl::fail(int code)
 
 void SocketControl::tick()
 {
-    const qint64 now = platform::tickMs();
-    const qint64 elapsed = qMax<qint64>(0, now - m_lastTickMs);
-    m_lastTickMs = now;
-    m_lastTickElapsed = elapsed;
-
-    // 1. The socket's state.
+    // 1. The socket's state. An answer that came with the peer's close is read first; the close
+    // is seen in the next tick, when nothing is left to read.
     const int sockState = m_socket->state();
     if (sockState == LinkSocket::Error) {
         m_errorCode = m_socket->errorNumber();
         m_errorText = m_socket->errorDescription();
         m_status = STATUS_ERROR;
     } else if (sockState == LinkSocket::Closed && m_status != STATUS_NONE && m_status != STATUS_OPEN
-               && m_status != 33 && m_status != STATUS_ERROR) {
-        // The peer went away without an error of the socket's own: end the link rather than
-        // wait on a socket that will never answer.
-        m_errorCode = m_socket->errorNumber() != 0 ? m_socket->errorNumber() : ERR_SOCKET_RESET;
-        m_errorText = m_socket->errorDescription();
-        m_status = STATUS_ERROR;
+               && m_status != 33 && m_status != STATUS_ERROR && m_socket->bytesAvailable() <= 0) {
+        if (inDefault() && !m_awaiting && m_queue.ItemCount() == 0) {
+            // Nothing asked and nothing lost: the device ended the connection after its last answer.
+            m_status = STATUS_NONE;
+        } else {
+            // The peer went away without an error of the socket's own: end the link rather than
+            // wait on a socket that will never answer.
+            m_errorCode = m_socket->errorNumber() != 0 ? m_socket->errorNumber() : ERR_SOCKET_RESET;
+            m_errorText = m_socket->errorDescription();
+            m_status = STATUS_ERROR;
+        }
     }
 
     // 2-3. Receive.
@@ -335,7 +351,7 @@ void SocketControl::tick()
             m_socket->close();
             fail(ERR_TIMEOUT);
         } else {
-            m_countdown -= elapsed;
+            m_countdown -= kTickIntervalMs;
         }
     }
 
@@ -550,13 +566,16 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
     case 178:
         reportRule(ta);
         if (answered) {
-            if (accepted && m_status == 146)
-                loadTourokuNames();
-            else if (accepted)
-                finishTallyFiles();
+            const int step = m_status;
             if (m_status != 146)
                 m_countdown = kReplyTimeoutMs;
             m_status = STATUS_DEFAULT;
+            if (accepted && step == 146)
+                finishImageFile();
+            else if (accepted)
+                finishTallyFiles();
+            else
+                discardPartFiles();
         }
         return true;
     case 160:
@@ -565,11 +584,13 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
         if (accepted) {
             OriFileName.clear();
             if (m_status == 160) {
-                int total = m_info.i09_SyukeiDataCount;
+                // The device's count is a signed 16-bit field: a negative count is none, and the
+                // total must fit the 16-bit progress counters.
+                int total = qMax<int>(0, m_info.i09_SyukeiDataCount);
                 for (int t = 0; t < 4; ++t)
                     if (ha08_MakeSyukeiFlag(t))
                         ++total;
-                m_progressTotal = total;
+                m_progressTotal = qMin(total, int(std::numeric_limits<qint16>::max()));
             } else {
                 m_progressTotal = 1;
             }
@@ -612,7 +633,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
                 m_reconnectState = 2;
                 m_countdown = kReconnectDelayMs;
             } else if (m_reconnectState == 2) {
-                m_countdown -= qMax<qint64>(0, m_lastTickElapsed);
+                m_countdown -= kTickIntervalMs;
                 if (m_countdown <= 0) {
                     ConnectStart(m_remoteHost, m_remotePort, m_ivrNo, m_multiSockHeader);
                     m_reconnectState = 3;
@@ -622,6 +643,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
             }
             return false;
         }
+        discardPartFiles();
         if (m_status != m_lastReported)
             report(STATUS_ERROR, 0, m_errorCode);
         m_socket->close();
@@ -656,7 +678,7 @@ bool SocketControl::saveReceivedData(quint8 answer, const QByteArray &frame)
         const bool first = m_progressNow == 1;
         if (first)
             m_receivedImage.clear();
-        QFile file(receivedImagePath());
+        QFile file(partPath(receivedImagePath()));
         const QIODevice::OpenMode mode = first ? (QIODevice::WriteOnly | QIODevice::Truncate) : (QIODevice::WriteOnly | QIODevice::Append);
         if (!file.open(mode) || file.size() != static_cast<qint64>(m_progressNow - 1) * kBlockSize
             || file.write(data) != data.size()) {
@@ -703,8 +725,10 @@ bool SocketControl::saveReceivedData(quint8 answer, const QByteArray &frame)
         for (int guard = 0; guard < 3600; ++guard) {
             const QString base = m_info.a01_IVRNo + QLatin1Char('_') + stamp.toString(QStringLiteral("yyyyMMddHHmmss"));
             bool used = false;
-            for (const char *e : kTallyExtensions)
-                used = used || QFileInfo::exists(folder + QLatin1Char('/') + base + QLatin1String(e));
+            for (const char *e : kTallyExtensions) {
+                const QString path = folder + QLatin1Char('/') + base + QLatin1String(e);
+                used = used || QFileInfo::exists(path) || QFileInfo::exists(partPath(path));
+            }
             if (!used) {
                 OriFileName = base;
                 break;
@@ -716,7 +740,7 @@ bool SocketControl::saveReceivedData(quint8 answer, const QByteArray &frame)
             return false;
         }
     }
-    QFile file(folder + QLatin1Char('/') + OriFileName + ext);
+    QFile file(partPath(folder + QLatin1Char('/') + OriFileName + ext));
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) {
         qCWarning(lcLan) << "cannot open" << file.fileName() << file.errorString();
         m_errorCode = ERR_FILE;
@@ -763,14 +787,30 @@ QString SocketControl::decodeName(const QByteArray &bytes)
     return platform::cp932::decode(b);
 }
 
+void SocketControl::finishImageFile()
+{
+    // Only a complete image takes the final name; the names come from what was received.
+    if (m_receivedImage.size() == kImageSize && !m_saveFolder.isEmpty()) {
+        if (!replaceWithPart(receivedImagePath())) {
+            qCWarning(lcLan) << "cannot rename the received image to" << receivedImagePath();
+            fail(ERR_FILE);
+        }
+    } else {
+        discardPartFiles();
+    }
+    loadTourokuNames();
+}
+
+void SocketControl::discardPartFiles()
+{
+    if (!m_saveFolder.isEmpty())
+        QFile::remove(partPath(receivedImagePath()));
+    deleteTallyFiles();
+}
+
 void SocketControl::loadTourokuNames()
 {
-    QByteArray image;
-    if (!m_saveFolder.isEmpty()) {
-        QFile file(receivedImagePath());
-        if (file.open(QIODevice::ReadOnly))
-            image = file.read(kImageSize);
-    }
+    const QByteArray &image = m_receivedImage;
     // A partial image gives empty fields beyond its end; mid() never reads past it.
     auto field = [&](int offset, int size) { return image.mid(offset, size); };
     for (int n = 1; n <= 256; ++n)
@@ -799,12 +839,19 @@ void SocketControl::finishTallyFiles()
     if (OriFileName.isEmpty())
         return;
     for (const char *e : kTallyExtensions) {
-        QFile file(tallyFolder() + QLatin1Char('/') + OriFileName + QLatin1String(e));
-        if (!file.exists())
-            continue;
-        if (!file.open(QIODevice::ReadWrite) || file.size() < kMadeFlagsOffset + kMadeFlagsSize || !file.seek(kMadeFlagsOffset)
-            || file.write(QByteArray(kMadeFlagsSize, '\0')) != kMadeFlagsSize)
-            qCWarning(lcLan) << "cannot clear the made flags of" << file.fileName();
+        const QString path = tallyFolder() + QLatin1Char('/') + OriFileName + QLatin1String(e);
+        {
+            QFile file(partPath(path));
+            if (!file.exists())
+                continue;
+            if (!file.open(QIODevice::ReadWrite) || file.size() < kMadeFlagsOffset + kMadeFlagsSize
+                || !file.seek(kMadeFlagsOffset) || file.write(QByteArray(kMadeFlagsSize, '\0')) != kMadeFlagsSize)
+                qCWarning(lcLan) << "cannot clear the made flags of" << file.fileName();
+        }
+        if (!replaceWithPart(path)) {
+            qCWarning(lcLan) << "cannot rename the received tallies to" << path;
+            fail(ERR_FILE);
+        }
     }
 }
 
@@ -813,7 +860,7 @@ void SocketControl::deleteTallyFiles()
     if (OriFileName.isEmpty())
         return;
     for (const char *e : kTallyExtensions)
-        QFile::remove(tallyFolder() + QLatin1Char('/') + OriFileName + QLatin1String(e));
+        QFile::remove(partPath(tallyFolder() + QLatin1Char('/') + OriFileName + QLatin1String(e)));
 }
 
 void SocketControl::logActMode()

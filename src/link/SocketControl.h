@@ -203,6 +203,9 @@ private:
     bool checkFileNo(quint16 fileNo, quint16 fileCount) const;
     bool saveReceivedData(quint8 answer, const QByteArray &frame);
     void loadTourokuNames();
+    void finishImageFile();
+    // Removes the files of a receive that did not complete.
+    void discardPartFiles();
     void finishTallyFiles();
     void deleteTallyFiles();
     void clearNameTexts();
@@ -213,8 +216,6 @@ private:
     QTimer m_timer;
     bool m_enabled = false;
     bool m_intervalSet = false;
-    qint64 m_lastTickMs = 0;
-    qint64 m_lastTickElapsed = 0;
 
     int m_status = STATUS_NONE;
     int m_lastReported = STATUS_NONE;

@@ -96,12 +96,16 @@ QString decode(const QByteArray &bytes)
             ++i;
             continue;
         }
-        const int len = (isLead(c) && i + 1 < bytes.size()) ? 2 : 1;
+        int len = (isLead(c) && i + 1 < bytes.size()) ? 2 : 1;
         QByteArray u;
-        if (fromSjis.convert(bytes.mid(i, len), u))
+        if (fromSjis.convert(bytes.mid(i, len), u)) {
             out += QString::fromUtf8(u);
-        else
+        } else {
             out.append(QChar(0xFFFD));
+            // A broken pair gives back an ASCII second byte: it is a character of its own.
+            if (len == 2 && static_cast<unsigned char>(bytes.at(i + 1)) < 0x80)
+                len = 1;
+        }
         i += len;
     }
     return out;

@@ -125,7 +125,10 @@ void GetCallStop(std::uint8_t &dest2, std::uint8_t &dest3, bool &call1To2, bool 
         }
         return true;
     };
-    call1To2 = one(dest2);
+    // Without a second destination its bit says nothing; a marked third destination then can
+    // only come from SetCallStop2 with 1->2 on, which must read back so to be packed the same.
+    const bool markedThird = dest2 == kDestNone && dest3 != kDestNone && (dest3 & 0x80);
+    call1To2 = one(dest2) || markedThird;
     call2To3 = one(dest3);
 }
 
@@ -152,9 +155,8 @@ int TreeNodeIndex(int base, int tree, int group, int pattern, int step, int size
 
 QByteArray packName(const QString &text, int width)
 {
-    QByteArray b = platform::cp932::encode(text).left(width);
-    b.append(QByteArray(width - b.size(), '\0'));
-    return b;
+    // Cut on a character boundary: half a double-byte character would read back as another text.
+    return platform::cp932::fixed(text, width);
 }
 
 QString unpackName(const std::uint8_t *bytes, int width)

@@ -1,7 +1,9 @@
 #include "registration/ImageDb.h"
 
+#include "platform/Cp932.h"
 #include "platform/Database.h"
 #include "registration/ImageCodec.h"
+#include "registration/ImageRules.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -136,6 +138,32 @@ int intOf(const QVariant &v, int lo, int hi, const QString &what)
     if (!ok || n < lo || n > hi)
         fail(QStringLiteral("%1 = %2 is out of range %3-%4").arg(what, v.toString()).arg(lo).arg(hi));
     return int(n);
+}
+
+int allowedOf(const QVariant &v, int lo, int hi, const rules::Allowed &allowed, const QString &what)
+{
+    const int n = intOf(v, lo, hi, what);
+    checkAllowed(n, allowed, what);
+    return n;
+}
+
+void checkAllowed(int v, const rules::Allowed &allowed, const QString &what)
+{
+    if (!allowed.empty() && !allowed.contains(v))
+        fail(QStringLiteral("%1 = %2 is none of the catalogue's values (%3)").arg(what).arg(v).arg(allowed.text()));
+}
+
+QString nameAt(const std::vector<std::uint8_t> &image, int offset, int width)
+{
+    QByteArray raw(reinterpret_cast<const char *>(&image[std::size_t(offset)]), width);
+    raw.replace(char(0xFF), QByteArray());
+    raw.replace('\0', QByteArray());
+    const QString text = unpackName(&image[std::size_t(offset)], width);
+    // Carried byte for byte or refused: a name that would pack into other bytes is not taken.
+    bool ok = true;
+    if (platform::cp932::encode(text, &ok) != raw || !ok)
+        fail(QStringLiteral("name at 0x%1 holds bytes that are no code page 932 text").arg(offset, 4, 16, QLatin1Char('0')));
+    return text;
 }
 
 std::uint8_t destOf(const QVariant &v, const QString &what)

@@ -6,8 +6,13 @@
 #include <QVector>
 
 #include <cstdint>
+#include <vector>
 
 struct sqlite3_stmt;
+
+namespace registration::rules {
+class Allowed;
+}
 
 namespace platform {
 class Database;
@@ -70,6 +75,13 @@ int intOf(const QVariant &v, int lo, int hi, const QString &what);
 inline std::uint8_t byteOf(const QVariant &v, const QString &what) { return std::uint8_t(intOf(v, 0, 255, what)); }
 // A destination number: 0-100 or 255.
 std::uint8_t destOf(const QVariant &v, const QString &what);
+// A value that must also be one the field's catalogue allows (no check for an empty rule).
+int allowedOf(const QVariant &v, int lo, int hi, const rules::Allowed &allowed, const QString &what);
+// The same check for a value read from an image.
+void checkAllowed(int v, const rules::Allowed &allowed, const QString &what);
+// The name field at offset of an image, decoded; bytes that are no code-page-932 text (or would
+// not pack back to the same bytes) fail naming the field.
+QString nameAt(const std::vector<std::uint8_t> &image, int offset, int width = 20);
 // A dial string of at most maxLen characters of 0-9, *, # and P (Null counts as empty).
 QString dialOf(const QVariant &v, int maxLen, const QString &what);
 

@@ -9,8 +9,10 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "registration/ImageDb.h"
+#include "registration/ImageRules.h"
 
 #include <QDate>
+#include <QSet>
 
 using namespace registration;
 using namespace registration::detail;
@@ -23,20 +25,6 @@ constexpr int kMaxCalendarBytes = 1830;
 constexpr int kMaxHolidayRules = 25;
 constexpr int kDayPatternTable = 0x5A10;
 
-bool validHolidayDay(int month, int day)
-{
-    if (month == 13)
-        return day == HDAY_BETWEEN;
-    if (month < 1 || month > 12)
-        return false;
-    return (day >= 1 && day <= 31) || (day == HDAY_EQUINOX && (month == 3 || month == 9)) || (day >= 41 && day <= 87);
-}
-
-bool validActMode(int mode)
-{
-    return mode == 0 || (mode >= 1 && mode <= 20) || mode == 32 || mode == 48 || mode == 49 || (mode >= 64 && mode <= 163)
-           || mode == 176 || (mode >= 192 && mode <= 201) || mode == 255;
-}
 
 qlonglong baseYearRow(Connection &c)
 {
@@ -116,7 +104,7 @@ void TourokuClass::Syukujitu2File(ImageBytes &image)
         fail(QStringLiteral("tblSyukujitu holds %1 holiday rules; the image has room for %2").arg(rows.size() - 1).arg(kMaxHolidayRules));
     for (int i = 1; i < rows.size(); ++i) {
         const int month = rows.at(i).at(0).toInt(), day = rows.at(i).at(1).toInt();
-        if (!validHolidayDay(month, day))
+        if (!rules::isHolidayDay(month, day))
             fail(QStringLiteral("tblSyukujitu rule fldMonth=%1 fldDay=%2 is no holiday rule").arg(month).arg(day));
         image[0x8012 + i - 1] = std::uint8_t(month);
         image[0x802B + i - 1] = std::uint8_t(day);
@@ -133,15 +121,20 @@ void TourokuClass::File2Syukujitu(const ImageBytes &image)
         fail(QStringLiteral("tblSyukujitu has no settings row (fldMonth=0 fldDay=0)"));
     m_conn->exec(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = ?, fldMonday = ? WHERE rowid = ?"),
                  {image[0x8011] == 1 ? PAT_HOLIDAY : 255, image[0x8010] != 0 ? PAT_HOLIDAY : 255, settings.first().first()});
+    QSet<int> seen;
     for (int i = 1; i <= kMaxHolidayRules; ++i) {
         const int month = image[0x8012 + i - 1];
         if (month == 0xFF)
             continue;
         const int day = image[0x802B + i - 1];
-        if (!validHolidayDay(month, day))
+        if (!rules::isHolidayDay(month, day))
             fail(QStringLiteral("holiday rule %1: month %2 day code %3 is no holiday rule").arg(i).arg(month).arg(day));
+        // The table keeps one rule per month and day code.
+        if (seen.contains(month * 100 + day))
+            fail(QStringLiteral("holiday rule %1: month %2 day code %3 is given twice").arg(i).arg(month).arg(day));
+        seen.insert(month * 100 + day);
         m_conn->exec(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName, fldSyukujitu) VALUES (?, ?, ?, ?)"),
-                     {month, day, unpackName(&image[0x97B8 + 20 * (i - 1)]), PAT_HOLIDAY});
+                     {month, day, nameAt(image, 0x97B8 + 20 * (i - 1)), PAT_HOLIDAY});
     }
 }
 
@@ -160,18 +153,22 @@ void TourokuClass::DayStep2File(ImageBytes &image)
 
     bool sentaku[21] = {}, tree[3] = {}, outou[11] = {};
     bool direct = false, hold = false;
-    int current = -1, step = 0;
+    int current = -1, step = 0, lastTime = -1;
     for (const QVariantList &r : m_conn->rows(QStringLiteral("SELECT fldPatternNo, fldHour, fldMinute, fldStepMode FROM tblDayStep "
                                                              "WHERE fldPatternNo <> 0 ORDER BY fldPatternNo, fldHour, fldMinute"))) {
         const QString what = QStringLiteral("tblDayStep of pattern %1").arg(r.at(0).toString());
         const int p = intOf(r.at(0), 1, 30, QStringLiteral("tblDayStep fldPatternNo"));
         const int hour = intOf(r.at(1), 0, 23, what + QStringLiteral(" fldHour"));
         const int minute = intOf(r.at(2), 0, 59, what + QStringLiteral(" fldMinute"));
-        const int mode = byteOf(r.at(3), what + QStringLiteral(" fldStepMode"));
+        const int mode = allowedOf(r.at(3), 0, 255, rules::actModes(), what + QStringLiteral(" fldStepMode"));
         if (p != current) {
             current = p;
             step = hour == 0 && minute == 0 ? 1 : 2;
+        } else if (hour * 60 + minute == lastTime) {
+            // One step per time: the image holds the steps in strictly rising order.
+            fail(QStringLiteral("%1 has two steps at %2:%3").arg(what).arg(hour).arg(minute, 2, 10, QLatin1Char('0')));
         }
+        lastTime = hour * 60 + minute;
         if (step > MAX_DAY_STEPS)
             fail(QStringLiteral("day pattern %1 has more steps than the image holds (%2 with 0:00)").arg(p).arg(MAX_DAY_STEPS));
         const int at = kDayPatternTable + 90 * (p - 1) + 3 * (step - 1);
@@ -266,19 +263,28 @@ void TourokuClass::File2DayStep(const ImageBytes &image)
     m_conn->exec(QStringLiteral("DELETE FROM tblDayStep"));
     m_conn->exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (0, 0, 0, 0)"));
     for (int p = 1; p <= 30; ++p) {
+        int lastTime = -1;
         for (int s = 1; s <= MAX_DAY_STEPS; ++s) {
             const int at = kDayPatternTable + 90 * (p - 1) + 3 * (s - 1);
             if (image[at] == 0xFF)
                 break;
             const int mode = image[at + 2];
-            if (s == 1 && mode == 0)
-                continue;
             const int hour = fromBcd(image[at]), minute = fromBcd(image[at + 1]);
             if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
                 fail(QStringLiteral("day pattern %1 step %2: 0x%3 0x%4 is no time of day").arg(p).arg(s)
                          .arg(image[at], 2, 16, QLatin1Char('0')).arg(image[at + 1], 2, 16, QLatin1Char('0')));
-            if (!validActMode(mode))
-                fail(QStringLiteral("day pattern %1 step %2: %3 is no operation mode").arg(p).arg(s).arg(mode));
+            // The pack writes step 1 at 0:00 and the stored steps after it in rising time; any
+            // other order could not be packed again as it came.
+            const int time = hour * 60 + minute;
+            if (s == 1 && time != 0)
+                fail(QStringLiteral("day pattern %1: the first step is at %2:%3, not at 0:00").arg(p).arg(hour).arg(minute, 2, 10, QLatin1Char('0')));
+            if (s > 1 && time <= lastTime)
+                fail(QStringLiteral("day pattern %1 step %2: %3:%4 does not follow the step before it in time").arg(p).arg(s)
+                         .arg(hour).arg(minute, 2, 10, QLatin1Char('0')));
+            lastTime = time;
+            checkAllowed(mode, rules::actModes(), QStringLiteral("day pattern %1 step %2 operation mode").arg(p).arg(s));
+            if (s == 1 && mode == 0)
+                continue;
             m_conn->exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (?, ?, ?, ?)"),
                          {p, hour, minute, mode});
         }
@@ -309,6 +315,6 @@ void TourokuClass::File2DayPattern(const ImageBytes &image)
         const int row = index.value(p, -1);
         if (row < 0)
             fail(QStringLiteral("tblDayPattern fldNo=%1 is missing").arg(p));
-        patterns.update(row, {{1, unpackName(&image[0x9600 + 20 * (p - PAT_SPECIFIC_FIRST)])}});
+        patterns.update(row, {{1, nameAt(image, 0x9600 + 20 * (p - PAT_SPECIFIC_FIRST))}});
     }
 }

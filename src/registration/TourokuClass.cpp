@@ -25,6 +25,7 @@ constexpr int kProgramMajorVersion = 1;
 const char kMagic[] = "RUD-9286DAT";
 
 enum ErrorCode { ErrFile = 1, ErrFrame = 2, ErrData = 3, ErrDatabase = 4 };
+static_assert(TourokuClass::ErrNewerData > ErrDatabase);
 
 // Ranges that start as 0x00: the "no guidance" value of the channel-pair bytes lying there.
 constexpr std::pair<int, int> kZeroFill[] = {
@@ -78,10 +79,18 @@ platform::Status TourokuClass::checkFrame(const ImageBytes &image)
         const quint16 stored = quint16(image[base + kBlockSize - 2] | (image[base + kBlockSize - 1] << 8));
         if (stored != blockSum(image, block))
             return platform::makeError(ErrFrame, QStringLiteral("block %1: wrong block sum").arg(block));
-        const int major = image[base + 12];
-        if (major < '0' || major > '0' + kProgramMajorVersion)
-            return platform::makeError(ErrFrame, QStringLiteral("block %1: data version not readable").arg(block));
     }
+    // Every block carries the data version; the image is of one version.
+    const QByteArray version(reinterpret_cast<const char *>(&image[12]), 3);
+    for (int block = 2; block <= kBlockCount; ++block)
+        if (QByteArray(reinterpret_cast<const char *>(&image[(block - 1) * kBlockSize + 12]), 3) != version)
+            return platform::makeError(ErrFrame, QStringLiteral("block %1: data version differs from block 1").arg(block));
+    const int major = image[12];
+    if (major < '0' || major > '9')
+        return platform::makeError(ErrFrame, QStringLiteral("data version not readable"));
+    if (major > '0' + kProgramMajorVersion)
+        return platform::makeError(ErrNewerData, QStringLiteral("data version %1 is newer than the program's")
+                                                     .arg(QString::fromLatin1(version)));
     return {};
 }
 
@@ -268,14 +277,9 @@ bool TourokuClass::isFirstTransOnly()
 
 void TourokuClass::Header2File(ImageBytes &image, const QString &ivrName, const QString &pcName, const QString &lastUpdate)
 {
-    QByteArray name = platform::cp932::encode(ivrName).left(12);
-    name.append(QByteArray(12 - name.size(), '\0'));
-    name.replace('\0', ' ');
-    putBytes(image, 0x0010, name);
-
-    QByteArray pc = platform::cp932::encode(pcName).left(512);
-    pc.append(QByteArray(512 - pc.size(), '\0'));
-    putBytes(image, 0x6E10, pc);
+    // Both cut on a character boundary.
+    putBytes(image, 0x0010, platform::cp932::fixed(ivrName, 12, ' '));
+    putBytes(image, 0x6E10, platform::cp932::fixed(pcName, 512));
 
     const QDateTime now = platform::now();
     const int year = now.date().year();

@@ -47,6 +47,9 @@ public:
     [[nodiscard]] platform::Status unpackImage(const registration::ImageBytes &image, QString &resIVRFileName,
                                                QString &resPCFileName, QString &resLastUpdateTime);
 
+    // Error code of an image whose data version is newer than the program (shown with the
+    // data-version message).
+    static constexpr int ErrNewerData = 5;
     // The frame check of FILE2DB: size, block headers, block numbers, block sums, data version.
     static platform::Status checkFrame(const registration::ImageBytes &image);
     // The 16-bit sum of a block's bytes 0-16381 (block 1-4).

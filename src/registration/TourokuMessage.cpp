@@ -144,7 +144,7 @@ void TourokuClass::File2Message(const ImageBytes &image)
 {
     MessageRows m(*m_conn);
     for (int ch = 1; ch <= CH_NAMED_COUNT; ++ch)
-        m.table.update(m.row(ch), {{1, unpackName(&image[0x8200 + 20 * (ch - 1)])}});
+        m.table.update(m.row(ch), {{1, nameAt(image, 0x8200 + 20 * (ch - 1))}});
     for (std::size_t k = 0; k < std::size(kFlagChannels); ++k)
         m.table.update(m.row(kFlagChannels[k]), {{2, jet(image[0x1690 + int(k)] != 0)}});
 }

@@ -3,6 +3,7 @@
 #include "registration/TourokuClass.h"
 
 #include "registration/ImageDb.h"
+#include "registration/ImageRules.h"
 
 #include <QMap>
 
@@ -93,6 +94,11 @@ public:
             .arg(r.at(cSetNo).toString(), r.at(cOrder).toString(), r.at(cLine).toString(), QLatin1String(kColName[col]));
     }
     std::uint8_t byte(int row, Col col) const { return byteOf(at(row, col), what(row, col)); }
+    // fldValue of a row as the catalogue allows it.
+    std::uint8_t value(int row, const rules::Allowed &allowed) const
+    {
+        return std::uint8_t(allowedOf(at(row, cValue), 0, 255, allowed, what(row, cValue)));
+    }
     // Writes a field when its value changes.
     void set(int row, Col col, const QVariant &value)
     {
@@ -161,15 +167,15 @@ void TourokuClass::LineSetting2File(ImageBytes &image)
     for (int line = 1; line <= 24; ++line) {
         const int b = lineBlock(line);
         for (const auto &[order, pos] : kLineBytes) {
-            const std::uint8_t v = s.byte(s.line(order, line), cValue);
+            const std::uint8_t v = s.value(s.line(order, line), rules::lineSetting(order));
             image[b + pos] = v;
             if (order == 30)
                 image[0xA718 + line - 1] = v;
         }
         for (const auto &[order, offset] : kLineCommon)
-            image[offset] = s.byte(s.line(order, line), cValue);
-        image[b + 152] = s.byte(cut, cValue);
-        image[b + 153] = s.byte(delay, cValue);
+            image[offset] = s.value(s.line(order, line), rules::lineSetting(order));
+        image[b + 152] = s.value(cut, rules::unitSetting(651));
+        image[b + 153] = s.value(delay, rules::unitSetting(652));
         const int use = s.line(560, line);
         const int group = intOf(s.at(use, cGroup), 1, 4, s.what(use, cGroup));
         const int inUse = intOf(s.at(use, cValue), 0, 1, s.what(use, cValue));
@@ -195,10 +201,15 @@ void TourokuClass::File2LineSetting(const ImageBytes &image)
     SettingTable s(*m_conn);
     for (int line = 1; line <= 24; ++line) {
         const int b = lineBlock(line);
-        for (const auto &[order, pos] : kLineBytes)
-            s.set(s.line(order, line), cValue, order == 30 ? image[0xA718 + line - 1] : image[b + pos]);
-        for (const auto &[order, offset] : kLineCommon)
+        for (const auto &[order, pos] : kLineBytes) {
+            const int v = order == 30 ? image[0xA718 + line - 1] : image[b + pos];
+            checkAllowed(v, rules::lineSetting(order), QStringLiteral("line %1 setting %2").arg(line).arg(order));
+            s.set(s.line(order, line), cValue, v);
+        }
+        for (const auto &[order, offset] : kLineCommon) {
+            checkAllowed(image[offset], rules::lineSetting(order), QStringLiteral("setting %1").arg(order));
             s.set(s.line(order, line), cValue, image[offset]);
+        }
         const int use = s.line(560, line);
         const int inUse = image[0xA730 + line - 1];
         const int group = image[b + 148];
@@ -210,11 +221,14 @@ void TourokuClass::File2LineSetting(const ImageBytes &image)
         s.set(use, cGroup, group);
     }
     // The unit rows stand in every line block; line 24's bytes are the ones kept.
-    s.set(s.order(651), cValue, image[lineBlock(24) + 152]);
-    s.set(s.order(652), cValue, image[lineBlock(24) + 153]);
+    for (const int order : {651, 652}) {
+        const int v = image[lineBlock(24) + (order == 651 ? 152 : 153)];
+        checkAllowed(v, rules::unitSetting(order), QStringLiteral("setting %1").arg(order));
+        s.set(s.order(order), cValue, v);
+    }
     for (int group = 1; group <= 4; ++group) {
         if (m_conn->exec(QStringLiteral("UPDATE tblLineGName SET fldGroupName = ? WHERE fldGroupNo = ?"),
-                         {unpackName(&image[0x99AC + 20 * (group - 1)]), group}) != 1)
+                         {nameAt(image, 0x99AC + 20 * (group - 1)), group}) != 1)
             fail(QStringLiteral("tblLineGName fldGroupNo=%1 is missing").arg(group));
     }
 }
@@ -222,12 +236,12 @@ void TourokuClass::File2LineSetting(const ImageBytes &image)
 void TourokuClass::SystemSetting2File(ImageBytes &image)
 {
     const SettingTable s(*m_conn);
-    image[0x1680] = s.byte(s.unit(1), cValue);
-    image[0x1681] = s.byte(s.unit(2), cValue);
+    image[0x1680] = s.value(s.unit(1), rules::unitSetNo(1));
+    image[0x1681] = s.value(s.unit(2), rules::unitSetNo(2));
     const int vw = s.unit(3);
     putBytes(image, 0x1682, PackTel(dialOf(s.at(vw, cData), 18, s.what(vw, cData)), 9));
     putBytes(image, 0xE384, packName(textOf(s.at(vw, cName1))));
-    image[0x168B] = s.byte(s.unit(4), cValue);
+    image[0x168B] = s.value(s.unit(4), rules::unitSetNo(4));
     const int open = s.unit(5);
     QString code = textOf(s.at(open, cData));
     if (code.contains(QLatin1Char('#')))
@@ -236,11 +250,9 @@ void TourokuClass::SystemSetting2File(ImageBytes &image)
 
     for (const SystemByte &sb : kSystemBytes) {
         const int row = s.order(sb.order);
-        std::uint8_t v;
+        std::uint8_t v = s.value(row, rules::unitSetting(sb.order));
         if (sb.order == kTallyStartHour)
-            v = toBcd(intOf(s.at(row, cValue), 0, 99, s.what(row, cValue)));
-        else
-            v = s.byte(row, cValue);
+            v = toBcd(v);
         if (sb.offset >= 0)
             image[sb.offset] = v;
         if (sb.extOffset >= 0)
@@ -266,19 +278,20 @@ void TourokuClass::SystemSetting2File(ImageBytes &image)
     putBytes(image, 0xE398, packName(textOf(s.at(standby, cName1))));
     putBytes(image, 0xE3AC, packName(textOf(s.at(standby, cName2))));
     putBytes(image, 0xE3C0, packName(textOf(s.at(standby, cName3))));
-    image[0x16C0] = s.byte(s.order(550), cValue);
+    image[0x16C0] = s.value(s.order(550), rules::unitSetting(550));
 }
 
 void TourokuClass::File2SystemSetting(const ImageBytes &image)
 {
     SettingTable s(*m_conn);
-    s.set(s.unit(1), cValue, image[0x1680]);
-    s.set(s.unit(2), cValue, image[0x1681]);
+    for (const auto &[setNo, offset] : {std::pair{1, 0x1680}, std::pair{2, 0x1681}, std::pair{4, 0x168B}}) {
+        checkAllowed(image[offset], rules::unitSetNo(setNo), QStringLiteral("unit setting %1").arg(setNo));
+        s.set(s.unit(setNo), cValue, image[offset]);
+    }
     const int vw = s.unit(3);
     s.set(vw, cData, telAt(image, 0x1682, 9, QStringLiteral("voice-warp number")));
     if (!nameUnderTreeCopy(image, 0xE384))
-        s.set(vw, cName1, unpackName(&image[0xE384]));
-    s.set(s.unit(4), cValue, image[0x168B]);
+        s.set(vw, cName1, nameAt(image, 0xE384));
     QString code = telAt(image, 0x168C, 4, QStringLiteral("open code"));
     if (code.contains(QLatin1Char('#')))
         code = QStringLiteral("########");
@@ -289,9 +302,10 @@ void TourokuClass::File2SystemSetting(const ImageBytes &image)
         int v = image[offset];
         if (sb.order == kTallyStartHour) {
             v = fromBcd(image[offset]);
-            if (v < 0 || v > 23)
-                fail(QStringLiteral("tally start hour byte 0x%1 is no hour").arg(image[offset], 2, 16, QLatin1Char('0')));
+            if (v < 0)
+                fail(QStringLiteral("tally start hour byte 0x%1 is no BCD number").arg(image[offset], 2, 16, QLatin1Char('0')));
         }
+        checkAllowed(v, rules::unitSetting(sb.order), QStringLiteral("setting %1").arg(sb.order));
         s.set(s.order(sb.order), cValue, v);
     }
 
@@ -306,7 +320,8 @@ void TourokuClass::File2SystemSetting(const ImageBytes &image)
     const std::pair<int, Col> names[] = {{0xE398, cName1}, {0xE3AC, cName2}, {0xE3C0, cName3}};
     for (const auto &[offset, col] : names)
         if (!nameUnderTreeCopy(image, offset))
-            s.set(standby, col, unpackName(&image[offset]));
+            s.set(standby, col, nameAt(image, offset));
+    checkAllowed(image[0x16C0], rules::unitSetting(550), QStringLiteral("setting 550"));
     s.set(s.order(550), cValue, image[0x16C0]);
 }
 
@@ -315,7 +330,7 @@ namespace {
 const char *const kModeUseFields[] = {"fldIVRUse",       "fldSentakuUse", "fldTreeUse",  "fldDirectUse",
                                       "fldMuzyoukenUse", "fldCSUse",      "fldOutouUse", "fldTimerUse"};
 
-enum class Enc { Byte, Word, UWord, Tel9, Digit, DigitOrNone };
+enum class Enc { Byte, Word, Tel9, Digit, DigitOrNone };
 struct TensouPlace {
     int item;
     int offset;
@@ -335,10 +350,8 @@ constexpr TensouPlace kTensouPlaces[] = {
     {313, 0x1A0E, Enc::Byte},  {314, 0x1A0F, Enc::Byte}, {401, 0x2750, Enc::Byte}, {402, 0x2751, Enc::Byte},
     {403, 0x2752, Enc::Byte},  {404, 0x2753, Enc::Byte}, {405, 0x2754, Enc::Digit}, {406, 0x2755, Enc::DigitOrNone},
     {407, 0x2756, Enc::Byte},  {408, 0x2757, Enc::Word}, {409, 0x2759, Enc::Word}, {410, 0x275B, Enc::Byte},
-    {411, 0x275C, Enc::UWord}, {412, 0x275E, Enc::Byte}, {413, 0x275F, Enc::Byte},
+    {411, 0x275C, Enc::Word}, {412, 0x275E, Enc::Byte}, {413, 0x275F, Enc::Byte},
 };
-constexpr int kSecondMsgTiming = 411;
-constexpr int kSecondMsgAtSwitch = 65535;
 
 } // namespace
 
@@ -382,12 +395,10 @@ void TourokuClass::TensouSetting2File(ImageBytes &image, int &sentakuRing, int &
         const QString what = QStringLiteral("tblTensouSetting fldItemNo=%1").arg(p.item);
         switch (p.enc) {
         case Enc::Byte:
-            image[p.offset] = byteOf(r.at(1), what + QStringLiteral(" fldValue"));
+            image[p.offset] = std::uint8_t(allowedOf(r.at(1), 0, 255, rules::tensouItem(p.item), what + QStringLiteral(" fldValue")));
             break;
-        case Enc::Word:
-        case Enc::UWord: {
-            const int v = p.enc == Enc::Word ? intOf(r.at(1), -32768, 32767, what + QStringLiteral(" fldValue"))
-                                             : intOf(r.at(1), 0, 65535, what + QStringLiteral(" fldValue"));
+        case Enc::Word: {
+            const int v = allowedOf(r.at(1), 0, 65535, rules::tensouItem(p.item), what + QStringLiteral(" fldValue"));
             image[p.offset] = std::uint8_t(v & 0xFF);
             image[p.offset + 1] = std::uint8_t((v >> 8) & 0xFF);
             break;
@@ -426,15 +437,12 @@ void TourokuClass::File2TensouSetting(const ImageBytes &image)
         QVariant value;
         switch (p.enc) {
         case Enc::Byte:
+            checkAllowed(image[p.offset], rules::tensouItem(p.item), QStringLiteral("transfer setting %1").arg(p.item));
             value = int(image[p.offset]);
             break;
-        case Enc::Word:
-        case Enc::UWord: {
+        case Enc::Word: {
             const int v = image[p.offset] | (image[p.offset + 1] << 8);
-            // Call times are 0-240 seconds; the second hold message 0-999 seconds or "at a kind switch".
-            const bool ok = p.item == kSecondMsgTiming ? (v <= 999 || v == kSecondMsgAtSwitch) : v <= 240;
-            if (!ok)
-                fail(QStringLiteral("transfer setting %1: %2 is out of range").arg(p.item).arg(v));
+            checkAllowed(v, rules::tensouItem(p.item), QStringLiteral("transfer setting %1").arg(p.item));
             value = v;
             break;
         }

@@ -63,7 +63,6 @@ std::pair<int, int> pairAt(const ImageBytes &image, int offset)
     return {hi, lo};
 }
 
-QVariant nameAt(const ImageBytes &image, int offset) { return unpackName(&image[offset]); }
 
 int selectDigit(QChar c)
 {
@@ -249,7 +248,6 @@ void TourokuClass::Sentaku2File(ImageBytes &image, PackValues &v)
             callMap[std::size_t(call)] = 1;
             arrMap[std::size_t(arr)] = 1;
             const std::uint8_t pair = EncodeChPair(messagech::callChannel(call), messagech::arrivalChannel(arr));
-            inUse = inUse || flagOf(info.at(r, iUse));
             const std::uint8_t first = d1 > kDestMax ? kDestNone : d1;
             if (j != 10) {
                 const int s = j - 1;
@@ -258,6 +256,7 @@ void TourokuClass::Sentaku2File(ImageBytes &image, PackValues &v)
                 image[0xE977 + 10 * g + s] = first;
                 image[0x189E + 9 * g + s] = pair;
                 image[0x17EA + 9 * g + s] = d1 != kDestNone ? 1 : 0;
+                inUse = inUse || d1 != kDestNone;
                 const std::uint8_t sel = packSelectNo(textOf(info.at(r, iSelect)), what + QStringLiteral(" fldSelectNo"));
                 image[0x1736 + 9 * g + s] = sel;
                 image[0xC2FF + 9 * g + s] = sel;
@@ -267,8 +266,11 @@ void TourokuClass::Sentaku2File(ImageBytes &image, PackValues &v)
                 image[0xE977 + 10 * g + 9] = first;
                 image[0x170E + g] = pair;
                 image[0x1722 + g] = !flagOf(info.at(r, iCut)) && d1 != kDestNone ? 1 : 0;
+                inUse = inUse || image[0x1722 + g] != 0;
             }
         }
+        // The pattern is in use when one of its entries is, by the same bytes the unpack reads
+        // back: a step marked in use without a destination does not count.
         image[0x0442 + g] = inUse ? 1 : 0;
         image[0xC2CE + g] = inUse ? 1 : 0;
         for (int n = 1; n <= GUIDE_COUNT; ++n) {
@@ -770,7 +772,7 @@ void TourokuClass::File2TransList(const ImageBytes &image)
         const qint16 count = qint16(image[0xA600 + 2 * (n - 1)] | (image[0xA601 + 2 * (n - 1)] << 8));
         if (count < 0)
             fail(QStringLiteral("destination %1: use count %2 is negative").arg(n).arg(count));
-        const QString name = image[0x99FC + 20 * (n - 1)] == 0x00 ? QString() : unpackName(&image[0x99FC + 20 * (n - 1)]);
+        const QString name = image[0x99FC + 20 * (n - 1)] == 0x00 ? QString() : nameAt(image, 0x99FC + 20 * (n - 1));
         m_conn->exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (?, ?, ?, ?, ?)"),
                      {n, name.isNull() ? QStringLiteral("") : name, UnpackTel(&image[at], 9), lineType, int(count)});
     }

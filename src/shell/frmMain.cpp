@@ -421,6 +421,7 @@ void frmMain::cmdReadClick()
         return;
     const QString image = platform::appFile(QStringLiteral("Test.dat"));
     bool ok = false;
+    bool newer = false;
     if (testImageReader()) {
         ok = testImageReader()(image);
     } else {
@@ -429,13 +430,17 @@ void frmMain::cmdReadClick()
         TourokuClass touroku;
         const platform::Status st = touroku.FILE2DB(image, ivrName, pcName, updateTime);
         ok = st.ok();
+        newer = !ok && st.error().code == TourokuClass::ErrNewerData;
         if (!ok)
             qCWarning(lcTop) << "test read refused" << image << st.error().detail;
     }
     if (!ok) {
         // A refused image leaves no working data behind and no edit menu.
         platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat")));
-        gfniMsgBox(115);
+        if (newer)
+            gfniShowMsg(msgtables::dataVersionText(), 48);
+        else
+            gfniMsgBox(115);
         return;
     }
     gsbChangeForm(QStringLiteral("frmEditMenu"), this);

@@ -1,3 +1,4 @@
+#include "cardlib/WaveFile.h"
 #include "common/mdlHexFile.h"
 #include "common/mdlWave.h"
 #include "platform/AppPath.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <cstdio>
 
 namespace {
 
@@ -102,15 +105,83 @@ TEST(WavChecks, OtherChunksAreWalkedOverWithTheirPadByte)
     const QString q = writeFile(dir, QStringLiteral("d.wav"), wave(chunk("JUNK", QByteArray(40000, 'W')) + chunk("fmt ", fmtBody()) + chunk("data", QByteArray(512, '\0'))));
     EXPECT_EQ(gfniGetWavSeconds(q), 1);
 
-    // A declared data size beyond the bytes present is what counts.
+    // A declared data size beyond the bytes present is a broken file, not a length.
     const QString r = writeFile(dir, QStringLiteral("e.wav"), wave(chunk("fmt ", fmtBody()) + chunk("data", QByteArray(100, '\0'), 24 * 512)));
-    EXPECT_EQ(gfnlGetWavDataSize(r), 24 * 512);
-    EXPECT_EQ(gfniGetWavSeconds(r), 2);
+    EXPECT_EQ(gfnlGetWavDataSize(r), 0);
+    EXPECT_EQ(gfniGetWavSeconds(r), 0);
 
     // A chunk size that points past the end stops the walk without reading beyond the file.
     const QString s = writeFile(dir, QStringLiteral("f.wav"), wave(chunk("fmt ", fmtBody()) + chunk("LIST", QByteArray(4, '\0'), 0x7FFFFFF0)));
     EXPECT_EQ(gfnlGetWavDataSize(s), 0);
     EXPECT_EQ(gfniGetWavSeconds(s), 0);
+}
+
+namespace {
+
+struct CardView {
+    bool accepted = false;
+    quint32 dataBytes = 0;
+    long offset = 0;
+};
+
+// What the card library makes of the file when a message is written from it.
+CardView cardWalk(const QString &path)
+{
+    CardView v;
+    std::FILE *f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return v;
+    v.accepted = cardlib::findWaveData(f, QFile(path).size(), v.dataBytes);
+    v.offset = std::ftell(f);
+    std::fclose(f);
+    return v;
+}
+
+} // namespace
+
+// The program lists, times and sends exactly the files the card library takes, with its size.
+TEST(WavChecks, ProgramAndCardLibraryAgreeOnEveryFile)
+{
+    QTemporaryDir dir;
+    const QByteArray fmt = chunk("fmt ", fmtBody());
+    std::uint8_t header[cardlib::WaveHeaderBytes];
+    cardlib::buildWaveHeader(header, 600);
+    const QByteArray cardFile = QByteArray(reinterpret_cast<const char *>(header), sizeof header) + QByteArray(600, '\x55');
+    QList<QByteArray> files = {
+        wave(fmt + chunk("data", QByteArray(512, '\0'))),
+        wave(fmt + chunk("data", QByteArray(), 513)), // 44 bytes that claim 513 samples
+        wave(fmt + chunk("data", QByteArray(511, '\0'), 512)),
+        wave(fmt + chunk("LIST", "abc") + QByteArray(1, '\0') + chunk("data", QByteArray(700, '\0'))),
+        wave(fmt + chunk("LIST", "abc") + chunk("data", QByteArray(700, '\0'))), // pad byte missing
+        wave(chunk("data", QByteArray(512, '\0')) + fmt),                         // data before its format
+        QByteArray(8, 'W') + wave(fmt + chunk("data", QByteArray(512, '\0'))),   // WAVE not at offset 8
+        wave(chunk("fmt ", fmtBody().left(14)) + chunk("data", QByteArray(512, '\0'))),
+        wave(chunk("fmt ", fmtBody(1)) + chunk("data", QByteArray(512, '\0'))),
+        wave(fmt + chunk("LIST", QByteArray(4, '\0'), 0x7FFFFFF0) + chunk("data", QByteArray(512, '\0'))),
+        wave(chunk("fmt ", fmtBody() + "x") + QByteArray(1, '\0') + chunk("data", QByteArray(512, '\0'))),
+        cardFile,
+    };
+    // Every cut of the card library's own file, and every single damaged header byte.
+    for (int n = 0; n <= cardFile.size(); n += (n < 70 ? 1 : 37))
+        files.append(cardFile.left(n));
+    for (int i = 0; i < int(cardlib::WaveHeaderBytes); ++i) {
+        QByteArray damaged = cardFile;
+        damaged[i] = char(damaged[i] ^ 0x5A);
+        files.append(damaged);
+    }
+    int accepted = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString p = writeFile(dir, QStringLiteral("w%1.wav").arg(i), files.at(i));
+        const CardView card = cardWalk(p);
+        const bool cardTakes = card.accepted && card.dataBytes > 0;
+        EXPECT_EQ(gfniGetWavSeconds(p) > 0, cardTakes) << "file " << i;
+        if (cardTakes) {
+            ++accepted;
+            EXPECT_EQ(gfnlGetWavDataSize(p), qint32(card.dataBytes)) << "file " << i;
+            EXPECT_EQ(gfnlGetWavDataOffset(p), card.offset) << "file " << i;
+        }
+    }
+    EXPECT_GE(accepted, 5);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "platform/AppPath.h"
 #include "support/TestSupport.h"
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -401,7 +403,8 @@ TEST(SocketControl, NewerDataVersionCancelsTheReceive)
     EXPECT_EQ(rig.ctl->ProgressNow(), 1);
     rig.reply(answer(ANS_ACCEPTED));
     EXPECT_EQ(rig.ctl->Status(), 64);
-    EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("Work/Touroku.dat"))).size(), 16384) << "the partial image stays";
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Work/Touroku.dat")))) << "a partial image never takes the name";
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("Work"))).entryList(QDir::Files).size(), 0);
 }
 
 TEST(SocketControl, ReceiveFileDeletesTheImageOnlyForTheRegistrationReceive)
@@ -504,12 +507,14 @@ TEST(SocketControl, CancelledTallyReceiveDeletesItsFiles)
     t.record(5);
     const QString name = t.rig.ctl->OriFileName;
     ASSERT_FALSE(name.isEmpty());
-    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Work/") + name + ".ith")));
+    const QDir work(dir.file(QStringLiteral("Work")));
+    EXPECT_EQ(work.entryList({name + QStringLiteral(".ith*")}, QDir::Files).size(), 1);
+    EXPECT_FALSE(QFile::exists(work.filePath(name + ".ith"))) << "not under its name before it is complete";
     t.rig.ctl->CancelReceiveFile();
     t.record(2);
     EXPECT_EQ(t.rig.lastWrittenCommand(), CMD_CANCEL);
     EXPECT_TRUE(t.rig.ctl->OriFileName.isEmpty());
-    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Work/") + name + ".ith")));
+    EXPECT_EQ(work.entryList({name + QStringLiteral("*")}, QDir::Files).size(), 0);
     t.rig.reply(answer(ANS_ACCEPTED));
     EXPECT_EQ(t.rig.ctl->Status(), 64);
 }
@@ -636,4 +641,269 @@ TEST(SocketControl, TimerRunsOnceEnabledAndStarted)
     EXPECT_TRUE(rig.ctl->isTicking());
     rig.ctl->setEnabled(false);
     EXPECT_FALSE(rig.ctl->isTicking());
+}
+
+namespace {
+
+// Answers the frame in flight after `ticks` ticks of silence (200 ms each); false when the link
+// ended before the answer came.
+bool answerAfter(Rig &rig, int ticks, const QByteArray &frame)
+{
+    for (int i = 1; i < ticks; ++i) {
+        rig.tick();
+        if (rig.ctl->Status() == STATUS_ERROR || rig.ctl->Status() == STATUS_NONE)
+            return false;
+    }
+    rig.reply(frame);
+    return rig.ctl->Status() != STATUS_ERROR && rig.ctl->Status() != STATUS_NONE;
+}
+
+// The four blocks of an image receive, each answered and acknowledged.
+void answerFourBlocks(Rig &rig)
+{
+    for (int n = 1; n <= 4; ++n) {
+        rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, n, 4, imageBlock(n)));
+        rig.tick();
+    }
+}
+
+int errorsReported(const Rig &rig, int code)
+{
+    int n = 0;
+    for (const Event &e : rig.events)
+        n += e.status == STATUS_ERROR && e.error == code ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+// The reply limit is 50 ticks, whatever the wall clock did: a stopped control waited for
+// nothing, and enabling it gives the awaited reply the whole time again.
+TEST(SocketControl, TimeOutsCountTicks)
+{
+    Rig rig;
+    rig.connect();
+    rig.ctl->setEnabled(true);
+    rig.ctl->setEnabled(false);
+    rig.clock += 15000; // a 15 s pause of the program
+    rig.ctl->setEnabled(true);
+    rig.ctl->setEnabled(false); // the tests tick by hand
+    rig.tick(50);
+    EXPECT_EQ(rig.ctl->Status(), 65) << "50 ticks after the fresh start: not yet";
+    rig.tick();
+    EXPECT_EQ(rig.events.mid(5), ev({{240, 0, ERR_TIMEOUT}}));
+
+    Rig late;
+    late.connect();
+    late.clock += 60000; // the clock jumps; ticks are what count
+    late.tick(49);
+    EXPECT_EQ(late.ctl->Status(), 65);
+    late.reply(answer(ANS_KEEPALIVE));
+    EXPECT_EQ(late.events.size(), 5);
+}
+
+// Each accepted block and each acknowledgement re-arms the countdown: answers 9.8 s apart never
+// time out, an answer 10.2 s after the frame is too late (error 18).
+TEST(SocketControl, TransfersTimeOutPerAnswer)
+{
+    testsupport::TempAppDir dir(false);
+    const QString image = dir.file(QStringLiteral("image.dat"));
+    ASSERT_TRUE(writeFile(image, QByteArray(65536, '\x5A')));
+    for (const int ticks : {49, 51}) {
+        Rig rig;
+        rig.connect();
+        rig.ctl->SendFile(image, FILETYPE_TDATA_SEND);
+        startQueued(rig);
+        int answered = 0;
+        while (answered < 5 && answerAfter(rig, ticks, answer(ANS_ACCEPTED)))
+            ++answered;
+        if (ticks == 49) {
+            EXPECT_EQ(answered, 5) << "send";
+            EXPECT_EQ(rig.events.last(), (Event{128, 0xF0, 0}));
+            EXPECT_EQ(rig.ctl->Status(), 64);
+        } else {
+            EXPECT_EQ(answered, 0) << "send";
+            EXPECT_EQ(errorsReported(rig, ERR_TIMEOUT), 1) << "send";
+        }
+    }
+    for (const int ticks : {49, 51}) {
+        Rig rig;
+        startImageReceive(rig, dir.file(QStringLiteral("Work")));
+        int blocks = 0;
+        while (blocks < 4 && answerAfter(rig, ticks, answer(ANS_TDATA_BLOCK, infoBlock(), 0, blocks + 1, 4, imageBlock(blocks + 1))))
+            ++blocks;
+        if (ticks == 49) {
+            ASSERT_EQ(blocks, 4);
+            EXPECT_TRUE(answerAfter(rig, ticks, answer(ANS_ACCEPTED)));
+            EXPECT_EQ(rig.ctl->Status(), 64);
+            EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("Work/Touroku.dat"))).size(), 65536);
+        } else {
+            EXPECT_EQ(blocks, 0);
+            EXPECT_EQ(errorsReported(rig, ERR_TIMEOUT), 1) << "receive";
+        }
+    }
+}
+
+// Every refusal of a command is reported with its code and leads back to DEFAULT; a refused
+// disconnect still closes.
+TEST(SocketControl, RefusalsOfEachPhase)
+{
+    testsupport::TempAppDir dir(false);
+    const QString image = dir.file(QStringLiteral("image.dat"));
+    ASSERT_TRUE(writeFile(image, QByteArray(65536, 'x')));
+    const QString program = dir.file(QStringLiteral("main.bin"));
+    ASSERT_TRUE(writeFile(program, QByteArray(12 * 16384, 'x')));
+    const QString work = dir.file(QStringLiteral("Work"));
+    struct Case {
+        const char *name;
+        std::function<void(SocketControl &)> start;
+        int phase;
+        quint8 code;
+    };
+    const Case cases[] = {
+        {"change mode", [](SocketControl &c) { c.ChangeActionMode(0, 1); }, 80, ANS_MODE_UNREGISTERED},
+        {"response mode", [](SocketControl &c) { c.ChangeResponseMode(CMD_RESPONSE_SET); }, 80, ANS_RESPONSE_SET},
+        {"monitor setting", [](SocketControl &c) { c.ChangeMonitorSetting(1, 0, 0, 1, 0, 0, 1, 0, 0); }, 96, ANS_BUSY},
+        {"monitor clear", [](SocketControl &c) { c.MonitorClear(); }, 112, ANS_PROCESSING},
+        {"send image", [&](SocketControl &c) { c.SendFile(image, FILETYPE_TDATA_SEND); }, 128, ANS_TDATA_LOCKED},
+        {"send main program", [&](SocketControl &c) { c.SendFile(program, FILETYPE_MDATA_SEND); }, 192, ANS_BUSY},
+        {"receive image", [&](SocketControl &c) { c.ReceiveFile(work, FILETYPE_TDATA_RECEIVE); }, 144, ANS_NO_TDATA},
+        {"receive tallies", [&](SocketControl &c) { c.ReceiveFile(work, FILETYPE_SDATA_RECEIVE); }, 160, ANS_NO_SDATA},
+        {"receive temporary tally", [&](SocketControl &c) { c.ReceiveFile(work, FILETYPE_SDATAEX_RECEIVE); }, 176, ANS_NO_SDATA},
+    };
+    for (const Case &c : cases) {
+        Rig rig;
+        rig.connect();
+        c.start(*rig.ctl);
+        startQueued(rig);
+        ASSERT_EQ(rig.ctl->Status(), c.phase) << c.name;
+        rig.reply(answer(c.code));
+        EXPECT_EQ(rig.events.mid(5), ev({{c.phase, 0, 0}, {c.phase, c.code, 0}})) << c.name;
+        EXPECT_EQ(rig.ctl->Status(), 64) << c.name;
+        EXPECT_EQ(rig.ctl->queuedCount(), 0) << c.name;
+        rig.tick(2);
+        EXPECT_EQ(rig.ctl->Status(), 65) << c.name << ": polling again";
+        EXPECT_EQ(rig.events.last(), (Event{64, 0, 0})) << c.name;
+    }
+    Rig rig;
+    rig.connect();
+    rig.ctl->ConnectEnd();
+    startQueued(rig);
+    ASSERT_EQ(rig.ctl->Status(), 32);
+    rig.reply(answer(ANS_BUSY));
+    rig.tick(2);
+    EXPECT_EQ(rig.events.mid(5), ev({{33, 0, 0}, {0, 0, 0}}));
+}
+
+// An answer that arrives with the peer's close is taken before the close: a disconnect ends
+// cleanly, and an image whose last answer came is complete.
+TEST(SocketControl, AnswerThenPeerClose)
+{
+    {
+        Rig rig;
+        rig.connect();
+        rig.ctl->ConnectEnd();
+        startQueued(rig);
+        ASSERT_EQ(rig.ctl->Status(), 32);
+        rig.sock->incoming.append(answer(ANS_ACCEPTED));
+        rig.sock->st = LinkSocket::Closed;
+        rig.tick(3);
+        EXPECT_EQ(rig.events.mid(5), ev({{33, 0, 0}, {0, 0, 0}}));
+    }
+    testsupport::TempAppDir dir(false);
+    Rig rig;
+    startImageReceive(rig, dir.file(QStringLiteral("Work")));
+    answerFourBlocks(rig);
+    ASSERT_EQ(rig.ctl->Status(), 146);
+    rig.sock->incoming.append(answer(ANS_ACCEPTED));
+    rig.sock->st = LinkSocket::Closed;
+    rig.tick(3);
+    EXPECT_EQ(rig.events.mid(rig.events.size() - 2), ev({{146, 0xF0, 0}, {0, 0, 0}}));
+    EXPECT_EQ(errorsReported(rig, ERR_SOCKET_RESET), 0);
+    EXPECT_EQ(readFile(dir.file(QStringLiteral("Work/Touroku.dat"))).mid(3 * 16384, 12), QByteArray("RUD-9286DAT4"));
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("Work"))).entryList(QDir::Files), QStringList{QStringLiteral("Touroku.dat")});
+
+    // A close while an answer is awaited is still a lost link.
+    Rig lost;
+    lost.connect();
+    lost.sock->st = LinkSocket::Closed;
+    lost.tick(2);
+    EXPECT_EQ(lost.events.mid(5), ev({{240, 0, ERR_SOCKET_RESET}, {0, 0, 0}}));
+}
+
+// A cancel used up by one receive does not cancel the next.
+TEST(SocketControl, ConsumedCancelDoesNotCarryOver)
+{
+    testsupport::TempAppDir dir(false);
+    Rig rig;
+    startImageReceive(rig, dir.file(QStringLiteral("Work")));
+    rig.ctl->CancelReceiveFile();
+    rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 1, 4, imageBlock(1)));
+    rig.tick();
+    EXPECT_EQ(rig.lastWrittenCommand(), CMD_CANCEL);
+    rig.reply(answer(ANS_ACCEPTED));
+    ASSERT_EQ(rig.ctl->Status(), 64);
+    rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
+    rig.tick(2); // the phase starts, the request goes out
+    ASSERT_EQ(rig.lastWrittenCommand(), CMD_RECEIVE_TDATA);
+    rig.reply(answer(ANS_ACCEPTED));
+    rig.tick();
+    for (int n = 1; n <= 4; ++n) {
+        rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, n, 4, imageBlock(n)));
+        rig.tick();
+        EXPECT_EQ(rig.lastWrittenCommand(), CMD_ACK) << n;
+    }
+    rig.reply(answer(ANS_ACCEPTED));
+    EXPECT_EQ(rig.ctl->ProgressNow(), 4);
+    EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("Work/Touroku.dat"))).size(), 65536);
+}
+
+// After a link error nothing received stands under its final name.
+TEST(SocketControl, LinkErrorLeavesNoReceivedFile)
+{
+    testsupport::TempAppDir dir(false);
+    {
+        Rig rig;
+        startImageReceive(rig, dir.file(QStringLiteral("Work")));
+        answerFourBlocks(rig);
+        rig.sock->st = LinkSocket::Closed; // the final answer never comes
+        rig.tick(2);
+        EXPECT_EQ(rig.events.mid(rig.events.size() - 2), ev({{240, 0, ERR_SOCKET_RESET}, {0, 0, 0}}));
+        EXPECT_EQ(QDir(dir.file(QStringLiteral("Work"))).entryList(QDir::Files).size(), 0);
+    }
+    TallyRig t;
+    t.start(3);
+    t.record(5);
+    t.record(2);
+    t.rig.tick(60); // the device falls silent
+    EXPECT_EQ(errorsReported(t.rig, ERR_TIMEOUT), 1);
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("Work"))).entryList({QStringLiteral("*.it*")}, QDir::Files).size(), 0);
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("Work/Touroku.dat")))) << "the image of the connection was complete";
+}
+
+// The announced record count is a signed 16-bit field: the total stays inside the progress
+// counters.
+TEST(SocketControl, AnnouncedTallyCountIsCapped)
+{
+    struct Case {
+        quint16 announced;
+        quint8 flags;
+        int total;
+    };
+    const Case cases[] = {{3, 0x03, 5}, {0xFFFF, 0x00, 0}, {0xFFFF, 0x01, 1}, {32767, 0x0F, 32767}, {32765, 0x03, 32767}};
+    for (const Case &c : cases) {
+        testsupport::TempAppDir dir(false);
+        Rig rig;
+        rig.connect();
+        rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_SDATA_RECEIVE);
+        startQueued(rig);
+        QByteArray info = infoBlock();
+        info[58 - 17] = static_cast<char>(c.announced & 0xFF);
+        info[59 - 17] = static_cast<char>(c.announced >> 8);
+        for (int k = 0; k < 4; ++k)
+            info[48 - 17 + k] = static_cast<char>((c.flags >> k) & 1);
+        rig.reply(answer(ANS_ACCEPTED, info));
+        EXPECT_EQ(rig.ctl->ProgressTotal(), c.total) << c.announced;
+        EXPECT_GE(rig.ctl->ProgressTotal(), 0);
+    }
 }

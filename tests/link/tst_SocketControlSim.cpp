@@ -23,14 +23,27 @@ using linktest::writeFile;
 
 namespace {
 
-// A control and a simulated device in one process. The tick clock stands still, so no reply
-// timeout can fire while the test pumps events: the loop below bounds the test instead.
+// Up to 50 ms while an answer is awaited and nothing has arrived, unless the device holds it back
+// for a later tick.
+void waitForAnswer(SocketControl &ctl, const devicesim::DeviceSim *dev = nullptr)
+{
+    QElapsedTimer t;
+    t.start();
+    auto heldBack = [dev] { return dev && dev->nextHeldDue() > platform::tickMs(); };
+    while (ctl.awaitingAnswer() && ctl.socket()->state() == LinkSocket::Connected && ctl.socket()->bytesAvailable() == 0
+           && !heldBack() && t.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// A control and a simulated device in one process. Reply time-outs count ticks, so before each
+// tick the loop gives an awaited answer a moment to arrive; the tick clock moves 200 ms a tick
+// for the device's delayed answers; the loop bounds the test.
 class LinkSim : public ::testing::Test {
 protected:
     void SetUp() override
     {
         testsupport::coreApp();
-        platform::setTickClock([] { return qint64(0); });
+        platform::setTickClock([this] { return clock; });
         ASSERT_TRUE(sim.listen());
         QObject::connect(&ctl, &SocketControl::OnStatusChanged, &ctl, [this](int s, int a, int e) { events.append({s, a, e}); });
     }
@@ -44,6 +57,8 @@ protected:
             if (done())
                 return true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForAnswer(ctl, &sim);
+            clock += kTickIntervalMs;
             ctl.tick();
         }
         return done();
@@ -71,6 +86,7 @@ protected:
     }
 
     testsupport::TempAppDir dir{false};
+    qint64 clock = 0;
     devicesim::DeviceSim sim;
     SocketControl ctl;
     QList<Event> events;
@@ -248,7 +264,8 @@ TEST_F(LinkSim, DeviceDroppingTheConnectionAtABlockEndsTheLink)
     const Event err = events[events.size() - 2];
     EXPECT_EQ(err.status, 240);
     EXPECT_EQ(err.error, ERR_SOCKET_RESET);
-    EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("Work/Touroku.dat"))).size(), 16384) << "the block received stays";
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("Work/Touroku.dat")))) << "an incomplete image never takes the name";
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("Work"))).entryList(QDir::Files).size(), 0);
 }
 
 TEST_F(LinkSim, DeviceFaultsSeenOnTheWire)
@@ -280,6 +297,7 @@ TEST_F(LinkSim, DeviceFaultsSeenOnTheWire)
         int keepAlives = 0;
         while (guard.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForAnswer(link);
             link.tick();
             if (link.Status() == 64 && link.queuedCount() == 0 && c.rule.command == CMD_ACK)
                 link.ReceiveFile(platform::appFile(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
@@ -304,4 +322,65 @@ TEST_F(LinkSim, AnotherDeviceNumberAndACloseRequestAreReported)
     ASSERT_TRUE(connectSim());
     ASSERT_TRUE(pumpUntil([this] { return ctl.IVRCloseFlag; }));
     EXPECT_EQ(ctl.a01_IVRNo(), QStringLiteral("002"));
+}
+
+// The device's answer and its close arrive together: the answer counts. A disconnect ends
+// cleanly; an image whose final answer came is complete.
+TEST_F(LinkSim, AnswerThenCloseIsAnAnswer)
+{
+    sim.addRule({CMD_DISCONNECT, 0, devicesim::Fault::AnswerThenClose});
+    ASSERT_TRUE(connectSim());
+    ctl.ConnectEnd();
+    ASSERT_TRUE(pumpUntil([this] { return ctl.Status() == 0 && has({0, 0, 0}); }));
+    EXPECT_EQ(events.mid(events.size() - 2), QList<Event>({{33, 0, 0}, {0, 0, 0}}));
+
+    events.clear();
+    sim.addRule({CMD_ACK, 5, devicesim::Fault::AnswerThenClose}); // the final acknowledgement
+    ASSERT_TRUE(connectSim());
+    ctl.ReceiveFile(platform::appFile(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
+    ASSERT_TRUE(pumpUntil([this] { return ctl.Status() == 0 && has({0, 0, 0}); }));
+    EXPECT_TRUE(has({146, 0xF0, 0}));
+    for (const Event &e : events)
+        EXPECT_NE(e.status, STATUS_ERROR) << e.error;
+    EXPECT_EQ(readFile(dir.file(QStringLiteral("Work/Touroku.dat"))), sim.image);
+    EXPECT_EQ(ctl.TransName(1), QStringLiteral("営業部"));
+}
+
+// Answers 9.8 s after their frame keep a transfer going; 10.2 s is a time-out (error 18).
+TEST_F(LinkSim, DelayedAnswersAgainstTheReplyLimit)
+{
+    const QString file = dir.file(QStringLiteral("image.dat"));
+    ASSERT_TRUE(writeFile(file, devicesim::defaultImage()));
+    for (const int delay : {9800, 10200}) {
+        devicesim::DeviceSim dev;
+        ASSERT_TRUE(dev.listen());
+        dev.addRule({CMD_SEND_TDATA, 0, devicesim::Fault::Delay, 0, 0, 1, delay});
+        dev.addRule({CMD_TDATA_BLOCK, 0, devicesim::Fault::Delay, 0, 0, -1, delay});
+        SocketControl link;
+        QList<Event> seen;
+        QObject::connect(&link, &SocketControl::OnStatusChanged, &link, [&](int s, int a, int e) { seen.append({s, a, e}); });
+        link.ConnectStart(QStringLiteral("127.0.0.1"), dev.port(), QStringLiteral("001"));
+        bool sent = false;
+        qsizetype before = 0;
+        auto ended = [&] { return sent && (link.Status() == 0 || seen.mid(before).contains({64, 0, 0})); };
+        for (int i = 0; i < 2000 && !ended(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForAnswer(link, &dev);
+            clock += kTickIntervalMs;
+            link.tick();
+            if (!sent && link.Status() == 65) {
+                link.SendFile(file, FILETYPE_TDATA_SEND);
+                sent = true;
+                before = seen.size();
+            }
+        }
+        if (delay == 9800) {
+            EXPECT_EQ(dev.image, devicesim::defaultImage());
+            EXPECT_EQ(seen.count({128, 0xF0, 0}), 5);
+            EXPECT_FALSE(seen.contains({240, 0, ERR_TIMEOUT}));
+        } else {
+            EXPECT_TRUE(seen.contains({240, 0, ERR_TIMEOUT}));
+            EXPECT_EQ(seen.count({128, 0xF0, 0}), 0);
+        }
+    }
 }

@@ -47,6 +47,28 @@ TEST(Cp932, CutNeverSplitsACharacter)
     EXPECT_EQ(cp::fixed(QStringLiteral("ab"), 4, ' '), QByteArray("ab  "));
 }
 
+// A byte that cannot start or end a pair becomes one U+FFFD; an ASCII byte after a lead byte is
+// never eaten with it.
+TEST(Cp932, InvalidBytesNeverSwallowAnAsciiByte)
+{
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const QChar bad(0xFFFD);
+    const Case cases[] = {
+        {QByteArray("\x81\x20\x42"), QString(bad) + QStringLiteral(" B")}, // lead, space, B
+        {QByteArray("\x81\x0A"), QString(bad) + QLatin1Char('\n')},         // lead, line feed
+        {QByteArray("A\x81"), QStringLiteral("A") + bad},                    // lead at the end
+        {QByteArray("\x85\x40x"), QString(bad) + QStringLiteral("@x")},      // unassigned row 85, trail '@'
+        {QByteArray("\xA0\x41"), QString(bad) + QStringLiteral("A")},        // 0xA0 is no character
+        {QByteArray("\x81\xFD\x41"), QString(bad) + QStringLiteral("A")},   // lead with a non-trail byte
+        {QByteArray("\x82\xA0\x20"), QStringLiteral("\u3042 ")},           // あ then a space: valid pair
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cp::decode(c.bytes), c.text) << c.bytes.toHex().toStdString();
+}
+
 TEST(Ini, SemanticsOfThePrivateProfileRoutines)
 {
     QTemporaryDir dir;

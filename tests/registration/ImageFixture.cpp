@@ -56,10 +56,19 @@ registration::ImageBytes ImageFixture::pack() const
     return image.ok() ? image.value() : registration::ImageBytes(registration::kImageSize, 0);
 }
 
+quint16 ImageFixture::sumOf(const registration::ImageBytes &image, int block)
+{
+    // The low 16 bits of the sum of the block's bytes 0-16381.
+    unsigned sum = 0;
+    for (int i = 0; i < 16382; ++i)
+        sum += image[std::size_t((block - 1) * 16384 + i)];
+    return quint16(sum % 65536);
+}
+
 void ImageFixture::fixSums(registration::ImageBytes &image)
 {
     for (int block = 1; block <= 4; ++block) {
-        const quint16 sum = TourokuClass::blockSum(image, block);
+        const quint16 sum = sumOf(image, block);
         image[block * registration::kBlockSize - 2] = std::uint8_t(sum & 0xFF);
         image[block * registration::kBlockSize - 1] = std::uint8_t(sum >> 8);
     }

@@ -26,6 +26,8 @@ public:
 
     // Packs Work.dat; fails the test on an error.
     registration::ImageBytes pack() const;
+    // The block sum as the test computes it, and the four sums written with it.
+    static quint16 sumOf(const registration::ImageBytes &image, int block);
     static void fixSums(registration::ImageBytes &image);
     static QByteArray readFile(const QString &path);
 

@@ -101,6 +101,31 @@ TEST(ImageCodec, callStopBits)
     EXPECT_EQ(d3, 15);
 }
 
+// Whatever the flags, packing what was read back gives the same bytes again (no destination 2
+// with 1->2 on and 2->3 off flipped on the second pack).
+TEST(ImageCodec, callStopBitsAreAFixpoint)
+{
+    using Set = void (*)(std::uint8_t &, std::uint8_t &, bool, bool);
+    for (const Set set : {Set(SetCallStop), Set(SetCallStop2)}) {
+        for (const int d2 : {12, 255}) {
+            for (const int d3 : {15, 255}) {
+                for (int flags = 0; flags < 4; ++flags) {
+                    std::uint8_t p2 = std::uint8_t(d2), p3 = std::uint8_t(d3);
+                    set(p2, p3, flags & 1, flags & 2);
+                    std::uint8_t r2 = p2, r3 = p3;
+                    bool c12 = false, c23 = false;
+                    GetCallStop(r2, r3, c12, c23);
+                    EXPECT_EQ(r2, d2);
+                    EXPECT_EQ(r3, d3);
+                    set(r2, r3, c12, c23);
+                    EXPECT_EQ(r2, p2) << d2 << " " << d3 << " flags " << flags;
+                    EXPECT_EQ(r3, p3) << d2 << " " << d3 << " flags " << flags;
+                }
+            }
+        }
+    }
+}
+
 TEST(ImageCodec, channelPairs)
 {
     EXPECT_EQ(EncodeChPair(215, 236), 0x1B);
@@ -131,10 +156,12 @@ TEST(ImageCodec, namesAreCutAt20Bytes)
     EXPECT_EQ(n.left(8).toHex(), QByteArray("8ef39574918b8cfb"));
     EXPECT_EQ(n.mid(8), QByteArray(12, '\0'));
     EXPECT_EQ(unpackName(reinterpret_cast<const std::uint8_t *>(n.constData())), QStringLiteral("受付窓口"));
-    // 19 single bytes and a double-byte character: its lead byte is the 20th byte.
+    // 19 single bytes and a double-byte character: the character does not fit and is left out
+    // whole, never half of it (which would read back as another text).
     const QByteArray cut = packName(QString(19, QLatin1Char('A')) + QStringLiteral("あ"));
-    EXPECT_EQ(cut.size(), 20);
-    EXPECT_EQ(quint8(cut.at(19)), 0x82);
+    EXPECT_EQ(cut, QByteArray(19, 'A') + '\0');
+    const QByteArray kana = packName(QStringLiteral("ｱ") + QString(10, QChar(0x3042))); // ｱ and 10 × あ: 21 bytes
+    EXPECT_EQ(kana.toHex(), QByteArray("b1") + QByteArray("82a0").repeated(9) + "00");
     // Trailing spaces stay.
     const QByteArray sp = packName(QStringLiteral("AB  "));
     EXPECT_EQ(unpackName(reinterpret_cast<const std::uint8_t *>(sp.constData())), QStringLiteral("AB  "));

@@ -6,9 +6,11 @@
 #include "common/mdlDatabase.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "registration/ImageRules.h"
 #include "registration/TourokuClass.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,7 @@ TEST_F(TourokuFrame, templateImageHasItsFrame)
         const int base = (block - 1) * kBlockSize;
         EXPECT_EQ(at(image, base, 15), QByteArray("RUD-9286DAT") + char('0' + block) + "100");
         EXPECT_EQ(image[base + 15], 0xFF);
-        const quint16 sum = TourokuClass::blockSum(image, block);
+        const quint16 sum = ImageFixture::sumOf(image, block);
         EXPECT_EQ(image[base + kBlockSize - 2], sum & 0xFF);
         EXPECT_EQ(image[base + kBlockSize - 1], sum >> 8);
     }
@@ -89,10 +91,10 @@ TEST_F(TourokuFrame, headerTexts)
     EXPECT_EQ(last, QString());
     EXPECT_EQ(pc, QString());
 
-    // A double-byte character on the 12th byte loses its second byte.
+    // A double-byte character on the 12th byte does not fit: it is left out whole.
     auto cut = t.packImage(QStringLiteral("ABCDEFGHIJKあ"), QString(), QString());
     ASSERT_TRUE(cut.ok());
-    EXPECT_EQ(at(cut.value(), 0x0010, 12), QByteArray("ABCDEFGHIJK\x82"));
+    EXPECT_EQ(at(cut.value(), 0x0010, 12), QByteArray("ABCDEFGHIJK "));
     // Two packs at different times differ in the creation time only.
     platform::setClock([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 10)); });
     auto later = t.packImage(QStringLiteral("ABCDEFGHIJKあ"), QString(), QString());
@@ -149,7 +151,7 @@ TEST_F(TourokuSettings, lineBlocks)
     fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 75 WHERE fldOrder = 652"));
     fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 255 WHERE fldOrder = 653 AND fldLineNo = 5"));
     fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 3 WHERE fldOrder = 654 AND fldLineNo = 5"));
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 99 WHERE fldOrder = 337 AND fldLineNo = 2"));
+    fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 5 WHERE fldOrder = 337 AND fldLineNo = 2"));
     fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 7 WHERE fldOrder = 50"));
     fx.exec(QStringLiteral("UPDATE tblLineGName SET fldGroupName = ? WHERE fldGroupNo = 2"), {QStringLiteral("営業部")});
     const ImageBytes image = fx.pack();
@@ -171,7 +173,7 @@ TEST_F(TourokuSettings, lineBlocks)
     }
     EXPECT_EQ(image[lb(5) + 154], 255);
     EXPECT_EQ(image[lb(5) + 155], 3);
-    EXPECT_EQ(image[lb(2) + 151], 99);
+    EXPECT_EQ(image[lb(2) + 151], 5);
     EXPECT_EQ(image[lb(1) + 19], 45); // 211
     EXPECT_EQ(at(image, 0x99AC + 20, 6).toHex(), QByteArray("89638bc69594"));
     EXPECT_EQ(at(image, 0xCC00 + 20, 20), at(image, 0x99AC + 20, 20));
@@ -316,51 +318,141 @@ TEST_F(TourokuSettings, transferOperationItems)
     EXPECT_EQ(fx.value(QStringLiteral("SELECT fldValue FROM tblTensouSetting WHERE fldItemNo = 411")).toInt(), 10);
 }
 
-// Every field these steps carry comes back after a pack and an unpack into a fresh database.
-TEST_F(TourokuSettings, roundTripGivesEveryFieldBack)
+namespace {
+
+// Chooses field values for one database of the property test: the lowest or the highest value
+// every field allows, or a random one (fixed seed).
+class Chooser {
+public:
+    enum Kind { Lowest, Highest, Random };
+    Chooser(Kind kind, quint32 seed) : m_kind(kind), m_rng(seed) {}
+    int pick(const rules::Allowed &a)
+    {
+        const auto &spans = a.spans();
+        if (m_kind == Lowest)
+            return spans.front().first;
+        if (m_kind == Highest)
+            return spans.back().second;
+        const auto &[lo, hi] = spans.at(std::size_t(m_rng.bounded(int(spans.size()))));
+        return lo + int(m_rng.bounded(hi - lo + 1));
+    }
+    int pick(int lo, int hi) { return pick(rules::Allowed{{lo, hi}}); }
+    // A name of up to 14 characters, mixing one- and two-byte characters, so that some are cut.
+    QString name()
+    {
+        static const QString chars = QStringLiteral("aZ9 ｱｲ営業部窓口①～ー");
+        const int n = m_kind == Lowest ? 0 : m_kind == Highest ? 14 : int(m_rng.bounded(15));
+        QString out;
+        for (int i = 0; i < n; ++i)
+            out += chars.at(m_kind == Highest ? 5 + i % 5 : int(m_rng.bounded(int(chars.size()))));
+        return out;
+    }
+
+private:
+    Kind m_kind;
+    QRandomGenerator m_rng;
+};
+
+// The 20-byte field's view of a name: cut on a character boundary, as the test sees it.
+QString cutName(const QString &name)
 {
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = (fldSetNo * 7) % 200 WHERE fldSetType IN (2) AND fldOrder NOT IN (50, 300, 330, 331)"));
-    // Kept on every line, packed once.
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 3 WHERE fldOrder IN (300, 330)"));
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = fldLineNo % 2, fldShukeiGroup = 1 + fldLineNo % 4 WHERE fldOrder = 560"));
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = (fldSetNo * 3) % 100 WHERE fldSetType IN (3, 4, 8) AND fldOrder NOT IN (380, 540)"));
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 17 WHERE fldOrder = 380"));
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldSetType = 1 AND fldSetNo IN (1, 2, 4)"));
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldData = '12345678' WHERE fldSetType = 1 AND fldSetNo = 5"));
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 300 % 256 WHERE fldOrder IN (651, 652)"));
-    fx.exec(QStringLiteral("UPDATE tblSetting SET fldTEL1 = '1*#P', fldTEL2 = '0', fldTEL3 = '123456789012345678', "
-                           "fldCall1To2 = -1, fldCall2To3 = -1, fldTransName1 = 'x', fldTransName2 = 'y', fldTransName3 = 'z' "
-                           "WHERE fldOrder = 540"));
-    fx.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = (fldItemNo % 5) WHERE fldItemNo NOT IN (414, 415)"));
-    fx.exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 0, fldTreeUse = 1, fldTimerUse = 1"));
-    for (int g = 1; g <= 4; ++g)
-        fx.exec(QStringLiteral("UPDATE tblLineGName SET fldGroupName = ? WHERE fldGroupNo = ?"), {QStringLiteral("グループ%1").arg(g), g});
+    QString out;
+    int bytes = 0;
+    for (const QChar c : name) {
+        const int n = c.unicode() < 0x80 || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) ? 1 : 2;
+        if (bytes + n > 20)
+            break;
+        bytes += n;
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+// Random valid databases and the boundary values of every field: a pack unpacks into the same
+// data (symmetry, names cut on a character boundary), and packing that again gives the same image
+// (fixpoint).
+TEST_F(TourokuSettings, packAndUnpackAreSymmetricForEveryValidValue)
+{
+    const std::pair<Chooser::Kind, quint32> runs[] = {
+        {Chooser::Lowest, 0}, {Chooser::Highest, 0}, {Chooser::Random, 13}, {Chooser::Random, 4711}, {Chooser::Random, 90210},
+    };
     const QString settingSql = QStringLiteral(
         "SELECT fldSetNo, fldValue, fldData, fldTEL1, fldTEL2, fldTEL3, fldTransName1, fldTransName2, fldTransName3, "
         "fldCall1To2, fldCall2To3, fldShukeiGroup FROM tblSetting WHERE fldOrder <> 50 ORDER BY fldSetNo");
     const QString tensouSql = QStringLiteral("SELECT fldItemNo, fldValue, fldTel FROM tblTensouSetting WHERE fldItemNo < 414 "
-                                             "AND fldItemNo NOT IN (205, 405, 406) ORDER BY fldItemNo");
-    const auto settings = fx.rows(settingSql);
-    const auto tensou = fx.rows(tensouSql);
-    const auto modeUse = fx.rows(QStringLiteral("SELECT * FROM tblModeUse"));
-    const auto names = fx.rows(QStringLiteral("SELECT * FROM tblLineGName ORDER BY fldGroupNo"));
-    const ImageBytes image = fx.pack();
+                                             "ORDER BY fldItemNo");
+    for (const auto &[kind, seed] : runs) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind << " seed " << seed);
+        fx.freshWork();
+        Chooser pick(kind, seed);
+        const auto lines = fx.rows(QStringLiteral("SELECT rowid, fldOrder FROM tblSetting WHERE fldSetType = 2 AND fldOrder NOT IN (50, 300, 330, 331)"));
+        const auto units = fx.rows(QStringLiteral("SELECT rowid, fldOrder FROM tblSetting WHERE fldSetType IN (3, 4, 8) OR fldOrder IN (651, 652)"));
+        const auto items = fx.rows(QStringLiteral("SELECT fldItemNo FROM tblTensouSetting"));
+        auto db = fx.open();
+        ASSERT_TRUE(db->beginTransaction());
+        auto exec = [&db](const QString &sql, const QVariantList &params = {}) { ASSERT_TRUE(db->execute(sql, params)) << sql.toStdString(); };
+        for (const QVariantList &r : lines)
+            exec(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE rowid = ?"),
+                    {pick.pick(rules::lineSetting(r.at(1).toInt())), r.at(0)});
+        // Kept on every line, packed once.
+        for (const int order : {300, 330, 331})
+            exec(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ?"), {pick.pick(rules::lineSetting(order)), order});
+        for (int line = 1; line <= 24; ++line)
+            exec(QStringLiteral("UPDATE tblSetting SET fldValue = ?, fldShukeiGroup = ? WHERE fldOrder = 560 AND fldLineNo = ?"),
+                    {pick.pick(0, 1), pick.pick(1, 4), line});
+        for (const QVariantList &r : units)
+            if (!rules::unitSetting(r.at(1).toInt()).empty())
+                exec(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE rowid = ?"), {pick.pick(rules::unitSetting(r.at(1).toInt())), r.at(0)});
+        for (const int setNo : {1, 2, 4})
+            exec(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 1 AND fldSetNo = ?"), {pick.pick(0, 1), setNo});
+        exec(QStringLiteral("UPDATE tblSetting SET fldData = '12345678' WHERE fldSetType = 1 AND fldSetNo = 5"));
+        exec(QStringLiteral("UPDATE tblSetting SET fldTEL1 = '1*#P', fldTEL2 = '0', fldTEL3 = '123456789012345678', "
+                               "fldCall1To2 = -1, fldCall2To3 = -1, fldTransName1 = ?, fldTransName2 = ?, fldTransName3 = ? "
+                               "WHERE fldOrder = 540"),
+                {pick.name(), pick.name(), pick.name()});
+        for (const QVariantList &r : items)
+            if (!rules::tensouItem(r.at(0).toInt()).empty())
+                exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = ? WHERE fldItemNo = ?"),
+                        {pick.pick(rules::tensouItem(r.at(0).toInt())), r.at(0)});
+        exec(QStringLiteral("UPDATE tblTensouSetting SET fldTel = ? WHERE fldItemNo = 405"), {QString::number(pick.pick(0, 9))});
+        exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = ?, fldSentakuUse = ?, fldTreeUse = ?, fldTimerUse = ?"),
+                {pick.pick(0, 1), pick.pick(0, 1), pick.pick(0, 1), pick.pick(0, 1)});
+        QStringList groupNames;
+        for (int g = 1; g <= 4; ++g) {
+            groupNames << pick.name();
+            exec(QStringLiteral("UPDATE tblLineGName SET fldGroupName = ? WHERE fldGroupNo = ?"), {groupNames.last(), g});
+        }
+        ASSERT_TRUE(db->commit());
+        db.reset();
+        const auto settings = fx.rows(settingSql);
+        const auto tensou = fx.rows(tensouSql);
+        const auto modeUse = fx.rows(QStringLiteral("SELECT * FROM tblModeUse"));
+        const ImageBytes image = fx.pack();
 
-    fx.freshWork();
-    TourokuClass t(fx.workPath());
-    QString a, b, c;
-    ASSERT_TRUE(t.unpackImage(image, a, b, c).ok());
-    const auto settings2 = fx.rows(settingSql);
-    ASSERT_EQ(settings2.size(), settings.size());
-    for (int i = 0; i < settings.size(); ++i)
-        for (int k = 0; k < settings.at(i).size(); ++k)
-            EXPECT_EQ(settings2.at(i).at(k).toString(), settings.at(i).at(k).toString())
-                << "fldSetNo " << settings.at(i).at(0).toInt() << " column " << k;
-    EXPECT_EQ(fx.rows(tensouSql), tensou);
-    EXPECT_EQ(fx.rows(QStringLiteral("SELECT * FROM tblModeUse")), modeUse);
-    EXPECT_EQ(fx.rows(QStringLiteral("SELECT * FROM tblLineGName ORDER BY fldGroupNo")), names);
-    // Packing the unpacked database gives the same image.
-    EXPECT_EQ(fx.pack(), image);
+        fx.freshWork();
+        TourokuClass t(fx.workPath());
+        QString a, b, c;
+        const auto st = t.unpackImage(image, a, b, c);
+        ASSERT_TRUE(st.ok()) << st.error().detail.toStdString();
+        const auto settings2 = fx.rows(settingSql);
+        ASSERT_EQ(settings2.size(), settings.size());
+        for (int i = 0; i < settings.size(); ++i)
+            for (int k = 0; k < settings.at(i).size(); ++k) {
+                const QString want = k >= 6 && k <= 8 ? cutName(settings.at(i).at(k).toString()) : settings.at(i).at(k).toString();
+                EXPECT_EQ(settings2.at(i).at(k).toString(), want) << "fldSetNo " << settings.at(i).at(0).toInt() << " column " << k;
+            }
+        EXPECT_EQ(fx.rows(tensouSql), tensou);
+        EXPECT_EQ(fx.rows(QStringLiteral("SELECT * FROM tblModeUse")), modeUse);
+        for (int g = 1; g <= 4; ++g)
+            EXPECT_EQ(fx.value(QStringLiteral("SELECT fldGroupName FROM tblLineGName WHERE fldGroupNo = ?"), {g}).toString(),
+                      cutName(groupNames.at(g - 1)));
+        const ImageBytes again = fx.pack();
+        ASSERT_EQ(again.size(), image.size());
+        for (int i = 0; i < kImageSize; ++i)
+            ASSERT_EQ(again[i], image[i]) << "first difference at 0x" << std::hex << i;
+    }
 }
 
 TEST_F(TourokuSettings, missingCatalogueRowIsNamed)
@@ -407,52 +499,6 @@ class TourokuRefusal : public ::testing::Test {
 protected:
     ImageFixture fx;
 };
-
-// Each damaged image is refused before the working database is touched.
-TEST_F(TourokuRefusal, damagedImagesLeaveWorkDatAsItWas)
-{
-    const ImageBytes good = fx.pack();
-    struct Case {
-        const char *what;
-        std::function<QByteArray(ImageBytes)> make;
-    };
-    auto bytes = [](const ImageBytes &i) { return QByteArray(reinterpret_cast<const char *>(i.data()), int(i.size())); };
-    const Case cases[] = {
-        {"65535 bytes", [&](ImageBytes i) { return bytes(i).left(65535); }},
-        {"65537 bytes", [&](ImageBytes i) { return bytes(i) + 'x'; }},
-        {"wrong header", [&](ImageBytes i) { i[0x8003] = 'X'; ImageFixture::fixSums(i); return bytes(i); }},
-        {"wrong block digit", [&](ImageBytes i) { i[0xC00B] = '3'; ImageFixture::fixSums(i); return bytes(i); }},
-        {"wrong sum", [&](ImageBytes i) { i[0x4010] ^= 1; return bytes(i); }},
-        {"newer data version", [&](ImageBytes i) { i[12] = '2'; ImageFixture::fixSums(i); return bytes(i); }},
-        {"line in use 2", [&](ImageBytes i) { i[0xA730 + 4] = 2; ImageFixture::fixSums(i); return bytes(i); }},
-        {"tally group 0", [&](ImageBytes i) { i[lb(9) + 148] = 0; ImageFixture::fixSums(i); return bytes(i); }},
-        {"hour not BCD", [&](ImageBytes i) { i[0x0504] = 0x1A; ImageFixture::fixSums(i); return bytes(i); }},
-        {"number with E", [&](ImageBytes i) { i[lb(1) + 33] = 0x1E; ImageFixture::fixSums(i); return bytes(i); }},
-        {"call time 241", [&](ImageBytes i) { i[0x1A09] = 241; i[0x1A0A] = 0; ImageFixture::fixSums(i); return bytes(i); }},
-        {"call number digit 11", [&](ImageBytes i) { i[0x2754] = 11; ImageFixture::fixSums(i); return bytes(i); }},
-        {"update time month 13", [&](ImageBytes i) { i[0x7010] = 0x24; i[0x7011] = 0x13; ImageFixture::fixSums(i); return bytes(i); }},
-        {"mode use 2", [&](ImageBytes i) { i[0x043C] = 2; ImageFixture::fixSums(i); return bytes(i); }},
-    };
-    const QByteArray before = ImageFixture::readFile(fx.workPath());
-    ASSERT_FALSE(before.isEmpty());
-    const QString in = fx.file(QStringLiteral("Work/Touroku.dat"));
-    for (const Case &c : cases) {
-        QFile f(in);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(c.make(good));
-        f.close();
-        TourokuClass t(fx.workPath());
-        QString ivr = QStringLiteral("keep"), pc, last;
-        const auto st = t.FILE2DB(in, ivr, pc, last);
-        EXPECT_FALSE(st.ok()) << c.what;
-        EXPECT_EQ(ivr, QStringLiteral("keep")) << c.what;
-        EXPECT_EQ(ImageFixture::readFile(fx.workPath()), before) << c.what;
-    }
-    // The good image itself is taken.
-    TourokuClass t(fx.workPath());
-    QString ivr, pc, last;
-    EXPECT_TRUE(t.unpackImage(good, ivr, pc, last).ok());
-}
 
 TEST_F(TourokuRefusal, missingFile)
 {

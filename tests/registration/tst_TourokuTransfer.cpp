@@ -478,10 +478,17 @@ TEST_F(TourokuTransfer, deviceMadeImage)
 {
     ImageBytes image = ImageFixture::blankImage();
     std::fill_n(image.begin() + 0x1736, 180, 0x00); // no select numbers
-    // Every line: in use, group 1, settings bytes as the template has them is not needed: give values.
+    // The device keeps the factory settings: the line, unit and operation setting bytes of the
+    // template's image.
+    const ImageBytes factory = fx.pack();
+    const std::pair<int, int> settingAreas[] = {{0x0500, 0x20}, {0x0600, 176 * 24}, {0x1680, 0x41}, {0x16E0, 5},
+                                                {0x1700, 14},   {0x19C0, 20},       {0x1A00, 16},   {0x2750, 16},
+                                                {0xA718, 24},   {0xCA00, 0x13}};
+    for (const auto &[from, len] : settingAreas)
+        std::copy_n(factory.begin() + from, len, image.begin() + from);
+    // Every line: in use, group 1.
     for (int line = 1; line <= 24; ++line) {
-        std::fill_n(image.begin() + lb(line), 30, 1);
-        std::fill_n(image.begin() + lb(line) + 143, 13, 1);
+        image[lb(line) + 148] = 1;
         image[lb(line) + 60] = 0xFF;
         image[lb(line) + 110] = 0xFF;
         image[lb(line) + 90] = 0xFF;
@@ -573,27 +580,79 @@ TEST_F(TourokuTransfer, deviceMadeImage)
     EXPECT_EQ(fx.value(QStringLiteral("SELECT fldComment FROM tblMessage WHERE fldCh = 1")).toString(), QString());
 }
 
-// Images that would unpack into data the packer then refuses are refused up front.
-TEST_F(TourokuTransfer, refusedBeforeUnpacking)
+// Every image FILE2DB refuses, damaged or holding data the packer would refuse, in one table: the
+// detail names the fault, and Work.dat stays byte for byte as it was.
+TEST_F(TourokuTransfer, refusedImagesLeaveWorkDatAsItWas)
 {
     fx.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (5, 'x', '0527', 0, 1)"));
     fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 4 WHERE fldTreeNo = 1 AND fldGroupNo = 1 AND fldPatternNo = 0 AND fldStepNo = 0"));
     fx.exec(QStringLiteral("UPDATE tblTree SET fldMode = 1 WHERE fldTreeNo = 1 AND fldGroupNo = 1 AND fldPatternNo = 2 AND fldStepNo = 0"));
+    fx.exec(QStringLiteral("UPDATE tblDayStep SET fldHour = 9 WHERE fldPatternNo = 2 AND fldHour = 0 AND fldMinute = 0"));
+    fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (2, 8, 0, 1)"));
+    fx.exec(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName) VALUES (12, 1, 'a')"));
+    fx.exec(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName) VALUES (12, 2, 'b')"));
     const ImageBytes good = fx.pack();
+    const int rules = [&] {
+        int n = 0;
+        while (n < 25 && good[std::size_t(0x8012 + n)] != 0xFF)
+            ++n;
+        return n;
+    }();
+    ASSERT_GE(rules, 2);
     struct Case {
         const char *what;
         std::function<void(ImageBytes &)> change;
         const char *detail;
+        bool keepSums = false; // the change is to the sums or the size itself
     };
-    auto set = [](int offset, std::uint8_t value) { return [=](ImageBytes &i) { i[offset] = value; }; };
-    auto daystep = [](std::uint8_t hour, std::uint8_t mode) {
+    auto set = [](int offset, std::uint8_t value) { return [=](ImageBytes &i) { i[std::size_t(offset)] = value; }; };
+    auto word = [](int offset, int value) {
         return [=](ImageBytes &i) {
-            i[0x5A13] = hour;
-            i[0x5A14] = 0x00;
-            i[0x5A15] = mode;
+            i[std::size_t(offset)] = std::uint8_t(value & 0xFF);
+            i[std::size_t(offset) + 1] = std::uint8_t(value >> 8);
         };
     };
+    // Step s of day pattern 1: BCD hour and minute, mode.
+    auto step = [](int s, std::uint8_t hour, std::uint8_t minute, std::uint8_t mode) {
+        return [=](ImageBytes &i) {
+            const std::size_t at = std::size_t(0x5A10 + 3 * (s - 1));
+            i[at] = hour;
+            i[at + 1] = minute;
+            i[at + 2] = mode;
+        };
+    };
+    const int lastRule = rules - 1;
     const Case cases[] = {
+        // The frame.
+        {"65535 bytes", [](ImageBytes &i) { i.pop_back(); }, "bytes", true},
+        {"65537 bytes", [](ImageBytes &i) { i.push_back(0); }, "bytes", true},
+        {"wrong header", set(0x8003, 'X'), "no block header"},
+        {"wrong block digit", set(0xC00B, '3'), "block number"},
+        {"wrong sum", [](ImageBytes &i) { i[0x4010] ^= 1; }, "block sum", true},
+        {"newer data version", [](ImageBytes &i) { for (int b = 0; b < 4; ++b) i[std::size_t(b * 16384 + 12)] = '2'; }, "newer"},
+        {"data version of block 3 differs", set(0x8000 + 13, '1'), "data version differs"},
+        {"data version not a digit", [](ImageBytes &i) { for (int b = 0; b < 4; ++b) i[std::size_t(b * 16384 + 12)] = 'A'; }, "not readable"},
+        // Settings.
+        {"line in use 2", set(0xA730 + 4, 2), "in-use byte"},
+        {"tally group 0", set(lb(9) + 148, 0), "tally group"},
+        {"tally start hour not BCD", set(0x0504, 0x1A), "BCD"},
+        {"tally start hour 24", set(0x0504, 0x24), "setting 380"},
+        {"connection kind 200", set(0xA718 + 6, 200), "setting 30"},
+        {"connection type 9", set(0x169E, 9), "setting 300"},
+        {"manual mode 33", set(0x050D, 33), "setting 570"},
+        {"dial tone delay 14", set(lb(2) + 4, 14), "setting 70"},
+        {"number with E", set(lb(1) + 33, 0x1E), "dial string"},
+        {"call time 241", word(0x1A09, 241), "transfer setting 310"},
+        {"call time 5", word(0x1A09, 5), "transfer setting 310"},
+        {"voice-warp time 101", word(0x2759, 101), "transfer setting 409"},
+        {"ring tone 7", set(0x170B, 7), "transfer setting 110"},
+        {"message repeat 9", set(0x170C, 9), "transfer setting 111"},
+        {"traffic tally 5", set(0x275F, 5), "transfer setting 413"},
+        {"second message 1000", word(0x275C, 1000), "transfer setting 411"},
+        {"call number digit 11", set(0x2754, 11), "no dial digit"},
+        {"update time month 13", [](ImageBytes &i) { i[0x7010] = 0x24; i[0x7011] = 0x13; }, "no date and time"},
+        {"mode use 2", set(0x043C, 2), "mode use"},
+        // Transfer.
         {"tree mode 0 on a laid second-level box", set(0x1A24 + 1, 0), "mode 0"},
         {"tree mode 0 on a first-level box", set(0x1A12 + 4, 0), "mode 0"},
         {"header mode 1", set(0x1A10, 1), "header mode"},
@@ -606,24 +665,125 @@ TEST_F(TourokuTransfer, refusedBeforeUnpacking)
         {"destination 120 after a stop bit", set(0x444C + 1, 0x80 | 120), "destination"},
         {"direct call nibble 13", set(0x19D6, 0xD0), "channel pair"},
         {"select number P", set(0x1736, 0x0D), "select number"},
-        {"day step hour 24", daystep(0x24, 1), "time of day"},
-        {"day step mode 33", daystep(0x08, 33), "operation mode"},
+        // Names: half a character, a byte that starts no character.
+        {"name ending in a lead byte", [](ImageBytes &i) { i[0x99FC + 80] = 'A'; i[0x99FC + 81] = 0x82; }, "name at 0x9a4c"},
+        {"name with 0x80", set(0xA1CC, 0x80), "name at 0xa1cc"},
+        // Day patterns.
+        {"day step hour 24", step(2, 0x24, 0x00, 1), "time of day"},
+        {"day step mode 33", step(2, 0x08, 0x00, 33), "operation mode"},
+        {"first step at 0:30", step(1, 0x00, 0x30, 0), "first step"},
+        {"two steps at 8:00", [&](ImageBytes &i) { step(2, 0x08, 0, 1)(i); step(3, 0x08, 0, 2)(i); }, "does not follow"},
+        {"steps out of order", [&](ImageBytes &i) { step(2, 0x09, 0, 1)(i); step(3, 0x08, 0, 2)(i); }, "does not follow"},
+        {"a second 0:00 step", [&](ImageBytes &i) { step(1, 0, 0, 1)(i); step(2, 0, 0, 2)(i); }, "does not follow"},
+        {"30 steps, the first at 1:00",
+         [&](ImageBytes &i) {
+             for (int s = 1; s <= 30; ++s)
+                 step(s, std::uint8_t(s / 10 * 16 + s % 10), 0, 1)(i);
+         },
+         "first step"},
         {"calendar day 31", set(0x6611 + 3, 31), "schedule 31"},
+        // Holidays.
         {"holiday day code 40", set(0x802B, 40), "holiday rule"},
+        {"holiday weekday 8", set(0x802B, 48), "holiday rule"},
+        {"holiday weekday 9", set(0x802B, 59), "holiday rule"},
+        {"holiday weekday 0", set(0x802B, 60), "holiday rule"},
         {"holiday month 14", set(0x8012, 14), "holiday rule"},
+        {"the same holiday rule twice",
+         [=](ImageBytes &i) {
+             i[std::size_t(0x8012 + lastRule)] = i[0x8012];
+             i[std::size_t(0x802B + lastRule)] = i[0x802B];
+         },
+         "given twice"},
         {"base year not BCD", set(0x6610, 0x2A), "base year"},
     };
+    const QByteArray before = ImageFixture::readFile(fx.workPath());
+    ASSERT_FALSE(before.isEmpty());
+    const QString in = fx.file(QStringLiteral("Work/Touroku.dat"));
     for (const Case &c : cases) {
         ImageBytes image = good;
         c.change(image);
-        const QString detail = refused(image);
-        EXPECT_FALSE(detail.isEmpty()) << c.what;
-        EXPECT_TRUE(detail.contains(QLatin1String(c.detail))) << c.what << ": " << detail.toStdString();
+        if (!c.keepSums)
+            ImageFixture::fixSums(image);
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reinterpret_cast<const char *>(image.data()), qint64(image.size()));
+        f.close();
+        TourokuClass t(fx.workPath());
+        QString ivr = QStringLiteral("keep"), pc, last;
+        const auto st = t.FILE2DB(in, ivr, pc, last);
+        ASSERT_FALSE(st.ok()) << c.what;
+        EXPECT_TRUE(st.error().detail.contains(QLatin1String(c.detail))) << c.what << ": " << st.error().detail.toStdString();
+        EXPECT_EQ(st.error().code == TourokuClass::ErrNewerData, QByteArray(c.what) == "newer data version") << c.what;
+        EXPECT_EQ(ivr, QStringLiteral("keep")) << c.what;
+        EXPECT_EQ(ImageFixture::readFile(fx.workPath()), before) << c.what;
     }
-    // An unused telephone field of 0xFF bytes is simply no entry.
+    // The good image itself is taken, and so is an unused telephone field of 0xFF bytes.
     ImageBytes image = good;
     std::fill_n(image.begin() + 0x4074 + 9 * 9, 9, 0xFF);
     EXPECT_TRUE(refused(image).isEmpty());
+    EXPECT_TRUE(refused(good).isEmpty());
+}
+
+// The pack refuses what the unpack would refuse: no image goes out that cannot be read back.
+TEST_F(TourokuTransfer, packRefusesWhatTheUnpackRefuses)
+{
+    const QString cases[] = {
+        QStringLiteral("UPDATE tblSetting SET fldValue = 24 WHERE fldOrder = 380"),
+        QStringLiteral("UPDATE tblTensouSetting SET fldValue = 300 WHERE fldItemNo = 108"),
+        QStringLiteral("UPDATE tblTensouSetting SET fldValue = -5 WHERE fldItemNo = 409"),
+        QStringLiteral("UPDATE tblTensouSetting SET fldValue = 7 WHERE fldItemNo = 110"),
+        QStringLiteral("UPDATE tblSetting SET fldValue = 200 WHERE fldOrder = 30 AND fldLineNo = 7"),
+        QStringLiteral("UPDATE tblSetting SET fldValue = 9 WHERE fldOrder = 300"),
+        QStringLiteral("UPDATE tblSetting SET fldValue = 33 WHERE fldOrder = 570"),
+        QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (3, 8, 0, 33)"),
+        QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (3, 8, 0, 1), (3, 8, 0, 2)"),
+        QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (3, 0, 0, 1), (3, 0, 0, 2)"),
+        QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName) VALUES (5, 48, 'x')"),
+    };
+    for (const QString &sql : cases) {
+        fx.freshWork();
+        fx.exec(sql);
+        TourokuClass t(fx.workPath());
+        const auto st = t.packImage(QString(), QString(), QString());
+        EXPECT_FALSE(st.ok()) << sql.toStdString();
+    }
+}
+
+// Images of step times at 0:00 and of patterns full to their last slot pack back as they came.
+TEST_F(TourokuTransfer, dayStepSlotsAreAFixpoint)
+{
+    // Pattern 4: 29 steps after 0:00 mode 0; pattern 5: 0:00 mode 32 and 29 steps after it.
+    for (int k = 1; k <= 29; ++k) {
+        fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (4, ?, ?, 1)"), {k / 2, k % 2 * 30});
+        fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (5, ?, ?, 2)"), {k / 2, k % 2 * 30});
+    }
+    fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (5, 0, 0, 32)"));
+    const ImageBytes first = fx.pack();
+    EXPECT_EQ(first[0x5A10 + 90 * 4 + 2], 32);
+    EXPECT_EQ(first[0x5A10 + 90 * 3 + 87], 0x14) << "step 30 of pattern 4 at 14:30";
+    const ImageBytes second = unpackAndRepack(first);
+    for (int i = 0; i < kImageSize; ++i)
+        ASSERT_EQ(second[i], first[i]) << "first difference at 0x" << std::hex << i;
+    EXPECT_EQ(intValue(QStringLiteral("SELECT count(*) FROM tblDayStep WHERE fldPatternNo = 5")), 30);
+}
+
+// A selection step marked in use without a destination does not make its pattern in use, so
+// every pack gives the same pattern byte; destination 2 none with 1->2 on and 2->3 off likewise.
+TEST_F(TourokuTransfer, selectionBytesAreAFixpoint)
+{
+    fx.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (5, 'x', '0527', 0, 1)"));
+    fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldUse = -1, fldTransNo1 = 255 WHERE fldGroupNo = 3 AND fldStepNo = 2"));
+    fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldUse = -1, fldTransNo1 = 5, fldTransNo2 = 255, fldTransNo3 = 5, "
+                           "fldCall1To2 = -1, fldCall2To3 = 0 WHERE fldGroupNo = 4 AND fldStepNo = 1"));
+    const ImageBytes first = fx.pack();
+    EXPECT_EQ(first[0x0442 + 2], 0);
+    EXPECT_EQ(first[0x0442 + 3], 1);
+    EXPECT_EQ(first[0x444C + 27 * 3 + 2], 0x85);
+    const ImageBytes second = unpackAndRepack(first);
+    for (int i = 0; i < kImageSize; ++i)
+        ASSERT_EQ(second[i], first[i]) << "first difference at 0x" << std::hex << i;
+    const ImageBytes third = unpackAndRepack(second);
+    EXPECT_EQ(third, second);
 }
 
 } // namespace

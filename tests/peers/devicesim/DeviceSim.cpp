@@ -1,5 +1,6 @@
 #include "DeviceSim.h"
 
+#include "platform/Clock.h"
 #include "platform/Cp932.h"
 
 #include <QHostAddress>
@@ -239,9 +240,54 @@ struct DeviceSim::Session {
     QList<QByteArray> recvBlocks;
 };
 
-DeviceSim::DeviceSim(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+DeviceSim::DeviceSim(QObject *parent) : QObject(parent), m_server(new QTcpServer(this)), m_heldTimer(new QTimer(this))
 {
     connect(m_server, &QTcpServer::newConnection, this, &DeviceSim::onConnection);
+    m_heldTimer->setInterval(1);
+    connect(m_heldTimer, &QTimer::timeout, this, &DeviceSim::sendHeld);
+}
+
+// A mode whose kind the image does not use is not registered (answer 0xF9); standby always is.
+bool DeviceSim::modeInUse(int mode) const
+{
+    int use = -1; // index into the eight mode-use bytes at 0x043A
+    if (mode >= 1 && mode <= 20)
+        use = 1;
+    else if (mode == 48 || mode == 49)
+        use = 2;
+    else if (mode == 32)
+        use = 3;
+    else if (mode >= 64 && mode <= 163)
+        use = 4;
+    else if (mode == 176)
+        use = 5;
+    else if (mode >= 192 && mode <= 201)
+        use = 6;
+    return use < 0 || (image.size() == kImageSize && image[0x043A + use] == 1);
+}
+
+qint64 DeviceSim::nextHeldDue() const
+{
+    qint64 due = -1;
+    for (const Held &h : m_held)
+        due = due < 0 ? h.due : qMin(due, h.due);
+    return due;
+}
+
+void DeviceSim::sendHeld()
+{
+    const qint64 now = platform::tickMs();
+    for (qsizetype i = 0; i < m_held.size();) {
+        if (m_held[i].due > now) {
+            ++i;
+            continue;
+        }
+        const Held h = m_held.takeAt(i);
+        if (h.socket)
+            h.socket->write(h.bytes);
+    }
+    if (m_held.isEmpty())
+        m_heldTimer->stop();
 }
 
 DeviceSim::~DeviceSim()
@@ -366,7 +412,7 @@ void DeviceSim::handle(Session *s, const QByteArray &frame)
     case 0x02: answer = 0x02; break;
     case 0x0F: break;
     case 0x10:
-        if (validMode(param))
+        if (validMode(param) && modeInUse(param))
             info.actMode = param;
         else
             answer = 0xF9;
@@ -505,6 +551,17 @@ void DeviceSim::sendAnswer(Session *s, quint8 code, const std::optional<Rule> &r
 
     if (rule && rule->fault == Fault::Double) {
         s->socket->write(f + f);
+        return;
+    }
+    if (rule && rule->fault == Fault::Delay) {
+        m_held.append({s->socket, f, platform::tickMs() + rule->delayMs});
+        m_heldTimer->start();
+        return;
+    }
+    if (rule && rule->fault == Fault::AnswerThenClose) {
+        // The answer and the close leave together: the PC finds both in one look.
+        s->socket->write(f);
+        s->socket->disconnectFromHost();
         return;
     }
     if (rule && rule->fault == Fault::Split && rule->pieces > 1) {

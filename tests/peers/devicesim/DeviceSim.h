@@ -12,6 +12,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 // The simulated device: a TCP server on the loopback address that speaks the device's side of
 // the LAN protocol. Runs inside tests as a library and on its own as the devicesim program.
@@ -89,6 +90,8 @@ enum class Fault {
     Double,      // act, send the answer twice in one write
     Drop,        // close the connection instead of answering
     WrongFileNo, // data answer with FileNo one too high
+    AnswerThenClose, // act, answer, then close the connection
+    Delay,       // act, answer delayMs later on the tick clock (platform::tickMs)
 };
 
 struct Rule {
@@ -99,6 +102,7 @@ struct Rule {
     quint8 answer = 0xF2;
     int pieces = 3;
     int times = 1; // -1 for every time
+    int delayMs = 0; // Fault::Delay
 };
 
 inline constexpr int kImageSize = 65536;
@@ -139,6 +143,8 @@ public:
     int connectionCount() const { return m_connections; }
     // Drops every open connection.
     void dropAll();
+    // Tick-clock time at which the first answer held back by Fault::Delay is due; -1 when none.
+    qint64 nextHeldDue() const;
 
 private:
     struct Session;
@@ -149,7 +155,17 @@ private:
     void sendAnswer(Session *s, quint8 code, const std::optional<Rule> &rule, int fileNo = 0, int fileCount = 0, const QByteArray &data = QByteArray());
     std::optional<Rule> takeRule(quint8 command, int block);
 
+    void sendHeld();
+    bool modeInUse(int mode) const;
+
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        QByteArray bytes;
+        qint64 due;
+    };
     QTcpServer *m_server = nullptr;
+    QList<Held> m_held;
+    QTimer *m_heldTimer = nullptr;
     QList<Rule> m_rules;
     QList<quint8> m_received;
     QList<Session *> m_sessions;

@@ -19,7 +19,9 @@ int main(int argc, char **argv)
     const QCommandLineOption imageOpt(QStringLiteral("image"), QStringLiteral("Registration image of 65536 bytes."), QStringLiteral("FILE"));
     const QCommandLineOption ivrNoOpt(QStringLiteral("ivrno"), QStringLiteral("Device number (3 digits)."), QStringLiteral("NNN"), QStringLiteral("001"));
     const QCommandLineOption modeOpt(QStringLiteral("mode"), QStringLiteral("Operation mode code."), QStringLiteral("CODE"), QStringLiteral("0"));
-    const QCommandLineOption noTalliesOpt(QStringLiteral("no-tallies"), QStringLiteral("Start without tallies."));
+    const QCommandLineOption noTalliesOpt(QStringLiteral("no-tallies"),
+                                          QStringLiteral("Start without tallies, the temporary tally included (the registration-present "
+                                                         "byte, which also tells that a temporary tally can be made, is 0)."));
     const QCommandLineOption closeOpt(QStringLiteral("ask-close"), QStringLiteral("Ask the PC to close every connection."));
     parser.addOptions({portOpt, imageOpt, ivrNoOpt, modeOpt, noTalliesOpt, closeOpt});
     parser.process(app);
@@ -50,6 +52,9 @@ int main(int argc, char **argv)
     if (!parser.isSet(noTalliesOpt)) {
         sim.tallies.records = {devicesim::tallyRecord(5, 1), devicesim::tallyRecord(5, 2), devicesim::tallyRecord(2, 3)};
         sim.tallies.extra = devicesim::tallyRecord(0, 4);
+    } else {
+        // The device reports a temporary tally by its registration-present byte.
+        sim.info.fileExists = 0;
     }
     for (int k = 0; k < 24; ++k)
         sim.info.arrivalRank[static_cast<size_t>(k)] = static_cast<quint8>(k + 1);

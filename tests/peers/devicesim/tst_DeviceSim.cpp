@@ -1,5 +1,6 @@
 // The simulated device on its own: answers on the wire, its default image, the program.
 #include "DeviceSim.h"
+#include "platform/Clock.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -159,12 +160,48 @@ TEST_F(DeviceSimTest, ScriptedFaults)
     EXPECT_EQ(static_cast<quint8>(a[15]), 0xFE);
 }
 
-TEST(DeviceSimProgram, RunsAndServesAConnection)
+// Mode changes follow the image's mode-use bytes (the default image uses selection and tree only).
+TEST_F(DeviceSimTest, ModeChangesNeedTheirKindInUse)
+{
+    exchange(sock, command(0x01));
+    const std::pair<quint8, quint8> cases[] = {{0, 0xF0}, {2, 0xF0}, {49, 0xF0}, {32, 0xF9}, {64, 0xF9}, {176, 0xF9}, {192, 0xF9}};
+    for (const auto &[mode, code] : cases)
+        EXPECT_EQ(static_cast<quint8>(exchange(sock, command(0x10, mode))[15]), code) << int(mode);
+    sim.image[0x043A + 3] = 1;
+    EXPECT_EQ(static_cast<quint8>(exchange(sock, command(0x10, 32))[15]), 0xF0);
+    EXPECT_EQ(sim.info.actMode, 32);
+}
+
+TEST_F(DeviceSimTest, AnswerThenCloseAndDelayedAnswer)
+{
+    qint64 clock = 1000;
+    platform::setTickClock([&clock] { return clock; });
+    sim.addRule({0x02, 0, devicesim::Fault::Delay, 0, 0, 1, 5000});
+    sock.write(command(0x02));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300)
+        app().processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(sock.bytesAvailable(), 0) << "held until the tick clock reaches it";
+    EXPECT_EQ(sim.nextHeldDue(), 6000);
+    clock = 6000;
+    const QByteArray a = exchange(sock, QByteArray());
+    EXPECT_EQ(static_cast<quint8>(a[15]), 0x02);
+    EXPECT_EQ(sim.nextHeldDue(), -1);
+    platform::setTickClock(nullptr);
+
+    sim.addRule({0x02, 0, devicesim::Fault::AnswerThenClose});
+    EXPECT_EQ(static_cast<quint8>(exchange(sock, command(0x02))[15]), 0x02);
+    EXPECT_TRUE(sock.state() == QAbstractSocket::UnconnectedState || sock.waitForDisconnected(5000));
+}
+
+// Starts the program on a free port and connects sock to it; false when either fails.
+bool startProgram(QProcess &proc, QTcpSocket &sock, const QStringList &args)
 {
     app();
-    QProcess proc;
-    proc.start(QStringLiteral(DEVICESIM_PATH), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--ivrno"), QStringLiteral("042")});
-    ASSERT_TRUE(proc.waitForStarted(10000));
+    proc.start(QStringLiteral(DEVICESIM_PATH), QStringList{QStringLiteral("--port"), QStringLiteral("0")} + args);
+    if (!proc.waitForStarted(10000))
+        return false;
     QByteArray out;
     QElapsedTimer t;
     t.start();
@@ -172,14 +209,38 @@ TEST(DeviceSimProgram, RunsAndServesAConnection)
         proc.waitForReadyRead(200);
         out += proc.readAllStandardOutput();
     }
-    ASSERT_TRUE(out.startsWith("devicesim listening on 127.0.0.1:")) << out.constData();
-    const quint16 port = static_cast<quint16>(out.trimmed().split(':').last().toUInt());
+    if (!out.startsWith("devicesim listening on 127.0.0.1:"))
+        return false;
+    sock.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(out.trimmed().split(':').last().toUInt()));
+    return sock.waitForConnected(5000);
+}
+
+TEST(DeviceSimProgram, RunsAndServesAConnection)
+{
+    QProcess proc;
     QTcpSocket sock;
-    sock.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(sock.waitForConnected(5000));
+    ASSERT_TRUE(startProgram(proc, sock, {QStringLiteral("--ivrno"), QStringLiteral("042")}));
     const QByteArray a = exchange(sock, command(0x01));
     ASSERT_EQ(a.size(), 2067);
     EXPECT_EQ(a.mid(17, 3), QByteArray("042"));
+    EXPECT_EQ(static_cast<quint8>(a[38]), 1) << "a temporary tally can be made";
+    EXPECT_EQ(static_cast<quint8>(exchange(sock, command(0xA3))[15]), 0xF0);
+    proc.terminate();
+    EXPECT_TRUE(proc.waitForFinished(10000));
+}
+
+// Without tallies the device reports no temporary tally either.
+TEST(DeviceSimProgram, NoTalliesMeansNoTemporaryTally)
+{
+    QProcess proc;
+    QTcpSocket sock;
+    ASSERT_TRUE(startProgram(proc, sock, {QStringLiteral("--no-tallies")}));
+    const QByteArray a = exchange(sock, command(0x01));
+    ASSERT_EQ(a.size(), 2067);
+    EXPECT_EQ(static_cast<quint8>(a[38]), 0);
+    EXPECT_EQ(u16(a, 58), 0);
+    EXPECT_EQ(static_cast<quint8>(exchange(sock, command(0xA2))[15]), 0xF7);
+    EXPECT_EQ(static_cast<quint8>(exchange(sock, command(0xA3))[15]), 0xF7);
     proc.terminate();
     EXPECT_TRUE(proc.waitForFinished(10000));
 }
