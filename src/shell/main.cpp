@@ -1,5 +1,6 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
+#include "editors/flow/FlowScreens.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/mdlMain.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     platform::installQtMessageBoxes();
     common_ui::installCommonUi();
 
+    flow::registerFlowScreens();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;

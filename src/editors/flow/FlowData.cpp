@@ -1,0 +1,136 @@
+#include "editors/flow/FlowData.h"
+
+#include "editors/SettingOrder.h"
+#include "platform/Database.h"
+
+#include <algorithm>
+
+namespace flow {
+
+namespace {
+
+// A stored guidance number outside 0-11 marks nothing.
+void mark(std::array<bool, 12> &marks, const QVariant &n)
+{
+    const int v = n.toInt();
+    if (v >= 0 && v < 12)
+        marks[v] = true;
+}
+
+int firstInt(platform::Database &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.scalar(sql, params).toInt();
+}
+
+} // namespace
+
+bool GuideMarks::anyCall() const { return std::any_of(call.begin() + 1, call.end(), [](bool b) { return b; }); }
+bool GuideMarks::anyArrival() const { return std::any_of(arrival.begin() + 1, arrival.end(), [](bool b) { return b; }); }
+
+std::optional<int> FlowData::value(int item) const
+{
+    const auto it = items.constFind(item);
+    return it == items.constEnd() ? std::nullopt : it->value;
+}
+
+GuideMarks sentakuGuideCh(platform::Database &db)
+{
+    GuideMarks g;
+    for (const QVariantList &r : db.query(QStringLiteral("SELECT fldCallCh, fldArrivalCh FROM tblTransInfo WHERE fldGroupNo BETWEEN 1 AND 20"))) {
+        mark(g.call, r.value(0));
+        mark(g.arrival, r.value(1));
+    }
+    return g;
+}
+
+GuideMarks treeGuideCh(platform::Database &db)
+{
+    GuideMarks g;
+    auto take = [&g](const QVector<QVariantList> &rows) {
+        for (const QVariantList &r : rows) {
+            mark(g.call, r.value(0));
+            mark(g.arrival, r.value(1));
+        }
+    };
+    // Two-level boxes (selection 1, direct 3) of the first level: their choices; a direct box
+    // counts its first choice only.
+    take(db.query(QStringLiteral(
+        "SELECT c.fldCallCh, c.fldArrivalCh FROM tblTree b JOIN tblTree2F c ON c.fldTreeNo = b.fldTreeNo AND c.fldGroupNo = b.fldGroupNo "
+        "WHERE b.fldPatternNo = 0 AND b.fldStepNo = 0 AND (b.fldMode = 1 OR (b.fldMode = 3 AND c.fldStepNo = 1)) "
+        "AND c.fldStepNo BETWEEN 1 AND 9")));
+    // Three-level boxes (sub-menu 4): the choices of their second-level selection and direct boxes.
+    take(db.query(QStringLiteral(
+        "SELECT c.fldCallCh, c.fldArrivalCh FROM tblTree b "
+        "JOIN tblTree s ON s.fldTreeNo = b.fldTreeNo AND s.fldGroupNo = b.fldGroupNo AND s.fldPatternNo <> 0 AND s.fldStepNo = 0 "
+        "JOIN tblTree c ON c.fldTreeNo = s.fldTreeNo AND c.fldGroupNo = s.fldGroupNo AND c.fldPatternNo = s.fldPatternNo "
+        "AND c.fldStepNo BETWEEN 1 AND 9 "
+        "WHERE b.fldPatternNo = 0 AND b.fldStepNo = 0 AND b.fldMode = 4 AND (s.fldMode = 1 OR (s.fldMode = 3 AND c.fldStepNo = 1))")));
+    // Time-out rows of both trees.
+    take(db.query(QStringLiteral("SELECT fldCallCh, fldArrivalCh FROM tblTree WHERE fldStepNo = 10")));
+    return g;
+}
+
+GuideMarks directGuideCh(platform::Database &db)
+{
+    GuideMarks g;
+    auto item = [&db](int no, const char *field) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM tblDirect WHERE fldItemNo = ?").arg(QLatin1String(field)), {no}).toInt();
+    };
+    // tblDirect keeps the channel itself.
+    auto callNo = [](int ch) { return ch == 0 ? 0 : ch - 214; };
+    auto arrivalNo = [](int ch) { return ch == 0 ? 0 : ch - 225; };
+    if (db.scalar(QStringLiteral("SELECT fldTransNo FROM tblDirect WHERE fldItemNo = 4")).toInt() != 255) {
+        mark(g.call, callNo(item(7, "fldCallCh")));
+        mark(g.arrival, arrivalNo(item(8, "fldArrivalCh")));
+    }
+    mark(g.call, callNo(item(9, "fldCallCh")));
+    mark(g.arrival, arrivalNo(item(10, "fldArrivalCh")));
+    return g;
+}
+
+QHash<int, MessageRow> readMessages(platform::Database &db)
+{
+    QHash<int, MessageRow> messages;
+    for (const QVariantList &r : db.query(QStringLiteral("SELECT fldCh, fldName, fldComment, fldUse FROM tblMessage ORDER BY rowid"))) {
+        const int ch = r.value(0).toInt();
+        if (!messages.contains(ch))
+            messages.insert(ch, {r.value(1).toString(), r.value(2).toString(), r.value(3).toInt() != 0});
+    }
+    return messages;
+}
+
+FlowData readFlowData(platform::Database &db, int page)
+{
+    FlowData d;
+    d.connectType = firstInt(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = ? ORDER BY rowid LIMIT 1"),
+                             {int(SET_TRUNK_CONNECT)});
+    d.voiceWarp = firstInt(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = ? AND fldOrder = ? ORDER BY rowid LIMIT 1"),
+                           {int(SETNO_VW_TRANSFER), int(SET_VW_TRANSFER)})
+        != 0;
+    d.messages = readMessages(db);
+    for (const QVariantList &r : db.query(QStringLiteral("SELECT fldItemNo, fldItemName, fldValue, fldTel FROM tblTensouSetting ORDER BY rowid"))) {
+        const int item = r.value(0).toInt();
+        if (d.items.contains(item))
+            continue;
+        TensouRow row{r.value(1).toString(), std::nullopt, r.value(3).toString()};
+        if (!r.value(2).isNull())
+            row.value = r.value(2).toInt();
+        d.items.insert(item, row);
+    }
+    switch (page) {
+    case 0:
+        d.guide = sentakuGuideCh(db);
+        break;
+    case 1:
+        d.guide = treeGuideCh(db);
+        break;
+    case 2:
+        d.guide = directGuideCh(db);
+        break;
+    default:
+        break;
+    }
+    return d;
+}
+
+} // namespace flow
