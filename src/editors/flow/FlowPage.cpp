@@ -44,8 +44,9 @@ FlowPage::FlowPage(int page, QWidget *parent) : QWidget(parent), m_layout(flowPa
             label->setTextFormat(Qt::PlainText);
             label->setText(b.caption);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            // A label right of the main column starts where its arrow ends.
             if (b.kind == BoxKind::Label)
-                label->setAlignment(Qt::AlignCenter);
+                label->setAlignment(b.rect.left() > kPageSize.width() / 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
             else
                 label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             if (b.kind == BoxKind::Note) {

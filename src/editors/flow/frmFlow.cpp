@@ -65,6 +65,9 @@ QGroupBox *optionFrame(QWidget *parent, const char *name, const QString &caption
 {
     auto *f = new QGroupBox(caption, parent);
     f->setObjectName(QLatin1String(name));
+    QFont small = f->font();
+    small.setPointSize(8);
+    f->setFont(small);
     auto *lay = new QVBoxLayout(f);
     lay->setContentsMargins(8, 4, 4, 4);
     lay->setSpacing(2);
