@@ -99,24 +99,35 @@ QHash<int, MessageRow> readMessages(platform::Database &db)
     return messages;
 }
 
-FlowData readFlowData(platform::Database &db, int page)
+QHash<int, TensouRow> readTensouRows(platform::Database &db)
 {
-    FlowData d;
-    d.connectType = firstInt(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = ? ORDER BY rowid LIMIT 1"),
-                             {int(SET_TRUNK_CONNECT)});
-    d.voiceWarp = firstInt(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = ? AND fldOrder = ? ORDER BY rowid LIMIT 1"),
-                           {int(SETNO_VW_TRANSFER), int(SET_VW_TRANSFER)})
-        != 0;
-    d.messages = readMessages(db);
+    QHash<int, TensouRow> items;
     for (const QVariantList &r : db.query(QStringLiteral("SELECT fldItemNo, fldItemName, fldValue, fldTel FROM tblTensouSetting ORDER BY rowid"))) {
         const int item = r.value(0).toInt();
-        if (d.items.contains(item))
+        if (items.contains(item))
             continue;
         TensouRow row{r.value(1).toString(), std::nullopt, r.value(3).toString()};
         if (!r.value(2).isNull())
             row.value = r.value(2).toInt();
-        d.items.insert(item, row);
+        items.insert(item, row);
     }
+    return items;
+}
+
+int readConnectType(platform::Database &db)
+{
+    return firstInt(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = ? ORDER BY rowid LIMIT 1"), {int(SET_TRUNK_CONNECT)});
+}
+
+FlowData readFlowData(platform::Database &db, int page)
+{
+    FlowData d;
+    d.connectType = readConnectType(db);
+    d.voiceWarp = firstInt(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetNo = ? AND fldOrder = ? ORDER BY rowid LIMIT 1"),
+                           {int(SETNO_VW_TRANSFER), int(SET_VW_TRANSFER)})
+        != 0;
+    d.messages = readMessages(db);
+    d.items = readTensouRows(db);
     switch (page) {
     case 0:
         d.guide = sentakuGuideCh(db);

@@ -48,6 +48,11 @@ struct FlowData {
 // Every tblMessage row by channel (the first row of a channel).
 QHash<int, MessageRow> readMessages(platform::Database &db);
 
+// Every tblTensouSetting row by item (the first row of an item).
+QHash<int, TensouRow> readTensouRows(platform::Database &db);
+// The connection type of the trunk lines (the first row of the setting).
+int readConnectType(platform::Database &db);
+
 // Reads what page 0-5 shows from an open working database.
 FlowData readFlowData(platform::Database &db, int page);
 

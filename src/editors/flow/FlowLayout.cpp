@@ -118,6 +118,55 @@ public:
         return *this;
     }
     QString lastLabel() const { return QStringLiteral("lblFlowText_%1").arg(m_labels - 1); }
+
+    // The loop back to the selection after a wrong input (3ch), or its end, as two branch frames.
+    Builder &reselect(const char *suffix, const char *array, int ch3, int answerSetting, int selectSetting, int firstRow, int lastRow,
+                      const QString &parent)
+    {
+        const QString re = QStringLiteral("fraReSel_%1").arg(QLatin1String(suffix)), notRe = QStringLiteral("fraNotReSel_%1").arg(QLatin1String(suffix));
+        const QString answer = QStringLiteral("cmdSetting_%1").arg(answerSetting), box = QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(ch3);
+        frame(qPrintable(re), L, firstRow, lastRow, parent)
+            .msg(array, ch3, 3, "3ch　選択繰返し", L, firstRow, re)
+            .label("誤入力", L, lastRow - 1, re)
+            .link(answer, box, re)
+            .link(box, QStringLiteral("cmdSetting_%1").arg(selectSetting), re)
+            .frame(qPrintable(notRe), L, lastRow, lastRow, parent, false)
+            .label("繰返し終了", L, lastRow, notRe);
+        return link(answer, lastLabel(), notRe);
+    }
+    // The transfer count, then the retried transfer (211ch) or its end, as two branch frames.
+    Builder &retransfer(const char *suffix, const char *array, int ch211, int countSetting, int countTag, int row, const QString &parent)
+    {
+        const QString re = QStringLiteral("fraReTrans_%1").arg(QLatin1String(suffix)), notRe = QStringLiteral("fraNotReTrans_%1").arg(QLatin1String(suffix));
+        const QString count = QStringLiteral("cmdSetting_%1").arg(countSetting);
+        setting(countSetting, countTag, "転送動作回数", R, row - 1, parent)
+            .frame(qPrintable(re), R, row, row, parent)
+            .msg(array, ch211, 211, "211ch　転送繰返し案内", R, row, re)
+            .link(count, QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(ch211), re)
+            .frame(qPrintable(notRe), R, row, row, parent, false)
+            .label("次転送先なし", R, row, notRe);
+        return link(count, lastLabel(), notRe);
+    }
+    // The lower part of a transfer page: calling guidance, the transfer setting, hold music and
+    // the transfer message, arrival guidance, then the talk; no answer and busy on the right.
+    Builder &transferPart(const char *suffix, const char *array, std::array<int, 6> ch, int setIndex, int setTag, int row,
+                          const QString &parent)
+    {
+        const auto box = [array](int i) { return QStringLiteral("%1_%2").arg(QLatin1String(array)).arg(i); };
+        const QString set = QStringLiteral("cmdSetting_%1").arg(setIndex);
+        msg(array, ch[0], 215, "215-225ch　呼出案内", M, row, parent)
+            .setting(setIndex, setTag, "転送中設定", M, row + 1, parent)
+            .msg(array, ch[1], 5, "5ch　保留音", M, row + 2, parent)
+            .msg(array, ch[2], 214, "214ch　転送中案内", M, row + 3, parent)
+            .msg(array, ch[3], 226, "226-236ch　着信案内", M, row + 4, parent)
+            .label("通話", M, row + 5, parent)
+            .chain({box(ch[0]), set, box(ch[1]), box(ch[2]), box(ch[3]), lastLabel()})
+            .msg(array, ch[4], 209, "209ch　不応答案内", R, row + 2, parent)
+            .msg(array, ch[5], 210, "210ch　話中案内", R, row + 3, parent)
+            .link(set, box(ch[4]));
+        m_noteName = QStringLiteral("lblRingTone_%1").arg(QLatin1String(suffix)).toLatin1();
+        return note(m_noteName.constData(), "※リングバックトーンが　 送出されます。", L, row + 2, 2, parent);
+    }
     PageLayout take() { return std::move(m_layout); }
 
 private:
@@ -138,6 +187,7 @@ private:
     }
     PageLayout m_layout;
     int m_labels = 0;
+    QByteArray m_noteName;
 };
 
 QString k(const char *name, int index) { return QStringLiteral("%1_%2").arg(QLatin1String(name), QString::number(index)); }
@@ -161,38 +211,15 @@ PageLayout sentakuPage()
         .touroku(2, "選択転送1-20", M, 5, up)
         .msg(a, 3, 6, "6-25ch　選択転送案内", M, 6, up)
         .setting(6, 106, "応答動作回数", M, 7, up)
-        .frame("fraReSel_Sentaku", L, 4, 7, up)
-        .msg(a, 2, 3, "3ch　選択繰返し", L, 4, k("fraReSel_Sentaku"))
-        .label("誤入力", L, 6, k("fraReSel_Sentaku"))
-        .link(k("cmdSetting", 6), k(a, 2), k("fraReSel_Sentaku"))
-        .link(k(a, 2), k("cmdSetting", 2), k("fraReSel_Sentaku"))
-        .frame("fraNotReSel_Sentaku", L, 7, 7, up, false)
-        .label("繰返し終了", L, 7, k("fraNotReSel_Sentaku"))
-        .link(k("cmdSetting", 6), b.lastLabel(), k("fraNotReSel_Sentaku"))
-        .setting(5, 107, "転送動作回数", R, 5, up)
-        .frame("fraReTrans_Sentaku", R, 6, 6, up)
-        .msg(a, 4, 211, "211ch　転送繰返し案内", R, 6, k("fraReTrans_Sentaku"))
-        .link(k("cmdSetting", 5), k(a, 4), k("fraReTrans_Sentaku"))
-        .frame("fraNotReTrans_Sentaku", R, 6, 6, up, false)
-        .label("次転送先なし", R, 6, k("fraNotReTrans_Sentaku"))
-        .link(k("cmdSetting", 5), b.lastLabel(), k("fraNotReTrans_Sentaku"))
+        .reselect("Sentaku", a, 2, 6, 2, 4, 7, up)
+        .retransfer("Sentaku", a, 4, 5, 107, 6, up)
         .msg(a, 7, 213, "213ch　転送先不出案内", R, 7, up)
         .msg(a, 5, 212, "212ch　転送先未確定案内", R, 8, up)
         .msg(a, 6, 4, "4ch　終了案内", R, 9, up)
         .label("切断", R, 10, up)
         .chain({k(a, 7), k(a, 5), k(a, 6), b.lastLabel()})
         .heading(2, "【転送】", 11, low)
-        .msg(a, 8, 215, "215-225ch　呼出案内", M, 11, low)
-        .setting(11, 108, "転送中設定", M, 12, low)
-        .msg(a, 12, 5, "5ch　保留音", M, 13, low)
-        .msg(a, 9, 214, "214ch　転送中案内", M, 14, low)
-        .msg(a, 14, 226, "226-236ch　着信案内", M, 15, low)
-        .label("通話", M, 16, low)
-        .chain({k(a, 8), k("cmdSetting", 11), k(a, 12), k(a, 9), k(a, 14), b.lastLabel()})
-        .msg(a, 11, 209, "209ch　不応答案内", R, 13, low)
-        .msg(a, 10, 210, "210ch　話中案内", R, 14, low)
-        .link(k("cmdSetting", 11), k(a, 11))
-        .note("lblRingTone_Sentaku", "※リングバックトーンが　 送出されます。", L, 13, 2, low)
+        .transferPart("Sentaku", a, {8, 12, 9, 14, 11, 10}, 11, 108, 11, low)
         .touroku(9, "第1～第3転送先", L, 11, low, false)
         .setting(7, 108, "呼出時間設定", L, 12, low, false)
         .msg(a, 13, 250, "250ch　ﾎﾞｲｽﾜｰﾌﾟ呼出案内", L, 16, low, false)
@@ -221,21 +248,8 @@ PageLayout treePage()
         .msg(a, 4, 27, "28-36, 119-127ch　ツリー案内2", M, 7, up)
         .msg(a, 5, 27, "37-117, 128-208ch　ツリー案内3", M, 8, up)
         .setting(4, 305, "応答動作設定", M, 9, up)
-        .frame("fraReSel_Tree", L, 4, 9, up)
-        .msg(a, 21, 3, "3ch　選択繰返し", L, 4, k("fraReSel_Tree"))
-        .label("誤入力", L, 8, k("fraReSel_Tree"))
-        .link(k("cmdSetting", 4), k(a, 21), k("fraReSel_Tree"))
-        .link(k(a, 21), k("cmdSetting", 3), k("fraReSel_Tree"))
-        .frame("fraNotReSel_Tree", L, 9, 9, up, false)
-        .label("繰返し終了", L, 9, k("fraNotReSel_Tree"))
-        .link(k("cmdSetting", 4), b.lastLabel(), k("fraNotReSel_Tree"))
-        .setting(8, 309, "転送動作回数", R, 4, up)
-        .frame("fraReTrans_Tree", R, 5, 5, up)
-        .msg(a, 24, 211, "211ch　転送繰返し案内", R, 5, k("fraReTrans_Tree"))
-        .link(k("cmdSetting", 8), k(a, 24), k("fraReTrans_Tree"))
-        .frame("fraNotReTrans_Tree", R, 5, 5, up, false)
-        .label("次転送先なし", R, 5, k("fraNotReTrans_Tree"))
-        .link(k("cmdSetting", 8), b.lastLabel(), k("fraNotReTrans_Tree"))
+        .reselect("Tree", a, 21, 4, 3, 4, 9, up)
+        .retransfer("Tree", a, 24, 8, 309, 5, up)
         .msg(a, 25, 213, "213ch　転送先不出案内", R, 6, up)
         .setting(9, 307, "音声案内送出設定", R, 7, up)
         .msg(a, 23, 4, "4ch　終了案内", R, 8, up)
@@ -243,17 +257,7 @@ PageLayout treePage()
         .label("切断", R, 10, up)
         .chain({k(a, 25), k("cmdSetting", 9), k(a, 23), k(a, 22), b.lastLabel()})
         .heading(5, "【転送】", 11, low)
-        .msg(a, 16, 215, "215-225ch　呼出案内", M, 11, low)
-        .setting(12, 310, "転送中設定", M, 12, low)
-        .msg(a, 17, 5, "5ch　保留音", M, 13, low)
-        .msg(a, 0, 214, "214ch　転送中案内", M, 14, low)
-        .msg(a, 2, 226, "226-236ch　着信案内", M, 15, low)
-        .label("通話", M, 16, low)
-        .chain({k(a, 16), k("cmdSetting", 12), k(a, 17), k(a, 0), k(a, 2), b.lastLabel()})
-        .msg(a, 15, 209, "209ch　不応答案内", R, 13, low)
-        .msg(a, 14, 210, "210ch　話中案内", R, 14, low)
-        .link(k("cmdSetting", 12), k(a, 15))
-        .note("lblRingTone_Tree", "※リングバックトーンが　 送出されます。", L, 13, 2, low)
+        .transferPart("Tree", a, {16, 17, 0, 2, 15, 14}, 12, 310, 11, low)
         .setting(10, 310, "呼出時間設定", L, 12, low, false)
         .msg(a, 1, 250, "250ch　ﾎﾞｲｽﾜｰﾌﾟ呼出案内", L, 16, low, false)
         .note("lblCaution_Tree",
@@ -283,38 +287,15 @@ PageLayout directPage()
         .touroku(7, "ダイレクト転送", M, 5, up)
         .msg(a, 20, 26, "26ch　ダイレクト転送案内", M, 6, up)
         .setting(16, 206, "応答動作回数", M, 7, up)
-        .frame("fraReSel_Direct", L, 4, 7, up)
-        .msg(a, 21, 3, "3ch　選択繰返し", L, 4, k("fraReSel_Direct"))
-        .label("誤入力", L, 6, k("fraReSel_Direct"))
-        .link(k("cmdSetting", 16), k(a, 21), k("fraReSel_Direct"))
-        .link(k(a, 21), k("cmdSetting", 14), k("fraReSel_Direct"))
-        .frame("fraNotReSel_Direct", L, 7, 7, up, false)
-        .label("繰返し終了", L, 7, k("fraNotReSel_Direct"))
-        .link(k("cmdSetting", 16), b.lastLabel(), k("fraNotReSel_Direct"))
-        .setting(15, 207, "転送動作回数", R, 5, up)
-        .frame("fraReTrans_Direct", R, 6, 6, up)
-        .msg(a, 24, 211, "211ch　転送繰返し案内", R, 6, k("fraReTrans_Direct"))
-        .link(k("cmdSetting", 15), k(a, 24), k("fraReTrans_Direct"))
-        .frame("fraNotReTrans_Direct", R, 6, 6, up, false)
-        .label("次転送先なし", R, 6, k("fraNotReTrans_Direct"))
-        .link(k("cmdSetting", 15), b.lastLabel(), k("fraNotReTrans_Direct"))
+        .reselect("Direct", a, 21, 16, 14, 4, 7, up)
+        .retransfer("Direct", a, 24, 15, 207, 6, up)
         .msg(a, 25, 213, "213ch　転送先不出案内", R, 7, up)
         .msg(a, 22, 212, "212ch　転送先未確定案内", R, 8, up)
         .msg(a, 23, 4, "4ch　終了案内", R, 9, up)
         .label("切断", R, 10, up)
         .chain({k(a, 25), k(a, 22), k(a, 23), b.lastLabel()})
         .heading(8, "【転送】", 11, low)
-        .msg(a, 16, 215, "215-225ch　呼出案内", M, 11, low)
-        .setting(18, 208, "転送中設定", M, 12, low)
-        .msg(a, 17, 5, "5ch　保留音", M, 13, low)
-        .msg(a, 7, 214, "214ch　転送中案内", M, 14, low)
-        .msg(a, 0, 226, "226-236ch　着信案内", M, 15, low)
-        .label("通話", M, 16, low)
-        .chain({k(a, 16), k("cmdSetting", 18), k(a, 17), k(a, 7), k(a, 0), b.lastLabel()})
-        .msg(a, 15, 209, "209ch　不応答案内", R, 13, low)
-        .msg(a, 14, 210, "210ch　話中案内", R, 14, low)
-        .link(k("cmdSetting", 18), k(a, 15))
-        .note("lblRingTone_Direct", "※リングバックトーンが　 送出されます。", L, 13, 2, low)
+        .transferPart("Direct", a, {16, 17, 7, 0, 15, 14}, 18, 208, 11, low)
         .setting(17, 208, "呼出時間設定", L, 12, low, false)
         .note("lblInvalidPath_Direct", "※点線は無効な経路を示しています。", LM, 18, 1, {})
         .chain({k("cmdSetting", 13), k(a, 18), k(a, 19), k("cmdSetting", 14), k("cmdTouroku", 7), k(a, 20), k("cmdSetting", 16),

@@ -7,11 +7,32 @@
 #include "editors/flow/frmIVR.h"
 #include "shell/frmMDIParent.h"
 
+#include "common/mdlPath.h"
+#include "shell/frmEditMenu.h"
+
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace flow {
+
+BackHelpMenus makeBackHelpMenus(shell::Screen *owner)
+{
+    BackHelpMenus m;
+    m.menuBack = new QMenu(QStringLiteral("編集メニューへ(&B)"), owner);
+    m.menuBack->setObjectName(QStringLiteral("menuBack"));
+    QAction *back = m.menuBack->addAction(QStringLiteral("編集メニューへ(&B)"));
+    back->setObjectName(QStringLiteral("menuBack_Back"));
+    m.menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), owner);
+    m.menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    QAction *help = m.menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("menuHelp_Help"));
+    QObject::connect(back, &QAction::triggered, owner, [owner] { shell::gfnfBackToEditMenu(owner); });
+    QObject::connect(help, &QAction::triggered, owner, [] { gsbShowHelp(QString(), false); });
+    return m;
+}
 
 FlowEditorStandIn::FlowEditorStandIn(const QString &formName, const QString &title) : Screen(formName)
 {

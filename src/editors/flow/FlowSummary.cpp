@@ -1,6 +1,5 @@
 #include "editors/flow/FlowSummary.h"
 
-#include "editors/SettingOrder.h"
 #include "platform/Database.h"
 
 #include <QStringList>
@@ -130,16 +129,8 @@ const Choices kRepeat = listed({"：しない", "：する", "：転送種別切
 SummaryData readSummaryData(platform::Database &db)
 {
     SummaryData d;
-    for (const QVariantList &r : db.query(QStringLiteral("SELECT fldItemNo, fldItemName, fldValue, fldTel FROM tblTensouSetting ORDER BY rowid"))) {
-        const int item = r.value(0).toInt();
-        if (d.items.contains(item))
-            continue;
-        TensouRow row{r.value(1).toString(), std::nullopt, r.value(3).toString()};
-        if (!r.value(2).isNull())
-            row.value = r.value(2).toInt();
-        d.items.insert(item, row);
-    }
-    d.connectType = db.scalar(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = ? ORDER BY rowid LIMIT 1"), {int(SET_TRUNK_CONNECT)}).toInt();
+    d.items = readTensouRows(db);
+    d.connectType = readConnectType(db);
     auto bell = [&db](const QString &sql) -> std::optional<int> {
         const auto rows = db.query(sql);
         if (rows.isEmpty() || rows.first().value(0).isNull())

@@ -7,6 +7,7 @@
 #include "editors/ScreenArgs.h"
 #include "editors/TransKind.h"
 #include "editors/flow/FlowKind.h"
+#include "editors/flow/FlowScreens.h"
 #include "editors/flow/FlowOptions.h"
 #include "editors/flow/FlowPage.h"
 #include "editors/flow/FlowSummary.h"
@@ -183,17 +184,10 @@ void frmFlow::buildColumn()
     m_cmdBack = columnButton("cmdBack", QStringLiteral("戻る"), 564, 30);
     m_cmdBack->setGeometry(kColumnX + kColumnWidth - 90, 564, 90, 30);
 
-    m_menuBack = new QMenu(QStringLiteral("編集メニューへ(&B)"), this);
-    m_menuBack->setObjectName(QStringLiteral("menuBack"));
-    QAction *back = m_menuBack->addAction(QStringLiteral("編集メニューへ(&B)"));
-    back->setObjectName(QStringLiteral("menuBack_Back"));
-    m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
-    m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
-    QAction *help = m_menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
-    help->setObjectName(QStringLiteral("menuHelp_Help"));
+    const BackHelpMenus menus = makeBackHelpMenus(this);
+    m_menuBack = menus.menuBack;
+    m_menuHelp = menus.menuHelp;
 
-    connect(back, &QAction::triggered, this, [this] { shell::gfnfBackToEditMenu(this); });
-    connect(help, &QAction::triggered, this, [] { gsbShowHelp(QString(), false); });
     connect(m_cmdHelp, &QPushButton::clicked, this, [] { gsbShowHelp(QString(), false); });
     connect(m_cmdBack, &QPushButton::clicked, this, &frmFlow::cmdBackClick);
     connect(m_cmdSetting0, &QPushButton::clicked, this, [this] { msbShowTensouSetting(0); });

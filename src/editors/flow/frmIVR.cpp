@@ -6,6 +6,7 @@
 #include "common/mdlPath.h"
 #include "common/mdlReaders.h"
 #include "editors/flow/FlowKind.h"
+#include "editors/flow/FlowScreens.h"
 #include "shell/Artwork.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMDIParent.h"
@@ -83,22 +84,15 @@ frmIVR::frmIVR() : Screen(QStringLiteral("frmIVR"))
     for (int i = 0; i < 3; ++i)
         setTabOrder(m_chkModeLimit[i], m_chkModeLimit[i + 1]);
 
-    m_menuBack = new QMenu(QStringLiteral("編集メニューへ(&B)"), this);
-    m_menuBack->setObjectName(QStringLiteral("menuBack"));
-    QAction *back = m_menuBack->addAction(QStringLiteral("編集メニューへ(&B)"));
-    back->setObjectName(QStringLiteral("menuBack_Back"));
-    m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
-    m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
-    QAction *help = m_menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
-    help->setObjectName(QStringLiteral("menuHelp_Help"));
+    const BackHelpMenus menus = makeBackHelpMenus(this);
+    m_menuBack = menus.menuBack;
+    m_menuHelp = menus.menuHelp;
 
     for (int i = 0; i < 4; ++i) {
         connect(m_cmd[i], &QToolButton::clicked, this, [this, i] { kindClicked(i); });
         connect(m_chkModeLimit[i], &QCheckBox::clicked, this, [this, i] { chkModeLimitClick(i); });
     }
     connect(m_cmdBack, &QToolButton::clicked, this, [this] { shell::gsbChangeForm(QStringLiteral("frmEditMenu"), this); });
-    connect(back, &QAction::triggered, this, [this] { shell::gfnfBackToEditMenu(this); });
-    connect(help, &QAction::triggered, this, [] { gsbShowHelp(QString(), false); });
 
     msbShowModeUse();
     m_loading = false;
