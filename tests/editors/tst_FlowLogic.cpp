@@ -258,6 +258,15 @@ TEST(FlowGuide, TreeBoxesCountTheirChoices)
     EXPECT_TRUE(treeGuideCh(d.db()).call[5]);
     box(255);
     EXPECT_FALSE(treeGuideCh(d.db()).anyCall());
+    // A sub-menu box counts the choices of its second-level boxes the same way.
+    box(4);
+    auto second = [&d](int mode) { d.exec(QStringLiteral("UPDATE tblTree SET fldMode = ? WHERE fldTreeNo = 1 AND fldGroupNo = 1 AND fldPatternNo = 2 AND fldStepNo = 0"), {mode}); };
+    d.exec(QStringLiteral("UPDATE tblTree SET fldArrivalCh = 6 WHERE fldTreeNo = 1 AND fldGroupNo = 1 AND fldPatternNo = 2 AND fldStepNo = 3"));
+    second(3);
+    EXPECT_FALSE(treeGuideCh(d.db()).anyArrival());
+    second(1);
+    EXPECT_TRUE(treeGuideCh(d.db()).arrival[6]);
+    EXPECT_FALSE(treeGuideCh(d.db()).anyCall());
 }
 
 TEST(FlowGuide, DirectUnselectedGuidanceOnlyWithADestination)

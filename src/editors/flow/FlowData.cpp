@@ -46,27 +46,39 @@ GuideMarks sentakuGuideCh(platform::Database &db)
 GuideMarks treeGuideCh(platform::Database &db)
 {
     GuideMarks g;
-    auto take = [&g](const QVector<QVariantList> &rows) {
-        for (const QVariantList &r : rows) {
-            mark(g.call, r.value(0));
-            mark(g.arrival, r.value(1));
-        }
+    auto both = [&g](const QVariantList &r, int call, int arrival) {
+        mark(g.call, r.value(call));
+        mark(g.arrival, r.value(arrival));
     };
-    // Two-level boxes (selection 1, direct 3) of the first level: their choices; a direct box
-    // counts its first choice only.
-    take(db.query(QStringLiteral(
-        "SELECT c.fldCallCh, c.fldArrivalCh FROM tblTree b JOIN tblTree2F c ON c.fldTreeNo = b.fldTreeNo AND c.fldGroupNo = b.fldGroupNo "
-        "WHERE b.fldPatternNo = 0 AND b.fldStepNo = 0 AND (b.fldMode = 1 OR (b.fldMode = 3 AND c.fldStepNo = 1)) "
-        "AND c.fldStepNo BETWEEN 1 AND 9")));
-    // Three-level boxes (sub-menu 4): the choices of their second-level selection and direct boxes.
-    take(db.query(QStringLiteral(
-        "SELECT c.fldCallCh, c.fldArrivalCh FROM tblTree b "
-        "JOIN tblTree s ON s.fldTreeNo = b.fldTreeNo AND s.fldGroupNo = b.fldGroupNo AND s.fldPatternNo <> 0 AND s.fldStepNo = 0 "
-        "JOIN tblTree c ON c.fldTreeNo = s.fldTreeNo AND c.fldGroupNo = s.fldGroupNo AND c.fldPatternNo = s.fldPatternNo "
-        "AND c.fldStepNo BETWEEN 1 AND 9 "
-        "WHERE b.fldPatternNo = 0 AND b.fldStepNo = 0 AND b.fldMode = 4 AND (s.fldMode = 1 OR (s.fldMode = 3 AND c.fldStepNo = 1))")));
-    // Time-out rows of both trees.
-    take(db.query(QStringLiteral("SELECT fldCallCh, fldArrivalCh FROM tblTree WHERE fldStepNo = 10")));
+    // A selection box (1) counts every choice, a direct box (3) its first choice only.
+    auto counts = [](int mode, int step) { return step >= 1 && step <= 9 && (mode == 1 || (mode == 3 && step == 1)); };
+    // One read of each table: the walk over the boxes is done here rather than by a query per box.
+    const auto rows = db.query(QStringLiteral("SELECT fldTreeNo, fldGroupNo, fldPatternNo, fldStepNo, fldMode, fldCallCh, fldArrivalCh FROM tblTree"));
+    // Boxes by tree, key and (second level) pattern, packed into one number.
+    const auto box = [](int tree, int group, int pattern) { return (tree * 1000 + group) * 1000 + pattern; };
+    QHash<int, int> levels;
+    for (const QVariantList &r : rows) {
+        if (r.value(2).isNull() || r.value(3).toInt() != 0)
+            continue;
+        levels.insert(box(r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt()), r.value(4).toInt());
+    }
+    for (const QVariantList &r : rows) {
+        const int step = r.value(3).toInt();
+        if (step == 10) { // time-out rows of both trees
+            both(r, 5, 6);
+            continue;
+        }
+        if (r.value(2).isNull() || r.value(2).toInt() == 0)
+            continue;
+        // Choices of a second-level box under a three-level (sub-menu) box.
+        const int tree = r.value(0).toInt(), group = r.value(1).toInt();
+        if (levels.value(box(tree, group, 0)) == 4 && counts(levels.value(box(tree, group, r.value(2).toInt())), step))
+            both(r, 5, 6);
+    }
+    // Choices of the two-level boxes of the first level.
+    for (const QVariantList &r : db.query(QStringLiteral("SELECT fldTreeNo, fldGroupNo, fldStepNo, fldCallCh, fldArrivalCh FROM tblTree2F")))
+        if (counts(levels.value(box(r.value(0).toInt(), r.value(1).toInt(), 0)), r.value(2).toInt()))
+            both(r, 3, 4);
     return g;
 }
 
