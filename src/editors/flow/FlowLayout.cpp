@@ -86,9 +86,12 @@ public:
         return *this;
     }
     // Short labels carry a page-wide running Index of their own.
-    Builder &label(const char *text, Col c, int row, const QString &parent)
+    Builder &label(const char *text, Col c, int row, const QString &parent, int width = 0)
     {
-        add(BoxKind::Label, "lblFlowText", m_labels++, {}, text, cell(c, row), parent);
+        QRect r = cell(c, row);
+        if (width > 0)
+            r.setWidth(width);
+        add(BoxKind::Label, "lblFlowText", m_labels++, {}, text, r, parent);
         return *this;
     }
     Builder &note(const char *name, const char *text, Col c, int row, int rows, const QString &parent)
@@ -397,11 +400,11 @@ PageLayout outouPage()
         .label("切断", M, 7, {})
         .chain({k("cmdSetting", 42), k(a, 0), k(a, 1), k("cmdSetting", 43), k(a, 2), b.lastLabel()})
         .frame("fraRepeat_Outou", R, 4, 4, {})
-        .label("繰返し", R, 4, k("fraRepeat_Outou"))
+        .label("繰返し", R, 4, k("fraRepeat_Outou"), 80)
         .link(k("cmdSetting", 43), b.lastLabel(), k("fraRepeat_Outou"))
         .link(b.lastLabel(), k(a, 1), k("fraRepeat_Outou"))
         .frame("fraNoRepeat_Outou", R, 5, 5, {}, false)
-        .label("繰返し終了", R, 5, k("fraNoRepeat_Outou"))
+        .label("繰返し終了", R, 5, k("fraNoRepeat_Outou"), 80)
         .link(k("cmdSetting", 43), b.lastLabel(), k("fraNoRepeat_Outou"));
     const std::array<std::tuple<int, int, const char *>, 5> values{{{31, 1, "着信ベル　６回"},
                                                                      {30, 4, "内線ベル　着信中のみ"},

@@ -44,9 +44,8 @@ FlowPage::FlowPage(int page, QWidget *parent) : QWidget(parent), m_layout(flowPa
             label->setTextFormat(Qt::PlainText);
             label->setText(b.caption);
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            // A label right of the main column starts where its arrow ends.
             if (b.kind == BoxKind::Label)
-                label->setAlignment(b.rect.left() > kPageSize.width() / 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+                label->setAlignment(Qt::AlignCenter);
             else
                 label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             if (b.kind == BoxKind::Note) {
@@ -121,11 +120,14 @@ void FlowPage::paintEvent(QPaintEvent *event)
         const BoxDef *to = m_layout.find(l.to);
         if (!from || !to || !shown(l.from) || !shown(l.to) || (!l.group.isEmpty() && !shown(l.group)))
             continue;
+        // A branch into a message that is not played is drawn dotted; the main column stays solid.
+        const QVector<QPoint> path = linkPath(from->rect, to->rect);
+        const bool branch = path.size() > 2 || path.first().x() != path.last().x();
+        const bool silent = to->kind == BoxKind::Message && m_states[to->key()].buttonFace;
         QPen linePen = pen;
-        if (l.dotted)
+        if (l.dotted || (branch && silent))
             linePen.setStyle(Qt::DotLine);
         p.setPen(linePen);
-        const QVector<QPoint> path = linkPath(from->rect, to->rect);
         p.drawPolyline(path.constData(), int(path.size()));
         if (!l.arrow || path.size() < 2)
             continue;
