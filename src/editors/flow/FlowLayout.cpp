@@ -122,6 +122,25 @@ public:
     }
     QString lastLabel() const { return QStringLiteral("lblFlowText_%1").arg(m_labels - 1); }
 
+    // The three parts of a transfer page, the incoming setting, and the greeting, the general
+    // guidance and the selection-number setting that open the selection part.
+    Builder &transferOpening(const char *title, const char *array, int firstHeading, std::array<int, 2> incoming, std::array<int, 2> greeting,
+                             std::array<int, 2> select, int lowerLastRow)
+    {
+        const int page = m_layout.page;
+        const QString base = QStringLiteral("fraScrollBase_%1").arg(page), up = QStringLiteral("fraScrollFlow1_%1").arg(page);
+        return this->title(title)
+            .part("fraScrollBase", page, 1, 1, kBaseColour)
+            .part("fraScrollFlow1", page, 2, 10, kFlow1Colour)
+            .part("fraScrollFlow2", page, 11, lowerLastRow, kFlow2Colour)
+            .heading(firstHeading, "【着信】", 1, base)
+            .setting(incoming[0], incoming[1], "着信設定", M, 1, base)
+            .heading(firstHeading + 1, "【選択】", 2, up)
+            .msg(array, greeting[0], 1, "1ch　挨拶", M, 2, up)
+            .msg(array, greeting[1], 2, "2ch　総合案内", M, 3, up)
+            .setting(select[0], select[1], "選択番号設定", M, 4, up);
+    }
+
     // The loop back to the selection after a wrong input (3ch), or its end, as two branch frames.
     Builder &reselect(const char *suffix, const char *array, int ch3, int answerSetting, int selectSetting, int firstRow, int lastRow,
                       const QString &parent)
@@ -199,18 +218,9 @@ QString k(const char *name) { return QLatin1String(name); }
 PageLayout sentakuPage()
 {
     Builder b(0);
-    const QString base = k("fraScrollBase", 0), up = k("fraScrollFlow1", 0), low = k("fraScrollFlow2", 0);
+    const QString up = k("fraScrollFlow1", 0), low = k("fraScrollFlow2", 0);
     const char *a = "cmdMessage_Sentaku";
-    b.title("選択転送フロー")
-        .part("fraScrollBase", 0, 1, 1, kBaseColour)
-        .part("fraScrollFlow1", 0, 2, 10, kFlow1Colour)
-        .part("fraScrollFlow2", 0, 11, 17, kFlow2Colour)
-        .heading(0, "【着信】", 1, base)
-        .setting(25, 101, "着信設定", M, 1, base)
-        .heading(1, "【選択】", 2, up)
-        .msg(a, 0, 1, "1ch　挨拶", M, 2, up)
-        .msg(a, 1, 2, "2ch　総合案内", M, 3, up)
-        .setting(2, 103, "選択番号設定", M, 4, up)
+    b.transferOpening("選択転送フロー", a, 0, {25, 101}, {0, 1}, {2, 103}, 17)
         .touroku(2, "選択転送1-20", M, 5, up)
         .msg(a, 3, 6, "6-25ch　選択転送案内", M, 6, up)
         .setting(6, 106, "応答動作回数", M, 7, up)
@@ -234,18 +244,9 @@ PageLayout sentakuPage()
 PageLayout treePage()
 {
     Builder b(1);
-    const QString base = k("fraScrollBase", 1), up = k("fraScrollFlow1", 1), low = k("fraScrollFlow2", 1);
+    const QString up = k("fraScrollFlow1", 1), low = k("fraScrollFlow2", 1);
     const char *a = "cmdMessage_Tree";
-    b.title("ツリー転送フロー")
-        .part("fraScrollBase", 1, 1, 1, kBaseColour)
-        .part("fraScrollFlow1", 1, 2, 10, kFlow1Colour)
-        .part("fraScrollFlow2", 1, 11, 19, kFlow2Colour)
-        .heading(3, "【着信】", 1, base)
-        .setting(1, 301, "着信設定", M, 1, base)
-        .heading(4, "【選択】", 2, up)
-        .msg(a, 18, 1, "1ch　挨拶", M, 2, up)
-        .msg(a, 19, 2, "2ch　総合案内", M, 3, up)
-        .setting(3, 303, "選択番号設定", M, 4, up)
+    b.transferOpening("ツリー転送フロー", a, 3, {1, 301}, {18, 19}, {3, 303}, 19)
         .touroku(6, "ツリー転送1, 2", M, 5, up)
         .msg(a, 3, 27, "27, 118ch　ツリー案内1", M, 6, up)
         .msg(a, 4, 27, "28-36, 119-127ch　ツリー案内2", M, 7, up)
@@ -275,18 +276,9 @@ PageLayout treePage()
 PageLayout directPage()
 {
     Builder b(2);
-    const QString base = k("fraScrollBase", 2), up = k("fraScrollFlow1", 2), low = k("fraScrollFlow2", 2);
+    const QString up = k("fraScrollFlow1", 2), low = k("fraScrollFlow2", 2);
     const char *a = "cmdMessage_Direct";
-    b.title("ダイレクト転送フロー")
-        .part("fraScrollBase", 2, 1, 1, kBaseColour)
-        .part("fraScrollFlow1", 2, 2, 10, kFlow1Colour)
-        .part("fraScrollFlow2", 2, 11, 17, kFlow2Colour)
-        .heading(6, "【着信】", 1, base)
-        .setting(13, 201, "着信設定", M, 1, base)
-        .heading(7, "【選択】", 2, up)
-        .msg(a, 18, 1, "1ch　挨拶", M, 2, up)
-        .msg(a, 19, 2, "2ch　総合案内", M, 3, up)
-        .setting(14, 202, "選択番号設定", M, 4, up)
+    b.transferOpening("ダイレクト転送フロー", a, 6, {13, 201}, {18, 19}, {14, 202}, 17)
         .touroku(7, "ダイレクト転送", M, 5, up)
         .msg(a, 20, 26, "26ch　ダイレクト転送案内", M, 6, up)
         .setting(16, 206, "応答動作回数", M, 7, up)
