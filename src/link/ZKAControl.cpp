@@ -577,13 +577,16 @@ qint32 ZKAControl::MAllWrite(const QString &FolderPath)
     m_status = ZKA_DELETE;
     m_fileProgressNow = m_fileProgressTotal = 0;
 
-    std::array<bool, kZkaLastChannel + 1> exists{}, voice{};
+    // The erasing pass counts every voice file that is too long and every recorded channel it
+    // erases, so the count covers exactly those.
+    std::array<bool, kZkaLastChannel + 1> voice{}, tooLong{};
     int count = 0;
     for (int ch = kZkaFirstChannel; ch <= kZkaLastChannel; ++ch) {
+        const std::size_t i = std::size_t(ch);
         const QString file = channelFile(FolderPath, ch);
-        exists[std::size_t(ch)] = QFileInfo::exists(file);
-        voice[std::size_t(ch)] = exists[std::size_t(ch)] && gfniGetWavSeconds(file) != 0;
-        if (voice[std::size_t(ch)] && m_recBlocks[std::size_t(ch)] != 0)
+        voice[i] = QFileInfo::exists(file) && gfniGetWavSeconds(file) != 0;
+        tooLong[i] = voice[i] && isWaveTooLong(file);
+        if (voice[i] && (tooLong[i] || m_recBlocks[i] != 0))
             ++count;
         if (m_cancelRequested) {
             m_cancelRequested = false;
@@ -600,9 +603,8 @@ qint32 ZKAControl::MAllWrite(const QString &FolderPath)
     int markedCount = 0;
     for (int ch = kZkaFirstChannel; ch <= kZkaLastChannel; ++ch) {
         const std::size_t i = std::size_t(ch);
-        if (exists[i] && voice[i]) {
-            const QString file = channelFile(FolderPath, ch);
-            if (isWaveTooLong(file)) {
+        if (voice[i]) {
+            if (tooLong[i]) {
                 if (!toldTooLong) {
                     toldTooLong = true;
                     waitForProgressWindow();
