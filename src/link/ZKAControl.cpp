@@ -814,7 +814,7 @@ qint32 ZKAControl::SRead(QString &resOriFileName, bool Delete)
     return entry;
 }
 
-qint32 ZKAControl::MDeleteOne(int Ch)
+qint32 ZKAControl::eraseOneChannel(int Ch, bool withContents)
 {
     const qint32 entry = m_status;
     if (entry != ZKA_STANDBY || Ch < kZkaFirstChannel || Ch > kZkaLastChannel || m_recBlocks[std::size_t(Ch)] == 0)
@@ -823,6 +823,11 @@ qint32 ZKAControl::MDeleteOne(int Ch)
     m_cardChanged = true;
     m_lastResult = lib().writeMessage(Ch, QString());
     yieldEvents();
+    if (withContents && m_lastResult == 0) {
+        yieldEvents();
+        const std::uint8_t zeros[512] = {};
+        m_lastResult = lib().writeMessageNaiyou(Ch, zeros);
+    }
     if (m_lastResult == 0) {
         stampCardUpdate();
         m_status = ZKA_GETINFO;
@@ -830,26 +835,9 @@ qint32 ZKAControl::MDeleteOne(int Ch)
     return entry;
 }
 
-qint32 ZKAControl::MNDeleteOne(int Ch)
-{
-    const qint32 entry = m_status;
-    if (entry != ZKA_STANDBY || Ch < kZkaFirstChannel || Ch > kZkaLastChannel || m_recBlocks[std::size_t(Ch)] == 0)
-        return entry;
-    m_status = ZKA_DELETE;
-    m_cardChanged = true;
-    m_lastResult = lib().writeMessage(Ch, QString());
-    yieldEvents();
-    if (m_lastResult != 0)
-        return entry;
-    yieldEvents();
-    const std::uint8_t zeros[512] = {};
-    m_lastResult = lib().writeMessageNaiyou(Ch, zeros);
-    if (m_lastResult == 0) {
-        stampCardUpdate();
-        m_status = ZKA_GETINFO;
-    }
-    return entry;
-}
+qint32 ZKAControl::MDeleteOne(int Ch) { return eraseOneChannel(Ch, false); }
+
+qint32 ZKAControl::MNDeleteOne(int Ch) { return eraseOneChannel(Ch, true); }
 
 qint32 ZKAControl::MDeleteAll()
 {

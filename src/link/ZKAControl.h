@@ -147,6 +147,7 @@ private:
     bool readProgramVersions();
     void stampCardUpdate();
 
+    qint32 eraseOneChannel(int Ch, bool withContents);
     qint32 writeOneChannel(int Ch, const QString &FileName, const QString *Naiyou, const QString &caption);
     bool waitForProgressWindow();
     QString channelFile(const QString &folder, int ch) const;

@@ -702,11 +702,13 @@ TEST_F(MessageCardTest, SingleChannelWritesCheckLengthAndRoomBeforeTheCardChange
     sim.fn<ZkaReadMessageNaiyouFn>("zkaReadMessageNaiyou")(1, page, "");
     EXPECT_EQ(platform::cp932::decodeField(QByteArray(reinterpret_cast<char *>(page), 512)), QStringLiteral("案内"));
 
-    // Erase one, then every channel.
-    EXPECT_EQ(zka->MDeleteOne(1), 32);
+    // Erasing with the contents text: both go.
+    EXPECT_EQ(zka->MNDeleteOne(1), 32);
     EXPECT_EQ(zka->Status(), 16);
     ticks(4);
     EXPECT_EQ(zka->GetRecTime(1), 0);
+    sim.fn<ZkaReadMessageNaiyouFn>("zkaReadMessageNaiyou")(1, page, "");
+    EXPECT_EQ(QByteArray(reinterpret_cast<char *>(page), 512), QByteArray(512, '\0'));
     EXPECT_EQ(zka->MDeleteOne(1), 32) << "an empty channel";
     EXPECT_EQ(zka->Status(), 32);
     EXPECT_EQ(zka->MDeleteOne(250), 32);
@@ -757,6 +759,32 @@ TEST_F(MessageCardTest, PlayingThreeBlocksFeedsTheSinkBlockByBlock)
     EXPECT_EQ(sound.stops(), stops + 1);
     EXPECT_EQ(zka->MPlay(8), 32) << "an empty channel";
     EXPECT_EQ(zka->Status(), 32);
+}
+
+TEST_F(MessageCardTest, DeleteAllErasesEveryRecordingAndStopsOnCancel)
+{
+    sim.insert('M');
+    const QString in = folder("in");
+    for (int ch : {2, 5, 9})
+        writeFile(chFile(in, ch), waveFile(pattern(512, unsigned(ch))));
+    ready();
+    zka->MAllWrite(in);
+    ticks(4);
+    // Cancel from the progress window after the first channel: that one only is erased.
+    sim.transport.onPump = [&] { zka->CancelProcess(); };
+    EXPECT_EQ(zka->MDeleteAll(), 32);
+    sim.transport.onPump = nullptr;
+    EXPECT_EQ(zka->Status(), 16);
+    ticks(4);
+    EXPECT_EQ(zka->GetRecTime(2), 0);
+    EXPECT_EQ(zka->GetRecTime(5), 1);
+    EXPECT_EQ(zka->MDeleteAll(), 32);
+    EXPECT_EQ(zka->FileProgressNow(), 2);
+    EXPECT_EQ(zka->FileProgressTotal(), 2);
+    ticks(4);
+    EXPECT_EQ(zka->GetRecTime(5), 0);
+    EXPECT_EQ(zka->GetRecTime(9), 0);
+    EXPECT_NE(zka->UpdateTime(), QStringLiteral("----/--/-- --:--:--"));
 }
 
 TEST_F(MessageCardTest, FormatCardMakesTheOtherKindAndReadsItAgain)
