@@ -569,6 +569,23 @@ bool ZKAControl::waitForProgressWindow()
     return true;
 }
 
+quint8 ZKAControl::recordedChannels() const
+{
+    int count = 0;
+    for (int ch = kZkaFirstChannel; ch <= kZkaLastChannel; ++ch)
+        count += m_recTime[std::size_t(ch)] != 0 ? 1 : 0;
+    return quint8(count);
+}
+
+bool ZKAControl::takeCancel(qint32 endStatus)
+{
+    if (!m_cancelRequested)
+        return false;
+    m_cancelRequested = false;
+    m_status = endStatus;
+    return true;
+}
+
 qint32 ZKAControl::MAllWrite(const QString &FolderPath)
 {
     const qint32 entry = m_status;
@@ -588,11 +605,8 @@ qint32 ZKAControl::MAllWrite(const QString &FolderPath)
         tooLong[i] = voice[i] && isWaveTooLong(file);
         if (voice[i] && (tooLong[i] || m_recBlocks[i] != 0))
             ++count;
-        if (m_cancelRequested) {
-            m_cancelRequested = false;
-            m_status = ZKA_STANDBY;
+        if (takeCancel(ZKA_STANDBY))
             return entry;
-        }
     }
     m_fileProgressNow = 0;
     m_fileProgressTotal = quint8(count);
@@ -625,11 +639,8 @@ qint32 ZKAControl::MAllWrite(const QString &FolderPath)
                 }
             }
         }
-        if (m_cancelRequested) {
-            m_cancelRequested = false;
-            m_status = ZKA_GETINFO;
+        if (takeCancel(ZKA_GETINFO))
             return entry;
-        }
     }
 
     m_fileProgressNow = 0;
@@ -642,11 +653,8 @@ qint32 ZKAControl::MAllWrite(const QString &FolderPath)
         }
         if (m_lastResult != 0)
             return entry;
-        if (m_cancelRequested) {
-            m_cancelRequested = false;
-            m_status = ZKA_GETINFO;
+        if (takeCancel(ZKA_GETINFO))
             return entry;
-        }
         yieldEvents();
     }
     stampCardUpdate();
@@ -662,10 +670,7 @@ qint32 ZKAControl::MAllRead(const QString &FolderPath)
     m_status = ZKA_READING;
     m_cardChanged = true;
     m_fileProgressNow = 0;
-    int count = 0;
-    for (int ch = kZkaFirstChannel; ch <= kZkaLastChannel; ++ch)
-        count += m_recTime[std::size_t(ch)] != 0 ? 1 : 0;
-    m_fileProgressTotal = quint8(count);
+    m_fileProgressTotal = recordedChannels();
     int answer = 0;
     for (int ch = kZkaFirstChannel; ch <= kZkaLastChannel; ++ch) {
         if (m_recTime[std::size_t(ch)] != 0) {
@@ -686,11 +691,8 @@ qint32 ZKAControl::MAllRead(const QString &FolderPath)
         }
         if (m_lastResult != 0)
             return entry;
-        if (m_cancelRequested) {
-            m_cancelRequested = false;
-            m_status = ZKA_STANDBY;
+        if (takeCancel(ZKA_STANDBY))
             return entry;
-        }
         yieldEvents();
     }
     if (m_lastResult == 0)
@@ -847,10 +849,7 @@ qint32 ZKAControl::MDeleteAll()
     m_status = ZKA_DELETE;
     m_cardChanged = true;
     m_fileProgressNow = 0;
-    int count = 0;
-    for (int ch = kZkaFirstChannel; ch <= kZkaLastChannel; ++ch)
-        count += m_recTime[std::size_t(ch)] != 0 ? 1 : 0;
-    m_fileProgressTotal = quint8(count);
+    m_fileProgressTotal = recordedChannels();
     for (int ch = kZkaFirstChannel; ch <= kZkaLastChannel; ++ch) {
         if (m_recBlocks[std::size_t(ch)] != 0) {
             m_lastResult = lib().writeMessage(ch, QString());
@@ -859,11 +858,8 @@ qint32 ZKAControl::MDeleteAll()
             ++m_fileProgressNow;
             yieldEvents();
         }
-        if (m_cancelRequested) {
-            m_cancelRequested = false;
-            m_status = ZKA_GETINFO;
+        if (takeCancel(ZKA_GETINFO))
             return entry;
-        }
     }
     if (m_lastResult == 0) {
         stampCardUpdate();

@@ -150,6 +150,10 @@ private:
     qint32 eraseOneChannel(int Ch, bool withContents);
     qint32 writeOneChannel(int Ch, const QString &FileName, const QString *Naiyou, const QString &caption);
     bool waitForProgressWindow();
+    // Acts on a pending cancel of a multi-channel loop: clears it and sets the loop's end status.
+    bool takeCancel(qint32 endStatus);
+    // Message channels holding a recording, as read last.
+    quint8 recordedChannels() const;
     QString channelFile(const QString &folder, int ch) const;
     void playNextPieces();
     bool feedPiece();
