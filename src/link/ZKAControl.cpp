@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 
 #include "common/mdlMessage.h"
 #include "common/mdlModelessMsg.h"
@@ -564,7 +565,8 @@ bool ZKAControl::waitForProgressWindow()
         if (platform::tickMs() - start > kProgressWaitMs)
             return false;
         if (QCoreApplication::instance())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            QCoreApplication::processEvents();
+        QThread::msleep(5);
     }
     return true;
 }

@@ -472,6 +472,21 @@ TEST_F(DataCardTest, TWriteReadsBackTheSameImageAndStampsTheCard)
     EXPECT_EQ(zka->Status(), 0);
 }
 
+TEST_F(DataCardTest, FailedProgramWriteIsReportedAndTheCardReadAgain)
+{
+    sim.insert('S');
+    zka->setGetInfoType(1);
+    ready();
+    EXPECT_EQ(zka->MainVer(), QStringLiteral("---"));
+    EXPECT_EQ(zka->PWrite(app.file(QStringLiteral("missing.hex")), 0), 32);
+    EXPECT_NE(zka->LastResult(), 0);
+    EXPECT_EQ(zka->Status(), 64);
+    EXPECT_EQ(zka->LastResult(), 300);
+    ticks(4);
+    // A soft error after the card was touched: read again.
+    EXPECT_EQ(events, (Events{{128, 300}, {16, 0}, {32, 0}}));
+}
+
 TEST_F(DataCardTest, SReadKeepsTalliesWithRecordsAndClearsTheirMadeFlags)
 {
     sim.insert('S');
