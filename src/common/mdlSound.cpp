@@ -1,10 +1,10 @@
 #include "common/mdlSound.h"
 
-#include "platform/Clock.h"
+#include <algorithm>
 
 #include <QByteArray>
 
-#include <algorithm>
+#include "platform/Clock.h"
 
 namespace common {
 
