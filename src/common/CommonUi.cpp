@@ -83,9 +83,11 @@ private:
 };
 
 // Recordings through QAudioSink: µ-law blocks decoded by our table into 16-bit mono at 8000 Hz.
+// A sink that cannot play (no sound server, a device gone) hands over to the silent output that
+// drains in real time, so playback always ends.
 class QtWaveStream final : public common::WaveStreamOutput {
 public:
-    explicit QtWaveStream(const QAudioDevice &device) : m_device(device) {}
+    explicit QtWaveStream(const QAudioDevice &device) : m_device(device), m_silent(common::makeSilentWaveStreamOutput()) {}
     ~QtWaveStream() override { Stop(); }
 
     void Play() override
@@ -98,19 +100,26 @@ public:
         m_sink = std::make_unique<QAudioSink>(m_device, format);
         m_queue.open(QIODevice::ReadOnly);
         m_sink->start(&m_queue);
+        m_silent->Play();
     }
     void SetWaveData(const std::uint8_t *block) override
     {
+        if (failed()) {
+            m_silent->SetWaveData(block);
+            return;
+        }
         m_queue.push(common::decodeMulawBlock(block));
         // A sink that ran dry went idle: pull again.
-        if (m_sink && m_sink->state() == QAudio::IdleState)
+        if (m_sink->state() == QAudio::IdleState)
             m_sink->start(&m_queue);
     }
     std::uint8_t setbuffers() override
     {
+        if (failed())
+            return m_silent->setbuffers();
         constexpr qint64 blockPcm = common::SOUND_BLOCK_BYTES * 2;
         qint64 left = m_queue.pendingBytes();
-        if (m_sink && m_sink->state() == QAudio::ActiveState)
+        if (m_sink->state() == QAudio::ActiveState)
             left += m_sink->bufferSize() - m_sink->bytesFree();
         return std::uint8_t(std::min<qint64>(255, (left + blockPcm - 1) / blockPcm));
     }
@@ -122,12 +131,31 @@ public:
         }
         m_queue.clear();
         m_queue.close();
+        m_silent->Stop();
     }
 
 private:
+    bool failed()
+    {
+        if (!m_sink)
+            return true;
+        if (m_sink->error() == QAudio::NoError)
+            return false;
+        // What the sink still held plays on in silence, for as long as it would have taken.
+        const qint64 blocks = m_queue.pendingBytes() / (common::SOUND_BLOCK_BYTES * 2);
+        const std::uint8_t silence[common::SOUND_BLOCK_BYTES] = {};
+        for (qint64 i = 0; i < blocks; ++i)
+            m_silent->SetWaveData(silence);
+        m_sink->stop();
+        m_sink.reset();
+        m_queue.clear();
+        return true;
+    }
+
     QAudioDevice m_device;
     PcmQueue m_queue;
     std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<common::WaveStreamOutput> m_silent;
 };
 
 std::unique_ptr<common::WaveStreamOutput> makeWaveStream()
