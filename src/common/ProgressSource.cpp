@@ -29,3 +29,5 @@ void gsbCloseProgress()
     if (handlerRef().close)
         handlerRef().close();
 }
+
+bool gfnfIsProgressLoaded() { return handlerRef().isLoaded && handlerRef().isLoaded(); }

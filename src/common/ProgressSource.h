@@ -71,11 +71,14 @@ void gsbShowProgress(int iProgressMode, common::CardProgressSource *ZKA = nullpt
                      common::TallyStatusSource *CTotal = nullptr, common::LanProgressSource *LAN = nullptr,
                      int lModal = 0);
 void gsbCloseProgress();
+// Whether the progress window is open (the form-loaded test of widget-free callers).
+bool gfnfIsProgressLoaded();
 
 namespace common {
 struct ProgressWindowHandler {
     std::function<void(int mode, CardProgressSource *, TallyStatusSource *, LanProgressSource *, int modal)> show;
     std::function<void()> close;
+    std::function<bool()> isLoaded;
 };
 // Installed by the screen library; tests may install a recorder. Empty: the calls do nothing.
 void setProgressWindowHandler(ProgressWindowHandler handler);

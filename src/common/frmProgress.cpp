@@ -419,6 +419,7 @@ void installProgressWindow()
             w->raise();
         }
     };
+    h.isLoaded = [] { return !g_window.isNull(); };
     h.close = [] {
         if (QWidget *owner = g_window ? g_window->parentWidget() : nullptr)
             owner->unsetCursor();

@@ -8,6 +8,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
+#include "link/ZKAControl.h"
 #include "platform/AppPath.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
@@ -40,11 +41,6 @@ namespace {
 const QString kRepeatSequence = QStringLiteral("PLOVER");
 const QString kBusyInit = QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。");
 
-CardAdapterFactory &cardFactory()
-{
-    static CardAdapterFactory f;
-    return f;
-}
 std::function<bool(const QString &)> &testImageReader()
 {
     static std::function<bool(const QString &)> r;
@@ -72,7 +68,6 @@ QToolButton *pictureButton(QWidget *parent, const char *name, int x, int y, artw
 }
 } // namespace
 
-void frmMain::setCardAdapterFactory(CardAdapterFactory factory) { cardFactory() = std::move(factory); }
 void frmMain::setTestImageReader(std::function<bool(const QString &)> reader) { testImageReader() = std::move(reader); }
 
 frmMain::frmMain() : Screen(QStringLiteral("frmMain"))
@@ -102,8 +97,7 @@ frmMain::frmMain() : Screen(QStringLiteral("frmMain"))
 frmMain::~frmMain()
 {
     qApp->removeEventFilter(this);
-    if (m_zkaCard)
-        m_zkaCard->setCardEnabled(false);
+    m_zkaCard->setEnabled(false);
 }
 
 void frmMain::buildControls()
@@ -185,6 +179,7 @@ void frmMain::buildControls()
     m_tmrZKAFormat = new QTimer(this);
     m_tmrZKAFormat->setObjectName(QStringLiteral("tmrZKAFormat"));
     m_tmrZKAFormat->setInterval(100);
+    m_zkaCard = new lanlink::ZKAControl(this);
 
     // Menus.
     m_menuSetting = new QMenu(QStringLiteral("PC設定(&S)"), this);
@@ -256,6 +251,7 @@ void frmMain::buildControls()
     });
     connect(m_tmrAutoState, &QTimer::timeout, this, &frmMain::showAutoState);
     connect(m_tmrZKAFormat, &QTimer::timeout, this, &frmMain::tmrZKAFormatTick);
+    connect(m_zkaCard, &lanlink::ZKAControl::OnModeChanged, this, &frmMain::onModeChanged);
 }
 
 QList<QMenu *> frmMain::screenMenus() const { return {m_menuSetting, m_menuInit, m_menuVerUp, m_menuRemote, m_menuHelp}; }
@@ -590,16 +586,7 @@ void frmMain::lockScreen(int lock)
 void frmMain::menuInitClick(int kind)
 {
     m_initCardKind = kind;
-    if (!m_zkaCard) {
-        if (!cardFactory()) {
-            // Stand-in until the card adapter control is linked in.
-            gfniShowMsg(QStringLiteral("ZKAControl (準備中)"), 0);
-            return;
-        }
-        m_zkaCard = cardFactory()(this);
-        connect(m_zkaCard, &CardAdapterPort::modeChanged, this, &frmMain::onModeChanged);
-    }
-    m_zkaCard->setCardEnabled(true);
+    m_zkaCard->setEnabled(true);
 }
 
 void frmMain::onModeChanged(int changedStatus, int errorCode)
@@ -611,15 +598,15 @@ void frmMain::onModeChanged(int changedStatus, int errorCode)
         break;
     case 16:
         lockScreen(1);
-        gsbShowProgress(PROGRESS_CARD_INFO, m_zkaCard ? m_zkaCard->progressSource() : nullptr);
+        gsbShowProgress(PROGRESS_CARD_INFO, m_zkaCard);
         break;
     case 112:
-        gsbShowProgress(PROGRESS_CARD_FORMAT, m_zkaCard ? m_zkaCard->progressSource() : nullptr);
+        gsbShowProgress(PROGRESS_CARD_FORMAT, m_zkaCard);
         break;
     case 32: {
         gsbCloseProgress();
         const QString kind = m_initCardKind == 0 ? QStringLiteral("メッセージ用カード") : QStringLiteral("登録・集計用カード");
-        const QString type = m_zkaCard ? m_zkaCard->cardType() : QString();
+        const QString type = m_zkaCard->CardType();
         int answer = 7;
         if ((type == QLatin1String("S") && m_initCardKind == 1) || (type == QLatin1String("M") && m_initCardKind == 0)) {
             answer = gfniShowMsg(kind + QStringLiteral("を初期化します。\r\nカード内のデータは全て消去されますが、よろしいですか？"), 52);
@@ -632,15 +619,13 @@ void frmMain::onModeChanged(int changedStatus, int errorCode)
             m_tmrZKAFormat->start();
             return;
         }
-        if (m_zkaCard)
-            m_zkaCard->setCardEnabled(false);
+        m_zkaCard->setEnabled(false);
         lockScreen(0);
         break;
     }
     case 128:
         gsbCloseProgress();
-        if (m_zkaCard)
-            m_zkaCard->setCardEnabled(false);
+        m_zkaCard->setEnabled(false);
         gsbMsgCardError(errorCode);
         lockScreen(0);
         break;
@@ -652,12 +637,15 @@ void frmMain::onModeChanged(int changedStatus, int errorCode)
 void frmMain::tmrZKAFormatTick()
 {
     m_tmrZKAFormat->stop();
-    if (m_zkaCard) {
-        m_zkaCard->formatCard(m_initCardKind);
-        gsbCloseProgress();
-        m_zkaCard->setCardEnabled(false);
-    }
-    gfniShowMsg(QStringLiteral("カードの初期化が完了しました。"), 0);
+    const bool wasReady = m_zkaCard->FormatCard(m_initCardKind) == lanlink::ZKA_STANDBY;
+    const qint32 result = m_zkaCard->LastResult();
+    gsbCloseProgress();
+    m_zkaCard->setEnabled(false);
+    // A format that failed, or never started because the card went meanwhile, is no success.
+    if (wasReady && result == 0)
+        gfniShowMsg(QStringLiteral("カードの初期化が完了しました。"), 0);
+    else
+        gsbMsgCardError(result != 0 ? result : lanlink::ZKA_ERR_UNKNOWN);
     lockScreen(0);
 }
 

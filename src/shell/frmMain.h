@@ -16,23 +16,11 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 
-namespace shell {
+namespace lanlink {
+class ZKAControl;
+}
 
-// The card adapter control as the top screen uses it for card formatting; the device link
-// controls provide the real one.
-class CardAdapterPort : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-    virtual void setCardEnabled(bool enabled) = 0;
-    virtual QString cardType() const = 0;
-    virtual int formatCard(int kind) = 0;
-    // What the progress window follows while the card is read or formatted.
-    virtual common::CardProgressSource *progressSource() { return nullptr; }
-signals:
-    void modeChanged(int changedStatus, int errorCode);
-};
-using CardAdapterFactory = std::function<CardAdapterPort *(QObject *parent)>;
+namespace shell {
 
 // The top screen: new data, reads, the saved-file open, the other top-level screens, card
 // formatting, the hidden service and debug modes, the collector label and the program's exit.
@@ -52,7 +40,6 @@ public:
     // Key sequence matching as the key handler does it.
     static bool mfnfMatchKeySequence(const QString &sequence, int keyCode, int &position);
 
-    static void setCardAdapterFactory(CardAdapterFactory factory);
     // Turns the registration image Test.dat into the working data (debug-mode test read).
     static void setTestImageReader(std::function<bool(const QString &imagePath)> reader);
 
@@ -107,7 +94,7 @@ private:
     QAction *m_menuSettingPassword = nullptr;
     QAction *m_menuHelpHelp = nullptr;
 
-    CardAdapterPort *m_zkaCard = nullptr;
+    lanlink::ZKAControl *m_zkaCard = nullptr;
     int m_initCardKind = 0;
     int m_debugKeyPos = 0;
     int m_repeatKeyPos = 0;

@@ -5,6 +5,8 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
 #include "common/mdlPath.h"
+#include "link/CardSimFixture.h"
+#include "link/ZKAControl.h"
 #include "shell/IvdFile.h"
 #include "shell/frmAbout.h"
 #include "shell/frmEditMenu.h"
@@ -807,59 +809,72 @@ void tst_ShellScreens::savePathLengthAsksAgain()
         QVERIFY(QFileInfo::exists(ok));
 }
 
-namespace {
-class FakeCard final : public CardAdapterPort {
-public:
-    using CardAdapterPort::CardAdapterPort;
-    void setCardEnabled(bool e) override { enabled = e; }
-    QString cardType() const override { return type; }
-    int formatCard(int kind) override
-    {
-        formatted << kind;
-        return 32;
-    }
-    bool enabled = false;
-    QString type;
-    QList<int> formatted;
-};
-} // namespace
-
 void tst_ShellScreens::cardFormatting()
 {
     ShellFixture f;
+    CardSim sim(f.app->path());
     QList<int> progress; // shown modes, 0 for a close
-    common::setProgressWindowHandler({[&](int mode, auto *, auto *, auto *, int) { progress << mode; }, [&] { progress << 0; }});
-    FakeCard *card = nullptr;
-    frmMain::setCardAdapterFactory([&](QObject *parent) { return card = new FakeCard(parent); });
+    common::setProgressWindowHandler({[&](int mode, auto *, auto *, auto *, int) { progress << mode; }, [&] { progress << 0; }, {}});
+    sim.insert('M');
     f.showTop();
     auto *top = qobject_cast<frmMain *>(f.frame->currentScreen());
-    action(f, "menuInit_Touroku")->trigger();
-    QVERIFY(card && card->enabled);
-    emit card->modeChanged(16, 0);
-    QVERIFY(!top->isEnabled());
-    QVERIFY(!top->findChild<QMenu *>("menuSetting")->isEnabled());
-    card->type = QStringLiteral("M"); // a message card for a registration format
-    emit card->modeChanged(32, 0);
-    QCOMPARE(f.boxes.texts().last(), QStringLiteral("メッセージ用カードが挿入されています。初期化できません。"));
-    QVERIFY(!card->enabled);
-    QVERIFY(top->isEnabled());
+    auto *zka = top->findChild<lanlink::ZKAControl *>("zkaCard");
+    QVERIFY(zka);
+    // The watch is driven by hand here; between card blocks the library's event pump runs it.
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            zka->tmrStatusWatch_Timer();
+    };
+    sim.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
 
     action(f, "menuInit_Touroku")->trigger();
-    card->type = QStringLiteral("S");
-    emit card->modeChanged(16, 0);
+    QVERIFY(zka->Enabled());
+    ticks(2);
+    QVERIFY(!top->isEnabled());
+    QVERIFY(!top->findChild<QMenu *>("menuSetting")->isEnabled());
+    ticks(1); // a message card for a registration format
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("メッセージ用カードが挿入されています。初期化できません。"));
+    QVERIFY(!zka->Enabled());
+    QVERIFY(top->isEnabled());
+
+    // A registration card holding registration data is formatted through the library.
+    sim.insert('S');
+    const QString image = f.app->file(QStringLiteral("image.dat"));
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(65536, '\x11'));
+    }
+    const QByteArray imagePath = image.toUtf8();
+    QCOMPARE(sim.fn<ZkaWriteTourokuFn>("zkaWriteTouroku")(OWNER_TOUROKU, imagePath.constData()), 0);
+    action(f, "menuInit_Touroku")->trigger();
     f.boxes.answer(6);
-    emit card->modeChanged(32, 0);
+    ticks(3);
     QCOMPARE(f.boxes.texts().last(),
              QStringLiteral("登録・集計用カードを初期化します。\r\nカード内のデータは全て消去されますが、よろしいですか？"));
     QVERIFY(!top->isEnabled()); // locked until the format has run
     QVERIFY(top->findChild<QTimer *>("tmrZKAFormat")->isActive());
     top->tmrZKAFormatTick();
-    QCOMPARE(card->formatted, QList<int>{1});
+    // A re-format of the same kind is quick: the library runs no event pump, so the watch never
+    // sees it formatting and only the information window was shown.
     QCOMPARE(progress, (QList<int>{1, 0, 1, 0, 0}));
     QCOMPARE(f.boxes.texts().last(), QStringLiteral("カードの初期化が完了しました。"));
-    QVERIFY(!card->enabled);
+    QVERIFY(!zka->Enabled());
     QVERIFY(top->isEnabled());
-    frmMain::setCardAdapterFactory({});
+    QCOMPARE(sim.fn<ZkaReadTourokuFn>("zkaReadTouroku")(OWNER_TOUROKU, imagePath.constData()), 500);
+
+    // The card pulled during the format: its error, never the success box.
+    action(f, "menuInit_Touroku")->trigger();
+    f.boxes.answer(6);
+    ticks(3);
+    sim.adapter.addFault({cardsim::Fault::PullCard, 0, 0, 1});
+    const int asked = f.boxes.asked().size();
+    top->tmrZKAFormatTick();
+    QCOMPARE(f.boxes.asked().size(), asked + 1);
+    QVERIFY(f.boxes.texts().last() != QStringLiteral("カードの初期化が完了しました。"));
+    QVERIFY(!zka->Enabled());
+    QVERIFY(top->isEnabled());
     common::setProgressWindowHandler({});
 }
 
