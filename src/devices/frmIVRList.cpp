@@ -12,7 +12,7 @@
 #include "devices/IVRListInput.h"
 #include "devices/IVRListRules.h"
 #include "registration/mdlPrintCheck.h"
-#include "registration/ui/TransListPrint.h"
+#include "print/ui/mdlPrintDialog.h"
 #include "shell/frmMDIParent.h"
 
 #include <QCheckBox>
@@ -649,50 +649,47 @@ void frmIVRList::onConnectionTest()
 
 void frmIVRList::onPrint()
 {
-    using namespace registration::ui;
-    QPrinter printer(QPrinter::HighResolution);
-    PrintMargins margins;
-    if (!gfniShowPrintDialog(printer, margins, this))
-        return;
-    if (!gfnfCheckPrintData(PRINTCHECK_IVRLIST))
-        return; // the check showed its own message
+    print::PrintRequest request;
+    request.checkKind = PRINTCHECK_IVRLIST;
     // The chosen printer is used as it is; the desktop's default printer is never changed.
-    ssPrint->clearTexts();
-    const int filled = filledRows();
-    QVector<QStringList> rows;
-    for (int r = 1; r <= filled; ++r) {
-        ssPrint->setText(r, 1, ssIVRList->text(r, COL_IVRNO));
-        ssPrint->setText(r, 2, ssIVRList->text(r, COL_NAME));
-        ssPrint->setText(r, 3, ssIVRList->text(r, COL_LAN) == QLatin1String("1") ? QStringLiteral("○") : QString());
-        ssPrint->setText(r, 4, ssIVRList->text(r, COL_IP));
-        ssPrint->setText(r, 5, ssIVRList->text(r, COL_PORT));
-    }
-    ssPrint->setColHidden(5, !gfServiceMode);
-    QStringList heads;
-    QVector<int> widths;
-    const QVector<int> allWidths{70, 220, 60, 130, 80};
-    for (int c = 1; c <= 5; ++c) {
-        if (ssPrint->isColHidden(c))
-            continue;
-        heads << ssPrint->text(0, c);
-        widths << allWidths.at(c - 1);
-    }
-    for (int r = 1; r <= filled; ++r) {
-        QStringList cells;
-        for (int c = 1; c <= 5; ++c)
-            if (!ssPrint->isColHidden(c))
-                cells << ssPrint->text(r, c);
-        rows << cells;
-    }
-    printer.setDocName(kProgramTitle);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(margins.left, margins.top, margins.right, margins.bottom), QPageLayout::Millimeter);
-    const SpreadPrintHeader header = gsbSetSpreadPrintHeader(QStringLiteral("装置情報登録"), false, QString());
-    if (!printGrid(printer, header, heads, rows, widths)) {
-        qCWarning(lcIVRList) << "printing failed";
-        gsbMsgFileError(482);
-    }
+    request.print = [this](print::PrintSurface &target, const print::PrintDialogResult &chosen) -> platform::Status {
+        ssPrint->clearTexts();
+        const int filled = filledRows();
+        for (int r = 1; r <= filled; ++r) {
+            ssPrint->setText(r, 1, ssIVRList->text(r, COL_IVRNO));
+            ssPrint->setText(r, 2, ssIVRList->text(r, COL_NAME));
+            ssPrint->setText(r, 3, ssIVRList->text(r, COL_LAN) == QLatin1String("1") ? QStringLiteral("○") : QString());
+            ssPrint->setText(r, 4, ssIVRList->text(r, COL_IP));
+            ssPrint->setText(r, 5, ssIVRList->text(r, COL_PORT));
+        }
+        ssPrint->setColHidden(5, !gfServiceMode);
+        QStringList heads;
+        QVector<int> widths;
+        const QVector<int> allWidths{70, 220, 60, 130, 80};
+        for (int c = 1; c <= 5; ++c) {
+            if (ssPrint->isColHidden(c))
+                continue;
+            heads << ssPrint->text(0, c);
+            widths << allWidths.at(c - 1);
+        }
+        QVector<QStringList> rows;
+        for (int r = 1; r <= filled; ++r) {
+            QStringList cells;
+            for (int c = 1; c <= 5; ++c)
+                if (!ssPrint->isColHidden(c))
+                    cells << ssPrint->text(r, c);
+            rows << cells;
+        }
+        print::GridPrintOptions options;
+        options.margins = print::PrintMargin{qint16(chosen.marginLeft), qint16(chosen.marginTop), qint16(chosen.marginRight),
+                                             qint16(chosen.marginBottom)};
+        if (!print::printGrid(target, gsbSetSpreadPrintHeader(QStringLiteral("装置情報登録"), false, QString()), heads, rows, widths, options)) {
+            qCWarning(lcIVRList) << "printing failed";
+            return platform::makeError(print::PRNERR_PRINTER, QStringLiteral("printing failed"));
+        }
+        return {};
+    };
+    print::runPrint(request, this);
 }
 
 bool frmIVRList::ipKeyPress(int box, QKeyEvent *event)

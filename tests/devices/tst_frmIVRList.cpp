@@ -3,7 +3,7 @@
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
 #include "devices/IVRListClass.h"
-#include "registration/ui/TransListPrint.h"
+#include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellFixture.h"
 
 #include "DeviceSim.h"
@@ -28,7 +28,6 @@
 
 using common_ui::SpreadGrid;
 using devices::frmIVRList;
-using registration::ui::PrintMargins;
 
 namespace {
 
@@ -157,7 +156,7 @@ private slots:
     }
     void cleanup()
     {
-        registration::ui::setPrintDialogHandler({});
+        print::setPrintDialogHandler({});
         devices::setConnectionTest({});
         boxes.reset();
         gclsIVRList.reset();
@@ -540,10 +539,11 @@ private slots:
         clickHeader(w, 1); // ascending by number
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("list.pdf"));
-        registration::ui::setPrintDialogHandler([pdf](QPrinter &printer, PrintMargins &m) {
+        // The dialog is offered the default margins, 10, 15, 15 and 15 mm, in twips.
+        print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &m) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
-            return m.left == 10 && m.top == 15 && m.right == 15 && m.bottom == 15;
+            return m.marginLeft == 567 && m.marginTop == 851 && m.marginRight == 851 && m.marginBottom == 851;
         });
         click(w, "cmdPrint");
         QVERIFY2(boxes->asked().isEmpty(), qPrintable(boxes->texts().join('|')));
@@ -574,7 +574,7 @@ private slots:
         auto form = open();
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("empty.pdf"));
-        registration::ui::setPrintDialogHandler([pdf](QPrinter &printer, PrintMargins &) {
+        print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf);
             return true;
@@ -583,12 +583,12 @@ private slots:
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("登録がないので印刷できません。")});
         QVERIFY(!QFile::exists(pdf));
         add(device("001", "A", ""));
-        registration::ui::setPrintDialogHandler([](QPrinter &, PrintMargins &) { return false; });
+        print::setPrintDialogHandler([](QPrinter &, const print::PrintDialogOptions &, print::PrintDialogResult &) { return false; });
         boxes->clear();
         click(form.get(), "cmdPrint");
         QVERIFY(boxes->asked().isEmpty());
         // A printer that fails: the printer error message, once.
-        registration::ui::setPrintDialogHandler([](QPrinter &printer, PrintMargins &) {
+        print::setPrintDialogHandler([](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QStringLiteral("/nonexistent-folder/x/list.pdf"));
             return true;
