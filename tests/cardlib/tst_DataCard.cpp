@@ -4,6 +4,7 @@
 #include "SRecordText.h"
 
 #include <cstring>
+#include <filesystem>
 
 using cardsim::Fault;
 
@@ -412,4 +413,37 @@ TEST_F(DataCard, CurrentRegistrationAreaChangesOnlyWhenTheImageIsComplete)
     setCurrent(OWNER_TOUROKU2);
     ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, ""), ZKA_OK);
     EXPECT_EQ(area(OWNER_AREAMAP, 512)[3], OWNER_TOUROKU);
+}
+
+TEST_F(DataCard, UnreadableInputsAndIncompleteAreasChangeNothing)
+{
+    const std::string image = path("Touroku.dat");
+    writeFile(image, pattern(65536, 13));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, image.c_str()), ZKA_OK);
+    writeText(path("main.hex"), s2(0xF90000, {'V', '1', '0'}));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_MAIN, path("main.hex").c_str()), ZKA_OK);
+
+    // Directories named like input files, and a null name (only an empty name erases).
+    for (const char *name : {"dir.hex", "dir.dat", "dir.tmp"})
+        ASSERT_TRUE(std::filesystem::create_directory(path(name)));
+    uint16_t flags[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const uint64_t erasesBefore = adapter.stats().erases;
+    EXPECT_EQ(zkaWriteTouroku(OWNER_MAIN, path("dir.hex").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, path("dir.dat").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, nullptr), ZKA_ERR_NO_FILENAME);
+    EXPECT_EQ(zkaWriteBlockData(path("dir.tmp").c_str(), flags, 'S'), ZKA_ERR_FILE_OPEN);
+
+    // Map areas are written whole: a part would leave a sum that never matches.
+    std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
+    ASSERT_EQ(zkaReadKanri(OWNER_SINDEX1, buf.data(), 1024, 'S'), ZKA_OK);
+    EXPECT_EQ(zkaWriteKanri(OWNER_SINDEX1, buf.data(), 512, 'S'), ZKA_ERR_BLOCK_NAME);
+    EXPECT_EQ(zkaWriteKanri(OWNER_AREAMAP, buf.data(), 511, 'S'), ZKA_ERR_BLOCK_NAME);
+    EXPECT_EQ(adapter.stats().erases, erasesBefore);
+
+    uint8_t version[3] = {};
+    ASSERT_EQ(zkaReadProgVer(OWNER_MAIN, version), ZKA_OK);
+    EXPECT_EQ(version[2], '0');
+    ASSERT_EQ(zkaReadTouroku(OWNER_TOUROKU, path("back.dat").c_str()), ZKA_OK);
+    EXPECT_EQ(readFile(path("back.dat")), readFile(image));
+    EXPECT_EQ(area(OWNER_SINDEX1, 1024)[0], 0);
 }

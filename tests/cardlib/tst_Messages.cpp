@@ -4,6 +4,7 @@
 #include "CardFixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 using cardsim::Fault;
 
@@ -177,6 +178,17 @@ TEST_F(MessageCard, RefusedFilesAndArguments)
     EXPECT_EQ(zkaReadMessage(5, ""), ZKA_ERR_NO_FILENAME);
     EXPECT_EQ(zkaReadMessage(5, path("o.mp3").c_str()), ZKA_ERR_FILE_EXT);
     EXPECT_EQ(zkaReadTouroku(OWNER_TOUROKU, path("o.dat").c_str()), ZKA_ERR_CARD_KIND);
+
+    // Directories named like input files, and a null name (only an empty name erases).
+    for (const char *name : {"dir.dat", "dir.wav", "naiyou.dir"})
+        ASSERT_TRUE(std::filesystem::create_directory(path(name)));
+    const uint64_t erases = adapter.stats().erases;
+    EXPECT_EQ(zkaWriteMessage(5, path("dir.dat").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(zkaWriteMessage(5, path("dir.wav").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(zkaWriteMessage(5, nullptr), ZKA_ERR_NO_FILENAME);
+    EXPECT_EQ(zkaWriteMessageNaiyou(0, nullptr, path("naiyou.dir").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(adapter.stats().erases, erases);
+    EXPECT_EQ(pagesOf(5), 1u);
 }
 
 TEST_F(MessageCard, ExactFitSucceedsAndOneBlockOverChangesNothing)
