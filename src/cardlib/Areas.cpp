@@ -44,20 +44,30 @@ int openDataCard(uint8_t *m, uint8_t *areaMap)
     return readArea(OWNER_AREAMAP, m, areaMap, 1);
 }
 
-// Frees the blocks of one area and writes the area map (and the management block after bad blocks).
+// Frees the blocks of one area. The area map is written before the blocks are erased: a card
+// pulled on the way shows the area empty, never as half-erased blocks read back as its content.
+// Blocks found bad while erasing need the area map and the management block written again.
 // finalWrite: nothing follows, so the registration area is made current here; before a new
 // image it stays as it was until the image is complete.
 int eraseAreaBlocks(uint8_t *m, uint8_t *areaMap, uint8_t owner, bool finalWrite)
 {
     LibraryState &s = state();
-    bool any = false;
-    bool bad = false;
+    std::vector<uint32_t> entries;
     for (uint32_t e = 0; e < scard::AreaEntries; ++e) {
-        if (areaMap[scard::AreaEntry + e] != owner)
-            continue;
-        any = true;
+        if (areaMap[scard::AreaEntry + e] == owner) {
+            areaMap[scard::AreaEntry + e] = OWNER_FREE;
+            entries.push_back(e);
+        }
+    }
+    if (entries.empty())
+        return ZKA_ERR_NO_AREA;
+    if (finalWrite && owner == OWNER_TOUROKU)
+        areaMap[scard::AreaCurrentTouroku] = OWNER_TOUROKU;
+    if (int r = writeArea(OWNER_AREAMAP, m, areaMap, 1))
+        return r;
+    bool bad = false;
+    for (uint32_t e : entries) {
         pumpMessages();
-        areaMap[scard::AreaEntry + e] = OWNER_FREE;
         const int r = eraseBlock(scard::FirstAreaBlock + e);
         if (r == ZKA_ERR_BAD_BLOCK) {
             markAreaBlockBad(m, areaMap, e);
@@ -67,13 +77,11 @@ int eraseAreaBlocks(uint8_t *m, uint8_t *areaMap, uint8_t owner, bool finalWrite
         }
         ++s.operationDone;
     }
-    if (!any)
-        return ZKA_ERR_NO_AREA;
-    if (finalWrite && owner == OWNER_TOUROKU)
-        areaMap[scard::AreaCurrentTouroku] = OWNER_TOUROKU;
+    if (!bad)
+        return ZKA_OK;
     if (int r = writeArea(OWNER_AREAMAP, m, areaMap, 1))
         return r;
-    return bad ? writeManagementBlock(m) : ZKA_OK;
+    return writeManagementBlock(m);
 }
 
 // Writes the image into the lowest free area entries, moving past bad blocks; the last block is

@@ -84,7 +84,9 @@ void markMessageBlockBad(uint8_t *m, uint32_t block)
     addToWord(m + mcard::BadBlocks, 1);
 }
 
-// Frees the blocks of one channel and writes the management block.
+// Frees the blocks of one channel. The management block is written before the blocks are
+// erased: a card pulled on the way shows the channel empty, never as half-erased blocks read back
+// as a message. Blocks found bad while erasing need a second write.
 int eraseMessageBlocks(uint8_t *m, uint8_t ch)
 {
     if (blocksOf(pageCount(m, ch)) == 0)
@@ -92,25 +94,31 @@ int eraseMessageBlocks(uint8_t *m, uint8_t ch)
     LibraryState &s = state();
     const uint32_t n = messageCardBlocks();
     uint8_t *map = blockMap(m);
-    int freed = 0;
+    std::vector<uint32_t> blocks;
     for (uint32_t b = mcard::FirstMessageBlock; b < n; ++b) {
-        if (map[b] != ch)
-            continue;
+        if (map[b] == ch) {
+            map[b] = OWNER_FREE;
+            blocks.push_back(b);
+        }
+    }
+    addToWord(m + mcard::FreeBlocks, int(blocks.size()));
+    setPageCount(m, ch, 0);
+    if (int r = writeManagementBlock(m))
+        return r;
+    bool bad = false;
+    for (uint32_t b : blocks) {
         pumpMessages();
-        map[b] = OWNER_FREE;
         const int r = eraseBlock(b);
         if (r == ZKA_ERR_BAD_BLOCK) {
             markMessageBlockBad(m, b);
+            addToWord(m + mcard::FreeBlocks, -1);
+            bad = true;
         } else if (r != ZKA_OK) {
             return r;
-        } else {
-            ++freed;
         }
         ++s.operationDone;
     }
-    addToWord(m + mcard::FreeBlocks, freed);
-    setPageCount(m, ch, 0);
-    return writeManagementBlock(m);
+    return bad ? writeManagementBlock(m) : ZKA_OK;
 }
 
 void contentsPlace(uint8_t ch, uint8_t &group, uint32_t &page)
