@@ -447,3 +447,77 @@ TEST_F(DataCard, UnreadableInputsAndIncompleteAreasChangeNothing)
     EXPECT_EQ(readFile(path("back.dat")), readFile(image));
     EXPECT_EQ(area(OWNER_SINDEX1, 1024)[0], 0);
 }
+
+TEST_F(DataCard, ReplacingAnAreaOnAFullCard)
+{
+    // 60 blocks of data and the 4-block registration image: no free area block left.
+    const std::string bb = path("bb.dat"), in = path("Touroku.dat"), out = path("back.dat");
+    writeFile(bb, pattern(60 * 16384, 14));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_BBDATA, bb.c_str()), ZKA_OK);
+    writeFile(in, pattern(65536, 15));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
+    ASSERT_EQ(entriesOf(OWNER_FREE), 0);
+    auto map = area(OWNER_AREAMAP, 512);
+    std::vector<uint32_t> own;
+    for (uint32_t e = 0; e < 64; ++e)
+        if (map[16 + e] == OWNER_TOUROKU)
+            own.push_back(32 + e);
+    ASSERT_EQ(own.size(), 4u);
+
+    // A block of its own going bad while the new image is written: it runs out of blocks after
+    // three and keeps them.
+    const auto image = pattern(65536, 16);
+    writeFile(in, image);
+    adapter.addFault({Fault::CompletionBB, 0x03, 1});
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_ERR_NO_BLOCKS);
+    EXPECT_EQ(entriesOf(OWNER_TOUROKU), 3);
+    EXPECT_EQ(le16(kanri('S'), 14), 1u);
+    ASSERT_EQ(zkaReadTouroku(OWNER_TOUROKU, out.c_str()), ZKA_OK);
+    EXPECT_EQ(readFile(out), std::vector<uint8_t>(image.begin(), image.begin() + 3 * 16384));
+
+    // One of those going bad while it is erased: too few blocks are left, the area stays empty.
+    map = area(OWNER_AREAMAP, 512);
+    for (uint32_t e = 0; e < 64; ++e)
+        if (map[16 + e] == OWNER_TOUROKU) {
+            card->setBad(32 + e, false);
+            break;
+        }
+    writeFile(in, pattern(3 * 16384, 17));
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_ERR_FULL_ERASE);
+    EXPECT_EQ(entriesOf(OWNER_TOUROKU), 0);
+    EXPECT_EQ(entriesOf(OWNER_FREE), 2);
+    EXPECT_EQ(le16(kanri('S'), 14), 2u);
+    EXPECT_EQ(zkaReadTouroku(OWNER_TOUROKU, out.c_str()), ZKA_ERR_NO_AREA);
+}
+
+TEST_F(CardTest, OtherDevicesCardsAreFormattedByTheirOwnMaps)
+{
+    // Each kind keeps its block map at its own offset: block 10 marked bad there, block 11 in use
+    // (erased by the format), block 12 free (left as it is), everything else free.
+    const struct {
+        const char *id;
+        size_t mapOffset;
+    } kinds[] = {{"QM-K52R1", 160}, {"LNX-H207", 342}, {"IVR518-T", 342},
+                 {"QM-K52R2", 304}, {"RUD-6127", 592}, {"ABCDEFGH", 592}};
+    for (const auto &k : kinds) {
+        newCard(0x73);
+        std::vector<uint8_t> block0(5120, 0xFF);
+        std::memcpy(block0.data(), k.id, 8);
+        block0[k.mapOffset] = 0x42;
+        block0[k.mapOffset + 10] = OWNER_BAD;
+        block0[k.mapOffset + 11] = 0x42;
+        card->poke(0, block0.data(), block0.size());
+        card->fillBlock(11, 0x00);
+        card->fillBlock(12, 0x00);
+        adapter.clearStats();
+        ASSERT_EQ(zkaCardFormat('M'), ZKA_OK) << k.id;
+        EXPECT_EQ(adapter.stats().erases, 1u + 1u) << k.id; // block 11 and block 0
+        const auto m = kanri('M');
+        EXPECT_EQ(m[544 + 10], OWNER_BAD) << k.id;
+        EXPECT_EQ(m[31], 1) << k.id;
+        EXPECT_EQ(m[544 + 11], OWNER_FREE) << k.id;
+        EXPECT_EQ(card->page(11 * 32)[0], 0xFF) << k.id;
+        EXPECT_EQ(card->page(12 * 32)[0], 0x00) << k.id;
+        EXPECT_EQ(le16(m, 16), 1024u - 16u) << k.id;
+    }
+}
