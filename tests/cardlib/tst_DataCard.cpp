@@ -521,3 +521,44 @@ TEST_F(CardTest, OtherDevicesCardsAreFormattedByTheirOwnMaps)
         EXPECT_EQ(le16(m, 16), 1024u - 16u) << k.id;
     }
 }
+
+TEST_F(CardTest, FormatAfterAnInterruptedManagementWriteKeepsTheBadMarks)
+{
+    // The card is pulled while its management block is rewritten, before the ID page: it reads
+    // as blank, but the body left in block 0 tells the format which blocks were bad and that the
+    // blocks holding data are to be erased, not taken for bad ones. Block 200 of the S card lies
+    // in the part of its map that went with the ID page: its erase finds it bad again.
+    const struct {
+        int kind;
+        uint32_t pages;     // management pages; the ID page is written last
+        size_t map;
+        unsigned mapBlocks;
+    } kinds[] = {{'M', 6, 544, 1024}, {'S', 2, 16, 1006}};
+    for (const auto &k : kinds) {
+        newCard(0x73);
+        for (uint32_t b : {5u, 200u, 600u})
+            card->setBad(b);
+        ASSERT_EQ(zkaCardFormat(k.kind), ZKA_OK);
+        const std::string in = path("data.dat");
+        writeFile(in, pattern(65536, 18));
+        if (k.kind == 'M')
+            ASSERT_EQ(zkaWriteMessage(1, in.c_str()), ZKA_OK);
+        else
+            ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
+        auto m = kanri(k.kind);
+        adapter.addFault({Fault::PullDuringWrite, 0x03, k.pages - 1});
+        EXPECT_EQ(zkaWriteKanri(OWNER_KANRI, m.data(), 0, k.kind), ZKA_ERR_NO_CARD);
+        adapter.insert(card);
+        std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
+        ASSERT_EQ(zkaReadKanri(OWNER_KANRI, buf.data(), 0, k.kind), ZKA_ERR_UNFORMATTED);
+
+        ASSERT_EQ(zkaCardFormat(k.kind), ZKA_OK);
+        m = kanri(k.kind);
+        std::vector<unsigned> bad;
+        for (unsigned b = 1; b < k.mapBlocks; ++b)
+            if (m[k.map + b] == OWNER_BAD)
+                bad.push_back(b);
+        EXPECT_EQ(bad, (std::vector<unsigned>{5, 200, 600})) << char(k.kind);
+        EXPECT_EQ(le16(m, k.kind == 'M' ? 18 : 14), k.kind == 'M' ? 2u : 3u) << char(k.kind);
+    }
+}
