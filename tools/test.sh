@@ -7,4 +7,17 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUD_SANITIZE=ON
 cmake --build build -j"$(nproc)"
 cd build
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-ctest --output-on-failure -j"$(nproc)" "$@"
+status=0
+ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
+
+# A sanitizer report fails the run even when its test exited 0 (a crash in another thread after
+# the test passed, say). CTest keeps every test's whole output in LastTest.log.
+log=Testing/Temporary/LastTest.log
+reports='ERROR: AddressSanitizer|ERROR: LeakSanitizer|AddressSanitizer:DEADLYSIGNAL|SEGV on unknown address|runtime error:|ThreadSanitizer|MemorySanitizer'
+if [ -f "$log" ] && grep -qE "$reports" "$log"; then
+  echo "Sanitizer reports in the output of:" >&2
+  awk -v re="$reports" '/^[0-9]+\/[0-9]+ Test: /{name=$3} $0 ~ re && !(name in seen){seen[name]; print "  " name}' "$log" >&2
+  echo "(details: build/$log)" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"

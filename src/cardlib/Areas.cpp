@@ -44,20 +44,30 @@ int openDataCard(uint8_t *m, uint8_t *areaMap)
     return readArea(OWNER_AREAMAP, m, areaMap, 1);
 }
 
-// Frees the blocks of one area and writes the area map (and the management block after bad blocks).
+// Frees the blocks of one area. The area map is written before the blocks are erased: a card
+// pulled on the way shows the area empty, never as half-erased blocks read back as its content.
+// Blocks found bad while erasing need the area map and the management block written again.
 // finalWrite: nothing follows, so the registration area is made current here; before a new
 // image it stays as it was until the image is complete.
 int eraseAreaBlocks(uint8_t *m, uint8_t *areaMap, uint8_t owner, bool finalWrite)
 {
     LibraryState &s = state();
-    bool any = false;
-    bool bad = false;
+    std::vector<uint32_t> entries;
     for (uint32_t e = 0; e < scard::AreaEntries; ++e) {
-        if (areaMap[scard::AreaEntry + e] != owner)
-            continue;
-        any = true;
+        if (areaMap[scard::AreaEntry + e] == owner) {
+            areaMap[scard::AreaEntry + e] = OWNER_FREE;
+            entries.push_back(e);
+        }
+    }
+    if (entries.empty())
+        return ZKA_ERR_NO_AREA;
+    if (finalWrite && owner == OWNER_TOUROKU)
+        areaMap[scard::AreaCurrentTouroku] = OWNER_TOUROKU;
+    if (int r = writeArea(OWNER_AREAMAP, m, areaMap, 1))
+        return r;
+    bool bad = false;
+    for (uint32_t e : entries) {
         pumpMessages();
-        areaMap[scard::AreaEntry + e] = OWNER_FREE;
         const int r = eraseBlock(scard::FirstAreaBlock + e);
         if (r == ZKA_ERR_BAD_BLOCK) {
             markAreaBlockBad(m, areaMap, e);
@@ -67,59 +77,22 @@ int eraseAreaBlocks(uint8_t *m, uint8_t *areaMap, uint8_t owner, bool finalWrite
         }
         ++s.operationDone;
     }
-    if (!any)
-        return ZKA_ERR_NO_AREA;
-    if (finalWrite && owner == OWNER_TOUROKU)
-        areaMap[scard::AreaCurrentTouroku] = OWNER_TOUROKU;
+    if (!bad)
+        return ZKA_OK;
     if (int r = writeArea(OWNER_AREAMAP, m, areaMap, 1))
         return r;
-    return bad ? writeManagementBlock(m) : ZKA_OK;
+    return writeManagementBlock(m);
 }
 
-// Source of the blocks of a new area.
-class BlockSource {
-public:
-    virtual ~BlockSource() = default;
-    // Fills one block of bytes (0xFF after the data's end).
-    virtual void next(uint8_t *block, uint32_t blockBytes) = 0;
-};
-
-class FileSource final : public BlockSource {
-public:
-    explicit FileSource(File &file) : m_file(file) {}
-    void next(uint8_t *block, uint32_t blockBytes) override
-    {
-        const size_t got = m_file.read(block, blockBytes);
-        std::memset(block + got, 0xFF, blockBytes - got);
-    }
-
-private:
-    File &m_file;
-};
-
-class ImageSource final : public BlockSource {
-public:
-    ImageSource(const std::vector<uint8_t> &image, uint32_t length) : m_image(image), m_length(length) {}
-    void next(uint8_t *block, uint32_t blockBytes) override
-    {
-        const uint32_t take = m_offset < m_length ? std::min(blockBytes, m_length - m_offset) : 0;
-        std::memcpy(block, m_image.data() + m_offset, take);
-        std::memset(block + take, 0xFF, blockBytes - take);
-        m_offset += take;
-    }
-
-private:
-    const std::vector<uint8_t> &m_image;
-    uint32_t m_length;
-    uint32_t m_offset = 0;
-};
-
-// Writes blocks into the lowest free area entries, moving past bad blocks. Returns 0, 114 when
-// the free entries ran out, or a transport failure; badMet tells whether a block went bad.
-int writeAreaData(uint8_t *m, uint8_t *areaMap, uint8_t owner, uint32_t blocks, BlockSource &source, bool &badMet)
+// Writes the image into the lowest free area entries, moving past bad blocks; the last block is
+// padded with 0xFF. Returns 0, 114 when the free entries ran out, or a transport failure; badMet
+// tells whether a block went bad.
+int writeAreaData(uint8_t *m, uint8_t *areaMap, uint8_t owner, const std::vector<uint8_t> &image, uint32_t length,
+                  bool &badMet)
 {
     LibraryState &s = state();
     const uint32_t blockBytes = s.geometry.blockBytes();
+    const uint32_t blocks = (length + blockBytes - 1) / blockBytes;
     uint32_t next = 0;
     bool pending = false;
     for (uint32_t written = 0; written < blocks;) {
@@ -130,7 +103,10 @@ int writeAreaData(uint8_t *m, uint8_t *areaMap, uint8_t owner, uint32_t blocks, 
         const uint32_t e = next++;
         areaMap[scard::AreaEntry + e] = owner;
         if (!pending) {
-            source.next(s.blockBuffer, blockBytes);
+            const uint32_t offset = written * blockBytes;
+            const uint32_t take = std::min(blockBytes, length - offset);
+            std::memcpy(s.blockBuffer, image.data() + offset, take);
+            std::memset(s.blockBuffer + take, 0xFF, blockBytes - take);
             pending = true;
         }
         pumpMessages();
@@ -200,7 +176,9 @@ int opWriteTouroku(int32_t ownerArg, const char *fileName)
         return ZKA_ERR_TOUROKU_ARG;
     const uint32_t own = countEntries(areaMap, owner);
 
-    if (emptyName(fileName)) {
+    if (!fileName)
+        return ZKA_ERR_NO_FILENAME; // only an empty name asks for the erase
+    if (*fileName == '\0') {
         s.operationTotal = own;
         pumpMessages();
         // The area map (with CurrentTouroku for the registration area) is written by the erase.
@@ -208,40 +186,47 @@ int opWriteTouroku(int32_t ownerArg, const char *fileName)
     }
 
     const bool hex = isProgram(owner) && hasExtension(fileName, ".HEX");
-    const bool image = (isProgram(owner) && (hasExtension(fileName, ".BIN") || hasExtension(fileName, ".DAT")))
+    const bool ready = (isProgram(owner) && (hasExtension(fileName, ".BIN") || hasExtension(fileName, ".DAT")))
                        || ((owner == OWNER_TOUROKU || owner == OWNER_BBDATA) && hasExtension(fileName, ".DAT"));
-    if (!hex && !image)
+    if (!hex && !ready)
         return ZKA_ERR_FILE_EXT;
 
     const uint32_t blockBytes = s.geometry.blockBytes();
     File file;
+    if (!file.openInput(fileName))
+        return ZKA_ERR_FILE_OPEN;
     uint32_t needed = 0;
     ProgramWindow window{};
+    long long fileLength = 0;
     if (hex) {
         programWindow(owner, window);
         needed = (window.bytes() + blockBytes - 1) / blockBytes;
     } else {
-        if (!file.open(fileName, "rb"))
+        fileLength = file.length();
+        if (fileLength < 0)
             return ZKA_ERR_FILE_OPEN;
-        const long long length = file.length();
-        if (length < 0)
-            return ZKA_ERR_FILE_OPEN;
-        needed = uint32_t(std::min<long long>((length + blockBytes - 1) / blockBytes, 0xFFFF));
+        needed = uint32_t(std::min<long long>(fileLength / blockBytes + (fileLength % blockBytes != 0), 0xFFFF));
     }
     if (countEntries(areaMap, OWNER_FREE) + own < needed)
         return ZKA_ERR_FULL;
     s.operationTotal = own + 2 * needed;
 
-    // The whole S-record file is checked before the card changes.
-    std::vector<uint8_t> programImage;
-    uint32_t programBytes = 0;
+    // The whole file is read and checked before the card changes.
+    std::vector<uint8_t> image;
+    uint32_t imageBytes = 0;
     if (hex) {
-        if (!file.open(fileName, "rb"))
+        const SRecordResult read = readSRecords(file.get(), window, image, imageBytes);
+        if (file.failed())
             return ZKA_ERR_FILE_OPEN;
-        if (readSRecords(file.get(), window, programImage, programBytes) != SRecordResult::Ok)
+        if (read != SRecordResult::Ok)
             return ZKA_ERR_FILE_FORMAT;
-        file.close();
+    } else {
+        imageBytes = uint32_t(fileLength); // at most 64 blocks here
+        image.resize(imageBytes);
+        if (!file.readAll(image.data(), imageBytes))
+            return ZKA_ERR_FILE_OPEN;
     }
+    file.close();
     pumpMessages();
     if (own > 0) {
         if (int r = eraseAreaBlocks(m, areaMap, owner, false))
@@ -250,18 +235,12 @@ int opWriteTouroku(int32_t ownerArg, const char *fileName)
 
     int result = ZKA_OK;
     bool badMet = false;
-    if (countEntries(areaMap, OWNER_FREE) < needed) {
+    if (countEntries(areaMap, OWNER_FREE) < needed)
         result = ZKA_ERR_FULL_ERASE;
-    } else if (hex) {
-        ImageSource source(programImage, programBytes);
-        result = writeAreaData(m, areaMap, owner, (programBytes + blockBytes - 1) / blockBytes, source, badMet);
-    } else {
-        FileSource source(file);
-        result = writeAreaData(m, areaMap, owner, needed, source, badMet);
-    }
+    else
+        result = writeAreaData(m, areaMap, owner, image, imageBytes, badMet);
     if (result != ZKA_OK && result != ZKA_ERR_FULL_ERASE && result != ZKA_ERR_NO_BLOCKS)
         return result; // the area map stays as the erase left it
-    file.close();
     if (owner == OWNER_TOUROKU)
         areaMap[scard::AreaCurrentTouroku] = OWNER_TOUROKU;
     if (int r = writeArea(OWNER_AREAMAP, m, areaMap, 1))

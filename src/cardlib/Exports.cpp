@@ -4,6 +4,7 @@
 
 #include "cardlib/Adapter.h"
 #include "cardlib/Operation.h"
+#include "cardlib/TransportSelect.h"
 #include "cardlib/ZKATest.h"
 
 using namespace cardlib;
@@ -101,10 +102,12 @@ void zkaTestSetTransport(Transport *transport)
 } // extern "C"
 
 namespace {
-// Unloading the library while an operation left the pipes open closes them.
+// Unloading the library while an operation left the pipes open closes them. libusb is ended
+// here too: its event thread must not outlive the code it runs.
 __attribute__((destructor)) void closeOnUnload()
 {
     if (state().adapterOpen)
         closeAdapter();
+    endConfiguredTransport();
 }
 } // namespace

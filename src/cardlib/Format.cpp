@@ -5,6 +5,7 @@
 #include "cardlib/Operation.h"
 #include "cardlib/ZKAC9286.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -202,10 +203,35 @@ int writeMapAreas(uint8_t *m, bool choose)
     return ZKA_OK;
 }
 
-int formatCardArea(uint8_t *m, uint8_t current, uint8_t target)
+// A card that reads as blank may be one pulled while its management block was written: the ID
+// page goes last, so the body (pages 1-5 of M, page 1 of S) can survive without it. Its map still
+// holds the bad marks, and the blocks in use must be erased rather than blank-tested, which would
+// take every block holding data for a bad one. kind: the card the body belongs to, else blank.
+int survivingKind(uint8_t *m, uint8_t &kind)
+{
+    kind = KIND_BLANK;
+    if (int r = readPages(1, mcard::Pages - 1, m + PageSize))
+        return r;
+    if (m[mcard::BlockMap] == OWNER_KANRI) {
+        kind = KIND_M;
+        return ZKA_OK;
+    }
+    const uint8_t *page1 = m + PageSize;
+    const uint8_t *sum = m + scard::SumOffset;
+    const uint8_t *end = m + mcard::Pages * PageSize;
+    const bool page1Used = std::any_of(page1, page1 + PageSize, [](uint8_t b) { return b != 0xFF; });
+    // An S map past block 495 holds only free and bad entries; nothing follows page 1.
+    const bool sEntries = std::all_of(page1, sum, [](uint8_t b) { return b == 0xFF || b == 0x00; });
+    const bool restErased = std::all_of(page1 + PageSize, end, [](uint8_t b) { return b == 0xFF; });
+    if (page1Used && sEntries && restErased)
+        kind = KIND_S;
+    return ZKA_OK;
+}
+
+int formatCardArea(uint8_t *m, uint8_t current, uint8_t target, bool interrupted)
 {
     LibraryState &s = state();
-    if (current == KIND_M && target == KIND_M) {
+    if (current == KIND_M && target == KIND_M && !interrupted) {
         const uint32_t n = messageCardBlocks();
         putLe16(m + mcard::FreeBlocks, n - getLe16(m + mcard::BadBlocks) - mcard::FirstMessageBlock);
         std::memset(m + mcard::StampCode, 0xFF, 9);
@@ -218,7 +244,7 @@ int formatCardArea(uint8_t *m, uint8_t current, uint8_t target)
         }
         return writeManagementBlock(m);
     }
-    if (current == KIND_S && target == KIND_S) {
+    if (current == KIND_S && target == KIND_S && !interrupted) {
         if (int r = writeMapAreas(m, false))
             return r;
         return writeManagementBlock(m);
@@ -270,7 +296,12 @@ int opCardFormat(int32_t cardKind)
     const CardGeometry &g = state().geometry;
     if (g.geometryCode < 5 || g.geometryCode > 7 || g.totalBlocks() > 4096)
         return ZKA_ERR_CARD_KIND;
-    return formatCardArea(m, state().cardKind, target);
+    uint8_t current = state().cardKind;
+    if (current == KIND_BLANK) {
+        if (int r = survivingKind(m, current))
+            return r;
+    }
+    return formatCardArea(m, current, target, current != state().cardKind);
 }
 
 } // namespace cardlib

@@ -46,8 +46,9 @@ const uint8_t ResetCode[3] = {'0', '0', '0'};
 const uint8_t ResetStamp[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // Pages of a map area that an access of length bytes covers; ZKA_ERR_BLOCK_NAME for an owner
-// that is no map area of the card read last, or a length outside the area.
-int mapAreaPages(uint8_t owner, uint32_t length, uint32_t &pages)
+// that is no map area of the card read last, or a length outside the area. A write takes the
+// whole area only: its sum sits at the end, so a shorter write would leave it never matching.
+int mapAreaPages(uint8_t owner, uint32_t length, bool write, uint32_t &pages)
 {
     uint32_t bytes = 0;
     if (state().cardKind != KIND_S)
@@ -59,7 +60,7 @@ int mapAreaPages(uint8_t owner, uint32_t length, uint32_t &pages)
     else
         return ZKA_ERR_BLOCK_NAME;
     // More than the area would read the next area's pages and fail its sum with a misleading code.
-    if (length == 0 || length > bytes)
+    if (length == 0 || length > bytes || (write && length != bytes))
         return ZKA_ERR_BLOCK_NAME;
     pages = (length + PageSize - 1) / PageSize;
     return ZKA_OK;
@@ -110,12 +111,18 @@ int opWriteBlockData(const char *fileName, const uint16_t *flags, int32_t cardKi
     if (int r = openNamedCard(m, cardKind))
         return r;
     File file;
-    if (!file.open(fileName, "rb"))
+    if (!file.openInput(fileName))
         return ZKA_ERR_FILE_OPEN;
+    // A short dump is a format matter (302); a failing read is the file's own error.
+    auto readDump = [&file](uint8_t *dump, size_t length) {
+        if (file.readAll(dump, length))
+            return ZKA_OK;
+        return file.failed() ? ZKA_ERR_FILE_OPEN : ZKA_ERR_FILE_READ;
+    };
     if (state().cardKind == KIND_M) {
         uint8_t dump[mcard::Bytes];
-        if (file.read(dump, sizeof dump) != sizeof dump)
-            return ZKA_ERR_FILE_READ;
+        if (int r = readDump(dump, sizeof dump))
+            return r;
         if (!idMatches(dump, "ZEZ9286M"))
             return ZKA_ERR_FILE_FORMAT;
         file.close();
@@ -128,8 +135,8 @@ int opWriteBlockData(const char *fileName, const uint16_t *flags, int32_t cardKi
 
     // The whole dump is read first, so a short file changes nothing on the card.
     uint8_t dump[scard::Bytes + scard::AreaMapBytes + 2 * scard::IndexBytes];
-    if (file.read(dump, sizeof dump) != sizeof dump)
-        return ZKA_ERR_FILE_READ;
+    if (int r = readDump(dump, sizeof dump))
+        return r;
     if (!idMatches(dump, "ZEZ9286S"))
         return ZKA_ERR_FILE_FORMAT;
     file.close();
@@ -185,7 +192,7 @@ int opReadKanri(int32_t ownerArg, uint8_t *buf, uint32_t length, int32_t cardKin
     if (owner == OWNER_KANRI)
         return ZKA_OK;
     uint32_t pages = 0;
-    if (int r = mapAreaPages(owner, length, pages))
+    if (int r = mapAreaPages(owner, length, false, pages))
         return r;
     return readArea(owner, m, buf, pages);
 }
@@ -202,7 +209,7 @@ int opWriteKanri(int32_t ownerArg, uint8_t *buf, uint32_t length, int32_t cardKi
     if (owner == OWNER_KANRI)
         return writeManagementBlock(buf);
     uint32_t pages = 0;
-    if (int r = mapAreaPages(owner, length, pages))
+    if (int r = mapAreaPages(owner, length, true, pages))
         return r;
     return writeArea(owner, m, buf, pages);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace cardlib {
 
@@ -83,7 +84,9 @@ void markMessageBlockBad(uint8_t *m, uint32_t block)
     addToWord(m + mcard::BadBlocks, 1);
 }
 
-// Frees the blocks of one channel and writes the management block.
+// Frees the blocks of one channel. The management block is written before the blocks are
+// erased: a card pulled on the way shows the channel empty, never as half-erased blocks read back
+// as a message. Blocks found bad while erasing need a second write.
 int eraseMessageBlocks(uint8_t *m, uint8_t ch)
 {
     if (blocksOf(pageCount(m, ch)) == 0)
@@ -91,25 +94,31 @@ int eraseMessageBlocks(uint8_t *m, uint8_t ch)
     LibraryState &s = state();
     const uint32_t n = messageCardBlocks();
     uint8_t *map = blockMap(m);
-    int freed = 0;
+    std::vector<uint32_t> blocks;
     for (uint32_t b = mcard::FirstMessageBlock; b < n; ++b) {
-        if (map[b] != ch)
-            continue;
+        if (map[b] == ch) {
+            map[b] = OWNER_FREE;
+            blocks.push_back(b);
+        }
+    }
+    addToWord(m + mcard::FreeBlocks, int(blocks.size()));
+    setPageCount(m, ch, 0);
+    if (int r = writeManagementBlock(m))
+        return r;
+    bool bad = false;
+    for (uint32_t b : blocks) {
         pumpMessages();
-        map[b] = OWNER_FREE;
         const int r = eraseBlock(b);
         if (r == ZKA_ERR_BAD_BLOCK) {
             markMessageBlockBad(m, b);
+            addToWord(m + mcard::FreeBlocks, -1);
+            bad = true;
         } else if (r != ZKA_OK) {
             return r;
-        } else {
-            ++freed;
         }
         ++s.operationDone;
     }
-    addToWord(m + mcard::FreeBlocks, freed);
-    setPageCount(m, ch, 0);
-    return writeManagementBlock(m);
+    return bad ? writeManagementBlock(m) : ZKA_OK;
 }
 
 void contentsPlace(uint8_t ch, uint8_t &group, uint32_t &page)
@@ -242,7 +251,9 @@ int opWriteMessage(int32_t chArg, const char *fileName)
     if (int r = openChannel(m, chArg, ch))
         return r;
     const uint32_t oldBlocks = blocksOf(pageCount(m, ch));
-    if (emptyName(fileName)) {
+    if (!fileName)
+        return ZKA_ERR_NO_FILENAME; // only an empty name asks for the erase
+    if (*fileName == '\0') {
         s.operationTotal = oldBlocks;
         return eraseMessageBlocks(m, ch);
     }
@@ -251,7 +262,7 @@ int opWriteMessage(int32_t chArg, const char *fileName)
     if (!wave && !hasExtension(fileName, ".DAT"))
         return ZKA_ERR_FILE_EXT;
     File file;
-    if (!file.open(fileName, "rb"))
+    if (!file.openInput(fileName))
         return ZKA_ERR_FILE_OPEN;
     const long long fileLength = file.length();
     if (fileLength < 0)
@@ -259,7 +270,7 @@ int opWriteMessage(int32_t chArg, const char *fileName)
     uint32_t length = 0;
     if (wave) {
         if (!findWaveData(file.get(), fileLength, length))
-            return ZKA_ERR_FILE_FORMAT;
+            return file.failed() ? ZKA_ERR_FILE_OPEN : ZKA_ERR_FILE_FORMAT;
     } else {
         if (fileLength > 0xFFFFFFFFll)
             return ZKA_ERR_FULL;
@@ -301,8 +312,9 @@ int opWriteMessage(int32_t chArg, const char *fileName)
         map[b] = ch;
         if (!pending) {
             const uint32_t take = std::min(remaining, blockBytes);
-            const size_t got = file.read(s.blockBuffer, take);
-            std::memset(s.blockBuffer + got, 0xFF, blockBytes - got);
+            if (!file.readAll(s.blockBuffer, take))
+                return ZKA_ERR_FILE_OPEN;
+            std::memset(s.blockBuffer + take, 0xFF, blockBytes - take);
             remaining -= take;
             pending = true;
         }
@@ -470,18 +482,26 @@ int opWriteMessageNaiyou(int32_t chArg, const uint8_t *data, const char *fileNam
     if (emptyName(fileName))
         return ZKA_ERR_NO_FILENAME;
     File file;
-    if (!file.open(fileName, "rb"))
+    if (!file.openInput(fileName))
         return ZKA_ERR_FILE_OPEN;
     const long long length = file.length();
     if (length < 0)
         return ZKA_ERR_FILE_OPEN;
     if (length > ContentsFileBytes)
         return ZKA_ERR_FILE_SIZE;
+    // Read whole before the card changes: a read error leaves every group as it was.
+    std::vector<uint8_t> contents(size_t(length), 0);
+    if (!file.readAll(contents.data(), contents.size()))
+        return ZKA_ERR_FILE_OPEN;
+    file.close();
     s.operationTotal = 8;
+    size_t offset = 0;
     for (uint8_t group = 1; group <= 8; ++group) {
         pumpMessages();
         std::memset(s.blockBuffer, 0xFF, blockBytes);
-        file.read(s.blockBuffer, blockBytes);
+        const size_t take = std::min<size_t>(blockBytes, contents.size() - offset);
+        std::memcpy(s.blockBuffer, contents.data() + offset, take);
+        offset += take;
         uint32_t block = contentsBlock(m, group);
         if (block == 0 && (block = contentsBlock(m, OWNER_FREE)) != 0)
             map[block] = group;
@@ -489,7 +509,6 @@ int opWriteMessageNaiyou(int32_t chArg, const uint8_t *data, const char *fileNam
         bool ranOut = block == 0;
         const int r = ranOut ? ZKA_OK : writeContentsBlock(m, group, block, changed, ranOut);
         if (ranOut) {
-            file.close();
             const int w = writeManagementBlock(m);
             return w ? w : ZKA_ERR_NO_BLOCKS;
         }
@@ -497,7 +516,6 @@ int opWriteMessageNaiyou(int32_t chArg, const uint8_t *data, const char *fileNam
             return r;
         ++s.operationDone;
     }
-    file.close();
     return writeManagementBlock(m);
 }
 

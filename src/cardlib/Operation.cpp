@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace cardlib {
 
 OperationFrame::OperationFrame(bool progress) : m_progress(progress)
@@ -54,6 +56,18 @@ bool hasExtension(const char *fileName, const char *extension)
         if (std::tolower(static_cast<unsigned char>(fileName[n - e + i]))
             != std::tolower(static_cast<unsigned char>(extension[i])))
             return false;
+    }
+    return true;
+}
+
+bool File::openInput(const char *name)
+{
+    if (!open(name, "rb"))
+        return false;
+    struct stat st {};
+    if (fstat(fileno(m_file), &st) != 0 || !S_ISREG(st.st_mode)) {
+        close();
+        return false;
     }
     return true;
 }

@@ -45,6 +45,8 @@ public:
         m_file = std::fopen(name, mode);
         return m_file != nullptr;
     }
+    // An input file: false unless it is a regular file (a directory opens, then fails every read).
+    bool openInput(const char *name);
     bool close()
     {
         if (!m_file)
@@ -56,6 +58,9 @@ public:
     std::FILE *get() const { return m_file; }
     bool write(const void *data, size_t length) { return std::fwrite(data, 1, length, m_file) == length; }
     size_t read(void *data, size_t length) { return std::fread(data, 1, length, m_file); }
+    // Reads exactly length bytes; false on a read error or a file that ended early.
+    bool readAll(void *data, size_t length) { return read(data, length) == length; }
+    bool failed() const { return m_file && std::ferror(m_file); }
     // Length of the file, -1 when it cannot be told. The position is kept.
     long long length();
 

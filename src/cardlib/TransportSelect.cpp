@@ -12,6 +12,9 @@ namespace cardlib {
 
 namespace {
 
+// Created at the first use; ended by the unload hook, not by static destructors, which may run first.
+Transport *g_configured = nullptr;
+
 std::string trim(const std::string &s)
 {
     const auto first = s.find_first_not_of(" \t\r\n");
@@ -70,15 +73,21 @@ std::string setting(const char *envName, const char *fileKey)
 
 Transport &configuredTransport()
 {
-    // Never destroyed: the unload hook may still close it after static destructors have run.
-    static Transport *transport = [] () -> Transport * {
+    if (!g_configured) {
         const std::string choice = setting("ZKAC9286_TRANSPORT", "transport");
         if (choice.rfind("sim:", 0) == 0)
-            return new SocketTransport(choice.substr(4));
-        return new UsbTransport(parseId(setting("ZKAC9286_USB_VID", "vid")),
-                                parseId(setting("ZKAC9286_USB_PID", "pid")));
-    }();
-    return *transport;
+            g_configured = new SocketTransport(choice.substr(4));
+        else
+            g_configured = new UsbTransport(parseId(setting("ZKAC9286_USB_VID", "vid")),
+                                            parseId(setting("ZKAC9286_USB_PID", "pid")));
+    }
+    return *g_configured;
+}
+
+void endConfiguredTransport()
+{
+    delete g_configured;
+    g_configured = nullptr;
 }
 
 } // namespace cardlib

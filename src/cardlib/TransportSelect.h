@@ -13,7 +13,9 @@ namespace cardlib {
 // In the file the keys are "transport", "vid" and "pid", one "key=value" a line, "#" starts a comment.
 std::string setting(const char *envName, const char *fileKey);
 
-// The transport the settings choose; created on first use, kept for the life of the process.
+// The transport the settings choose; created on first use, kept until the library unloads.
 Transport &configuredTransport();
+// Ends it (closing the adapter and libusb); the library's unload hook calls it.
+void endConfiguredTransport();
 
 } // namespace cardlib

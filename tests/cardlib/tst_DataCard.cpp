@@ -4,6 +4,7 @@
 #include "SRecordText.h"
 
 #include <cstring>
+#include <filesystem>
 
 using cardsim::Fault;
 
@@ -412,4 +413,152 @@ TEST_F(DataCard, CurrentRegistrationAreaChangesOnlyWhenTheImageIsComplete)
     setCurrent(OWNER_TOUROKU2);
     ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, ""), ZKA_OK);
     EXPECT_EQ(area(OWNER_AREAMAP, 512)[3], OWNER_TOUROKU);
+}
+
+TEST_F(DataCard, UnreadableInputsAndIncompleteAreasChangeNothing)
+{
+    const std::string image = path("Touroku.dat");
+    writeFile(image, pattern(65536, 13));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, image.c_str()), ZKA_OK);
+    writeText(path("main.hex"), s2(0xF90000, {'V', '1', '0'}));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_MAIN, path("main.hex").c_str()), ZKA_OK);
+
+    // Directories named like input files, and a null name (only an empty name erases).
+    for (const char *name : {"dir.hex", "dir.dat", "dir.tmp"})
+        ASSERT_TRUE(std::filesystem::create_directory(path(name)));
+    uint16_t flags[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const uint64_t erasesBefore = adapter.stats().erases;
+    EXPECT_EQ(zkaWriteTouroku(OWNER_MAIN, path("dir.hex").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, path("dir.dat").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, nullptr), ZKA_ERR_NO_FILENAME);
+    EXPECT_EQ(zkaWriteBlockData(path("dir.tmp").c_str(), flags, 'S'), ZKA_ERR_FILE_OPEN);
+
+    // Map areas are written whole: a part would leave a sum that never matches.
+    std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
+    ASSERT_EQ(zkaReadKanri(OWNER_SINDEX1, buf.data(), 1024, 'S'), ZKA_OK);
+    EXPECT_EQ(zkaWriteKanri(OWNER_SINDEX1, buf.data(), 512, 'S'), ZKA_ERR_BLOCK_NAME);
+    EXPECT_EQ(zkaWriteKanri(OWNER_AREAMAP, buf.data(), 511, 'S'), ZKA_ERR_BLOCK_NAME);
+    EXPECT_EQ(adapter.stats().erases, erasesBefore);
+
+    uint8_t version[3] = {};
+    ASSERT_EQ(zkaReadProgVer(OWNER_MAIN, version), ZKA_OK);
+    EXPECT_EQ(version[2], '0');
+    ASSERT_EQ(zkaReadTouroku(OWNER_TOUROKU, path("back.dat").c_str()), ZKA_OK);
+    EXPECT_EQ(readFile(path("back.dat")), readFile(image));
+    EXPECT_EQ(area(OWNER_SINDEX1, 1024)[0], 0);
+}
+
+TEST_F(DataCard, ReplacingAnAreaOnAFullCard)
+{
+    // 60 blocks of data and the 4-block registration image: no free area block left.
+    const std::string bb = path("bb.dat"), in = path("Touroku.dat"), out = path("back.dat");
+    writeFile(bb, pattern(60 * 16384, 14));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_BBDATA, bb.c_str()), ZKA_OK);
+    writeFile(in, pattern(65536, 15));
+    ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
+    ASSERT_EQ(entriesOf(OWNER_FREE), 0);
+    auto map = area(OWNER_AREAMAP, 512);
+    std::vector<uint32_t> own;
+    for (uint32_t e = 0; e < 64; ++e)
+        if (map[16 + e] == OWNER_TOUROKU)
+            own.push_back(32 + e);
+    ASSERT_EQ(own.size(), 4u);
+
+    // A block of its own going bad while the new image is written: it runs out of blocks after
+    // three and keeps them.
+    const auto image = pattern(65536, 16);
+    writeFile(in, image);
+    adapter.addFault({Fault::CompletionBB, 0x03, 1});
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_ERR_NO_BLOCKS);
+    EXPECT_EQ(entriesOf(OWNER_TOUROKU), 3);
+    EXPECT_EQ(le16(kanri('S'), 14), 1u);
+    ASSERT_EQ(zkaReadTouroku(OWNER_TOUROKU, out.c_str()), ZKA_OK);
+    EXPECT_EQ(readFile(out), std::vector<uint8_t>(image.begin(), image.begin() + 3 * 16384));
+
+    // One of those going bad while it is erased: too few blocks are left, the area stays empty.
+    map = area(OWNER_AREAMAP, 512);
+    for (uint32_t e = 0; e < 64; ++e)
+        if (map[16 + e] == OWNER_TOUROKU) {
+            card->setBad(32 + e, false);
+            break;
+        }
+    writeFile(in, pattern(3 * 16384, 17));
+    EXPECT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_ERR_FULL_ERASE);
+    EXPECT_EQ(entriesOf(OWNER_TOUROKU), 0);
+    EXPECT_EQ(entriesOf(OWNER_FREE), 2);
+    EXPECT_EQ(le16(kanri('S'), 14), 2u);
+    EXPECT_EQ(zkaReadTouroku(OWNER_TOUROKU, out.c_str()), ZKA_ERR_NO_AREA);
+}
+
+TEST_F(CardTest, OtherDevicesCardsAreFormattedByTheirOwnMaps)
+{
+    // Each kind keeps its block map at its own offset: block 10 marked bad there, block 11 in use
+    // (erased by the format), block 12 free (left as it is), everything else free.
+    const struct {
+        const char *id;
+        size_t mapOffset;
+    } kinds[] = {{"QM-K52R1", 160}, {"LNX-H207", 342}, {"IVR518-T", 342},
+                 {"QM-K52R2", 304}, {"RUD-6127", 592}, {"ABCDEFGH", 592}};
+    for (const auto &k : kinds) {
+        newCard(0x73);
+        std::vector<uint8_t> block0(5120, 0xFF);
+        std::memcpy(block0.data(), k.id, 8);
+        block0[k.mapOffset] = 0x42;
+        block0[k.mapOffset + 10] = OWNER_BAD;
+        block0[k.mapOffset + 11] = 0x42;
+        card->poke(0, block0.data(), block0.size());
+        card->fillBlock(11, 0x00);
+        card->fillBlock(12, 0x00);
+        adapter.clearStats();
+        ASSERT_EQ(zkaCardFormat('M'), ZKA_OK) << k.id;
+        EXPECT_EQ(adapter.stats().erases, 1u + 1u) << k.id; // block 11 and block 0
+        const auto m = kanri('M');
+        EXPECT_EQ(m[544 + 10], OWNER_BAD) << k.id;
+        EXPECT_EQ(m[31], 1) << k.id;
+        EXPECT_EQ(m[544 + 11], OWNER_FREE) << k.id;
+        EXPECT_EQ(card->page(11 * 32)[0], 0xFF) << k.id;
+        EXPECT_EQ(card->page(12 * 32)[0], 0x00) << k.id;
+        EXPECT_EQ(le16(m, 16), 1024u - 16u) << k.id;
+    }
+}
+
+TEST_F(CardTest, FormatAfterAnInterruptedManagementWriteKeepsTheBadMarks)
+{
+    // The card is pulled while its management block is rewritten, before the ID page: it reads
+    // as blank, but the body left in block 0 tells the format which blocks were bad and that the
+    // blocks holding data are to be erased, not taken for bad ones. Block 200 of the S card lies
+    // in the part of its map that went with the ID page: its erase finds it bad again.
+    const struct {
+        int kind;
+        uint32_t pages;     // management pages; the ID page is written last
+        size_t map;
+        unsigned mapBlocks;
+    } kinds[] = {{'M', 6, 544, 1024}, {'S', 2, 16, 1006}};
+    for (const auto &k : kinds) {
+        newCard(0x73);
+        for (uint32_t b : {5u, 200u, 600u})
+            card->setBad(b);
+        ASSERT_EQ(zkaCardFormat(k.kind), ZKA_OK);
+        const std::string in = path("data.dat");
+        writeFile(in, pattern(65536, 18));
+        if (k.kind == 'M')
+            ASSERT_EQ(zkaWriteMessage(1, in.c_str()), ZKA_OK);
+        else
+            ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
+        auto m = kanri(k.kind);
+        adapter.addFault({Fault::PullDuringWrite, 0x03, k.pages - 1});
+        EXPECT_EQ(zkaWriteKanri(OWNER_KANRI, m.data(), 0, k.kind), ZKA_ERR_NO_CARD);
+        adapter.insert(card);
+        std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
+        ASSERT_EQ(zkaReadKanri(OWNER_KANRI, buf.data(), 0, k.kind), ZKA_ERR_UNFORMATTED);
+
+        ASSERT_EQ(zkaCardFormat(k.kind), ZKA_OK);
+        m = kanri(k.kind);
+        std::vector<unsigned> bad;
+        for (unsigned b = 1; b < k.mapBlocks; ++b)
+            if (m[k.map + b] == OWNER_BAD)
+                bad.push_back(b);
+        EXPECT_EQ(bad, (std::vector<unsigned>{5, 200, 600})) << char(k.kind);
+        EXPECT_EQ(le16(m, k.kind == 'M' ? 18 : 14), k.kind == 'M' ? 2u : 3u) << char(k.kind);
+    }
 }

@@ -7,11 +7,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+size_t threadCount()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+} // namespace
 
 TEST(Exports, LoadedByAbsolutePathResolvesAllNineteen)
 {
     const char *path = ZKAC9286_LIBRARY_PATH;
     ASSERT_EQ(path[0], '/');
+    const size_t threadsBefore = threadCount();
     void *lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
     const char *names[] = {"zkaFirmVerGet",        "zkaCardStatus",         "zkaReadKanri",     "zkaWriteKanri",
@@ -46,5 +60,7 @@ TEST(Exports, LoadedByAbsolutePathResolvesAllNineteen)
     EXPECT_EQ(bytes, 0);
     EXPECT_EQ(firmVer(&version), ZKA_ERR_NO_ADAPTER);
     EXPECT_EQ(version, 0);
-    dlclose(lib);
+    // libusb's own thread ends with the library: left running, it crashes once its code is unmapped.
+    ASSERT_EQ(dlclose(lib), 0);
+    EXPECT_EQ(threadCount(), threadsBefore);
 }

@@ -4,6 +4,7 @@
 #include "CardFixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 using cardsim::Fault;
 
@@ -177,6 +178,17 @@ TEST_F(MessageCard, RefusedFilesAndArguments)
     EXPECT_EQ(zkaReadMessage(5, ""), ZKA_ERR_NO_FILENAME);
     EXPECT_EQ(zkaReadMessage(5, path("o.mp3").c_str()), ZKA_ERR_FILE_EXT);
     EXPECT_EQ(zkaReadTouroku(OWNER_TOUROKU, path("o.dat").c_str()), ZKA_ERR_CARD_KIND);
+
+    // Directories named like input files, and a null name (only an empty name erases).
+    for (const char *name : {"dir.dat", "dir.wav", "naiyou.dir"})
+        ASSERT_TRUE(std::filesystem::create_directory(path(name)));
+    const uint64_t erases = adapter.stats().erases;
+    EXPECT_EQ(zkaWriteMessage(5, path("dir.dat").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(zkaWriteMessage(5, path("dir.wav").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(zkaWriteMessage(5, nullptr), ZKA_ERR_NO_FILENAME);
+    EXPECT_EQ(zkaWriteMessageNaiyou(0, nullptr, path("naiyou.dir").c_str()), ZKA_ERR_FILE_OPEN);
+    EXPECT_EQ(adapter.stats().erases, erases);
+    EXPECT_EQ(pagesOf(5), 1u);
 }
 
 TEST_F(MessageCard, ExactFitSucceedsAndOneBlockOverChangesNothing)
@@ -336,33 +348,99 @@ TEST_F(MessageCard, ContentsPagesCardNameAndContentsFile)
     EXPECT_EQ(zkaReadMessageNaiyou(0, nullptr, ""), ZKA_ERR_NO_FILENAME);
 }
 
-TEST_F(MessageCard, ContentsGroupMovesOffABadBlock)
+TEST_F(MessageCard, ContentsBlocksGoingBad)
 {
-    card->setBad(2, false); // group 2's block
-    std::vector<uint8_t> text(512, 0x41);
-    ASSERT_EQ(zkaWriteMessageNaiyou(33, text.data(), ""), ZKA_OK);
-    const auto m = kanri('M');
-    EXPECT_EQ(m[544 + 2], OWNER_BAD);
-    EXPECT_EQ(m[544 + 10], 2);
-    EXPECT_EQ(m[31], 1);
-    std::vector<uint8_t> page(512);
-    ASSERT_EQ(zkaReadMessageNaiyou(33, page.data(), ""), ZKA_OK);
-    EXPECT_EQ(page, text);
-}
-
-TEST_F(MessageCard, ContentsFileMovesAGroupOffABadBlock)
-{
-    card->setBad(2, false); // group 2's block
+    // Group 2 (channels 33-64) on block 2; blocks 10-15 free after formatting.
+    const std::vector<uint32_t> spares = {10, 11, 12, 13, 14, 15};
+    const struct {
+        const char *name;
+        bool file;                   // the contents file (channel 0) or one page (channel 33)
+        bool blockGoesBad;           // block 2 fails its erase
+        uint8_t badCountBefore;      // ContentsBadCount before
+        std::vector<uint32_t> taken; // blocks among 1-15 marked bad before
+        int expected;
+        uint32_t group2Block;        // group 2's block in the card's map afterwards, 0 for none
+        uint8_t badCountAfter;
+    } cases[] = {
+        {"page moves to the lowest free block", false, true, 0, {}, ZKA_OK, 10, 1},
+        {"file moves a group to the lowest free block", true, true, 0, {}, ZKA_OK, 10, 1},
+        {"page: a fifth bad block ends it, the card unchanged", false, true, 4, {}, ZKA_ERR_NO_BLOCKS, 2, 4},
+        {"file: a fifth bad block stops the import", true, true, 4, {}, ZKA_ERR_NO_BLOCKS, 0, 5},
+        {"page: no free block to move to", false, true, 0, spares, ZKA_ERR_NO_AREA, 2, 0},
+        {"page: a group without block and no free one", false, false, 0,
+         {2, 10, 11, 12, 13, 14, 15}, ZKA_ERR_FULL, 0, 0},
+    };
+    const std::vector<uint8_t> text(512, 0x41);
     const auto contents = pattern(130048, 51);
     const std::string in = path("naiyou.bin"), out = path("naiyou_out.bin");
     writeFile(in, contents);
-    ASSERT_EQ(zkaWriteMessageNaiyou(0, nullptr, in.c_str()), ZKA_OK);
-    const auto m = kanri('M');
-    EXPECT_EQ(m[544 + 2], OWNER_BAD);
-    EXPECT_EQ(m[544 + 10], 2);
-    EXPECT_EQ(m[31], 1);
-    ASSERT_EQ(zkaReadMessageNaiyou(0, nullptr, out.c_str()), ZKA_OK);
-    EXPECT_EQ(readFile(out), contents);
+    for (const auto &c : cases) {
+        newCard(0x73);
+        ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
+        auto m = kanri('M');
+        m[31] = c.badCountBefore;
+        for (uint32_t b : c.taken)
+            m[544 + b] = OWNER_BAD;
+        ASSERT_EQ(zkaWriteKanri(OWNER_KANRI, m.data(), 3072, 'M'), ZKA_OK);
+        if (c.blockGoesBad)
+            card->setBad(2, false);
+
+        const int r = c.file ? zkaWriteMessageNaiyou(0, nullptr, in.c_str()) : zkaWriteMessageNaiyou(33, text.data(), "");
+        EXPECT_EQ(r, c.expected) << c.name;
+        m = kanri('M');
+        uint32_t group2 = 0;
+        for (uint32_t b = 1; b <= 15 && !group2; ++b)
+            group2 = m[544 + b] == 2 ? b : 0;
+        EXPECT_EQ(group2, c.group2Block) << c.name;
+        EXPECT_EQ(m[31], c.badCountAfter) << c.name;
+        if (c.expected != ZKA_OK)
+            continue;
+        if (c.file) {
+            ASSERT_EQ(zkaReadMessageNaiyou(0, nullptr, out.c_str()), ZKA_OK) << c.name;
+            EXPECT_EQ(readFile(out), contents) << c.name;
+        } else {
+            std::vector<uint8_t> page(512);
+            ASSERT_EQ(zkaReadMessageNaiyou(33, page.data(), ""), ZKA_OK) << c.name;
+            EXPECT_EQ(page, text) << c.name;
+        }
+    }
+}
+
+TEST_F(MessageCard, QuickFormatMovesOrDropsABadContentsGroup)
+{
+    for (const uint8_t badCountBefore : {0, 4}) {
+        newCard(0x73);
+        ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
+        auto m = kanri('M');
+        m[31] = badCountBefore;
+        ASSERT_EQ(zkaWriteKanri(OWNER_KANRI, m.data(), 3072, 'M'), ZKA_OK);
+        card->setBad(3, false); // group 3's block fails its erase
+        ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
+        m = kanri('M');
+        EXPECT_EQ(m[544 + 3], OWNER_BAD);
+        EXPECT_EQ(m[31], badCountBefore + 1);
+        // While the count stays at 4 or less the lowest free block takes the group; past it the
+        // group is dropped.
+        EXPECT_EQ(m[544 + 10], badCountBefore == 0 ? 3 : OWNER_FREE);
+        EXPECT_EQ(le16(m, 18), 0u);
+    }
+}
+
+TEST_F(MessageCard, StampWriteBackWithNoFlagWritesNothing)
+{
+    const std::string dump = path("KData.tmp");
+    ASSERT_EQ(zkaReadBlockData(dump.c_str(), 'M'), ZKA_OK);
+    auto bytes = readFile(dump);
+    std::memcpy(bytes.data() + 20, "123", 3);
+    writeFile(dump, bytes);
+    const uint16_t none[11] = {};
+    adapter.clearStats();
+    ASSERT_EQ(zkaWriteBlockData(dump.c_str(), none, 'M'), ZKA_OK);
+    EXPECT_EQ(adapter.stats().erases + adapter.stats().pageWrites + adapter.stats().blockWrites, 0u);
+    EXPECT_EQ(kanri('M')[20], 0xFF);
+    const uint16_t code[11] = {1};
+    ASSERT_EQ(zkaWriteBlockData(dump.c_str(), code, 'M'), ZKA_OK);
+    EXPECT_EQ(kanri('M')[20], '1');
 }
 
 TEST_F(MessageCard, ContentsGroupWithoutBlock)
@@ -387,7 +465,8 @@ TEST_F(CardTest, SixtyFourMegabyteMessageCardMapsTheFirst2048Blocks)
     card->setBad(3000); // outside the map: never looked at
     adapter.clearStats();
     ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
-    EXPECT_EQ(adapter.stats().pageReads, 1u + 2047u);
+    // Page 0 and the body pages of block 0 (no trace of an interrupted write), then blocks 1-2047.
+    EXPECT_EQ(adapter.stats().pageReads, 6u + 2047u);
     const auto m = kanri('M');
     EXPECT_EQ(le16(m, 12), 4096u);
     EXPECT_EQ(le16(m, 16), 2032u);

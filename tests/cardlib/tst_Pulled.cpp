@@ -1,5 +1,7 @@
 // A card pulled at any point of a writing operation: the operation ends with its code, and the
-// card still reads, or reads as unformatted and can be formatted again. Never a crash.
+// card, put back in, shows each channel or area as it was before, as after, or empty, never a
+// mixture read back as success; or it reads as unformatted or damaged, and a format mends it
+// keeping its bad blocks.
 
 #include "CardFixture.h"
 
@@ -17,43 +19,83 @@ struct PulledCase {
     uint32_t step;                     // test every step-th command
 };
 
+// What a reader gets from one channel or area: its result and, on success, the bytes.
+struct Reading {
+    int result;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Reading &) const = default;
+};
+
 class PulledCard : public CardTest {
 protected:
-    // After a pull: the card in again, it reads or is cleanly unformatted, and it can be used.
-    void checkCardUsable(int kind, const std::string &where)
+    void SetUp() override
     {
-        int32_t bytes = 0;
-        ASSERT_EQ(zkaCardStatus(&bytes), ZKA_OK) << where;
-        std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
-        const int r = zkaReadKanri(OWNER_KANRI, buf.data(), 0, kind);
-        ASSERT_TRUE(r == ZKA_OK || r == ZKA_ERR_UNFORMATTED) << where << ": " << r;
-        if (kind == 'M' && r == ZKA_OK) {
-            for (int ch : {1, 2}) {
-                const int m = zkaReadMessage(ch, path("r.dat").c_str());
-                EXPECT_TRUE(m == ZKA_OK || m == ZKA_ERR_NO_MESSAGE) << where << " ch " << ch << ": " << m;
-            }
-            return;
+        CardTest::SetUp();
+        // Factory-marked bad blocks among the contents or map area blocks and the data blocks.
+        for (uint32_t b : {5u, 40u, 700u})
+            card->setBad(b);
+    }
+
+    // The channels (M) or the registration area (S) as a reader sees them; a damaged area map
+    // or an unformatted card gives no reading.
+    std::vector<Reading> contents(int kind)
+    {
+        const std::string out = path("r.dat");
+        std::vector<Reading> all;
+        auto take = [&](int result) {
+            all.push_back({result, result == ZKA_OK ? readFile(out) : std::vector<uint8_t>{}});
+        };
+        if (kind == 'M') {
+            for (int ch : {1, 2})
+                take(zkaReadMessage(ch, out.c_str()));
+        } else {
+            take(zkaReadTouroku(OWNER_TOUROKU, out.c_str()));
         }
-        if (kind == 'S' && r == ZKA_OK) {
-            const int t = zkaReadTouroku(OWNER_TOUROKU, path("r.dat").c_str());
-            ASSERT_TRUE(t == ZKA_OK || t == ZKA_ERR_NO_AREA || t == ZKA_ERR_SUM) << where << ": " << t;
-            if (t != ZKA_ERR_SUM)
-                return;
+        return all;
+    }
+    // Bad marks in the card's block map (M: blocks 1-1023, S: blocks 1-1005).
+    unsigned badBlocks(int kind)
+    {
+        const auto m = kanri(kind);
+        const size_t map = kind == 'M' ? 544 : 16;
+        const unsigned blocks = kind == 'M' ? 1024 : 1006;
+        unsigned n = 0;
+        for (unsigned b = 1; b < blocks; ++b)
+            n += m[map + b] == OWNER_BAD;
+        return n;
+    }
+    bool blockZeroErased() const
+    {
+        for (uint32_t p = 0; p < card->pagesPerBlock(); ++p) {
+            if (!card->erased(p))
+                return false;
         }
-        // Unformatted, or an area map caught between erase and write: formatting mends it.
-        ASSERT_EQ(zkaCardFormat(kind), ZKA_OK) << where;
-        ASSERT_EQ(zkaReadKanri(OWNER_KANRI, buf.data(), 0, kind), ZKA_OK) << where;
+        return true;
     }
 
     void sweep(const PulledCase &c)
     {
         c.prepare(*this);
         const cardsim::CardImage base = *card;
+        const auto empty = [&] {
+            std::vector<int> codes = c.kind == 'M' ? std::vector<int>{ZKA_ERR_NO_MESSAGE, ZKA_ERR_NO_MESSAGE}
+                                                   : std::vector<int>{ZKA_ERR_NO_AREA};
+            std::vector<Reading> r;
+            for (int code : codes)
+                r.push_back({code, {}});
+            return r;
+        }();
+        std::vector<Reading> before;
+        if (std::vector<uint8_t> buf(ZKA_KANRI_BUFFER); zkaReadKanri(OWNER_KANRI, buf.data(), 0, c.kind) == ZKA_OK)
+            before = contents(c.kind);
         adapter.clearStats();
         ASSERT_EQ(c.operation(*this), ZKA_OK) << c.name;
         const uint64_t commands = adapter.stats().commands;
         const uint64_t writes = adapter.stats().pageWrites + adapter.stats().blockWrites;
         ASSERT_GT(commands, 5u);
+        const auto after = contents(c.kind);
+        const unsigned bad = badBlocks(c.kind);
+
         for (uint32_t pass = 0; pass < 2; ++pass) {
             const uint64_t count = pass == 0 ? commands : writes;
             for (uint32_t k = 0; k < count; k += (pass == 0 ? c.step : 1)) {
@@ -66,8 +108,35 @@ protected:
                 ASSERT_EQ(adapter.pendingFaults(), 0u) << where;
                 EXPECT_FALSE(transport.isOpen()) << where;
                 adapter.insert(card);
-                checkCardUsable(c.kind, where);
-                if (HasFatalFailure())
+
+                std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
+                const int r = zkaReadKanri(OWNER_KANRI, buf.data(), 0, c.kind);
+                ASSERT_TRUE(r == ZKA_OK || r == ZKA_ERR_UNFORMATTED) << where << ": " << r;
+                bool mend = r != ZKA_OK;
+                if (r == ZKA_OK) {
+                    const auto now = contents(c.kind);
+                    for (size_t i = 0; i < now.size(); ++i) {
+                        if (now[i].result == ZKA_ERR_SUM) {
+                            mend = true; // an area map caught between erase and write: a clear error
+                            continue;
+                        }
+                        const bool known = (i < before.size() && now[i] == before[i]) || now[i] == after[i]
+                                           || now[i] == empty[i];
+                        EXPECT_TRUE(known) << where << ": item " << i << " reads " << now[i].result
+                                           << " with " << now[i].bytes.size() << " bytes of other content";
+                    }
+                }
+                // Block 0 caught between its erase and its first page leaves nothing to tell the
+                // card from a new one: a format then takes every block holding data for bad.
+                const bool noTrace = blockZeroErased();
+                if (mend) {
+                    ASSERT_EQ(zkaCardFormat(c.kind), ZKA_OK) << where;
+                    ASSERT_EQ(zkaReadKanri(OWNER_KANRI, buf.data(), 0, c.kind), ZKA_OK) << where;
+                }
+                if (!noTrace) {
+                    EXPECT_EQ(badBlocks(c.kind), bad) << where;
+                }
+                if (HasFailure())
                     return;
             }
         }
@@ -90,6 +159,18 @@ TEST_F(PulledCard, WhileReplacingAMessage)
            [](CardTest &t) { return zkaWriteMessage(1, t.path("new.dat").c_str()); }, 1});
 }
 
+TEST_F(PulledCard, WhileErasingAMessage)
+{
+    sweep({"message erase", 'M',
+           [](CardTest &t) {
+               ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
+               const std::string old = t.path("old.dat");
+               CardTest::writeFile(old, CardTest::pattern(4 * 16384, 5));
+               ASSERT_EQ(zkaWriteMessage(1, old.c_str()), ZKA_OK);
+           },
+           [](CardTest &) { return zkaWriteMessage(1, ""); }, 1});
+}
+
 TEST_F(PulledCard, WhileWritingRegistrationData)
 {
     sweep({"registration write", 'S',
@@ -105,9 +186,19 @@ TEST_F(PulledCard, WhileWritingRegistrationData)
 
 TEST_F(PulledCard, WhileFormatting)
 {
-    sweep({"quick format", 'M', [](CardTest &) { ASSERT_EQ(zkaCardFormat('M'), ZKA_OK); },
+    sweep({"quick format", 'M',
+           [](CardTest &t) {
+               ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
+               const std::string old = t.path("old.dat");
+               CardTest::writeFile(old, CardTest::pattern(16384 + 100, 6));
+               ASSERT_EQ(zkaWriteMessage(2, old.c_str()), ZKA_OK);
+           },
            [](CardTest &) { return zkaCardFormat('M'); }, 1});
-    sweep({"full format", 'S', [](CardTest &t) { t.newCard(0x73); },
+    sweep({"full format", 'S', [](CardTest &t) {
+               t.newCard(0x73);
+               for (uint32_t b : {5u, 40u, 700u})
+                   t.card->setBad(b);
+           },
            [](CardTest &) { return zkaCardFormat('S'); }, 97});
 }
 

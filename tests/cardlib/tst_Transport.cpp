@@ -74,6 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ZKA_ERR_TIMEOUT_WRITE, true},
         TransportCase{"write completion 0xAA", {Fault::CompletionAA, 0x03}, Op::PageWrite, ZKA_ERR_WRITE, false},
         TransportCase{"write completion 0xBB", {Fault::CompletionBB, 0x03}, Op::PageWrite, ZKA_ERR_WRITE, false},
+        TransportCase{"write completion 0xEE", {Fault::CompletionEE, 0x03}, Op::PageWrite, ZKA_ERR_PIPE_READ, false},
         TransportCase{"card pulled before a read", {Fault::PullCard, 0x02, 3}, Op::PageRead, ZKA_ERR_NO_CARD, false},
         TransportCase{"card pulled during write data", {Fault::PullDuringWrite, 0x03}, Op::PageWrite,
                       ZKA_ERR_NO_CARD, false}),

@@ -1,11 +1,10 @@
-// Pieces of the library without a card: command blocks, card IDs, sums, S-records, WAV headers,
-// the choice of tally index copy.
+// Pieces of the library without a card: command blocks, card IDs, sums, S-records, the choice of
+// tally index copy.
 
 #include "cardlib/Adapter.h"
 #include "cardlib/CardLayout.h"
 #include "cardlib/SRecord.h"
 #include "cardlib/TransportSelect.h"
-#include "cardlib/WaveFile.h"
 #include "cardlib/ZKAC9286.h"
 
 #include "SRecordText.h"
@@ -166,20 +165,6 @@ TEST(SRecords, BadRecordsAreAFormatError)
     EXPECT_EQ(readSRecords(f, w, image, used), SRecordResult::Ok);
     EXPECT_EQ(used, 0u);
     std::fclose(f);
-}
-
-TEST(WaveFile, HeaderIsFiftyEightBytesWithFactChunk)
-{
-    uint8_t h[WaveHeaderBytes];
-    buildWaveHeader(h, 1024);
-    EXPECT_EQ(std::memcmp(h, "RIFF", 4), 0);
-    EXPECT_EQ(getLe16(h + 4), 50 + 1024);
-    EXPECT_EQ(std::memcmp(h + 38, "fact", 4), 0);
-    EXPECT_EQ(getLe16(h + 46), 1024);
-    EXPECT_EQ(std::memcmp(h + 50, "data", 4), 0);
-    EXPECT_EQ(getLe16(h + 54), 1024);
-    EXPECT_EQ(getLe16(h + 20), 7);
-    EXPECT_EQ(getLe16(h + 16), 18);
 }
 
 TEST(Settings, EnvironmentBeforeTheFileBesideTheLibrary)

@@ -165,8 +165,11 @@ void AdapterSim::writeData(const uint8_t *data, size_t length)
         m_card.reset();
     if (m_haveWriteFault && m_writeFault == Fault::SilentCompletion)
         return;
-    if (m_haveWriteFault && (m_writeFault == Fault::CompletionAA || m_writeFault == Fault::CompletionBB)) {
-        status(m_writeFault == Fault::CompletionAA ? 0xAA : 0xBB, EchoWriteDone);
+    if (m_haveWriteFault
+        && (m_writeFault == Fault::CompletionAA || m_writeFault == Fault::CompletionBB
+            || m_writeFault == Fault::CompletionEE)) {
+        status(m_writeFault == Fault::CompletionAA ? 0xAA : m_writeFault == Fault::CompletionBB ? 0xBB : 0xEE,
+               EchoWriteDone);
         return;
     }
     if (!m_card) {

@@ -25,6 +25,7 @@ enum class Fault {
     SilentCompletion, // write: data taken, no completion
     CompletionAA,     // write completion 0xAA
     CompletionBB,     // write completion 0xBB
+    CompletionEE,     // write completion 0xEE (a resend request where none is allowed)
     PullCard,         // the card is pulled before the command is handled
     PullDuringWrite,  // write: the card is pulled while the data is on its way (completion 0xFF)
 };
