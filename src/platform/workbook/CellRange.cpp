@@ -155,16 +155,24 @@ std::optional<RefEnd> parseCellToken(QStringView s)
     return e;
 }
 
-QString endText(const RefEnd &e)
+void appendEnd(QString &out, const RefEnd &e)
 {
-    QString out;
     if (e.colAbsolute)
         out += QLatin1Char('$');
-    out += columnLetters(e.col);
+    char letters[4];
+    int n = 0;
+    for (int c = e.col; c > 0; c = (c - 1) / 26)
+        letters[n++] = char('A' + (c - 1) % 26);
+    while (n > 0)
+        out += QLatin1Char(letters[--n]);
     if (e.rowAbsolute)
         out += QLatin1Char('$');
-    out += QString::number(e.row);
-    return out;
+    char digits[12];
+    int d = 0;
+    for (int r = e.row; r > 0; r /= 10)
+        digits[d++] = char('0' + r % 10);
+    while (d > 0)
+        out += QLatin1Char(digits[--d]);
 }
 
 } // namespace
@@ -258,9 +266,11 @@ QString rewriteFormulaRefs(const QString &formula, const RefMapper &map)
         if (!map(a, second ? &b : nullptr)) {
             out += QLatin1String("#REF!");
         } else {
-            out += endText(a);
-            if (second)
-                out += QLatin1Char(':') + endText(b);
+            appendEnd(out, a);
+            if (second) {
+                out += QLatin1Char(':');
+                appendEnd(out, b);
+            }
         }
         i = end;
     }

@@ -264,36 +264,6 @@ bool copyRaw(QuaZip &in, QuaZip &out, const QString &name)
     return dst.getZipError() == ZIP_OK && src.getZipError() == UNZ_OK;
 }
 
-// Writes through a memory buffer that is flushed to the zip entry in large pieces.
-class ChunkedSink final : public QIODevice {
-public:
-    explicit ChunkedSink(QIODevice *target) : m_target(target) { open(QIODevice::WriteOnly); }
-    ~ChunkedSink() override { flushAll(); }
-    bool flushAll()
-    {
-        if (!m_buffer.isEmpty()) {
-            m_ok = m_ok && m_target->write(m_buffer) == m_buffer.size();
-            m_buffer.clear();
-        }
-        return m_ok;
-    }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        m_buffer.append(data, len);
-        if (m_buffer.size() >= (1 << 20))
-            flushAll();
-        return len;
-    }
-
-private:
-    QIODevice *m_target;
-    QByteArray m_buffer;
-    bool m_ok = true;
-};
-
 } // namespace
 
 Status Workbook::save(const QString &path)
@@ -366,11 +336,7 @@ Status Workbook::save(const QString &path)
                 continue;
             } else if (sheetIndex >= 0 && b.sheets[size_t(sheetIndex)]->isModified()) {
                 Worksheet *ws = b.sheets[size_t(sheetIndex)].get();
-                ok = writeEntry(out, name, now, [&](QIODevice *dev) {
-                    ChunkedSink sink(dev);
-                    xlsx::writeSheet(ws->data(), &sink);
-                    return sink.flushAll();
-                });
+                ok = writeEntry(out, name, now, [&](QIODevice *dev) { return xlsx::writeSheet(ws->data(), dev); });
             } else if (name == b.workbookPart) {
                 ok = writeEntry(out, name, now, [&](QIODevice *dev) { return dev->write(xlsx::serializeXml(workbookXml)) >= 0; });
             } else if (name == b.stylesPart && b.stylesLoaded && b.styles.isModified()) {

@@ -82,6 +82,6 @@ struct BookData {
 };
 
 Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet);
-void writeSheet(const SheetData &sheet, QIODevice *out);
+bool writeSheet(const SheetData &sheet, QIODevice *out);
 
 } // namespace platform::xlsx

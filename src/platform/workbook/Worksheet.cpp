@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/workbook/WorkbookData.h"
@@ -479,18 +480,122 @@ Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet)
 
 namespace {
 
-const QString &letters(int col)
+const QByteArray &letters(int col)
 {
-    static const std::vector<QString> table = [] {
-        std::vector<QString> t(size_t(kMaxSheetColumns) + 1);
+    static const std::vector<QByteArray> table = [] {
+        std::vector<QByteArray> t(size_t(kMaxSheetColumns) + 1);
         for (int c = 1; c <= kMaxSheetColumns; ++c)
-            t[size_t(c)] = columnLetters(c);
+            t[size_t(c)] = columnLetters(c).toLatin1();
         return t;
     }();
     return table[size_t(col)];
 }
 
-void writeColumns(QXmlStreamWriter &w, const SheetData &sheet)
+// The rows of a year of hours are a million cells: they are written by hand into a buffer that
+// goes to the zip entry in large pieces; the other elements go through QXmlStreamWriter.
+class XmlOut {
+public:
+    explicit XmlOut(QIODevice *dev) : m_dev(dev) { m_buf.reserve(kChunk + 4096); }
+    ~XmlOut() { flush(); }
+    bool flush()
+    {
+        if (!m_buf.isEmpty()) {
+            m_ok = m_ok && m_dev->write(m_buf) == m_buf.size();
+            m_buf.clear();
+        }
+        return m_ok;
+    }
+    void maybeFlush()
+    {
+        if (m_buf.size() >= kChunk)
+            flush();
+    }
+    XmlOut &raw(const char *s)
+    {
+        m_buf.append(s);
+        return *this;
+    }
+    XmlOut &raw(const QByteArray &s)
+    {
+        m_buf.append(s);
+        return *this;
+    }
+    XmlOut &number(qint64 v)
+    {
+        char tmp[24];
+        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+        m_buf.append(tmp, r.ptr - tmp);
+        return *this;
+    }
+    XmlOut &number(double v)
+    {
+        if (v == std::floor(v) && std::fabs(v) < 1e15)
+            return number(qint64(v));
+        char tmp[32];
+        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+        m_buf.append(tmp, r.ptr - tmp);
+        return *this;
+    }
+    // Text or attribute value, escaped.
+    XmlOut &text(QStringView s)
+    {
+        bool plain = true;
+        for (const QChar ch : s) {
+            const char16_t u = ch.unicode();
+            if (u >= 0x80 || u < 0x20 || u == u'&' || u == u'<' || u == u'>' || u == u'"') {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            for (const QChar ch : s)
+                m_buf.append(char(ch.unicode()));
+            return *this;
+        }
+        QString escaped;
+        escaped.reserve(s.size() + 8);
+        for (const QChar ch : xlsx::escapeControls(s.toString())) {
+            switch (ch.unicode()) {
+            case u'&': escaped += QLatin1String("&amp;"); break;
+            case u'<': escaped += QLatin1String("&lt;"); break;
+            case u'>': escaped += QLatin1String("&gt;"); break;
+            case u'"': escaped += QLatin1String("&quot;"); break;
+            case u'\r': escaped += QLatin1String("&#13;"); break;
+            case u'\n': escaped += QLatin1String("&#10;"); break;
+            case u'\t': escaped += QLatin1String("&#9;"); break;
+            default: escaped += ch;
+            }
+        }
+        m_buf.append(escaped.toUtf8());
+        return *this;
+    }
+    XmlOut &attr(const QString &name, QStringView value)
+    {
+        m_buf.append(' ');
+        text(name);
+        m_buf.append("=\"");
+        text(value);
+        m_buf.append('"');
+        return *this;
+    }
+    // One element kept as read.
+    XmlOut &node(const XmlNode &n)
+    {
+        QString s;
+        QXmlStreamWriter w(&s);
+        writeNode(w, n);
+        m_buf.append(s.toUtf8());
+        return *this;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    QIODevice *m_dev;
+    QByteArray m_buf;
+    bool m_ok = true;
+};
+
+void writeColumns(XmlOut &out, const SheetData &sheet)
 {
     int c = 1;
     const int n = int(sheet.columns.size());
@@ -502,84 +607,68 @@ void writeColumns(QXmlStreamWriter &w, const SheetData &sheet)
             ++end;
         if (!attrs.isEmpty()) {
             if (!open) {
-                w.writeStartElement(kColumnsNode);
+                out.raw("<cols>");
                 open = true;
             }
-            w.writeEmptyElement(QStringLiteral("col"));
-            w.writeAttribute(QStringLiteral("min"), QString::number(c));
-            w.writeAttribute(QStringLiteral("max"), QString::number(end));
+            out.raw("<col min=\"").number(qint64(c)).raw("\" max=\"").number(qint64(end)).raw("\"");
             for (const auto &a : attrs)
-                w.writeAttribute(a.first, a.second);
+                out.attr(a.first, a.second);
+            out.raw("/>");
         }
         c = end + 1;
     }
     if (open)
-        w.writeEndElement();
+        out.raw("</cols>");
 }
 
-void writeCells(QXmlStreamWriter &w, const SheetData &sheet)
+void writeCells(XmlOut &out, const SheetData &sheet)
 {
-    const QString rowTag = QStringLiteral("row");
-    const QString cTag = QStringLiteral("c");
-    const QString rAttr = QStringLiteral("r");
-    const QString sAttr = QStringLiteral("s");
-    const QString tAttr = QStringLiteral("t");
-    const QString vTag = QStringLiteral("v");
-    const QString fTag = QStringLiteral("f");
-    w.writeStartElement(kSheetDataNode);
+    out.raw("<sheetData>");
     for (size_t i = 0; i < sheet.rows.size(); ++i) {
         const Row &row = sheet.rows[i];
         if (row.empty())
             continue;
-        const QString rowNumber = QString::number(i + 1);
-        w.writeStartElement(rowTag);
-        w.writeAttribute(rAttr, rowNumber);
+        const qint64 r = qint64(i + 1);
+        out.raw("<row r=\"").number(r).raw("\"");
         for (const auto &a : row.attrs)
-            w.writeAttribute(a.first, a.second);
+            out.attr(a.first, a.second);
+        out.raw(">");
         for (const Cell &cell : row.cells) {
-            w.writeStartElement(cTag);
-            w.writeAttribute(rAttr, letters(cell.col) + rowNumber);
+            out.raw("<c r=\"").raw(letters(cell.col)).number(r).raw("\"");
             if (cell.style)
-                w.writeAttribute(sAttr, QString::number(cell.style));
+                out.raw(" s=\"").number(qint64(cell.style)).raw("\"");
             switch (cell.kind) {
             case Kind::Empty:
-                break;
+                out.raw("/>");
+                continue;
             case Kind::Number:
-                w.writeTextElement(vTag, QString::number(cell.number, 'g', QLocale::FloatingPointShortest));
+                out.raw("><v>").number(cell.number).raw("</v>");
                 break;
             case Kind::Boolean:
-                w.writeAttribute(tAttr, QStringLiteral("b"));
-                w.writeTextElement(vTag, cell.number != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+                out.raw(" t=\"b\"><v>").raw(cell.number != 0 ? "1" : "0").raw("</v>");
                 break;
             case Kind::Error:
-                w.writeAttribute(tAttr, QStringLiteral("e"));
-                w.writeTextElement(vTag, cell.text);
+                out.raw(" t=\"e\"><v>").text(cell.text).raw("</v>");
                 break;
             case Kind::Formula:
                 // No cached result: the spreadsheet recalculates on open.
-                w.writeTextElement(fTag, xlsx::escapeControls(cell.text));
+                out.raw("><f>").text(cell.text).raw("</f>");
                 break;
             case Kind::Text:
                 if (cell.sst >= 0) {
-                    w.writeAttribute(tAttr, QStringLiteral("s"));
-                    w.writeTextElement(vTag, QString::number(cell.sst));
+                    out.raw(" t=\"s\"><v>").number(qint64(cell.sst)).raw("</v>");
                 } else {
-                    w.writeAttribute(tAttr, QStringLiteral("inlineStr"));
-                    w.writeStartElement(QStringLiteral("is"));
-                    w.writeStartElement(QStringLiteral("t"));
-                    if (!cell.text.isEmpty() && (cell.text.front().isSpace() || cell.text.back().isSpace()))
-                        w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-                    w.writeCharacters(xlsx::escapeControls(cell.text));
-                    w.writeEndElement();
-                    w.writeEndElement();
+                    const bool keepSpace = !cell.text.isEmpty() && (cell.text.front().isSpace() || cell.text.back().isSpace());
+                    out.raw(" t=\"inlineStr\"><is><t").raw(keepSpace ? " xml:space=\"preserve\">" : ">").text(cell.text).raw("</t></is>");
                 }
                 break;
             }
-            w.writeEndElement();
+            out.raw("</c>");
         }
-        w.writeEndElement();
+        out.raw("</row>");
+        out.maybeFlush();
     }
-    w.writeEndElement();
+    out.raw("</sheetData>");
 }
 
 QString dimensionOf(const SheetData &sheet)
@@ -603,37 +692,33 @@ QString dimensionOf(const SheetData &sheet)
 
 } // namespace
 
-void writeSheet(const SheetData &sheet, QIODevice *out)
+bool writeSheet(const SheetData &sheet, QIODevice *dev)
 {
-    QXmlStreamWriter w(out);
-    w.writeStartDocument(QStringLiteral("1.0"), true);
-    w.writeStartElement(sheet.root.name);
+    XmlOut out(dev);
+    out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<").text(sheet.root.name);
     for (const auto &a : sheet.root.attrs)
-        w.writeAttribute(a.first, a.second);
+        out.attr(a.first, a.second);
+    out.raw(">");
     for (const XmlNode &child : sheet.root.children) {
         if (child.name == kSheetDataNode) {
-            writeCells(w, sheet);
+            writeCells(out, sheet);
         } else if (child.name == kColumnsNode && child.children.isEmpty()) {
-            writeColumns(w, sheet);
+            writeColumns(out, sheet);
         } else if (child.name == kMergeNode && child.children.isEmpty()) {
             if (sheet.merges.isEmpty())
                 continue;
-            w.writeStartElement(kMergeNode);
-            w.writeAttribute(QStringLiteral("count"), QString::number(sheet.merges.size()));
-            for (const auto &m : sheet.merges) {
-                w.writeEmptyElement(QStringLiteral("mergeCell"));
-                w.writeAttribute(QStringLiteral("ref"), m.toString());
-            }
-            w.writeEndElement();
+            out.raw("<mergeCells count=\"").number(qint64(sheet.merges.size())).raw("\">");
+            for (const auto &m : sheet.merges)
+                out.raw("<mergeCell ref=\"").raw(m.toString().toLatin1()).raw("\"/>");
+            out.raw("</mergeCells>");
         } else if (child.name == kDimensionNode && child.attrs.isEmpty()) {
-            w.writeEmptyElement(kDimensionNode);
-            w.writeAttribute(QStringLiteral("ref"), dimensionOf(sheet));
+            out.raw("<dimension ref=\"").raw(dimensionOf(sheet).toLatin1()).raw("\"/>");
         } else {
-            writeNode(w, child);
+            out.node(child);
         }
     }
-    w.writeEndElement();
-    w.writeEndDocument();
+    out.raw("</").text(sheet.root.name).raw(">");
+    return out.flush();
 }
 
 } // namespace xlsx
