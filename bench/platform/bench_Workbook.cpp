@@ -92,11 +92,13 @@ QString makeBigBook(const QString &folder, int sheetsFilled)
     const QString path = folder + QStringLiteral("/big%1.xlsx").arg(sheetsFilled);
     QFile::copy(kTemplate, path);
     QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    auto wb = platform::Workbook::open(path);
     const platform::ValueGrid rows = journalRows(kFirst);
-    for (int s = 1; s <= sheetsFilled; ++s)
+    // One sheet per open, so only one year of rows is in memory at a time.
+    for (int s = 1; s <= sheetsFilled; ++s) {
+        auto wb = platform::Workbook::open(path);
         wb.value()->sheet(s)->setValues(platform::CellRange{kFirst, 1, kFirst + kRows - 1, kCols}, rows);
-    wb.value()->save();
+        wb.value()->save();
+    }
     return path;
 }
 

@@ -78,7 +78,22 @@ QByteArray BookData::readEntry(const QString &name, bool *ok)
     QuaZipFile file(zip.get());
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
-    QByteArray data = file.readAll();
+    QByteArray data;
+    const qint64 size = file.usize();
+    if (size > 0 && size < (qint64(1) << 31)) {
+        // One buffer of the known size: a year of rows is tens of megabytes.
+        data.resize(qsizetype(size));
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 n = file.read(data.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        data.resize(qsizetype(got));
+    } else {
+        data = file.readAll();
+    }
     file.close();
     *ok = file.getZipError() == UNZ_OK;
     return data;

@@ -246,6 +246,7 @@ Status parseRows(BookData &book, QXmlStreamReader &reader, SheetData &sheet)
 {
     QHash<QString, SharedFormula> shared;
     int lastRow = 0;
+    size_t widest = 0;  // journal rows are alike: reserve what the widest row so far held
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::EndElement && reader.name() == kSheetDataNode)
@@ -266,6 +267,7 @@ Status parseRows(BookData &book, QXmlStreamReader &reader, SheetData &sheet)
         lastRow = r;
         Row &row = sheet.row(r);
         row.attrs = std::move(keep);
+        row.cells.reserve(widest);
         int lastCol = 0;
         while (!reader.atEnd()) {
             const auto t = reader.readNext();
@@ -370,6 +372,7 @@ Status parseRows(BookData &book, QXmlStreamReader &reader, SheetData &sheet)
             }
             row.cells.push_back(std::move(cell));
         }
+        widest = std::max(widest, row.cells.size());
     }
     return {};
 }
