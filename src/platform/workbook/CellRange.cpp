@@ -189,37 +189,31 @@ QString rewriteFormulaRefs(const QString &formula, const RefMapper &map)
             ++j;
         return j;
     };
+    // Just past the closing quote of a quoted run starting at `from` (a doubled quote is inside it).
+    auto quotedEnd = [&](int from, QChar quote) {
+        int j = from + 1;
+        while (j < n) {
+            if (formula[j] == quote) {
+                if (j + 1 < n && formula[j + 1] == quote) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        return std::min(j + 1, n);
+    };
     while (i < n) {
         const QChar c = formula[i];
-        if (c == u'"') {  // string literal, "" inside
-            int j = i + 1;
-            while (j < n) {
-                if (formula[j] == u'"') {
-                    if (j + 1 < n && formula[j + 1] == u'"') {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += QStringView(formula).mid(i, std::min(j + 1, n) - i);
-            i = j + 1;
+        if (c == u'"') {  // string literal
+            const int j = quotedEnd(i, c);
+            out += QStringView(formula).mid(i, j - i);
+            i = j;
             continue;
         }
         if (c == u'\'') {  // quoted sheet name: the reference behind it is another sheet's
-            int j = i + 1;
-            while (j < n) {
-                if (formula[j] == u'\'') {
-                    if (j + 1 < n && formula[j + 1] == u'\'') {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            int k = std::min(j + 1, n);
+            int k = quotedEnd(i, c);
             if (k < n && formula[k] == u'!') {
                 ++k;
                 k = tokenEnd(k);

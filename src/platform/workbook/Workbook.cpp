@@ -126,25 +126,7 @@ const QStringList &BookData::sharedStrings()
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("si"))
             continue;
-        QString text;
-        int depth = 1;
-        bool phonetic = false;
-        while (!reader.atEnd() && depth > 0) {
-            const auto t = reader.readNext();
-            if (t == QXmlStreamReader::StartElement) {
-                ++depth;
-                if (reader.name() == QLatin1String("rPh")) {
-                    phonetic = true;
-                } else if (reader.name() == QLatin1String("t") && !phonetic) {
-                    text += reader.readElementText();
-                    --depth;
-                }
-            } else if (t == QXmlStreamReader::EndElement) {
-                --depth;
-                if (reader.name() == QLatin1String("rPh"))
-                    phonetic = false;
-            }
-        }
+        const QString text = readRichText(reader);
         sst.append(text);
     }
     return sst;

@@ -14,6 +14,7 @@
 #include "platform/workbook/XmlTree.h"
 
 class QuaZip;
+class QXmlStreamReader;
 
 namespace platform::xlsx {
 
@@ -81,6 +82,8 @@ struct BookData {
     const QStringList &sharedStrings();
 };
 
+// Plain text of the <si> or <is> the reader stands on, phonetic runs left out.
+QString readRichText(QXmlStreamReader &reader);
 Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet);
 bool writeSheet(const SheetData &sheet, QIODevice *out);
 

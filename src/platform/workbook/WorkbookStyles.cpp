@@ -106,98 +106,91 @@ int Styles::addUnique(const QString &sectionName, const XmlNode &node)
 
 quint32 Styles::addXf(const XmlNode &xf) { return quint32(addUnique(kXfs, xf)); }
 
-quint32 Styles::withFill(quint32 xf, int colorIndex)
+quint32 Styles::derive(quint32 xf, quint64 change, const std::function<void(XmlNode &)> &apply)
 {
-    const quint64 key = (quint64(xf) << 32) | (quint64(1) << 24) | quint64(colorIndex & 0xFFFF);
+    const quint64 key = (quint64(xf) << 32) | change;
     if (auto it = m_derived.constFind(key); it != m_derived.constEnd())
         return it.value();
     const XmlNode *base = xfNode(xf);
     if (!m_present || !base)
         return xf;
-    XmlNode fill = element(QStringLiteral("fill"));
-    if (colorIndex < 0) {
-        fill.children.append(element(QStringLiteral("patternFill"), {{QStringLiteral("patternType"), QStringLiteral("none")}}));
-    } else {
-        XmlNode pattern = element(QStringLiteral("patternFill"), {{QStringLiteral("patternType"), QStringLiteral("solid")}});
-        pattern.children.append(element(QStringLiteral("fgColor"), {{QStringLiteral("indexed"), QString::number(colorIndex)}}));
-        pattern.children.append(element(QStringLiteral("bgColor"), {{QStringLiteral("indexed"), QStringLiteral("64")}}));
-        fill.children.append(pattern);
-    }
     XmlNode derived = *base;
-    derived.setAttr(QStringLiteral("fillId"), QString::number(addUnique(kFills, fill)));
-    derived.setAttr(QStringLiteral("applyFill"), QStringLiteral("1"));
+    apply(derived);
     const quint32 out = addXf(derived);
     m_derived.insert(key, out);
     return out;
+}
+
+quint32 Styles::withFill(quint32 xf, int colorIndex)
+{
+    return derive(xf, (quint64(1) << 24) | quint64(colorIndex & 0xFFFF), [&](XmlNode &derived) {
+        XmlNode fill = element(QStringLiteral("fill"));
+        if (colorIndex < 0) {
+            fill.children.append(element(QStringLiteral("patternFill"), {{QStringLiteral("patternType"), QStringLiteral("none")}}));
+        } else {
+            XmlNode pattern = element(QStringLiteral("patternFill"), {{QStringLiteral("patternType"), QStringLiteral("solid")}});
+            pattern.children.append(element(QStringLiteral("fgColor"), {{QStringLiteral("indexed"), QString::number(colorIndex)}}));
+            pattern.children.append(element(QStringLiteral("bgColor"), {{QStringLiteral("indexed"), QStringLiteral("64")}}));
+            fill.children.append(pattern);
+        }
+        derived.setAttr(QStringLiteral("fillId"), QString::number(addUnique(kFills, fill)));
+        derived.setAttr(QStringLiteral("applyFill"), QStringLiteral("1"));
+    });
 }
 
 quint32 Styles::withAlignment(quint32 xf, HorizontalAlignment alignment)
 {
-    const quint64 key = (quint64(xf) << 32) | (quint64(2) << 24) | quint64(alignment == HorizontalAlignment::Center);
-    if (auto it = m_derived.constFind(key); it != m_derived.constEnd())
-        return it.value();
-    const XmlNode *base = xfNode(xf);
-    if (!m_present || !base)
-        return xf;
-    XmlNode derived = *base;
-    int at = derived.indexOf(QStringLiteral("alignment"));
-    if (at < 0) {
-        derived.children.prepend(element(QStringLiteral("alignment")));
-        at = 0;
-    }
-    XmlNode &a = derived.children[at];
-    if (alignment == HorizontalAlignment::Center)
-        a.setAttr(QStringLiteral("horizontal"), QStringLiteral("center"));
-    else
-        a.removeAttr(QStringLiteral("horizontal"));
-    if (a.attrs.isEmpty())
-        derived.children.removeAt(at);
-    derived.setAttr(QStringLiteral("applyAlignment"), QStringLiteral("1"));
-    const quint32 out = addXf(derived);
-    m_derived.insert(key, out);
-    return out;
+    return derive(xf, (quint64(2) << 24) | quint64(alignment == HorizontalAlignment::Center), [&](XmlNode &derived) {
+        int at = derived.indexOf(QStringLiteral("alignment"));
+        if (at < 0) {
+            derived.children.prepend(element(QStringLiteral("alignment")));
+            at = 0;
+        }
+        XmlNode &a = derived.children[at];
+        if (alignment == HorizontalAlignment::Center)
+            a.setAttr(QStringLiteral("horizontal"), QStringLiteral("center"));
+        else
+            a.removeAttr(QStringLiteral("horizontal"));
+        if (a.attrs.isEmpty())
+            derived.children.removeAt(at);
+        derived.setAttr(QStringLiteral("applyAlignment"), QStringLiteral("1"));
+    });
 }
 
 quint32 Styles::withBorder(quint32 xf, int sides, BorderLine line)
 {
-    const quint64 key = (quint64(xf) << 32) | (quint64(3) << 24) | quint64(sides << 4) | quint64(line);
-    if (auto it = m_derived.constFind(key); it != m_derived.constEnd())
-        return it.value();
-    const XmlNode *base = xfNode(xf);
-    if (!m_present || !base || sides == 0)
+    if (sides == 0)
         return xf;
-    const XmlNode *oldBorder = recordOf(kBorders, base->attr(QStringLiteral("borderId")).toInt());
-    XmlNode border = oldBorder ? *oldBorder : element(QStringLiteral("border"));
-    // Children in schema order; missing sides are added empty.
-    static const QStringList order = {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("top"),
-                                      QStringLiteral("bottom"), QStringLiteral("diagonal")};
-    XmlNode ordered = element(QStringLiteral("border"));
-    ordered.attrs = border.attrs;
-    for (const QString &side : order) {
-        const XmlNode *old = border.child(side);
-        ordered.children.append(old ? *old : element(side));
-    }
-    for (const auto &c : border.children)
-        if (!c.isText() && !order.contains(c.name))
-            ordered.children.append(c);
-    const int bits[] = {Left, Right, Top, Bottom};
-    for (int i = 0; i < 4; ++i) {
-        if (!(sides & bits[i]))
-            continue;
-        XmlNode &s = ordered.children[i];
-        s.attrs.clear();
-        s.children.clear();
-        if (line != BorderLine::None) {
-            s.setAttr(QStringLiteral("style"), line == BorderLine::Thin ? QStringLiteral("thin") : QStringLiteral("double"));
-            s.children.append(element(QStringLiteral("color"), {{QStringLiteral("indexed"), QStringLiteral("64")}}));
+    return derive(xf, (quint64(3) << 24) | quint64(sides << 4) | quint64(line), [&](XmlNode &derived) {
+        const XmlNode *oldBorder = recordOf(kBorders, derived.attr(QStringLiteral("borderId")).toInt());
+        XmlNode border = oldBorder ? *oldBorder : element(QStringLiteral("border"));
+        // Children in schema order; missing sides are added empty.
+        static const QStringList order = {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("top"),
+                                          QStringLiteral("bottom"), QStringLiteral("diagonal")};
+        XmlNode ordered = element(QStringLiteral("border"));
+        ordered.attrs = border.attrs;
+        for (const QString &side : order) {
+            const XmlNode *old = border.child(side);
+            ordered.children.append(old ? *old : element(side));
         }
-    }
-    XmlNode derived = *base;
-    derived.setAttr(QStringLiteral("borderId"), QString::number(addUnique(kBorders, ordered)));
-    derived.setAttr(QStringLiteral("applyBorder"), QStringLiteral("1"));
-    const quint32 out = addXf(derived);
-    m_derived.insert(key, out);
-    return out;
+        for (const auto &c : border.children)
+            if (!c.isText() && !order.contains(c.name))
+                ordered.children.append(c);
+        const int bits[] = {Left, Right, Top, Bottom};
+        for (int i = 0; i < 4; ++i) {
+            if (!(sides & bits[i]))
+                continue;
+            XmlNode &s = ordered.children[i];
+            s.attrs.clear();
+            s.children.clear();
+            if (line != BorderLine::None) {
+                s.setAttr(QStringLiteral("style"), line == BorderLine::Thin ? QStringLiteral("thin") : QStringLiteral("double"));
+                s.children.append(element(QStringLiteral("color"), {{QStringLiteral("indexed"), QStringLiteral("64")}}));
+            }
+        }
+        derived.setAttr(QStringLiteral("borderId"), QString::number(addUnique(kBorders, ordered)));
+        derived.setAttr(QStringLiteral("applyBorder"), QStringLiteral("1"));
+    });
 }
 
 QString Styles::numberFormat(quint32 xf) const

@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/XmlTree.h"
 
@@ -30,6 +32,8 @@ public:
     HorizontalAlignment alignment(quint32 xf) const;
 
 private:
+    // A record like xf with `apply` made to it, added once per (xf, change).
+    quint32 derive(quint32 xf, quint64 change, const std::function<void(XmlNode &)> &apply);
     XmlNode *section(const QString &name, bool create);
     const XmlNode *section(const QString &name) const;
     const XmlNode *xfNode(quint32 xf) const;

@@ -174,6 +174,8 @@ bool parseAddress(QStringView ref, int *row, int *col)
     return *col > 0 && ok && *row >= 1 && *row <= kMaxSheetRows;
 }
 
+} // namespace
+
 // Plain text of an <si> or <is>: its <t>, or the <t> of its runs; phonetic runs are not text.
 QString readRichText(QXmlStreamReader &reader)
 {
@@ -198,6 +200,8 @@ QString readRichText(QXmlStreamReader &reader)
     }
     return out;
 }
+
+namespace {
 
 QString unescapeControls(QString text)
 {
