@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <quazip.h>
@@ -43,6 +44,22 @@ QByteArray entryOf(const QString &book, const QString &entry)
     QuaZipFile f(&zip);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// A copy of a book with some of its parts changed by `edit` (part name, bytes in, bytes out).
+void copyWithParts(const QString &from, const QString &to, const std::function<QByteArray(const QString &, QByteArray)> &edit)
+{
+    QuaZip in(from), out(to);
+    ASSERT_TRUE(in.open(QuaZip::mdUnzip) && out.open(QuaZip::mdCreate));
+    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
+        const QString name = in.getCurrentFileName();
+        QuaZipFile src(&in);
+        src.open(QIODevice::ReadOnly);
+        const QByteArray data = edit(name, src.readAll());
+        QuaZipFile dst(&out);
+        dst.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+        dst.write(data);
+    }
 }
 
 class WorkbookTest : public ::testing::Test {
@@ -524,26 +541,157 @@ TEST_F(WorkbookTest, BrokenInputIsReportedNotSaved)
 
     // A book whose sheet part is not XML: the sheet reports it and the book refuses to save.
     const QString broken = dir.path() + QStringLiteral("/broken.xlsx");
-    {
-        QuaZip in(book), out(broken);
-        ASSERT_TRUE(in.open(QuaZip::mdUnzip) && out.open(QuaZip::mdCreate));
-        for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
-            const QString name = in.getCurrentFileName();
-            QuaZipFile src(&in);
-            src.open(QIODevice::ReadOnly);
-            QByteArray data = src.readAll();
-            if (name == QLatin1String("xl/worksheets/sheet2.xml"))
-                data = "<worksheet><sheetData><row r=\"2\"><c r=\"A1\"";
-            QuaZipFile dst(&out);
-            dst.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
-            dst.write(data);
-        }
-    }
+    copyWithParts(book, broken, [](const QString &name, QByteArray data) {
+        return name == QLatin1String("xl/worksheets/sheet2.xml") ? QByteArray("<worksheet><sheetData><row r=\"2\"><c r=\"A1\"") : data;
+    });
     auto wb = openBook(broken);
     ASSERT_TRUE(wb);
     EXPECT_TRUE(wb->sheet(1)->load().ok());
     EXPECT_FALSE(wb->sheet(2)->load().ok());
     EXPECT_FALSE(wb->save().ok());
+}
+
+// Books last saved by a spreadsheet program carry shared formulas, cached results and a
+// calculation chain: formulas are expanded, results dropped, the chain removed.
+TEST_F(WorkbookTest, BooksFromASpreadsheetProgramAreTakenAsTheyCome)
+{
+    const QString fromExcel = dir.path() + QStringLiteral("/excel.xlsx");
+    copyWithParts(book, fromExcel, [](const QString &name, QByteArray data) {
+        if (name == QLatin1String("xl/worksheets/sheet1.xml"))
+            data.replace("</sheetData>",
+                         "<row r=\"10\"><c r=\"C10\"><v>1</v></c><c r=\"D10\"><f t=\"shared\" ref=\"D10:D12\" si=\"0\">$C10*2+C$9</f><v>2</v></c></row>"
+                         "<row r=\"11\" ht=\"30\" customHeight=\"1\"><c r=\"C11\"><v>3</v></c><c r=\"D11\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>"
+                         "<row r=\"12\"><c r=\"C12\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c><c r=\"D12\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row></sheetData>");
+        else if (name == QLatin1String("[Content_Types].xml"))
+            data.replace("</Types>", "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>");
+        else if (name == QLatin1String("xl/_rels/workbook.xml.rels"))
+            data.replace("</Relationships>", "<Relationship Id=\"rIdCalc\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" Target=\"calcChain.xml\"/></Relationships>");
+        return data;
+    });
+    {
+        // The chain part itself, appended.
+        QuaZip z(fromExcel);
+        ASSERT_TRUE(z.open(QuaZip::mdAdd));
+        QuaZipFile f(&z);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/calcChain.xml"))));
+        f.write("<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c r=\"D10\" i=\"1\"/></calcChain>");
+    }
+    auto wb = openBook(fromExcel);
+    auto *ws = wb->sheet(1);
+    EXPECT_EQ(ws->cell(11, 4), CellValue::formula(QStringLiteral("$C11*2+C$9")));
+    EXPECT_EQ(ws->cell(12, 4), CellValue::formula(QStringLiteral("$C12*2+C$9")));
+    EXPECT_EQ(ws->cell(12, 3), CellValue::formula(QStringLiteral("\"a\"&\"b\"")));
+    ws->deleteRows({10});
+    EXPECT_EQ(ws->cell(10, 4), CellValue::formula(QStringLiteral("$C10*2+C$9")));
+    ASSERT_TRUE(wb->save().ok());
+    QuaZip z(fromExcel);
+    ASSERT_TRUE(z.open(QuaZip::mdUnzip));
+    EXPECT_FALSE(z.getFileNameList().contains(QStringLiteral("xl/calcChain.xml")));
+    EXPECT_FALSE(entryOf(fromExcel, QStringLiteral("[Content_Types].xml")).contains("calcChain"));
+    EXPECT_FALSE(entryOf(fromExcel, QStringLiteral("xl/_rels/workbook.xml.rels")).contains("calcChain"));
+    const QByteArray sheet = entryOf(fromExcel, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains("<row r=\"10\" ht=\"30\" customHeight=\"1\">")) << "row formats move up with their row";
+    EXPECT_FALSE(sheet.contains("<v>6</v>"));
+    const QJsonObject cells = sheetDump(fromExcel, 0).value(QStringLiteral("cells")).toObject();
+    EXPECT_EQ(cells.value(QStringLiteral("D11")).toArray().at(1).toString(), QStringLiteral("=$C11*2+C$9"));
+}
+
+// Two runs of a journal as the tally builder makes them, read back by openpyxl.
+TEST_F(WorkbookTest, AJournalGrowsOverTwoRuns)
+{
+    const QString path = dir.path() + QStringLiteral("/時集計(回線別).xlsx");
+    ASSERT_TRUE(QFile::copy(templatePath(QStringLiteral("HourLine.xlsx")), path));
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const int f0 = 6;
+    // One run: the period rows where "計" stood, a total row below, sort, repeated period folded.
+    auto run = [&](const QStringList &hours) {
+        auto wb = openBook(path);
+        auto *ws = wb->sheet(1);
+        const auto column = ws->values(CellRange{1, 1, ws->lastUsedRow(), 1});
+        int f = 0;
+        for (int r = 1; r <= column.rows && !f; ++r)
+            if (column.at(r, 1).text == QStringLiteral("計"))
+                f = r;
+        ASSERT_GT(f, 0);
+        const int n = int(hours.size()), g = f + n;
+        ws->setHorizontalAlignment(CellRange::cell(f, 1), HorizontalAlignment::General);
+        ws->unmerge(CellRange::cell(f, 1));
+        if (f0 < f) {
+            platform::ValueGrid zeros(f - f0, 1);
+            for (auto &v : zeros.cells)
+                v = 0;
+            ws->setValues(CellRange{f0, 112, f - 1, 112}, zeros);
+        }
+        platform::ValueGrid rows(n + 1, 118);
+        for (int i = 1; i <= n; ++i) {
+            rows.at(i, 1) = QStringLiteral("'2026年01月05日(月)");
+            rows.at(i, 2) = hours[i - 1];
+            rows.at(i, 14) = 4.0;
+            rows.at(i, 15) = 1.0;
+            rows.at(i, 16) = QStringLiteral("=$O%1/$N%1").arg(f + i - 1);
+            rows.at(i, 112) = 1.0;
+        }
+        rows.at(n + 1, 1) = QStringLiteral("計");
+        rows.at(n + 1, 14) = QStringLiteral("=SUM($N%1:$N%2)").arg(f0).arg(g - 1);
+        rows.at(n + 1, 16) = QStringLiteral("=IF(SUM($N%1:$N%2)<>0,SUM($O%1:$O%2)/SUM($N%1:$N%2),\"--.-%\")").arg(f0).arg(g - 1);
+        ws->setValues(CellRange{f, 1, g, 118}, rows);
+        ws->setHorizontalAlignment(CellRange{g, 1, g, 2}, HorizontalAlignment::Center);
+        ws->merge(CellRange{g, 1, g, 2});
+        ASSERT_TRUE(ws->setColumnsHidden(QStringLiteral("C:C,K:K,M:M"), true).ok());
+        ASSERT_TRUE(ws->setColumnsHidden(QStringLiteral("N:N,O:R"), false).ok());
+        ws->clearRowFill(f0, f);
+        for (auto edge : {BorderEdge::Left, BorderEdge::Top, BorderEdge::Bottom, BorderEdge::Right, BorderEdge::InsideVertical,
+                          BorderEdge::InsideHorizontal})
+            ws->setBorder(CellRange{f, 1, g, 5}, edge, BorderLine::Thin);
+        ws->setBorder(CellRange{g, 1, g, 5}, BorderEdge::Top, BorderLine::Double);
+        ws->sortRows(CellRange{f0, 1, g - 1, 118}, 1, 2);
+        // A period written again sits next to its old row: fold it into the first and delete the rest.
+        QList<int> repeated;
+        for (int r = f0 + 1; r < g; ++r)
+            if (ws->cell(r, 2) == ws->cell(r - 1, 2)) {
+                ws->setCell(r - 1, 15, CellValue::number_(ws->cell(r - 1, 15).number + ws->cell(r, 15).number));
+                ws->setCell(r - 1, 112, CellValue::number_(1));
+                repeated << r;
+            }
+        ws->deleteRows(repeated);
+        const int last = g - int(repeated.size());
+        for (int r = f0; r < last; ++r)
+            if (ws->cell(r, 112).number == 1)
+                ws->setFillColorIndex(CellRange{r, 1, r, 5}, 34);
+        ASSERT_TRUE(wb->save().ok());
+    };
+    run({QStringLiteral("10時00分～11時00分"), QStringLiteral("09時00分～10時00分")});
+    run({QStringLiteral("11時00分～12時00分"), QStringLiteral("10時00分～11時00分")});
+
+    // Rows 6-8: 09, 10 (folded, 2 calls) and 11; the total in row 9.
+    const QJsonObject s = sheetDump(path, 0);
+    const QJsonObject cells = s.value(QStringLiteral("cells")).toObject();
+    auto text = [&](const char *cell) { return cells.value(QLatin1String(cell)).toArray().at(1).toVariant().toString(); };
+    EXPECT_EQ(text("B6"), QStringLiteral("09時00分～10時00分"));
+    EXPECT_EQ(text("B7"), QStringLiteral("10時00分～11時00分"));
+    EXPECT_EQ(text("O7"), QStringLiteral("2"));
+    EXPECT_EQ(text("B8"), QStringLiteral("11時00分～12時00分"));
+    EXPECT_EQ(text("A9"), QStringLiteral("計"));
+    EXPECT_EQ(text("P6"), QStringLiteral("=$O6/$N6"));
+    EXPECT_EQ(text("P8"), QStringLiteral("=$O8/$N8"));
+    EXPECT_EQ(text("N9"), QStringLiteral("=SUM($N6:$N8)"));
+    EXPECT_EQ(text("P9"), QStringLiteral("=IF(SUM($N6:$N8)<>0,SUM($O6:$O8)/SUM($N6:$N8),\"--.-%\")"));
+    EXPECT_FALSE(cells.contains(QStringLiteral("A10")));
+    QStringList merges;
+    for (const auto m : s.value(QStringLiteral("merges")).toArray())
+        if (QRegularExpression(QStringLiteral("^A\\d+:B\\d+$")).match(m.toString()).hasMatch())
+            merges << m.toString();
+    EXPECT_EQ(merges, QStringList{QStringLiteral("A9:B9")});
+    const QJsonObject fills = s.value(QStringLiteral("fills")).toObject();
+    EXPECT_FALSE(fills.contains(QStringLiteral("A6"))) << "the first run's own row is no longer highlighted";
+    EXPECT_EQ(fills.value(QStringLiteral("E7")).toInt(), 34);
+    EXPECT_EQ(fills.value(QStringLiteral("A8")).toInt(), 34);
+    EXPECT_FALSE(fills.contains(QStringLiteral("A9")));
+    EXPECT_EQ(s.value(QStringLiteral("colfmt")).toObject().value(QStringLiteral("P")).toString(), QStringLiteral("0.0%"));
+    QStringList hidden;
+    for (const auto v : s.value(QStringLiteral("hidden")).toArray())
+        hidden << v.toString();
+    EXPECT_EQ(hidden.join(u','), QStringLiteral("C,K,M,DH,DI,DJ,DK,DL,DM,DN"));
 }
 
 } // namespace
