@@ -364,6 +364,8 @@ TEST_F(WorkbookTest, ColumnsHiddenAndShownFromLists)
     ASSERT_TRUE(ws->setColumnsHidden(QStringLiteral("DJ:DJ,D:D"), false).ok());
     EXPECT_FALSE(ws->setColumnsHidden(QStringLiteral("C:E,,Q"), true).ok());
     EXPECT_FALSE(ws->setColumnsHidden(QStringLiteral("C:E;Q:Q"), true).ok());
+    EXPECT_FALSE(ws->setColumnsHidden(QStringLiteral("6:29"), true).ok()) << "rows are not columns";
+    EXPECT_FALSE(ws->setColumnsHidden(QStringLiteral("C1:C5"), true).ok());
     ASSERT_TRUE(wb->save().ok());
     QStringList hidden;
     for (const auto v : sheetDump(book, 0).value(QStringLiteral("hidden")).toArray())

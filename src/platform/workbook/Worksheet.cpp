@@ -990,7 +990,10 @@ QList<CellRange> Worksheet::merges() { return data().merges; }
 Status Worksheet::setColumnsHidden(const QString &columnList, bool hidden)
 {
     const auto ranges = parseRangeList(columnList);
-    if (!ranges)
+    const bool wholeColumns = ranges && std::all_of(ranges->begin(), ranges->end(), [](const CellRange &r) {
+        return r.row1 == 1 && r.row2 == kMaxSheetRows && r.col2 < kMaxSheetColumns;
+    });
+    if (!wholeColumns)
         return makeError(4, QStringLiteral("bad column list: %1").arg(columnList));
     auto &d = data();
     for (const auto &r : *ranges) {
