@@ -302,6 +302,8 @@ Status parseRows(BookData &book, QXmlStreamReader &reader, SheetData &sheet)
             const QString typeText = type.toString();
             QString value;
             bool hasValue = false;
+            double number = 0;
+            bool numberOk = false;
             QString inlineText;
             bool hasInline = false;
             QString formula;
@@ -313,8 +315,25 @@ Status parseRows(BookData &book, QXmlStreamReader &reader, SheetData &sheet)
                 if (ct != QXmlStreamReader::StartElement)
                     continue;
                 if (reader.name() == QLatin1String("v")) {
-                    value = reader.readElementText();
                     hasValue = true;
+                    if (type.isEmpty() || type == QLatin1String("n")) {
+                        // A million numbers: read straight from the reader's text, no string made.
+                        int chunks = 0;
+                        while (!reader.atEnd()) {
+                            const auto vt = reader.readNext();
+                            if (vt == QXmlStreamReader::Characters) {
+                                if (chunks++ == 0)
+                                    number = reader.text().toDouble(&numberOk);
+                                else
+                                    numberOk = false;  // split text: not a plain number
+                            } else if (vt == QXmlStreamReader::EndElement) {
+                                break;
+                            }
+                        }
+                        hasValue = chunks > 0;
+                    } else {
+                        value = reader.readElementText();
+                    }
                 } else if (reader.name() == QLatin1String("is")) {
                     inlineText = readRichText(reader);
                     hasInline = true;
@@ -368,10 +387,9 @@ Status parseRows(BookData &book, QXmlStreamReader &reader, SheetData &sheet)
                     cell.text = value;
                 }
             } else if (hasValue) {
-                bool ok = false;
-                cell.number = value.toDouble(&ok);
-                if (!ok)
+                if (!numberOk)
                     return makeError(1, QStringLiteral("bad number in row %1").arg(r));
+                cell.number = number;
                 cell.kind = Kind::Number;
             }
             row.cells.push_back(std::move(cell));
