@@ -528,6 +528,11 @@ TEST_F(WorkbookTest, SaveUnderAnotherPathAndCloseWithoutSaving)
     auto b = openBook();
     EXPECT_TRUE(b->sheet(1)->cell(6, 3).isEmpty());
     EXPECT_FALSE(wb->save().ok()) << "a closed book is not saved";
+
+    auto c = openBook(other);
+    c->sheet(2)->setInput(6, 3, QStringLiteral("9"));
+    ASSERT_TRUE(c->close(true).ok());
+    EXPECT_EQ(openBook(other)->sheet(2)->cell(6, 3).number, 9);
 }
 
 TEST_F(WorkbookTest, BrokenInputIsReportedNotSaved)

@@ -391,6 +391,15 @@ Status Workbook::save(const QString &path)
     return {};
 }
 
+Status Workbook::close(bool saveChanges)
+{
+    if (saveChanges)
+        if (Status s = save(); !s)
+            return s;
+    close();
+    return {};
+}
+
 void Workbook::close()
 {
     d->sheets.clear();

@@ -159,6 +159,8 @@ public:
     Status save();
     // Closes without saving: changes are discarded.
     void close();
+    // Closes, saving first when asked; a failed save leaves the book open.
+    Status close(bool saveChanges);
 
     // Test seam: runs after the temporary file is complete, before the rename; false stops
     // the save there as a crash would (the temporary file is left behind).
