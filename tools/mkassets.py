@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
-"""Makes the program folder's generated files: the two alarm sounds and, where the tally
-templates are not generated yet, minimal workbooks for the 30 template names."""
+"""Makes the program folder's alarm sounds (the workbook templates come from mktemplates.py)."""
 import math
 import os
 import struct
@@ -23,25 +22,10 @@ def tone(path, parts, rate=8000):
     os.replace(tmp, path)
 
 
-def workbooks(folder):
-    from openpyxl import Workbook
-    os.makedirs(folder, exist_ok=True)
-    for period in ("Hour", "Day", "Week", "Month", "Extra"):
-        for kind in ("Line", "LineGroup", "Trans", "Tree", "SentakuTrans", "TreeTrans"):
-            path = os.path.join(folder, period + kind + ".xlsx")
-            if os.path.exists(path):
-                continue
-            wb = Workbook()
-            wb.active.title = "Sheet1"
-            wb.save(path + ".tmp")
-            os.replace(path + ".tmp", path)
-
-
 def main():
     app = sys.argv[1]
     tone(os.path.join(app, "Alarm.wav"), [(880, 250), (0, 100), (880, 250), (0, 400)])
     tone(os.path.join(app, "csalarm.wav"), [(660, 200), (990, 200), (0, 600)])
-    workbooks(os.path.join(app, "XLFormat"))
 
 
 if __name__ == "__main__":

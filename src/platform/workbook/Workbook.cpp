@@ -1,0 +1,409 @@
+#include "platform/workbook/Workbook.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "platform/workbook/WorkbookData.h"
+
+Q_LOGGING_CATEGORY(lcWorkbook, "rud.workbook")
+
+namespace platform {
+
+namespace xlsx {
+namespace {
+
+// Relationship targets are relative to the part's folder unless they start with "/".
+QString resolveTarget(const QString &baseFolder, const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    return QDir::cleanPath(baseFolder + target);
+}
+
+QString folderOf(const QString &part)
+{
+    const int slash = int(part.lastIndexOf(u'/'));
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+QString relsOf(const QString &part)
+{
+    return folderOf(part) + QStringLiteral("_rels/") + part.mid(part.lastIndexOf(u'/') + 1) + QStringLiteral(".rels");
+}
+
+bool typeEnds(const XmlNode &rel, const char *suffix)
+{
+    return rel.attr(QStringLiteral("Type")).endsWith(QLatin1String(suffix));
+}
+
+std::function<bool(const QString &)> &beforeRenameHook()
+{
+    static std::function<bool(const QString &)> hook;
+    return hook;
+}
+
+} // namespace
+
+XmlNode *BookData::sheetsNode() { return workbookXml.child(QStringLiteral("sheets")); }
+
+XmlNode *BookData::sheetNode(int index)
+{
+    XmlNode *sheets = sheetsNode();
+    if (!sheets)
+        return nullptr;
+    int i = 0;
+    for (auto &c : sheets->children)
+        if (!c.isText() && ++i == index)
+            return &c;
+    return nullptr;
+}
+
+QByteArray BookData::readEntry(const QString &name, bool *ok)
+{
+    *ok = false;
+    if (!zip || !zip->setCurrentFile(name))
+        return QByteArray();
+    QuaZipFile file(zip.get());
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QByteArray data;
+    const qint64 size = file.usize();
+    if (size > 0 && size < (qint64(1) << 31)) {
+        // One buffer of the known size: a year of rows is tens of megabytes.
+        data.resize(qsizetype(size));
+        qint64 got = 0;
+        while (got < size) {
+            const qint64 n = file.read(data.data() + got, size - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        data.resize(qsizetype(got));
+    } else {
+        data = file.readAll();
+    }
+    file.close();
+    *ok = file.getZipError() == UNZ_OK;
+    return data;
+}
+
+Styles &BookData::loadedStyles()
+{
+    if (!stylesLoaded) {
+        stylesLoaded = true;
+        bool ok = false;
+        const QByteArray data = stylesPart.isEmpty() ? QByteArray() : readEntry(stylesPart, &ok);
+        QString error;
+        if (ok && !styles.load(data, &error))
+            qCWarning(lcWorkbook) << "styles unreadable, formats left alone:" << error;
+    }
+    return styles;
+}
+
+const QStringList &BookData::sharedStrings()
+{
+    if (sstLoaded)
+        return sst;
+    sstLoaded = true;
+    bool ok = false;
+    const QByteArray data = sstPart.isEmpty() ? QByteArray() : readEntry(sstPart, &ok);
+    if (!ok)
+        return sst;
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("si"))
+            continue;
+        const QString text = readRichText(reader);
+        sst.append(text);
+    }
+    return sst;
+}
+
+} // namespace xlsx
+
+using xlsx::XmlNode;
+
+Workbook::Workbook() : d(std::make_unique<xlsx::BookData>()) {}
+Workbook::~Workbook() = default;
+
+Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
+{
+    std::unique_ptr<Workbook> book(new Workbook());
+    xlsx::BookData &b = *book->d;
+    b.path = path;
+    if (!QFileInfo(path).isFile())
+        return makeError(10, QStringLiteral("no such workbook: %1").arg(path));
+    b.zip = std::make_unique<QuaZip>(path);
+    if (!b.zip->open(QuaZip::mdUnzip))
+        return makeError(11, QStringLiteral("not a zip package: %1").arg(path));
+    b.entries = b.zip->getFileNameList();
+
+    bool ok = false;
+    const XmlNode rootRels = xlsx::parseXml(b.readEntry(QStringLiteral("_rels/.rels"), &ok), &ok);
+    if (!ok)
+        return makeError(12, QStringLiteral("package relationships missing: %1").arg(path));
+    for (const auto &rel : rootRels.children)
+        if (xlsx::typeEnds(rel, "/officeDocument"))
+            b.workbookPart = xlsx::resolveTarget(QString(), rel.attr(QStringLiteral("Target")));
+    if (b.workbookPart.isEmpty())
+        return makeError(12, QStringLiteral("no workbook part: %1").arg(path));
+    QString error;
+    b.workbookXml = xlsx::parseXml(b.readEntry(b.workbookPart, &ok), &ok, &error);
+    if (!ok)
+        return makeError(12, QStringLiteral("workbook part unreadable: %1").arg(error));
+    b.relsPart = xlsx::relsOf(b.workbookPart);
+    b.relsXml = xlsx::parseXml(b.readEntry(b.relsPart, &ok), &ok, &error);
+    if (!ok)
+        return makeError(12, QStringLiteral("workbook relationships unreadable: %1").arg(error));
+
+    const QString base = xlsx::folderOf(b.workbookPart);
+    QHash<QString, QString> targets;
+    for (const auto &rel : b.relsXml.children) {
+        const QString target = xlsx::resolveTarget(base, rel.attr(QStringLiteral("Target")));
+        targets.insert(rel.attr(QStringLiteral("Id")), target);
+        if (xlsx::typeEnds(rel, "/styles"))
+            b.stylesPart = target;
+        else if (xlsx::typeEnds(rel, "/sharedStrings"))
+            b.sstPart = target;
+        else if (xlsx::typeEnds(rel, "/calcChain"))
+            b.calcChainPart = target;
+    }
+    XmlNode *sheets = b.sheetsNode();
+    if (!sheets)
+        return makeError(12, QStringLiteral("workbook without sheets: %1").arg(path));
+    int index = 0;
+    for (const auto &s : sheets->children) {
+        if (s.isText())
+            continue;
+        const QString target = targets.value(s.attr(QStringLiteral("r:id")));
+        if (target.isEmpty() || !b.entries.contains(target))
+            return makeError(12, QStringLiteral("sheet part missing for %1").arg(s.attr(QStringLiteral("name"))));
+        b.sheetParts.append(target);
+        b.sheets.emplace_back(new Worksheet(&b, ++index));
+    }
+    return book;
+}
+
+QString Workbook::path() const { return d->path; }
+int Workbook::sheetCount() const { return int(d->sheets.size()); }
+
+Worksheet *Workbook::sheet(int position)
+{
+    if (position < 1 || position > sheetCount())
+        return nullptr;
+    return d->sheets[size_t(position - 1)].get();
+}
+
+Worksheet *Workbook::sheet(const QString &name)
+{
+    for (auto &s : d->sheets)
+        if (s->name().compare(name, Qt::CaseInsensitive) == 0)
+            return s.get();
+    return nullptr;
+}
+
+void Workbook::setBeforeRenameHook(std::function<bool(const QString &)> hook) { xlsx::beforeRenameHook() = std::move(hook); }
+
+Status Workbook::save() { return save(d->path); }
+
+namespace {
+
+bool writeEntry(QuaZip &out, const QString &name, const QDateTime &stamp, const std::function<bool(QIODevice *)> &body)
+{
+    QuaZipFile file(&out);
+    QuaZipNewInfo info(name);
+    info.dateTime = stamp;
+    // Level 1: the journals are large and the speed of a run matters more than a few kilobytes.
+    if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 1))
+        return false;
+    const bool ok = body(&file);
+    file.close();
+    return ok && file.getZipError() == ZIP_OK;
+}
+
+bool copyRaw(QuaZip &in, QuaZip &out, const QString &name)
+{
+    if (!in.setCurrentFile(name))
+        return false;
+    QuaZipFileInfo64 info;
+    if (!in.getCurrentFileInfo(&info))
+        return false;
+    QuaZipFile src(&in);
+    int method = 0, level = 0;
+    if (!src.open(QIODevice::ReadOnly, &method, &level, true))
+        return false;
+    QuaZipNewInfo ni(name);
+    ni.dateTime = info.dateTime;
+    ni.uncompressedSize = ulong(info.uncompressedSize);
+    ni.externalAttr = info.externalAttr;
+    QuaZipFile dst(&out);
+    if (!dst.open(QIODevice::WriteOnly, ni, nullptr, info.crc, method, level, true))
+        return false;
+    QByteArray chunk;
+    while (!(chunk = src.read(1 << 20)).isEmpty())
+        if (dst.write(chunk) != chunk.size())
+            return false;
+    src.close();
+    dst.close();
+    return dst.getZipError() == ZIP_OK && src.getZipError() == UNZ_OK;
+}
+
+} // namespace
+
+Status Workbook::save(const QString &path)
+{
+    xlsx::BookData &b = *d;
+    if (b.broken)
+        return makeError(20, QStringLiteral("book has an unreadable sheet, not saved: %1").arg(b.brokenDetail));
+    if (!b.zip)
+        return makeError(21, QStringLiteral("book is closed"));
+
+    bool anySheetWritten = false;
+    for (const auto &s : b.sheets)
+        anySheetWritten = anySheetWritten || s->isModified();
+    const bool dropCalcChain = anySheetWritten && !b.calcChainPart.isEmpty();
+
+    // Whatever is written, formulas have no results: ask for a full recalculation on open.
+    XmlNode workbookXml = b.workbookXml;
+    {
+        int at = workbookXml.indexOf(QStringLiteral("calcPr"));
+        if (at < 0) {
+            static const QStringList before = {QStringLiteral("fileVersion"), QStringLiteral("fileSharing"), QStringLiteral("workbookPr"),
+                                               QStringLiteral("workbookProtection"), QStringLiteral("bookViews"), QStringLiteral("sheets"),
+                                               QStringLiteral("functionGroups"), QStringLiteral("externalReferences"), QStringLiteral("definedNames")};
+            at = 0;
+            for (int i = 0; i < workbookXml.children.size(); ++i)
+                if (before.contains(workbookXml.children[i].name))
+                    at = i + 1;
+            XmlNode calc;
+            calc.name = QStringLiteral("calcPr");
+            workbookXml.children.insert(at, calc);
+        }
+        workbookXml.children[at].setAttr(QStringLiteral("fullCalcOnLoad"), QStringLiteral("1"));
+        // The tab shown on open must be a visible one.
+        if (XmlNode *views = workbookXml.child(QStringLiteral("bookViews")))
+            if (XmlNode *view = views->child(QStringLiteral("workbookView"))) {
+                const int active = view->attr(QStringLiteral("activeTab")).toInt() + 1;
+                Worksheet *shown = sheet(active);
+                if (shown && !shown->visible())
+                    for (int i = 1; i <= sheetCount(); ++i)
+                        if (sheet(i)->visible()) {
+                            view->setAttr(QStringLiteral("activeTab"), QString::number(i - 1));
+                            view->setAttr(QStringLiteral("firstSheet"), QString::number(i - 1));
+                            break;
+                        }
+            }
+    }
+
+    const QFileInfo target(path);
+    QTemporaryFile tempFile(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    tempFile.setAutoRemove(false);
+    if (!tempFile.open())
+        return makeError(22, QStringLiteral("cannot create a file beside %1").arg(path));
+    const QString tempPath = tempFile.fileName();
+    tempFile.close();
+    auto fail = [&](const QString &why) {
+        QFile::remove(tempPath);
+        return Status(makeError(23, why));
+    };
+
+    {
+        QuaZip out(tempPath);
+        out.setDataDescriptorWritingEnabled(false);
+        if (!out.open(QuaZip::mdCreate))
+            return fail(QStringLiteral("cannot write %1").arg(tempPath));
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const QString &name : b.entries) {
+            bool ok = true;
+            const int sheetIndex = int(b.sheetParts.indexOf(name));
+            if (dropCalcChain && name == b.calcChainPart) {
+                continue;
+            } else if (sheetIndex >= 0 && b.sheets[size_t(sheetIndex)]->isModified()) {
+                Worksheet *ws = b.sheets[size_t(sheetIndex)].get();
+                ok = writeEntry(out, name, now, [&](QIODevice *dev) { return xlsx::writeSheet(ws->data(), dev); });
+            } else if (name == b.workbookPart) {
+                ok = writeEntry(out, name, now, [&](QIODevice *dev) { return dev->write(xlsx::serializeXml(workbookXml)) >= 0; });
+            } else if (name == b.stylesPart && b.stylesLoaded && b.styles.isModified()) {
+                ok = writeEntry(out, name, now, [&](QIODevice *dev) { return dev->write(b.styles.save()) >= 0; });
+            } else if (dropCalcChain && (name == b.relsPart || name == QLatin1String("[Content_Types].xml"))) {
+                bool readOk = false;
+                XmlNode part = xlsx::parseXml(b.readEntry(name, &readOk), &readOk);
+                if (!readOk)
+                    return fail(QStringLiteral("cannot read %1").arg(name));
+                part.children.removeIf([&](const XmlNode &n) {
+                    return xlsx::typeEnds(n, "/calcChain") || n.attr(QStringLiteral("PartName")) == QLatin1Char('/') + b.calcChainPart;
+                });
+                ok = writeEntry(out, name, now, [&](QIODevice *dev) { return dev->write(xlsx::serializeXml(part)) >= 0; });
+            } else {
+                ok = copyRaw(*b.zip, out, name);
+            }
+            if (!ok)
+                return fail(QStringLiteral("cannot write part %1 of %2").arg(name, path));
+        }
+        out.close();
+        if (out.getZipError() != ZIP_OK)
+            return fail(QStringLiteral("cannot finish %1").arg(tempPath));
+    }
+    {
+        QFile f(tempPath);
+        if (f.open(QIODevice::ReadWrite)) {
+            f.flush();
+            ::fsync(f.handle());
+        }
+    }
+    if (auto &hook = xlsx::beforeRenameHook(); hook && !hook(tempPath))
+        return makeError(24, QStringLiteral("save stopped before replacing %1").arg(path));
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QStringLiteral("cannot replace %1").arg(path));
+
+    // Continue on the saved file: its untouched parts are now read from there.
+    auto zip = std::make_unique<QuaZip>(path);
+    if (!zip->open(QuaZip::mdUnzip))
+        return makeError(25, QStringLiteral("saved book cannot be reopened: %1").arg(path));
+    b.zip = std::move(zip);
+    b.path = path;
+    b.entries = b.zip->getFileNameList();
+    b.workbookXml = workbookXml;
+    if (dropCalcChain)
+        b.calcChainPart.clear();
+    b.workbookModified = false;
+    for (auto &s : b.sheets)
+        if (s->m_data)
+            s->m_data->modified = false;
+    if (b.stylesLoaded) {
+        // Styles are now those of the file; reload on demand.
+        b.stylesLoaded = false;
+        b.styles = xlsx::Styles();
+    }
+    return {};
+}
+
+Status Workbook::close(bool saveChanges)
+{
+    if (saveChanges)
+        if (Status s = save(); !s)
+            return s;
+    close();
+    return {};
+}
+
+void Workbook::close()
+{
+    d->sheets.clear();
+    d->zip.reset();
+}
+
+} // namespace platform

@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/Result.h"
+#include "platform/workbook/CellRange.h"
+
+namespace platform {
+
+// One cell's content as the spreadsheet holds it.
+struct CellValue {
+    enum class Kind : quint8 { Empty, Number, Text, Formula, Boolean, Error };
+
+    Kind kind = Kind::Empty;
+    double number = 0;  // Number; Boolean as 0/1
+    QString text;       // Text; Formula without its "="; Error such as "#REF!"
+
+    static CellValue number_(double v) { return {Kind::Number, v, QString()}; }
+    static CellValue plainText(const QString &t) { return {Kind::Text, 0, t}; }
+    static CellValue formula(const QString &f) { return {Kind::Formula, 0, f.startsWith(u'=') ? f.mid(1) : f}; }
+    // Typed input as a user types it: "12" a number, "=SUM(A1)" a formula, "'----" the text
+    // "----", anything else text; an empty text empties the cell.
+    static CellValue fromInput(const QString &typed);
+    // A QString is typed input; numbers and Booleans are taken as they are; null empties.
+    static CellValue fromVariant(const QVariant &v);
+    // The typed input that gives this cell again (text that would read otherwise gets its "'").
+    QString toInput() const;
+    // What the cell shows for plain reading: number, text, "=formula", bool; null when empty.
+    QVariant toVariant() const;
+    bool isEmpty() const { return kind == Kind::Empty; }
+    bool operator==(const CellValue &) const = default;
+};
+
+// A two-dimensional block of values, rows and columns from 1.
+template <typename T>
+struct Grid {
+    int rows = 0;
+    int cols = 0;
+    std::vector<T> cells;
+
+    Grid() = default;
+    Grid(int r, int c) : rows(r), cols(c), cells(size_t(std::max(r, 0)) * size_t(std::max(c, 0))) {}
+    T &at(int row, int col) { return cells[size_t(row - 1) * size_t(cols) + size_t(col - 1)]; }
+    const T &at(int row, int col) const { return cells[size_t(row - 1) * size_t(cols) + size_t(col - 1)]; }
+};
+using ValueGrid = Grid<QVariant>;
+using CellGrid = Grid<CellValue>;
+
+enum class HorizontalAlignment { General, Center };
+enum class BorderEdge { Left, Top, Bottom, Right, InsideVertical, InsideHorizontal };
+enum class BorderLine { None, Thin, Double };
+
+class Workbook;
+namespace xlsx {
+struct BookData;
+struct SheetData;
+}
+
+// One sheet of an open workbook. Its cells are read from the file on first use; a sheet that
+// is never changed is copied into the saved file as it was, byte for byte.
+class Worksheet final {
+public:
+    ~Worksheet();
+    Worksheet(const Worksheet &) = delete;
+    Worksheet &operator=(const Worksheet &) = delete;
+
+    int index() const { return m_index; }  // tab position from 1
+    QString name() const;
+    // Fails for names the spreadsheet refuses: empty, longer than 31, one of []:*?/\ , or taken.
+    Status setName(const QString &name);
+    bool visible() const;
+    // Fails when it would hide the last visible sheet.
+    Status setVisible(bool visible);
+
+    // Parses the sheet now; every other call does so when needed and reports a broken sheet here.
+    Status load();
+    bool isLoaded() const;
+    bool isModified() const;
+
+    // The last row holding a value or formula; 0 for an empty sheet.
+    int lastUsedRow();
+    CellValue cell(int row, int col);
+    void setCell(int row, int col, const CellValue &value);
+    // Typed input (see CellValue::fromInput).
+    void setInput(int row, int col, const QString &typed) { setCell(row, col, CellValue::fromInput(typed)); }
+    // Text from outside (device, card): always plain text, never a formula or number.
+    void setText(int row, int col, const QString &text) { setCell(row, col, CellValue::plainText(text)); }
+    CellGrid values(const CellRange &range);
+    // Writes the grid from the range's top-left corner, clipped to the range; QString cells are typed input.
+    void setValues(const CellRange &range, const ValueGrid &values);
+    void setValues(const CellRange &range, const CellGrid &values);
+    // Cell formats, for checks: the style record index of a cell and its number format code.
+    int cellStyle(int row, int col);
+    QString numberFormat(int row, int col);
+
+    void setHorizontalAlignment(const CellRange &range, HorizontalAlignment alignment);
+    void merge(const CellRange &range);
+    // Undoes every merge that touches the range.
+    void unmerge(const CellRange &range);
+    QList<CellRange> merges();
+
+    // "DH:DN,C:C,K:K": whole columns hidden or shown. Fails on a malformed list (nothing changed).
+    Status setColumnsHidden(const QString &columnList, bool hidden);
+    bool columnHidden(int col);
+
+    // Interior none on every cell of whole rows.
+    void clearRowFill(int firstRow, int lastRow);
+    // Solid fill of a palette colour (34 marks the latest run's rows).
+    void setFillColorIndex(const CellRange &range, int colorIndex);
+    int fillColorIndex(int row, int col);  // -1 when the cell has no palette fill
+    void setBorder(const CellRange &range, BorderEdge edge, BorderLine line);
+    // Line of one side of one cell ("left", "right", "top", "bottom"): None, Thin or Double.
+    BorderLine border(int row, int col, const QString &side);
+    HorizontalAlignment horizontalAlignment(int row, int col);
+
+    // Stable ascending sort of the block's rows by two key columns (absolute column numbers);
+    // numbers before text, text without regard to case, blanks last. Formulas moving with
+    // their row keep pointing at their own row.
+    void sortRows(const CellRange &block, int key1Col, int key2Col);
+    // Deletes whole rows given by their numbers before the deletion; cells, formulas, merges
+    // and row formats below move up.
+    void deleteRows(QList<int> rows);
+
+private:
+    friend class Workbook;
+    friend struct xlsx::BookData;
+    Worksheet(xlsx::BookData *book, int index);
+    xlsx::SheetData &data();
+
+    xlsx::BookData *m_book;
+    int m_index;
+    std::unique_ptr<xlsx::SheetData> m_data;
+};
+
+// An .xlsx workbook opened from a path. Formulas are stored without results and the file asks
+// for a full recalculation when it is next opened; nothing here evaluates a formula.
+class Workbook final {
+public:
+    ~Workbook();
+    Workbook(const Workbook &) = delete;
+    Workbook &operator=(const Workbook &) = delete;
+
+    static Result<std::unique_ptr<Workbook>> open(const QString &path);
+
+    QString path() const;
+    int sheetCount() const;
+    Worksheet *sheet(int position);  // from 1, tab order; null outside
+    Worksheet *sheet(const QString &name);
+
+    // Writes a temporary file beside path and renames it over path, so an interrupted save
+    // leaves the old file as it was. The book stays open on the saved file.
+    Status save(const QString &path);
+    Status save();
+    // Closes without saving: changes are discarded.
+    void close();
+    // Closes, saving first when asked; a failed save leaves the book open.
+    Status close(bool saveChanges);
+
+    // Test seam: runs after the temporary file is complete, before the rename; false stops
+    // the save there as a crash would (the temporary file is left behind).
+    static void setBeforeRenameHook(std::function<bool(const QString &tempPath)> hook);
+
+private:
+    Workbook();
+    std::unique_ptr<xlsx::BookData> d;
+};
+
+} // namespace platform

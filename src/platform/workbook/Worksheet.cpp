@@ -1,0 +1,1253 @@
+#include "platform/workbook/Workbook.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "platform/workbook/WorkbookData.h"
+
+namespace platform {
+
+using xlsx::Cell;
+using xlsx::Row;
+using xlsx::SheetData;
+using xlsx::RefEnd;
+using xlsx::rewriteFormulaRefs;
+using xlsx::XmlNode;
+using Kind = CellValue::Kind;
+
+// ---------------------------------------------------------------- typed input
+
+CellValue CellValue::fromInput(const QString &typed)
+{
+    if (typed.isEmpty())
+        return {};
+    if (typed.startsWith(u'\''))
+        return plainText(typed.mid(1));
+    if (typed.size() > 1 && typed.startsWith(u'='))
+        return formula(typed.mid(1));
+    static const QRegularExpression numeric(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    if (numeric.match(typed).hasMatch()) {
+        bool ok = false;
+        const double v = typed.trimmed().toDouble(&ok);
+        if (ok && std::isfinite(v))
+            return number_(v);
+    }
+    return plainText(typed);
+}
+
+CellValue CellValue::fromVariant(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return {Kind::Boolean, v.toBool() ? 1.0 : 0.0, QString()};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return number_(v.toDouble());
+    default:
+        return fromInput(v.toString());
+    }
+}
+
+QString CellValue::toInput() const
+{
+    switch (kind) {
+    case Kind::Empty: return QString();
+    case Kind::Number: return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    case Kind::Formula: return QLatin1Char('=') + text;
+    case Kind::Boolean: return number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Kind::Error: return text;
+    case Kind::Text: {
+        const CellValue again = fromInput(text);
+        return again == *this ? text : QLatin1Char('\'') + text;
+    }
+    }
+    return QString();
+}
+
+QVariant CellValue::toVariant() const
+{
+    switch (kind) {
+    case Kind::Empty: return QVariant();
+    case Kind::Number: return number;
+    case Kind::Boolean: return number != 0;
+    case Kind::Formula: return QString(QLatin1Char('=') + text);
+    case Kind::Text:
+    case Kind::Error: return text;
+    }
+    return QVariant();
+}
+
+namespace xlsx {
+
+// ---------------------------------------------------------------- sheet model
+
+Row &SheetData::row(int r)
+{
+    if (size_t(r) > rows.size())
+        rows.resize(size_t(r));
+    return rows[size_t(r - 1)];
+}
+
+Cell *SheetData::find(int r, int c)
+{
+    if (r < 1 || size_t(r) > rows.size())
+        return nullptr;
+    auto &cells = rows[size_t(r - 1)].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const Cell &x, int col) { return x.col < col; });
+    return it != cells.end() && it->col == c ? &*it : nullptr;
+}
+
+Cell &SheetData::ensure(int r, int c, quint32 newStyle)
+{
+    auto &cells = row(r).cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const Cell &x, int col) { return x.col < col; });
+    if (it != cells.end() && it->col == c)
+        return *it;
+    Cell cell;
+    cell.col = quint16(c);
+    cell.style = newStyle;
+    return *cells.insert(it, std::move(cell));
+}
+
+quint32 SheetData::columnStyle(int c) const
+{
+    if (c < 1 || size_t(c) > columns.size())
+        return 0;
+    for (const auto &a : columns[size_t(c - 1)])
+        if (a.first == QLatin1String("style"))
+            return a.second.toUInt();
+    return 0;
+}
+
+quint32 SheetData::newCellStyle(int r, int c)
+{
+    // A formatted row wins over its column, as in the spreadsheet itself.
+    if (r >= 1 && size_t(r) <= rows.size()) {
+        QString s;
+        bool custom = false;
+        for (const auto &a : rows[size_t(r - 1)].attrs) {
+            if (a.first == QLatin1String("s"))
+                s = a.second;
+            else if (a.first == QLatin1String("customFormat"))
+                custom = a.second == QLatin1String("1") || a.second == QLatin1String("true");
+        }
+        if (custom && !s.isEmpty())
+            return s.toUInt();
+    }
+    return columnStyle(c);
+}
+
+namespace {
+
+const QString kColumnsNode = QStringLiteral("cols");
+const QString kSheetDataNode = QStringLiteral("sheetData");
+const QString kMergeNode = QStringLiteral("mergeCells");
+const QString kDimensionNode = QStringLiteral("dimension");
+
+// Column and row of "DN30"; false when it is not a cell address.
+bool parseAddress(QStringView ref, int *row, int *col)
+{
+    int i = 0;
+    while (i < ref.size() && ref[i].isLetter())
+        ++i;
+    *col = columnNumber(ref.left(i));
+    bool ok = false;
+    *row = ref.mid(i).toInt(&ok);
+    return *col > 0 && ok && *row >= 1 && *row <= kMaxSheetRows;
+}
+
+} // namespace
+
+// Plain text of an <si> or <is>: its <t>, or the <t> of its runs; phonetic runs are not text.
+QString readRichText(QXmlStreamReader &reader)
+{
+    QString out;
+    int depth = 1;
+    bool inPhonetic = false;
+    while (!reader.atEnd() && depth > 0) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (reader.name() == QLatin1String("rPh"))
+                inPhonetic = true;
+            else if (reader.name() == QLatin1String("t") && !inPhonetic) {
+                out += reader.readElementText();  // consumes its end tag
+                --depth;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (reader.name() == QLatin1String("rPh"))
+                inPhonetic = false;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+QString unescapeControls(QString text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression esc(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype last = 0;
+    auto it = esc.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += QChar(m.captured(1).toUShort(nullptr, 16));
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+QString shiftFormula(const QString &formula, int dr, int dc)
+{
+    if (dr == 0 && dc == 0)
+        return formula;
+    return rewriteFormulaRefs(formula, [dr, dc](RefEnd &a, RefEnd *b) {
+        for (RefEnd *e : {&a, b}) {
+            if (!e)
+                continue;
+            if (!e->rowAbsolute)
+                e->row += dr;
+            if (!e->colAbsolute)
+                e->col += dc;
+            if (e->row < 1 || e->row > kMaxSheetRows || e->col < 1 || e->col > kMaxSheetColumns)
+                return false;
+        }
+        return true;
+    });
+}
+
+struct SharedFormula {
+    int row;
+    int col;
+    QString text;
+};
+
+Status parseRows(BookData &book, QXmlStreamReader &reader, SheetData &sheet)
+{
+    QHash<QString, SharedFormula> shared;
+    int lastRow = 0;
+    size_t widest = 0;  // journal rows are alike: reserve what the widest row so far held
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement && reader.name() == kSheetDataNode)
+            break;
+        if (token != QXmlStreamReader::StartElement || reader.name() != QLatin1String("row"))
+            continue;
+        const auto rowAttrs = reader.attributes();
+        int r = lastRow + 1;
+        Attrs keep;
+        for (const auto &a : rowAttrs) {
+            if (a.qualifiedName() == QLatin1String("r"))
+                r = a.value().toInt();
+            else if (a.qualifiedName() != QLatin1String("spans"))
+                keep.append({a.qualifiedName().toString(), a.value().toString()});
+        }
+        if (r <= lastRow || r > kMaxSheetRows)
+            return makeError(1, QStringLiteral("row %1 out of order").arg(r));
+        lastRow = r;
+        Row &row = sheet.row(r);
+        row.attrs = std::move(keep);
+        row.cells.reserve(widest);
+        int lastCol = 0;
+        while (!reader.atEnd()) {
+            const auto t = reader.readNext();
+            if (t == QXmlStreamReader::EndElement && reader.name() == QLatin1String("row"))
+                break;
+            if (t != QXmlStreamReader::StartElement || reader.name() != QLatin1String("c"))
+                continue;
+            Cell cell;
+            int col = lastCol + 1;
+            QStringView type;
+            const auto attrs = reader.attributes();
+            for (const auto &a : attrs) {
+                const auto n = a.qualifiedName();
+                if (n == QLatin1String("r")) {
+                    int rr = 0;
+                    if (!parseAddress(a.value(), &rr, &col) || rr != r)
+                        return makeError(1, QStringLiteral("bad cell address %1").arg(a.value()));
+                } else if (n == QLatin1String("s")) {
+                    cell.style = a.value().toUInt();
+                } else if (n == QLatin1String("t")) {
+                    type = a.value();
+                }
+            }
+            if (col <= lastCol)
+                return makeError(1, QStringLiteral("cell out of order in row %1").arg(r));
+            lastCol = col;
+            cell.col = quint16(col);
+            const QString typeText = type.toString();
+            QString value;
+            bool hasValue = false;
+            double number = 0;
+            bool numberOk = false;
+            QString inlineText;
+            bool hasInline = false;
+            QString formula;
+            bool hasFormula = false;
+            while (!reader.atEnd()) {
+                const auto ct = reader.readNext();
+                if (ct == QXmlStreamReader::EndElement && reader.name() == QLatin1String("c"))
+                    break;
+                if (ct != QXmlStreamReader::StartElement)
+                    continue;
+                if (reader.name() == QLatin1String("v")) {
+                    hasValue = true;
+                    if (type.isEmpty() || type == QLatin1String("n")) {
+                        // A million numbers: read straight from the reader's text, no string made.
+                        int chunks = 0;
+                        while (!reader.atEnd()) {
+                            const auto vt = reader.readNext();
+                            if (vt == QXmlStreamReader::Characters) {
+                                if (chunks++ == 0)
+                                    number = reader.text().toDouble(&numberOk);
+                                else
+                                    numberOk = false;  // split text: not a plain number
+                            } else if (vt == QXmlStreamReader::EndElement) {
+                                break;
+                            }
+                        }
+                        hasValue = chunks > 0;
+                    } else {
+                        value = reader.readElementText();
+                    }
+                } else if (reader.name() == QLatin1String("is")) {
+                    inlineText = readRichText(reader);
+                    hasInline = true;
+                } else if (reader.name() == QLatin1String("f")) {
+                    const auto fa = reader.attributes();
+                    const QString ft = fa.value(QLatin1String("t")).toString();
+                    const QString si = fa.value(QLatin1String("si")).toString();
+                    formula = reader.readElementText();
+                    hasFormula = true;
+                    if (ft == QLatin1String("shared")) {
+                        if (!formula.isEmpty())
+                            shared.insert(si, {r, col, formula});
+                        else if (const auto it = shared.constFind(si); it != shared.constEnd())
+                            formula = shiftFormula(it->text, r - it->row, col - it->col);
+                    }
+                } else {
+                    reader.skipCurrentElement();
+                }
+            }
+            if (hasFormula && !formula.isEmpty()) {
+                cell.kind = Kind::Formula;
+                cell.text = formula;
+            } else if (typeText == QLatin1String("s")) {
+                if (hasValue) {
+                    const int index = value.toInt();
+                    const QStringList &sst = book.sharedStrings();
+                    if (index < 0 || index >= sst.size())
+                        return makeError(1, QStringLiteral("shared string %1 missing").arg(index));
+                    cell.kind = Kind::Text;
+                    cell.sst = index;
+                    cell.text = sst.at(index);
+                }
+            } else if (typeText == QLatin1String("inlineStr")) {
+                if (hasInline) {
+                    cell.kind = Kind::Text;
+                    cell.text = unescapeControls(inlineText);
+                }
+            } else if (typeText == QLatin1String("str") || typeText == QLatin1String("d")) {
+                if (hasValue) {
+                    cell.kind = Kind::Text;
+                    cell.text = unescapeControls(value);
+                }
+            } else if (typeText == QLatin1String("b")) {
+                if (hasValue) {
+                    cell.kind = Kind::Boolean;
+                    cell.number = value.trimmed() == QLatin1String("1") ? 1 : 0;
+                }
+            } else if (typeText == QLatin1String("e")) {
+                if (hasValue) {
+                    cell.kind = Kind::Error;
+                    cell.text = value;
+                }
+            } else if (hasValue) {
+                if (!numberOk)
+                    return makeError(1, QStringLiteral("bad number in row %1").arg(r));
+                cell.number = number;
+                cell.kind = Kind::Number;
+            }
+            row.cells.push_back(std::move(cell));
+        }
+        widest = std::max(widest, row.cells.size());
+    }
+    return {};
+}
+
+void parseColumns(QXmlStreamReader &reader, SheetData &sheet)
+{
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement && reader.name() == kColumnsNode)
+            break;
+        if (token != QXmlStreamReader::StartElement || reader.name() != QLatin1String("col"))
+            continue;
+        const auto attrs = reader.attributes();
+        const int min = attrs.value(QLatin1String("min")).toInt();
+        const int max = std::min(attrs.value(QLatin1String("max")).toInt(), kMaxSheetColumns);
+        Attrs keep;
+        for (const auto &a : attrs)
+            if (a.qualifiedName() != QLatin1String("min") && a.qualifiedName() != QLatin1String("max"))
+                keep.append({a.qualifiedName().toString(), a.value().toString()});
+        if (min < 1 || max < min)
+            continue;
+        if (size_t(max) > sheet.columns.size())
+            sheet.columns.resize(size_t(max));
+        for (int c = min; c <= max; ++c)
+            sheet.columns[size_t(c - 1)] = keep;
+        reader.skipCurrentElement();
+    }
+}
+
+void parseMerges(QXmlStreamReader &reader, SheetData &sheet)
+{
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement && reader.name() == kMergeNode)
+            break;
+        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("mergeCell")) {
+            if (const auto r = CellRange::parse(reader.attributes().value(QLatin1String("ref"))))
+                sheet.merges.append(*r);
+            reader.skipCurrentElement();
+        }
+    }
+}
+
+XmlNode placeholder(const QString &name)
+{
+    XmlNode n;
+    n.name = name;
+    return n;
+}
+
+} // namespace
+
+Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet)
+{
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(false);
+    bool rootSeen = false;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && !rootSeen) {
+            rootSeen = true;
+            sheet.root.name = reader.qualifiedName().toString();
+            for (const auto &a : reader.attributes())
+                sheet.root.attrs.append({a.qualifiedName().toString(), a.value().toString()});
+            continue;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            const QString name = reader.qualifiedName().toString();
+            if (name == kSheetDataNode) {
+                if (Status s = parseRows(book, reader, sheet); !s)
+                    return s;
+                sheet.root.children.append(placeholder(name));
+            } else if (name == kColumnsNode) {
+                parseColumns(reader, sheet);
+                sheet.root.children.append(placeholder(name));
+            } else if (name == kMergeNode) {
+                parseMerges(reader, sheet);
+                sheet.root.children.append(placeholder(name));
+            } else if (name == kDimensionNode) {
+                reader.skipCurrentElement();
+                sheet.root.children.append(placeholder(name));
+            } else {
+                sheet.root.children.append(readNode(reader));
+            }
+        }
+    }
+    if (reader.hasError())
+        return makeError(1, reader.errorString());
+    if (!rootSeen || sheet.root.indexOf(kSheetDataNode) < 0)
+        return makeError(1, QStringLiteral("no sheetData (unsupported sheet kind or prefixed names)"));
+    // Columns and merges may appear later: give them their place in the schema order now.
+    if (sheet.root.indexOf(kColumnsNode) < 0)
+        sheet.root.children.insert(sheet.root.indexOf(kSheetDataNode), placeholder(kColumnsNode));
+    if (sheet.root.indexOf(kMergeNode) < 0) {
+        static const QStringList before = {kSheetDataNode, QStringLiteral("sheetCalcPr"), QStringLiteral("sheetProtection"),
+                                           QStringLiteral("protectedRanges"), QStringLiteral("scenarios"), QStringLiteral("autoFilter"),
+                                           QStringLiteral("sortState"), QStringLiteral("dataConsolidate"), QStringLiteral("customSheetViews")};
+        int at = 0;
+        for (int i = 0; i < sheet.root.children.size(); ++i)
+            if (before.contains(sheet.root.children[i].name))
+                at = i + 1;
+        sheet.root.children.insert(at, placeholder(kMergeNode));
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+const QByteArray &letters(int col)
+{
+    static const std::vector<QByteArray> table = [] {
+        std::vector<QByteArray> t(size_t(kMaxSheetColumns) + 1);
+        for (int c = 1; c <= kMaxSheetColumns; ++c)
+            t[size_t(c)] = columnLetters(c).toLatin1();
+        return t;
+    }();
+    return table[size_t(col)];
+}
+
+// The rows of a year of hours are a million cells: they are written by hand into a buffer that
+// goes to the zip entry in large pieces; the other elements go through QXmlStreamWriter.
+class XmlOut {
+public:
+    explicit XmlOut(QIODevice *dev) : m_dev(dev) { m_buf.reserve(kChunk + 4096); }
+    ~XmlOut() { flush(); }
+    bool flush()
+    {
+        if (!m_buf.isEmpty()) {
+            m_ok = m_ok && m_dev->write(m_buf) == m_buf.size();
+            m_buf.clear();
+        }
+        return m_ok;
+    }
+    void maybeFlush()
+    {
+        if (m_buf.size() >= kChunk)
+            flush();
+    }
+    XmlOut &raw(const char *s)
+    {
+        m_buf.append(s);
+        return *this;
+    }
+    XmlOut &raw(const QByteArray &s)
+    {
+        m_buf.append(s);
+        return *this;
+    }
+    XmlOut &number(qint64 v)
+    {
+        char tmp[24];
+        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+        m_buf.append(tmp, r.ptr - tmp);
+        return *this;
+    }
+    XmlOut &number(double v)
+    {
+        if (v == std::floor(v) && std::fabs(v) < 1e15)
+            return number(qint64(v));
+        char tmp[32];
+        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+        m_buf.append(tmp, r.ptr - tmp);
+        return *this;
+    }
+    // Text or attribute value, escaped.
+    XmlOut &text(QStringView s)
+    {
+        bool plain = true;
+        for (const QChar ch : s) {
+            const char16_t u = ch.unicode();
+            if (u >= 0x80 || u < 0x20 || u == u'&' || u == u'<' || u == u'>' || u == u'"') {
+                plain = false;
+                break;
+            }
+        }
+        if (plain) {
+            for (const QChar ch : s)
+                m_buf.append(char(ch.unicode()));
+            return *this;
+        }
+        QString escaped;
+        escaped.reserve(s.size() + 8);
+        for (const QChar ch : xlsx::escapeControls(s.toString())) {
+            switch (ch.unicode()) {
+            case u'&': escaped += QLatin1String("&amp;"); break;
+            case u'<': escaped += QLatin1String("&lt;"); break;
+            case u'>': escaped += QLatin1String("&gt;"); break;
+            case u'"': escaped += QLatin1String("&quot;"); break;
+            case u'\r': escaped += QLatin1String("&#13;"); break;
+            case u'\n': escaped += QLatin1String("&#10;"); break;
+            case u'\t': escaped += QLatin1String("&#9;"); break;
+            default: escaped += ch;
+            }
+        }
+        m_buf.append(escaped.toUtf8());
+        return *this;
+    }
+    XmlOut &attr(const QString &name, QStringView value)
+    {
+        m_buf.append(' ');
+        text(name);
+        m_buf.append("=\"");
+        text(value);
+        m_buf.append('"');
+        return *this;
+    }
+    // One element kept as read.
+    XmlOut &node(const XmlNode &n)
+    {
+        QString s;
+        QXmlStreamWriter w(&s);
+        writeNode(w, n);
+        m_buf.append(s.toUtf8());
+        return *this;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 1 << 20;
+    QIODevice *m_dev;
+    QByteArray m_buf;
+    bool m_ok = true;
+};
+
+void writeColumns(XmlOut &out, const SheetData &sheet)
+{
+    int c = 1;
+    const int n = int(sheet.columns.size());
+    bool open = false;
+    while (c <= n) {
+        const auto &attrs = sheet.columns[size_t(c - 1)];
+        int end = c;
+        while (end < n && sheet.columns[size_t(end)] == attrs)
+            ++end;
+        if (!attrs.isEmpty()) {
+            if (!open) {
+                out.raw("<cols>");
+                open = true;
+            }
+            out.raw("<col min=\"").number(qint64(c)).raw("\" max=\"").number(qint64(end)).raw("\"");
+            for (const auto &a : attrs)
+                out.attr(a.first, a.second);
+            out.raw("/>");
+        }
+        c = end + 1;
+    }
+    if (open)
+        out.raw("</cols>");
+}
+
+void writeCells(XmlOut &out, const SheetData &sheet)
+{
+    out.raw("<sheetData>");
+    for (size_t i = 0; i < sheet.rows.size(); ++i) {
+        const Row &row = sheet.rows[i];
+        if (row.empty())
+            continue;
+        const qint64 r = qint64(i + 1);
+        out.raw("<row r=\"").number(r).raw("\"");
+        for (const auto &a : row.attrs)
+            out.attr(a.first, a.second);
+        out.raw(">");
+        for (const Cell &cell : row.cells) {
+            out.raw("<c r=\"").raw(letters(cell.col)).number(r).raw("\"");
+            if (cell.style)
+                out.raw(" s=\"").number(qint64(cell.style)).raw("\"");
+            switch (cell.kind) {
+            case Kind::Empty:
+                out.raw("/>");
+                continue;
+            case Kind::Number:
+                out.raw("><v>").number(cell.number).raw("</v>");
+                break;
+            case Kind::Boolean:
+                out.raw(" t=\"b\"><v>").raw(cell.number != 0 ? "1" : "0").raw("</v>");
+                break;
+            case Kind::Error:
+                out.raw(" t=\"e\"><v>").text(cell.text).raw("</v>");
+                break;
+            case Kind::Formula:
+                // No cached result: the spreadsheet recalculates on open.
+                out.raw("><f>").text(cell.text).raw("</f>");
+                break;
+            case Kind::Text:
+                if (cell.sst >= 0) {
+                    out.raw(" t=\"s\"><v>").number(qint64(cell.sst)).raw("</v>");
+                } else {
+                    const bool keepSpace = !cell.text.isEmpty() && (cell.text.front().isSpace() || cell.text.back().isSpace());
+                    out.raw(" t=\"inlineStr\"><is><t").raw(keepSpace ? " xml:space=\"preserve\">" : ">").text(cell.text).raw("</t></is>");
+                }
+                break;
+            }
+            out.raw("</c>");
+        }
+        out.raw("</row>");
+        out.maybeFlush();
+    }
+    out.raw("</sheetData>");
+}
+
+QString dimensionOf(const SheetData &sheet)
+{
+    int minCol = 0, maxCol = 0, minRow = 0, maxRow = 0;
+    for (size_t i = 0; i < sheet.rows.size(); ++i) {
+        const auto &cells = sheet.rows[i].cells;
+        if (cells.empty())
+            continue;
+        if (!minRow)
+            minRow = int(i + 1);
+        maxRow = int(i + 1);
+        if (!minCol || cells.front().col < minCol)
+            minCol = cells.front().col;
+        maxCol = std::max<int>(maxCol, cells.back().col);
+    }
+    if (!minRow)
+        return QStringLiteral("A1");
+    return CellRange{minRow, minCol, maxRow, maxCol}.toString();
+}
+
+} // namespace
+
+bool writeSheet(const SheetData &sheet, QIODevice *dev)
+{
+    XmlOut out(dev);
+    out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<").text(sheet.root.name);
+    for (const auto &a : sheet.root.attrs)
+        out.attr(a.first, a.second);
+    out.raw(">");
+    for (const XmlNode &child : sheet.root.children) {
+        if (child.name == kSheetDataNode) {
+            writeCells(out, sheet);
+        } else if (child.name == kColumnsNode && child.children.isEmpty()) {
+            writeColumns(out, sheet);
+        } else if (child.name == kMergeNode && child.children.isEmpty()) {
+            if (sheet.merges.isEmpty())
+                continue;
+            out.raw("<mergeCells count=\"").number(qint64(sheet.merges.size())).raw("\">");
+            for (const auto &m : sheet.merges)
+                out.raw("<mergeCell ref=\"").raw(m.toString().toLatin1()).raw("\"/>");
+            out.raw("</mergeCells>");
+        } else if (child.name == kDimensionNode && child.attrs.isEmpty()) {
+            out.raw("<dimension ref=\"").raw(dimensionOf(sheet).toLatin1()).raw("\"/>");
+        } else {
+            out.node(child);
+        }
+    }
+    out.raw("</").text(sheet.root.name).raw(">");
+    return out.flush();
+}
+
+} // namespace xlsx
+
+// ---------------------------------------------------------------- Worksheet
+
+Worksheet::Worksheet(xlsx::BookData *book, int index) : m_book(book), m_index(index) {}
+Worksheet::~Worksheet() = default;
+
+QString Worksheet::name() const
+{
+    const XmlNode *n = m_book->sheetNode(m_index);
+    return n ? n->attr(QStringLiteral("name")) : QString();
+}
+
+Status Worksheet::setName(const QString &name)
+{
+    static const QRegularExpression bad(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    if (name.isEmpty() || name.size() > 31 || name.contains(bad) || name.startsWith(u'\'') || name.endsWith(u'\''))
+        return makeError(2, QStringLiteral("sheet name refused: %1").arg(name));
+    for (const auto &s : m_book->sheets)
+        if (s.get() != this && s->name().compare(name, Qt::CaseInsensitive) == 0)
+            return makeError(2, QStringLiteral("sheet name taken: %1").arg(name));
+    XmlNode *n = m_book->sheetNode(m_index);
+    if (n->attr(QStringLiteral("name")) != name) {
+        n->setAttr(QStringLiteral("name"), name);
+        m_book->workbookModified = true;
+    }
+    return {};
+}
+
+bool Worksheet::visible() const
+{
+    const XmlNode *n = m_book->sheetNode(m_index);
+    const QString state = n ? n->attr(QStringLiteral("state")) : QString();
+    return state.isEmpty() || state == QLatin1String("visible");
+}
+
+Status Worksheet::setVisible(bool visible)
+{
+    if (visible == this->visible())
+        return {};
+    XmlNode *n = m_book->sheetNode(m_index);
+    if (visible) {
+        n->removeAttr(QStringLiteral("state"));
+    } else {
+        int shown = 0;
+        for (const auto &s : m_book->sheets)
+            shown += s->visible() ? 1 : 0;
+        if (shown <= 1)
+            return makeError(3, QStringLiteral("the last visible sheet cannot be hidden"));
+        n->setAttr(QStringLiteral("state"), QStringLiteral("hidden"));
+    }
+    m_book->workbookModified = true;
+    return {};
+}
+
+Status Worksheet::load()
+{
+    if (m_data)
+        return {};
+    auto data = std::make_unique<xlsx::SheetData>();
+    bool ok = false;
+    const QByteArray bytes = m_book->readEntry(m_book->sheetParts.value(m_index - 1), &ok);
+    Status status = ok ? xlsx::parseSheet(*m_book, bytes, *data)
+                       : Status(makeError(1, QStringLiteral("sheet part missing: %1").arg(m_book->sheetParts.value(m_index - 1))));
+    if (!status) {
+        // A sheet that cannot be read is worked on empty, and the book refuses to be saved.
+        m_book->broken = true;
+        m_book->brokenDetail = status.error().detail;
+        data = std::make_unique<xlsx::SheetData>();
+    }
+    m_data = std::move(data);
+    return status;
+}
+
+bool Worksheet::isLoaded() const { return m_data != nullptr; }
+bool Worksheet::isModified() const { return m_data && m_data->modified; }
+
+xlsx::SheetData &Worksheet::data()
+{
+    if (!m_data)
+        (void)load();
+    return *m_data;
+}
+
+int Worksheet::lastUsedRow()
+{
+    auto &d = data();
+    for (size_t i = d.rows.size(); i > 0; --i)
+        for (const Cell &c : d.rows[i - 1].cells)
+            if (c.kind != Kind::Empty)
+                return int(i);
+    return 0;
+}
+
+namespace {
+
+CellValue valueOf(const Cell &c) { return {c.kind, c.number, c.text}; }
+
+void assign(Cell &cell, const CellValue &v)
+{
+    cell.kind = v.kind;
+    cell.number = v.number;
+    cell.text = v.text;
+    cell.sst = -1;
+}
+
+} // namespace
+
+CellValue Worksheet::cell(int row, int col)
+{
+    const Cell *c = data().find(row, col);
+    return c ? valueOf(*c) : CellValue();
+}
+
+void Worksheet::setCell(int row, int col, const CellValue &value)
+{
+    if (row < 1 || row > kMaxSheetRows || col < 1 || col > kMaxSheetColumns)
+        return;
+    auto &d = data();
+    d.modified = true;
+    if (value.isEmpty()) {
+        if (Cell *c = d.find(row, col))
+            assign(*c, value);
+        return;
+    }
+    assign(d.ensure(row, col, d.newCellStyle(row, col)), value);
+}
+
+CellGrid Worksheet::values(const CellRange &range)
+{
+    auto &d = data();
+    const int lastRow = std::min(range.row2, std::max(int(d.rows.size()), range.row1));
+    CellGrid out(range.rowCount(), range.columnCount());
+    for (int r = range.row1; r <= lastRow && size_t(r) <= d.rows.size(); ++r) {
+        const auto &cells = d.rows[size_t(r - 1)].cells;
+        auto it = std::lower_bound(cells.begin(), cells.end(), range.col1, [](const Cell &x, int col) { return x.col < col; });
+        for (; it != cells.end() && it->col <= range.col2; ++it)
+            out.at(r - range.row1 + 1, it->col - range.col1 + 1) = valueOf(*it);
+    }
+    return out;
+}
+
+namespace {
+
+template <typename G, typename Conv>
+void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv conv)
+{
+    const int rows = std::min(range.rowCount(), grid.rows);
+    const int cols = std::min(range.columnCount(), grid.cols);
+    if (rows <= 0 || cols <= 0)
+        return;
+    d.modified = true;
+    for (int i = 1; i <= rows; ++i) {
+        const int r = range.row1 + i - 1;
+        auto &cells = d.row(r).cells;
+        std::vector<Cell> merged;
+        merged.reserve(cells.size() + size_t(cols));
+        auto it = cells.begin();
+        while (it != cells.end() && it->col < range.col1)
+            merged.push_back(std::move(*it++));
+        for (int j = 1; j <= cols; ++j) {
+            const int c = range.col1 + j - 1;
+            const CellValue v = conv(grid.at(i, j));
+            const bool existing = it != cells.end() && it->col == c;
+            if (existing) {
+                Cell cell = std::move(*it++);
+                assign(cell, v);
+                merged.push_back(std::move(cell));
+            } else if (!v.isEmpty()) {
+                Cell cell;
+                cell.col = quint16(c);
+                cell.style = d.newCellStyle(r, c);
+                assign(cell, v);
+                merged.push_back(std::move(cell));
+            }
+        }
+        while (it != cells.end())
+            merged.push_back(std::move(*it++));
+        cells = std::move(merged);
+    }
+}
+
+} // namespace
+
+void Worksheet::setValues(const CellRange &range, const ValueGrid &values)
+{
+    writeGrid(data(), range, values, [](const QVariant &v) { return CellValue::fromVariant(v); });
+}
+
+void Worksheet::setValues(const CellRange &range, const CellGrid &values)
+{
+    writeGrid(data(), range, values, [](const CellValue &v) { return v; });
+}
+
+int Worksheet::cellStyle(int row, int col)
+{
+    auto &d = data();
+    const Cell *c = d.find(row, col);
+    return int(c ? c->style : d.newCellStyle(row, col));
+}
+
+QString Worksheet::numberFormat(int row, int col)
+{
+    return m_book->loadedStyles().numberFormat(quint32(cellStyle(row, col)));
+}
+
+namespace {
+
+// Applies a style change to every cell of a bounded block, creating styled empty cells.
+template <typename Fn>
+void restyle(xlsx::SheetData &d, const CellRange &range, Fn change)
+{
+    if (!range.isValid())
+        return;
+    d.modified = true;
+    const qint64 area = qint64(range.rowCount()) * range.columnCount();
+    const bool existingOnly = area > 1000000;
+    const int lastRow = existingOnly ? std::min<int>(range.row2, int(d.rows.size())) : range.row2;
+    for (int r = range.row1; r <= lastRow; ++r) {
+        if (existingOnly) {
+            for (Cell &c : d.rows[size_t(r - 1)].cells)
+                if (c.col >= range.col1 && c.col <= range.col2)
+                    c.style = change(c.style, r, c.col);
+            continue;
+        }
+        for (int c = range.col1; c <= range.col2; ++c) {
+            Cell &cell = d.ensure(r, c, d.newCellStyle(r, c));
+            cell.style = change(cell.style, r, c);
+        }
+    }
+}
+
+} // namespace
+
+void Worksheet::setHorizontalAlignment(const CellRange &range, HorizontalAlignment alignment)
+{
+    auto &styles = m_book->loadedStyles();
+    restyle(data(), range, [&](quint32 s, int, int) { return styles.withAlignment(s, alignment); });
+}
+
+void Worksheet::merge(const CellRange &range)
+{
+    auto &d = data();
+    if (!range.isValid() || (range.rowCount() == 1 && range.columnCount() == 1))
+        return;
+    d.merges.removeIf([&](const CellRange &m) { return m.intersects(range); });
+    d.merges.append(range);
+    d.modified = true;
+}
+
+void Worksheet::unmerge(const CellRange &range)
+{
+    auto &d = data();
+    if (d.merges.removeIf([&](const CellRange &m) { return m.intersects(range); }) > 0)
+        d.modified = true;
+}
+
+QList<CellRange> Worksheet::merges() { return data().merges; }
+
+Status Worksheet::setColumnsHidden(const QString &columnList, bool hidden)
+{
+    const auto ranges = parseRangeList(columnList);
+    const bool wholeColumns = ranges && std::all_of(ranges->begin(), ranges->end(), [](const CellRange &r) {
+        return r.row1 == 1 && r.row2 == kMaxSheetRows && r.col2 < kMaxSheetColumns;
+    });
+    if (!wholeColumns)
+        return makeError(4, QStringLiteral("bad column list: %1").arg(columnList));
+    auto &d = data();
+    for (const auto &r : *ranges) {
+        if (size_t(r.col2) > d.columns.size())
+            d.columns.resize(size_t(r.col2));
+        for (int c = r.col1; c <= r.col2; ++c) {
+            auto &attrs = d.columns[size_t(c - 1)];
+            attrs.removeIf([](const auto &a) { return a.first == QLatin1String("hidden"); });
+            if (hidden)
+                attrs.append({QStringLiteral("hidden"), QStringLiteral("1")});
+        }
+    }
+    d.modified = true;
+    return {};
+}
+
+bool Worksheet::columnHidden(int col)
+{
+    auto &d = data();
+    if (col < 1 || size_t(col) > d.columns.size())
+        return false;
+    for (const auto &a : d.columns[size_t(col - 1)])
+        if (a.first == QLatin1String("hidden"))
+            return a.second == QLatin1String("1") || a.second == QLatin1String("true");
+    return false;
+}
+
+void Worksheet::clearRowFill(int firstRow, int lastRow)
+{
+    auto &d = data();
+    auto &styles = m_book->loadedStyles();
+    d.modified = true;
+    for (int r = std::max(firstRow, 1); r <= lastRow && size_t(r) <= d.rows.size(); ++r) {
+        Row &row = d.rows[size_t(r - 1)];
+        for (Cell &c : row.cells)
+            c.style = styles.withFill(c.style, -1);
+        for (auto &a : row.attrs)
+            if (a.first == QLatin1String("s"))
+                a.second = QString::number(styles.withFill(a.second.toUInt(), -1));
+    }
+}
+
+void Worksheet::setFillColorIndex(const CellRange &range, int colorIndex)
+{
+    auto &styles = m_book->loadedStyles();
+    restyle(data(), range, [&](quint32 s, int, int) { return styles.withFill(s, colorIndex); });
+}
+
+int Worksheet::fillColorIndex(int row, int col) { return m_book->loadedStyles().fillColorIndex(quint32(cellStyle(row, col))); }
+
+void Worksheet::setBorder(const CellRange &range, BorderEdge edge, BorderLine line)
+{
+    using S = xlsx::Styles;
+    auto &styles = m_book->loadedStyles();
+    restyle(data(), range, [&](quint32 s, int r, int c) {
+        int sides = 0;
+        switch (edge) {
+        case BorderEdge::Left: sides = c == range.col1 ? S::Left : 0; break;
+        case BorderEdge::Right: sides = c == range.col2 ? S::Right : 0; break;
+        case BorderEdge::Top: sides = r == range.row1 ? S::Top : 0; break;
+        case BorderEdge::Bottom: sides = r == range.row2 ? S::Bottom : 0; break;
+        case BorderEdge::InsideVertical: sides = (c > range.col1 ? S::Left : 0) | (c < range.col2 ? S::Right : 0); break;
+        case BorderEdge::InsideHorizontal: sides = (r > range.row1 ? S::Top : 0) | (r < range.row2 ? S::Bottom : 0); break;
+        }
+        return styles.withBorder(s, sides, line);
+    });
+}
+
+BorderLine Worksheet::border(int row, int col, const QString &side)
+{
+    return m_book->loadedStyles().border(quint32(cellStyle(row, col)), side);
+}
+
+HorizontalAlignment Worksheet::horizontalAlignment(int row, int col)
+{
+    return m_book->loadedStyles().alignment(quint32(cellStyle(row, col)));
+}
+
+namespace {
+
+// Ascending order of the spreadsheet: numbers, then text (case-insensitive), then Booleans,
+// errors; blanks always last.
+int rankOf(const Cell *c)
+{
+    if (!c || c->kind == Kind::Empty)
+        return 5;
+    switch (c->kind) {
+    case Kind::Number: return 0;
+    case Kind::Text:
+    case Kind::Formula: return 1;
+    case Kind::Boolean: return 2;
+    default: return 3;
+    }
+}
+
+int compareKey(const Cell *a, const Cell *b)
+{
+    const int ra = rankOf(a), rb = rankOf(b);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0 || ra == 2)
+        return a->number < b->number ? -1 : (a->number > b->number ? 1 : 0);
+    if (ra == 1)
+        return a->text.compare(b->text, Qt::CaseInsensitive);
+    return 0;
+}
+
+QString rebaseOwnRow(const QString &formula, int oldRow, int newRow)
+{
+    return rewriteFormulaRefs(formula, [oldRow, newRow](RefEnd &a, RefEnd *b) {
+        for (RefEnd *e : {&a, b})
+            if (e && !e->rowAbsolute && e->row == oldRow)
+                e->row = newRow;
+        return true;
+    });
+}
+
+} // namespace
+
+void Worksheet::sortRows(const CellRange &block, int key1Col, int key2Col)
+{
+    auto &d = data();
+    if (!block.isValid() || block.row1 >= block.row2 || size_t(block.row1) > d.rows.size())
+        return;
+    const int lastRow = std::min<int>(block.row2, int(d.rows.size()));
+    const int n = lastRow - block.row1 + 1;
+    // The block's part of each row, moved out.
+    std::vector<std::vector<Cell>> parts(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto &cells = d.rows[size_t(block.row1 + i - 1)].cells;
+        auto first = std::lower_bound(cells.begin(), cells.end(), block.col1, [](const Cell &x, int col) { return x.col < col; });
+        auto last = std::upper_bound(first, cells.end(), block.col2, [](int col, const Cell &x) { return col < x.col; });
+        parts[size_t(i)].assign(std::make_move_iterator(first), std::make_move_iterator(last));
+        cells.erase(first, last);
+    }
+    auto keyOf = [&](int i, int col) -> const Cell * {
+        const auto &p = parts[size_t(i)];
+        auto it = std::lower_bound(p.begin(), p.end(), col, [](const Cell &x, int c) { return x.col < c; });
+        return it != p.end() && it->col == col ? &*it : nullptr;
+    };
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c1 = compareKey(keyOf(a, key1Col), keyOf(b, key1Col));
+        if (c1 != 0)
+            return c1 < 0;
+        return compareKey(keyOf(a, key2Col), keyOf(b, key2Col)) < 0;
+    });
+    for (int i = 0; i < n; ++i) {
+        const int from = order[size_t(i)];
+        const int oldRow = block.row1 + from;
+        const int newRow = block.row1 + i;
+        auto &part = parts[size_t(from)];
+        if (oldRow != newRow)
+            for (Cell &c : part)
+                if (c.kind == Kind::Formula)
+                    c.text = rebaseOwnRow(c.text, oldRow, newRow);
+        auto &cells = d.rows[size_t(newRow - 1)].cells;
+        auto at = std::lower_bound(cells.begin(), cells.end(), block.col1, [](const Cell &x, int col) { return x.col < col; });
+        cells.insert(at, std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    d.modified = true;
+}
+
+void Worksheet::deleteRows(QList<int> rows)
+{
+    auto &d = data();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.removeIf([](int r) { return r < 1 || r > kMaxSheetRows; });
+    if (rows.isEmpty())
+        return;
+    const std::vector<int> gone(rows.begin(), rows.end());
+    auto isGone = [&](int r) { return std::binary_search(gone.begin(), gone.end(), r); };
+    auto newRow = [&](int r) { return r - int(std::lower_bound(gone.begin(), gone.end(), r) - gone.begin()); };
+    // First surviving row at or after r, last at or before r.
+    auto survivorFrom = [&](int r) {
+        auto it = std::lower_bound(gone.begin(), gone.end(), r);
+        while (it != gone.end() && *it == r)
+            ++it, ++r;
+        return r;
+    };
+    auto survivorUpTo = [&](int r) {
+        auto it = std::upper_bound(gone.begin(), gone.end(), r);
+        while (it != gone.begin() && *(it - 1) == r)
+            --it, --r;
+        return r;
+    };
+    auto mapRange = [&](int &r1, int &r2) {
+        const int a = survivorFrom(r1), b = survivorUpTo(r2);
+        if (a > b)
+            return false;
+        r1 = newRow(a);
+        r2 = newRow(b);
+        return true;
+    };
+    const xlsx::RefMapper mapper = [&](RefEnd &a, RefEnd *b) {
+        if (!b) {
+            if (isGone(a.row))
+                return false;
+            a.row = newRow(a.row);
+            return true;
+        }
+        int r1 = std::min(a.row, b->row), r2 = std::max(a.row, b->row);
+        if (!mapRange(r1, r2))
+            return false;
+        if (a.row <= b->row) {
+            a.row = r1;
+            b->row = r2;
+        } else {
+            a.row = r2;
+            b->row = r1;
+        }
+        return true;
+    };
+    std::vector<Row> kept;
+    kept.reserve(d.rows.size());
+    for (size_t i = 0; i < d.rows.size(); ++i)
+        if (!isGone(int(i + 1)))
+            kept.push_back(std::move(d.rows[i]));
+    d.rows = std::move(kept);
+    for (Row &row : d.rows)
+        for (Cell &c : row.cells)
+            if (c.kind == Kind::Formula)
+                c.text = rewriteFormulaRefs(c.text, mapper);
+    QList<CellRange> merges;
+    for (CellRange m : d.merges) {
+        if (!mapRange(m.row1, m.row2))
+            continue;
+        if (m.rowCount() == 1 && m.columnCount() == 1)
+            continue;
+        merges.append(m);
+    }
+    d.merges = merges;
+    d.modified = true;
+}
+
+} // namespace platform

@@ -1,0 +1,183 @@
+#include "platform/workbook/XmlTree.h"
+
+#include <QBuffer>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace platform::xlsx {
+
+QString XmlNode::attr(const QString &key) const
+{
+    for (const auto &a : attrs)
+        if (a.first == key)
+            return a.second;
+    return QString();
+}
+
+bool XmlNode::hasAttr(const QString &key) const
+{
+    for (const auto &a : attrs)
+        if (a.first == key)
+            return true;
+    return false;
+}
+
+void XmlNode::setAttr(const QString &key, const QString &value)
+{
+    for (auto &a : attrs)
+        if (a.first == key) {
+            a.second = value;
+            return;
+        }
+    attrs.append({key, value});
+}
+
+void XmlNode::removeAttr(const QString &key)
+{
+    for (int i = 0; i < attrs.size(); ++i)
+        if (attrs[i].first == key) {
+            attrs.removeAt(i);
+            return;
+        }
+}
+
+XmlNode *XmlNode::child(const QString &childName)
+{
+    const int i = indexOf(childName);
+    return i < 0 ? nullptr : &children[i];
+}
+
+const XmlNode *XmlNode::child(const QString &childName) const
+{
+    const int i = indexOf(childName);
+    return i < 0 ? nullptr : &children[i];
+}
+
+int XmlNode::indexOf(const QString &childName) const
+{
+    for (int i = 0; i < children.size(); ++i)
+        if (children[i].name == childName)
+            return i;
+    return -1;
+}
+
+QString XmlNode::allText() const
+{
+    if (isText())
+        return text;
+    QString out;
+    for (const auto &c : children)
+        out += c.allText();
+    return out;
+}
+
+XmlNode readNode(QXmlStreamReader &reader)
+{
+    XmlNode node;
+    node.name = reader.qualifiedName().toString();
+    const auto attributes = reader.attributes();
+    node.attrs.reserve(attributes.size());
+    for (const auto &a : attributes)
+        node.attrs.append({a.qualifiedName().toString(), a.value().toString()});
+    // Namespace processing is off, so declarations arrive as plain attributes.
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            node.children.append(readNode(reader));
+        } else if (token == QXmlStreamReader::Characters) {
+            // Layout whitespace between elements is dropped; text inside <t> is kept whole.
+            if (!reader.isWhitespace() || node.name == QLatin1String("t") || node.name.endsWith(QLatin1String(":t"))) {
+                XmlNode t;
+                t.text = reader.text().toString();
+                node.children.append(std::move(t));
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            break;
+        }
+    }
+    return node;
+}
+
+XmlNode parseXml(const QByteArray &data, bool *ok, QString *error)
+{
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(false);
+    XmlNode root;
+    bool found = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            root = readNode(reader);
+            found = true;
+            break;
+        }
+    }
+    if (reader.hasError() || !found) {
+        if (ok)
+            *ok = false;
+        if (error)
+            *error = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
+        return XmlNode();
+    }
+    if (ok)
+        *ok = true;
+    return root;
+}
+
+void writeNode(QXmlStreamWriter &writer, const XmlNode &node)
+{
+    if (node.isText()) {
+        writer.writeCharacters(escapeControls(node.text));
+        return;
+    }
+    writer.writeStartElement(node.name);
+    for (const auto &a : node.attrs)
+        writer.writeAttribute(a.first, escapeControls(a.second));
+    for (const auto &c : node.children)
+        writeNode(writer, c);
+    writer.writeEndElement();
+}
+
+QByteArray serializeXml(const XmlNode &root)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    writer.writeStartDocument(QStringLiteral("1.0"), true);
+    writeNode(writer, root);
+    writer.writeEndDocument();
+    return out;
+}
+
+QString nodeKey(const XmlNode &node)
+{
+    QString out;
+    QXmlStreamWriter writer(&out);
+    writeNode(writer, node);
+    return out;
+}
+
+QString escapeControls(const QString &text)
+{
+    bool clean = true;
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF) {
+            clean = false;
+            break;
+        }
+    }
+    if (clean)
+        return text;
+    QString out;
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
+            out += QStringLiteral("_x") + QString::number(u, 16).rightJustified(4, QLatin1Char('0')).toUpper() + QLatin1Char('_');
+        else
+            out += ch;
+    }
+    return out;
+}
+
+} // namespace platform::xlsx

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+class QXmlStreamReader;
+class QXmlStreamWriter;
+
+namespace platform::xlsx {
+
+// A small element tree for the package parts we edit but do not model: every element,
+// attribute and text is kept as read (namespace declarations included, names as written),
+// so a part goes back out as it came in apart from what we change.
+struct XmlNode {
+    QString name;                          // qualified name as written; empty for a text node
+    QList<QPair<QString, QString>> attrs;  // in document order
+    QList<XmlNode> children;
+    QString text;                          // text nodes only
+
+    bool isText() const { return name.isEmpty(); }
+    QString attr(const QString &key) const;
+    bool hasAttr(const QString &key) const;
+    void setAttr(const QString &key, const QString &value);
+    void removeAttr(const QString &key);
+    XmlNode *child(const QString &childName);
+    const XmlNode *child(const QString &childName) const;
+    int indexOf(const QString &childName) const;
+    // Text of all descendant text nodes, in order.
+    QString allText() const;
+};
+
+// Reads the element the reader stands on (a StartElement) with everything inside it.
+XmlNode readNode(QXmlStreamReader &reader);
+// Parses a whole part; the root element, or ok=false on malformed input.
+XmlNode parseXml(const QByteArray &data, bool *ok, QString *error = nullptr);
+void writeNode(QXmlStreamWriter &writer, const XmlNode &node);
+QByteArray serializeXml(const XmlNode &root);
+// Canonical text of one node, used to find equal style records.
+QString nodeKey(const XmlNode &node);
+// XML 1.0 cannot carry most control characters: they go out in the spreadsheet's _xHHHH_ form.
+QString escapeControls(const QString &text);
+
+} // namespace platform::xlsx

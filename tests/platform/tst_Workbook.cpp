@@ -1,0 +1,704 @@
+// The spreadsheet workbook layer: typed input, formats, sort and row deletion, saving.
+#include "platform/workbook/Workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <quazip.h>
+#include <quazipfile.h>
+
+#include "platform/XlsxDump.h"
+#include "support/TestSupport.h"
+
+using platform::BorderEdge;
+using platform::BorderLine;
+using platform::CellRange;
+using platform::CellValue;
+using platform::HorizontalAlignment;
+using platform::Workbook;
+using Kind = platform::CellValue::Kind;
+
+// Readable failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString templatePath(const QString &name)
+{
+    return testsupport::TempAppDir::templateDir() + QStringLiteral("/XLFormat/") + name;
+}
+
+CellRange R(const char *text) { return *CellRange::parse(QString::fromLatin1(text)); }
+
+QByteArray entryOf(const QString &book, const QString &entry)
+{
+    QuaZip zip(book);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(entry))
+        return QByteArray();
+    QuaZipFile f(&zip);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// A copy of a book with some of its parts changed by `edit` (part name, bytes in, bytes out).
+void copyWithParts(const QString &from, const QString &to, const std::function<QByteArray(const QString &, QByteArray)> &edit)
+{
+    QuaZip in(from), out(to);
+    ASSERT_TRUE(in.open(QuaZip::mdUnzip) && out.open(QuaZip::mdCreate));
+    for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
+        const QString name = in.getCurrentFileName();
+        QuaZipFile src(&in);
+        src.open(QIODevice::ReadOnly);
+        const QByteArray data = edit(name, src.readAll());
+        QuaZipFile dst(&out);
+        dst.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+        dst.write(data);
+    }
+}
+
+class WorkbookTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString book = dir.path() + QStringLiteral("/book.xlsx");
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(testsupport::TempAppDir::templateDir().isEmpty());
+        freshBook();
+    }
+    void freshBook()
+    {
+        QFile::remove(book);
+        ASSERT_TRUE(QFile::copy(templatePath(QStringLiteral("DaySentakuTrans.xlsx")), book));
+        QFile(book).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    std::unique_ptr<Workbook> openBook(const QString &path = {})
+    {
+        auto r = Workbook::open(path.isEmpty() ? book : path);
+        EXPECT_TRUE(r.ok()) << r.error().detail.toStdString();
+        return r.ok() ? std::move(r.value()) : nullptr;
+    }
+    QJsonObject sheetDump(const QString &path, int index)
+    {
+        QString err;
+        const QJsonObject all = dumpWithOpenpyxl({path}, true, &err);
+        EXPECT_FALSE(all.isEmpty()) << err.toStdString();
+        return all.value(path).toObject().value(QStringLiteral("sheets")).toArray().at(index).toObject();
+    }
+};
+
+// ---------------------------------------------------------------- addresses and typed input
+
+TEST(CellRangeTest, ParsesTheFormsTheWritersUse)
+{
+    struct Case {
+        const char *text;
+        CellRange expected;
+    } cases[] = {
+        {"A1", {1, 1, 1, 1}},
+        {"$A7:$DN8", {7, 1, 8, 118}},
+        {"DH:DN", {1, 112, platform::kMaxSheetRows, 118}},
+        {"6:29", {6, 1, 29, platform::kMaxSheetColumns}},
+        {"AA5:CD5", {5, 27, 5, 82}},
+        {"XFD1048576", {1048576, 16384, 1048576, 16384}},
+    };
+    for (const auto &c : cases) {
+        const auto r = CellRange::parse(QString::fromLatin1(c.text));
+        ASSERT_TRUE(r.has_value()) << c.text;
+        EXPECT_EQ(*r, c.expected) << c.text;
+    }
+    for (const char *bad : {"", "A0", "XFE1", "A1:", "1A", "A1048577", "計"})
+        EXPECT_FALSE(CellRange::parse(QString::fromUtf8(bad)).has_value()) << bad;
+    EXPECT_EQ(platform::columnLetters(118), QStringLiteral("DN"));
+    EXPECT_EQ(platform::columnLetters(52), QStringLiteral("AZ"));
+    EXPECT_EQ(platform::columnNumber(u"DA"), 105);
+}
+
+TEST_F(WorkbookTest, TypedInputBecomesNumberFormulaOrText)
+{
+    struct Case {
+        QString input;
+        Kind kind;
+        double number;
+        QString text;     // text, or formula without "="
+        QString asInput;  // the typed input that gives the cell again
+    } cases[] = {
+        {QStringLiteral("12"), Kind::Number, 12, {}, QStringLiteral("12")},
+        {QStringLiteral("-3.5"), Kind::Number, -3.5, {}, QStringLiteral("-3.5")},
+        {QStringLiteral("1e3"), Kind::Number, 1000, {}, QStringLiteral("1000")},
+        {QStringLiteral("=SUM(A1)"), Kind::Formula, 0, QStringLiteral("SUM(A1)"), QStringLiteral("=SUM(A1)")},
+        {QStringLiteral("'----"), Kind::Text, 0, QStringLiteral("----"), QStringLiteral("----")},
+        {QStringLiteral("'--.-%"), Kind::Text, 0, QStringLiteral("--.-%"), QStringLiteral("--.-%")},
+        {QStringLiteral("'2026年"), Kind::Text, 0, QStringLiteral("2026年"), QStringLiteral("2026年")},
+        {QStringLiteral("'0012"), Kind::Text, 0, QStringLiteral("0012"), QStringLiteral("'0012")},
+        {QStringLiteral("'=A1"), Kind::Text, 0, QStringLiteral("=A1"), QStringLiteral("'=A1")},
+        {QStringLiteral("12a"), Kind::Text, 0, QStringLiteral("12a"), QStringLiteral("12a")},
+        {QStringLiteral("1時間02分05秒"), Kind::Text, 0, QStringLiteral("1時間02分05秒"), QStringLiteral("1時間02分05秒")},
+        {QStringLiteral("="), Kind::Text, 0, QStringLiteral("="), QStringLiteral("=")},
+        {QString(), Kind::Empty, 0, {}, {}},
+    };
+    auto wb = openBook();
+    auto *ws = wb->sheet(1);
+    int row = 10;
+    for (const auto &c : cases) {
+        const CellValue v = CellValue::fromInput(c.input);
+        EXPECT_EQ(v.kind, c.kind) << c.input.toStdString();
+        EXPECT_EQ(v.number, c.number) << c.input.toStdString();
+        EXPECT_EQ(v.text, c.text) << c.input.toStdString();
+        ws->setInput(row++, 3, c.input);
+    }
+    // A device's name is written as plain text, never as a formula.
+    const QString deviceName = QStringLiteral("=HYPERLINK(\"http://x\",\"a\")");
+    ws->setText(row, 3, deviceName);
+    ASSERT_TRUE(wb->save().ok());
+    wb.reset();
+
+    auto again = openBook();
+    row = 10;
+    for (const auto &c : cases) {
+        const CellValue v = again->sheet(1)->cell(row++, 3);
+        EXPECT_EQ(v.kind, c.kind) << c.input.toStdString();
+        EXPECT_EQ(v.text, c.text) << c.input.toStdString();
+        EXPECT_EQ(v.toInput(), c.asInput) << c.input.toStdString();
+    }
+    EXPECT_EQ(again->sheet(1)->cell(row, 3), CellValue::plainText(deviceName));
+
+    // openpyxl reads the same values: numbers as numbers, formulas as formulas, text as text.
+    const QJsonObject cells = sheetDump(book, 0).value(QStringLiteral("cells")).toObject();
+    EXPECT_EQ(cells.value(QStringLiteral("C10")).toArray().at(1).toDouble(), 12);
+    EXPECT_EQ(cells.value(QStringLiteral("C10")).toArray().at(0).toString(), QStringLiteral("n"));
+    EXPECT_EQ(cells.value(QStringLiteral("C13")).toArray().at(0).toString(), QStringLiteral("f"));
+    EXPECT_EQ(cells.value(QStringLiteral("C13")).toArray().at(1).toString(), QStringLiteral("=SUM(A1)"));
+    EXPECT_EQ(cells.value(QStringLiteral("C14")).toArray().at(1).toString(), QStringLiteral("----"));
+    EXPECT_EQ(cells.value(QStringLiteral("C17")).toArray().at(1).toString(), QStringLiteral("0012"));
+    EXPECT_EQ(cells.value(QStringLiteral("C18")).toArray().at(1).toString(), QStringLiteral("=A1"));
+    EXPECT_EQ(cells.value(QStringLiteral("C18")).toArray().at(0).toString(), QStringLiteral("s"));
+    EXPECT_FALSE(cells.contains(QStringLiteral("C22")));
+    const QJsonArray name = cells.value(QStringLiteral("C%1").arg(row)).toArray();
+    EXPECT_EQ(name.at(0).toString(), QStringLiteral("s"));
+    EXPECT_EQ(name.at(1).toString(), deviceName);
+}
+
+TEST_F(WorkbookTest, FormulasGoOutWithoutResultsAndTheBookAsksForRecalculation)
+{
+    auto wb = openBook();
+    wb->sheet(2)->setInput(7, 3, QStringLiteral("=SUM($C6:$L6)"));
+    ASSERT_TRUE(wb->save().ok());
+    const QByteArray sheetXml = entryOf(book, QStringLiteral("xl/worksheets/sheet2.xml"));
+    EXPECT_TRUE(sheetXml.contains("<c r=\"C7\" s=\"1\"><f>SUM($C6:$L6)</f></c>") || sheetXml.contains("<f>SUM($C6:$L6)</f></c>"));
+    EXPECT_FALSE(sheetXml.contains("<f>SUM($C6:$L6)</f><v>"));
+    EXPECT_TRUE(entryOf(book, QStringLiteral("xl/workbook.xml")).contains("fullCalcOnLoad=\"1\""));
+}
+
+// ---------------------------------------------------------------- sheets
+
+TEST_F(WorkbookTest, SheetsByIndexNameAndVisibility)
+{
+    auto wb = openBook();
+    ASSERT_EQ(wb->sheetCount(), 20);
+    EXPECT_EQ(wb->sheet(3)->name(), QStringLiteral("選択転送3"));
+    EXPECT_EQ(wb->sheet(QStringLiteral("選択転送3")), wb->sheet(3));
+    EXPECT_EQ(wb->sheet(0), nullptr);
+    EXPECT_EQ(wb->sheet(21), nullptr);
+    EXPECT_EQ(wb->sheet(1)->lastUsedRow(), 6);
+
+    EXPECT_TRUE(wb->sheet(3)->setName(QStringLiteral("選択転送3　受付")).ok());
+    for (const QString &bad : {QString(), QStringLiteral("a/b"), QStringLiteral("x[1]"), QStringLiteral("選択転送4"),
+                               QString(32, u'あ')})
+        EXPECT_FALSE(wb->sheet(3)->setName(bad).ok()) << bad.toStdString();
+    EXPECT_TRUE(wb->sheet(5)->setVisible(false).ok());
+    for (int i = 1; i <= 20; ++i)
+        if (i != 20)
+            wb->sheet(i)->setVisible(false);
+    EXPECT_FALSE(wb->sheet(20)->setVisible(false).ok()) << "the last visible sheet stays";
+    for (int i = 1; i <= 19; ++i)
+        if (i != 5)
+            wb->sheet(i)->setVisible(true);
+    ASSERT_TRUE(wb->save().ok());
+    wb.reset();
+
+    const QJsonArray sheets = dumpWithOpenpyxl({book}, false).value(book).toObject().value(QStringLiteral("sheets")).toArray();
+    ASSERT_EQ(sheets.size(), 20);
+    EXPECT_EQ(sheets.at(2).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("選択転送3　受付"));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(sheets.at(i).toObject().value(QStringLiteral("state")).toString(),
+                  i == 4 ? QStringLiteral("hidden") : QStringLiteral("visible")) << i;
+}
+
+TEST_F(WorkbookTest, OnlyWrittenSheetsAreParsedAndRewritten)
+{
+    auto wb = openBook();
+    wb->sheet(4)->setInput(6, 3, QStringLiteral("5"));
+    (void)wb->sheet(7)->cell(1, 1);  // read only
+    ASSERT_TRUE(wb->save().ok());
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(wb->sheet(i)->isLoaded(), i == 4 || i == 7) << i;
+    const QString original = templatePath(QStringLiteral("DaySentakuTrans.xlsx"));
+    for (int i = 1; i <= 20; ++i) {
+        const QString part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(i);
+        EXPECT_EQ(entryOf(book, part) == entryOf(original, part), i != 4) << i;
+    }
+}
+
+// ---------------------------------------------------------------- formats
+
+TEST_F(WorkbookTest, TemplateFormatsSurviveASave)
+{
+    const QString original = templatePath(QStringLiteral("HourLine.xlsx"));
+    const QString copy = dir.path() + QStringLiteral("/line.xlsx");
+    ASSERT_TRUE(QFile::copy(original, copy));
+    QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    auto wb = openBook(copy);
+    // Every sheet rewritten: a value written and the same value written back.
+    for (int i = 1; i <= wb->sheetCount(); ++i) {
+        const CellValue title = wb->sheet(i)->cell(1, 1);
+        wb->sheet(i)->setCell(1, 1, title);
+        ASSERT_TRUE(wb->sheet(i)->isModified());
+    }
+    wb->sheet(3)->setVisible(false);
+    ASSERT_TRUE(wb->save().ok());
+    wb.reset();
+
+    QString err;
+    const QJsonObject dump = dumpWithOpenpyxl({original, copy}, true, &err);
+    ASSERT_FALSE(dump.isEmpty()) << err.toStdString();
+    const QJsonArray before = dump.value(original).toObject().value(QStringLiteral("sheets")).toArray();
+    const QJsonArray after = dump.value(copy).toObject().value(QStringLiteral("sheets")).toArray();
+    ASSERT_EQ(before.size(), after.size());
+    for (int i = 0; i < before.size(); ++i) {
+        QJsonObject a = before.at(i).toObject(), b = after.at(i).toObject();
+        EXPECT_EQ(b.take(QStringLiteral("state")).toString(), i == 2 ? QStringLiteral("hidden") : QStringLiteral("visible"));
+        a.remove(QStringLiteral("state"));
+        EXPECT_EQ(a, b) << "sheet " << i + 1;
+    }
+    // Style records of the template are kept as they were.
+    auto reopened = openBook(copy);
+    const QByteArray stylesBefore = entryOf(original, QStringLiteral("xl/styles.xml"));
+    EXPECT_EQ(entryOf(copy, QStringLiteral("xl/styles.xml")), stylesBefore);
+}
+
+TEST_F(WorkbookTest, NewCellsTakeTheirColumnsStyle)
+{
+    const QString copy = dir.path() + QStringLiteral("/line.xlsx");
+    ASSERT_TRUE(QFile::copy(templatePath(QStringLiteral("HourLine.xlsx")), copy));
+    QFile(copy).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    auto wb = openBook(copy);
+    auto *ws = wb->sheet(1);
+    platform::ValueGrid g(1, 3);
+    g.at(1, 1) = QStringLiteral("5");
+    g.at(1, 2) = QStringLiteral("=$O7/$N7");
+    g.at(1, 3) = QStringLiteral("'--.-%");
+    ws->setValues(R("O7:Q7"), g);
+    EXPECT_TRUE(ws->numberFormat(7, 16).contains(u'%'));   // P: a ratio column
+    EXPECT_FALSE(ws->numberFormat(7, 15).contains(u'%'));  // O: a count
+    ASSERT_TRUE(wb->save().ok());
+    const QJsonObject s = sheetDump(copy, 0);
+    EXPECT_EQ(s.value(QStringLiteral("colfmt")).toObject().value(QStringLiteral("P")).toString(), QStringLiteral("0.0%"));
+    EXPECT_EQ(s.value(QStringLiteral("cells")).toObject().value(QStringLiteral("P7")).toArray().at(1).toString(), QStringLiteral("=$O7/$N7"));
+}
+
+TEST_F(WorkbookTest, AlignmentMergesFillsAndBorders)
+{
+    auto wb = openBook();
+    auto *ws = wb->sheet(1);
+    // The template's total row: "計" merged over A:B.
+    ASSERT_TRUE(ws->merges().contains(R("A6:B6")));
+    ws->setHorizontalAlignment(R("A6"), HorizontalAlignment::General);
+    ws->unmerge(R("A6"));
+    EXPECT_FALSE(ws->merges().contains(R("A6:B6")));
+    ws->setInput(8, 1, QStringLiteral("計"));
+    ws->setHorizontalAlignment(R("A8:B8"), HorizontalAlignment::Center);
+    ws->merge(R("A8:B8"));
+    const struct {
+        BorderEdge edge;
+        BorderLine line;
+    } edges[] = {{BorderEdge::Left, BorderLine::Thin}, {BorderEdge::Top, BorderLine::Thin}, {BorderEdge::Bottom, BorderLine::Thin},
+                 {BorderEdge::Right, BorderLine::Thin}, {BorderEdge::InsideVertical, BorderLine::Thin},
+                 {BorderEdge::InsideHorizontal, BorderLine::Thin}};
+    for (const auto &e : edges)
+        ws->setBorder(R("A6:E8"), e.edge, BorderLine::None);
+    for (const auto &e : edges)
+        ws->setBorder(R("A6:E8"), e.edge, e.line);
+    ws->setBorder(R("A8:E8"), BorderEdge::Top, BorderLine::Double);
+    ws->clearRowFill(6, 8);
+    ws->setFillColorIndex(R("A6:E7"), 34);
+    EXPECT_EQ(ws->fillColorIndex(7, 5), 34);
+    EXPECT_EQ(ws->fillColorIndex(8, 5), -1);
+    EXPECT_EQ(ws->horizontalAlignment(8, 1), HorizontalAlignment::Center);
+    EXPECT_EQ(ws->border(8, 3, QStringLiteral("top")), BorderLine::Double);
+    EXPECT_EQ(ws->border(7, 3, QStringLiteral("left")), BorderLine::Thin);
+    ASSERT_TRUE(wb->save().ok());
+
+    const QJsonObject s = sheetDump(book, 0);
+    const QJsonArray merges = s.value(QStringLiteral("merges")).toArray();
+    EXPECT_TRUE(merges.contains(QStringLiteral("A8:B8")));
+    EXPECT_FALSE(merges.contains(QStringLiteral("A6:B6")));
+    const QJsonObject fills = s.value(QStringLiteral("fills")).toObject();
+    for (const char *cell : {"A6", "E6", "A7", "E7"})
+        EXPECT_EQ(fills.value(QLatin1String(cell)).toInt(), 34) << cell;
+    EXPECT_FALSE(fills.contains(QStringLiteral("A8")));
+    const QJsonObject borders = s.value(QStringLiteral("borders")).toObject();
+    auto sides = [&](const char *cell) {
+        QStringList out;
+        for (const auto v : borders.value(QLatin1String(cell)).toArray())
+            out << v.toString();
+        return out.join(u',');
+    };
+    EXPECT_EQ(sides("A6"), QStringLiteral("thin,thin,thin,thin"));
+    EXPECT_EQ(sides("C8"), QStringLiteral("thin,thin,double,thin"));
+    EXPECT_EQ(sides("E7"), QStringLiteral("thin,thin,thin,thin"));
+}
+
+TEST_F(WorkbookTest, ColumnsHiddenAndShownFromLists)
+{
+    auto wb = openBook();
+    auto *ws = wb->sheet(1);
+    EXPECT_TRUE(ws->columnHidden(112));
+    ASSERT_TRUE(ws->setColumnsHidden(QStringLiteral("C:E,L:L"), true).ok());
+    ASSERT_TRUE(ws->setColumnsHidden(QStringLiteral("DJ:DJ,D:D"), false).ok());
+    EXPECT_FALSE(ws->setColumnsHidden(QStringLiteral("C:E,,Q"), true).ok());
+    EXPECT_FALSE(ws->setColumnsHidden(QStringLiteral("C:E;Q:Q"), true).ok());
+    EXPECT_FALSE(ws->setColumnsHidden(QStringLiteral("6:29"), true).ok()) << "rows are not columns";
+    EXPECT_FALSE(ws->setColumnsHidden(QStringLiteral("C1:C5"), true).ok());
+    ASSERT_TRUE(wb->save().ok());
+    QStringList hidden;
+    for (const auto v : sheetDump(book, 0).value(QStringLiteral("hidden")).toArray())
+        hidden << v.toString();
+    EXPECT_EQ(hidden.join(u','), QStringLiteral("C,E,L,DH,DI,DK,DL,DM,DN"));
+}
+
+// ---------------------------------------------------------------- sort and row deletion
+
+// A sheet of rows with two text keys and formulas on their own row.
+void fillRows(platform::Worksheet *ws, const QList<QPair<QString, QString>> &keys, int first)
+{
+    int r = first;
+    for (const auto &k : keys) {
+        ws->setInput(r, 1, k.first);
+        ws->setInput(r, 2, k.second);
+        ws->setInput(r, 3, QString::number(r));
+        ws->setInput(r, 4, QStringLiteral("=$C%1*2").arg(r));
+        ws->setInput(r, 5, QStringLiteral("=SUM($C%1:$D%1)+$C$6").arg(r));
+        ++r;
+    }
+}
+
+TEST_F(WorkbookTest, SortIsStableByTwoKeysAndRebasesOwnRowFormulas)
+{
+    auto wb = openBook();
+    auto *ws = wb->sheet(1);
+    fillRows(ws, {{"'2026年", "'03月"}, {"'2025年", "'12月"}, {"'2026年", "'01月"}, {"", "'01月"}, {"'2025年", "'12月"}, {"5", "'a"}}, 6);
+    ws->setInput(12, 1, QStringLiteral("計"));
+    ws->sortRows(R("A6:DN11"), 1, 2);
+    // Expected order: number first, then text by key 1 then key 2 (stable), blanks last.
+    const int expectedFrom[] = {11, 7, 10, 8, 6, 9};
+    for (int i = 0; i < 6; ++i) {
+        const int row = 6 + i, from = expectedFrom[i];
+        EXPECT_EQ(ws->cell(row, 3).number, from) << row;
+        EXPECT_EQ(ws->cell(row, 4).text, QStringLiteral("$C%1*2").arg(row)) << row;
+        EXPECT_EQ(ws->cell(row, 5).text, QStringLiteral("SUM($C%1:$D%1)+$C$6").arg(row)) << row;
+    }
+    EXPECT_EQ(ws->cell(12, 1).text, QStringLiteral("計")) << "rows outside the block stay";
+}
+
+TEST_F(WorkbookTest, RowDeletionShiftsCellsFormulasMergesAndFormats)
+{
+    struct Case {
+        const char *what;
+        QList<int> deleted;     // numbers before the deletion
+        QString expectedSum;    // formula of the total row after the deletion
+        int totalRow;
+        QList<int> survivors;   // original row numbers left in rows 6..
+    } cases[] = {
+        {"one row in the middle", {8}, QStringLiteral("SUM($C6:$C28)"), 29, {6, 7, 9, 10}},
+        {"two apart, numbered before deleting", {7, 9}, QStringLiteral("SUM($C6:$C27)"), 28, {6, 8, 10, 11}},
+        {"a run", {7, 8, 9}, QStringLiteral("SUM($C6:$C26)"), 27, {6, 10, 11}},
+        {"the first data row", {6}, QStringLiteral("SUM($C6:$C28)"), 29, {7, 8, 9}},
+    };
+    for (const auto &c : cases) {
+        freshBook();
+        auto wb = openBook();
+        auto *ws = wb->sheet(2);
+        for (int r = 6; r <= 29; ++r) {
+            ws->setInput(r, 3, QString::number(r));
+            ws->setInput(r, 4, QStringLiteral("=$C%1*2").arg(r));
+        }
+        ws->unmerge(R("A6"));
+        ws->setInput(30, 1, QStringLiteral("計"));
+        ws->setInput(30, 3, QStringLiteral("=SUM($C6:$C29)"));
+        ws->setInput(30, 4, QStringLiteral("=$C8"));
+        ws->merge(R("A30:B30"));
+        ws->merge(R("F7:G9"));
+        ws->setFillColorIndex(R("A10:E10"), 34);
+        ws->deleteRows(c.deleted);
+
+        const int g = c.totalRow;
+        EXPECT_EQ(ws->cell(g, 1).text, QStringLiteral("計")) << c.what;
+        EXPECT_EQ(ws->cell(g, 3).text, c.expectedSum) << c.what;
+        EXPECT_EQ(ws->cell(g, 4).text, c.deleted.contains(8) ? QStringLiteral("#REF!") : QStringLiteral("$C%1").arg(8 - int(std::count_if(c.deleted.begin(), c.deleted.end(), [](int d) { return d < 8; })))) << c.what;
+        for (int i = 0; i < c.survivors.size(); ++i) {
+            EXPECT_EQ(ws->cell(6 + i, 3).number, c.survivors[i]) << c.what;
+            EXPECT_EQ(ws->cell(6 + i, 4).text, QStringLiteral("$C%1*2").arg(6 + i)) << c.what;
+            EXPECT_EQ(ws->fillColorIndex(6 + i, 1), c.survivors[i] == 10 ? 34 : -1) << c.what;
+        }
+        QList<CellRange> merges = ws->merges();
+        EXPECT_TRUE(merges.contains((CellRange{g, 1, g, 2}))) << c.what;
+        // F7:G9 loses the deleted rows it held and moves up with the rows above it.
+        const int kept = int(std::count_if(c.deleted.begin(), c.deleted.end(), [](int d) { return d >= 7 && d <= 9; }));
+        const int above = int(std::count_if(c.deleted.begin(), c.deleted.end(), [](int d) { return d < 7; }));
+        if (kept == 3)
+            EXPECT_FALSE(std::any_of(merges.begin(), merges.end(), [](const CellRange &m) { return m.col1 == 6; })) << c.what;
+        else
+            EXPECT_TRUE(merges.contains((CellRange{7 - above, 6, 9 - above - kept, 7}))) << c.what;
+
+        // And the file says the same to another reader.
+        ASSERT_TRUE(wb->save().ok()) << c.what;
+        const QJsonObject s = sheetDump(book, 1);
+        EXPECT_EQ(s.value(QStringLiteral("cells")).toObject().value(QStringLiteral("C%1").arg(g)).toArray().at(1).toString(),
+                  QLatin1Char('=') + c.expectedSum) << c.what;
+        EXPECT_TRUE(s.value(QStringLiteral("merges")).toArray().contains(QStringLiteral("A%1:B%1").arg(g))) << c.what;
+    }
+}
+
+TEST(FormulaRefs, RewritingLeavesStringsNamesAndOtherSheetsAlone)
+{
+    const auto shift = [](const QString &f) {
+        return platform::xlsx::rewriteFormulaRefs(f, [](platform::xlsx::RefEnd &a, platform::xlsx::RefEnd *b) {
+            for (auto *e : {&a, b})
+                if (e && !e->rowAbsolute)
+                    e->row += 1;
+            return true;
+        });
+    };
+    EXPECT_EQ(shift(QStringLiteral("IF($DN30>=3600,INT($DN30/3600)&\"時間A1\",\"--秒\")")),
+              QStringLiteral("IF($DN31>=3600,INT($DN31/3600)&\"時間A1\",\"--秒\")"));
+    EXPECT_EQ(shift(QStringLiteral("SUM($C6:$C29)/LOG10(A1)")), QStringLiteral("SUM($C7:$C30)/LOG10(A2)"));
+    EXPECT_EQ(shift(QStringLiteral("'他のシート'!A1+Sheet2!B2:B3+C$4+C4")), QStringLiteral("'他のシート'!A1+Sheet2!B2:B3+C$4+C5"));
+    EXPECT_EQ(shift(QStringLiteral("TEXT(MOD($X30,60),\"00\")")), QStringLiteral("TEXT(MOD($X31,60),\"00\")"));
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(WorkbookTest, SaveInterruptedBeforeTheRenameLeavesTheOldBook)
+{
+    const QByteArray before = [&] {
+        QFile f(book);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    auto wb = openBook();
+    wb->sheet(1)->setInput(6, 3, QStringLiteral("99"));
+    QString temp;
+    Workbook::setBeforeRenameHook([&](const QString &t) {
+        temp = t;
+        return false;
+    });
+    EXPECT_FALSE(wb->save().ok());
+    Workbook::setBeforeRenameHook({});
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(QFileInfo(temp).dir() == QFileInfo(book).dir()) << "the temporary file lies beside the book";
+    auto old = openBook();
+    EXPECT_TRUE(old->sheet(1)->cell(6, 3).isEmpty());
+    // The save can be done again afterwards.
+    ASSERT_TRUE(wb->save().ok());
+    auto saved = openBook();
+    EXPECT_EQ(saved->sheet(1)->cell(6, 3).number, 99);
+}
+
+TEST_F(WorkbookTest, SaveUnderAnotherPathAndCloseWithoutSaving)
+{
+    auto wb = openBook();
+    wb->sheet(1)->setInput(6, 3, QStringLiteral("7"));
+    const QString other = dir.path() + QStringLiteral("/other.xlsx");
+    ASSERT_TRUE(wb->save(other).ok());
+    EXPECT_EQ(wb->path(), other);
+    wb->sheet(1)->setInput(6, 4, QStringLiteral("8"));
+    wb->close();
+    auto a = openBook(other);
+    EXPECT_EQ(a->sheet(1)->cell(6, 3).number, 7);
+    EXPECT_TRUE(a->sheet(1)->cell(6, 4).isEmpty());
+    auto b = openBook();
+    EXPECT_TRUE(b->sheet(1)->cell(6, 3).isEmpty());
+    EXPECT_FALSE(wb->save().ok()) << "a closed book is not saved";
+
+    auto c = openBook(other);
+    c->sheet(2)->setInput(6, 3, QStringLiteral("9"));
+    ASSERT_TRUE(c->close(true).ok());
+    EXPECT_EQ(openBook(other)->sheet(2)->cell(6, 3).number, 9);
+}
+
+TEST_F(WorkbookTest, BrokenInputIsReportedNotSaved)
+{
+    EXPECT_FALSE(Workbook::open(dir.path() + QStringLiteral("/missing.xlsx")).ok());
+    const QString notZip = dir.path() + QStringLiteral("/text.xlsx");
+    {
+        QFile f(notZip);
+        f.open(QIODevice::WriteOnly);
+        f.write("not a workbook");
+    }
+    EXPECT_FALSE(Workbook::open(notZip).ok());
+
+    // A book whose sheet part is not XML: the sheet reports it and the book refuses to save.
+    const QString broken = dir.path() + QStringLiteral("/broken.xlsx");
+    copyWithParts(book, broken, [](const QString &name, QByteArray data) {
+        return name == QLatin1String("xl/worksheets/sheet2.xml") ? QByteArray("<worksheet><sheetData><row r=\"2\"><c r=\"A1\"") : data;
+    });
+    auto wb = openBook(broken);
+    ASSERT_TRUE(wb);
+    EXPECT_TRUE(wb->sheet(1)->load().ok());
+    EXPECT_FALSE(wb->sheet(2)->load().ok());
+    EXPECT_FALSE(wb->save().ok());
+}
+
+// Books last saved by a spreadsheet program carry shared formulas, cached results and a
+// calculation chain: formulas are expanded, results dropped, the chain removed.
+TEST_F(WorkbookTest, BooksFromASpreadsheetProgramAreTakenAsTheyCome)
+{
+    const QString fromExcel = dir.path() + QStringLiteral("/excel.xlsx");
+    copyWithParts(book, fromExcel, [](const QString &name, QByteArray data) {
+        if (name == QLatin1String("xl/worksheets/sheet1.xml"))
+            data.replace("</sheetData>",
+                         "<row r=\"10\"><c r=\"C10\"><v>1</v></c><c r=\"D10\"><f t=\"shared\" ref=\"D10:D12\" si=\"0\">$C10*2+C$9</f><v>2</v></c></row>"
+                         "<row r=\"11\" ht=\"30\" customHeight=\"1\"><c r=\"C11\"><v>3</v></c><c r=\"D11\"><f t=\"shared\" si=\"0\"/><v>6</v></c></row>"
+                         "<row r=\"12\"><c r=\"C12\" t=\"str\"><f>\"a\"&amp;\"b\"</f><v>ab</v></c><c r=\"D12\"><f t=\"shared\" si=\"0\"/><v>0</v></c></row></sheetData>");
+        else if (name == QLatin1String("[Content_Types].xml"))
+            data.replace("</Types>", "<Override PartName=\"/xl/calcChain.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml\"/></Types>");
+        else if (name == QLatin1String("xl/_rels/workbook.xml.rels"))
+            data.replace("</Relationships>", "<Relationship Id=\"rIdCalc\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain\" Target=\"calcChain.xml\"/></Relationships>");
+        return data;
+    });
+    {
+        // The chain part itself, appended.
+        QuaZip z(fromExcel);
+        ASSERT_TRUE(z.open(QuaZip::mdAdd));
+        QuaZipFile f(&z);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/calcChain.xml"))));
+        f.write("<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c r=\"D10\" i=\"1\"/></calcChain>");
+    }
+    auto wb = openBook(fromExcel);
+    auto *ws = wb->sheet(1);
+    EXPECT_EQ(ws->cell(11, 4), CellValue::formula(QStringLiteral("$C11*2+C$9")));
+    EXPECT_EQ(ws->cell(12, 4), CellValue::formula(QStringLiteral("$C12*2+C$9")));
+    EXPECT_EQ(ws->cell(12, 3), CellValue::formula(QStringLiteral("\"a\"&\"b\"")));
+    ws->deleteRows({10});
+    EXPECT_EQ(ws->cell(10, 4), CellValue::formula(QStringLiteral("$C10*2+C$9")));
+    ASSERT_TRUE(wb->save().ok());
+    QuaZip z(fromExcel);
+    ASSERT_TRUE(z.open(QuaZip::mdUnzip));
+    EXPECT_FALSE(z.getFileNameList().contains(QStringLiteral("xl/calcChain.xml")));
+    EXPECT_FALSE(entryOf(fromExcel, QStringLiteral("[Content_Types].xml")).contains("calcChain"));
+    EXPECT_FALSE(entryOf(fromExcel, QStringLiteral("xl/_rels/workbook.xml.rels")).contains("calcChain"));
+    const QByteArray sheet = entryOf(fromExcel, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(sheet.contains("<row r=\"10\" ht=\"30\" customHeight=\"1\">")) << "row formats move up with their row";
+    EXPECT_FALSE(sheet.contains("<v>6</v>"));
+    const QJsonObject cells = sheetDump(fromExcel, 0).value(QStringLiteral("cells")).toObject();
+    EXPECT_EQ(cells.value(QStringLiteral("D11")).toArray().at(1).toString(), QStringLiteral("=$C11*2+C$9"));
+}
+
+// Two runs of a journal as the tally builder makes them, read back by openpyxl.
+TEST_F(WorkbookTest, AJournalGrowsOverTwoRuns)
+{
+    const QString path = dir.path() + QStringLiteral("/時集計(回線別).xlsx");
+    ASSERT_TRUE(QFile::copy(templatePath(QStringLiteral("HourLine.xlsx")), path));
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const int f0 = 6;
+    // One run: the period rows where "計" stood, a total row below, sort, repeated period folded.
+    auto run = [&](const QStringList &hours) {
+        auto wb = openBook(path);
+        auto *ws = wb->sheet(1);
+        const auto column = ws->values(CellRange{1, 1, ws->lastUsedRow(), 1});
+        int f = 0;
+        for (int r = 1; r <= column.rows && !f; ++r)
+            if (column.at(r, 1).text == QStringLiteral("計"))
+                f = r;
+        ASSERT_GT(f, 0);
+        const int n = int(hours.size()), g = f + n;
+        ws->setHorizontalAlignment(CellRange::cell(f, 1), HorizontalAlignment::General);
+        ws->unmerge(CellRange::cell(f, 1));
+        if (f0 < f) {
+            platform::ValueGrid zeros(f - f0, 1);
+            for (auto &v : zeros.cells)
+                v = 0;
+            ws->setValues(CellRange{f0, 112, f - 1, 112}, zeros);
+        }
+        platform::ValueGrid rows(n + 1, 118);
+        for (int i = 1; i <= n; ++i) {
+            rows.at(i, 1) = QStringLiteral("'2026年01月05日(月)");
+            rows.at(i, 2) = hours[i - 1];
+            rows.at(i, 14) = 4.0;
+            rows.at(i, 15) = 1.0;
+            rows.at(i, 16) = QStringLiteral("=$O%1/$N%1").arg(f + i - 1);
+            rows.at(i, 112) = 1.0;
+        }
+        rows.at(n + 1, 1) = QStringLiteral("計");
+        rows.at(n + 1, 14) = QStringLiteral("=SUM($N%1:$N%2)").arg(f0).arg(g - 1);
+        rows.at(n + 1, 16) = QStringLiteral("=IF(SUM($N%1:$N%2)<>0,SUM($O%1:$O%2)/SUM($N%1:$N%2),\"--.-%\")").arg(f0).arg(g - 1);
+        ws->setValues(CellRange{f, 1, g, 118}, rows);
+        ws->setHorizontalAlignment(CellRange{g, 1, g, 2}, HorizontalAlignment::Center);
+        ws->merge(CellRange{g, 1, g, 2});
+        ASSERT_TRUE(ws->setColumnsHidden(QStringLiteral("C:C,K:K,M:M"), true).ok());
+        ASSERT_TRUE(ws->setColumnsHidden(QStringLiteral("N:N,O:R"), false).ok());
+        ws->clearRowFill(f0, f);
+        for (auto edge : {BorderEdge::Left, BorderEdge::Top, BorderEdge::Bottom, BorderEdge::Right, BorderEdge::InsideVertical,
+                          BorderEdge::InsideHorizontal})
+            ws->setBorder(CellRange{f, 1, g, 5}, edge, BorderLine::Thin);
+        ws->setBorder(CellRange{g, 1, g, 5}, BorderEdge::Top, BorderLine::Double);
+        ws->sortRows(CellRange{f0, 1, g - 1, 118}, 1, 2);
+        // A period written again sits next to its old row: fold it into the first and delete the rest.
+        QList<int> repeated;
+        for (int r = f0 + 1; r < g; ++r)
+            if (ws->cell(r, 2) == ws->cell(r - 1, 2)) {
+                ws->setCell(r - 1, 15, CellValue::number_(ws->cell(r - 1, 15).number + ws->cell(r, 15).number));
+                ws->setCell(r - 1, 112, CellValue::number_(1));
+                repeated << r;
+            }
+        ws->deleteRows(repeated);
+        const int last = g - int(repeated.size());
+        for (int r = f0; r < last; ++r)
+            if (ws->cell(r, 112).number == 1)
+                ws->setFillColorIndex(CellRange{r, 1, r, 5}, 34);
+        ASSERT_TRUE(wb->save().ok());
+    };
+    run({QStringLiteral("10時00分～11時00分"), QStringLiteral("09時00分～10時00分")});
+    run({QStringLiteral("11時00分～12時00分"), QStringLiteral("10時00分～11時00分")});
+
+    // Rows 6-8: 09, 10 (folded, 2 calls) and 11; the total in row 9.
+    const QJsonObject s = sheetDump(path, 0);
+    const QJsonObject cells = s.value(QStringLiteral("cells")).toObject();
+    auto text = [&](const char *cell) { return cells.value(QLatin1String(cell)).toArray().at(1).toVariant().toString(); };
+    EXPECT_EQ(text("B6"), QStringLiteral("09時00分～10時00分"));
+    EXPECT_EQ(text("B7"), QStringLiteral("10時00分～11時00分"));
+    EXPECT_EQ(text("O7"), QStringLiteral("2"));
+    EXPECT_EQ(text("B8"), QStringLiteral("11時00分～12時00分"));
+    EXPECT_EQ(text("A9"), QStringLiteral("計"));
+    EXPECT_EQ(text("P6"), QStringLiteral("=$O6/$N6"));
+    EXPECT_EQ(text("P8"), QStringLiteral("=$O8/$N8"));
+    EXPECT_EQ(text("N9"), QStringLiteral("=SUM($N6:$N8)"));
+    EXPECT_EQ(text("P9"), QStringLiteral("=IF(SUM($N6:$N8)<>0,SUM($O6:$O8)/SUM($N6:$N8),\"--.-%\")"));
+    EXPECT_FALSE(cells.contains(QStringLiteral("A10")));
+    QStringList merges;
+    for (const auto m : s.value(QStringLiteral("merges")).toArray())
+        if (QRegularExpression(QStringLiteral("^A\\d+:B\\d+$")).match(m.toString()).hasMatch())
+            merges << m.toString();
+    EXPECT_EQ(merges, QStringList{QStringLiteral("A9:B9")});
+    const QJsonObject fills = s.value(QStringLiteral("fills")).toObject();
+    EXPECT_FALSE(fills.contains(QStringLiteral("A6"))) << "the first run's own row is no longer highlighted";
+    EXPECT_EQ(fills.value(QStringLiteral("E7")).toInt(), 34);
+    EXPECT_EQ(fills.value(QStringLiteral("A8")).toInt(), 34);
+    EXPECT_FALSE(fills.contains(QStringLiteral("A9")));
+    EXPECT_EQ(s.value(QStringLiteral("colfmt")).toObject().value(QStringLiteral("P")).toString(), QStringLiteral("0.0%"));
+    QStringList hidden;
+    for (const auto v : s.value(QStringLiteral("hidden")).toArray())
+        hidden << v.toString();
+    EXPECT_EQ(hidden.join(u','), QStringLiteral("C,K,M,DH,DI,DJ,DK,DL,DM,DN"));
+}
+
+} // namespace

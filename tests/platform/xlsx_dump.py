@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""Independent reader for the workbook tests: opens books with openpyxl and prints, as JSON,
+what the tests compare (sheet names and states, cell values and formulas, merges, hidden
+columns, column number formats, fills and borders of written cells).
+
+    xlsx_dump.py BOOK... [--no-cells]
+"""
+import json
+import sys
+
+from openpyxl import load_workbook
+from openpyxl.utils import get_column_letter
+
+
+def dump(path, cells):
+    wb = load_workbook(path)
+    out = {"calc_full": bool(wb.calculation.fullCalcOnLoad), "sheets": []}
+    for ws in wb.worksheets:
+        s = {"name": ws.title, "state": ws.sheet_state,
+             "merges": sorted(str(r) for r in ws.merged_cells.ranges)}
+        hidden, fmts = [], {}
+        for key, dim in ws.column_dimensions.items():
+            lo, hi = dim.min or 0, dim.max or 0
+            for c in range(lo, hi + 1):
+                if dim.hidden:
+                    hidden.append(get_column_letter(c))
+                if dim.number_format and dim.number_format != "General":
+                    fmts[get_column_letter(c)] = dim.number_format
+        s["hidden"] = sorted(set(hidden), key=lambda x: (len(x), x))
+        s["colfmt"] = fmts
+        if cells:
+            vals, fills, borders = {}, {}, {}
+            for row in ws.iter_rows():
+                for c in row:
+                    if c.value is not None:
+                        vals[c.coordinate] = [c.data_type, c.value if isinstance(c.value, (int, float, str)) else str(c.value)]
+                    if c.fill is not None and c.fill.fill_type == "solid" and c.fill.fgColor.type == "indexed":
+                        fills[c.coordinate] = c.fill.fgColor.indexed
+                    b = c.border
+                    sides = [b.left.style or "", b.right.style or "", b.top.style or "", b.bottom.style or ""]
+                    if any(sides):
+                        borders[c.coordinate] = sides
+            s["cells"], s["fills"], s["borders"] = vals, fills, borders
+        out["sheets"].append(s)
+    return out
+
+
+def main():
+    cells = "--no-cells" not in sys.argv
+    books = [a for a in sys.argv[1:] if not a.startswith("--")]
+    print(json.dumps({p: dump(p, cells) for p in books}, ensure_ascii=False))
+
+
+if __name__ == "__main__":
+    main()
