@@ -16,6 +16,7 @@ Screen::Screen(const QString &name, QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
     setPalette(pal);
     setAutoFillBackground(true);
+    gsbRegisterLoadedForm(this);
 }
 
 Screen::~Screen() = default;
