@@ -1,5 +1,6 @@
 #include "shell/Screen.h"
 
+#include "common/mdlWindow.h"
 #include "shell/frmStandIn.h"
 
 #include <QApplication>

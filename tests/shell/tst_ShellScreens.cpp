@@ -70,6 +70,7 @@ private slots:
     void saveAndReopenIvd();
     void fileThatIsNotRegistrationData();
     void failedSaveKeepsEarlierFile();
+    void saveAddsExtensionKeepsModeCleansLeftovers();
     void newDataStopsWhenWorkDbCannotBeMade();
     void loginRightsGating_data();
     void loginRightsGating();
@@ -321,6 +322,39 @@ void tst_ShellScreens::failedSaveKeepsEarlierFile()
     QCOMPARE(leftovers.entryList(), QStringList{"abc.ivd"});
     auto db = platform::Database::open(target, testsupport::testDbPassword());
     QCOMPARE(db->scalar("SELECT fldOutouUse FROM tblModeUse").toInt(), 0);
+}
+
+void tst_ShellScreens::saveAddsExtensionKeepsModeCleansLeftovers()
+{
+    ShellFixture f;
+    QTemporaryDir out;
+    const QString typed = out.path() + QStringLiteral("/東京テスト1");
+    const QString saved = typed + QStringLiteral(".ivd");
+    setSaveIvdPicker([&](QWidget *, const QString &, const QString &) { return typed; });
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    auto *menu = qobject_cast<frmEditMenu *>(f.frame->currentScreen());
+    QVERIFY(menu->mfnfSaveIvdFile());
+    QVERIFY(QFile::exists(saved));
+    QVERIFY(!QFile::exists(typed));
+    QCOMPARE(f.find<QLabel>("lblFileName")->text(), QStringLiteral("東京テスト1"));
+
+    // A save cut short by a crash left its copy and journal; the next save clears them away and the
+    // file keeps the permissions it was given.
+    QVERIFY(QFile::setPermissions(saved, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    for (const char *left : {"/.東京テスト1.ivd.Ab3dEf", "/.東京テスト1.ivd.Ab3dEf-journal"}) {
+        QFile l(out.path() + QString::fromUtf8(left));
+        QVERIFY(l.open(QIODevice::WriteOnly));
+    }
+    QFile other(out.path() + QStringLiteral("/.other.ivd.Ab3dEf")); // another file's: left alone
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    QVERIFY(menu->mfnfSaveIvdFile());
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(saved).permissions() & modeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir dir(out.path(), {}, QDir::Name, QDir::Files | QDir::Hidden);
+    QCOMPARE(dir.entryList(), (QStringList{".other.ivd.Ab3dEf", "東京テスト1.ivd"}));
 }
 
 void tst_ShellScreens::newDataStopsWhenWorkDbCannotBeMade()
