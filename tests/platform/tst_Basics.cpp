@@ -156,8 +156,17 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstLetsGo)
     EXPECT_TRUE(held);
     first.reset();
     EXPECT_FALSE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
-    EXPECT_TRUE(platform::InstanceLock::pathFor(QStringLiteral("Global\\../x")).startsWith(app.path() + "/."));
-    EXPECT_FALSE(platform::InstanceLock::pathFor(QStringLiteral("Global\\../x")).contains("/../"));
+    // The name does not depend on the program folder: a copy in another folder meets the same lock.
+    auto again = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"));
+    ASSERT_TRUE(again);
+    testsupport::TempAppDir other(false);
+    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+    // A very long name still makes a lock of its own.
+    const QString longName = QStringLiteral("Global\\") + QString(300, QChar(0x3042));
+    auto longLock = platform::InstanceLock::acquire(longName);
+    ASSERT_TRUE(longLock);
+    EXPECT_TRUE(platform::InstanceLock::isHeld(longName));
+    EXPECT_FALSE(platform::InstanceLock::isHeld(longName + QStringLiteral("x")));
 }
 
 TEST(MsgBox, ResponderAnswersInTurnAndDefaultsFollowTheStyle)
