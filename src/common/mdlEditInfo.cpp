@@ -33,9 +33,16 @@ bool writeSpareString(platform::Database &db, int item, const QString &value)
     const bool ok = db.execute(QStringLiteral("UPDATE tblSpare SET fldString = ? WHERE rowid = "
                                               "(SELECT rowid FROM tblSpare WHERE fldItemNo = ? ORDER BY rowid LIMIT 1)"),
                                {value, item});
-    if (!ok)
+    if (!ok) {
         qCWarning(lcEditInfo) << "tblSpare item" << item << "not written in" << db.path() << db.lastError();
-    return ok;
+        return false;
+    }
+    // A missing row is a failure too: the caller would otherwise save a file without its name.
+    if (db.changes() != 1) {
+        qCWarning(lcEditInfo) << "tblSpare item" << item << "has no row in" << db.path();
+        return false;
+    }
+    return true;
 }
 
 // The major version digit of a data version text; -1 when the text does not start with a digit.
@@ -65,14 +72,20 @@ bool gfnfLoadEditInfo(QString &sFileName, QString &sIVRName, QString &sUpdateTim
     return true;
 }
 
-void gsbSaveEditInfo(const QString &sFileName, const QString &sIVRName, const QString &sUpdateTime)
+bool gsbSaveEditInfo(const QString &sFileName, const QString &sIVRName, const QString &sUpdateTime)
 {
     DbHandle db;
     gsbOpenDB(db, gsWorkDatPath);
-    writeSpareString(*db, EDITINFO_PC_FILE_NAME, sFileName);
-    writeSpareString(*db, EDITINFO_UPDATE_TIME, sUpdateTime);
-    writeSpareString(*db, EDITINFO_IVR_NAME, sIVRName);
+    // All three or none.
+    bool ok = db->beginTransaction();
+    ok = ok && writeSpareString(*db, EDITINFO_PC_FILE_NAME, sFileName);
+    ok = ok && writeSpareString(*db, EDITINFO_UPDATE_TIME, sUpdateTime);
+    ok = ok && writeSpareString(*db, EDITINFO_IVR_NAME, sIVRName);
+    ok = ok && db->commit();
+    if (!ok)
+        db->rollback();
     gsbCloseDB(db);
+    return ok;
 }
 
 void gsbGetFileIVRName(const QString &sDBPath, QString &sIVRName)
@@ -86,12 +99,13 @@ void gsbGetFileIVRName(const QString &sDBPath, QString &sIVRName)
     gsbCloseDB(db);
 }
 
-void gsbSetFileIVRName(const QString &sDBPath, const QString &sIVRName)
+bool gsbSetFileIVRName(const QString &sDBPath, const QString &sIVRName)
 {
     DbHandle db;
     gsbOpenDB(db, sDBPath);
-    writeSpareString(*db, EDITINFO_IVR_NAME, sIVRName);
+    const bool ok = writeSpareString(*db, EDITINFO_IVR_NAME, sIVRName);
     gsbCloseDB(db);
+    return ok;
 }
 
 QString gfnsGetDataVersion(const QString &sDBPath)

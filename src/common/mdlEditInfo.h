@@ -12,10 +12,11 @@ enum EditInfoItem : int {
 
 // Edit information of the working data Work.dat; false after the error box when it cannot be opened.
 bool gfnfLoadEditInfo(QString &sFileName, QString &sIVRName, QString &sUpdateTime);
-void gsbSaveEditInfo(const QString &sFileName, const QString &sIVRName, const QString &sUpdateTime);
+// False when any of the three rows could not be written (then none is).
+[[nodiscard]] bool gsbSaveEditInfo(const QString &sFileName, const QString &sIVRName, const QString &sUpdateTime);
 // Device-side name of any data file; failures leave the name or the file as it was.
 void gsbGetFileIVRName(const QString &sDBPath, QString &sIVRName);
-void gsbSetFileIVRName(const QString &sDBPath, const QString &sIVRName);
+[[nodiscard]] bool gsbSetFileIVRName(const QString &sDBPath, const QString &sIVRName);
 
 QString gfnsGetDataVersion(const QString &sDBPath);
 // False (after the data-version message) when the file's major version is newer than this program.

@@ -13,8 +13,10 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QUrl>
+#include <QValidator>
 #include <QWheelEvent>
 
 void gsbDraw3DBorder(QPainter &p, int left, int top, int right, int bottom)
@@ -51,9 +53,10 @@ class WheelHook final : public QObject {
 public:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!m_busy && event->type() == QEvent::Wheel) {
+        // Horizontal scrolling (tilt wheels, touch pads) is not forwarded: it is not a line step.
+        if (!m_busy && event->type() == QEvent::Wheel && static_cast<QWheelEvent *>(event)->angleDelta().y() != 0) {
             m_busy = true;
-            const bool forward = static_cast<QWheelEvent *>(event)->angleDelta().y() >= 0;
+            const bool forward = static_cast<QWheelEvent *>(event)->angleDelta().y() > 0;
             QPointer<QWidget> target = m_target;
             // Posted: the grid scrolls when it next handles its events.
             QMetaObject::invokeMethod(
@@ -112,25 +115,51 @@ void gsbUnhookWheel()
     mfWheelHooked = false;
 }
 
+namespace {
+
+// Refuses any edit that would take the text past the byte limit, so a key or a paste that does
+// not fit leaves the text as it was (never cut at its tail). Chains to a validator already set.
+class ByteLimitValidator final : public QValidator {
+public:
+    ByteLimitValidator(int limit, const QValidator *inner, QObject *parent) : QValidator(parent), m_limit(limit), m_inner(inner) {}
+    void setLimit(int limit) { m_limit = limit; }
+    void setCurrent(const QString &text) { m_current = platform::cp932::byteLength(text); }
+    State validate(QString &input, int &pos) const override
+    {
+        State s = m_inner ? m_inner->validate(input, pos) : Acceptable;
+        // A text the program set past the limit may still be shortened.
+        const int bytes = platform::cp932::byteLength(input);
+        if (s != Invalid && m_limit > 0 && bytes > m_limit && bytes > m_current)
+            s = Invalid;
+        return s;
+    }
+    void fixup(QString &input) const override
+    {
+        if (m_inner)
+            m_inner->fixup(input);
+    }
+
+private:
+    int m_limit;
+    int m_current = 0; // bytes of the box's text as it stands
+    QPointer<const QValidator> m_inner;
+};
+
+} // namespace
+
 void gsbLimitText(QLineEdit *hWnd, int lChars)
 {
     if (!hWnd)
         return;
-    hWnd->setProperty("rudLimitBytes", lChars);
-    if (hWnd->property("rudLimitHooked").toBool())
+    // Text set by the program is left alone: QLineEdit validates only what the user types or pastes.
+    if (auto *v = const_cast<ByteLimitValidator *>(dynamic_cast<const ByteLimitValidator *>(hWnd->validator()))) {
+        v->setLimit(lChars);
         return;
-    hWnd->setProperty("rudLimitHooked", true);
-    // What the user types or pastes is cut at the limit; text set by the program is left alone.
-    QObject::connect(hWnd, &QLineEdit::textEdited, hWnd, [hWnd](const QString &text) {
-        const int limit = hWnd->property("rudLimitBytes").toInt();
-        if (limit <= 0 || platform::cp932::byteLength(text) <= limit)
-            return;
-        const int cursor = hWnd->cursorPosition();
-        const QString cut = platform::cp932::cut(text, limit);
-        hWnd->setText(cut);
-        hWnd->setCursorPosition(std::min(cursor, int(cut.size())));
-        QApplication::beep();
-    });
+    }
+    auto *v = new ByteLimitValidator(lChars, hWnd->validator(), hWnd);
+    v->setCurrent(hWnd->text());
+    QObject::connect(hWnd, &QLineEdit::textChanged, v, &ByteLimitValidator::setCurrent);
+    hWnd->setValidator(v);
 }
 
 void setShellOpenHandler(std::function<bool(const QUrl &)> handler) { shellHandler() = std::move(handler); }
@@ -159,10 +188,29 @@ void gsbSetTopMost(QWidget *hWnd)
 
 qint16 gfniGetVScrollWidth() { return qint16(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 15); }
 
+namespace {
+QSet<const QWidget *> &loadedForms()
+{
+    static QSet<const QWidget *> forms;
+    return forms;
+}
+} // namespace
+
+void gsbRegisterLoadedForm(QWidget *frm)
+{
+    if (!frm || loadedForms().contains(frm))
+        return;
+    loadedForms().insert(frm);
+    // Only the address is kept: it is removed before the object is gone.
+    QObject::connect(frm, &QObject::destroyed, [frm] { loadedForms().remove(frm); });
+}
+
 bool gfnfIsFormLoaded(const QWidget *frm)
 {
     if (!frm)
         return false;
+    if (loadedForms().contains(frm))
+        return true;
     for (const QWidget *w : QApplication::topLevelWidgets())
         if (w == frm)
             return true;

@@ -17,7 +17,9 @@ void gsbDraw3DBorder(QPainter &painter, int left, int top, int right, int bottom
 void gsbHookWheel(QWidget *hWndSource, QWidget *hWndTarget);
 void gsbUnhookWheel();
 
-// Limits what the user may type into an edit box to lChars bytes of code page 932.
+// Limits what the user may type into an edit box to lChars bytes of code page 932: a key or paste
+// that would go past the limit is refused whole. Works through the box's validator (one set before
+// is kept and asked first); a validator set afterwards replaces the limit.
 void gsbLimitText(QLineEdit *hWnd, int lChars);
 
 // Opens a file or folder with the desktop's default handler; the outcome is not looked at.
@@ -28,8 +30,10 @@ void setShellOpenHandler(std::function<bool(const QUrl &)> handler);
 void gsbSetTopMost(QWidget *hWnd);
 // Vertical scroll bar width in twips.
 qint16 gfniGetVScrollWidth();
-// Whether that very window is among the program's loaded windows.
+// Whether that very window is among the program's loaded windows: a top-level window, or a screen
+// registered with gsbRegisterLoadedForm (screens shown inside the frame window) and not yet destroyed.
 bool gfnfIsFormLoaded(const QWidget *frm);
+void gsbRegisterLoadedForm(QWidget *frm);
 
 // Puts a numeric edit box back inside min-max (gfnsLimitNumText) when its text lies outside: the
 // corrected text is selected and, with beep, the beep sounds.

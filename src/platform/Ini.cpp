@@ -16,6 +16,8 @@ namespace platform::ini {
 
 namespace {
 
+const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
+
 QStringList readLines(const QString &filePath, bool *exists = nullptr)
 {
     QFile f(filePath);
@@ -26,12 +28,17 @@ QStringList readLines(const QString &filePath, bool *exists = nullptr)
     }
     if (exists)
         *exists = true;
-    // Our own files are UTF-8; files written on the original platform (IVRList.ini) are code page 932.
+    // A file this program wrote starts with the UTF-8 mark; any other file is code page 932 (as on
+    // the original platform). Guessing from the bytes would misread code page 932 text such as
+    // half-width katakana pairs that also happen to be valid UTF-8.
     const QByteArray bytes = f.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
+    QString text;
+    if (bytes.startsWith(kUtf8Mark)) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes.mid(3));
+    } else {
         text = cp932::decode(bytes);
+    }
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
@@ -182,7 +189,7 @@ bool write(const QString &filePath, const QString &section, const QString &key, 
     QSaveFile out(filePath);
     if (!out.open(QIODevice::WriteOnly))
         return false;
-    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    out.write(kUtf8Mark + (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     return out.commit();
 }
 

@@ -1,45 +1,61 @@
 #include "platform/InstanceLock.h"
 
-#include "platform/AppPath.h"
-
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <QFile>
+#include <QCryptographicHash>
 
 namespace platform {
 
-QString InstanceLock::pathFor(const QString &name)
+QByteArray InstanceLock::socketName(const QString &name)
 {
     QString base = name;
     if (base.startsWith(QLatin1String("Global\\"), Qt::CaseInsensitive))
         base = base.mid(7);
-    QString safe;
-    for (QChar c : base)
-        safe += (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20) ? QLatin1Char('_') : c;
-    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
-        safe = QStringLiteral("_");
-    return appFile(QStringLiteral(".") + safe + QStringLiteral(".lock"));
+    QByteArray scope = qgetenv("RUD9286_LOCK_SCOPE");
+    if (scope.isEmpty())
+        scope = "RUD-9286";
+    QByteArray full = scope + '/' + base.toUtf8();
+    // sun_path holds 107 bytes after the leading NUL; a longer name is shortened by its hash.
+    if (full.size() > 100)
+        full = full.left(60) + '#' + QCryptographicHash::hash(full, QCryptographicHash::Sha256).toHex().left(32);
+    return full;
 }
 
-static int openLockFile(const QString &path)
+namespace {
+
+// Bound socket holding the name, or -1 (errno EADDRINUSE when another process holds it).
+int bindName(const QByteArray &name)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.constData(), size_t(name.size()));
+    const socklen_t len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), len) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    return fd;
 }
+
+} // namespace
 
 std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &name, bool *alreadyHeld)
 {
     if (alreadyHeld)
         *alreadyHeld = false;
-    const int fd = openLockFile(pathFor(name));
-    if (fd < 0)
-        return nullptr;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int fd = bindName(socketName(name));
+    if (fd < 0) {
         if (alreadyHeld)
-            *alreadyHeld = (errno == EWOULDBLOCK);
-        ::close(fd);
+            *alreadyHeld = (errno == EADDRINUSE);
         return nullptr;
     }
     return std::unique_ptr<InstanceLock>(new InstanceLock(fd));
@@ -47,20 +63,14 @@ std::unique_ptr<InstanceLock> InstanceLock::acquire(const QString &name, bool *a
 
 bool InstanceLock::isHeld(const QString &name)
 {
-    const int fd = ::open(QFile::encodeName(pathFor(name)).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    const int fd = bindName(socketName(name));
+    if (fd >= 0) {
+        ::close(fd);
         return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    if (!held)
-        ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return held;
+    }
+    return errno == EADDRINUSE;
 }
 
-InstanceLock::~InstanceLock()
-{
-    ::flock(m_fd, LOCK_UN);
-    ::close(m_fd);
-}
+InstanceLock::~InstanceLock() { ::close(m_fd); }
 
 } // namespace platform

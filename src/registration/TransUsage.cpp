@@ -60,6 +60,14 @@ struct Cleaner {
             bool c12 = r.at(4).toInt() != 0;
             bool c23 = r.at(5).toInt() != 0 && c12;
             bool f1 = true;
+            // Only a called slot holds a use: these are the uses this row holds now.
+            QVector<int> held;
+            if (t1 != n && isListNumber(t1))
+                held << t1;
+            if (c12 && t2 != n && isListNumber(t2))
+                held << t2;
+            if (c23 && t3 != n && isListNumber(t3))
+                held << t3;
             if (t1 == n)
                 t1 = kNone;
             if (t2 == n)
@@ -91,9 +99,7 @@ struct Cleaner {
                      {t1, t2, t3, c12 ? kTrue : 0, c23 ? kTrue : 0, rowid});
                 continue;
             }
-            for (int t : {t1, t2, t3})
-                if (isListNumber(t))
-                    dropped << t;
+            dropped << held;
             QString sets = QStringLiteral("fldTransNo1 = 255, fldTransNo2 = 255, fldTransNo3 = 255, fldCall1To2 = 0, fldCall2To3 = 0, "
                                           "fldUse = 0, fldCallCh = 0, fldArrivalCh = 0");
             if (table == QLatin1String("tblTransInfo")) {
@@ -174,9 +180,8 @@ struct Cleaner {
         }
         const bool counts = (num[0] != kNone && use[0]) || (num[1] != kNone && use[1]) || (num[2] != kNone && use[2]);
         if (!counts) {
+            // Nothing left counts, so what is dropped held no use: nothing to release.
             for (int i = 0; i < 3; ++i) {
-                if (isListNumber(num[i]))
-                    dropped << num[i];
                 num[i] = kNone;
                 use[i] = false;
             }

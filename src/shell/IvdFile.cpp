@@ -4,7 +4,9 @@
 #include "platform/Database.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -21,9 +23,33 @@ std::function<bool(const QString &)> &beforeRename()
 
 void setBeforeRenameHook(std::function<bool(const QString &)> hook) { beforeRename() = std::move(hook); }
 
+namespace {
+
+// Temporary copies (and their journals) that a save cut short by a crash left beside the target:
+// "." + file name + "." + six characters, optionally followed by "-journal".
+void removeLeftovers(const QFileInfo &fi)
+{
+    const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".");
+    const QDir dir = fi.absoluteDir();
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!name.startsWith(prefix))
+            continue;
+        QString rest = name.mid(prefix.size());
+        if (rest.endsWith(QStringLiteral("-journal")))
+            rest.chop(8);
+        if (rest.size() == 6)
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+} // namespace
+
 bool writeCompactedCopy(const QString &workPath, const QString &target, QString *error)
 {
     const QFileInfo fi(target);
+    removeLeftovers(fi);
+    struct stat old {};
+    const bool replacing = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     QString temp;
     {
         // Reserve a unique name beside the target; the compaction writes a new file there.
@@ -38,6 +64,11 @@ bool writeCompactedCopy(const QString &workPath, const QString &target, QString 
     QFile::remove(temp);
     QString why;
     bool ok = platform::Database::compact(workPath, temp, gfnsDbPassword(), &why);
+    // The saved file keeps the permissions of the one it replaces.
+    if (ok && replacing && ::chmod(QFile::encodeName(temp).constData(), old.st_mode & 07777) != 0) {
+        ok = false;
+        why = QStringLiteral("chmod failed");
+    }
     if (ok && beforeRename() && !beforeRename()(temp)) {
         ok = false;
         why = QStringLiteral("interrupted");
@@ -48,6 +79,7 @@ bool writeCompactedCopy(const QString &workPath, const QString &target, QString 
     }
     if (!ok) {
         QFile::remove(temp);
+        QFile::remove(temp + QStringLiteral("-journal"));
         if (error)
             *error = why;
     }

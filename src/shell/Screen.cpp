@@ -1,5 +1,6 @@
 #include "shell/Screen.h"
 
+#include "common/mdlWindow.h"
 #include "shell/frmStandIn.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ Screen::Screen(const QString &name, QWidget *parent) : QWidget(parent)
     pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
     setPalette(pal);
     setAutoFillBackground(true);
+    gsbRegisterLoadedForm(this);
 }
 
 Screen::~Screen() = default;

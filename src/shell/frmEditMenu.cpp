@@ -406,6 +406,9 @@ bool frmEditMenu::mfnfSaveIvdFile()
         path = selectIvdFileToSave(this, QStringLiteral("保存するファイル名を入力して下さい"), folder + gsPCFileName);
         if (path.isEmpty())
             return false;
+        // A name typed without the extension would not be listed when opening.
+        if (!path.endsWith(QStringLiteral(".ivd"), Qt::CaseInsensitive))
+            path += QStringLiteral(".ivd");
         if (platform::cp932::byteLength(path) <= 256)
             break;
         gfniShowMsg(QStringLiteral("パスを含めて256文字を超えるファイル名は指定できません。"), 48);
@@ -417,9 +420,9 @@ bool frmEditMenu::mfnfSaveIvdFile()
         return false;
     }
     const QString name = title.left(title.size() - 4);
-    gsbSaveEditInfo(name, gsIVRFileName, gsLastUpdateTime);
     QString why;
-    if (!ivd::writeCompactedCopy(platform::appFile(QStringLiteral("Work.dat")), target.absoluteFilePath(), &why)) {
+    if (!gsbSaveEditInfo(name, gsIVRFileName, gsLastUpdateTime)
+        || !ivd::writeCompactedCopy(platform::appFile(QStringLiteral("Work.dat")), target.absoluteFilePath(), &why)) {
         qCWarning(lcEditMenu) << "save failed" << why;
         gfniShowMsg(QStringLiteral("保存できませんでした。"), 48);
         return false;

@@ -77,6 +77,8 @@ frmMDIParent::frmMDIParent()
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     m_client->setPalette(pal);
     lay->addWidget(m_client, 1);
+    // The shown screen stays centred whenever the client area changes size (menu bar, selector bar).
+    m_client->installEventFilter(this);
     setCentralWidget(central);
 
     m_status = new QStatusBar(this);
@@ -174,12 +176,14 @@ void frmMDIParent::refreshMenus()
     QMenuBar *bar = menuBar();
     bar->clear();
     const QList<QMenu *> menus = m_current ? m_current->screenMenus() : QList<QMenu *>();
-    if (menus.isEmpty()) {
-        bar->addMenu(m_menuDummy);
-        return;
-    }
-    for (QMenu *m : menus)
+    bool anyVisible = false;
+    for (QMenu *m : menus) {
         bar->addMenu(m);
+        anyVisible = anyVisible || m->menuAction()->isVisible();
+    }
+    // A bar without a visible menu would collapse and move the client area: the blank menu keeps it.
+    if (!anyVisible)
+        bar->addMenu(m_menuDummy);
 }
 
 void frmMDIParent::closeEvent(QCloseEvent *event)
@@ -196,6 +200,8 @@ void frmMDIParent::closeEvent(QCloseEvent *event)
 
 bool frmMDIParent::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_client && event->type() == QEvent::Resize && m_current)
+        centre(m_current);
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == m_status) {
             // Clearing the data-changed flag from here is a developer's shortcut only.

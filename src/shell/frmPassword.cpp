@@ -5,10 +5,13 @@
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
 #include "platform/QtMessageBoxes.h"
+#include "shell/Artwork.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QPointer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,9 +47,16 @@ frmPassword::~frmPassword() = default;
 
 void frmPassword::buildControls()
 {
-    platform::setTwipsGeometry(this, 0, 0, 9600, 6615);
+    // The caption banner sits above the controls of the 9600 x 6615 screen.
+    platform::setTwipsGeometry(this, 0, 0, 9600, 6615 + 720);
     setAutoFillBackground(true);
+    setWindowTitle(QStringLiteral("パスワード設定"));
     auto *root = new QVBoxLayout(this);
+    auto *title = new QLabel(this);
+    title->setObjectName(QStringLiteral("imgTitle"));
+    title->setFixedSize(platform::twips(9600) - 22, platform::twips(720));
+    title->setPixmap(artwork::banner(title->size(), windowTitle()));
+    root->addWidget(title);
 
     auto makeBox = [this](int i, QWidget *parent) {
         auto *t = new QLineEdit(parent);
@@ -56,6 +66,12 @@ void frmPassword::buildControls()
         t->setAttribute(Qt::WA_InputMethodEnabled, false);
         t->installEventFilter(this);
         m_txtPassword[i] = t;
+        // Masked, but the operator may look at what was typed before it is stored.
+        auto *show = new QCheckBox(QStringLiteral("表示"), parent);
+        show->setObjectName(QStringLiteral("chkShowPassword_%1").arg(i));
+        show->setToolTip(QStringLiteral("チェックしている間、入力中のパスワードを表示します。"));
+        connect(show, &QCheckBox::toggled, t, [t](bool on) { t->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
+        m_chkShow[i] = show;
         auto *c = new QCheckBox(QStringLiteral("削除"), parent);
         c->setObjectName(QStringLiteral("chkClearPassword_%1").arg(i));
         c->setToolTip(QStringLiteral("設定済みのパスワードを削除します。"));
@@ -70,6 +86,7 @@ void frmPassword::buildControls()
     makeBox(0, this);
     masterRow->addWidget(m_lblPassword[0]);
     masterRow->addWidget(m_txtPassword[0]);
+    masterRow->addWidget(m_chkShow[0]);
     masterRow->addWidget(m_chkClear[0]);
     masterRow->addStretch();
     root->addLayout(masterRow);
@@ -86,6 +103,7 @@ void frmPassword::buildControls()
         makeBox(idx, fra);
         row->addWidget(m_lblPassword[idx]);
         row->addWidget(m_txtPassword[idx]);
+        row->addWidget(m_chkShow[idx]);
         row->addWidget(m_chkClear[idx]);
         v->addLayout(row);
         auto *use = new QGroupBox(QStringLiteral("使用を許可する項目"), fra);
@@ -267,7 +285,8 @@ void frmPassword::applyGreyState()
     for (QWidget *w : {static_cast<QWidget *>(m_fraSystemUse), static_cast<QWidget *>(m_fraOperatorUse),
                        static_cast<QWidget *>(m_lblPassword[1]), static_cast<QWidget *>(m_lblPassword[2]),
                        static_cast<QWidget *>(m_txtPassword[1]), static_cast<QWidget *>(m_txtPassword[2]),
-                       static_cast<QWidget *>(m_chkClear[1]), static_cast<QWidget *>(m_chkClear[2])})
+                       static_cast<QWidget *>(m_chkClear[1]), static_cast<QWidget *>(m_chkClear[2]),
+                       static_cast<QWidget *>(m_chkShow[1]), static_cast<QWidget *>(m_chkShow[2])})
         w->setEnabled(master);
     m_lblPassword[0]->setEnabled(true);
     for (int col = 0; col < 2; ++col)
@@ -333,6 +352,9 @@ void frmPassword::cmdOKClick()
     // Nothing is written before the operator confirms.
     if (gfniShowMsg(text, 49) != 1)
         return;
+    // A mistyped new master password would lock everyone out: it is typed twice.
+    if (typed(0) && !confirmNewMaster())
+        return;
     const QString master = m_txtPassword[0]->text();
     if (typed(0))
         PasswordStore::saveRow(PW_MASTER, &master, false, nullptr);
@@ -345,6 +367,43 @@ void frmPassword::cmdOKClick()
     if (!greyed)
         gfMasterLogin = true;
     backToTop();
+}
+
+bool frmPassword::confirmNewMaster()
+{
+    QDialog dlg(this);
+    dlg.setObjectName(QStringLiteral("dlgConfirmPassword"));
+    dlg.setWindowTitle(kProgramTitle);
+    auto *lay = new QVBoxLayout(&dlg);
+    auto *lbl = new QLabel(QStringLiteral("確認のため、新しいマスターパスワードをもう一度入力して下さい。"), &dlg);
+    lay->addWidget(lbl);
+    auto *txt = new QLineEdit(&dlg);
+    txt->setObjectName(QStringLiteral("txtConfirm"));
+    txt->setEchoMode(QLineEdit::Password);
+    txt->setMaxLength(10);
+    txt->setAttribute(Qt::WA_InputMethodEnabled, false);
+    lay->addWidget(txt);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("キャンセル"), &dlg);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    lay->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, &dlg, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &dlg, &QDialog::reject);
+    QPointer<frmPassword> self(this);
+    const bool accepted = dlg.exec() == QDialog::Accepted;
+    if (!self || !accepted)
+        return false;
+    if (txt->text() != m_txtPassword[0]->text()) {
+        gfniShowMsg(QStringLiteral("確認のために入力されたマスターパスワードが一致しません。\r\nパスワードは登録されていません。"), 48);
+        return false;
+    }
+    return true;
 }
 
 void frmPassword::backToTop() { gsbChangeForm(QStringLiteral("frmMain"), this); }

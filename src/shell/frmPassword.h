@@ -43,10 +43,13 @@ private:
     bool anyRight(int column) const;
     std::array<bool, kRightCount> rights(int column) const;
     void saveColumn(int column);
+    // Asks for a new master password a second time; false when cancelled or not the same.
+    bool confirmNewMaster();
 
     std::array<QLineEdit *, 3> m_txtPassword{};
     std::array<QLabel *, 3> m_lblPassword{};
     std::array<QCheckBox *, 3> m_chkClear{};
+    std::array<QCheckBox *, 3> m_chkShow{};
     std::array<std::array<QCheckBox *, kRightCount>, 2> m_chkUse{};
     QGroupBox *m_fraSystem = nullptr;
     QGroupBox *m_fraSystemUse = nullptr;

@@ -2,11 +2,37 @@
 
 #include "shell/frmMDIParent.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace shell {
+
+namespace {
+
+// What the operator calls each screen; the program's own names are never shown.
+QString userWords(const QString &screenName)
+{
+    static const QHash<QString, QString> words = {
+        {QStringLiteral("frmCardLANTouroku"), QStringLiteral("転送画面")},
+        {QStringLiteral("frmCardMessage"), QStringLiteral("メッセージカード編集")},
+        {QStringLiteral("frmMonitor"), QStringLiteral("モニター")},
+        {QStringLiteral("frmSyukei"), QStringLiteral("集計")},
+        {QStringLiteral("frmIVRList"), QStringLiteral("装置情報登録")},
+        {QStringLiteral("frmRemote"), QStringLiteral("リモート通信")},
+        {QStringLiteral("frmSetting"), QStringLiteral("本体初期設定")},
+        {QStringLiteral("frmIVR"), QStringLiteral("転送種別の選択")},
+        {QStringLiteral("frmFlow"), QStringLiteral("転送フロー")},
+        {QStringLiteral("frmPattern"), QStringLiteral("スケジュールの編集")},
+        {QStringLiteral("frmSchedule"), QStringLiteral("特定日スケジュールの登録")},
+    };
+    return words.value(screenName, QStringLiteral("この画面"));
+}
+
+} // namespace
+
+QString frmStandIn::caption(const QString &screenName) { return userWords(screenName) + QStringLiteral("（準備中）"); }
 
 frmStandIn::frmStandIn(const QString &screenName) : Screen(screenName)
 {
@@ -14,7 +40,7 @@ frmStandIn::frmStandIn(const QString &screenName) : Screen(screenName)
     resize(600, 400);
     setAutoFillBackground(true);
     auto *lay = new QVBoxLayout(this);
-    m_label = new QLabel(screenName + QStringLiteral("\n(この画面は準備中です)"), this);
+    m_label = new QLabel(caption(screenName), this);
     m_label->setObjectName(QStringLiteral("lblStandIn"));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setTextFormat(Qt::PlainText);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -263,8 +264,45 @@ void msbCheckEnvironment()
                     48);
 }
 
+namespace {
+
+// A working file that cannot be opened at all (damaged, another key) is kept under a new name and
+// the start goes on; the operator is told where it was kept. It is never deleted.
+bool workDbOpens()
+{
+    int code = 0;
+    QString text;
+    auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword(), platform::Database::Mode::Shared, &code, &text);
+    bool ran = false;
+    if (db)
+        db->query(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {}, &ran);
+    if (!ran)
+        qCWarning(lcStartup) << "Work.dat cannot be opened" << code << text << (db ? db->lastError() : QString());
+    return ran;
+}
+
+void keepBrokenWorkDb()
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString kept = gsWorkDatPath + QStringLiteral(".broken-") + stamp;
+    for (int i = 2; QFileInfo::exists(kept); ++i)
+        kept = gsWorkDatPath + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(i);
+    if (!QFile::rename(gsWorkDatPath, kept))
+        endWithMessage(QStringLiteral("作業用のデータベースが壊れています。再インストールして下さい。"));
+    gfniShowMsg(QStringLiteral("前回の編集データを開くことができなかったため、復元できませんでした。\r\n"
+                               "ファイルは次の名前で残してあります。\r\n")
+                    + kept,
+                48);
+}
+
+} // namespace
+
 bool mfnfCheckWorkDB()
 {
+    if (!workDbOpens()) {
+        keepBrokenWorkDb();
+        return false;
+    }
     bool complete = true;
     {
         DbHandle db;

@@ -173,17 +173,30 @@ TEST(EditInfo, LoadSaveAndDeviceName)
     EXPECT_EQ(ivr, QString());
     EXPECT_EQ(time, QString());
 
-    gsbSaveEditInfo(QStringLiteral("データ1"), QStringLiteral("本社"), QStringLiteral("2026/12/14 09:00"));
+    ASSERT_TRUE(gsbSaveEditInfo(QStringLiteral("データ1"), QStringLiteral("本社"), QStringLiteral("2026/12/14 09:00")));
     ASSERT_TRUE(gfnfLoadEditInfo(name, ivr, time));
     EXPECT_EQ(name, QStringLiteral("データ1"));
     EXPECT_EQ(ivr, QStringLiteral("本社"));
     EXPECT_EQ(time, QStringLiteral("2026/12/14 09:00"));
 
-    gsbSetFileIVRName(gsWorkDatPath, QStringLiteral("支店"));
+    ASSERT_TRUE(gsbSetFileIVRName(gsWorkDatPath, QStringLiteral("支店")));
     QString got = QStringLiteral("unchanged");
     gsbGetFileIVRName(gsWorkDatPath, got);
     EXPECT_EQ(got, QStringLiteral("支店"));
     EXPECT_EQ(gfnsGetDataVersion(gsWorkDatPath), QStringLiteral("100"));
+
+    // A row that is missing is a failed save, and the rows that exist keep their values.
+    {
+        DbHandle db;
+        gsbOpenDB(db, gsWorkDatPath);
+        ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM tblSpare WHERE fldItemNo = ?"), {int(EDITINFO_IVR_NAME)}));
+        gsbCloseDB(db);
+    }
+    EXPECT_FALSE(gsbSaveEditInfo(QStringLiteral("データ2"), QStringLiteral("x"), QStringLiteral("2026/12/15 10:00")));
+    EXPECT_FALSE(gsbSetFileIVRName(gsWorkDatPath, QStringLiteral("x")));
+    ASSERT_TRUE(gfnfLoadEditInfo(name, ivr, time));
+    EXPECT_EQ(name, QStringLiteral("データ1"));
+    EXPECT_EQ(time, QStringLiteral("2026/12/14 09:00"));
 }
 
 TEST(EditInfo, LoadFailsWithItsBoxWhenWorkDataCannotBeOpened)

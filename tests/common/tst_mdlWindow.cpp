@@ -49,6 +49,14 @@ private slots:
         QTRY_COMPARE(bar->value(), 11);
         wheel(&form, 360); // any distance: one line
         QTRY_COMPARE(bar->value(), 10);
+        {
+            // Horizontal scrolling is not a line step.
+            const QPointF pos(5, 5);
+            QWheelEvent h(pos, form.mapToGlobal(pos), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&form, &h);
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->value(), 10);
+        }
         QCOMPARE(other->verticalScrollBar()->value(), 0);
 
         gsbUnhookWheel();
@@ -63,7 +71,8 @@ private slots:
         gsbUnhookWheel();
     }
 
-    // The limit counts code-page-932 bytes: a full-width character takes two.
+    // The limit counts code-page-932 bytes (a full-width character takes two). A key or paste that
+    // would go past it is refused whole: the text is never cut at its tail.
     void limitTextInCp932Bytes()
     {
         QLineEdit edit;
@@ -71,9 +80,19 @@ private slots:
         gsbLimitText(&edit, 5);
         QTest::keyClicks(&edit, QStringLiteral("abcdefg"));
         QCOMPARE(edit.text(), QStringLiteral("abcde"));
+        edit.setCursorPosition(0);
+        QTest::keyClicks(&edit, QStringLiteral("x")); // typed at the front of a full box
+        QCOMPARE(edit.text(), QStringLiteral("abcde"));
         edit.clear();
-        edit.insert(QStringLiteral("あいう")); // 6 bytes, as a paste would give them
-        emit edit.textEdited(edit.text());
+        edit.insert(QStringLiteral("あいう")); // 6 bytes, as a paste gives them
+        QCOMPARE(edit.text(), QString());
+        edit.insert(QStringLiteral("あい"));
+        QCOMPARE(edit.text(), QStringLiteral("あい"));
+        edit.insert(QStringLiteral("ｱ")); // half-width katakana: one byte
+        QCOMPARE(edit.text(), QStringLiteral("あいｱ"));
+        gsbLimitText(&edit, 3); // a second call changes the limit
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QTest::keyClicks(&edit, QStringLiteral("a"));
         QCOMPARE(edit.text(), QStringLiteral("あい"));
         edit.setText(QStringLiteral("program text longer than the limit")); // set by code: left alone
         QCOMPARE(edit.text(), QStringLiteral("program text longer than the limit"));
@@ -105,8 +124,12 @@ private slots:
         QCOMPARE(w->size(), QSize(100, 80));
         auto *child = new QWidget(w);
         QVERIFY(!gfnfIsFormLoaded(child));
+        auto *screen = new QWidget(w); // a screen shown inside the frame window
+        gsbRegisterLoadedForm(screen);
+        QVERIFY(gfnfIsFormLoaded(screen));
         delete w;
         QVERIFY(!gfnfIsFormLoaded(w)); // compared by address only
+        QVERIFY(!gfnfIsFormLoaded(screen));
 
         QCOMPARE(int(gfniGetVScrollWidth()), QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 15);
 

@@ -94,6 +94,21 @@ TEST(Ini, SemanticsOfThePrivateProfileRoutines)
     l.write("[IVRName]\r\nIVR1=" + cp::encode(QStringLiteral("本社装置")) + "\r\n");
     l.close();
     EXPECT_EQ(platform::ini::read(legacy, "IVRName", "IVR1", ""), QStringLiteral("本社装置"));
+    // Half-width katakana in code page 932 can also be valid UTF-8 ("ﾃｽ" is C3 BD): still code page 932.
+    ASSERT_EQ(cp::encode(QStringLiteral("ﾃｽ")), QByteArray("\xC3\xBD"));
+    ASSERT_TRUE(l.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    l.write("[IVRName]\r\nIVR2=" + cp::encode(QStringLiteral("ﾃｽ")) + "\r\n");
+    l.close();
+    EXPECT_EQ(platform::ini::read(legacy, "IVRName", "IVR2", ""), QStringLiteral("ﾃｽ"));
+    // A file we write carries the UTF-8 mark, and keeps it when written again.
+    ASSERT_TRUE(platform::ini::write(legacy, "IVRName", "IVR3", QStringLiteral("ﾃｽ")));
+    QFile back(legacy);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    const QByteArray bytes = back.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(bytes.count("\xEF\xBB\xBF"), 1);
+    EXPECT_EQ(platform::ini::read(legacy, "IVRName", "IVR2", ""), QStringLiteral("ﾃｽ"));
+    EXPECT_EQ(platform::ini::read(legacy, "IVRName", "IVR3", ""), QStringLiteral("ﾃｽ"));
 }
 
 TEST(Ini, SectionsReadOnceAnswerAsReadDoes)
@@ -163,8 +178,17 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstLetsGo)
     EXPECT_TRUE(held);
     first.reset();
     EXPECT_FALSE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
-    EXPECT_TRUE(platform::InstanceLock::pathFor(QStringLiteral("Global\\../x")).startsWith(app.path() + "/."));
-    EXPECT_FALSE(platform::InstanceLock::pathFor(QStringLiteral("Global\\../x")).contains("/../"));
+    // The name does not depend on the program folder: a copy in another folder meets the same lock.
+    auto again = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"));
+    ASSERT_TRUE(again);
+    testsupport::TempAppDir other(false);
+    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+    // A very long name still makes a lock of its own.
+    const QString longName = QStringLiteral("Global\\") + QString(300, QChar(0x3042));
+    auto longLock = platform::InstanceLock::acquire(longName);
+    ASSERT_TRUE(longLock);
+    EXPECT_TRUE(platform::InstanceLock::isHeld(longName));
+    EXPECT_FALSE(platform::InstanceLock::isHeld(longName + QStringLiteral("x")));
 }
 
 TEST(MsgBox, ResponderAnswersInTurnAndDefaultsFollowTheStyle)

@@ -51,15 +51,20 @@ struct Usage : ::testing::Test {
         fx.exec(QStringLiteral("UPDATE ") + QLatin1String(table) + QStringLiteral(" SET fldTransNo = ?, fldTransUse = ? WHERE fldItemNo = ?"),
                 {no, use ? -1 : 0, itemNo});
     }
-    // References that the data holds to n, over every table the clean-up visits.
+    // Uses that the data holds of n: a number counts only where it is called. In a step the first
+    // slot is called, the second when call-next 1->2 is set, the third when both flags are set; an
+    // item counts when its use flag is set.
     int references(int n)
     {
         int refs = 0;
         for (const char *t : {"tblTransInfo", "tblTree", "tblTree2F"})
-            for (const char *f : {"fldTransNo1", "fldTransNo2", "fldTransNo3"})
-                refs += fx.intAt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(t), QLatin1String(f)), {n});
+            refs += fx.intAt(QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE fldTransNo1 = ?1) "
+                                            "+ (SELECT COUNT(*) FROM %1 WHERE fldTransNo2 = ?1 AND fldCall1To2 <> 0) "
+                                            "+ (SELECT COUNT(*) FROM %1 WHERE fldTransNo3 = ?1 AND fldCall1To2 <> 0 AND fldCall2To3 <> 0)")
+                                 .arg(QLatin1String(t)),
+                             {n});
         for (const char *t : {"tblDirect", "tblCS", "tblOutou"})
-            refs += fx.intAt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE fldTransNo = ?").arg(QLatin1String(t)), {n});
+            refs += fx.intAt(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE fldTransNo = ? AND fldTransUse <> 0").arg(QLatin1String(t)), {n});
         return refs;
     }
     void syncCounts()
@@ -125,8 +130,9 @@ TEST_F(Usage, StepLeftWithoutCalledDestinationIsSwitchedOff)
 {
     step(1, 1, 1, 255, 255, false, false, QStringLiteral("12"));
     step(1, 10, 1, 255, 255, false, false, QString());
-    step(3, 2, 1, 2, 255, false, false); // 2 was never called: its reference is dropped too
+    step(3, 2, 1, 2, 255, false, false); // 2 was never called here: its reference is dropped, its use stays
     step(4, 1, 3, 255, 255, false, false);
+    step(5, 1, 2, 255, 255, false, false); // the one place that calls 2
     syncCounts();
     EXPECT_EQ(fx.useCount(2), 1);
     ASSERT_TRUE(deleteAndClear(1));
@@ -148,7 +154,7 @@ TEST_F(Usage, StepLeftWithoutCalledDestinationIsSwitchedOff)
     EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldUse FROM tblMessage WHERE fldCh = 6")), 0);
     EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldUse FROM tblMessage WHERE fldCh = 8")), 0);
     EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldUse FROM tblMessage WHERE fldCh = 9")), -1);
-    EXPECT_EQ(fx.useCount(2), 0);
+    EXPECT_EQ(fx.useCount(2), 1);
     expectCountsMatch();
 }
 
@@ -160,10 +166,12 @@ TEST_F(Usage, ItemSetsCloseUpOrSwitchOff)
     item("tblCS", 2, 1, true);
     item("tblCS", 3, 4, true);
     item("tblOutou", 1, 5, true);
+    item("tblOutou", 2, 2, true); // the one place that uses 2
     syncCounts();
+    EXPECT_EQ(fx.useCount(2), 1);
     ASSERT_TRUE(deleteAndClear(1));
 
-    // Direct (1, 2 not in use, none): all cleared, guidance and presence reset, 2 released.
+    // Direct (1, 2 not in use, none): all cleared, guidance and presence reset; 2 held no use there.
     for (int i = 1; i <= 3; ++i) {
         EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldTransNo FROM tblDirect WHERE fldItemNo = ?"), {i}), 255);
         EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldTransUse FROM tblDirect WHERE fldItemNo = ?"), {i}), 0);
@@ -172,7 +180,7 @@ TEST_F(Usage, ItemSetsCloseUpOrSwitchOff)
     EXPECT_EQ(fx.intAt(QStringLiteral("SELECT SUM(fldArrivalCh) FROM tblDirect WHERE fldItemNo IN (8, 10)")), 0);
     EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldTransExist FROM tblDirect WHERE fldItemNo = 11")), 0);
     EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldCallCh FROM tblDirect WHERE fldItemNo = 8")), 215); // only the named fields
-    EXPECT_EQ(fx.useCount(2), 0);
+    EXPECT_EQ(fx.useCount(2), 1);
     // Hold (3, 1, 4): 4 moves up.
     EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldTransNo FROM tblCS WHERE fldItemNo = 2")), 4);
     EXPECT_EQ(fx.intAt(QStringLiteral("SELECT fldTransUse FROM tblCS WHERE fldItemNo = 2")), -1);

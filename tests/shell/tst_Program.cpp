@@ -219,6 +219,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(app.file(QStringLiteral("IVRList.dat"))) || p.state() == QProcess::NotRunning, 60000);
         QCOMPARE(p.state(), QProcess::Running);
         QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+        // A copy started from another program folder meets the same lock.
+        testsupport::TempAppDir other(false);
+        QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+        QVERIFY(!platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC")));
         p.kill();
         p.waitForFinished();
     }

@@ -72,6 +72,7 @@ private slots:
     void saveAndReopenIvd();
     void fileThatIsNotRegistrationData();
     void failedSaveKeepsEarlierFile();
+    void saveAddsExtensionKeepsModeCleansLeftovers();
     void newDataStopsWhenWorkDbCannotBeMade();
     void loginRightsGating_data();
     void loginRightsGating();
@@ -323,6 +324,39 @@ void tst_ShellScreens::failedSaveKeepsEarlierFile()
     QCOMPARE(leftovers.entryList(), QStringList{"abc.ivd"});
     auto db = platform::Database::open(target, testsupport::testDbPassword());
     QCOMPARE(db->scalar("SELECT fldOutouUse FROM tblModeUse").toInt(), 0);
+}
+
+void tst_ShellScreens::saveAddsExtensionKeepsModeCleansLeftovers()
+{
+    ShellFixture f;
+    QTemporaryDir out;
+    const QString typed = out.path() + QStringLiteral("/東京テスト1");
+    const QString saved = typed + QStringLiteral(".ivd");
+    setSaveIvdPicker([&](QWidget *, const QString &, const QString &) { return typed; });
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    auto *menu = qobject_cast<frmEditMenu *>(f.frame->currentScreen());
+    QVERIFY(menu->mfnfSaveIvdFile());
+    QVERIFY(QFile::exists(saved));
+    QVERIFY(!QFile::exists(typed));
+    QCOMPARE(f.find<QLabel>("lblFileName")->text(), QStringLiteral("東京テスト1"));
+
+    // A save cut short by a crash left its copy and journal; the next save clears them away and the
+    // file keeps the permissions it was given.
+    QVERIFY(QFile::setPermissions(saved, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    for (const char *left : {"/.東京テスト1.ivd.Ab3dEf", "/.東京テスト1.ivd.Ab3dEf-journal"}) {
+        QFile l(out.path() + QString::fromUtf8(left));
+        QVERIFY(l.open(QIODevice::WriteOnly));
+    }
+    QFile other(out.path() + QStringLiteral("/.other.ivd.Ab3dEf")); // another file's: left alone
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    QVERIFY(menu->mfnfSaveIvdFile());
+    const QFileDevice::Permissions modeBits = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+        | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QCOMPARE(QFileInfo(saved).permissions() & modeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QDir dir(out.path(), {}, QDir::Name, QDir::Files | QDir::Hidden);
+    QCOMPARE(dir.entryList(), (QStringList{".other.ivd.Ab3dEf", "東京テスト1.ivd"}));
 }
 
 void tst_ShellScreens::newDataStopsWhenWorkDbCannotBeMade()
@@ -599,7 +633,7 @@ void tst_ShellScreens::standInsLeadBack()
     click(f.find<QToolButton>("cmdSyukei"));
     QCOMPARE(f.current(), QStringLiteral("frmSyukei"));
     QVERIFY(f.frame->currentScreen()->property("standIn").toBool());
-    QVERIFY(f.find<QLabel>("lblStandIn")->text().startsWith(QStringLiteral("frmSyukei")));
+    QCOMPARE(f.find<QLabel>("lblStandIn")->text(), QStringLiteral("集計（準備中）"));
     click(f.find<QPushButton>("cmdBack"));
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
 
@@ -643,6 +677,12 @@ void tst_ShellScreens::passwordScreenStoresHashes()
     auto box = [&](int i) { return f.find<QLineEdit>(qPrintable(QStringLiteral("txtPassword_%1").arg(i))); };
     auto sys = [&](int i) { return f.find<QCheckBox>(qPrintable(QStringLiteral("chkUseSystem_%1").arg(i))); };
     QCOMPARE(box(0)->echoMode(), QLineEdit::Password);
+    QCOMPARE(f.find<QLabel>("imgTitle")->parentWidget()->windowTitle(), QStringLiteral("パスワード設定"));
+    // The menu bar stays, so the client area keeps its place.
+    QVERIFY(f.frame->menuBar()->isVisible());
+    QVERIFY(f.frame->menuBar()->height() > 0);
+    if (qEnvironmentVariableIsSet("RUD_GRAB_DIR"))
+        f.frame->grab().save(qEnvironmentVariable("RUD_GRAB_DIR") + QStringLiteral("/frmPassword.png"));
     QVERIFY(!box(1)->isEnabled()); // no master password yet
     QTest::keyClicks(box(0), QStringLiteral("Ab*#1-"));
     QCOMPARE(box(0)->text(), QStringLiteral("Ab*#1"));
@@ -671,9 +711,33 @@ void tst_ShellScreens::passwordScreenStoresHashes()
     sys(3)->click();
     box(1)->setText(QStringLiteral("Sys9x\tq")); // pasted text keeps its leading valid run
     QCOMPARE(box(1)->text(), QStringLiteral("Sys9x"));
+    // Masked, and shown only while "表示" is ticked.
+    auto show0 = f.find<QCheckBox>("chkShowPassword_0");
+    show0->click();
+    QCOMPARE(box(0)->echoMode(), QLineEdit::Normal);
+    show0->click();
+    QCOMPARE(box(0)->echoMode(), QLineEdit::Password);
+    // The new master password is asked a second time: a different one stores nothing.
+    {
+        f.boxes.answer(1);
+        testsupport::CloseDialogHelper mistyped(QStringLiteral("cmdOK"), [](QWidget *dlg) {
+            auto *t = dlg->findChild<QLineEdit *>(QStringLiteral("txtConfirm"));
+            QCOMPARE(t->echoMode(), QLineEdit::Password);
+            t->setText(QStringLiteral("Ab*#2"));
+        });
+        click(f.find<QPushButton>("cmdOK"));
+        QCOMPARE(mistyped.dialogName(), QStringLiteral("dlgConfirmPassword"));
+        QVERIFY(f.boxes.texts().last().startsWith(QStringLiteral("確認のために入力されたマスターパスワードが一致しません。")));
+        QCOMPARE(f.current(), QStringLiteral("frmPassword"));
+        QVERIFY(!PasswordStore::isMasterPassword());
+    }
     f.boxes.answer(1);
+    testsupport::CloseDialogHelper again(QStringLiteral("cmdOK"), [](QWidget *dlg) {
+        dlg->findChild<QLineEdit *>(QStringLiteral("txtConfirm"))->setText(QStringLiteral("Ab*#1"));
+    });
     click(f.find<QPushButton>("cmdOK"));
-    const QString confirm = f.boxes.texts().last();
+    QVERIFY(again.clicked());
+    const QString confirm = f.boxes.texts().at(f.boxes.texts().size() - 1);
     // The operator column is greyed but still holds the template's rights: it is cleared too.
     QVERIFY(confirm.startsWith(QStringLiteral("グレー表示の部分は全て無効になります。\r\n\r\nパスワードの設定を変更するには")));
     QVERIFY(!confirm.contains(QStringLiteral("Ab*#1")));

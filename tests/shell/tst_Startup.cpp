@@ -331,7 +331,13 @@ TEST_F(StartupFixture, RegionalSeparatorsOnlyWarn)
 
 TEST_F(StartupFixture, SecondInstanceIsRefused)
 {
-    auto first = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"));
+    // The first copy runs from another program folder: one copy on the machine, whatever its folder.
+    std::unique_ptr<platform::InstanceLock> first;
+    {
+        testsupport::TempAppDir elsewhere(false);
+        first = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"));
+    }
+    platform::setAppPath(app.path());
     ASSERT_TRUE(first);
     const Outcome o = run();
     EXPECT_TRUE(o.ended);
@@ -387,6 +393,41 @@ TEST_F(StartupFixture, WorkDatMissingATableIsDeletedWithoutAQuestion)
     EXPECT_TRUE(boxes.asked().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
     EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
+}
+
+// A working file that cannot be opened (damaged, or keyed otherwise) is kept under another name, the
+// operator is told where, and the start goes on to the top screen.
+TEST_F(StartupFixture, UnopenableWorkDatIsKeptAsideAndTheStartGoesOn)
+{
+    for (const QByteArray &content : {QByteArray(4096, 'x'), QByteArray()}) {
+        if (content.isEmpty()) {
+            auto other = platform::Database::create(app.file(QStringLiteral("Work.dat")), QStringLiteral("another key"));
+            ASSERT_TRUE(other && other->execute(QStringLiteral("CREATE TABLE t (a)")));
+        } else {
+            writeFile(app.file(QStringLiteral("Work.dat")), content);
+        }
+        const QByteArray before = [&] {
+            QFile f(app.file(QStringLiteral("Work.dat")));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        const Outcome o = run();
+        ASSERT_TRUE(o.returned);
+        EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
+        EXPECT_FALSE(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
+        const QStringList kept = QDir(app.path()).entryList({QStringLiteral("Work.dat.broken-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        QFile f(app.file(kept.first()));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        ASSERT_EQ(boxes.asked().size(), 1);
+        EXPECT_TRUE(boxes.asked().at(0).text.endsWith(app.file(kept.first())));
+        EXPECT_EQ(boxes.asked().at(0).style, 48);
+        QFile::remove(app.file(kept.first()));
+        TearDown();
+        boxes.clear();
+        screens.calls.clear();
+    }
 }
 
 TEST_F(StartupFixture, WorkDatWithoutTheCalendarTableStillAsks)
@@ -484,21 +525,3 @@ TEST_F(StartupFixture, GeneratedRegistDatIsKeyedWithTheConfiguredPassword)
     }
 }
 
-// A lock that cannot be made in the program folder (not held by anyone) leads to the folder's
-// own message when the folder is the cause, else to the single-instance message.
-TEST_F(StartupFixture, UnmakeableLockNamesTheFolderProblemFirst)
-{
-    const QString lock = platform::InstanceLock::pathFor(QStringLiteral("Global\\RUD-9286PC"));
-    ASSERT_TRUE(QFile::link(app.file(QStringLiteral("Regist.dat")), lock)); // opened without following links
-    Outcome o = run();
-    EXPECT_TRUE(o.ended);
-    expectOneBox(QStringLiteral("このアプリケーションは既に起動しています。"), 0);
-
-    TearDown();
-    boxes.clear();
-    QFile::remove(app.file(QStringLiteral("Alarm.wav")));
-    o = run();
-    EXPECT_TRUE(o.ended);
-    expectOneBox(missingFile(QStringLiteral("Alarm.wav")), 16);
-    EXPECT_TRUE(screens.calls.isEmpty());
-}

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace testsupport {
 
 QCoreApplication &coreApp()
@@ -49,10 +51,36 @@ FatalCatcher::FatalCatcher()
 
 FatalCatcher::~FatalCatcher() { platform::setFatalExitHandler({}); }
 
+namespace {
+
+// Locks taken by a test (and the programs it starts) stay among themselves: a test never meets a
+// running program, nor a test running beside it.
+[[maybe_unused]] const bool lockScopeSet = [] {
+    if (qEnvironmentVariableIsEmpty("RUD9286_LOCK_SCOPE"))
+        qputenv("RUD9286_LOCK_SCOPE", "RUD-9286-test-" + QByteArray::number(qint64(::getpid())));
+    return true;
+}();
+
+} // namespace
+
 QString TempAppDir::templateDir()
 {
-    const QByteArray env = qgetenv("RUD_TEMPLATE_DIR");
-    return env.isEmpty() ? QString() : QString::fromUtf8(env);
+    // CTest names the program folder of the build; a test run on its own uses the same one.
+    QByteArray env = qgetenv("RUD_TEMPLATE_DIR");
+#ifdef RUD_BUILD_APP_DIR
+    if (env.isEmpty())
+        env = RUD_BUILD_APP_DIR;
+#endif
+    const QString dir = QString::fromUtf8(env);
+    if (!dir.isEmpty() && !QFileInfo(dir + QStringLiteral("/Regist.dat")).isFile()) {
+        static bool told = false;
+        if (!told)
+            qWarning("No Regist.dat in %s: build the whole project first (cmake --build build), or point RUD_TEMPLATE_DIR at a "
+                     "built program folder.",
+                     env.constData());
+        told = true;
+    }
+    return dir;
 }
 
 static void copyTree(const QString &from, const QString &to)
