@@ -1,5 +1,6 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
+#include "link/remote/frmRemote.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/mdlMain.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     platform::installQtMessageBoxes();
     common_ui::installCommonUi();
 
+    remotelink::ui::registerRemoteScreens();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;
