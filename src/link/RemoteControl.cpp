@@ -272,6 +272,12 @@ void RemoteControl::tickSteps()
     const bool send = phaseStep(answer, frame);
     if (!self)
         return;
+    // While idle only the keep-alive goes out: a command queued from the status event waits for
+    // the idle step to enter its phase, or its answer would find no phase to take it.
+    const QByteArray head = m_queue.PeekItem(0);
+    const bool idle = (m_status & 0xF0) == RSTATUS_DEFAULT;
+    if (idle && head.size() > kCodeOffset && static_cast<quint8>(head[kCodeOffset]) != CMD_KEEPALIVE)
+        return;
     if (send && m_socket->state() == LinkSocket::Connected && !m_awaiting && m_queue.ItemCount() > 0) {
         m_awaiting = true;
         m_socket->write(m_queue.PopItem());
