@@ -335,6 +335,11 @@ void tst_frmRemote::informationFirstThenConnected()
     QCOMPARE(f.find<QLabel>("lblAlarmInfo")->text(), QStringLiteral("01000000"));
     QVERIFY(!f.find<QPushButton>("cmdErrorDetail")->isHidden());
     QVERIFY(!f.find<QPlainTextEdit>("txtPacket")->toPlainText().isEmpty());
+    if (!qEnvironmentVariableIsEmpty("RUD_GRAB")) {
+        f.frame->resize(1010, 700);
+        QApplication::processEvents();
+        f.frame->grab().save(qEnvironmentVariable("RUD_GRAB") + QStringLiteral("/remote_connected.png"));
+    }
     for (const char *on : {"cmdClose", "cmdGetInfo", "cmdOutouOn", "cmdIVRReset", "cmdProgWrite", "cmdTReceive", "cmdBack"})
         QVERIFY2(f.enabled(on), on);
     for (const char *off : {"cmdConnect", "cmdDetail", "cmdRemoteUpdate", "txtIP_0", "txtRemoteCode", "cmdTSend"})

@@ -311,8 +311,8 @@ void frmRemote::buildControls()
     QLabel *values[5] = {};
     int y = 330;
     for (int i = 0; i < 5; ++i, y += 330) {
-        label(fraInfo, nullptr, QString::fromUtf8(rows[i].caption), 120, y, 2400);
-        values[i] = label(fraInfo, rows[i].name, QString::fromUtf8(rows[i].initial), 2520, y, 1860);
+        label(fraInfo, nullptr, QString::fromUtf8(rows[i].caption), 120, y, 2640);
+        values[i] = label(fraInfo, rows[i].name, QString::fromUtf8(rows[i].initial), 2760, y, 1620);
     }
     m_label1 = values[0];
     m_lblRemoteRQInfo = values[1];
@@ -328,13 +328,13 @@ void frmRemote::buildControls()
     m_lblProgress = label(fraInfo, "lblProgress", QStringLiteral("(0 %)"), 3240, y, 1140);
     y += 360;
     label(fraInfo, nullptr, QStringLiteral("リトライ回数："), 120, y, 2400);
-    m_lblRetryCount = label(fraInfo, "lblRetryCount", QStringLiteral("0 / 5"), 2520, y, 1860);
+    m_lblRetryCount = label(fraInfo, "lblRetryCount", QStringLiteral("0 / 5"), 2760, y, 1620);
     y += 330;
-    label(fraInfo, nullptr, QStringLiteral("全リトライ回数："), 120, y, 2400);
-    m_lblTotalRetryCount = label(fraInfo, "lblTotalRetryCount", QStringLiteral("0"), 2520, y, 1860);
+    label(fraInfo, nullptr, QStringLiteral("全リトライ回数："), 120, y, 2640);
+    m_lblTotalRetryCount = label(fraInfo, "lblTotalRetryCount", QStringLiteral("0"), 2760, y, 1620);
     y += 330;
-    label(fraInfo, nullptr, QStringLiteral("リモートモデム閉塞時間："), 120, y, 2400);
-    m_lblConnectionTime = label(fraInfo, "lblConnectionTime", QStringLiteral("00:00:00"), 2520, y, 1860);
+    label(fraInfo, nullptr, QStringLiteral("リモートモデム閉塞時間："), 120, y, 2640);
+    m_lblConnectionTime = label(fraInfo, "lblConnectionTime", QStringLiteral("00:00:00"), 2760, y, 1620);
     y += 400;
     m_txtPacket = new QPlainTextEdit(fraInfo);
     m_txtPacket->setObjectName(QStringLiteral("txtPacket"));

@@ -87,6 +87,8 @@ frmRemoteSetting::frmRemoteSetting(QWidget *parent) : QDialog(parent)
     cmdInit->setObjectName(QStringLiteral("cmdInitSetting"));
     auto *cmdClose = new QPushButton(QStringLiteral("閉じる"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdInit->setMinimumWidth(120);
+    cmdClose->setMinimumWidth(120);
     buttons->addStretch();
     buttons->addWidget(cmdInit);
     buttons->addWidget(cmdClose);
