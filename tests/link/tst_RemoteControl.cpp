@@ -3,6 +3,8 @@
 #include "LinkTestUtil.h"
 #include "link/RemoteControl.h"
 #include "link/RemoteFrame.h"
+#include "link/RemoteJobs.h"
+#include "link/RemoteSettings.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -359,4 +361,56 @@ TEST_F(RemoteRig, CloseFlagOnlyWhileIdle)
     reply(a);
     EXPECT_TRUE(ctl->IVRCloseFlag);
     EXPECT_EQ(ctl->Status(), 48);
+}
+
+TEST(RemoteDisplay, TextsOfTheStatusDisplay)
+{
+    EXPECT_EQ(formatSeconds(0), QStringLiteral("0:00:00"));
+    EXPECT_EQ(formatSeconds(3725), QStringLiteral("1:02:05"));
+    const struct {
+        int pages, maximum, percent;
+    } progress[] = {{1, 3, 33}, {2, 3, 67}, {1, 8, 12}, {64, 128, 50}, {3, 8, 38}};
+    for (const auto &p : progress)
+        EXPECT_EQ(progressPercent(p.pages, p.maximum), p.percent) << p.pages << "/" << p.maximum;
+    QByteArray frame;
+    for (int i = 0; i < 17; ++i)
+        frame.append(static_cast<char>(i));
+    EXPECT_EQ(packetText(frame), QStringLiteral("00 01 02 03 04 05 06 07-08 09 0A 0B 0C 0D 0E 0F\r\n10 "));
+    EXPECT_EQ(alarmWordText(1), QStringLiteral("01000000"));
+    EXPECT_EQ(alarmWordText(32768), QStringLiteral("00800000"));
+    EXPECT_EQ(answerMessage(0xF2, QString()), QStringLiteral("その他のエラーです。(F2)"));
+    EXPECT_EQ(answerMessage(0xF3, QStringLiteral("装置不応答")), QStringLiteral("通信に失敗しました。\r\n装置不応答"));
+    EXPECT_TRUE(answerMessage(0xF1, QString()).isEmpty());
+}
+
+TEST(RemoteDialing, BlockEncoding)
+{
+    EXPECT_EQ(dialCode(u'0'), 10);
+    EXPECT_EQ(dialCode(u'9'), 9);
+    EXPECT_EQ(dialCode(u'*'), 11);
+    EXPECT_EQ(dialCode(u'#'), 12);
+    EXPECT_EQ(dialCode(u'P'), 13);
+    EXPECT_EQ(dialCode(u'p'), 0);
+    EXPECT_EQ(divRoundUp(6, 2), 3);
+    EXPECT_EQ(divRoundUp(7, 2), 4);
+    EXPECT_EQ(divRoundUp(61, 2), 31);
+    EXPECT_EQ(divRoundUp(200, 2), 100);
+    RemoteDialSettings s;
+    const int offDelays[] = {13, 19, 25, 32};
+    const int bellTimes[] = {157, 188, 219, 250};
+    for (int i = 0; i < 4; ++i) {
+        s.dialToneOffDelay = i;
+        s.bellOffTime = i;
+        const QByteArray b = makeRemoteProgram(s);
+        EXPECT_EQ(static_cast<quint8>(b[3]), offDelays[i]);
+        EXPECT_EQ(static_cast<quint8>(b[5]), bellTimes[i]);
+    }
+    s.endDelay = -1; // no button selected
+    EXPECT_EQ(makeRemoteProgram(s)[6], '\0');
+    s.tel = QStringLiteral("12345678901234567890");
+    s.code = QStringLiteral("12345678");
+    const QByteArray b = makeRemoteProgram(s);
+    EXPECT_EQ(static_cast<quint8>(b[27]), 8);
+    EXPECT_EQ(static_cast<quint8>(b[49]), 10);
+    EXPECT_EQ(b.mid(50), QByteArray(14, '\0'));
 }

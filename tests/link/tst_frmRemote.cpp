@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -73,6 +74,8 @@ struct RemoteFixture : ShellFixture {
         for (int i = 0; i < maxTicks && guard.elapsed() < 30000; ++i) {
             if (done())
                 return true;
+            // The control counts its reply time-out in ticks: give the peer time to answer.
+            QThread::msleep(2);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             flush();
             if (frmRemote *s = screen()) {
