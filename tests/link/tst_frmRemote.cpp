@@ -2,6 +2,8 @@
 // address: controls, states, the job queue, the dialing block, and a write and read-back as a
 // new user would do it from the edit menu.
 #include "ModemSim.h"
+#include "cardlib/SRecordText.h"
+#include "support/PickerResponder.h"
 #include "shell/ShellFixture.h"
 
 #include "common/mdlDatabase.h"
@@ -146,6 +148,8 @@ private slots:
     void receiveFromTheTopScreenMakesTheWorkingData();
     void resetAndProgramsAskAndFollowRights();
     void wrongOpenCodeEndsTheLink();
+    void programWriteAsksAndSendsEveryBlock();
+    void automaticConnectionPasses();
 };
 
 void tst_frmRemote::controlsOfTheScreen()
@@ -483,6 +487,68 @@ void tst_frmRemote::wrongOpenCodeEndsTheLink()
     if (!ended)
         qWarning() << "status" << s->sckRemote()->Status() << f.sim.received() << f.boxes.texts();
     QVERIFY(ended);
+    QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+}
+
+void tst_frmRemote::programWriteAsksAndSendsEveryBlock()
+{
+    RemoteFixture f;
+    testsupport::PickerResponder pickers;
+    const std::vector<uint8_t> head = {1, 0, 0, 'Z', 'E', 'Z', '9', '2', '8', '6', '-', 'M', 'A', 'I', 'N'};
+    const std::string text = "S0030000FC\r\n" + s2(0xF90000, head) + s2(0xF90100, std::vector<uint8_t>(16, 0x55)) + "S804000000FB\r\n";
+    const QString hex = f.app->file(QStringLiteral("main.hex"));
+    QFile file(hex);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.c_str());
+    file.close();
+    frmRemote *s = f.openFromTop();
+    QVERIFY(s);
+    f.typeConnection();
+    QVERIFY(f.connectNow());
+    // A cancelled picker queues nothing; a refused confirmation neither.
+    QTest::mouseClick(f.find<QPushButton>("cmdProgWrite"), Qt::LeftButton);
+    QCOMPARE(pickers.asked().last().title, QStringLiteral("書き込むMainプログラムのファイルを指定してください"));
+    QCOMPARE(s->jobQueue().ItemCount(), 0);
+    pickers.answer(hex);
+    f.boxes.answer(7);
+    QTest::mouseClick(f.find<QPushButton>("cmdProgWrite"), Qt::LeftButton);
+    QCOMPARE(f.boxes.texts().last(), QStringLiteral("Mainプログラムを装置に書き込みます。よろしいですか？"));
+    QCOMPARE(f.sim.receivedCount(0xC0), 0);
+    pickers.answer(hex);
+    f.boxes.answer(6);
+    QTest::mouseClick(f.find<QPushButton>("cmdProgWrite"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&] { return f.sim.mainProgram.size() == 196608 && f.enabled("cmdProgWrite"); }));
+    QCOMPARE(f.sim.receivedCount(0xD0), 12);
+    QCOMPARE(f.sim.mainProgram, readAll(f.app->file(QStringLiteral("Work/Prg.bin"))));
+    QCOMPARE(f.find<QLabel>("lblRemotePageCount")->text(), QStringLiteral("384 / 384"));
+    QCOMPARE(f.find<QLabel>("lblProgress")->text(), QStringLiteral("(100 %)"));
+    // The written program sends the screen back once the link has ended.
+    QTest::mouseClick(f.find<QPushButton>("cmdClose"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&] { return f.current() == QStringLiteral("frmMain"); }));
+}
+
+void tst_frmRemote::automaticConnectionPasses()
+{
+    RemoteFixture f;
+    gfDebugMode = true;
+    frmRemote *s = f.openFromTop();
+    QVERIFY(s);
+    auto *cmd = f.find<QPushButton>("cmdAutoReceive");
+    QVERIFY(!cmd->isHidden());
+    f.typeConnection();
+    QTest::mouseClick(cmd, Qt::LeftButton);
+    QCOMPARE(cmd->text(), QStringLiteral("自動接続終了"));
+    // Each pass: connect, fetch the device information, disconnect; then the next pass.
+    QVERIFY(f.pumpUntil([&] { return f.sim.receivedCount(0x0F) >= 2; }));
+    QTest::mouseClick(cmd, Qt::LeftButton);
+    QCOMPARE(cmd->text(), QStringLiteral("自動接続開始"));
+    // Connection, information, disconnection, in that order, in every pass.
+    QList<quint8> order;
+    for (quint8 c : f.sim.received())
+        if (c == 0x01 || c == 0x30 || c == 0x0F)
+            order << c;
+    QCOMPARE(order.mid(0, 6), QList<quint8>({0x01, 0x30, 0x0F, 0x01, 0x30, 0x0F}));
+    QVERIFY(f.boxes.texts().isEmpty());
     QCOMPARE(f.current(), QStringLiteral("frmRemote"));
 }
 
