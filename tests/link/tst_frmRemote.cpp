@@ -276,6 +276,27 @@ void tst_frmRemote::entryRules()
     QTest::mouseDClick(f.find<QLabel>("lblRemoteItem_16"), Qt::LeftButton);
     QTest::keyClicks(code, QStringLiteral("*"));
     QCOMPARE(code->text(), QStringLiteral("123*"));
+    // Typing an address into the first box: "." and the third digit move on.
+    f.frame->activateWindow();
+    QApplication::setActiveWindow(f.frame.get());
+    auto typeAddress = [&](const QString &text) {
+        for (int k = 0; k < 4; ++k)
+            f.find<QLineEdit>(QStringLiteral("txtIP_%1").arg(k).toLatin1().constData())->clear();
+        f.find<QLineEdit>("txtIP_0")->setFocus();
+        for (QChar c : text)
+            if (QWidget *w = QApplication::focusWidget())
+                QTest::keyClick(w, c.toLatin1());
+        QStringList got;
+        for (int k = 0; k < 4; ++k)
+            got << f.find<QLineEdit>(QStringLiteral("txtIP_%1").arg(k).toLatin1().constData())->text();
+        return got;
+    };
+    if (!f.find<QLineEdit>("txtIP_0")->isActiveWindow())
+        qWarning("no active window offscreen: the typing rules are not tried");
+    else {
+        QCOMPARE(typeAddress(QStringLiteral("10.1.2.3")), QStringList({"10", "1", "2", "3"}));
+        QCOMPARE(typeAddress(QStringLiteral("192.168.1.5")), QStringList({"192", "", "168", "15"}));
+    }
     // The device file name keeps single-byte characters other than the twelve excluded ones.
     gfRemoteFromEdit = true;
     auto *name = f.find<QLineEdit>("txtFileName");

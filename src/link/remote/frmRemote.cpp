@@ -90,6 +90,16 @@ void showAlarmList(QWidget *, qint32 word)
     gfniShowMsg(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n") + alarmWordText(static_cast<quint32>(word)), Exclamation);
 }
 
+// After every change (typing, pasting, set by the program) the box keeps only what the filter lets through.
+void keepFiltered(QLineEdit *box, QString (*filter)(const QString &))
+{
+    QObject::connect(box, &QLineEdit::textChanged, box, [box, filter](const QString &t) {
+        const QString f = filter(t);
+        if (f != t)
+            box->setText(f);
+    });
+}
+
 const char *const kProgramNames[] = {"Main", "Line", "RP", "モデム"};
 const char *const kAutoFiles[] = {"Main_Ver100.hex", "LINE_VER100.hex", "RP_VER100.hex"};
 } // namespace
@@ -151,6 +161,19 @@ frmRemote::~frmRemote()
     m_tmrConnectionTime->stop();
     // The dialog's unload stores the settings.
     SetINISetting();
+}
+
+void frmRemote::afterShow()
+{
+    // The screen is wider than the other main screens: the frame grows to hold it whole.
+    QWidget *top = window();
+    QWidget *client = parentWidget();
+    if (!top || !client || top == this)
+        return;
+    const QSize extra = top->size() - client->size();
+    const QSize need = size() + extra;
+    if (top->width() < need.width() || top->height() < need.height())
+        top->resize(qMax(top->width(), need.width()), qMax(top->height(), need.height()));
 }
 
 void frmRemote::psbGetINISetting()
@@ -240,16 +263,8 @@ void frmRemote::buildControls()
     m_txtRemoteCode->setEchoMode(QLineEdit::Password);
     platform::setTwipsGeometry(m_txtRemoteCode, 2520, 1200, 1560, 360);
     m_txtRemoteCode->installEventFilter(this);
-    connect(m_txtRemoteTEL, &QLineEdit::textChanged, this, [this](const QString &t) {
-        const QString f = filterTel(t);
-        if (f != t)
-            m_txtRemoteTEL->setText(f);
-    });
-    connect(m_txtRemoteCode, &QLineEdit::textChanged, this, [this](const QString &t) {
-        const QString f = filterCode(t);
-        if (f != t)
-            m_txtRemoteCode->setText(f);
-    });
+    keepFiltered(m_txtRemoteTEL, filterTel);
+    keepFiltered(m_txtRemoteCode, filterCode);
     m_cmdConnect = button(fraSetting, "cmdConnect", QStringLiteral("接続"), 2520, 1620, 1320);
     m_cmdClose = button(fraSetting, "cmdClose", QStringLiteral("切断"), 3960, 1620, 1320);
 
@@ -262,11 +277,7 @@ void frmRemote::buildControls()
     m_txtFileName->setObjectName(QStringLiteral("txtFileName"));
     platform::setTwipsGeometry(m_txtFileName, 2520, 720, 1800, 360);
     m_txtFileName->installEventFilter(this);
-    connect(m_txtFileName, &QLineEdit::textChanged, this, [this](const QString &t) {
-        const QString f = filterFileName(t);
-        if (f != t)
-            m_txtFileName->setText(f);
-    });
+    keepFiltered(m_txtFileName, filterFileName);
     m_cmdTSend = button(m_fraWrite, "cmdTSend", QStringLiteral("登録書込"), 3960, 1140, 1320);
     m_cmdTReceive = button(this, "cmdTReceive", QStringLiteral("登録読込"), 4080, 4080, 1320);
 
