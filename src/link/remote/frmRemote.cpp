@@ -1211,28 +1211,26 @@ void frmRemote::psbAutoConnectStep()
     }
 }
 
+// Switching a cycle off only stops its next steps: a running job and the link go on.
+static void toggleCycle(QPushButton *button, bool &on, const QString &offCaption, const QString &onCaption,
+                        const std::function<void()> &firstStep)
+{
+    on = !on;
+    button->setText(on ? onCaption : offCaption);
+    if (on)
+        firstStep();
+}
+
 void frmRemote::cmdAutoSendProgramClick()
 {
-    if (m_autoVersionUp) {
-        m_cmdAutoSendProgram->setText(QStringLiteral("オートバージョンアップ開始"));
-        m_autoVersionUp = false;
-        return;
-    }
-    m_cmdAutoSendProgram->setText(QStringLiteral("オートバージョンアップ終了"));
-    m_autoVersionUp = true;
-    psbAutoVersionUpStep();
+    toggleCycle(m_cmdAutoSendProgram, m_autoVersionUp, QStringLiteral("オートバージョンアップ開始"),
+                QStringLiteral("オートバージョンアップ終了"), [this] { psbAutoVersionUpStep(); });
 }
 
 void frmRemote::cmdAutoReceiveClick()
 {
-    if (m_autoConnect) {
-        m_cmdAutoReceive->setText(QStringLiteral("自動接続開始"));
-        m_autoConnect = false;
-        return;
-    }
-    m_cmdAutoReceive->setText(QStringLiteral("自動接続終了"));
-    m_autoConnect = true;
-    psbAutoConnectStep();
+    toggleCycle(m_cmdAutoReceive, m_autoConnect, QStringLiteral("自動接続開始"), QStringLiteral("自動接続終了"),
+                [this] { psbAutoConnectStep(); });
 }
 
 void registerRemoteScreens()
