@@ -150,6 +150,7 @@ private slots:
     void wrongOpenCodeEndsTheLink();
     void programWriteAsksAndSendsEveryBlock();
     void automaticConnectionPasses();
+    void linkErrors();
 };
 
 void tst_frmRemote::controlsOfTheScreen()
@@ -570,6 +571,30 @@ void tst_frmRemote::automaticConnectionPasses()
             order << c;
     QCOMPARE(order.mid(0, 6), QList<quint8>({0x01, 0x30, 0x0F, 0x01, 0x30, 0x0F}));
     QVERIFY(f.boxes.texts().isEmpty());
+    QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+}
+
+void tst_frmRemote::linkErrors()
+{
+    RemoteFixture f;
+    frmRemote *s = f.openFromTop();
+    QVERIFY(s);
+    f.typeConnection();
+    QVERIFY(f.connectNow());
+    // A time-out after "切断" is the end the operator asked for: no message.
+    f.sim.addRule({0x0F, 0, modemsim::Fault::Silent});
+    f.boxes.clear();
+    QTest::mouseClick(f.find<QPushButton>("cmdClose"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&] { return s->sckRemote()->Status() == 0 && f.enabled("cmdConnect"); }));
+    QVERIFY(f.boxes.texts().isEmpty());
+    // Any other link error is reported and leaves the screen offline with nothing queued.
+    QVERIFY(f.connectNow());
+    f.sim.addRule({0x20, 0, modemsim::Fault::BadSum});
+    QTest::mouseClick(f.find<QPushButton>("cmdOutouOn"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&] { return f.boxes.texts().contains(QStringLiteral("受信したデータが異常です。")); }));
+    QVERIFY(f.pumpUntil([&] { return s->sckRemote()->Status() == 0 && f.enabled("cmdConnect"); }));
+    QCOMPARE(f.find<QLabel>("Label1")->text(), QStringLiteral("未接続"));
+    QCOMPARE(s->jobQueue().ItemCount(), 0);
     QCOMPARE(f.current(), QStringLiteral("frmRemote"));
 }
 
