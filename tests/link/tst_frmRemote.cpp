@@ -151,6 +151,7 @@ private slots:
     void programWriteAsksAndSendsEveryBlock();
     void automaticConnectionPasses();
     void linkErrors();
+    void automaticVersionUpPass();
 };
 
 void tst_frmRemote::controlsOfTheScreen()
@@ -595,6 +596,47 @@ void tst_frmRemote::linkErrors()
     QVERIFY(f.pumpUntil([&] { return s->sckRemote()->Status() == 0 && f.enabled("cmdConnect"); }));
     QCOMPARE(f.find<QLabel>("Label1")->text(), QStringLiteral("未接続"));
     QCOMPARE(s->jobQueue().ItemCount(), 0);
+    QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+}
+
+void tst_frmRemote::automaticVersionUpPass()
+{
+    RemoteFixture f;
+    gfDebugMode = true;
+    struct Program {
+        const char *file;
+        uint32_t first;
+        const char *ident;
+    };
+    const Program programs[] = {{"Main_Ver100.hex", 0xF90000, "ZEZ9286-MAIN"}, {"LINE_VER100.hex", 0x0E8000, "ZEZ9286-LINE"},
+                                {"RP_VER100.hex", 0xFB0000, "ZEZ9286-RP"}};
+    for (const Program &p : programs) {
+        std::vector<uint8_t> head = {1, 0, 0};
+        for (const char *c = p.ident; *c; ++c)
+            head.push_back(static_cast<uint8_t>(*c));
+        const std::string text = "S0030000FC\r\n" + s2(p.first, head) + "S804000000FB\r\n";
+        QFile file(f.app->file(QStringLiteral("Work/") + QLatin1String(p.file)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.c_str());
+    }
+    frmRemote *s = f.openFromTop();
+    QVERIFY(s);
+    f.typeConnection();
+    // Switched on while offline it connects at once, then writes Main, Line and R/P and disconnects,
+    // and starts over; no question is asked and the screen stays.
+    QTest::mouseClick(f.find<QPushButton>("cmdAutoSendProgram"), Qt::LeftButton);
+    QCOMPARE(f.find<QPushButton>("cmdAutoSendProgram")->text(), QStringLiteral("オートバージョンアップ終了"));
+    QVERIFY(f.pumpUntil([&] { return f.sim.receivedCount(0x01) >= 2; }, 4000));
+    QTest::mouseClick(f.find<QPushButton>("cmdAutoSendProgram"), Qt::LeftButton);
+    QList<quint8> order;
+    for (quint8 c : f.sim.received())
+        if (c == 0x01 || c == 0x30 || c == 0x0F || (c >= 0xC0 && c <= 0xC2))
+            order << c;
+    QCOMPARE(order.mid(0, 7), QList<quint8>({0x01, 0x30, 0xC0, 0xC1, 0xC2, 0x0F, 0x01}));
+    QCOMPARE(f.sim.mainProgram.size(), 196608);
+    QCOMPARE(f.sim.lineProgram.size(), 81920);
+    QCOMPARE(f.sim.rpProgram.size(), 131072);
+    QVERIFY(f.boxes.texts().isEmpty());
     QCOMPARE(f.current(), QStringLiteral("frmRemote"));
 }
 
