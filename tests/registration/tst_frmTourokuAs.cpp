@@ -322,7 +322,7 @@ private slots:
         fx->exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 1, fldTransUse = -1 WHERE fldItemNo = 1"));
         fx->exec(QStringLiteral("UPDATE tblModeUse SET fldCSUse = -1")); // the hold queue is in use
         fx->exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 4, fldTransUse = 0 WHERE fldItemNo = 2"));
-        fx->exec(QStringLiteral("UPDATE tblTransList SET fldUseCount = 1 WHERE fldTransNo = 4"));
+        fx->exec(QStringLiteral("UPDATE tblTransList SET fldUseCount = 1 WHERE fldTransNo = 4")); // a use held elsewhere
         auto form = open(TRANSKIND_TRANSLIST);
         QCOMPARE(cell(form.get(), 6, 1), QStringLiteral("○"));
         clickRow(form.get(), 6);
@@ -345,14 +345,15 @@ private slots:
         QCOMPARE(fx->textAt(QStringLiteral("SELECT fldName FROM tblTransList WHERE fldTransNo = 1")), QStringLiteral("本社2"));
         QCOMPARE(form->selectedRow(), 6); // an overwrite keeps the selection
 
-        // Deleting it asks, removes it and its uses; the item it leaves alone is released.
+        // Deleting it asks, removes it and its uses; the item left behind was not in use there, so the
+        // use it holds elsewhere stays.
         boxes->clear();
         boxes->answer(mb::IdYes);
         click(form.get(), QStringLiteral("cmdDelete"));
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("この登録は転送先に指定されています。\r\nそれらの登録も全て削除しますか？")});
         QCOMPARE(fx->intAt(QStringLiteral("SELECT COUNT(*) FROM tblTransList WHERE fldTransNo = 1")), 0);
         QCOMPARE(fx->intAt(QStringLiteral("SELECT COUNT(*) FROM tblCS WHERE fldTransNo <> 255")), 0);
-        QCOMPARE(fx->useCount(4), 0);
+        QCOMPARE(fx->useCount(4), 1);
         QCOMPARE(cell(form.get(), 6, 2), QString());
         QCOMPARE(child<QLabel>(form.get(), QStringLiteral("lblRestCount"))->text(), QStringLiteral("98"));
     }
