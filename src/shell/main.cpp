@@ -1,6 +1,7 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
+#include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "editors/flow/FlowScreens.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/ShellStartupScreens.h"
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     common_ui::installCommonUi();
     devices::registerIVRListScreen();
 
+    editors::direct::registerDirectScreen();
     flow::registerFlowScreens();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
