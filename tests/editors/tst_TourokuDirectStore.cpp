@@ -1,4 +1,5 @@
 // Rows, rules and storage of the direct, hold and answer-only destinations, without widgets.
+#include "DestCounts.h"
 #include "FlowFixture.h"
 
 #include "common/mdlMsgTables.h"
@@ -6,8 +7,6 @@
 #include "editors/direct/TourokuDirectStore.h"
 
 #include <gtest/gtest.h>
-
-#include <map>
 
 using namespace editors::direct;
 using registration::TransListItem;
@@ -68,16 +67,7 @@ protected:
     }
     // Every entry's use count against the references counted here: a row holds a use only when
     // it is called and names a list entry.
-    void expectCountsMatchReferences()
-    {
-        std::map<int, int> refs;
-        for (const char *t : {"tblDirect", "tblCS", "tblOutou"})
-            for (const QVariantList &r : data.db().query(QStringLiteral("SELECT fldTransNo, fldTransUse, fldItemName FROM %1").arg(QLatin1String(t))))
-                if (r.at(2).toString().endsWith(QStringLiteral("転送先")) && r.at(1).toInt() != 0 && r.at(0).toInt() >= 1 && r.at(0).toInt() <= 100)
-                    ++refs[r.at(0).toInt()];
-        for (const QVariantList &e : data.db().query(QStringLiteral("SELECT fldTransNo, fldUseCount FROM tblTransList")))
-            EXPECT_EQ(e.at(1).toInt(), refs[e.at(0).toInt()]) << "entry " << e.at(0).toInt();
-    }
+    void expectCountsMatchReferences() { EXPECT_EQ(useCountMismatches(data.db()).join(QLatin1Char(' ')), QString()); }
     int entries() { return data.at(QStringLiteral("SELECT COUNT(*) FROM tblTransList")).toInt(); }
 
     FlowDb data;

@@ -1,5 +1,6 @@
 // The destination editor of the direct, hold and answer-only kinds, driven offscreen inside the
 // frame window.
+#include "DestCounts.h"
 #include "FlowFixture.h"
 
 #include "common/SpreadGrid.h"
@@ -27,8 +28,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <map>
 
 using namespace editors::direct;
 using registration::TransListItem;
@@ -92,19 +91,7 @@ struct Screens {
                                        {transRowLabel(kind, slot)});
         return {r.at(0).at(0).toInt(), r.at(0).at(1).toInt() != 0};
     }
-    // Use counts against the references counted here (called rows naming a list entry).
-    bool countsMatch()
-    {
-        std::map<int, int> refs;
-        for (const char *t : {"tblDirect", "tblCS", "tblOutou"})
-            for (const QVariantList &r : data.db().query(QStringLiteral("SELECT fldTransNo, fldTransUse, fldItemName FROM %1").arg(QLatin1String(t))))
-                if (r.at(2).toString().endsWith(QStringLiteral("転送先")) && r.at(1).toInt() != 0 && r.at(0).toInt() >= 1 && r.at(0).toInt() <= 100)
-                    ++refs[r.at(0).toInt()];
-        for (const QVariantList &e : data.db().query(QStringLiteral("SELECT fldTransNo, fldUseCount FROM tblTransList")))
-            if (e.at(1).toInt() != refs[e.at(0).toInt()])
-                return false;
-        return true;
-    }
+    bool countsMatch() { return useCountMismatches(data.db()).isEmpty(); }
     void shot(const QString &name)
     {
         QDir().mkpath(QStringLiteral(DIRECT_SHOT_DIR));

@@ -90,7 +90,7 @@ frmTourokuDirect_CS_Outou::frmTourokuDirect_CS_Outou() : Screen(QStringLiteral("
     mfLoading = true;
     m_kind = glEditTransKind;
     buildUi();
-    // The Close command is not offered: the screen is left through its own commands only.
+    // A screen inside the frame has no Close command: it is left through its own commands only.
     mclsTransList = std::make_unique<registration::TransListClass>();
     for (QLineEdit *box : txtName)
         gsbLimitText(box, 20);
@@ -345,6 +345,7 @@ void frmTourokuDirect_CS_Outou::buildUi()
             grid->setColWidthPixels(1, 40);
             grid->setColWidthPixels(2, 150);
             grid->setColWidthPixels(3, 150);
+            grid->setRowHeightPoints(12);
             grid->setActiveCell(1, 1);
             setTwipsGeometry(grid, listAt[g][k][0], listAt[g][k][1], 5610, 2940);
             grid->hide();
