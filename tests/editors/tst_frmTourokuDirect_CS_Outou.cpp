@@ -143,6 +143,7 @@ private slots:
     void callNextChain();
     void guidancePickers();
     void chooser();
+    void badgesByLineType();
     void registerAndDelete();
     void printing();
     void newUserFromTheCallFlow();
@@ -480,6 +481,39 @@ void tst_frmTourokuDirect_CS_Outou::chooser()
     // The chooser was offered the slot's current destination and the slot's line types.
     QCOMPARE(p2.currents.at(1).LineType, quint8(registration::LINETYPE_NONE));
     QCOMPARE(p2.offered.at(0), (std::array<bool, 4>{false, false, false, true}));
+}
+
+// The badge of a slot by the line type put into it (texts and colours of the line types).
+void tst_frmTourokuDirect_CS_Outou::badgesByLineType()
+{
+    Screens s;
+    s.open(TRANSKIND_CS);
+    FakePicker picker;
+    struct Case {
+        int type;
+        QString text;
+        bool shown;
+        QColor back;
+    };
+    const Case cases[] = {
+        {0, QStringLiteral("ﾀﾞｲﾔﾙｲﾝ"), true, QColor(0xC0, 0xFF, 0xC0)}, {1, QStringLiteral("ﾎﾞｲｽﾜｰﾌﾟ"), true, QColor(0xC0, 0xC0, 0xFF)},
+        {2, QStringLiteral("ﾌｯｷﾝｸﾞ"), true, QColor(0xFF, 0xFF, 0xC0)},  {4, QStringLiteral("一般/ND"), true, QColor(0xC0, 0xFF, 0xFF)},
+        {3, QString(), true, QColor(0xC0, 0xFF, 0xFF)}, // no text; shown and coloured as it was
+    };
+    auto *badge = s.at<QLabel>("picLineType", 0);
+    for (const Case &c : cases) {
+        picker.answers << TransListItem{QStringLiteral("n"), QStringLiteral("1001"), quint8(c.type)};
+        click(s.at<QPushButton>("cmdAs", 0));
+        QCOMPARE(s.editor()->slotLineType(0), c.type);
+        QCOMPARE(badge->text(), c.text);
+        QCOMPARE(badge->isVisible(), c.shown);
+        QCOMPARE(badge->palette().color(QPalette::Window), c.back);
+    }
+    // Deleting empties every slot: the badges hide.
+    s.boxes.answer(platform::msgbox::IdYes);
+    click(s.find<QPushButton>(QStringLiteral("cmdDelete")));
+    QCOMPARE(s.editor()->slotLineType(0), int(registration::LINETYPE_NONE));
+    QVERIFY(!badge->isVisible());
 }
 
 void tst_frmTourokuDirect_CS_Outou::registerAndDelete()
