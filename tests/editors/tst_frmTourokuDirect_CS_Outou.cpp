@@ -598,6 +598,29 @@ void tst_frmTourokuDirect_CS_Outou::printing()
                                                        QStringLiteral(DIRECT_SHOT_DIR "/print_direct")});
     }
     {
+        // Hold: the called destinations under their headings.
+        Screens s;
+        s.entry(1, "本社受付", "1001", 0, 1);
+        s.entry(2, "大阪支店", "1002", 0, 1);
+        s.row(TRANSKIND_CS, 1, 1, true);
+        s.row(TRANSKIND_CS, 2, 2, true);
+        s.open(TRANSKIND_CS);
+        const QString holdPdf = out.filePath(QStringLiteral("hold.pdf"));
+        print::setPrintDialogHandler([holdPdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(holdPdf);
+            return true;
+        });
+        click(s.find<QPushButton>(QStringLiteral("cmdPrint")));
+        QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join('|')));
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), holdPdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        for (const QString &needle : {QStringLiteral("お待たせ"), QStringLiteral("第2呼出先"), QStringLiteral("本社受付"), QStringLiteral("大阪支店")})
+            QVERIFY2(text.contains(needle.normalized(QString::NormalizationForm_KC)), qPrintable(needle + QLatin1Char('\n') + text.left(500)));
+    }
+    {
         // Hold with nothing registered: nothing to print.
         Screens s;
         s.open(TRANSKIND_CS);
