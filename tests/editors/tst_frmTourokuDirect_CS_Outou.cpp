@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -564,10 +565,29 @@ void tst_frmTourokuDirect_CS_Outou::registerAndDelete()
     QCOMPARE(s.find<SpreadGrid>(QStringLiteral("ssCallTo"))->text(1, 1), QStringLiteral("切断"));
 }
 
+// Prints the editor's kind to a PDF file and answers its text (NFKC: extracted CJK may come back
+// in compatibility forms); empty when a box was shown or the text could not be read.
+QString printedText(Screens &s, const QString &pdf)
+{
+    print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdPrint")), Qt::LeftButton);
+    if (!s.boxes.asked().isEmpty())
+        return QString();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
 void tst_frmTourokuDirect_CS_Outou::printing()
 {
     QTemporaryDir out;
-    const QString pdf = out.filePath(QStringLiteral("direct.pdf"));
+    const auto has = [](const QString &text, const QString &needle) { return text.contains(needle.normalized(QString::NormalizationForm_KC)); };
     {
         Screens s;
         s.entry(1, "本社受付", "1001", 0, 1);
@@ -577,23 +597,11 @@ void tst_frmTourokuDirect_CS_Outou::printing()
         s.data.comment(217, QStringLiteral("少々お待ち"));
         s.data.exec(QStringLiteral("UPDATE tblDirect SET fldCallCh = 217 WHERE fldItemNo = 7"));
         s.open(TRANSKIND_DIRECT);
-        print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(pdf);
-            return true;
-        });
-        click(s.find<QPushButton>(QStringLiteral("cmdPrint")));
-        QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join('|')));
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
-        const auto has = [&text](const QString &needle) { return text.contains(needle.normalized(QString::NormalizationForm_KC)); };
-        QVERIFY2(has(QStringLiteral("ダイレクト転送")), qPrintable(text.left(500)));
-        QVERIFY(has(QStringLiteral("未選択")));
-        QVERIFY(has(QStringLiteral("本社受付")));
-        QVERIFY(has(QStringLiteral("少々お待ち")));
-        QVERIFY(!has(QStringLiteral("大阪支店")));
+        const QString pdf = out.filePath(QStringLiteral("direct.pdf"));
+        const QString text = printedText(s, pdf);
+        for (const QString &needle : {QStringLiteral("ダイレクト転送"), QStringLiteral("未選択"), QStringLiteral("本社受付"), QStringLiteral("少々お待ち")})
+            QVERIFY2(has(text, needle), qPrintable(needle + QLatin1Char('\n') + text.left(500)));
+        QVERIFY(!has(text, QStringLiteral("大阪支店")));
         QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
                                                        QStringLiteral(DIRECT_SHOT_DIR "/print_direct")});
     }
@@ -605,32 +613,18 @@ void tst_frmTourokuDirect_CS_Outou::printing()
         s.row(TRANSKIND_CS, 1, 1, true);
         s.row(TRANSKIND_CS, 2, 2, true);
         s.open(TRANSKIND_CS);
-        const QString holdPdf = out.filePath(QStringLiteral("hold.pdf"));
-        print::setPrintDialogHandler([holdPdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(holdPdf);
-            return true;
-        });
-        click(s.find<QPushButton>(QStringLiteral("cmdPrint")));
-        QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join('|')));
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), holdPdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+        const QString text = printedText(s, out.filePath(QStringLiteral("hold.pdf")));
         for (const QString &needle : {QStringLiteral("お待たせ"), QStringLiteral("第2呼出先"), QStringLiteral("本社受付"), QStringLiteral("大阪支店")})
-            QVERIFY2(text.contains(needle.normalized(QString::NormalizationForm_KC)), qPrintable(needle + QLatin1Char('\n') + text.left(500)));
+            QVERIFY2(has(text, needle), qPrintable(needle + QLatin1Char('\n') + text.left(500)));
     }
     {
         // Hold with nothing registered: nothing to print.
         Screens s;
         s.open(TRANSKIND_CS);
-        bool dialog = false;
-        print::setPrintDialogHandler([&dialog](QPrinter &, const print::PrintDialogOptions &, print::PrintDialogResult &) {
-            dialog = true;
-            return true;
-        });
-        click(s.find<QPushButton>(QStringLiteral("cmdPrint")));
+        const QString pdf = out.filePath(QStringLiteral("none.pdf"));
+        QVERIFY(printedText(s, pdf).isEmpty());
         QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("登録がないので印刷できません。")});
+        QVERIFY(!QFile::exists(pdf));
     }
 }
 
