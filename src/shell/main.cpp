@@ -1,6 +1,7 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
+#include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "editors/flow/FlowScreens.h"
 #include "link/remote/frmRemote.h"
 #include "platform/QtMessageBoxes.h"
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
     common_ui::installCommonUi();
     devices::registerIVRListScreen();
 
+    editors::direct::registerDirectScreen();
     flow::registerFlowScreens();
     remotelink::ui::registerRemoteScreens();
     shell::ShellStartupScreens screens;

@@ -1008,9 +1008,11 @@ void frmRemote::endAction()
         }
         gfniShowMsg(QStringLiteral("登録データの書き込みが完了しました。"), OkOnly);
         gsIVRFileName = m_txtFileName->text();
-        gsbSaveEditInfo(gsPCFileName, gsIVRFileName, gsLastUpdateTime);
-        if (!gsIvdFilePath.isEmpty() && QFileInfo::exists(gsIvdFilePath))
-            gsbSetFileIVRName(gsIvdFilePath, gsIVRFileName);
+        // The device has the data already; a name that cannot be noted here only stays as it was.
+        if (!gsbSaveEditInfo(gsPCFileName, gsIVRFileName, gsLastUpdateTime))
+            qWarning("edit information not written");
+        if (!gsIvdFilePath.isEmpty() && QFileInfo::exists(gsIvdFilePath) && !gsbSetFileIVRName(gsIvdFilePath, gsIVRFileName))
+            qWarning("device name not written to the saved file");
         psbGoBack();
         break;
     case RENDACT_RECEIVED:
