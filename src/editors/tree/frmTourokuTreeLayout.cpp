@@ -195,14 +195,16 @@ void frmTourokuTree::buildKeys()
     }
 
     fraAnsTree = make<QGroupBox>(this, QStringLiteral("fraAnsTree"), 160, 222, 430, 280);
+    fraAnsTree->setObjectName(QStringLiteral("fraAnsTree"));
     fraAnsTree->setTitle(QStringLiteral("選択番号と転送先"));
     ssAnsTree = make<SpreadGrid>(fraAnsTree, QStringLiteral("ssAnsTree"), 6, 20, 418, 254);
     ssAnsTree->setMaxRows(9);
     ssAnsTree->setMaxCols(3);
+    ssAnsTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const char *heads[3] = {"第１転送先", "第２転送先", "第３転送先"};
     for (int c = 1; c <= 3; ++c) {
         ssAnsTree->setText(0, c, QString::fromUtf8(heads[c - 1]));
-        ssAnsTree->setColWidthPixels(c, 120);
+        ssAnsTree->setColWidthPixels(c, 124);
     }
     for (int r = 1; r <= 9; ++r)
         ssAnsTree->setText(r, 0, QString(QChar(0xFF10 + r)));
@@ -214,14 +216,18 @@ void frmTourokuTree::buildKeys()
             rowChange();
     });
 
-    auto *fraTime = make<QGroupBox>(this, QStringLiteral("fraTimeOrver"), 160, 510, 430, 80);
+    ssAnsTree->setColWidthPixels(0, 36);
+    auto *fraTime = make<QGroupBox>(this, QStringLiteral("fraTimeOrver"), 160, 506, 430, 86);
     fraTime->setTitle(QStringLiteral("時間切れ"));
-    ssTimeOrver = make<SpreadGrid>(fraTime, QStringLiteral("ssTimeOrver"), 6, 20, 418, 54);
+    ssTimeOrver = make<SpreadGrid>(fraTime, QStringLiteral("ssTimeOrver"), 6, 20, 418, 60);
+    ssTimeOrver->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ssTimeOrver->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ssTimeOrver->setColWidthPixels(0, 60);
     ssTimeOrver->setMaxRows(1);
     ssTimeOrver->setMaxCols(3);
     for (int c = 1; c <= 3; ++c) {
         ssTimeOrver->setText(0, c, QString::fromUtf8(heads[c - 1]));
-        ssTimeOrver->setColWidthPixels(c, 120);
+        ssTimeOrver->setColWidthPixels(c, 116);
     }
     connect(ssTimeOrver, &SpreadGrid::cellClicked, this, [this](int, int) { ssTimeOrverClick(); });
 }
@@ -338,9 +344,12 @@ void frmTourokuTree::buildPickers()
             grid->setText(k + 1, 1, QString::number((a ? 225 : 214) + k));
             grid->setText(k + 1, 2, (a ? QStringLiteral("着信案内%1ch") : QStringLiteral("呼出案内%1ch")).arg(k));
         }
+        grid->setColWidthPixels(0, 0);
+        grid->setRowHeightPoints(12);
+        grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         grid->setColWidthPixels(1, 40);
         grid->setColWidthPixels(2, 110);
-        grid->setColWidthPixels(3, 190);
+        grid->setColWidthPixels(3, 200);
         grid->hide();
         grid->installEventFilter(this);
         connect(grid, &SpreadGrid::cellClicked, grid, [grid](int, int) { grid->hide(); });
