@@ -5,6 +5,7 @@
 #include "common/SpreadGrid.h"
 #include "editors/flow/FlowScreens.h"
 #include "editors/tree/frmTourokuTree.h"
+#include "print/ui/mdlPrintDialog.h"
 #include "registration/TourokuClass.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
@@ -15,7 +16,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QtTest>
 
@@ -132,8 +135,60 @@ private slots:
     void layoutCases();
     void pickerTakesTheRowOnFocusLoss();
     void patternNameIsCleanedAndCountsAsAChange();
+    void timeOutRowIsEditedAfterAClick();
+    void printsOnlyWhatIsRegistered();
     void buildTwoLevelTreeFromTheFlowAndSendIt();
 };
+
+void tst_frmTourokuTree::timeOutRowIsEditedAfterAClick()
+{
+    Screens s;
+    s.open("frmTourokuTree");
+    auto *timeOver = s.find<SpreadGrid>(QStringLiteral("ssTimeOrver"));
+    QCOMPARE(timeOver->text(1, 0), QStringLiteral("未選択"));
+    QCOMPARE(timeOver->text(1, 1), QStringLiteral("切断"));
+    clickCell(timeOver, 1, 1);
+    QVERIFY(s.tree()->position().mfTimeOverEdit);
+    QCOMPARE(s.text("lblDial1"), QStringLiteral("時間切れ"));
+    QVERIFY(!s.find<QLabel>(QStringLiteral("lblDial2"))->isVisible());
+    QVERIFY(!s.find<QFrame>(QStringLiteral("lin3Fborn"))->isVisible());
+    s.picks.push_back({QStringLiteral("夜間"), QStringLiteral("0399990000"), 1});
+    click(s.find<QPushButton>(QStringLiteral("cmdAs_0")));
+    click(s.find<QPushButton>(QStringLiteral("cmdSetTree")));
+    QCOMPARE(timeOver->text(1, 1), QStringLiteral("夜間"));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldTransCut FROM tblTree WHERE fldTreeNo = 1 AND fldGroupNo = 11 AND fldStepNo = 10")).toInt(), 0);
+    // A choice row ends the edit.
+    clickCell(s.find<SpreadGrid>(QStringLiteral("ssAnsTree")), 2, 1);
+    QVERIFY(!s.tree()->position().mfTimeOverEdit);
+    QCOMPARE(s.text("lblDial1"), QStringLiteral("選択番号1"));
+    QVERIFY(s.find<QLabel>(QStringLiteral("lblDial2"))->isVisible());
+}
+
+void tst_frmTourokuTree::printsOnlyWhatIsRegistered()
+{
+    Screens s;
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("tree.pdf"));
+    print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    s.open("frmTourokuTree");
+    click(s.find<QPushButton>(QStringLiteral("cmdPrint")));
+    QCOMPARE(s.boxes.texts().join(QLatin1Char('|')), QStringLiteral("登録がないので印刷できません。"));
+    QVERIFY(!QFile::exists(pdf));
+    s.boxes.clear();
+    s.picks.push_back({QStringLiteral("受付"), QStringLiteral("0311112222"), 1});
+    click(s.find<QPushButton>(QStringLiteral("cmdAs_0")));
+    click(s.find<QPushButton>(QStringLiteral("cmdSetTree")));
+    click(s.find<QPushButton>(QStringLiteral("cmdPrint")));
+    QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join(QLatin1Char('|'))));
+    QVERIFY(QFile::exists(pdf));
+    if (qEnvironmentVariableIsSet("TREE_KEEP_PDF"))
+        QFile::copy(pdf, QStringLiteral(TREE_SHOT_DIR "/tree.pdf"));
+    print::setPrintDialogHandler({});
+}
 
 void tst_frmTourokuTree::openingShowsPatternOneAndItsChannels()
 {
