@@ -235,6 +235,14 @@ void tst_frmTourokuTree::keyThreeRelabelsAndUnsetBoxIsThreeLevelSelection()
     QVERIFY(s.find<QFrame>(QStringLiteral("LinDial_2"))->isVisible());
     QVERIFY(!s.find<QFrame>(QStringLiteral("LinDial_0"))->isVisible());
     QVERIFY(s.find<QFrame>(QStringLiteral("lin3Fborn"))->isVisible());
+    // Keys reached by the keyboard load their box too.
+    s.opt("optDialFirst", 4)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(s.tree()->position().miGroupNo, 5);
+    QVERIFY(s.opt("optDialFirst", 4)->isChecked());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblMsg3F_0"))->text(), QStringLiteral("ch73"));
+    s.opt("optDialSecond", 3)->setFocus(Qt::TabFocusReason);
+    QCOMPARE(s.tree()->position().miPatternNo, 4);
+    QCOMPARE(s.text("lblDial2"), QStringLiteral("選択番号4"));
     QVERIFY(!gfDataChanged);
 }
 

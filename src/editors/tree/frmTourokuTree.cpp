@@ -119,6 +119,7 @@ frmTourokuTree::frmTourokuTree() : Screen(QStringLiteral("frmTourokuTree"))
 
 frmTourokuTree::~frmTourokuTree()
 {
+    m_closing = true;
     m_store.reset();
     mclsTransList.reset();
     mfBoxOptionFocus = false;
@@ -442,6 +443,7 @@ void frmTourokuTree::nineRowLayout()
     ssAnsTree->setRedraw(false);
     for (int r = 2; r <= 9; ++r)
         ssAnsTree->setRowHidden(r, false);
+    ssAnsTree->resize(ssAnsTree->width(), 254);
     ssAnsTree->setText(1, 0, QStringLiteral("１"));
     ShowAnsTree(true);
     ssAnsTree->setRedraw(true);
@@ -453,6 +455,7 @@ void frmTourokuTree::oneRowLayout()
     ssAnsTree->setRedraw(false);
     for (int r = 2; r <= 9; ++r)
         ssAnsTree->setRowHidden(r, true);
+    ssAnsTree->resize(ssAnsTree->width(), platform::twips(570) + 4);
     ssAnsTree->setText(1, 0, QStringLiteral(" "));
     ShowAnsTree(true);
     ssAnsTree->setRedraw(true);
@@ -542,97 +545,88 @@ void frmTourokuTree::ClearTransFrames()
     setGuidance(0, 0);
 }
 
+// One of the six cases of a box type and mode. The operator's steps run only while a box option
+// had the focus; a mode click shows the box only when the stored mode agrees, a type click always.
+void frmTourokuTree::boxCase(bool threeLevel, int mode, bool byModeClick)
+{
+    const bool op = mfBoxOptionFocus;
+    const int g = m_pos.miGroupNo, p = m_pos.miPatternNo;
+    const bool twoLevel = !threeLevel;
+    if (mode == BOXOPT_ONSEI) {
+        voiceGuidanceEditing(threeLevel ? m_store->GetSecondBoxMode(m_pos) : m_store->GetFirstBoxMode(m_pos));
+        if (threeLevel) {
+            setDial3(QStringLiteral("音声案内"), true);
+            ShowOnseiBox();
+        } else {
+            lblDial2->setText(QStringLiteral("音声案内"));
+            setDial3(QString(), false);
+        }
+        return;
+    }
+    const bool selection = mode == BOXOPT_SENTAKU;
+    destinationEditing(selection);
+    if (selection)
+        nineRowLayout();
+    else
+        oneRowLayout();
+    if (threeLevel) {
+        lblDial2->setText(QStringLiteral("選択番号%1").arg(p));
+        setDial3(selection ? QStringLiteral("転送先選択") : QStringLiteral("直接転送"), true);
+        if (selection) {
+            ShowDialLine(g - 1);
+            enableLineTypes(0);
+        }
+    } else {
+        lblDial2->setText(selection ? QStringLiteral("転送先選択") : QStringLiteral("直接転送"));
+        setDial3(QString(), lblDial3->isVisible());
+    }
+    if (!selection || twoLevel)
+        ResetAnsTreeForeColor();
+    if (!selection)
+        m_pos.miStepNo = 1;
+    if (!selection && twoLevel && !byModeClick) {
+        LoadTimeOverFrames();
+        ShowTimeOverStep();
+    }
+    if (op) {
+        bool show = true;
+        if (byModeClick) {
+            ClearTransFrames();
+            clearGridRows(1, selection ? 1 : 9);
+            const int stored = threeLevel ? m_store->GetSecondBoxMode(m_pos) : m_store->GetFirstBoxMode(m_pos);
+            show = stored == (selection ? BOXMODE_SENTAKU : BOXMODE_DIRECT);
+        }
+        if (show && selection) {
+            ShowSteps(twoLevel);
+            AnsTreeStepAll();
+            LoadBox(twoLevel);
+        } else if (show) {
+            ShowDirectBox(twoLevel);
+            LoadBox(twoLevel);
+        }
+        keyColourRefresh();
+    }
+    if (selection && threeLevel) {
+        m_pos.miStepNo = 1;
+        ResetAnsTreeForeColor();
+    }
+}
+
 void frmTourokuTree::optBoxModeClick(int index)
 {
     if (!optBoxMode[index]->isChecked())
         return;
     hidePickers();
-    const bool op = mfBoxOptionFocus;
-    const int g = m_pos.miGroupNo, p = m_pos.miPatternNo;
-    lblDial1->setText(QStringLiteral("選択番号%1").arg(g));
+    lblDial1->setText(QStringLiteral("選択番号%1").arg(m_pos.miGroupNo));
     if (boxType(BOXTYPE_3LEVEL)) {
         lblDial2->show();
-        ShowThirdLevelLines(g - 1);
-        lblDial2->setText(QStringLiteral("選択番号%1").arg(p));
-        choose(optDialSecond[p - 1]);
-        if (index == BOXOPT_SENTAKU) {
-            destinationEditing(true);
-            nineRowLayout();
-            setDial3(QStringLiteral("転送先選択"), true);
-            ShowDialLine(g - 1);
-            enableLineTypes(0);
-            if (op) {
-                ClearTransFrames();
-                clearGridRows(1, 1);
-                if (m_store->GetSecondBoxMode(m_pos) == BOXMODE_SENTAKU) {
-                    LoadBox(false);
-                    ShowSteps(false);
-                    AnsTreeStepAll();
-                }
-                keyColourRefresh();
-            }
-            m_pos.miStepNo = 1;
-            ResetAnsTreeForeColor();
-        } else if (index == BOXOPT_DIRECT) {
-            destinationEditing(false);
-            oneRowLayout();
-            setDial3(QStringLiteral("直接転送"), true);
-            m_pos.miStepNo = 1;
-            if (op) {
-                ClearTransFrames();
-                clearGridRows(1, 9);
-                if (m_store->GetSecondBoxMode(m_pos) == BOXMODE_DIRECT) {
-                    ShowDirectBox(false);
-                    LoadBox(false);
-                }
-                keyColourRefresh();
-            }
-            ResetAnsTreeForeColor();
-        } else {
-            voiceGuidanceEditing(m_store->GetSecondBoxMode(m_pos));
-            setDial3(QStringLiteral("音声案内"), true);
-            ShowOnseiBox();
-        }
+        ShowThirdLevelLines(m_pos.miGroupNo - 1);
+        choose(optDialSecond[m_pos.miPatternNo - 1]);
+        boxCase(true, index, true);
     } else if (boxType(BOXTYPE_2LEVEL)) {
         lblDial2->show();
         HideThirdLevelLines();
-        if (index == BOXOPT_SENTAKU) {
-            destinationEditing(true);
-            nineRowLayout();
-            lblDial2->setText(QStringLiteral("転送先選択"));
-            setDial3(QString(), lblDial3->isVisible());
-            ResetAnsTreeForeColor();
-            if (op) {
-                ClearTransFrames();
-                clearGridRows(1, 1);
-                if (m_store->GetFirstBoxMode(m_pos) == BOXMODE_SENTAKU) {
-                    ShowSteps(true);
-                    AnsTreeStepAll();
-                    LoadBox(true);
-                }
-                keyColourRefresh();
-            }
-        } else if (index == BOXOPT_DIRECT) {
-            destinationEditing(false);
-            oneRowLayout();
-            lblDial2->setText(QStringLiteral("直接転送"));
-            setDial3(QString(), lblDial3->isVisible());
-            m_pos.miStepNo = 1;
-            ResetAnsTreeForeColor();
-            if (op) {
-                ClearTransFrames();
-                clearGridRows(1, 9);
-                if (m_store->GetFirstBoxMode(m_pos) == BOXMODE_DIRECT) {
-                    ShowDirectBox(true);
-                    LoadBox(true);
-                }
-                keyColourRefresh();
-            }
-        } else {
-            voiceGuidanceEditing(m_store->GetFirstBoxMode(m_pos));
-            lblDial2->setText(QStringLiteral("音声案内"));
-            setDial3(QString(), false);
-        }
+        boxCase(false, index, true);
     }
     m_pos.mfTimeOverEdit = false;
     mfBoxOptionFocus = false;
@@ -641,84 +635,24 @@ void frmTourokuTree::optBoxModeClick(int index)
     ssTimeOrver->clearSelection();
 }
 
-void frmTourokuTree::optBoxTypeClick(int index)
+void frmTourokuTree::optBoxTypeClick(int)
 {
-    const bool op = mfBoxOptionFocus;
-    const int g = m_pos.miGroupNo, p = m_pos.miPatternNo;
-    Q_UNUSED(index);
     hidePickers();
     lblDial2->show();
-    lblDial1->setText(QStringLiteral("選択番号%1").arg(g));
+    lblDial1->setText(QStringLiteral("選択番号%1").arg(m_pos.miGroupNo));
+    const int mode = boxMode(BOXOPT_SENTAKU) ? BOXOPT_SENTAKU : (boxMode(BOXOPT_DIRECT) ? BOXOPT_DIRECT : (boxMode(BOXOPT_ONSEI) ? BOXOPT_ONSEI : -1));
     if (boxType(BOXTYPE_3LEVEL)) {
-        ShowThirdLevelLines(g - 1);
+        ShowThirdLevelLines(m_pos.miGroupNo - 1);
         setSecondKeysEnabled(true, false);
-        choose(optDialSecond[p - 1]);
-        lblDial2->setText(QStringLiteral("選択番号%1").arg(p));
-        if (boxMode(BOXOPT_SENTAKU)) {
-            destinationEditing(true);
-            nineRowLayout();
-            setDial3(QStringLiteral("転送先選択"), true);
-            ShowDialLine(g - 1);
-            enableLineTypes(0);
-            if (op) {
-                LoadBox(false);
-                ShowSteps(false);
-                AnsTreeStepAll();
-                keyColourRefresh();
-            }
-            m_pos.miStepNo = 1;
-            ResetAnsTreeForeColor();
-        } else if (boxMode(BOXOPT_DIRECT)) {
-            destinationEditing(false);
-            oneRowLayout();
-            setDial3(QStringLiteral("直接転送"), true);
-            m_pos.miStepNo = 1;
-            if (op) {
-                ShowDirectBox(false);
-                LoadBox(false);
-                keyColourRefresh();
-            }
-            ResetAnsTreeForeColor();
-        } else if (boxMode(BOXOPT_ONSEI)) {
-            voiceGuidanceEditing(m_store->GetSecondBoxMode(m_pos));
-            setDial3(QStringLiteral("音声案内"), true);
-            ShowOnseiBox();
-        }
+        choose(optDialSecond[m_pos.miPatternNo - 1]);
+        if (mode >= 0)
+            boxCase(true, mode, false);
     } else if (boxType(BOXTYPE_2LEVEL)) {
         fraOnsei->hide();
         fraTensou->show();
         HideThirdLevelLines();
-        if (boxMode(BOXOPT_SENTAKU)) {
-            destinationEditing(true);
-            nineRowLayout();
-            lblDial2->setText(QStringLiteral("転送先選択"));
-            setDial3(QString(), lblDial3->isVisible());
-            ResetAnsTreeForeColor();
-            if (op) {
-                ShowSteps(true);
-                LoadBox(true);
-                AnsTreeStepAll();
-                keyColourRefresh();
-            }
-        } else if (boxMode(BOXOPT_DIRECT)) {
-            destinationEditing(false);
-            oneRowLayout();
-            lblDial2->setText(QStringLiteral("直接転送"));
-            setDial3(QString(), lblDial3->isVisible());
-            m_pos.miStepNo = 1;
-            LoadTimeOverFrames();
-            ShowTimeOverStep();
-            if (op) {
-                ShowDirectBox(true);
-                LoadBox(true);
-                keyColourRefresh();
-            }
-            ResetAnsTreeForeColor();
-        } else if (boxMode(BOXOPT_ONSEI)) {
-            voiceGuidanceEditing(m_store->GetFirstBoxMode(m_pos));
-            lblDial2->setText(QStringLiteral("音声案内"));
-            setDial3(QString(), false);
-        }
+        if (mode >= 0)
+            boxCase(false, mode, false);
         setSecondKeysEnabled(false, true);
     }
     if (boxType(0) || boxType(1)) {
@@ -728,6 +662,7 @@ void frmTourokuTree::optBoxTypeClick(int index)
     }
     mfBoxOptionFocus = false;
 }
+
 
 // ---------------------------------------------------------------------------------------------
 // navigation by key
@@ -1412,13 +1347,19 @@ void frmTourokuTree::ColorLineTypeBadges(int frame, bool colour)
 // ---------------------------------------------------------------------------------------------
 // time-out row
 
-void frmTourokuTree::ShowTimeOverStep()
+// The current pattern's time-out row, cleaned first; empty when it is missing.
+QVariantList frmTourokuTree::timeOverRow()
 {
     m_store->CleanTreeStep(TREE_GROUP_TIMEOVER, 0, m_pos.miTreeNo, TREE_STEP_TIMEOVER);
     const auto rows = query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldStepNo = 10 AND fldTreeNo = ?").arg(STEP_FIELDS), {m_pos.miTreeNo});
-    if (rows.isEmpty())
+    return rows.isEmpty() ? QVariantList{} : rows.first();
+}
+
+void frmTourokuTree::ShowTimeOverStep()
+{
+    const QVariantList row = timeOverRow();
+    if (row.isEmpty())
         return;
-    const QVariantList &row = rows.first();
     mfCall1to2 = row[F_C12].toInt() != 0;
     mfCall2to3 = row[F_C23].toInt() != 0;
     std::array<QString, 3> name, tel;
@@ -1470,14 +1411,13 @@ void frmTourokuTree::ShowTimeOverStep()
 
 void frmTourokuTree::LoadTimeOverFrames()
 {
-    m_store->CleanTreeStep(TREE_GROUP_TIMEOVER, 0, m_pos.miTreeNo, TREE_STEP_TIMEOVER);
-    const auto rows = query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldStepNo = 10 AND fldTreeNo = ?").arg(STEP_FIELDS), {m_pos.miTreeNo});
-    if (rows.isEmpty())
+    const QVariantList row = timeOverRow();
+    if (row.isEmpty())
         return;
-    mfCall1to2 = rows.first()[F_C12].toInt() != 0;
+    mfCall1to2 = row[F_C12].toInt() != 0;
     for (QWidget *w : std::initializer_list<QWidget *>{lblCall1, lblName[0], lblTEL[0], lblLineType[0]})
         w->setEnabled(true);
-    loadRowIntoFrames(rows.first(), true);
+    loadRowIntoFrames(row, true);
 }
 
 void frmTourokuTree::ssTimeOrverClick()
@@ -1585,6 +1525,20 @@ void frmTourokuTree::runStore(const std::function<TreeResult(TourokuTreeStore &,
 
 bool frmTourokuTree::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_closing)
+        return false;
+    if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::MouseFocusReason) {
+        // Keys reached by the keyboard load their box as a click does.
+        for (int i = 0; i < 9; ++i) {
+            if (watched == optDialFirst[i] && !optDialFirst[i]->isChecked()) {
+                for (int k = 0; k < 9; ++k)
+                    optDialFirst[k]->setChecked(k == i);
+                firstKey(i);
+            } else if (watched == optDialSecond[i] && !optDialSecond[i]->isChecked() && optDialSecond[i]->isEnabled()) {
+                secondKey(i, true);
+            }
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         if (watched == txtPatternName)
             storePatternName();

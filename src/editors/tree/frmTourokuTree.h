@@ -106,6 +106,7 @@ private:
     void optBoxTypeClick(int index);
     void optBoxModeClick(int index);
     void operatorBoxOption(QRadioButton *opt, bool type, int index);
+    void boxCase(bool threeLevel, int mode, bool byModeClick);
     void destinationEditing(bool selection);
     void voiceGuidanceEditing(int storedMode);
     void nineRowLayout();
@@ -154,6 +155,7 @@ private:
     void ColorLineTypeBadges(int frame, bool colour);
 
     // --- time-out row
+    QVariantList timeOverRow();
     void ShowTimeOverStep();
     void LoadTimeOverFrames();
     void ssTimeOrverClick();
@@ -182,6 +184,7 @@ private:
     std::unique_ptr<registration::TransListClass> mclsTransList;
     std::unique_ptr<TourokuTreeStore> m_store;
     bool m_nameStoring = false;
+    bool m_closing = false;
 
     // Controls.
     std::array<QRadioButton *, 2> optPattern{};

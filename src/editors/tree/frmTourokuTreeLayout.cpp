@@ -148,6 +148,8 @@ void frmTourokuTree::buildKeys()
         linDialUnd[i] = line(this, named("linDialUnd", i), x + 30, 104, 2, 12);
         optDialSecond[i] = make<QRadioButton>(this, named("optDialSecond", i), x, 116, 72, 28);
         optDialSecond[i]->setAutoExclusive(false);
+        optDialFirst[i]->installEventFilter(this);
+        optDialSecond[i]->installEventFilter(this);
         lblMsg3F[i] = label(this, named("lblMsg3F", i), QString(), x + 6, 144, 60);
         connect(optDialFirst[i], &QRadioButton::clicked, this, [this, i] {
             for (int k = 0; k < 9; ++k)
