@@ -226,24 +226,18 @@ void frmTourokuTree::showCurrentBox(bool atOpening)
     if (f == BOXMODE_SUBMENU || f == BOXMODE_UNSET) {
         const int s = ReadSecondBoxMode();
         if (s == BOXMODE_SENTAKU || s == BOXMODE_UNSET) {
-            LoadBox(false);
-            ShowSteps(false);
-            AnsTreeStepAll();
+            showBox(false, false);
             if (s == BOXMODE_UNSET && atOpening) {
                 setDial3(QStringLiteral("転送先選択"), lblDial3->isVisible());
                 lblDial2->setText(QStringLiteral("選択番号%1").arg(m_pos.miPatternNo));
             }
         } else if (s == BOXMODE_DIRECT) {
-            LoadBox(false);
-            ShowDirectBox(false);
+            showBox(false, true);
         }
     } else if (f == BOXMODE_SENTAKU) {
-        LoadBox(true);
-        ShowSteps(true);
-        AnsTreeStepAll();
+        showBox(true, false);
     } else if (f == BOXMODE_DIRECT) {
-        ShowDirectBox(true);
-        LoadBox(true);
+        showBox(true, true);
     } else if (f == BOXMODE_ONSEI) {
         ShowOnseiBox();
     }
@@ -596,14 +590,8 @@ void frmTourokuTree::boxCase(bool threeLevel, int mode, bool byModeClick)
             const int stored = threeLevel ? m_store->GetSecondBoxMode(m_pos) : m_store->GetFirstBoxMode(m_pos);
             show = stored == (selection ? BOXMODE_SENTAKU : BOXMODE_DIRECT);
         }
-        if (show && selection) {
-            ShowSteps(twoLevel);
-            AnsTreeStepAll();
-            LoadBox(twoLevel);
-        } else if (show) {
-            ShowDirectBox(twoLevel);
-            LoadBox(twoLevel);
-        }
+        if (show)
+            showBox(twoLevel, !selection);
         keyColourRefresh();
     }
     if (selection && threeLevel) {
@@ -687,28 +675,20 @@ void frmTourokuTree::firstKey(int index)
     if (f == BOXMODE_SUBMENU) {
         const int s = ReadSecondBoxMode();
         if (s == BOXMODE_SENTAKU || s == BOXMODE_UNSET) {
-            LoadBox(false);
-            ShowSteps(false);
-            AnsTreeStepAll();
+            showBox(false, false);
         } else if (s == BOXMODE_DIRECT) {
-            LoadBox(false);
-            ShowDirectBox(false);
+            showBox(false, true);
         }
         ShowDialLine(index);
     } else if (f == BOXMODE_SENTAKU) {
-        ShowSteps(true);
-        LoadBox(true);
-        AnsTreeStepAll();
+        showBox(true, false);
     } else if (f == BOXMODE_DIRECT) {
-        ShowDirectBox(true);
-        LoadBox(true);
+        showBox(true, true);
     } else if (f == BOXMODE_ONSEI) {
         ShowOnseiBox();
     } else if (f == BOXMODE_UNSET) {
         choose(optBoxType[BOXTYPE_3LEVEL]);
-        LoadBox(false);
-        ShowSteps(false);
-        AnsTreeStepAll();
+        showBox(false, false);
         ShowDialLine(index);
     }
     paintPatternColors();
@@ -738,12 +718,9 @@ void frmTourokuTree::secondKey(int index, bool withNotice)
         unchoose(o);
     const int s = ReadSecondBoxMode();
     if (s == BOXMODE_SENTAKU || s == BOXMODE_UNSET) {
-        LoadBox(false);
-        ShowSteps(false);
-        AnsTreeStepAll();
+        showBox(false, false);
     } else if (s == BOXMODE_DIRECT) {
-        ShowDirectBox(false);
-        LoadBox(false);
+        showBox(false, true);
     }
     ShowTimeOverStep();
     restrictIfEmpty();
@@ -1028,6 +1005,19 @@ void frmTourokuTree::ShowDirectBox(bool tree2F)
     clearGridRows(2, 9);
     ssAnsTree->setRedraw(true);
     loadPatternNames();
+}
+
+// A selection or direct box: its rows in the grid and the current choice in the frames.
+void frmTourokuTree::showBox(bool tree2F, bool direct)
+{
+    if (direct) {
+        ShowDirectBox(tree2F);
+        LoadBox(tree2F);
+    } else {
+        LoadBox(tree2F);
+        ShowSteps(tree2F);
+        AnsTreeStepAll();
+    }
 }
 
 void frmTourokuTree::LoadBox(bool tree2F)

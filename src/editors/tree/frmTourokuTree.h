@@ -135,6 +135,7 @@ private:
     void AnsTreeStepAll();
     void ShowDirectBox(bool tree2F);
     void LoadBox(bool tree2F);
+    void showBox(bool tree2F, bool direct);
     void loadRowIntoFrames(const QVariantList &row, bool timeOver);
     void fillFrame(int k, int n, bool timeOver);
     void showBadge(int frame, int index);
