@@ -130,6 +130,7 @@ class tst_frmTourokuTree : public QObject {
     Q_OBJECT
 private slots:
     void openingShowsPatternOneAndItsChannels();
+    void hookingConnectionLeavesOnlyHooking();
     void keyThreeRelabelsAndUnsetBoxIsThreeLevelSelection();
     void layoutCases_data();
     void layoutCases();
@@ -217,6 +218,15 @@ void tst_frmTourokuTree::openingShowsPatternOneAndItsChannels()
     QCOMPARE(s.find<QLabel>(QStringLiteral("lblMsg3F_0"))->text(), QStringLiteral("ch146"));
     QCOMPARE(s.find<QLabel>(QStringLiteral("lblMsg3F_8"))->text(), QStringLiteral("ch154"));
     s.shot(QStringLiteral("opening"));
+}
+
+void tst_frmTourokuTree::hookingConnectionLeavesOnlyHooking()
+{
+    Screens s;
+    s.data.connectType(4);
+    s.open("frmTourokuTree");
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(s.find<QRadioButton>(QStringLiteral("optLineType1_%1").arg(i))->isEnabled(), i == 2);
 }
 
 void tst_frmTourokuTree::keyThreeRelabelsAndUnsetBoxIsThreeLevelSelection()
