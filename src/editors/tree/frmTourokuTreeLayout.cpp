@@ -31,6 +31,13 @@ W *make(QWidget *parent, const QString &name, int x, int y, int w, int h)
     return widget;
 }
 
+QPushButton *button(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h)
+{
+    auto *b = make<QPushButton>(parent, name, x, y, w, h);
+    b->setText(text);
+    return b;
+}
+
 QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h = 20)
 {
     auto *l = make<QLabel>(parent, name, x, y, w, h);
@@ -100,14 +107,10 @@ void frmTourokuTree::buildControls()
     buildFrames();
     buildPickers();
 
-    cmdDelTrans = make<QPushButton>(this, QStringLiteral("cmdDelTrans"), 8, 600, 110, 30);
-    cmdDelTrans->setText(QStringLiteral("パターン削除"));
-    cmdPrint = make<QPushButton>(this, QStringLiteral("cmdPrint"), 620, 600, 100, 30);
-    cmdPrint->setText(QStringLiteral("印刷"));
-    cmdHelp = make<QPushButton>(this, QStringLiteral("cmdHelp"), 730, 600, 100, 30);
-    cmdHelp->setText(QStringLiteral("ヘルプ"));
-    cmdBack = make<QPushButton>(this, QStringLiteral("cmdBack"), 840, 600, 100, 30);
-    cmdBack->setText(QStringLiteral("戻る"));
+    cmdDelTrans = button(this, QStringLiteral("cmdDelTrans"), QStringLiteral("パターン削除"), 8, 600, 110, 30);
+    cmdPrint = button(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), 620, 600, 100, 30);
+    cmdHelp = button(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), 730, 600, 100, 30);
+    cmdBack = button(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), 840, 600, 100, 30);
     connect(cmdDelTrans, &QPushButton::clicked, this, [this] {
         runStore([](TourokuTreeStore &s, const TreePosition &p, const TreeFrames &) { return s.delTrans(p); });
     });
@@ -242,10 +245,8 @@ void frmTourokuTree::buildFrames()
     fraOnsei = make<QGroupBox>(this, QStringLiteral("fraOnsei"), 600, 170, 340, 100);
     fraOnsei->setTitle(QStringLiteral("音声案内"));
     fraOnsei->hide();
-    cmdSetOnsei = make<QPushButton>(fraOnsei, QStringLiteral("cmdSetOnsei"), 20, 40, 120, 30);
-    cmdSetOnsei->setText(QStringLiteral("登録"));
-    cmdDelOnsei = make<QPushButton>(fraOnsei, QStringLiteral("cmdDelOnsei"), 180, 40, 120, 30);
-    cmdDelOnsei->setText(QStringLiteral("削除"));
+    cmdSetOnsei = button(fraOnsei, QStringLiteral("cmdSetOnsei"), QStringLiteral("登録"), 20, 40, 120, 30);
+    cmdDelOnsei = button(fraOnsei, QStringLiteral("cmdDelOnsei"), QStringLiteral("削除"), 180, 40, 120, 30);
 
     const char *titles[3] = {"第１転送先", "第２転送先", "第３転送先"};
     for (int k = 0; k < 3; ++k) {
@@ -261,8 +262,7 @@ void frmTourokuTree::buildFrames()
         txtTEL[k] = make<QLineEdit>(f, named("txtTEL", k), 76, 46, 180, 24);
         txtTEL[k]->setMaxLength(18);
         txtTEL[k]->installEventFilter(this);
-        cmdAs[k] = make<QPushButton>(f, named("cmdAs", k), 262, 20, 56, 50);
-        cmdAs[k]->setText(QStringLiteral("一覧"));
+        cmdAs[k] = button(f, named("cmdAs", k), QStringLiteral("一覧"), 262, 20, 56, 50);
         cmdAs[k]->setToolTip(QStringLiteral("転送先登録の一覧を表示します。"));
         for (int i = 0; i < 4; ++i) {
             optLineType[k][i] = make<QRadioButton>(f, QStringLiteral("optLineType%1_%2").arg(k + 1).arg(i), 0, 0, 10, 10);
@@ -292,11 +292,9 @@ void frmTourokuTree::buildFrames()
     for (QLineEdit *e : {txtName[0], txtTEL[0]})
         e->setStyleSheet(QStringLiteral("background-color: palette(button);"));
 
-    cmdCallCh = make<QPushButton>(fraTensou, QStringLiteral("cmdCallCh"), 8, 336, 80, 24);
-    cmdCallCh->setText(QStringLiteral("呼出案内"));
+    cmdCallCh = button(fraTensou, QStringLiteral("cmdCallCh"), QStringLiteral("呼出案内"), 8, 336, 80, 24);
     lblCallCh = label(fraTensou, QStringLiteral("lblCallCh"), QString(), 94, 338, 238);
-    cmdArrivalCh = make<QPushButton>(fraTensou, QStringLiteral("cmdArrivalCh"), 8, 362, 80, 24);
-    cmdArrivalCh->setText(QStringLiteral("着信案内"));
+    cmdArrivalCh = button(fraTensou, QStringLiteral("cmdArrivalCh"), QStringLiteral("着信案内"), 8, 362, 80, 24);
     lblArrivalCh = label(fraTensou, QStringLiteral("lblArrivalCh"), QString(), 94, 364, 238);
     for (QLabel *l : {lblCallCh, lblArrivalCh}) {
         l->setFrameShape(QFrame::Panel);
@@ -306,12 +304,9 @@ void frmTourokuTree::buildFrames()
     connect(cmdCallCh, &QPushButton::clicked, this, [this] { openPicker(false); });
     connect(cmdArrivalCh, &QPushButton::clicked, this, [this] { openPicker(true); });
 
-    cmdSetTree = make<QPushButton>(fraTensou, QStringLiteral("cmdSetTree"), 8, 390, 90, 26);
-    cmdSetTree->setText(QStringLiteral("登録"));
-    cmdDelTree = make<QPushButton>(fraTensou, QStringLiteral("cmdDelTree"), 104, 390, 90, 26);
-    cmdDelTree->setText(QStringLiteral("削除"));
-    cmdDelDial = make<QPushButton>(fraTensou, QStringLiteral("cmdDelDial"), 200, 390, 132, 26);
-    cmdDelDial->setText(QStringLiteral("選択 1～9削除"));
+    cmdSetTree = button(fraTensou, QStringLiteral("cmdSetTree"), QStringLiteral("登録"), 8, 390, 90, 26);
+    cmdDelTree = button(fraTensou, QStringLiteral("cmdDelTree"), QStringLiteral("削除"), 104, 390, 90, 26);
+    cmdDelDial = button(fraTensou, QStringLiteral("cmdDelDial"), QStringLiteral("選択 1～9削除"), 200, 390, 132, 26);
     connect(cmdSetTree, &QPushButton::clicked, this, [this] {
         runStore([](TourokuTreeStore &s, const TreePosition &p, const TreeFrames &f) { return s.setTree(p, f); });
     });
