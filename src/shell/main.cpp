@@ -4,6 +4,7 @@
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "editors/flow/FlowScreens.h"
 #include "link/remote/frmRemote.h"
+#include "editors/tree/frmTourokuTree.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellStartupScreens.h"
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
     devices::registerIVRListScreen();
 
     editors::direct::registerDirectScreen();
+    editors::tree::registerTreeScreen();
     flow::registerFlowScreens();
     remotelink::ui::registerRemoteScreens();
     shell::ShellStartupScreens screens;
