@@ -2,6 +2,7 @@
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
 #include "editors/flow/FlowScreens.h"
+#include "editors/sentaku/frmTourokuSentaku.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/mdlMain.h"
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     common_ui::installCommonUi();
     devices::registerIVRListScreen();
 
+    editors::sentaku::registerSentakuScreen();
     flow::registerFlowScreens();
     shell::ShellStartupScreens screens;
     if (!Main(screens))

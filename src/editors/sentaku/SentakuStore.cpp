@@ -237,6 +237,19 @@ bool SentakuStore::voiceWarpUse()
     return m_db.scalar(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType = 1 AND fldSetNo = 1")).toInt() == 1;
 }
 
+LineTypeUse SentakuStore::lineTypeUse()
+{
+    LineTypeUse u;
+    const int c = connectType();
+    if (c >= 0 && c <= 3) {
+        u.VoiceWarp = voiceWarpUse() ? -1 : 0;
+        (c <= 1 ? u.General : u.DialIn) = -1;
+    } else if (c == 4 || c == 5) {
+        u.Hooking = -1;
+    }
+    return u;
+}
+
 int SentakuStore::dialInDigits()
 {
     const int c = connectType();

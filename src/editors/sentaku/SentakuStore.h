@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/mdlReaders.h"
 #include "platform/MsgBox.h"
 
 #include <QString>
@@ -104,6 +105,7 @@ public:
     QString patternName(int pattern);
     int selectDigits();             // item 105 of the selection kind
     bool arrivalGuidanceAllowed();  // item 110 is 1 (ring-back tone)
+    LineTypeUse lineTypeUse();      // the line types the unit's connection type allows
     QStringList guideNames(bool arrival); // 12 captions: "使用しない", then the comments of the channels
     // The first free selectable step, 9 when steps 1-8 are in use; current when step 1 is free.
     int firstFreeStep(int pattern, int current);
