@@ -152,6 +152,8 @@ common_ui::SpreadGrid *guideList(QWidget *parent, const char *name, bool arrival
         g->setText(n + 1, 1, QString::number(arrival ? messagech::arrivalChannel(n) : messagech::callChannel(n)));
         g->setText(n + 1, 2, kind + QStringLiteral("%1ch").arg(n));
     }
+    g->setRowHeightPoints(12);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->setGeometry(arrival ? QRect(480, 312, 374, 196) : QRect(480, 288, 374, 196));
     g->hide();
     return g;
@@ -173,7 +175,7 @@ void registerSentakuScreen()
 frmTourokuSentaku::frmTourokuSentaku() : Screen(QStringLiteral("frmTourokuSentaku"))
 {
     setWindowTitle(QStringLiteral("転送先設定"));
-    resize(872, 560);
+    resize(872, 534);
     buildControls();
     formLoad();
 }
@@ -214,7 +216,11 @@ void frmTourokuSentaku::buildControls()
     ssAnsTrans->setColWidthChars(0, 7.12);
     for (int c = 1; c <= 3; ++c)
         ssAnsTrans->setColWidthChars(c, 20.87);
-    ssAnsTrans->setGeometry(170, 40, std::min(ssAnsTrans->shownColumnsWidth(false), 690), 258);
+    ssAnsTrans->setRowHeightPoints(15);
+    ssAnsTrans->setRowSelect(false);
+    ssAnsTrans->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ssAnsTrans->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ssAnsTrans->setGeometry(170, 40, ssAnsTrans->shownColumnsWidth(false) + 2, 10 * 20 + 28);
     connect(ssAnsTrans, &common_ui::SpreadGrid::mouseReleased, this, [this](int, int) { ssAnsTransSelect(); });
     connect(ssAnsTrans, &common_ui::SpreadGrid::keyReleased, this, [this](int key, Qt::KeyboardModifiers) {
         if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
@@ -223,7 +229,7 @@ void frmTourokuSentaku::buildControls()
 
     buildPanel();
 
-    const int y = 524;
+    const int y = 498;
     cmdSet = button(this, "cmdSet", QStringLiteral("登録"), QStringLiteral("入力内容を登録します。"), QRect(170, y, 90, 28));
     CmdDel = button(this, "CmdDel", QStringLiteral("削除"), QStringLiteral("登録内容を削除します。"), QRect(266, y, 90, 28));
     CmdDialDel = button(this, "CmdDialDel", QStringLiteral("パターン削除"), QStringLiteral("選択中のパターンの登録をすべて削除します。"),
@@ -270,7 +276,7 @@ void frmTourokuSentaku::buildPanel()
 {
     fraTensou = new QGroupBox(QStringLiteral("転送先設定"), this);
     fraTensou->setObjectName(QStringLiteral("fraTensou"));
-    fraTensou->setGeometry(170, 304, 690, 214);
+    fraTensou->setGeometry(170, 276, 690, 214);
     fraTensou->installEventFilter(this);
 
     lblKetaLength = label(fraTensou, "lblKetaLength", QString(), QRect(10, 24, 100, 22));
