@@ -141,6 +141,7 @@ private slots:
     void openingClosesGaps();
     void guidanceChoice();
     void deletingAPatternRestoresTheTemplateName();
+    void deletingAnEntryClosesUp();
     void newUserStoresLeavesAndFindsEntries();
 };
 
@@ -369,6 +370,41 @@ void tst_frmTourokuSentaku::deletingAPatternRestoresTheTemplateName()
     QCOMPARE(e.data.at(QStringLiteral("SELECT fldUseCount FROM tblTransList WHERE fldTransNo = 1")).toInt(), 0);
     QCOMPARE(e.ed()->patternColour(0), QApplication::palette().color(QPalette::Button));
     QVERIFY(gfDataChanged);
+}
+
+void tst_frmTourokuSentaku::deletingAnEntryClosesUp()
+{
+    Editor e;
+    e.data.connectType(2);
+    e.dest(1, QStringLiteral("本社"), QStringLiteral("1234"), 0, 1);
+    e.dest(2, QStringLiteral("支店"), QStringLiteral("2345"), 0, 2);
+    e.dest(3, QStringLiteral("倉庫"), QStringLiteral("3456"), 0, 1);
+    e.entry(1, 1, QStringLiteral("1"), 1);
+    e.entry(1, 2, QStringLiteral("2"), 2, 3, true, 4);
+    e.entry(1, 3, QStringLiteral("3"), 2);
+    e.open();
+    SpreadGrid *g = e.grid();
+    clickRow(g, 2);
+    QVERIFY(e.find<QCheckBox>(QStringLiteral("chkCall1to2"))->isChecked());
+    // No leaves the entry as it is.
+    e.boxes.answer(mb::IdNo);
+    click(e.find<QPushButton>(QStringLiteral("CmdDel")));
+    QCOMPARE(e.boxes.texts(), QStringList{QStringLiteral("削除しますか？")});
+    QCOMPARE(g->rowTexts(2), (QStringList{QStringLiteral("支店"), QStringLiteral("倉庫"), QString()}));
+    QCOMPARE(e.edit("txtSelect")->text(), QStringLiteral("2"));
+    e.boxes.answer(mb::IdYes);
+    click(e.find<QPushButton>(QStringLiteral("CmdDel")));
+    QCOMPARE(g->text(2, 0), QStringLiteral("3"));
+    QCOMPARE(g->rowTexts(2), (QStringList{QStringLiteral("支店"), QString(), QString()}));
+    QCOMPARE(g->text(3, 0), QStringLiteral(" "));
+    QCOMPARE(g->activeRow(), 3);
+    QVERIFY(e.edit("txtSelect")->text().isEmpty());
+    QVERIFY(!e.find<QCheckBox>(QStringLiteral("chkCall1to2"))->isChecked());
+    QVERIFY(!e.find<QCheckBox>(QStringLiteral("chkCall1to2"))->isEnabled());
+    QCOMPARE(e.find<QLabel>(QStringLiteral("lblCallCh"))->text(), QStringLiteral("使用しない"));
+    QCOMPARE(e.data.at(QStringLiteral("SELECT fldUseCount FROM tblTransList WHERE fldTransNo = 2")).toInt(), 1);
+    QCOMPARE(e.data.at(QStringLiteral("SELECT fldUseCount FROM tblTransList WHERE fldTransNo = 3")).toInt(), 0);
+    e.shot("deleted");
 }
 
 // As a new user: from the call flow of the selection kind into pattern 1, three entries with

@@ -545,6 +545,27 @@ void frmTourokuSentaku::slotDisplay(int slot, int n, quint8 &lineType)
     }
 }
 
+// The call-next boxes of an entry being shown; the slot displays that follow settle their enabled
+// states.
+void frmTourokuSentaku::showCallNext(bool enable)
+{
+    if (mfCall1To2) {
+        if (enable)
+            chkCall1to2->setEnabled(true);
+        chkCall1to2->setChecked(true);
+        colourLineType(1, true);
+        if (enable)
+            chkCall2to3->setEnabled(true);
+        chkCall2to3->setChecked(mfCall2To3);
+        colourLineType(2, mfCall2To3);
+    } else {
+        chkCall1to2->setChecked(false);
+        chkCall2to3->setChecked(false);
+        colourLineType(1, false);
+        colourLineType(2, false);
+    }
+}
+
 void frmTourokuSentaku::msbShowEntry()
 {
     const EntryRow e = m_store->entry(miPatternNo, miStepNo);
@@ -557,25 +578,7 @@ void frmTourokuSentaku::msbShowEntry()
     miArrivalCh = e.arrivalCh;
     lblCallCh->setText(msCallChName.value(e.callCh));
     miCallCh = e.callCh;
-    if (mfCall1To2) {
-        chkCall1to2->setEnabled(true);
-        chkCall1to2->setChecked(true);
-        colourLineType(1, true);
-        if (mfCall2To3) {
-            chkCall2to3->setChecked(true);
-            chkCall2to3->setEnabled(true);
-            colourLineType(2, true);
-        } else {
-            colourLineType(2, false);
-            chkCall2to3->setEnabled(true);
-            chkCall2to3->setChecked(false);
-        }
-    } else {
-        chkCall1to2->setChecked(false);
-        chkCall2to3->setChecked(false);
-        colourLineType(1, false);
-        colourLineType(2, false);
-    }
+    showCallNext(true);
     const int step = std::clamp(miStepNo, 1, SENTAKU_STEP_COUNT);
     slotDisplay(0, myTransNo[0], myLineType[0][step]);
     chkCall1to2->setEnabled(!(myTransNo[0] != 0 && txtTEL[0]->text().isEmpty()));
@@ -604,22 +607,7 @@ void frmTourokuSentaku::msbShowUnselectedEntry()
     chkCall1to2->setEnabled(!(myTransNo[0] != 0 && txtTEL[0]->text().isEmpty()));
     if (e.transCut)
         myUnselLineType[0] = LINETYPE_CUT;
-    if (mfCall1To2) {
-        chkCall1to2->setChecked(true);
-        colourLineType(1, true);
-        if (mfCall2To3) {
-            chkCall2to3->setChecked(true);
-            colourLineType(2, true);
-        } else {
-            colourLineType(2, false);
-            chkCall2to3->setChecked(false);
-        }
-    } else {
-        chkCall1to2->setChecked(false);
-        chkCall2to3->setChecked(false);
-        colourLineType(1, false);
-        colourLineType(2, false);
-    }
+    showCallNext(false);
     slotDisplay(1, myTransNo[1], myUnselLineType[1]);
     if (myTransNo[1] != 0 && !txtTEL[1]->text().isEmpty()) {
         chkCall2to3->setEnabled(mfCall1To2);
@@ -870,25 +858,7 @@ void frmTourokuSentaku::msbShowFirstEntry()
     myTransNo = e.transNo;
     mfCall1To2 = e.call1To2;
     mfCall2To3 = e.call2To3;
-    if (mfCall1To2) {
-        chkCall1to2->setChecked(true);
-        colourLineType(1, true);
-        if (mfCall2To3) {
-            chkCall2to3->setChecked(true);
-            chkCall2to3->setEnabled(true);
-            colourLineType(2, true);
-        } else {
-            colourLineType(2, false);
-            chkCall2to3->setEnabled(true);
-            chkCall2to3->setChecked(false);
-        }
-    } else {
-        chkCall1to2->setChecked(false);
-        chkCall2to3->setChecked(false);
-        chkCall2to3->setEnabled(false);
-        colourLineType(1, false);
-        colourLineType(2, false);
-    }
+    showCallNext(true);
     for (int k = 0; k < 3; ++k) {
         const int n = myTransNo[k];
         bool emptyListNumber = false;

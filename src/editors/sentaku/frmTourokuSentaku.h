@@ -85,6 +85,7 @@ private:
 
     // Entry panel.
     void msbShowEntry();
+    void showCallNext(bool enable);
     void msbShowUnselectedEntry();
     void msbLoadGuideNames();
     void ssAnsTransSelect();
