@@ -142,6 +142,7 @@ private slots:
     void guidanceChoice();
     void deletingAPatternRestoresTheTemplateName();
     void deletingAnEntryClosesUp();
+    void menuGoesToTheEditMenuKeepingTheName();
     void newUserStoresLeavesAndFindsEntries();
 };
 
@@ -405,6 +406,20 @@ void tst_frmTourokuSentaku::deletingAnEntryClosesUp()
     QCOMPARE(e.data.at(QStringLiteral("SELECT fldUseCount FROM tblTransList WHERE fldTransNo = 2")).toInt(), 1);
     QCOMPARE(e.data.at(QStringLiteral("SELECT fldUseCount FROM tblTransList WHERE fldTransNo = 3")).toInt(), 0);
     e.shot("deleted");
+}
+
+void tst_frmTourokuSentaku::menuGoesToTheEditMenuKeepingTheName()
+{
+    Editor e;
+    e.open();
+    click(e.find<QRadioButton>(QStringLiteral("optPattern_2")));
+    type(e.edit("txtPatternName"), QStringLiteral("夜間[*]"));
+    gfDataChanged = false;
+    e.find<QAction>(QStringLiteral("menuBackKey"))->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(e.frame->currentFormName(), QStringLiteral("frmEditMenu"));
+    QCOMPARE(e.data.at(QStringLiteral("SELECT fldGroupName FROM tblAnsTrans WHERE fldGroupNo = 3")).toString(), QStringLiteral("夜間"));
+    QVERIFY(!gfDataChanged);
 }
 
 // As a new user: from the call flow of the selection kind into pattern 1, three entries with
