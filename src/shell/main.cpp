@@ -5,6 +5,7 @@
 #include "editors/flow/FlowScreens.h"
 #include "link/remote/frmRemote.h"
 #include "editors/tree/frmTourokuTree.h"
+#include "editors/sentaku/frmTourokuSentaku.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellStartupScreens.h"
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
 
     editors::direct::registerDirectScreen();
     editors::tree::registerTreeScreen();
+    editors::sentaku::registerSentakuScreen();
     flow::registerFlowScreens();
     remotelink::ui::registerRemoteScreens();
     shell::ShellStartupScreens screens;
