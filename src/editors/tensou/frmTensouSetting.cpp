@@ -136,6 +136,7 @@ void frmTensouSetting::buildGrids()
         g->setColWidthPixels(3, 150);
         g->setColWidthPixels(4, 130);
         g->setReadOnly(true);
+        g->setRowHeightPoints(15); // the fifteen tree rows fit without scrolling
         g->setGeometry(kGridX, kGridY, kGridW, kGridH);
         m_grids[kind - 1] = g;
         connect(g, &SpreadGrid::mouseReleased, this, [this, kind](int, int) { gridReleased(kind, 0, false); });
@@ -184,10 +185,10 @@ void frmTensouSetting::buildPanels()
     m_txtTenkey2->setObjectName(QStringLiteral("txtTenkey2"));
     m_txtTenkey2->setReadOnly(true);
     m_txtTenkey2->setAlignment(Qt::AlignRight);
-    m_txtTenkey2->setGeometry(10, 4, 140, 28);
+    m_txtTenkey2->setGeometry(10, 4, 106, 28);
     m_chkUnlimited = new QCheckBox(QStringLiteral("無制限"), m_fraNumber);
     m_chkUnlimited->setObjectName(QStringLiteral("ChkUnlimited"));
-    m_chkUnlimited->setGeometry(158, 40, 84, 40);
+    m_chkUnlimited->setGeometry(122, 4, 118, 28);
     m_chkUnlimited->setStyleSheet(QStringLiteral("QCheckBox { font-size: 8pt; }"));
 
     m_fraOption = new QGroupBox(m_frasetting);
@@ -277,17 +278,15 @@ void frmTensouSetting::buildCallTo()
     const char *badge[2] = {"ﾀﾞｲﾔﾙｲﾝ", "一般/ND"};
     const char *colour[2] = {"#c0ffc0", "#c0ffff"}; // 0xC0FFC0 and 0xFFFFC0 (BGR)
     for (int i = 0; i < 2; ++i) {
-        m_optLineType[i] = new QRadioButton(m_fraCallTo);
+        m_optLineType[i] = new QRadioButton(QString::fromUtf8(badge[i]), m_fraCallTo);
         m_optLineType[i]->setObjectName(QStringLiteral("optLineType_%1").arg(i));
-        m_optLineType[i]->setGeometry(84, 86 + i * 30, 20, 24);
+        m_optLineType[i]->setGeometry(84, 86 + i * 30, 120, 24);
         group->addButton(m_optLineType[i], i);
         m_picLineType[i] = new QLabel(QString::fromUtf8(badge[i]), m_fraCallTo);
         m_picLineType[i]->setObjectName(QStringLiteral("PicLineType_%1").arg(i));
         m_picLineType[i]->setAlignment(Qt::AlignCenter);
         m_picLineType[i]->setStyleSheet(QStringLiteral("background:%1; border:1px solid gray;").arg(QLatin1String(colour[i])));
         m_picLineType[i]->setGeometry(10, 150, 70, 24);
-        auto *caption = new QLabel(QString::fromUtf8(badge[i]), m_fraCallTo);
-        caption->setGeometry(106, 86 + i * 30, 80, 24);
     }
     connect(m_optLineType[1], &QRadioButton::clicked, this, [this] {
         saveBellDest(true, {});
@@ -883,7 +882,7 @@ void frmTensouSetting::printKind()
         options.gridLines = false;
         options.columnHeaders = false;
         const QVector<QStringList> rows = printRows(kind, *m_store, *m_bellDest);
-        if (!print::printGrid(target, gsbSetSpreadPrintHeader(kindTitle(kind), true, QString()), gridHeads(), rows, {5, 20, 30, 30},
+        if (!print::printGrid(target, gsbSetSpreadPrintHeader(kindTitle(kind), true, QString()), gridHeads(), rows, {10, 22, 30, 30},
                               options))
             return platform::makeError(print::PRNERR_PRINTER, QStringLiteral("printer error"));
         return {};
