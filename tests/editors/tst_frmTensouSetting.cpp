@@ -7,6 +7,7 @@
 #include "editors/tensou/TensouCatalog.h"
 #include "editors/tensou/frmTensouSetting.h"
 #include "print/ui/mdlPrintDialog.h"
+#include "registration/TransListClass.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
 
@@ -113,6 +114,8 @@ private slots:
     void switchTimeNeedsAnotherAction();
     void directAdditionalNumber();
     void generalDestinationMarksChanged();
+    void dialInDestinationPick();
+    void debugKindList();
     void backAndMenu();
     void printsEachKind_data();
     void printsEachKind();
@@ -405,6 +408,72 @@ void tst_frmTensouSetting::generalDestinationMarksChanged()
     QCOMPARE(s.boxes.texts().last(), QStringLiteral("ベル中呼出先の登録を削除しますか？"));
     QCOMPARE(s.data.at("SELECT fldTransNo1 FROM tblTransInfo WHERE fldGroupNo = 21").toInt(), 255);
     QCOMPARE(s.grid(2)->text(3, 4), QString());
+}
+
+void tst_frmTensouSetting::dialInDestinationPick()
+{
+    Screens s;
+    s.data.connectType(3); // modem dial-in: 10 digits on line 1
+    int a = 0, c = 0;
+    {
+        registration::TransListClass list(s.data.db());
+        a = list.TransSet({QStringLiteral("本社"), QStringLiteral("0312345678"), 0}, 0);
+        c = list.TransSet({QString(), QStringLiteral("0398765432"), 0}, 0);
+        list.TransRelease(quint8(a));
+        list.TransRelease(quint8(c));
+    }
+    const auto uses = [&s](int n) { return s.data.at("SELECT fldUseCount FROM tblTransList WHERE fldTransNo = ?", {n}).toInt(); };
+    const auto stored = [&s] { return s.data.at("SELECT fldTransNo1 FROM tblTransInfo WHERE fldGroupNo = 21").toInt(); };
+    registration::TransListItem answer;
+    int asked = 0;
+    frmTensouSetting::setDestPicker([&](bool dialIn, bool general, const registration::TransListItem &) {
+        ++asked;
+        [&] { QVERIFY(dialIn && !general); }();
+        return answer;
+    });
+    s.open(2, 0);
+    s.chooseRow(2, 3);
+    answer = {QStringLiteral("本社"), QStringLiteral("0312345678"), 0};
+    click(s.button("cmdAs"));
+    QCOMPARE(asked, 1);
+    QCOMPARE(stored(), a);
+    QCOMPARE(uses(a), 1);
+    QCOMPARE(s.grid(2)->text(3, 4), QStringLiteral("本社"));
+    QVERIFY(s.find<QLabel>("PicLineType_0")->isVisible());
+    QVERIFY(gfDataChanged);
+    click(s.button("cmdAs")); // the same entry again keeps its count
+    QCOMPARE(uses(a), 1);
+    answer = {QStringLiteral("支店"), QStringLiteral("12345"), 0};
+    click(s.button("cmdAs"));
+    QCOMPARE(s.boxes.texts().last(), QStringLiteral("転送先の桁数が一致しないので、登録できません。"));
+    QCOMPARE(stored(), a);
+    QCOMPARE(s.find<QLineEdit>("txtTEL")->text(), QString());
+    answer = {QString(), QStringLiteral("0398765432"), 0};
+    click(s.button("cmdAs"));
+    QCOMPARE(stored(), c);
+    QCOMPARE(uses(a), 0);
+    QCOMPARE(uses(c), 1);
+    QCOMPARE(s.grid(2)->text(3, 4), QStringLiteral("0398765432"));
+    // A cancelled pick changes nothing.
+    answer = {};
+    click(s.button("cmdAs"));
+    QCOMPARE(stored(), c);
+}
+
+void tst_frmTensouSetting::debugKindList()
+{
+    Screens s;
+    gfDebugMode = true;
+    s.open(4, 0);
+    auto *list = s.find<QListWidget>("lstSelectMode");
+    gfDebugMode = false;
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->currentRow(), 3);
+    list->setCurrentRow(4);
+    QVERIFY(s.grid(5)->isVisible());
+    QVERIFY(!s.grid(4)->isVisible());
+    QCOMPARE(s.form()->currentModeNo(), 5);
+    QCOMPARE(s.form()->currentItemNo(), 301); // kept until a row is chosen
 }
 
 void tst_frmTensouSetting::backAndMenu()
