@@ -588,6 +588,21 @@ bool frmTensouSetting::store(qint32 value, int ruleItem)
     });
 }
 
+const ItemDef *frmTensouSetting::currentItem() const
+{
+    const ItemDef *d = itemByNo(m_curItemNo);
+    return d && d->kind == m_curModeNo ? d : nullptr;
+}
+
+void frmTensouSetting::storeAndShow(qint32 value)
+{
+    if (store(value))
+        refreshItemRow(mfnsGetValueText(m_curRow, m_curModeNo, QString::number(value)));
+    // The allowed length of the additional number follows item 204.
+    if (m_curModeNo == TSMODE_DIRECT)
+        refreshAddTelCaption();
+}
+
 void frmTensouSetting::refreshItemRow(const QString &text)
 {
     grid(m_curModeNo)->setText(gridRowOfSet(m_curModeNo, m_curRow), 4, text);
@@ -602,8 +617,8 @@ void frmTensouSetting::digitEntry(int d)
 {
     if (!m_cmdNumber[d]->isVisible() || !m_cmdNumber[d]->isEnabled())
         return;
-    const ItemDef *def = itemByNo(m_curItemNo);
-    if (!def || def->kind != m_curModeNo)
+    const ItemDef *def = currentItem();
+    if (!def)
         return;
     if (def->editor == Editor::Tel) {
         if (m_curModeNo == TSMODE_DIRECT) {
@@ -627,10 +642,7 @@ void frmTensouSetting::digitEntry(int d)
     }
     if (def->editor != Editor::Digit)
         return;
-    if (store(d))
-        refreshItemRow(mfnsGetValueText(m_curRow, m_curModeNo, QString::number(d)));
-    if (m_curModeNo == TSMODE_DIRECT)
-        refreshAddTelCaption();
+    storeAndShow(d);
     markChanged();
 }
 
@@ -638,8 +650,8 @@ void frmTensouSetting::digitClear()
 {
     if (!m_cmdDel->isVisible() || !m_cmdDel->isEnabled())
         return;
-    const ItemDef *def = itemByNo(m_curItemNo);
-    if (!def || def->kind != m_curModeNo)
+    const ItemDef *def = currentItem();
+    if (!def)
         return;
     if (def->editor == Editor::Tel) {
         if (def->item == 405)
@@ -649,10 +661,7 @@ void frmTensouSetting::digitClear()
         markChanged();
         return;
     }
-    if (store(m_defaultValue))
-        refreshItemRow(mfnsGetValueText(m_curRow, m_curModeNo, QString::number(m_defaultValue)));
-    if (m_curModeNo == TSMODE_DIRECT)
-        refreshAddTelCaption();
+    storeAndShow(m_defaultValue);
     markChanged();
 }
 
@@ -660,17 +669,14 @@ void frmTensouSetting::numberEntry(int d)
 {
     if (!m_cmdTenKey2[d]->isVisible() || !m_cmdTenKey2[d]->isEnabled())
         return;
-    const ItemDef *def = itemByNo(m_curItemNo);
-    if (!def || def->kind != m_curModeNo || def->editor != Editor::Number)
+    const ItemDef *def = currentItem();
+    if (!def || def->editor != Editor::Number)
         return;
     const bool vwBell = def->bellCount && gfnfReadVoiceWarpUse();
     const NumberStep s = tensou::numberEntry(m_txtTenkey2->text(), d, m_minValue, m_maxValue, vwBell);
     m_txtTenkey2->setText(s.text);
     if (s.action == NumberStep::Action::Store) {
-        if (store(s.value))
-            refreshItemRow(mfnsGetValueText(m_curRow, m_curModeNo, QString::number(s.value)));
-        if (m_curModeNo == TSMODE_DIRECT)
-            refreshAddTelCaption();
+        storeAndShow(s.value);
     } else if (s.action == NumberStep::Action::ShowOnly) {
         const bool callTime = def->text == TextRule::SecondsOrUnlimited || def->item == 3;
         refreshItemRow(callTime ? QString::number(s.value) + QStringLiteral("秒")
@@ -683,21 +689,18 @@ void frmTensouSetting::numberClear()
 {
     if (!m_cmdDel2->isVisible() || !m_cmdDel2->isEnabled())
         return;
-    const ItemDef *def = itemByNo(m_curItemNo);
-    if (!def || def->kind != m_curModeNo || def->editor != Editor::Number)
+    const ItemDef *def = currentItem();
+    if (!def || def->editor != Editor::Number)
         return;
     m_txtTenkey2->clear();
-    if (store(m_defaultValue))
-        refreshItemRow(mfnsGetValueText(m_curRow, m_curModeNo, QString::number(m_defaultValue)));
-    if (m_curModeNo == TSMODE_DIRECT)
-        refreshAddTelCaption();
+    storeAndShow(m_defaultValue);
     markChanged();
 }
 
 void frmTensouSetting::checkClicked()
 {
-    const ItemDef *def = itemByNo(m_curItemNo);
-    if (!def || def->kind != m_curModeNo || def->check == CheckRole::None)
+    const ItemDef *def = currentItem();
+    if (!def || def->check == CheckRole::None)
         return;
     if (m_chkUnlimited->isChecked()) {
         if (def->check == CheckRole::SwitchTime && m_store->value(m_curModeNo, 412) == 0) {
@@ -707,15 +710,13 @@ void frmTensouSetting::checkClicked()
             return;
         }
         const qint32 v = def->check == CheckRole::Unlimited ? 0 : 65535;
-        if (store(v))
-            refreshItemRow(mfnsGetValueText(m_curRow, m_curModeNo, QString::number(v)));
+        storeAndShow(v);
         setKeypadEnabled(true, false);
         if (m_userEditing)
             markChanged();
         m_keyPreview = false;
     } else {
-        if (store(m_defaultValue))
-            refreshItemRow(mfnsGetValueText(m_curRow, m_curModeNo, QString::number(m_defaultValue)));
+        storeAndShow(m_defaultValue);
         setKeypadEnabled(true, true);
         m_txtTenkey2->clear();
         if (m_userEditing)
@@ -728,8 +729,8 @@ void frmTensouSetting::optionChosen(int i)
 {
     if (!m_optSetting[i]->isChecked())
         return;
-    const ItemDef *def = itemByNo(m_curItemNo);
-    if (!def || def->kind != m_curModeNo || def->editor != Editor::Choice)
+    const ItemDef *def = currentItem();
+    if (!def || def->editor != Editor::Choice)
         return;
     if (def->item == 105) {
         if (!store(i + 1, 105))
@@ -738,8 +739,7 @@ void frmTensouSetting::optionChosen(int i)
         markChanged();
         return;
     }
-    if (store(i))
-        refreshItemRow(mfnsGetValueText(m_curRow, m_curModeNo, QString::number(i)));
+    storeAndShow(i);
     if (m_curModeNo == TSMODE_CS)
         paintTallyLock();
     markChanged();
@@ -749,8 +749,7 @@ void frmTensouSetting::listChosen(int index)
 {
     if (m_curItemNo != 410 || m_curModeNo != TSMODE_CS || index < 0)
         return;
-    if (store(index))
-        refreshItemRow(mfnsGetValueText(m_curRow, m_curModeNo, QString::number(index)));
+    storeAndShow(index);
     markChanged();
 }
 

@@ -78,6 +78,9 @@ private:
     void refreshItemRow(const QString &text);
     void refreshAddTelCaption();
     bool store(qint32 value, int ruleItem = 0);
+    void storeAndShow(qint32 value);
+    // The item being edited, when it belongs to the kind shown.
+    const ItemDef *currentItem() const;
     void markChanged();
 
     void digitEntry(int d);     // fraTenKey
