@@ -119,6 +119,8 @@ private slots:
     void backAndMenu();
     void printsEachKind_data();
     void printsEachKind();
+    void printFailureReportsAndCarriesOn_data();
+    void printFailureReportsAndCarriesOn();
 };
 
 void tst_frmTensouSetting::controlsByName()
@@ -535,6 +537,31 @@ void tst_frmTensouSetting::printsEachKind()
     if (!outDir.isEmpty())
         QFile::copy(pdf, outDir + QStringLiteral("/print%1.pdf").arg(kind));
     QVERIFY(!gfDataChanged);
+}
+
+void tst_frmTensouSetting::printFailureReportsAndCarriesOn_data()
+{
+    QTest::addColumn<int>("kind");
+    for (int k = 1; k <= 5; ++k)
+        QTest::addRow("kind%d", k) << k;
+}
+
+// A printer that cannot print reports message 201 and leaves the screen as it was, every kind alike.
+void tst_frmTensouSetting::printFailureReportsAndCarriesOn()
+{
+    QFETCH(int, kind);
+    Screens s;
+    print::setPrintDialogHandler([](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("/nonexistent-folder/settings.pdf"));
+        return true;
+    });
+    s.open(kind, 0);
+    click(s.button("cmdPrint"));
+    QCOMPARE(s.boxes.asked().size(), 1);
+    QVERIFY2(s.boxes.texts().first().startsWith(QStringLiteral("プリンタ出力中にエラーが発生しました。")), qPrintable(s.boxes.texts().first()));
+    QCOMPARE(s.frame->currentFormName(), QStringLiteral("frmTensouSetting"));
+    QVERIFY(gdbWork);
 }
 
 QTEST_MAIN(tst_frmTensouSetting)

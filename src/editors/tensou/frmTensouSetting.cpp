@@ -169,7 +169,6 @@ void frmTensouSetting::buildPanels()
             keys[d] = new QPushButton(QString::number(d), f);
             keys[d]->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(keyName)).arg(d));
             keys[d]->setGeometry(10 + pos[d][1] * 48, 38 + pos[d][0] * 38, 44, 34);
-            keys[d]->installEventFilter(this);
         }
         clear = new QPushButton(QStringLiteral("クリア"), f);
         clear->setObjectName(QLatin1String(clearName));
@@ -213,7 +212,6 @@ void frmTensouSetting::buildPanels()
         c = new QComboBox(f);
         c->setObjectName(QLatin1String(box));
         c->setGeometry(10, 30, inner.width() - 20, 28);
-        c->installEventFilter(this);
         return f;
     };
     m_fraCombo = combo("fraCombo", "cmbSetting", m_cmbSetting);
@@ -230,7 +228,6 @@ void frmTensouSetting::buildPanels()
         m_userEditing = true;
         checkClicked();
     });
-    m_chkUnlimited->installEventFilter(this);
     connect(m_cmdBs, &QPushButton::clicked, this, [this] {
         QString t = m_store->tel(TSMODE_DIRECT, 5);
         if (t.isEmpty())
