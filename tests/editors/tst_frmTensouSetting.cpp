@@ -107,6 +107,7 @@ private slots:
     void opensOnEachKind();
     void opensFromTheFlowBoxes_data();
     void opensFromTheFlowBoxes();
+    void movementKeysChooseRows();
     void numberPanelStoresWithinBounds();
     void unlimitedBoxStoresAndMarks();
     void selectDigitsAsks();
@@ -230,6 +231,30 @@ void tst_frmTensouSetting::opensFromTheFlowBoxes()
     QCOMPARE(s.find<QGroupBox>("frasetting")->title(), tensou::itemByNo(item)->caption);
     click(s.button("cmdBack"));
     QCOMPARE(s.frame->currentFormName(), QStringLiteral("frmFlow"));
+}
+
+// Only up, down, page up and page down choose a row from the keyboard; hold rows 2 and 13 then
+// read "しない" / "する".
+void tst_frmTensouSetting::movementKeysChooseRows()
+{
+    Screens s;
+    s.open(5, 0);
+    SpreadGrid *g = s.grid(5);
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Down);
+    QCOMPARE(s.form()->currentItemNo(), 402);
+    QCOMPARE(s.find<QRadioButton>("optSetting_0")->text(), QStringLiteral("しない"));
+    s.chooseRow(5, 2);
+    QCOMPARE(s.find<QRadioButton>("optSetting_0")->text(), QStringLiteral("使用しない"));
+    g->setActiveCell(3, 3);
+    QTest::keyClick(g, Qt::Key_Return);
+    QTest::keyClick(g, Qt::Key_Tab);
+    QCOMPARE(s.form()->currentItemNo(), 402); // no row chosen
+    QVERIFY(s.find<QGroupBox>("fraOption")->isVisible());
+    QTest::keyClick(g, Qt::Key_Up);
+    QCOMPARE(g->activeRow(), 2);
+    QCOMPARE(s.form()->currentItemNo(), 402);
+    QVERIFY(!gfDataChanged);
 }
 
 void tst_frmTensouSetting::numberPanelStoresWithinBounds()
