@@ -97,6 +97,16 @@ void click(QAbstractButton *b)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The printer dialog answers OK with a PDF file as the printer.
+void printToPdf(const QString &pdf)
+{
+    print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+}
+
 } // namespace
 
 class tst_frmTensouSetting : public QObject {
@@ -541,11 +551,7 @@ void tst_frmTensouSetting::printsEachKind()
     s.data.item(410, 3);
     QTemporaryDir out;
     const QString pdf = out.filePath(QStringLiteral("settings.pdf"));
-    print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        return true;
-    });
+    printToPdf(pdf);
     s.open(kind, 0);
     click(s.button("cmdPrint"));
     QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join('|')));
@@ -576,11 +582,7 @@ void tst_frmTensouSetting::printFailureReportsAndCarriesOn()
 {
     QFETCH(int, kind);
     Screens s;
-    print::setPrintDialogHandler([](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QStringLiteral("/nonexistent-folder/settings.pdf"));
-        return true;
-    });
+    printToPdf(QStringLiteral("/nonexistent-folder/settings.pdf"));
     s.open(kind, 0);
     click(s.button("cmdPrint"));
     QCOMPARE(s.boxes.asked().size(), 1);
