@@ -6,6 +6,7 @@
 #include "link/remote/frmRemote.h"
 #include "editors/tree/frmTourokuTree.h"
 #include "editors/sentaku/frmTourokuSentaku.h"
+#include "editors/tensou/frmTensouSetting.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellStartupScreens.h"
@@ -81,6 +82,7 @@ int main(int argc, char *argv[])
     editors::sentaku::registerSentakuScreen();
     flow::registerFlowScreens();
     remotelink::ui::registerRemoteScreens();
+    tensou::registerTensouSettingScreen();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;
