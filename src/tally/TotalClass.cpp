@@ -684,9 +684,11 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
     if (g - 1 >= 1) {
         const CellGrid dh = sheet->values(CellRange{1, 112, g - 1, 112});
         const QString list = ListHighlightRanges(dh.cells, kind, f0, g);
-        for (const QString &piece : SplitRangeList(list))
-            for (const CellRange &r : *platform::parseRangeList(piece))
+        for (const QString &piece : SplitRangeList(list)) {
+            const auto ranges = platform::parseRangeList(piece);
+            for (const CellRange &r : ranges.value())
                 sheet->setFillColorIndex(r, 34);
+        }
     }
     ++m_nowSheet;
     raise(TALLYSTATE_WRITING, categoryOfKind(kind));
@@ -718,10 +720,12 @@ void TotalClass::MergeRepeatedPeriods(Worksheet *sheet, int kind, int f0, int g)
         sheet->setValues(*CellRange::parse(found.firstRows[i]), b);
     }
     QList<int> rows;
-    for (const QString &piece : SplitRangeList(found.deletions.join(u',')))
-        for (const CellRange &r : *platform::parseRangeList(piece))
+    for (const QString &piece : SplitRangeList(found.deletions.join(u','))) {
+        const auto ranges = platform::parseRangeList(piece);
+        for (const CellRange &r : ranges.value())
             for (int row = r.row1; row <= r.row2; ++row)
                 rows << row;
+    }
     sheet->deleteRows(rows);
 }
 
