@@ -263,30 +263,24 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         }
         checkLineGroups(h);
 
-        writeBook(books, CAT_LINE, records);
-        saveBook(books, CAT_LINE);
-        pollCancel();
-        writeBook(books, CAT_LINE_GROUP, records);
-        saveBook(books, CAT_LINE_GROUP);
-        pollCancel();
+        // A book is saved only when its writer went through: a cancel between sheets stops here.
+        const auto make = [&](int category) {
+            writeBook(books, category, records);
+            pollCancel();
+            saveBook(books, category);
+            pollCancel();
+        };
+        make(CAT_LINE);
+        make(CAT_LINE_GROUP);
         if (IsTransBookUsed(h)) {
             pumpEvents();
-            writeBook(books, CAT_TRANS, records);
-            saveBook(books, CAT_TRANS);
-            pollCancel();
+            make(CAT_TRANS);
         }
-        if (isSelectionUsed(h)) {
-            writeBook(books, CAT_SENTAKU_TRANS, records);
-            saveBook(books, CAT_SENTAKU_TRANS);
-            pollCancel();
-        }
+        if (isSelectionUsed(h))
+            make(CAT_SENTAKU_TRANS);
         if (isTreeUsed(h)) {
-            writeBook(books, CAT_TREE, records);
-            saveBook(books, CAT_TREE);
-            pollCancel();
-            writeBook(books, CAT_TREE_TRANS, records);
-            saveBook(books, CAT_TREE_TRANS);
-            pollCancel();
+            make(CAT_TREE);
+            make(CAT_TREE_TRANS);
         }
         file.unmap(const_cast<uchar *>(mapped));
         file.close();

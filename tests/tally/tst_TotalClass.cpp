@@ -270,6 +270,26 @@ TEST_F(TotalClassTest, CancelDuringSaveStopsAfterItAndTheNextRunSavesTheRest)
     EXPECT_TRUE(QFile::exists(save + QStringLiteral("/001/DAT/") + name + QStringLiteral(".ith")));
 }
 
+// A cancel between two sheets stops the writer there; the half-written book is not saved.
+TEST_F(TotalClassTest, CancelWhileWritingSavesNothing)
+{
+    const QString name = writeHours(1, {9}, QStringLiteral("20200511100000"));
+    record();
+    onEvent = [&](const Event &e) {
+        if (e.state == 1) {
+            EXPECT_TRUE(total->Cancel());
+        }
+    };
+    EXPECT_FALSE(make(name));
+    EXPECT_EQ(count(1), 1);
+    EXPECT_EQ(count(2), 0);
+    EXPECT_EQ(cell(sheet(read(book("時集計", "回線別"), {QStringLiteral("1")}), 1), "A6").toString(), s("計"));
+    EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"))));
+    // The request stays with the object: the next run stops at its first poll.
+    EXPECT_FALSE(make(name));
+    EXPECT_EQ(count(1), 1);
+}
+
 // Every book of a collection with all modes in use: destinations, selections, trees.
 TEST_F(TotalClassTest, AllSixBooks)
 {
