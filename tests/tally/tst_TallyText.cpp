@@ -100,7 +100,8 @@ TEST(TallyText, PeriodLabelsAndKeys)
         EXPECT_EQ(l.key, c.key) << c.l2;
     }
     EXPECT_EQ(ComputePeriodKey(TALLY_WEEK, s("2006年01月01日")), 0);
-    EXPECT_EQ(ComputePeriodKey(TALLY_DAY, s("2005年12月31日(土)")), -1 + 0) << "a dash-free earlier date counts back";
+    EXPECT_EQ(ComputePeriodKey(TALLY_DAY, s("2005年12月31日(土)")), -1) << "an earlier date counts back";
+    EXPECT_EQ(ComputePeriodKey(TALLY_HOUR, s("2006年01月02日(月)23時00分")), 47);
     EXPECT_EQ(ComputePeriodKey(TALLY_DAY, s(" ----年--月")), -1);
     // A stamp byte that is not BCD ends the run.
     QByteArray bad = record(2006, 1, 1, 1, 0, 2006, 1, 2, 2, 0);
