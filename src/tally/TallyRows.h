@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/workbook/Workbook.h"
+#include "tally/TallyDefs.h"
+#include "tally/TallyText.h"
+
+// The period rows of one sheet, built from the records of one raw tally file: row j for
+// record j, row n+1 left for the total row.
+namespace tally {
+
+struct SourceRecords {
+    const uchar *base = nullptr;  // first record
+    int count = 0;
+    std::vector<PeriodLabel> labels;
+    Block record(int j) const { return Block(base + size_t(j - 1) * kBlockSize); }
+};
+
+// Used lines must name a tally group 1-4; anything else ends the run.
+void checkLineGroups(const Block &header);
+
+// kind SHEET_LINE: index = line; SHEET_GROUP: index = group; the two all-lines kinds ignore it.
+platform::CellGrid lineSheetRows(const Block &header, const SourceRecords &records, int kind, int index);
+// position 1 all destinations, 2-101 destinations 1-100, 102 the general destination.
+platform::CellGrid transSheetRows(const Block &header, const SourceRecords &records, int position);
+platform::CellGrid treeSheetRows(const Block &header, const SourceRecords &records, int tree);
+platform::CellGrid sentakuSheetRows(const Block &header, const SourceRecords &records, int pattern);
+platform::CellGrid treeTransSheetRows(const Block &header, const SourceRecords &records, int tree);
+
+} // namespace tally

@@ -1,0 +1,731 @@
+#include "tally/TotalClass.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+#include "common/mdlMessage.h"
+#include "devices/mdlIVRName.h"
+#include "platform/AppPath.h"
+#include "tally/TallyText.h"
+
+Q_LOGGING_CATEGORY(lcTally, "rud.tally")
+
+namespace tally {
+
+using platform::CellGrid;
+using platform::CellRange;
+using platform::CellValue;
+using platform::Workbook;
+using platform::Worksheet;
+
+namespace {
+
+struct Cancelled {};
+
+const char16_t *const kPeriodWords[] = {u"時集計", u"日集計", u"週集計", u"月集計", u"臨時集計"};
+const char *const kPeriodPrefixes[] = {"Hour", "Day", "Week", "Month", "Extra"};
+const char *const kPeriodExtensions[] = {".ith", ".itd", ".itw", ".itm", ".ite"};
+const char16_t *const kCategoryWords[] = {u"回線別", u"回線グループ別", u"転送先別", u"ツリーメッセージ別", u"選択転送先別",
+                                          u"ツリー転送先別"};
+const char *const kCategorySuffixes[] = {"Line", "LineGroup", "Trans", "Tree", "SentakuTrans", "TreeTrans"};
+
+[[noreturn]] void fail(int number, const QString &detail) { throw RunError(number, detail); }
+
+void check(const platform::Status &s, int number, const QString &what)
+{
+    if (!s)
+        fail(number, what + QStringLiteral(": ") + s.error().detail);
+}
+
+QString plain(const CellValue &v)
+{
+    if (v.kind == CellValue::Kind::Number)
+        return QString::number(v.number);
+    return v.text;
+}
+
+int findTotalRow(Worksheet *sheet)
+{
+    const int last = sheet->lastUsedRow();
+    for (int r = 1; r <= last; ++r) {
+        const CellValue v = sheet->cell(r, 1);
+        if (v.kind == CellValue::Kind::Text && v.text == QStringLiteral("計"))
+            return r;
+    }
+    return 0;
+}
+
+Worksheet *sheetAt(Workbook *book, int position)
+{
+    Worksheet *s = book->sheet(position);
+    if (!s)
+        fail(ERR_SUBSCRIPT, QStringLiteral("%1 has no sheet %2").arg(book->path()).arg(position));
+    return s;
+}
+
+void makeWritable(const QString &path)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+}
+
+bool isMadeForCollection(const Block &h, int category)
+{
+    switch (category) {
+    case CAT_LINE:
+    case CAT_LINE_GROUP: return true;
+    case CAT_TRANS: return IsTransBookUsed(h);
+    case CAT_SENTAKU_TRANS: return isSelectionUsed(h);
+    default: return isTreeUsed(h);
+    }
+}
+
+// The title in A1 keeps its text up to the first "（" and gets the new suffix.
+void setTitle(Worksheet *sheet, const QString &suffix)
+{
+    QString title = plain(sheet->cell(1, 1));
+    const int cut = title.indexOf(u'（');
+    if (cut >= 0)
+        title.truncate(cut);
+    sheet->setText(1, 1, title + suffix);
+}
+
+// Tab names come from the device's names: made valid and unique within the book.
+void setTabName(Workbook *book, Worksheet *sheet, const QString &wanted)
+{
+    QString base = validSheetName(wanted);
+    if (base.isEmpty() || base == sheet->name())
+        return;
+    QString name = base;
+    for (int i = 2; ; ++i) {
+        Worksheet *other = book->sheet(name);
+        if (!other || other == sheet)
+            break;
+        const QString tail = QStringLiteral("(%1)").arg(i);
+        name = base.left(31 - tail.size()) + tail;
+    }
+    if (name != sheet->name())
+        check(sheet->setName(name), ERR_BOOK, QStringLiteral("tab name"));
+}
+
+} // namespace
+
+QString periodWord(int p) { return QString::fromUtf16(kPeriodWords[p]); }
+QString periodPrefix(int p) { return QString::fromLatin1(kPeriodPrefixes[p]); }
+QString periodExtension(int p) { return QString::fromLatin1(kPeriodExtensions[p]); }
+QString categoryWord(int c) { return QString::fromUtf16(kCategoryWords[c]); }
+QString categorySuffix(int c) { return QString::fromLatin1(kCategorySuffixes[c]); }
+
+QString ArchiveStamp(int period, const QString &a, const QString &b)
+{
+    const auto mid = [](const QString &x, int p, int n) { return x.mid(p - 1, n); };
+    QString s;
+    switch (period) {
+    case TALLY_HOUR: s = a.left(4) + mid(a, 6, 2) + mid(a, 9, 2) + u'_' + mid(b, 8, 2) + mid(b, 11, 2); break;
+    case TALLY_DAY: s = a.left(4) + mid(b, 1, 2) + mid(b, 4, 2); break;
+    case TALLY_WEEK: s = a.left(4) + mid(b, 11, 2) + mid(b, 14, 2); break;
+    case TALLY_MONTH: s = a.left(4) + b.left(2); break;
+    default: s = a.left(4) + mid(b, 17, 2) + mid(b, 20, 2) + u'_' + mid(b, 26, 2) + mid(b, 29, 2);
+    }
+    // The cells are the book's own; whatever they hold must not leave the folder.
+    for (QChar &c : s)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20)
+            c = u'_';
+    return s;
+}
+
+bool isSafeFolderName(const QString &name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    for (QChar c : name)
+        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
+struct TotalClass::Books {
+    std::array<std::unique_ptr<Workbook>, 6> book;
+    std::array<QString, 6> path;
+    std::array<QString, 6> fileName;
+    QString dat;
+    CellGrid classRow;
+    std::vector<CellGrid> selectionHeadings;
+    CellGrid destinationNames;
+};
+
+TotalClass::TotalClass(QObject *parent) : common::TallyStatusSource(parent), m_deviceName(gfnsGetIVRName) {}
+TotalClass::~TotalClass() = default;
+
+bool TotalClass::Cancel()
+{
+    if (!m_cancelable)
+        return false;
+    m_cancelRequested = true;
+    return true;
+}
+
+void TotalClass::raise(int state, int part)
+{
+    emit StatusChange(state, state == TALLYSTATE_STARTED ? 0 : m_period, part, m_maxUnit, m_nowUnit, m_maxSheet, m_nowSheet);
+}
+
+void TotalClass::pumpEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void TotalClass::pollCancel()
+{
+    if (m_cancelRequested)
+        throw Cancelled{};
+}
+
+bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, bool IsAutoTotal, bool DeleteOldBook)
+{
+    if (SaveFolder.endsWith(u'\\') || SaveFolder.endsWith(u'/'))
+        SaveFolder.chop(1);
+    m_maxUnit = m_nowUnit = m_maxSheet = m_nowSheet = 0;
+    m_period = 0;
+    m_lastError = 0;
+    emit StatusChange(TALLYSTATE_STARTED, 0, 0, 0, 0, 0, 0);
+    pumpEvents();
+    m_info = TallySourceInfo{};
+    m_header = QByteArray(kBlockSize, '\0');
+    bool finished = false;
+    try {
+        run(SourceNameNoExt, SaveFolder, IsAutoTotal, DeleteOldBook, finished);
+    } catch (const Cancelled &) {
+        qCInfo(lcTally) << "tally run cancelled";
+    } catch (const RunError &e) {
+        m_lastError = e.number;
+        qCWarning(lcTally) << "tally run failed:" << e.number << e.what();
+    } catch (const std::bad_alloc &) {
+        m_lastError = 7;
+        qCWarning(lcTally) << "tally run out of memory";
+    }
+    m_cancelable = true;
+    if (m_lastError != 0) {
+        QString text = QStringLiteral("集計ファイル作成中にエラーが発生しました。");
+        if (IsAutoTotal)
+            text += QStringLiteral("自動集計ソフトを終了します。");
+        gfniShowMsg(text + QStringLiteral("(%1)").arg(m_lastError), 48);
+    }
+    return finished;
+}
+
+void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool isAuto, bool deleteOld, bool &finished)
+{
+    FindSourceFiles(sourceName, isAuto);
+    int periods = 0;
+    for (int p = 0; p < 5; ++p) {
+        m_maxUnit = qint16(m_maxUnit + m_info.BooksToMake[size_t(p)]);
+        if (m_info.BlockCount[size_t(p)] <= 0)
+            m_info.Handled[size_t(p)] = true;
+        else
+            ++periods;
+    }
+    m_maxSheet = qint16(CountSheetsToWrite(periods));
+    m_nowUnit = m_nowSheet = 0;
+    const Block h(m_header);
+    for (int pass = 0; pass < periods; ++pass) {
+        int p = 0;
+        while (m_info.Handled[size_t(p)])
+            ++p;
+        m_info.Handled[size_t(p)] = true;
+        m_period = p;
+        const QString path = m_info.Path[size_t(p)];
+        const int count = m_info.BlockCount[size_t(p)];
+        pollCancel();
+        Books books;
+        openBooks(books, p, saveFolder, deleteOld);
+        pollCancel();
+        pumpEvents();
+
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(ERR_FILE_NOT_FOUND, path + QStringLiteral(": ") + file.errorString());
+        const uchar *mapped = file.map(kBlockSize, qint64(count) * kBlockSize);
+        if (!mapped)
+            fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + file.errorString());
+        SourceRecords records;
+        records.base = mapped;
+        records.count = count;
+        records.labels.reserve(size_t(count));
+        for (int j = 1; j <= count; ++j) {
+            records.labels.push_back(MakePeriodLabel(p, records.record(j)));
+            pollCancel();
+        }
+        checkLineGroups(h);
+
+        // A book is saved only when its writer went through: a cancel between sheets stops here.
+        const auto make = [&](int category) {
+            writeBook(books, category, records);
+            pollCancel();
+            saveBook(books, category);
+            pollCancel();
+        };
+        make(CAT_LINE);
+        make(CAT_LINE_GROUP);
+        if (IsTransBookUsed(h)) {
+            pumpEvents();
+            make(CAT_TRANS);
+        }
+        if (isSelectionUsed(h))
+            make(CAT_SENTAKU_TRANS);
+        if (isTreeUsed(h)) {
+            make(CAT_TREE);
+            make(CAT_TREE_TRANS);
+        }
+        file.unmap(const_cast<uchar *>(mapped));
+        file.close();
+        MoveSourceToDat(books.dat, path);
+    }
+    // Files without a record have nothing to make; they leave the work folder so that later
+    // runs and the leftover scans do not meet them again.
+    for (int p = 0; p < 5; ++p) {
+        if (m_info.Path[size_t(p)].isEmpty() || m_info.BlockCount[size_t(p)] > 0)
+            continue;
+        const QString device = saveFolder + u'/' + deviceFolderName(sourceName);
+        if (!QFileInfo::exists(device) && !QDir().mkdir(device))
+            fail(ERR_PATH_NOT_FOUND, device);
+        MoveSourceToDat(device + QStringLiteral("/DAT"), m_info.Path[size_t(p)]);
+    }
+    finished = true;
+}
+
+QString TotalClass::deviceFolderName(const QString &sourceName) const
+{
+    const QString number = sourceName.left(3);
+    if (number.size() != 3 || !std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        fail(ERR_INVALID_CALL, QStringLiteral("device number of %1").arg(sourceName));
+    const QString name = m_deviceName ? m_deviceName(number) : QString();
+    if (name.isEmpty())
+        return number;
+    if (!isSafeFolderName(name)) {
+        qCWarning(lcTally) << "device name not usable as a folder, number used:" << name;
+        return number;
+    }
+    return name;
+}
+
+void TotalClass::FindSourceFiles(const QString &sourceName, bool isAuto)
+{
+    const QDir dir(platform::appFile(isAuto ? QStringLiteral("Work/Auto") : QStringLiteral("Work")));
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    for (const QString &name : names) {
+        if (name.size() != sourceName.size() + 4 || !name.startsWith(sourceName + QStringLiteral(".it")))
+            continue;
+        const QString ext = name.right(3).toLower();
+        int p = -1;
+        for (int i = 0; i < 5; ++i)
+            if (ext == periodExtension(i).mid(1))
+                p = i;
+        if (p < 0)
+            continue;
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray header = f.read(kBlockSize);
+        if (!header.startsWith(QByteArray(kSourceMagic)))
+            continue;
+        m_info.Path[size_t(p)] = f.fileName();
+        const qint64 blocks = f.size() / kBlockSize - 1;
+        // A file cut short inside its header counts as empty.
+        m_info.BlockCount[size_t(p)] = qint16(std::clamp<qint64>(blocks, 0, 32767));
+        if (header.size() == kBlockSize) {
+            m_header = header;
+            ReadHeaderFlags(p);
+        }
+    }
+}
+
+void TotalClass::ReadHeaderFlags(int p)
+{
+    const Block h(m_header);
+    auto &made = m_info.Made[size_t(p)];
+    made = {};
+    made[CAT_LINE] = h.byte(18) == 1;
+    made[CAT_LINE_GROUP] = h.byte(19) == 1;
+    made[CAT_TRANS] = h.byte(20) == 1;
+    int books = !made[CAT_LINE] + !made[CAT_LINE_GROUP] + !made[CAT_TRANS];
+    if (isSelectionUsed(h)) {
+        made[CAT_SENTAKU_TRANS] = h.byte(22) == 1;
+        books += !made[CAT_SENTAKU_TRANS];
+    }
+    if (isTreeUsed(h)) {
+        made[CAT_TREE_TRANS] = h.byte(23) == 1;
+        made[CAT_TREE] = h.byte(21) == 1;
+        books += !made[CAT_TREE_TRANS] + !made[CAT_TREE];
+    }
+    m_info.BooksToMake[size_t(p)] = qint16(books);
+}
+
+int TotalClass::CountSheetsToWrite(int k) const
+{
+    const Block h(m_header);
+    int lines = 0, groups = 0, dests = 0, patterns = 0;
+    for (int l = 1; l <= 24; ++l)
+        lines += h.byte(742 + l - 1) != 0;
+    for (int g = 1; g <= 4; ++g)
+        groups += CountGroupLines(h, g) != 0;
+    int total = k * (1 + lines) + k * (1 + groups);
+    if (IsTransBookUsed(h)) {
+        for (int d = 1; d <= 100; ++d)
+            dests += !TelDigitsText(h, d).isEmpty();
+        total += k * (2 + dests);
+    }
+    if (isSelectionUsed(h)) {
+        for (int p = 1; p <= 20; ++p)
+            patterns += h.byte(718 + p - 1) != 0;
+        total += k * patterns;
+    }
+    if (isTreeUsed(h))
+        total += 2 * k * ((h.byte(739) != 0) + (h.byte(740) != 0));
+    return total;
+}
+
+void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, bool deleteOld)
+{
+    const Block h(m_header);
+    const QString word = periodWord(period);
+    const QString device = saveFolder + u'/' + deviceFolderName(QFileInfo(m_info.Path[size_t(period)]).fileName());
+    const QString folder = device + u'/' + word;
+    books.dat = device + QStringLiteral("/DAT");
+    for (int c = 0; c < 6; ++c) {
+        books.fileName[size_t(c)] = word + u'(' + categoryWord(c) + QStringLiteral(").xlsx");
+        books.path[size_t(c)] = folder + u'/' + books.fileName[size_t(c)];
+    }
+    if (!QFileInfo::exists(device) && !QDir().mkdir(device))
+        fail(ERR_PATH_NOT_FOUND, device);
+    if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
+        fail(ERR_PATH_NOT_FOUND, folder);
+    static const int kDeleteOrder[] = {CAT_LINE, CAT_LINE_GROUP, CAT_TRANS, CAT_SENTAKU_TRANS, CAT_TREE, CAT_TREE_TRANS};
+    if (deleteOld) {
+        for (int c : kDeleteOrder) {
+            const QString &path = books.path[size_t(c)];
+            if (!QFileInfo::exists(path))
+                continue;
+            makeWritable(path);
+            if (!QFile::remove(path))
+                fail(ERR_PATH_ACCESS, path);
+        }
+    }
+    for (int c : kDeleteOrder) {
+        if (!isMadeForCollection(h, c))
+            continue;
+        const QString &path = books.path[size_t(c)];
+        const QString templ =
+            platform::appFile(QStringLiteral("XLFormat/") + periodPrefix(period) + categorySuffix(c) + QStringLiteral(".xlsx"));
+        bool copy = !QFileInfo::exists(path);
+        if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES) {
+            archiveBigBook(period, path);
+            copy = true;
+        }
+        if (copy) {
+            if (!QFileInfo::exists(templ))
+                fail(ERR_FILE_NOT_FOUND, templ);
+            if (!QFile::copy(templ, path))
+                fail(ERR_PATH_ACCESS, path);
+        }
+        makeWritable(path);
+        auto opened = Workbook::open(path);
+        if (!opened)
+            fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
+        books.book[size_t(c)] = std::move(opened.value());
+    }
+}
+
+void TotalClass::archiveBigBook(int period, const QString &path)
+{
+    QString a, b;
+    {
+        auto opened = Workbook::open(path);
+        if (!opened)
+            fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
+        Worksheet *sheet = sheetAt(opened.value().get(), 1);
+        const int r = findTotalRow(sheet) - 1;
+        if (r < 1)
+            fail(ERR_SUBSCRIPT, path + QStringLiteral(": no period row above the total"));
+        a = plain(sheet->cell(r, 1));
+        b = plain(sheet->cell(r, 2));
+        opened.value()->close();
+    }
+    QString archived = path;
+    archived.chop(5);
+    archived += u'_' + ArchiveStamp(period, a, b) + QStringLiteral(".xlsx");
+    if (QFileInfo::exists(archived))
+        fail(ERR_FILE_EXISTS, archived);
+    if (!QFile::rename(path, archived))
+        fail(ERR_PATH_ACCESS, archived);
+}
+
+void TotalClass::saveBook(Books &books, int category)
+{
+    auto &book = books.book[size_t(category)];
+    if (!book || m_info.Made[size_t(m_period)][size_t(category)])
+        return;
+    ++m_nowUnit;
+    raise(TALLYSTATE_SAVING, category);
+    pumpEvents();
+    m_cancelable = false;
+    const QString &path = books.path[size_t(category)];
+    // The layer writes a temporary file beside the book and renames it over the book, so the
+    // old book stays whole until its replacement is complete.
+    check(book->save(path), ERR_PATH_ACCESS, path);
+    book->close();
+    book.reset();
+    QFile::setPermissions(path, QFile::permissions(path) & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
+    MarkCategoryMade(m_period, category);
+    m_cancelable = true;
+}
+
+void TotalClass::MarkCategoryMade(int period, int category)
+{
+    QFile f(m_info.Path[size_t(period)]);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(18 + category) || f.write("\x01", 1) != 1)
+        fail(ERR_PERMISSION, f.fileName() + QStringLiteral(": ") + f.errorString());
+}
+
+void TotalClass::MoveSourceToDat(const QString &dat, const QString &source)
+{
+    if (!QFileInfo::exists(dat) && !QDir().mkdir(dat))
+        fail(ERR_PATH_NOT_FOUND, dat);
+    const QString target = dat + u'/' + QFileInfo(source).fileName();
+    if (QFileInfo::exists(target)) {
+        if (!QFile::remove(source))
+            fail(ERR_PATH_ACCESS, source);
+    } else if (!QFile::rename(source, target)) {
+        fail(ERR_PATH_ACCESS, target);
+    }
+}
+
+// Heading cells that depend on the device's registration, read from the ranges they go back to.
+void TotalClass::prepareHeadings(Books &books)
+{
+    const Block h(m_header);
+    books.classRow = sheetAt(books.book[CAT_LINE].get(), 1)->values(*CellRange::parse(u"AA5:CD5"));
+    struct Family { int first, unitOffset, classes; };
+    static const Family families[] = {{1, 2560, 3}, {7, 2562, 4}, {15, 2561, 3}, {21, 2563, 4}, {29, 2564, 7}, {43, 2565, 7}};
+    for (const Family &f : families) {
+        const int u = h.byte(f.unitOffset);
+        for (int i = 0; i < f.classes; ++i) {
+            const bool open = i == f.classes - 1;
+            const int secs = u * (open ? i : i + 1);
+            books.classRow.at(1, f.first + 2 * i) =
+                CellValue::plainText(QString::number(secs) + (open ? QStringLiteral("秒以上") : QStringLiteral("秒")));
+        }
+    }
+    if (books.book[CAT_SENTAKU_TRANS]) {
+        const CellGrid block = sheetAt(books.book[CAT_SENTAKU_TRANS].get(), 1)->values(*CellRange::parse(u"C4:L5"));
+        books.selectionHeadings.assign(21, block);
+        for (int p = 1; p <= 20; ++p) {
+            CellGrid &b = books.selectionHeadings[size_t(p)];
+            for (int s = 1; s <= 10; ++s) {
+                if (s <= 9)
+                    b.at(1, s) = CellValue::fromInput(SelectionNumberText(h, p, s));
+                const int d = h.byte(10615 + 10 * (p - 1) + (s - 1));
+                b.at(2, s) = d == 0     ? CellValue::plainText(QStringLiteral("一般・ND"))
+                             : d <= 100 ? CellValue::plainText(GetDestinationInfo(h, d).Name)
+                                        : CellValue();
+            }
+        }
+    }
+    if (books.book[CAT_TREE_TRANS]) {
+        books.destinationNames = sheetAt(books.book[CAT_TREE_TRANS].get(), 1)->values(*CellRange::parse(u"C3:CX3"));
+        for (int m = 1; m <= 100; ++m)
+            books.destinationNames.at(1, m) = CellValue::plainText(GetDestinationInfo(h, m).Name);
+    }
+}
+
+void TotalClass::writeBook(Books &books, int category, const SourceRecords &records)
+{
+    if (category == CAT_LINE)
+        prepareHeadings(books);
+    Workbook *book = books.book[size_t(category)].get();
+    if (!book)
+        return;
+    const Block h(m_header);
+    const int n = records.count;
+    const auto each = [&](int first, int last, const std::function<void(int, Worksheet *)> &write) {
+        for (int pos = first; pos <= last; ++pos) {
+            write(pos, sheetAt(book, pos));
+            if (m_cancelRequested)
+                return;
+        }
+    };
+    const CellGrid none;
+    switch (category) {
+    case CAT_LINE:
+        each(1, 25, [&](int pos, Worksheet *s) {
+            const bool on = pos == 1 || h.byte(742 + pos - 2) == 1;
+            const int kind = pos == 1 ? SHEET_LINE_ALL : SHEET_LINE;
+            WriteSheet(s, kind, n, on, on ? lineSheetRows(h, records, kind, pos - 1) : none, &books.classRow, pos);
+        });
+        break;
+    case CAT_LINE_GROUP:
+        each(1, 5, [&](int pos, Worksheet *s) {
+            const int g = pos - 1;
+            const bool on = pos == 1 || CountGroupLines(h, g) != 0;
+            const int kind = pos == 1 ? SHEET_GROUP_ALL : SHEET_GROUP;
+            WriteSheet(s, kind, n, on, on ? lineSheetRows(h, records, kind, g) : none, &books.classRow, pos);
+            if (pos > 1) {
+                const QString name = headerName(h, 3072 + 20 * (g - 1));
+                setTitle(s, QStringLiteral("（回線グループ") + fullWidthNumber(g) + u'：' + name + u'　' +
+                                fullWidthNumber(CountGroupLines(h, g)) + QStringLiteral("回線）"));
+                setTabName(book, s, QStringLiteral("回線グループ") + fullWidthNumber(g) + u'　' + name);
+            }
+        });
+        break;
+    case CAT_TRANS:
+        each(1, 102, [&](int pos, Worksheet *s) {
+            const int d = pos - 1;
+            const DestinationInfo info = GetDestinationInfo(h, d);
+            const bool on = pos == 1 || pos == 102 || !info.Tel.isEmpty();
+            WriteSheet(s, SHEET_TRANS, n, on, on ? transSheetRows(h, records, pos) : none, nullptr, pos);
+            if (on && pos > 1 && pos < 102) {
+                QString suffix = QStringLiteral("（転送先") + fullWidthNumber(d);
+                if (!info.Name.isEmpty())
+                    suffix += u'：' + info.Name;
+                if (!info.Tel.isEmpty())
+                    suffix += u'、' + info.Tel;
+                setTitle(s, suffix + u'）');
+                setTabName(book, s, QStringLiteral("転送先") + fullWidthNumber(d) + u'　' + info.Name);
+            }
+        });
+        break;
+    case CAT_TREE:
+        each(1, 2, [&](int t, Worksheet *s) {
+            const bool on = h.byte(738 + t) == 1;
+            WriteSheet(s, SHEET_TREE, n, on, on ? treeSheetRows(h, records, t) : none, nullptr, t);
+            setTitle(s, QStringLiteral("（ツリー応答メッセージ送出回数：ツリー") + fullWidthNumber(t) + u'）');
+            setTabName(book, s, QStringLiteral("ツリー") + fullWidthNumber(t) + u'　' + headerName(h, 5552 + 20 * (t - 1)));
+        });
+        break;
+    case CAT_SENTAKU_TRANS:
+        each(1, 20, [&](int p, Worksheet *s) {
+            const bool on = h.byte(718 + p - 1) == 1;
+            const QString name = headerName(h, 5152 + 20 * (p - 1));
+            WriteSheet(s, SHEET_SENTAKU_TRANS, n, on, on ? sentakuSheetRows(h, records, p) : none,
+                       &books.selectionHeadings[size_t(p)], p);
+            setTitle(s, QStringLiteral("（選択転送先別：選択転送パターン") + fullWidthNumber(p) + u'　' + name + u'）');
+            setTabName(book, s, QStringLiteral("選択転送") + fullWidthNumber(p) + u'　' + name);
+        });
+        break;
+    default:
+        each(1, 2, [&](int t, Worksheet *s) {
+            const bool on = h.byte(738 + t) == 1;
+            const QString name = headerName(h, 5552 + 20 * (t - 1));
+            WriteSheet(s, SHEET_TREE_TRANS, n, on, on ? treeTransSheetRows(h, records, t) : none, &books.destinationNames, t);
+            setTitle(s, QStringLiteral("（ツリー転送先別：ツリー") + fullWidthNumber(t) + u'　' + name + u'）');
+            setTabName(book, s, QStringLiteral("ツリー") + fullWidthNumber(t) + u'　' + name);
+        });
+    }
+}
+
+void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, CellGrid values, const CellGrid *labels, int tab)
+{
+    const int f = findTotalRow(sheet);
+    if (f == 0)
+        fail(ERR_SUBSCRIPT, sheet->name() + QStringLiteral(": no total row"));
+    const int g = f + n;
+    // The layer refuses to hide the last visible sheet: a book always keeps one sheet to show.
+    const platform::Status shown = sheet->setVisible(visible);
+    if (!shown)
+        qCInfo(lcTally) << "sheet kept visible:" << sheet->name();
+    if (!visible)
+        return;
+    const int f0 = firstDataRow(kind);
+    const QString e = lastBorderedColumn(kind);
+    sheet->setHorizontalAlignment(CellRange::cell(f, 1), platform::HorizontalAlignment::General);
+    sheet->unmerge(CellRange::cell(f, 1));
+    if (labels) {
+        static const char *const ranges[] = {"AA5:CD5", "P5:BS5", "AA5:CD5", "P5:BS5", "", "", "C4:L5", "C3:CX3"};
+        sheet->setValues(*CellRange::parse(QString::fromLatin1(ranges[kind])), *labels);
+    }
+    BuildTotalRow(values, kind, n, g);
+    FillRowNumbers(values, f);
+    if (f0 < f) {
+        CellGrid zeros(f - f0, 1);
+        for (auto &c : zeros.cells)
+            c = CellValue::number_(0);
+        sheet->setValues(CellRange{f0, 112, f - 1, 112}, zeros);
+    }
+    sheet->setValues(CellRange{f, 1, g, kColumns}, values);
+    sheet->setHorizontalAlignment(CellRange{g, 1, g, 2}, platform::HorizontalAlignment::Center);
+    sheet->merge(CellRange{g, 1, g, 2});
+    const ColumnVisibility vis = GetColumnVisibility(Block(m_header), kind, tab);
+    for (const QString &piece : SplitRangeList(vis.hide))
+        check(sheet->setColumnsHidden(piece, true), ERR_BOOK, QStringLiteral("hide columns"));
+    for (const QString &piece : SplitRangeList(vis.show))
+        check(sheet->setColumnsHidden(piece, false), ERR_BOOK, QStringLiteral("show columns"));
+    sheet->clearRowFill(f0, f);
+    const int lastCol = platform::columnNumber(e);
+    const CellRange block{f, 1, g, lastCol};
+    using platform::BorderEdge;
+    using platform::BorderLine;
+    // The outer edges are set on their own row or column only: the same lines, far fewer cells.
+    sheet->setBorder(CellRange{f, 1, g, 1}, BorderEdge::Left, BorderLine::Thin);
+    sheet->setBorder(CellRange{f, 1, f, lastCol}, BorderEdge::Top, BorderLine::Thin);
+    sheet->setBorder(CellRange{g, 1, g, lastCol}, BorderEdge::Bottom, BorderLine::Thin);
+    sheet->setBorder(CellRange{f, lastCol, g, lastCol}, BorderEdge::Right, BorderLine::Thin);
+    sheet->setBorder(block, BorderEdge::InsideVertical, BorderLine::Thin);
+    sheet->setBorder(block, BorderEdge::InsideHorizontal, BorderLine::Thin);
+    sheet->setBorder(CellRange{g, 1, g, lastCol}, BorderEdge::Top, BorderLine::Double);
+    if (g - 1 >= f0)
+        sheet->sortRows(CellRange{f0, 1, g - 1, kColumns}, 1, 2);
+    MergeRepeatedPeriods(sheet, kind, f0, g);
+    if (g - 1 >= 1) {
+        const CellGrid dh = sheet->values(CellRange{1, 112, g - 1, 112});
+        const QString list = ListHighlightRanges(dh.cells, kind, f0, g);
+        for (const QString &piece : SplitRangeList(list)) {
+            const auto ranges = platform::parseRangeList(piece);
+            for (const CellRange &r : ranges.value())
+                sheet->setFillColorIndex(r, 34);
+        }
+    }
+    ++m_nowSheet;
+    raise(TALLYSTATE_WRITING, categoryOfKind(kind));
+    pumpEvents();
+}
+
+void TotalClass::MergeRepeatedPeriods(Worksheet *sheet, int kind, int f0, int g)
+{
+    if (g - 1 < f0)
+        return;
+    const CellGrid v = sheet->values(CellRange{1, 113, g - 1, 114});
+    std::vector<CellValue> flags, keys;
+    flags.reserve(size_t(v.rows));
+    keys.reserve(size_t(v.rows));
+    for (int r = 1; r <= v.rows; ++r) {
+        flags.push_back(v.at(r, 1));
+        keys.push_back(v.at(r, 2));
+    }
+    const RepeatedPeriods found = FindRepeatedPeriods(flags, keys, kind, f0, g);
+    if (found.blocks.isEmpty())
+        return;
+    for (int i = 0; i < found.blocks.size(); ++i) {
+        const CellRange range = *CellRange::parse(found.blocks[i]);
+        CellGrid b = sheet->values(range);
+        SumRepeatedRows(b, kind);
+        const int e = found.deletions[i].section(u':', 0, 0).toInt() - 1;
+        FillRowNumbers(b, e);
+        b.at(1, 112) = CellValue::number_(1);
+        sheet->setValues(*CellRange::parse(found.firstRows[i]), b);
+    }
+    QList<int> rows;
+    for (const QString &piece : SplitRangeList(found.deletions.join(u','))) {
+        const auto ranges = platform::parseRangeList(piece);
+        for (const CellRange &r : ranges.value())
+            for (int row = r.row1; row <= r.row2; ++row)
+                rows << row;
+    }
+    sheet->deleteRows(rows);
+}
+
+} // namespace tally

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "common/ProgressSource.h"
+#include "platform/workbook/Workbook.h"
+#include "tally/TallyDefs.h"
+#include "tally/TallyRows.h"
+
+namespace tally {
+
+// What a run knows of the raw files of one collection.
+struct TallySourceInfo {
+    std::array<QString, 5> Path;
+    std::array<qint16, 5> BlockCount{};
+    std::array<bool, 5> Handled{};
+    std::array<qint16, 5> BooksToMake{};
+    std::array<std::array<bool, 6>, 5> Made{};
+};
+
+// Period folder word, template prefix, extension; category book word and template suffix.
+QString periodWord(int period);
+QString periodPrefix(int period);
+QString periodExtension(int period);
+QString categoryWord(int category);
+QString categorySuffix(int category);
+// The archive name of a full book: "_" and the stamp before ".xlsx".
+QString ArchiveStamp(int period, const QString &a, const QString &b);
+// A device name fit to be a folder: no separators, not "." or "..", no control characters.
+bool isSafeFolderName(const QString &name);
+
+// Turns the raw tally files of one collection into the tally workbooks, one book per period
+// kind and category, each a journal that every run extends. Widget-free: progress goes out
+// through StatusChange only, and Cancel may be called from its handlers.
+class TotalClass final : public common::TallyStatusSource {
+    Q_OBJECT
+public:
+    explicit TotalClass(QObject *parent = nullptr);
+    ~TotalClass() override;
+
+    bool IsCancelable() const { return m_cancelable; }
+    bool Cancel();
+    // SaveFolder loses a trailing separator, also in the caller's variable.
+    bool MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, bool IsAutoTotal, bool DeleteOldBook);
+
+    // The device list's name of a device number (default: the program's device list).
+    void setDeviceNameLookup(std::function<QString(const QString &)> lookup) { m_deviceName = std::move(lookup); }
+    // What the last run found (for checks).
+    const TallySourceInfo &sourceInfo() const { return m_info; }
+    int lastErrorNumber() const { return m_lastError; }
+
+private:
+    struct Books;
+    void run(const QString &sourceName, const QString &saveFolder, bool isAuto, bool deleteOld, bool &finished);
+    void FindSourceFiles(const QString &sourceName, bool isAuto);
+    void ReadHeaderFlags(int period);
+    QString deviceFolderName(const QString &sourceName) const;
+    void prepareHeadings(Books &books);
+    void pollCancel();
+    void openBooks(Books &books, int period, const QString &saveFolder, bool deleteOld);
+    void archiveBigBook(int period, const QString &bookPath);
+    void saveBook(Books &books, int category);
+    void MarkCategoryMade(int period, int category);
+    void MoveSourceToDat(const QString &datFolder, const QString &sourcePath);
+    int CountSheetsToWrite(int periods) const;
+    void writeBook(Books &books, int category, const SourceRecords &records);
+    void WriteSheet(platform::Worksheet *sheet, int kind, int n, bool visible, platform::CellGrid values,
+                    const platform::CellGrid *labels, int tab);
+    void MergeRepeatedPeriods(platform::Worksheet *sheet, int kind, int f0, int g);
+    void raise(int state, int part);
+    void pumpEvents();
+
+    TallySourceInfo m_info;
+    QByteArray m_header;
+    bool m_cancelRequested = false;
+    bool m_cancelable = true;
+    int m_period = 0;
+    qint16 m_maxUnit = 0, m_nowUnit = 0, m_maxSheet = 0, m_nowSheet = 0;
+    int m_lastError = 0;
+    std::function<QString(const QString &)> m_deviceName;
+};
+
+} // namespace tally

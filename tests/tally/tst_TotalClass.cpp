@@ -1,0 +1,504 @@
+// The tally run end to end: raw files written here, books built from the templates and read back
+// with openpyxl as an independent reader.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include "TallyFileWriter.h"
+#include "platform/workbook/Workbook.h"
+#include "support/TestSupport.h"
+#include "tally/TotalClass.h"
+
+using namespace tallytest;
+using tally::TotalClass;
+
+namespace {
+
+QString s(const char *utf8) { return QString::fromUtf8(utf8); }
+
+struct Event {
+    int state, period, part, maxUnit, nowUnit, maxSheet, nowSheet;
+};
+
+// Counters of line l in record j of a run: distinct for every line, record and counter.
+qint32 lineValue(int run, int j, int l, int k) { return run * 10000 + l * 1000 + j * 100 + k; }
+
+class TotalClassTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (testsupport::TempAppDir::templateDir().isEmpty())
+            GTEST_SKIP() << "needs the built program folder (RUD_TEMPLATE_DIR)";
+        testsupport::coreApp();
+        app = std::make_unique<testsupport::TempAppDir>();
+        save = app->file(QStringLiteral("save"));
+        QDir().mkpath(save);
+        // Lines 1 and 2 in group 1, line 3 in group 2, line 4 flagged 2 (not in use).
+        header.line(1, 1, 1);
+        header.line(2, 1, 1);
+        header.line(3, 1, 2);
+        header.line(4, 2, 3);
+        header.name(3072, s("東京"));
+        for (int i = 0; i < 6; ++i)
+            header.set(2560 + i, quint8(10 + i));
+        for (int off : {2566, 2567, 2568, 2569, 2570, 2571, 2572, 2577, 2578})
+            header.set(off, 1);
+        header.set(2573, 2);
+        header.set(2575, 2);
+    }
+
+    // One raw file per call: hourly records from the given hours of 2020-05-11 (Monday).
+    QString writeHours(int run, std::initializer_list<int> hours, const QString &stamp, const QString &ext = QStringLiteral(".ith"))
+    {
+        std::vector<TallyRecord> records;
+        int j = 0;
+        for (int h : hours) {
+            ++j;
+            TallyRecord r;
+            const QDateTime start(QDate(2020, 5, 11), QTime(h, 0));
+            r.period(start, start.addSecs(3600));
+            for (int l = 1; l <= 4; ++l)
+                for (int k = 0; k < 32; ++k)
+                    r.line(l, k, lineValue(run, j, l, k));
+            r.counter(128, 30);  // all-lines extra seconds and count
+            r.counter(132, 2);
+            for (int d : {0, 1, 2})
+                for (int i = 0; i < 20; ++i)
+                    r.dest(d, i, run * 1000 + d * 100 + i);
+            records.push_back(r);
+        }
+        const QString name = QStringLiteral("001_") + stamp;
+        EXPECT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + ext), header, records));
+        return name;
+    }
+
+    bool make(const QString &name, bool isAuto = false, bool deleteOld = false)
+    {
+        QString folder = save;
+        return total->MakeTotal(name, folder, isAuto, deleteOld);
+    }
+
+    QString book(const char *period, const char *category) const
+    {
+        return save + QStringLiteral("/001/") + s(period) + u'/' + s(period) + u'(' + s(category) + QStringLiteral(").xlsx");
+    }
+
+    // The book as openpyxl reads it; the listed sheets with their cells.
+    static QJsonObject read(const QString &path, QStringList positions)
+    {
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral(TALLY_TEST_DIR "/readbook.py"), path} + positions);
+        EXPECT_TRUE(py.waitForFinished(120000));
+        const QByteArray out = py.readAllStandardOutput();
+        EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+        return QJsonDocument::fromJson(out).object();
+    }
+    static QJsonObject sheet(const QJsonObject &book, int position) { return book[QStringLiteral("sheets")].toArray()[position - 1].toObject(); }
+    static QJsonValue cell(const QJsonObject &sheet, const char *ref) { return sheet[QStringLiteral("cells")].toObject()[QString::fromLatin1(ref)]; }
+
+    void record()
+    {
+        QObject::connect(total.get(), &TotalClass::StatusChange, total.get(),
+                         [this](qint32 st, qint32 p, qint32 part, qint16 mu, qint16 nu, qint16 ms, qint16 ns) {
+                             events.push_back({st, p, part, mu, nu, ms, ns});
+                             if (onEvent)
+                                 onEvent(events.back());
+                         });
+    }
+    int count(int state) const { return int(std::count_if(events.begin(), events.end(), [&](const Event &e) { return e.state == state; })); }
+
+    std::unique_ptr<testsupport::TempAppDir> app;
+    testsupport::MsgBoxResponder boxes;
+    QString save;
+    TallyHeader header;
+    std::unique_ptr<TotalClass> total = std::make_unique<TotalClass>();
+    std::vector<Event> events;
+    std::function<void(const Event &)> onEvent;
+};
+
+double sumK(int run, int j, std::initializer_list<int> lines, int from, int to)
+{
+    double s = 0;
+    for (int l : lines)
+        for (int k = from; k <= to; ++k)
+            s += lineValue(run, j, l, k);
+    return s;
+}
+
+} // namespace
+
+// Two runs append rows 6..5+n, move "計" below them and highlight only the newest rows.
+TEST_F(TotalClassTest, TwoRunsAppendAndHighlightOnlyTheNewRows)
+{
+    record();
+    const QString first = writeHours(1, {9, 10}, QStringLiteral("20200511100000"));
+    ASSERT_TRUE(make(first));
+    EXPECT_TRUE(boxes.asked().isEmpty());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().state, 0);
+    // Line book: all lines + lines 1-4 counted (4 non-zero flags); group book: all + 2 groups.
+    EXPECT_EQ(events.back().maxSheet, 5 + 3);
+    EXPECT_EQ(count(1), 4 + 3) << "line 4 (flag 2) counts in the total but is not written";
+    EXPECT_EQ(count(2), 2);
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/001/DAT/") + first + QStringLiteral(".ith")));
+    EXPECT_FALSE(QFile::exists(app->file(QStringLiteral("Work/") + first + QStringLiteral(".ith"))));
+    EXPECT_EQ(QFile::permissions(book("時集計", "回線別")) & (QFile::WriteOwner | QFile::WriteOther), 0) << "a saved book is read-only";
+    EXPECT_FALSE(QFile::exists(book("時集計", "転送先別"))) << "no Trans book without its modes";
+
+    QJsonObject b = read(book("時集計", "回線別"), {QStringLiteral("1"), QStringLiteral("2")});
+    QJsonObject line1 = sheet(b, 2);
+    EXPECT_EQ(cell(line1, "A6").toString(), s("2020年05月11日(月)"));
+    EXPECT_EQ(cell(line1, "B6").toString(), s("09時00分～10時00分"));
+    EXPECT_EQ(cell(line1, "B7").toString(), s("10時00分～11時00分"));
+    EXPECT_EQ(cell(line1, "C6").toDouble(), sumK(1, 1, {1}, 0, 9));
+    EXPECT_EQ(cell(line1, "D6").toDouble(), lineValue(1, 1, 1, 0));
+    EXPECT_EQ(cell(line1, "N6").toDouble(), sumK(1, 1, {1}, 11, 24));
+    EXPECT_EQ(cell(line1, "O6").toDouble(), sumK(1, 1, {1}, 11, 13));
+    EXPECT_EQ(cell(line1, "P6").toString(), s("=$O6/$N6"));
+    EXPECT_EQ(cell(line1, "W6").toString(), s("----"));
+    EXPECT_EQ(cell(line1, "X6").toString(), s("--.-%"));
+    EXPECT_EQ(cell(line1, "CH6").toString(), s("3時間05分30秒")) << "k30 = 11130 seconds as a time text";
+    EXPECT_EQ(cell(line1, "A8").toString(), s("計"));
+    EXPECT_EQ(cell(line1, "C8").toString(), s("=SUM($C6:$C7)"));
+    EXPECT_TRUE(line1[QStringLiteral("merged")].toArray().contains(QStringLiteral("A8:B8")));
+    EXPECT_EQ(line1[QStringLiteral("filled")].toArray(), (QJsonArray{6, 7}));
+    EXPECT_EQ(cell(line1, "AA5").toString(), s("10秒")) << "class headings from the device's units";
+    EXPECT_EQ(cell(line1, "AE5").toString(), s("20秒以上"));
+    const QJsonObject all = sheet(b, 1);
+    EXPECT_EQ(cell(all, "C6").toDouble(), sumK(1, 1, {1, 2, 3}, 0, 9)) << "line 4 (flag 2) stays out of the sums";
+    EXPECT_EQ(cell(all, "CJ6").toString(), s("30秒"));
+    EXPECT_EQ(sheet(b, 5)[QStringLiteral("state")].toString(), s("hidden"));
+
+    const QJsonObject g = read(book("時集計", "回線グループ別"), {QStringLiteral("2")});
+    const QJsonObject g1 = sheet(g, 2);
+    EXPECT_EQ(g1[QStringLiteral("name")].toString(), s("回線グループ１　東京"));
+    EXPECT_TRUE(g1[QStringLiteral("title")].toString().endsWith(s("（回線グループ１：東京　２回線）")));
+    EXPECT_EQ(cell(g1, "C6").toDouble(), sumK(1, 1, {1, 2}, 11, 24));
+    const QJsonObject g3 = sheet(g, 4);
+    EXPECT_EQ(g3[QStringLiteral("state")].toString(), s("hidden"));
+    EXPECT_TRUE(g3[QStringLiteral("title")].toString().endsWith(s("（回線グループ３：　０回線）")));
+
+    const QString second = writeHours(2, {11, 12}, QStringLiteral("20200511130000"));
+    events.clear();
+    total = std::make_unique<TotalClass>();
+    record();
+    ASSERT_TRUE(make(second));
+    b = read(book("時集計", "回線別"), {QStringLiteral("2")});
+    line1 = sheet(b, 2);
+    EXPECT_EQ(cell(line1, "B8").toString(), s("11時00分～12時00分"));
+    EXPECT_EQ(cell(line1, "C9").toDouble(), sumK(2, 2, {1}, 0, 9));
+    EXPECT_EQ(cell(line1, "P9").toString(), s("=$O9/$N9"));
+    EXPECT_EQ(cell(line1, "A10").toString(), s("計"));
+    EXPECT_EQ(cell(line1, "C10").toString(), s("=SUM($C6:$C9)"));
+    EXPECT_EQ(cell(line1, "DH6").toDouble(), 0);
+    EXPECT_EQ(cell(line1, "DH8").toDouble(), 1);
+    const QJsonArray merged = line1[QStringLiteral("merged")].toArray();
+    EXPECT_TRUE(merged.contains(QStringLiteral("A10:B10")));
+    EXPECT_FALSE(merged.contains(QStringLiteral("A8:B8"))) << "the old total cell is unmerged";
+    EXPECT_EQ(line1[QStringLiteral("filled")].toArray(), (QJsonArray{8, 9}));
+}
+
+// A period that arrives again is folded into one row: keys 10, 11, 11, 12 give three rows.
+TEST_F(TotalClassTest, RepeatedPeriodIsFolded)
+{
+    ASSERT_TRUE(make(writeHours(1, {10, 11}, QStringLiteral("20200511120000"))));
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(writeHours(2, {11, 12}, QStringLiteral("20200511140000"))));
+    const QJsonObject line1 = sheet(read(book("時集計", "回線別"), {QStringLiteral("2")}), 2);
+    EXPECT_EQ(cell(line1, "B6").toString(), s("10時00分～11時00分"));
+    EXPECT_EQ(cell(line1, "B7").toString(), s("11時00分～12時00分"));
+    EXPECT_EQ(cell(line1, "B8").toString(), s("12時00分～13時00分"));
+    EXPECT_EQ(cell(line1, "A9").toString(), s("計"));
+    EXPECT_EQ(cell(line1, "C7").toDouble(), sumK(1, 2, {1}, 0, 9) + sumK(2, 1, {1}, 0, 9));
+    EXPECT_EQ(cell(line1, "O7").toDouble(), sumK(1, 2, {1}, 11, 13) + sumK(2, 1, {1}, 11, 13));
+    EXPECT_EQ(cell(line1, "P7").toString(), s("=$O7/$N7"));
+    EXPECT_EQ(cell(line1, "DL7").toDouble(), lineValue(1, 2, 1, 30) + lineValue(2, 1, 1, 30));
+    EXPECT_EQ(cell(line1, "C9").toString(), s("=SUM($C6:$C8)")) << "the total follows the deleted row";
+    EXPECT_EQ(line1[QStringLiteral("filled")].toArray(), (QJsonArray{7, 8})) << "the folded row and the new one";
+}
+
+// Cancel is refused while a book is being written to disk; a cancel accepted before the save
+// stops the run after it, and the next run saves only the categories not yet made.
+TEST_F(TotalClassTest, CancelDuringSaveStopsAfterItAndTheNextRunSavesTheRest)
+{
+    header.set(1129, 1);
+    header.set(1134, 1);  // hold queue in use: the Trans book is made
+    header.tel(1, QStringLiteral("3012"));
+    const QString name = writeHours(1, {9}, QStringLiteral("20200511100000"));
+    std::vector<bool> duringSave;
+    platform::Workbook::setBeforeRenameHook([&](const QString &) {
+        duringSave.push_back(total->Cancel());
+        return true;
+    });
+    record();
+    onEvent = [&](const Event &e) {
+        if (e.state == 2 && e.part == tally::CAT_LINE_GROUP) {
+            EXPECT_TRUE(total->Cancel());
+        }
+    };
+    EXPECT_FALSE(make(name));
+    platform::Workbook::setBeforeRenameHook({});
+    EXPECT_EQ(duringSave, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(boxes.asked().isEmpty()) << "a cancel is no error";
+    const QString raw = app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"));
+    ASSERT_TRUE(QFile::exists(raw)) << "the raw file waits for the rest";
+    QFile f(raw);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(24).mid(18), QByteArray("\x01\x01\x00\x00\x00\x00", 6));
+    f.close();
+    EXPECT_EQ(cell(sheet(read(book("時集計", "転送先別"), {QStringLiteral("2")}), 2), "A7").toString(), s("計"))
+        << "the Trans book is still the template copy";
+
+    total = std::make_unique<TotalClass>();
+    events.clear();
+    onEvent = nullptr;
+    record();
+    ASSERT_TRUE(make(name));
+    ASSERT_EQ(count(2), 1);
+    EXPECT_EQ(std::find_if(events.begin(), events.end(), [](const Event &e) { return e.state == 2; })->part, tally::CAT_TRANS);
+    EXPECT_EQ(events.back().maxUnit, 1);
+    const QJsonObject line1 = sheet(read(book("時集計", "回線別"), {QStringLiteral("2")}), 2);
+    EXPECT_EQ(cell(line1, "A7").toString(), s("計")) << "the made Line book is not written twice";
+    const QJsonObject trans = sheet(read(book("時集計", "転送先別"), {QStringLiteral("2")}), 2);
+    EXPECT_EQ(cell(trans, "C7").toDouble(), 1100);
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/001/DAT/") + name + QStringLiteral(".ith")));
+}
+
+// A cancel between two sheets stops the writer there; the half-written book is not saved.
+TEST_F(TotalClassTest, CancelWhileWritingSavesNothing)
+{
+    const QString name = writeHours(1, {9}, QStringLiteral("20200511100000"));
+    record();
+    onEvent = [&](const Event &e) {
+        if (e.state == 1) {
+            EXPECT_TRUE(total->Cancel());
+        }
+    };
+    EXPECT_FALSE(make(name));
+    EXPECT_EQ(count(1), 1);
+    EXPECT_EQ(count(2), 0);
+    EXPECT_EQ(cell(sheet(read(book("時集計", "回線別"), {QStringLiteral("1")}), 1), "A6").toString(), s("計"));
+    EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"))));
+    // The request stays with the object: the next run stops at its first poll.
+    EXPECT_FALSE(make(name));
+    EXPECT_EQ(count(1), 1);
+}
+
+// Every book of a collection with all modes in use: destinations, selections, trees.
+TEST_F(TotalClassTest, AllSixBooks)
+{
+    for (int off : {1129, 1130, 1131, 1134})
+        header.set(off, 1);
+    header.tel(1, QStringLiteral("3012"));
+    header.name(3152, s("営業"));
+    header.name(3172, s("総務"));  // destination 2: a name, no number
+    header.set(739, 1);
+    header.name(5552, s("=1+1"));
+    header.set(718, 1);
+    header.name(5152, s("受付"));
+    header.set(10615, 1);
+    header.set(10616, 0);
+    for (int s2 = 2; s2 < 10; ++s2)
+        header.set(10615 + s2, 200);
+    header.set(767, 0x1A);
+    header.set(10815, 1);
+    const QString name = writeHours(1, {9}, QStringLiteral("20200511110000"), QStringLiteral(".itd"));
+    record();
+    ASSERT_TRUE(make(name));
+    EXPECT_EQ(count(2), 6);
+
+    const QJsonObject trans = read(book("日集計", "転送先別"), {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("102")});
+    const QJsonObject d1 = sheet(trans, 2);
+    EXPECT_EQ(d1[QStringLiteral("name")].toString(), s("転送先１　営業"));
+    EXPECT_TRUE(d1[QStringLiteral("title")].toString().endsWith(s("（転送先１：営業、3012）")));
+    EXPECT_EQ(cell(d1, "A7").toString(), s("2020年"));
+    EXPECT_EQ(cell(d1, "B7").toString(), s("05月11日(月)"));
+    EXPECT_EQ(cell(d1, "C7").toDouble(), 1100);
+    EXPECT_EQ(cell(d1, "L7").toDouble(), 1109 + 1110 + 1111 + 1112 + 1116);
+    EXPECT_EQ(cell(d1, "DM7").toDouble(), 1113 + 1114 + 1115);
+    EXPECT_EQ(cell(d1, "DN7").toDouble(), (1113 + 1114 + 1115) / (1109 + 1110 + 1111 + 1112 + 1116));
+    const QJsonObject d2 = sheet(trans, 3);
+    EXPECT_EQ(d2[QStringLiteral("state")].toString(), s("hidden"));
+    EXPECT_FALSE(d2[QStringLiteral("title")].toString().contains(s("総務"))) << "a hidden destination keeps its title";
+    EXPECT_EQ(cell(sheet(trans, 1), "C7").toDouble(), 1000 + 1100) << "general destination and destination 1";
+    EXPECT_EQ(cell(sheet(trans, 102), "C7").toDouble(), 1000);
+
+    const QJsonObject tree = read(book("日集計", "ツリーメッセージ別"), {QStringLiteral("1")});
+    EXPECT_EQ(sheet(tree, 1)[QStringLiteral("name")].toString(), s("ツリー１　=1+1"));
+    EXPECT_EQ(sheet(tree, 2)[QStringLiteral("state")].toString(), s("hidden"));
+
+    const QJsonObject sel = sheet(read(book("日集計", "選択転送先別"), {QStringLiteral("1")}), 1);
+    EXPECT_EQ(sel[QStringLiteral("name")].toString(), s("選択転送１　受付"));
+    EXPECT_EQ(cell(sel, "C4").toDouble(), 10);
+    EXPECT_EQ(cell(sel, "C5").toString(), s("営業"));
+    EXPECT_EQ(cell(sel, "D5").toString(), s("一般・ND"));
+    EXPECT_EQ(cell(sel, "M6").toString(), s("=SUM($C6:$L6)"));
+
+    const QJsonObject tt = sheet(read(book("日集計", "ツリー転送先別"), {QStringLiteral("1")}), 1);
+    EXPECT_EQ(cell(tt, "C3").toString(), s("営業"));
+    EXPECT_EQ(cell(tt, "C4").toDouble(), 1118);
+    EXPECT_EQ(cell(tt, "D4").toDouble(), 0) << "destination 2 has no number";
+    EXPECT_EQ(cell(tt, "DA4").toString(), s("=SUM($C4:$CZ4)"));
+    EXPECT_EQ(cell(tt, "A5").toString(), s("計"));
+}
+
+// A book never ends with every sheet hidden, and names from the device stay plain text.
+TEST_F(TotalClassTest, ABookKeepsOneSheetVisible)
+{
+    header.set(1129, 1);
+    header.set(1131, 1);  // trees in use, but neither tree's own flag is set
+    ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511100000"))));
+    const QJsonObject tree = read(book("時集計", "ツリーメッセージ別"), {});
+    const QJsonArray sheets = tree[QStringLiteral("sheets")].toArray();
+    EXPECT_TRUE(std::any_of(sheets.begin(), sheets.end(), [](const QJsonValue &v) {
+        return v.toObject()[QStringLiteral("state")].toString() == QStringLiteral("visible");
+    }));
+}
+
+TEST_F(TotalClassTest, SourceFilesScan)
+{
+    const QString work = app->file(QStringLiteral("Work/"));
+    std::vector<TallyRecord> records(24);
+    for (int i = 0; i < 24; ++i)
+        records[size_t(i)].period(QDateTime(QDate(2020, 5, 11), QTime(i, 0)), QDateTime(QDate(2020, 5, 11), QTime(i, 0)).addSecs(3600));
+    ASSERT_TRUE(writeTallyFile(work + QStringLiteral("002_1.itH"), header, records));
+    {  // a partial block at the end is ignored
+        QFile f(work + QStringLiteral("002_1.itH"));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QByteArray(100, 'x'));
+    }
+    ASSERT_TRUE(writeTallyFile(work + QStringLiteral("002_1.ITD"), header, records));
+    TallyHeader wrong = header;
+    wrong.set(0, 'X');
+    ASSERT_TRUE(writeTallyFile(work + QStringLiteral("002_1.itw"), wrong, records));
+    ASSERT_TRUE(writeTallyFile(work + QStringLiteral("002_1.itm"), header, {}));  // header only
+    {
+        QFile f(work + QStringLiteral("002_1.ite"));  // cut short inside its header
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(header.bytes().left(100));
+    }
+    record();
+    ASSERT_TRUE(make(QStringLiteral("002_1")));
+    const tally::TallySourceInfo &info = total->sourceInfo();
+    EXPECT_EQ(info.BlockCount[0], 24);
+    EXPECT_TRUE(info.Path[1].isEmpty()) << ".ITD does not match the case-sensitive pattern";
+    EXPECT_TRUE(info.Path[2].isEmpty()) << "wrong magic";
+    EXPECT_EQ(info.BlockCount[3], 0);
+    EXPECT_EQ(info.BlockCount[4], 0);
+    EXPECT_EQ(events.back().maxUnit, 2 * 3) << "Hour and the header-only Month count; the cut file does not";
+    // Files without records leave the work folder; the others stay untouched.
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/002/DAT/002_1.itm")));
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/002/DAT/002_1.ite")));
+    EXPECT_TRUE(QFile::exists(work + QStringLiteral("002_1.ITD")));
+    EXPECT_TRUE(QFile::exists(work + QStringLiteral("002_1.itw")));
+    EXPECT_FALSE(QFile::exists(work + QStringLiteral("002_1.itH")));
+    EXPECT_EQ(QDir(save + QStringLiteral("/002/時集計")).entryList(QDir::Files).size(), 2);
+
+    // Made flags all 1: nothing is saved, the file still moves on.
+    for (int i = 18; i <= 23; ++i)
+        header.set(i, 1);
+    const QString made = writeHours(1, {9}, QStringLiteral("20200511100000"));
+    total = std::make_unique<TotalClass>();
+    events.clear();
+    record();
+    ASSERT_TRUE(make(made));
+    EXPECT_EQ(count(2), 0);
+    EXPECT_EQ(events.back().maxUnit, 0);
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/001/DAT/") + made + QStringLiteral(".ith")));
+
+    // A raw file whose name already lies in DAT is deleted; the copy in DAT stays as it was.
+    const QString again = writeHours(1, {9}, QStringLiteral("20200511100000"));
+    const QByteArray before = [&] { QFile f(save + QStringLiteral("/001/DAT/") + again + QStringLiteral(".ith")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(again));
+    EXPECT_FALSE(QFile::exists(work + again + QStringLiteral(".ith")));
+    QFile kept(save + QStringLiteral("/001/DAT/") + again + QStringLiteral(".ith"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+}
+
+TEST_F(TotalClassTest, FailuresShowOneMessageWithTheirNumber)
+{
+    const QString name = writeHours(1, {9}, QStringLiteral("20200511100000"));
+    QString missing = app->file(QStringLiteral("nowhere/"));
+    EXPECT_FALSE(total->MakeTotal(name, missing, false, false));
+    EXPECT_EQ(missing, app->file(QStringLiteral("nowhere"))) << "the trailing separator goes, also for the caller";
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。(76)"));
+    EXPECT_EQ(boxes.asked()[0].style, 48);
+    EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")))) << "nothing lost";
+
+    boxes.clear();
+    QDir().rename(app->file(QStringLiteral("Work")), app->file(QStringLiteral("Work2")));
+    QDir().mkpath(app->file(QStringLiteral("Work/Auto")));
+    QFile::rename(app->file(QStringLiteral("Work2/") + name + QStringLiteral(".ith")),
+                  app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith")));
+    total = std::make_unique<TotalClass>();
+    EXPECT_FALSE(total->MakeTotal(name, missing, true, false));
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(76)"));
+
+    // Device names that cannot be folders fall back to the device number.
+    boxes.clear();
+    total = std::make_unique<TotalClass>();
+    total->setDeviceNameLookup([](const QString &) { return QStringLiteral("../本社"); });
+    EXPECT_TRUE(make(name, true));
+    EXPECT_TRUE(QFile::exists(book("時集計", "回線別")));
+    EXPECT_TRUE(boxes.asked().isEmpty());
+
+    // A device number that is not three digits never becomes a path.
+    const QString odd = QStringLiteral("../_20200511100000");
+    writeTallyFile(app->file(QStringLiteral("Work/") + odd.mid(3) + QStringLiteral(".ith")), header, {TallyRecord()});
+    QFile::rename(app->file(QStringLiteral("Work/") + odd.mid(3) + QStringLiteral(".ith")),
+                  app->file(QStringLiteral("Work/x1_20200511100000.ith")));
+    total = std::make_unique<TotalClass>();
+    EXPECT_FALSE(make(QStringLiteral("x1_20200511100000")));
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_TRUE(boxes.asked()[0].text.endsWith(QStringLiteral("(5)")));
+}
+
+// A book over 100 MiB is put aside under the stamp of its last period and started anew.
+TEST_F(TotalClassTest, FullBookIsArchived)
+{
+    ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511100000"), QStringLiteral(".itd"))));
+    const QString full = book("日集計", "回線別");
+    QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess py;  // pad the package with a stored member beyond the limit
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys,zipfile\n"
+                                                   "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
+                                                   "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
+              full});
+    ASSERT_TRUE(py.waitForFinished(120000));
+    ASSERT_GT(QFileInfo(full).size(), 104857600);
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(writeHours(2, {9}, QStringLiteral("20200512100000"), QStringLiteral(".itd"))));
+    const QString archived = save + QStringLiteral("/001/日集計/日集計(回線別)_20200511.xlsx");
+    EXPECT_TRUE(QFile::exists(archived));
+    EXPECT_LT(QFileInfo(full).size(), 1048576);
+    const QJsonObject line1 = sheet(read(full, {QStringLiteral("2")}), 2);
+    EXPECT_EQ(cell(line1, "C6").toDouble(), sumK(2, 1, {1}, 0, 9)) << "the fresh book holds only the new run";
+    EXPECT_EQ(cell(line1, "A7").toString(), s("計"));
+    QFile::remove(archived);
+}
+
+// Deleting old books removes also a book this collection does not make, and does not remake it.
+TEST_F(TotalClassTest, DeleteOldBooks)
+{
+    header.set(1134, 1);
+    ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511100000"))));
+    ASSERT_TRUE(QFile::exists(book("時集計", "転送先別")));
+    header.set(1134, 0);
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(writeHours(2, {10}, QStringLiteral("20200511110000")), false, true));
+    EXPECT_FALSE(QFile::exists(book("時集計", "転送先別")));
+    const QJsonObject line1 = sheet(read(book("時集計", "回線別"), {QStringLiteral("2")}), 2);
+    EXPECT_EQ(cell(line1, "B6").toString(), s("10時00分～11時00分"));
+    EXPECT_EQ(cell(line1, "A7").toString(), s("計"));
+}
