@@ -2,6 +2,7 @@
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
 #include "editors/flow/FlowScreens.h"
+#include "editors/setting/frmSetting.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/mdlMain.h"
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     devices::registerIVRListScreen();
 
     flow::registerFlowScreens();
+    setting::registerSettingScreen();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;
