@@ -222,7 +222,7 @@ int rowNo(Grid grid, int row)
     if (grid == Grid::Unit)
         for (const UnitRowText &e : kUnitExtra)
             if (e.row == row)
-                return e.no == 0 ? 5 : e.no;
+                return e.no;
     return 0;
 }
 

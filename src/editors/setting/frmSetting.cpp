@@ -15,6 +15,8 @@
 #include "shell/frmEditMenu.h"
 #include "shell/frmMDIParent.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -52,11 +54,13 @@ void call(const F &f, A... args)
 
 const QColor kUnusedGrey(192, 192, 192);
 
-void sizeGridToRows(common_ui::SpreadGrid *grid, int rows)
+// The grid shows exactly rows rows; without scroll bars when they are all it has to show.
+void sizeGridToRows(common_ui::SpreadGrid *grid, int rows, bool scrollBars)
 {
-    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid->setVerticalScrollBarPolicy(scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int rowH = grid->verticalHeader()->defaultSectionSize();
-    grid->setFixedHeight(grid->horizontalHeader()->height() + rows * rowH + 2 * grid->frameWidth());
+    const int head = std::max(grid->horizontalHeader()->sizeHint().height(), grid->horizontalHeader()->height());
+    grid->setFixedHeight(head + rows * rowH + 2 * grid->frameWidth() + 2);
 }
 
 } // namespace
@@ -82,6 +86,9 @@ frmSetting::frmSetting() : Screen(QStringLiteral("frmSetting"))
     if (gfServiceMode) {
         if (!gfDebugMode)
             gsbHookWheel(this, sstAllSetting);
+        sizeGridToRows(sstAllSetting, 12, true);
+        sizeGridToRows(sstLineSetting, 12, true);
+        sizeGridToRows(sstShukeiSetting, gridRows(Grid::Tally), false);
     } else {
         HideServiceRows();
     }
@@ -106,7 +113,7 @@ void frmSetting::buildUi()
 
     tabSetting = new QTabWidget(this);
     tabSetting->setObjectName(QStringLiteral("tabSetting"));
-    root->addWidget(tabSetting);
+    root->addWidget(tabSetting, 1);
 
     const auto makeGrid = [this](const char *name, Grid g, int cols, const QStringList &heads) {
         auto *grid = new common_ui::SpreadGrid(this);
@@ -208,6 +215,7 @@ void frmSetting::buildUi()
     auto *area = new QWidget(this);
     area->setObjectName(QStringLiteral("editorArea"));
     buildEditors(area);
+    area->setFixedHeight(200);
     bottom->addWidget(area, 3);
     auto *side = new QVBoxLayout;
     fraCotion = new QGroupBox(QStringLiteral("説明"), this);
@@ -281,6 +289,7 @@ void frmSetting::buildEditors(QWidget *area)
         box = new QGroupBox(area);
         box->setObjectName(QLatin1String(name));
         box->setMinimumHeight(102); // 1530 twips
+        box->setMaximumHeight(200);
         stack->addWidget(box, 0, 0);
         box->hide();
         (void)i;
@@ -379,6 +388,8 @@ void frmSetting::buildEditors(QWidget *area)
         chkDiaUnlimited = new QCheckBox(QStringLiteral("無制限"), frasetting[4]);
         chkDiaUnlimited->setObjectName(QStringLiteral("chkDiaUnlimited"));
         lay->addWidget(chkDiaUnlimited, 0, 5);
+        lay->setRowStretch(3, 1);
+        lay->setColumnStretch(6, 1);
     }
     // 5, 6: the line and open-code ten-keys (their tabs fill them).
     {
@@ -629,7 +640,7 @@ void frmSetting::HideServiceRows()
             shown += isServiceRow(g, r) ? 0 : 1;
         }
         grid->setRedraw(true);
-        sizeGridToRows(grid, shown);
+        sizeGridToRows(grid, shown, false);
     };
     hide(sstLineSetting, Grid::Line);
     hide(sstAllSetting, Grid::Unit);
