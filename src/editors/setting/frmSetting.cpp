@@ -513,6 +513,7 @@ bool frmSetting::eventFilter(QObject *watched, QEvent *event)
         || (key->key() == Qt::Key_Period && (key->modifiers() & Qt::KeypadModifier));
     if (!clearKey && !digit)
         return false;
+    // The first visible ten-key takes the key; a disabled one swallows it.
     if (frasetting[4]->isVisible()) {
         if (frasetting[4]->isEnabled()) {
             if (clearKey)
@@ -520,9 +521,35 @@ bool frmSetting::eventFilter(QObject *watched, QEvent *event)
             else
                 tenKeyDigit(text.toInt());
         }
-        return true; // a disabled ten-key swallows the key
+        return true;
+    }
+    const TabWriters &w = tabWriters();
+    if (frasetting[5]->isVisible()) {
+        if (frasetting[5]->isEnabled()) {
+            if (clearKey)
+                call(w.cmdTenKey3Clear);
+            else
+                call(w.cmdTenKey3, text.toInt());
+        }
+        return true;
+    }
+    if (frasetting[6]->isVisible()) {
+        if (frasetting[6]->isEnabled()) {
+            if (clearKey)
+                call(w.cmdTenKeyClear);
+            else
+                call(w.cmdTenKey, text.toInt());
+        }
+        return true;
     }
     return false;
+}
+
+void frmSetting::mousePressEvent(QMouseEvent *event)
+{
+    // A click on the screen itself lets the wheel go back to what is under it.
+    gsbUnhookWheel();
+    Screen::mousePressEvent(event);
 }
 
 void frmSetting::showFrame(int index)

@@ -44,6 +44,10 @@ public:
         std::function<void(int index)> WriteCmb7WayItem, WriteCmb9WayItem;
         std::function<void(int value, int item)> WriteLineInteger;
         std::function<void(double value, int item)> WriteLineSingle;
+        // The line ten-key (frame 5) and the open-code ten-key (frame 6): a typed digit, and
+        // their clear buttons.
+        std::function<void(int digit)> cmdTenKey3, cmdTenKey;
+        std::function<void()> cmdTenKey3Clear, cmdTenKeyClear;
     };
     static void setTabWriters(TabWriters writers);
 
@@ -79,6 +83,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void buildUi();
