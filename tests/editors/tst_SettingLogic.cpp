@@ -204,7 +204,10 @@ TEST_F(SettingDb, ReadItemValue)
     EXPECT_EQ(store.ReadItemValue(EDITKIND_ORDER, 400, 0, 0), 10);
     EXPECT_EQ(store.ReadItemValue(9, 400, 0, 0), 0);
     EXPECT_EQ(store.GetLineTipText(653).left(5), u("「0.1秒"));
-    EXPECT_EQ(store.GetTipText(652), QString());
+    EXPECT_EQ(store.GetTipText(652), QString()); // the upgrade adds 652 without one
+    EXPECT_FALSE(store.GetTipText(340).isEmpty());
+    EXPECT_FALSE(store.GetUnitTipText(3).isEmpty());
+    EXPECT_FALSE(store.GetLineTipText(30).isEmpty());
 }
 
 TEST_F(SettingDb, LeavingChecks)

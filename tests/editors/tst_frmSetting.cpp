@@ -168,6 +168,7 @@ void tst_frmSetting::controlsByName()
     QCOMPARE(s.find<QGroupBox>(QStringLiteral("frasetting_0"))->title(), QStringLiteral("接続種別（L1,L2）"));
     s.shot("line");
     s.tabs()->setCurrentIndex(2);
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblCaption"))->text(), QStringLiteral("1時間ごとの集計を行うかどうかを設定します。"));
     s.shot("tally");
     s.selectRow("sstShukeiSetting", 7, 4);
     s.shot("tally_tenkey");

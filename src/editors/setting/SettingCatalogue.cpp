@@ -299,6 +299,17 @@ bool tenKeyLimits(int code, TenKeyLimits &l)
     return false;
 }
 
+QString vwMethodText(bool anyBulk, const QString &value)
+{
+    if (!anyBulk)
+        return QStringLiteral("個別設定");
+    if (value == QLatin1String("0"))
+        return QStringLiteral("一括設定　大代表");
+    if (value == QLatin1String("1"))
+        return QStringLiteral("大代表以外");
+    return {};
+}
+
 QStringList optionCaptions(int code)
 {
     switch (code) {

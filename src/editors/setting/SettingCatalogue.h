@@ -76,6 +76,10 @@ struct TenKeyLimits {
 };
 bool tenKeyLimits(int code, TenKeyLimits &limits);
 
+// Item 320 of one line as the grid and the printout show it, given whether any line holds 1
+// (bulk setting in force).
+QString vwMethodText(bool anyBulk, const QString &value);
+
 // Option captions of a choice item as the editor shows them.
 QStringList optionCaptions(int code);
 

@@ -255,13 +255,7 @@ QVector<PrintRow> settingPrintRows(platform::Database &db, bool serviceMode)
                 const QVariantList r = grid.value(next);
                 const int code = r.value(0).toInt();
                 const QString v = r.value(1).toString();
-                QString text;
-                if (code == 320)
-                    text = !bulk ? QStringLiteral("個別設定") : v == QLatin1String("0") ? QStringLiteral("一括設定　大代表")
-                                                              : v == QLatin1String("1") ? QStringLiteral("大代表以外") : QString();
-                else
-                    text = gfnsGetLineSettingText(v, code);
-                set(w + k, 3 + c, text);
+                set(w + k, 3 + c, code == 320 ? vwMethodText(bulk, v) : gfnsGetLineSettingText(v, code));
             }
         }
         const QVector<QVariantList> g = rows(db, QStringLiteral("SELECT fldShukeiGroup FROM tblSetting WHERE fldSetType = 7 AND fldLineBoard = ? ORDER BY fldLineNo"), {b + 1});
@@ -303,24 +297,7 @@ platform::Status printSettingRows(print::PrintSurface &p, const QVector<PrintRow
         total += w;
     const double scale = std::min(1.0, (right - left) / total);
     const QVector<print::HeaderLine> lines = print::parseSpreadHeader(header);
-    const auto drawHeader = [&] {
-        double y = m.Top;
-        for (const print::HeaderLine &l : lines) {
-            double h = 0;
-            if (!l.left.isEmpty()) {
-                p.setFontSize(l.leftSize);
-                p.printAt(left, y, l.left);
-                h = p.textHeight(l.left);
-            }
-            if (!l.right.isEmpty()) {
-                p.setFontSize(l.rightSize);
-                p.printAt(right - p.textWidth(l.right), y, l.right);
-                h = std::max(h, p.textHeight(l.right));
-            }
-            y += h > 0 ? h : 200;
-        }
-        return y + 120;
-    };
+    const auto drawHeader = [&] { return print::drawSpreadHeader(p, lines, left, right, m.Top); };
     p.setLineWidth(1);
     double y = drawHeader();
     bool pageHasRows = false;

@@ -218,8 +218,7 @@ QVector<QStringList> SettingStore::lineTexts(int board) const
             const QVariantList r = byKey.value(item->code * 100 + line);
             const QString v = r.value(2).toString();
             if (item->code == SET_VW_METHOD)
-                col << (!bulk ? QStringLiteral("個別設定") : v == QLatin1String("0") ? QStringLiteral("一括設定　大代表")
-                                                           : v == QLatin1String("1") ? QStringLiteral("大代表以外") : QString());
+                col << vwMethodText(bulk, v);
             else if (item->code == SET_LINE_USE) {
                 const int g = r.value(3).toInt();
                 const QString name = groups.value(g - 1);

@@ -299,27 +299,21 @@ void frmSetting::buildEditors(QWidget *area)
         frame(i, frasetting[size_t(i)], QStringLiteral("frasetting_%1").arg(i).toLatin1().constData());
 
     const auto watch = [this](QWidget *w) { w->installEventFilter(this); };
-    // 0: two choices.
-    {
-        auto *lay = new QVBoxLayout(frasetting[0]);
-        for (int i = 0; i < 2; ++i) {
-            OptSet2Way[size_t(i)] = new QRadioButton(frasetting[0]);
-            OptSet2Way[size_t(i)]->setObjectName(QStringLiteral("OptSet2Way_%1").arg(i));
-            lay->addWidget(OptSet2Way[size_t(i)]);
-            watch(OptSet2Way[size_t(i)]);
-            connect(OptSet2Way[size_t(i)], &QRadioButton::clicked, this, [this, i] { dispatch2Way(i); });
-        }
-        lay->addStretch();
-    }
-    // 1: three choices.
-    {
-        auto *lay = new QVBoxLayout(frasetting[1]);
-        for (int i = 0; i < 3; ++i) {
-            optSet3Way[size_t(i)] = new QRadioButton(frasetting[1]);
-            optSet3Way[size_t(i)]->setObjectName(QStringLiteral("optSet3Way_%1").arg(i));
-            lay->addWidget(optSet3Way[size_t(i)]);
-            watch(optSet3Way[size_t(i)]);
-            connect(optSet3Way[size_t(i)], &QRadioButton::clicked, this, [this, i] { dispatch3Way(i); });
+    const auto option = [this, &watch](QWidget *parent, const QString &name, int i, void (frmSetting::*dispatch)(int)) {
+        auto *b = new QRadioButton(parent);
+        b->setObjectName(name.arg(i));
+        watch(b);
+        connect(b, &QRadioButton::clicked, this, [this, i, dispatch] { (this->*dispatch)(i); });
+        return b;
+    };
+    // 0 and 1: two and three choices.
+    for (int f = 0; f < 2; ++f) {
+        auto *lay = new QVBoxLayout(frasetting[size_t(f)]);
+        for (int i = 0; i < 2 + f; ++i) {
+            QRadioButton *b = f == 0 ? option(frasetting[0], QStringLiteral("OptSet2Way_%1"), i, &frmSetting::dispatch2Way)
+                                     : option(frasetting[1], QStringLiteral("optSet3Way_%1"), i, &frmSetting::dispatch3Way);
+            (f == 0 ? OptSet2Way[size_t(i)] : optSet3Way[size_t(i)]) = b;
+            lay->addWidget(b);
         }
         lay->addStretch();
     }
@@ -327,11 +321,8 @@ void frmSetting::buildEditors(QWidget *area)
     {
         auto *lay = new QGridLayout(frasetting[2]);
         for (int i = 0; i < 9; ++i) {
-            opt4Way[size_t(i)] = new QRadioButton(frasetting[2]);
-            opt4Way[size_t(i)]->setObjectName(QStringLiteral("opt4Way_%1").arg(i));
+            opt4Way[size_t(i)] = option(frasetting[2], QStringLiteral("opt4Way_%1"), i, &frmSetting::dispatch4Way);
             lay->addWidget(opt4Way[size_t(i)], i % 5, i / 5 * 2);
-            watch(opt4Way[size_t(i)]);
-            connect(opt4Way[size_t(i)], &QRadioButton::clicked, this, [this, i] { dispatch4Way(i); });
         }
         for (int i = 0; i < 4; ++i) {
             txtGName[size_t(i)] = new QLineEdit(frasetting[2]);
@@ -733,6 +724,30 @@ void frmSetting::prepareTenKey(int code, const QString &caption)
     m_keyPreview = true;
 }
 
+void frmSetting::showChoices(int frame, const QString &caption, int code)
+{
+    showFrame(frame);
+    frasetting[size_t(frame)]->setTitle(caption);
+    const QStringList caps = optionCaptions(code);
+    QList<QRadioButton *> buttons;
+    if (frame == 0)
+        buttons = {OptSet2Way[0], OptSet2Way[1]};
+    else if (frame == 1)
+        buttons = {optSet3Way[0], optSet3Way[1], optSet3Way[2]};
+    else
+        for (QRadioButton *b : opt4Way)
+            buttons << b;
+    for (int i = 0; i < buttons.size(); ++i) {
+        buttons.at(i)->setVisible(i < caps.size());
+        buttons.at(i)->setText(caps.value(i));
+    }
+    const int v = m_store->ReadItemValue(EDITKIND_ORDER, code, 0, 0);
+    if (v < 0 || v >= caps.size())
+        return; // a value without an option selects none
+    void (frmSetting::*dispatch)(int) = frame == 0 ? &frmSetting::dispatch2Way : frame == 1 ? &frmSetting::dispatch3Way : &frmSetting::dispatch4Way;
+    selectOption(buttons.at(v), [this, v, dispatch] { (this->*dispatch)(v); });
+}
+
 void frmSetting::tallyRowSelected()
 {
     m_keyPreview = false;
@@ -746,28 +761,8 @@ void frmSetting::tallyRowSelected()
     miItemCode = item->code;
     const QString caption = QString::fromUtf8(item->caption);
     switch (tallyEditor(miTallyRow)) {
-    case Editor::TwoWay: {
-        showFrame(0);
-        frasetting[0]->setTitle(caption);
-        const QStringList caps = optionCaptions(item->code);
-        for (int i = 0; i < 2; ++i)
-            OptSet2Way[size_t(i)]->setText(caps.value(i));
-        const int v = m_store->ReadItemValue(EDITKIND_ORDER, item->code, 0, 0);
-        if (v == 0 || v == 1)
-            selectOption(OptSet2Way[size_t(v)], [this, v] { dispatch2Way(v); });
-        break;
-    }
-    case Editor::ThreeWay: {
-        showFrame(1);
-        frasetting[1]->setTitle(caption);
-        const QStringList caps = optionCaptions(item->code);
-        for (int i = 0; i < 3; ++i)
-            optSet3Way[size_t(i)]->setText(caps.value(i));
-        const int v = m_store->ReadItemValue(EDITKIND_ORDER, item->code, 0, 0);
-        if (v >= 0 && v <= 2)
-            selectOption(optSet3Way[size_t(v)], [this, v] { dispatch3Way(v); });
-        break;
-    }
+    case Editor::TwoWay: showChoices(0, caption, item->code); break;
+    case Editor::ThreeWay: showChoices(1, caption, item->code); break;
     case Editor::TenKey: prepareTenKey(item->code, caption); break;
     default: break;
     }
@@ -796,31 +791,12 @@ void frmSetting::unitRowSelected()
     if (miCurRow >= 15 && miCurRow <= 22) {
         miEditKind = EDITKIND_ORDER;
         miItemCode = code;
-        const int v = m_store->ReadItemValue(EDITKIND_ORDER, code, 0, 0);
-        const QStringList caps = optionCaptions(code);
         if (code == SET_TIME_ADJUST) {
-            showFrame(1);
-            frasetting[1]->setTitle(caption);
-            for (int i = 0; i < 3; ++i)
-                optSet3Way[size_t(i)]->setText(caps.value(i));
-            if (v >= 0 && v <= 2)
-                selectOption(optSet3Way[size_t(v)], [this, v] { dispatch3Way(v); });
+            showChoices(1, caption, code);
         } else if (code == SET_OUTPUT_TERMINAL) {
-            showFrame(2);
-            frasetting[2]->setTitle(caption);
-            for (int i = 0; i < 9; ++i) {
-                opt4Way[size_t(i)]->setVisible(i < 4);
-                opt4Way[size_t(i)]->setText(caps.value(i));
-            }
-            if (v >= 0 && v <= 3)
-                selectOption(opt4Way[size_t(v)], [this, v] { dispatch4Way(v); });
+            showChoices(2, caption, code);
         } else if (code == SET_FAN_PERIODIC || code == SET_FAN_FAULT_NOTICE) {
-            showFrame(0);
-            frasetting[0]->setTitle(caption);
-            for (int i = 0; i < 2; ++i)
-                OptSet2Way[size_t(i)]->setText(caps.value(i));
-            if (v == 0 || v == 1)
-                selectOption(OptSet2Way[size_t(v)], [this, v] { dispatch2Way(v); });
+            showChoices(0, caption, code);
         } else {
             prepareTenKey(code, caption);
         }

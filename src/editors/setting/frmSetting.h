@@ -94,6 +94,8 @@ private:
     void tallyRowSelected();
     void unitRowSelected();
     void selectOption(QRadioButton *button, const std::function<void()> &dispatch);
+    // Shows an option frame (0, 1 or 2) with the item's captions and its stored value selected.
+    void showChoices(int frame, const QString &caption, int code);
     void dispatch2Way(int i);
     void dispatch3Way(int i);
     void dispatch4Way(int i);
