@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 using common_ui::SpreadGrid;
@@ -93,6 +94,7 @@ void clickOption(QRadioButton *b)
 class tst_frmSetting : public QObject {
     Q_OBJECT
 private slots:
+    void editMenuOpensTheScreen();
     void controlsByName();
     void serviceRowsAndGridSizes();
     void tallyRowsSelectWithoutMarkingChanged();
@@ -103,6 +105,21 @@ private slots:
     void leavingChecks();
     void printout();
 };
+
+// The edit menu's device-settings button reaches this screen, not a stand-in.
+void tst_frmSetting::editMenuOpensTheScreen()
+{
+    Screen s;
+    s.frame->changeForm(QStringLiteral("frmEditMenu"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *button = s.find<QToolButton>(QStringLiteral("cmdSetting"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(s.form());
+    QVERIFY(!s.form()->property("standIn").toBool());
+    QVERIFY(s.grid("sstAllSetting"));
+}
 
 void tst_frmSetting::controlsByName()
 {
