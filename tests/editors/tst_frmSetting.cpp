@@ -215,6 +215,7 @@ void tst_frmSetting::serviceRowsAndGridSizes()
         QCOMPARE(shownRows(s.grid("sstAllSetting")), 23);
         QCOMPARE(shownRows(s.grid("sstLineSetting")), 41);
         QCOMPARE(shownRows(s.grid("sstShukeiSetting")), 21);
+        s.shot("unit_service");
         s.tabs()->setCurrentIndex(2);
         s.selectRow("sstShukeiSetting", 5, 4);
         QCOMPARE(s.find<QGroupBox>(QStringLiteral("frasetting_4"))->title(), QStringLiteral("集計開始時刻"));
