@@ -128,12 +128,15 @@ QVector<PrintRow> settingPrintRows(platform::Database &db, bool serviceMode)
         at(row).spanFrom = spanFrom;
     };
 
+    const auto headings = [&](int row, const QStringList &heads, int spanFrom) {
+        for (int c = 0; c < heads.size(); ++c)
+            set(row, c + 1, heads.at(c));
+        table(row, spanFrom);
+    };
+
     // Captions of the template.
     set(1, 1, QStringLiteral("　本体設定"));
-    set(3, 1, QStringLiteral("No"));
-    set(3, 2, QStringLiteral("設定項目"));
-    set(3, 3, QStringLiteral("設定内容"));
-    table(3, 3);
+    headings(3, {QStringLiteral("No"), QStringLiteral("設定項目"), QStringLiteral("設定内容")}, 3);
     for (const Caption &c : kUnitRows) {
         set(c.row, 1, QString::fromUtf8(c.no));
         set(c.row, 2, QString::fromUtf8(c.caption));
@@ -145,11 +148,10 @@ QVector<PrintRow> settingPrintRows(platform::Database &db, bool serviceMode)
     for (int b = 0; b < 4; ++b) {
         const int w = kBoardFirst[b];
         set(w - 2, 2, QStringLiteral("LINEボード　") + QLatin1String(boards[b]));
-        set(w - 1, 1, QStringLiteral("No"));
-        set(w - 1, 2, QStringLiteral("設定項目"));
+        QStringList heads{QStringLiteral("No"), QStringLiteral("設定項目")};
         for (int c = 0; c < 6; ++c)
-            set(w - 1, 3 + c, QStringLiteral("回線") + fullNumber(b * 6 + c + 1));
-        table(w - 1, 0);
+            heads << QStringLiteral("回線") + fullNumber(b * 6 + c + 1);
+        headings(w - 1, heads, 0);
         for (int k = 0; k < 41; ++k) {
             set(w + k, 1, QString::number(kLineRows[k].no));
             set(w + k, 2, QString::fromUtf8(kLineRows[k].caption));
@@ -158,11 +160,7 @@ QVector<PrintRow> settingPrintRows(platform::Database &db, bool serviceMode)
         }
     }
     set(211, 1, QStringLiteral("　集計設定"));
-    set(213, 1, QStringLiteral("No"));
-    set(213, 2, QStringLiteral("項目名"));
-    set(213, 3, QStringLiteral("設定項目"));
-    set(213, 4, QStringLiteral("設定内容"));
-    table(213, 4);
+    headings(213, {QStringLiteral("No"), QStringLiteral("項目名"), QStringLiteral("設定項目"), QStringLiteral("設定内容")}, 4);
     for (const TallyRow &c : kTallyRows) {
         set(c.row, 1, QString::fromUtf8(c.no));
         set(c.row, 2, QString::fromUtf8(c.group));
