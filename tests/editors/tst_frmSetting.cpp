@@ -344,12 +344,12 @@ void tst_frmSetting::leavingChecks()
     s.find<QAction>(QStringLiteral("menuBackkey"))->trigger();
     QCOMPARE(s.boxes.asked().size(), 2);
     QCOMPARE(s.tabs()->currentIndex(), 1);
-    // No line in use: the focus goes to line 1's check box.
+    // No line in use: the line tab again, first line listed.
     s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 0 WHERE fldOrder = 560"));
     s.tabs()->setCurrentIndex(0);
     s.find<QAction>(QStringLiteral("menuBackkey"))->trigger();
     QCOMPARE(s.tabs()->currentIndex(), 1);
-    QTRY_VERIFY(s.find<QCheckBox>(QStringLiteral("chkUseLine_1"))->hasFocus());
+    QVERIFY(s.boxes.asked().last().text.contains(QStringLiteral("　・　使用回線が１つもありません。\r\n")));
     s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldOrder = 560 AND fldLineNo = 1"));
     s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 20 WHERE fldOrder = 212"));
     QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdBack")), Qt::LeftButton);

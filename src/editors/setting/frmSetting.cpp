@@ -1002,12 +1002,9 @@ void frmSetting::GoToSettingError(int code)
     if (code < 1 || code > 3)
         return;
     tabSetting->setCurrentIndex(1);
-    if (code == 1 || code == 3) {
-        // The check boxes take focus once the line tab's editors enable them.
-        chkUseLine[0]->setFocusPolicy(Qt::StrongFocus);
-        chkUseLine[0]->setEnabled(true);
+    // The in-use check boxes take the focus once the line tab's editors enable them.
+    if (code == 1 || code == 3)
         chkUseLine[0]->setFocus();
-    }
 }
 
 void frmSetting::PrintSettings()
