@@ -45,6 +45,52 @@ UNIT = [
     (4, 649, "応答専用", 1), (4, 650, "通話・全回線話中", 1),
 ]
 
+# Explanations the settings screen shows while an item is edited: by set number for the unit
+# rows addressed by number ("setno", n), otherwise by code (on the line-1 row of per-line items).
+TIPS = {
+    ("setno", 1): "ボイスワープによる転送を使用するかどうかを設定します。",
+    ("setno", 2): "ボイスワープ転送時に無音を検出するかどうかを設定します。",
+    ("setno", 3): "ボイスワープ転送の相手が応答しないときの転送先を設定します。",
+    ("setno", 4): "無条件転送時にL-Tをスルーにするかどうかを設定します。",
+    ("setno", 5): "リモートメンテナンスのオープンコードを8桁の数字で設定します。",
+    300: "T1,T2に接続する回線の種別を設定します。",
+    330: "PBダイヤルインの桁数を設定します。",
+    331: "モデムダイヤルインの桁数を設定します。",
+    30: "L1,L2に接続する回線の種別を設定します。",
+    340: "1時間ごとの集計を行うかどうかを設定します。",
+    350: "1日ごとの集計を行うかどうかを設定します。",
+    360: "1週間ごとの集計を行うかどうかを設定します。",
+    370: "1か月ごとの集計を行うかどうかを設定します。",
+    380: "集計を開始する時刻を0～23時で設定します。",
+    390: "集計データの記録領域が一杯になったとき、古いデータに上書きするかどうかを設定します。",
+    400: "「即時応答」として集計する時間を1～100秒で設定します。",
+    410: "「即時放棄」として集計する時間を1～100秒で設定します。",
+    420: "「本体応答後応答」として集計する時間を1～100秒で設定します。",
+    430: "「本体応答後放棄」として集計する時間を1～100秒で設定します。",
+    440: "トラフィック集計動作時に応答として集計する時間を1～100秒で設定します。",
+    441: "トラフィック集計動作時に放棄として集計する時間を1～100秒で設定します。",
+    450: "時刻修正信号による時計の修正方法を設定します。",
+    460: "出力端子から信号を出力する動作を設定します。",
+    540: "待機時ダイヤルインの呼出先を設定します。",
+    550: "待機時ダイヤルインの呼出時間を10～240秒で設定します。",
+    570: "マニュアル動作時の動作モードを設定します。",
+    580: "ファンの運転を開始する温度を設定します。",
+    590: "ファンの運転を停止する温度を設定します。",
+    600: "温度異常アラームを開始する温度を設定します。",
+    610: "温度異常アラームを停止する温度を設定します。",
+    620: "ファンを定期的に稼動させるかどうかを設定します。",
+    630: "ファンの動作異常をお知らせするかどうかを設定します。",
+    641: "集計表示に選択転送の項目を表示するかどうかを設定します。",
+    642: "集計表示にツリー転送の項目を表示するかどうかを設定します。",
+    643: "集計表示にダイレクト転送の項目を表示するかどうかを設定します。",
+    644: "集計表示に無条件転送の項目を表示するかどうかを設定します。",
+    645: "集計表示に即時応答の項目を表示するかどうかを設定します。",
+    647: "お待たせの応答を集計表示するかどうか、詳細を表示するかどうかを設定します。",
+    648: "お待たせの放棄を集計表示するかどうか、詳細を表示するかどうかを設定します。",
+    649: "応答専用の項目を集計表示するかどうかを設定します。",
+    650: "通話・全回線話中の項目を集計表示するかどうかを設定します。",
+}
+
 
 def row(**kw):
     return [kw.get(f) for f in FIELDS]
@@ -57,19 +103,22 @@ def main():
                   (2, "リモートメンテ　オープンコード", 0, "")]
     for n, (order, kind, value, data) in enumerate(unit_items, start=1):
         rows.append(row(fldSetType=1, fldSetNo=n, fldOrder=order, fldValue=value, fldData=data,
-                        fldTransName1="" if n == 3 else None, fldkind=kind))
+                        fldTransName1="" if n == 3 else None, fldkind=kind, fldTipText=TIPS.get(("setno", n))))
     setno = 6
     for family, code, kind, value in UNIT:
-        rows.append(row(fldSetType=family, fldSetNo=setno, fldOrder=code, fldValue=value, fldkind=kind or None))
+        rows.append(row(fldSetType=family, fldSetNo=setno, fldOrder=code, fldValue=value, fldkind=kind or None,
+                        fldTipText=TIPS.get(code)))
         setno += 1
     for line in range(1, 25):
         board = (line - 1) // 6 + 1
         for k, (code, kind, value) in enumerate(LINE_GRID, start=1):
             rows.append(row(fldSetType=2, fldSetNo=100 + 34 * (line - 1) + k, fldOrder=code, fldLineNo=line,
-                            fldLineBoard=board, fldValue=value, fldkind=kind if line == 1 else None))
+                            fldLineBoard=board, fldValue=value, fldkind=kind if line == 1 else None,
+                            fldTipText=TIPS.get(code) if line == 1 else None))
     rows.append(row(fldSetType=3, fldSetNo=1014, fldOrder=540, fldValue=0, fldTEL1="", fldTEL2="", fldTEL3="",
                     fldTransName1="", fldTransName2="", fldTransName3="", fldTransNo1=255, fldTransNo2=255,
-                    fldTransNo3=255, fldCall1To2=0, fldCall2To3=0, fldkind="待機時ダイヤルイン　呼出先"))
+                    fldTransNo3=255, fldCall1To2=0, fldCall2To3=0, fldkind="待機時ダイヤルイン　呼出先",
+                    fldTipText=TIPS.get(540)))
     rows.append(row(fldSetType=1, fldSetNo=1058, fldOrder=651, fldValue=1,
                     fldkind="フッキング転送回線切断タイミング",
                     fldItem="0：転送にてダイヤル後切断、1or255：転送応答後に切断",
@@ -98,7 +147,8 @@ def main():
         for line in range(1, 25):
             rows.append(row(fldSetType=2, fldSetNo=1200 + 24 * i + line, fldOrder=code, fldLineNo=line,
                             fldLineBoard=(line - 1) // 6 + 1, fldValue=value,
-                            fldkind=kind if line == 1 and kind else None))
+                            fldkind=kind if line == 1 and kind else None,
+                            fldTipText=TIPS.get(code) if line == 1 else None))
     for line in range(1, 25):
         rows.append(row(fldSetType=7, fldSetNo=1400 + line, fldOrder=560, fldLineNo=line,
                         fldLineBoard=(line - 1) // 6 + 1, fldValue=1 if line <= 6 else 0, fldShukeiGroup=1,

@@ -72,6 +72,31 @@ QVector<HeaderLine> parseSpreadHeader(const QString &markup)
     return lines;
 }
 
+double drawSpreadHeader(PrintSurface &p, const QVector<HeaderLine> &lines, double left, double right, double top)
+{
+    double y = top;
+    for (const HeaderLine &l : lines) {
+        double h = 0;
+        if (!l.left.isEmpty()) {
+            p.setFontSize(l.leftSize);
+            p.printAt(left, y, l.left);
+            h = p.textHeight(l.left);
+        }
+        if (!l.right.isEmpty()) {
+            p.setFontSize(l.rightSize);
+            p.printAt(right - p.textWidth(l.right), y, l.right);
+            h = std::max(h, p.textHeight(l.right));
+        }
+        if (h == 0) {
+            p.setFontSize(l.leftSize);
+            h = p.textHeight(QString());
+        }
+        y += h;
+    }
+    p.setFontSize(9);
+    return y + p.textHeight(QString()) / 2;
+}
+
 bool printGrid(PrintSurface &p, const QString &header, const QStringList &heads, const QVector<QStringList> &rows,
                const QVector<int> &columnWidths, const GridPrintOptions &options)
 {
@@ -90,29 +115,7 @@ bool printGrid(PrintSurface &p, const QString &header, const QStringList &heads,
     const double scale = total > 0 ? (right - left) / total : 1;
     p.setLineWidth(1);
 
-    const auto drawHeader = [&] {
-        double y = m.Top;
-        for (const HeaderLine &l : lines) {
-            double h = 0;
-            if (!l.left.isEmpty()) {
-                p.setFontSize(l.leftSize);
-                p.printAt(left, y, l.left);
-                h = p.textHeight(l.left);
-            }
-            if (!l.right.isEmpty()) {
-                p.setFontSize(l.rightSize);
-                p.printAt(right - p.textWidth(l.right), y, l.right);
-                h = std::max(h, p.textHeight(l.right));
-            }
-            if (h == 0) {
-                p.setFontSize(l.leftSize);
-                h = p.textHeight(QString());
-            }
-            y += h;
-        }
-        p.setFontSize(9);
-        return y + p.textHeight(QString()) / 2;
-    };
+    const auto drawHeader = [&] { return drawSpreadHeader(p, lines, left, right, m.Top); };
     p.setFontSize(9);
     const double rowH = p.textHeight(QString()) * 1.5;
     const auto drawRow = [&](double y, const QStringList &cells, bool head) {

@@ -32,6 +32,8 @@ struct HeaderLine {
     double rightSize = 9;
 };
 QVector<HeaderLine> parseSpreadHeader(const QString &markup);
+// Draws a parsed header between left and right from top; returns where the page's rows start.
+double drawSpreadHeader(PrintSurface &target, const QVector<HeaderLine> &lines, double left, double right, double top);
 
 // Prints a grid: the header on every page, then the column heads and the rows, breaking pages
 // where the rows reach the bottom margin. Column widths are relative. False on a printer error.

@@ -7,6 +7,7 @@
 #include "editors/tree/frmTourokuTree.h"
 #include "editors/sentaku/frmTourokuSentaku.h"
 #include "editors/tensou/frmTensouSetting.h"
+#include "editors/setting/frmSetting.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellStartupScreens.h"
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     flow::registerFlowScreens();
     remotelink::ui::registerRemoteScreens();
     tensou::registerTensouSettingScreen();
+    setting::registerSettingScreen();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;

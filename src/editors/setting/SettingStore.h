@@ -1,0 +1,74 @@
+#pragma once
+
+#include "editors/setting/SettingCatalogue.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace platform {
+class Database;
+}
+
+// Results of the last gfniCheckSettingErrors.
+extern bool gfSetLineUsed;
+extern bool gfSetAnswerDelayOK;
+extern bool gfSetVWBulkLineUsed;
+
+// Computes the three flags above from the working database.
+void gfniCheckSettingErrors(platform::Database &db);
+
+namespace setting {
+
+// Leaving checks as one message: empty when all hold; firstError is the code of the first line
+// listed (1 no line in use, 2 OFF delay longer than the voice detection time, 3 bulk main line).
+QString settingErrorMessage(platform::Database &db, int *firstError = nullptr);
+
+// Reads and writes the settings of the working database for the settings screen. Writers store
+// at once; they mark the data changed only where the operator made the choice (editorFocus).
+class SettingStore final {
+public:
+    explicit SettingStore(platform::Database &db) : m_db(db) {}
+
+    // The value of the item being edited, as the option index to select where a table maps it.
+    int ReadItemValue(int editKind, int code, int column, int lineBoard) const;
+    QString GetLineTipText(int code) const;
+    QString GetUnitTipText(int setNo) const;
+    QString GetTipText(int code) const;
+
+    // Column 4 texts of tally rows 1-12 and of rows 13-21.
+    QStringList tallyTexts() const;
+    QStringList tallyDisplayTexts() const;
+    // Column 3 texts of the unit grid rows 1-23.
+    QStringList unitTexts() const;
+    // The six line columns of a board (0-3): 41 rows each.
+    QVector<QStringList> lineTexts(int board) const;
+    // In-use flags of the 24 lines.
+    QVector<bool> linesInUse() const;
+
+    // Two-, three- and four-choice writers of the items found by code.
+    void WriteTallyItem(int value, int order, bool editorFocus);
+    void WriteTally3WayItem(int value, int order, bool editorFocus);
+    void WriteTally4WayItem(int value, int order, bool editorFocus);
+    // Ten-key writer: always the operator's.
+    void WriteTallyNumber(int value, int order);
+    void WriteWaitDialinTime(int seconds);
+
+    int valueByOrder(int order) const;
+
+private:
+    void writeByOrder(int order, int family, int value);
+
+    platform::Database &m_db;
+};
+
+// One press of a digit on the shared ten-key: the text grows, a value above the maximum turns
+// into the maximum, a value below the minimum is shown only.
+struct TenKeyStep {
+    QString text;     // the display after the press
+    int candidate = 0;
+    bool write = false; // at or above the minimum
+};
+TenKeyStep tenKeyDigit(const QString &text, int digit, int min, int max);
+
+} // namespace setting

@@ -1,0 +1,1037 @@
+#include "editors/setting/frmSetting.h"
+
+#include "common/Globals.h"
+#include "common/SpreadGrid.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlMessage.h"
+#include "common/mdlPath.h"
+#include "common/mdlReaders.h"
+#include "common/mdlWindow.h"
+#include "editors/setting/SettingPrint.h"
+#include "editors/setting/SettingStore.h"
+#include "print/PrintRun.h"
+#include "print/mdlSpreadPrint.h"
+#include "print/ui/mdlPrintDialog.h"
+#include "shell/frmEditMenu.h"
+#include "shell/frmMDIParent.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace setting {
+
+namespace {
+
+frmSetting::TabWriters &tabWriters()
+{
+    static frmSetting::TabWriters w;
+    return w;
+}
+
+template <typename F, typename... A>
+void call(const F &f, A... args)
+{
+    if (f)
+        f(args...);
+}
+
+const QColor kUnusedGrey(192, 192, 192);
+
+// The grid shows exactly rows rows; without scroll bars when they are all it has to show.
+void sizeGridToRows(common_ui::SpreadGrid *grid, int rows, bool scrollBars)
+{
+    grid->setVerticalScrollBarPolicy(scrollBars ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int rowH = grid->verticalHeader()->defaultSectionSize();
+    const int head = std::max(grid->horizontalHeader()->sizeHint().height(), grid->horizontalHeader()->height());
+    grid->setFixedHeight(head + rows * rowH + 2 * grid->frameWidth() + 2);
+}
+
+} // namespace
+
+void frmSetting::setTabWriters(TabWriters writers) { tabWriters() = std::move(writers); }
+
+frmSetting::frmSetting() : Screen(QStringLiteral("frmSetting"))
+{
+    setWindowTitle(QStringLiteral("本体初期設定"));
+    miLineBoard = 0;
+    gsbOpenDB(gdbWork, gsWorkDatPath);
+    m_store = std::make_unique<SettingStore>(*gdbWork);
+    buildUi();
+    miEditKind = EDITKIND_UNIT;
+    miUnitItem = 1;
+    LoadUnitGrid();
+    MarkUnusedLineColumns(0);
+    LoadTallyGrid();
+    sstAllSetting->setActiveCell(1, 3);
+    showFrame(0);
+    switchTab(0);
+    sstAllSetting->setActiveCell(1, 1);
+    if (gfServiceMode) {
+        if (!gfDebugMode)
+            gsbHookWheel(this, sstAllSetting);
+        sizeGridToRows(sstAllSetting, 12, true);
+        sizeGridToRows(sstLineSetting, 12, true);
+        sizeGridToRows(sstShukeiSetting, gridRows(Grid::Tally), false);
+    } else {
+        HideServiceRows();
+    }
+    qApp->installEventFilter(this);
+}
+
+frmSetting::~frmSetting()
+{
+    qApp->removeEventFilter(this);
+    gsbUnhookWheel();
+    mfEditorFocus = false;
+    m_store.reset();
+    gsbCloseDB(gdbWork);
+}
+
+QList<QMenu *> frmSetting::screenMenus() const { return {menuBack, menuHelp}; }
+
+void frmSetting::buildUi()
+{
+    resize(900, 760);
+    auto *root = new QVBoxLayout(this);
+
+    tabSetting = new QTabWidget(this);
+    tabSetting->setObjectName(QStringLiteral("tabSetting"));
+    root->addWidget(tabSetting, 1);
+
+    const auto makeGrid = [this](const char *name, Grid g, int cols, const QStringList &heads) {
+        auto *grid = new common_ui::SpreadGrid(this);
+        grid->setObjectName(QLatin1String(name));
+        grid->setMaxRows(gridRows(g));
+        grid->setMaxCols(cols);
+        grid->setReadOnly(true);
+        grid->setRowSelect(true);
+        grid->setRowNumbersShown(false);
+        grid->setColHidden(0, true);
+        grid->verticalHeader()->setDefaultSectionSize(20);
+        for (int c = 0; c < heads.size(); ++c)
+            grid->setText(0, c + 1, heads.at(c));
+        for (int r = 1; r <= gridRows(g); ++r) {
+            const int no = rowNo(g, r);
+            grid->setText(r, 1, no ? QString::number(no) : QString());
+            if (g == Grid::Tally) {
+                grid->setText(r, 2, tallyGroupCaption(r));
+                grid->setText(r, 3, rowCaption(g, r));
+            } else {
+                grid->setText(r, 2, rowCaption(g, r));
+            }
+        }
+        grid->setColAlignment(1, Qt::AlignCenter);
+        grid->setColWidthChars(1, 5);
+        return grid;
+    };
+
+    // Unit tab.
+    auto *unitPage = new QWidget;
+    auto *unitLay = new QVBoxLayout(unitPage);
+    sstAllSetting = makeGrid("sstAllSetting", Grid::Unit, 3, {QStringLiteral("No."), QStringLiteral("設定項目"), QStringLiteral("設定内容")});
+    sstAllSetting->setColWidthChars(2, 36);
+    sstAllSetting->setColWidthChars(3, 36);
+    unitLay->addWidget(sstAllSetting);
+    unitLay->addStretch();
+    tabSetting->addTab(unitPage, QStringLiteral("本体設定"));
+
+    // Line tab: board choice, lines in use, the grid.
+    auto *linePage = new QWidget;
+    auto *lineLay = new QVBoxLayout(linePage);
+    auto *boards = new QHBoxLayout;
+    const char *const names[] = {"A", "B", "C", "D"};
+    for (int b = 0; b < 4; ++b) {
+        optLineBoard[size_t(b)] = new QRadioButton(QStringLiteral("LINEボード ") + QLatin1String(names[b]), linePage);
+        optLineBoard[size_t(b)]->setObjectName(QStringLiteral("optLineBoard_%1").arg(b));
+        boards->addWidget(optLineBoard[size_t(b)]);
+        connect(optLineBoard[size_t(b)], &QRadioButton::clicked, this, [this, b] {
+            miLineBoard = b;
+            LoadLineGrid(b);
+            MarkUnusedLineColumns(b);
+        });
+    }
+    optLineBoard[0]->setChecked(true);
+    boards->addStretch();
+    auto *cmdLineSettingAll = new QPushButton(QStringLiteral("全回線に設定"), linePage);
+    cmdLineSettingAll->setObjectName(QStringLiteral("cmdLineSettingAll"));
+    auto *cmdInitLineSetting = new QPushButton(QStringLiteral("出荷時設定に戻す"), linePage);
+    cmdInitLineSetting->setObjectName(QStringLiteral("cmdInitLineSetting"));
+    // The line tab's own actions come with its editors.
+    cmdLineSettingAll->setEnabled(false);
+    cmdInitLineSetting->setEnabled(false);
+    boards->addWidget(cmdLineSettingAll);
+    boards->addWidget(cmdInitLineSetting);
+    lineLay->addLayout(boards);
+    auto *uses = new QGridLayout;
+    for (int i = 0; i < 24; ++i) {
+        chkUseLine[size_t(i)] = new QCheckBox(QStringLiteral("%1").arg(i + 1), linePage);
+        chkUseLine[size_t(i)]->setObjectName(QStringLiteral("chkUseLine_%1").arg(i + 1));
+        chkUseLine[size_t(i)]->setEnabled(false);
+        uses->addWidget(chkUseLine[size_t(i)], i / 12, i % 12);
+    }
+    lineLay->addLayout(uses);
+    QStringList lineHeads{QStringLiteral("No."), QStringLiteral("設定項目")};
+    for (int c = 1; c <= 6; ++c)
+        lineHeads << QStringLiteral("回線%1").arg(c);
+    sstLineSetting = makeGrid("sstLineSetting", Grid::Line, 8, lineHeads);
+    sstLineSetting->setColWidthChars(2, 30);
+    for (int c = 3; c <= 8; ++c)
+        sstLineSetting->setColWidthChars(c, 11);
+    lineLay->addWidget(sstLineSetting);
+    lineLay->addStretch();
+    tabSetting->addTab(linePage, QStringLiteral("個別回線設定"));
+
+    // Tally tab.
+    auto *tallyPage = new QWidget;
+    auto *tallyLay = new QVBoxLayout(tallyPage);
+    sstShukeiSetting = makeGrid("sstShukeiSetting", Grid::Tally, 4,
+                                {QStringLiteral("No."), QStringLiteral("項目名"), QStringLiteral("設定項目"), QStringLiteral("設定内容")});
+    sstShukeiSetting->setColWidthChars(2, 22);
+    sstShukeiSetting->setColWidthChars(3, 28);
+    sstShukeiSetting->setColWidthChars(4, 22);
+    tallyLay->addWidget(sstShukeiSetting);
+    tallyLay->addStretch();
+    tabSetting->addTab(tallyPage, QStringLiteral("集計設定"));
+
+    // Editor area, explanation and buttons.
+    auto *bottom = new QHBoxLayout;
+    auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("editorArea"));
+    buildEditors(area);
+    area->setFixedHeight(200);
+    bottom->addWidget(area, 3);
+    auto *side = new QVBoxLayout;
+    fraCotion = new QGroupBox(QStringLiteral("説明"), this);
+    fraCotion->setObjectName(QStringLiteral("fraCotion"));
+    auto *cotionLay = new QVBoxLayout(fraCotion);
+    lblCaption = new QLabel(fraCotion);
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    lblCaption->setTextFormat(Qt::PlainText);
+    lblCaption->setWordWrap(true);
+    lblCaption->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    cotionLay->addWidget(lblCaption);
+    side->addWidget(fraCotion, 1);
+    lblCaption2 = new QLabel(QStringLiteral("※親時計が0，30秒毎に修正信号が出力される場合は、±10秒に設定してください。"), this);
+    lblCaption2->setObjectName(QStringLiteral("lblCaption2"));
+    lblCaption2->setWordWrap(true);
+    lblCaption2->hide();
+    side->addWidget(lblCaption2);
+    auto *buttons = new QHBoxLayout;
+    const auto button = [this, buttons](QPushButton *&b, const char *name, const QString &text, const QString &tip) {
+        b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(tip);
+        buttons->addWidget(b);
+    };
+    button(cmdPrint, "cmdPrint", QStringLiteral("印刷"), QStringLiteral("この画面で登録されている内容を印刷します。"));
+    button(cmdHelp, "cmdHelp", QStringLiteral("ヘルプ"), QStringLiteral("ヘルプファイルを表示します。"));
+    button(cmdBack, "cmdBack", QStringLiteral("戻る"), QStringLiteral("編集メニュー画面に戻ります。"));
+    side->addLayout(buttons);
+    Label2 = new QLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->hide();
+    side->addWidget(Label2);
+    bottom->addLayout(side, 2);
+    root->addLayout(bottom);
+
+    menuBack = new QMenu(QStringLiteral("編集メニューへ(&B)"), this);
+    menuBack->setObjectName(QStringLiteral("menuBack"));
+    QAction *backKey = menuBack->addAction(QStringLiteral("編集メニュー画面へ戻る"));
+    backKey->setObjectName(QStringLiteral("menuBackkey"));
+    backKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
+    menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
+    menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    QAction *mokuzi = menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
+    mokuzi->setObjectName(QStringLiteral("menuHelp_Mokuzi"));
+    mokuzi->setShortcut(QKeySequence(Qt::Key_F1));
+
+    connect(cmdBack, &QPushButton::clicked, this, [this] { leave(false); });
+    connect(backKey, &QAction::triggered, this, [this] { leave(true); });
+    connect(cmdHelp, &QPushButton::clicked, this, [] { gsbShowHelp(QString(), false); });
+    connect(mokuzi, &QAction::triggered, this, [] { gsbShowHelp(QString(), false); });
+    connect(cmdPrint, &QPushButton::clicked, this, [this] { PrintSettings(); });
+    connect(tabSetting, &QTabWidget::currentChanged, this, [this](int tab) { switchTab(tab); });
+
+    connect(sstShukeiSetting, &common_ui::SpreadGrid::mouseReleased, this, [this](int, int) { tallyRowSelected(); });
+    connect(sstShukeiSetting, &common_ui::SpreadGrid::keyReleased, this, [this](int key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+            tallyRowSelected();
+    });
+    connect(sstAllSetting, &common_ui::SpreadGrid::mouseReleased, this, [this](int, int) { unitRowSelected(); });
+    connect(sstAllSetting, &common_ui::SpreadGrid::keyReleased, this, [this](int key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+            unitRowSelected();
+    });
+}
+
+void frmSetting::buildEditors(QWidget *area)
+{
+    auto *stack = new QGridLayout(area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    const auto frame = [&](int i, QGroupBox *&box, const char *name) {
+        box = new QGroupBox(area);
+        box->setObjectName(QLatin1String(name));
+        box->setMinimumHeight(102); // 1530 twips
+        box->setMaximumHeight(200);
+        stack->addWidget(box, 0, 0);
+        box->hide();
+        (void)i;
+        return box;
+    };
+    for (int i = 0; i < 12; ++i)
+        frame(i, frasetting[size_t(i)], QStringLiteral("frasetting_%1").arg(i).toLatin1().constData());
+
+    const auto watch = [this](QWidget *w) { w->installEventFilter(this); };
+    const auto option = [this, &watch](QWidget *parent, const QString &name, int i, void (frmSetting::*dispatch)(int)) {
+        auto *b = new QRadioButton(parent);
+        b->setObjectName(name.arg(i));
+        watch(b);
+        connect(b, &QRadioButton::clicked, this, [this, i, dispatch] { (this->*dispatch)(i); });
+        return b;
+    };
+    // 0 and 1: two and three choices.
+    for (int f = 0; f < 2; ++f) {
+        auto *lay = new QVBoxLayout(frasetting[size_t(f)]);
+        for (int i = 0; i < 2 + f; ++i) {
+            QRadioButton *b = f == 0 ? option(frasetting[0], QStringLiteral("OptSet2Way_%1"), i, &frmSetting::dispatch2Way)
+                                     : option(frasetting[1], QStringLiteral("optSet3Way_%1"), i, &frmSetting::dispatch3Way);
+            (f == 0 ? OptSet2Way[size_t(i)] : optSet3Way[size_t(i)]) = b;
+            lay->addWidget(b);
+        }
+        lay->addStretch();
+    }
+    // 2: four to nine choices, and the group names of the line tab.
+    {
+        auto *lay = new QGridLayout(frasetting[2]);
+        for (int i = 0; i < 9; ++i) {
+            opt4Way[size_t(i)] = option(frasetting[2], QStringLiteral("opt4Way_%1"), i, &frmSetting::dispatch4Way);
+            lay->addWidget(opt4Way[size_t(i)], i % 5, i / 5 * 2);
+        }
+        for (int i = 0; i < 4; ++i) {
+            txtGName[size_t(i)] = new QLineEdit(frasetting[2]);
+            txtGName[size_t(i)]->setObjectName(QStringLiteral("txtGName_%1").arg(i));
+            txtGName[size_t(i)]->setMaxLength(20);
+            txtGName[size_t(i)]->hide();
+            lay->addWidget(txtGName[size_t(i)], i, 1);
+        }
+    }
+    // 3: list with the hooking-time label.
+    {
+        auto *lay = new QHBoxLayout(frasetting[3]);
+        auto *lblHookBack = new QLabel(QStringLiteral("フッキング時間×"), frasetting[3]);
+        lblHookBack->setObjectName(QStringLiteral("lblHookBack"));
+        lay->addWidget(lblHookBack);
+        cmb5Way = new QComboBox(frasetting[3]);
+        cmb5Way->setObjectName(QStringLiteral("cmb5Way"));
+        lay->addWidget(cmb5Way);
+        lay->addStretch();
+        watch(cmb5Way);
+        connect(cmb5Way, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+            call(tabWriters().WriteChoiceItem, i, miItemCode);
+            if (mfEditorFocus)
+                cmb5Way->setFocus();
+        });
+    }
+    // 4: the shared ten-key.
+    {
+        auto *lay = new QGridLayout(frasetting[4]);
+        txtTenkey2 = new QLineEdit(frasetting[4]);
+        txtTenkey2->setObjectName(QStringLiteral("txtTenkey2"));
+        txtTenkey2->setReadOnly(true);
+        txtTenkey2->setFocusPolicy(Qt::NoFocus);
+        txtTenkey2->setAlignment(Qt::AlignRight);
+        lay->addWidget(txtTenkey2, 0, 0, 1, 4);
+        for (int d = 0; d < 10; ++d) {
+            cmdTenKey2[size_t(d)] = new QPushButton(QString::number(d), frasetting[4]);
+            cmdTenKey2[size_t(d)]->setObjectName(QStringLiteral("cmdTenKey2_%1").arg(d));
+            cmdTenKey2[size_t(d)]->setFixedWidth(36);
+            watch(cmdTenKey2[size_t(d)]);
+            const int pos = d == 0 ? 9 : d - 1;
+            lay->addWidget(cmdTenKey2[size_t(d)], 1 + pos / 5, pos % 5);
+            connect(cmdTenKey2[size_t(d)], &QPushButton::clicked, this, [this, d] {
+                // After a click the digit keys reach the clicked button, not the screen.
+                m_keyPreview = false;
+                cmdTenKey2[size_t(d)]->setFocus();
+                tenKeyDigit(d);
+            });
+        }
+        cmdTenKey2Clear = new QPushButton(QStringLiteral("クリア"), frasetting[4]);
+        cmdTenKey2Clear->setObjectName(QStringLiteral("cmdTenKey2Clear"));
+        lay->addWidget(cmdTenKey2Clear, 0, 4);
+        connect(cmdTenKey2Clear, &QPushButton::clicked, this, [this] { tenKeyClear(); });
+        chkDiaUnlimited = new QCheckBox(QStringLiteral("無制限"), frasetting[4]);
+        chkDiaUnlimited->setObjectName(QStringLiteral("chkDiaUnlimited"));
+        lay->addWidget(chkDiaUnlimited, 0, 5);
+        lay->setRowStretch(3, 1);
+        lay->setColumnStretch(6, 1);
+    }
+    // 5, 6: the line and open-code ten-keys (their tabs fill them).
+    {
+        auto *lay = new QHBoxLayout(frasetting[5]);
+        auto *t = new QLineEdit(frasetting[5]);
+        t->setObjectName(QStringLiteral("txtTenkey3"));
+        lay->addWidget(t);
+        auto *u = new QCheckBox(QStringLiteral("無制限"), frasetting[5]);
+        u->setObjectName(QStringLiteral("chkUnUse"));
+        lay->addWidget(u);
+    }
+    // 7-10: lists.
+    const auto list = [&](int i, QComboBox *&c, const char *name) {
+        auto *lay = new QHBoxLayout(frasetting[size_t(i)]);
+        c = new QComboBox(frasetting[size_t(i)]);
+        c->setObjectName(QLatin1String(name));
+        c->setMinimumWidth(160);
+        lay->addWidget(c);
+        lay->addStretch();
+        watch(c);
+    };
+    list(7, cmb6Way, "cmb6Way");
+    list(8, cmb7Way, "cmb7Way");
+    list(10, cmb9Way, "cmb9Way");
+    for (const QString &s : optionCaptions(SET_ONHOOK_CONFIRM))
+        cmb9Way->addItem(s);
+    for (const QString &s : optionCaptions(SET_DIGIT_INTERVAL))
+        cmb7Way->addItem(s);
+    connect(cmb6Way, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        call(tabWriters().WriteChoiceItem, i, miUnitItem);
+        LoadUnitGrid();
+    });
+    connect(cmb7Way, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        call(tabWriters().WriteCmb7WayItem, i);
+        if (mfEditorFocus)
+            cmb7Way->setFocus();
+    });
+    connect(cmb9Way, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        call(tabWriters().WriteCmb9WayItem, i);
+        if (mfEditorFocus)
+            cmb9Way->setFocus();
+    });
+    // 11: the hooking cut of the unit tab.
+    {
+        auto *lay = new QGridLayout(frasetting[11]);
+        for (int i = 0; i < 2; ++i) {
+            auto *o = new QRadioButton(optionCaptions(SET_HOOK_CUT_TIMING).at(i), frasetting[11]);
+            o->setObjectName(QStringLiteral("optHooking_%1").arg(i));
+            lay->addWidget(o, i, 0);
+        }
+        auto *lblcuttime = new QLabel(QStringLiteral("切断時間"), frasetting[11]);
+        lblcuttime->setObjectName(QStringLiteral("lblcuttime"));
+        lay->addWidget(lblcuttime, 1, 1);
+        cmbHook = new QComboBox(frasetting[11]);
+        cmbHook->setObjectName(QStringLiteral("cmbHook"));
+        for (const char *s : {"0秒", "0.2秒", "0.4秒", "0.6秒", "0.8秒", "1.0秒", "1.2秒"})
+            cmbHook->addItem(QString::fromUtf8(s));
+        lay->addWidget(cmbHook, 1, 2);
+    }
+
+    // The unit tab's own frames: shown here, edited once that tab brings its editors.
+    const auto unitFrame = [&](QGroupBox *&box, const char *name, const QString &caption) {
+        box = new QGroupBox(caption, area);
+        box->setObjectName(QLatin1String(name));
+        stack->addWidget(box, 0, 0);
+        box->hide();
+    };
+    unitFrame(fraManual, "fraManual", QStringLiteral("マニュアル動作モード"));
+    {
+        auto *lay = new QVBoxLayout(fraManual);
+        cmbModeSelect = new QComboBox(fraManual);
+        cmbModeSelect->setObjectName(QStringLiteral("cmbModeSelect"));
+        for (const char *s : {"選択転送", "ダイレクト転送", "ツリー転送", "無条件転送", "お待たせ", "応答専用"})
+            cmbModeSelect->addItem(QString::fromUtf8(s));
+        cmbModeSelect->setEnabled(false);
+        lay->addWidget(cmbModeSelect);
+        lay->addStretch();
+    }
+    unitFrame(fraWaitDialin, "fraWaitDialin", QStringLiteral("待機時ダイヤルイン　呼出先"));
+    unitFrame(fraVoiceworp, "fraVoiceworp", QStringLiteral("ボイスワープ　無応答時転送先"));
+}
+
+bool frmSetting::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto isEditor = [this](QObject *o) {
+        for (QRadioButton *b : OptSet2Way)
+            if (o == b)
+                return true;
+        for (QRadioButton *b : optSet3Way)
+            if (o == b)
+                return true;
+        for (QRadioButton *b : opt4Way)
+            if (o == b)
+                return true;
+        return o == cmb5Way || o == cmb7Way || o == cmb9Way;
+    };
+    if (event->type() == QEvent::FocusIn && isEditor(watched))
+        mfEditorFocus = true;
+    else if (event->type() == QEvent::FocusOut && isEditor(watched))
+        mfEditorFocus = false;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !(widget == this || isAncestorOf(widget)))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QString text = key->text();
+    const bool digit = text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
+    // A ten-key button with the focus takes the digit keys itself.
+    for (int d = 0; d < 10; ++d)
+        if (watched == cmdTenKey2[size_t(d)] && !m_keyPreview) {
+            if (digit && frasetting[4]->isEnabled()) {
+                tenKeyDigit(text.toInt());
+                return true;
+            }
+            return false;
+        }
+    if (!m_keyPreview)
+        return false;
+    const bool clearKey = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
+        || (key->key() == Qt::Key_Period && (key->modifiers() & Qt::KeypadModifier));
+    if (!clearKey && !digit)
+        return false;
+    // The first visible ten-key takes the key; a disabled one swallows it.
+    if (frasetting[4]->isVisible()) {
+        if (frasetting[4]->isEnabled()) {
+            if (clearKey)
+                tenKeyClear();
+            else
+                tenKeyDigit(text.toInt());
+        }
+        return true;
+    }
+    const TabWriters &w = tabWriters();
+    if (frasetting[5]->isVisible()) {
+        if (frasetting[5]->isEnabled()) {
+            if (clearKey)
+                call(w.cmdTenKey3Clear);
+            else
+                call(w.cmdTenKey3, text.toInt());
+        }
+        return true;
+    }
+    if (frasetting[6]->isVisible()) {
+        if (frasetting[6]->isEnabled()) {
+            if (clearKey)
+                call(w.cmdTenKeyClear);
+            else
+                call(w.cmdTenKey, text.toInt());
+        }
+        return true;
+    }
+    return false;
+}
+
+void frmSetting::mousePressEvent(QMouseEvent *event)
+{
+    // A click on the screen itself lets the wheel go back to what is under it.
+    gsbUnhookWheel();
+    Screen::mousePressEvent(event);
+}
+
+void frmSetting::showFrame(int index)
+{
+    for (int i = 0; i < 12; ++i)
+        frasetting[size_t(i)]->setVisible(i == index);
+    fraManual->hide();
+    fraWaitDialin->hide();
+    fraVoiceworp->hide();
+}
+
+void frmSetting::selectOption(QRadioButton *button, const std::function<void()> &dispatch)
+{
+    // Setting an option from code runs its click as the original control did; with no editor
+    // focus the writer stores the value it already holds.
+    if (button->isChecked())
+        return;
+    button->setChecked(true);
+    dispatch();
+}
+
+void frmSetting::switchTab(int tab)
+{
+    const int previous = m_currentTab;
+    m_currentTab = tab;
+    (void)previous;
+    gsbUnhookWheel();
+    for (QLineEdit *g : txtGName)
+        g->hide();
+    if (tab == 0) {
+        showFrame(-1);
+        miUnitItem = 1;
+        miEditKind = EDITKIND_ORDER;
+        miItemCode = SET_MANUAL_MODE;
+        miManualMode = m_store->ReadItemValue(EDITKIND_ORDER, SET_MANUAL_MODE, 0, 0);
+        fraManual->setTitle(QStringLiteral("マニュアル動作モード"));
+        fraManual->show();
+        chkDiaUnlimited->show();
+        LoadUnitGrid();
+        miCurRow = 1;
+        miCurCol = 3;
+        sstAllSetting->setActiveCell(1, 3);
+        if (gfServiceMode && !gfDebugMode)
+            gsbHookWheel(this, sstAllSetting);
+        const int m = miManualMode;
+        const int entry = m >= 1 && m <= 20 ? 0 : m == 32 ? 1 : m == 48 || m == 49 ? 2 : m >= 64 && m <= 163 ? 3 : m == 176 ? 4 : m >= 192 && m <= 201 ? 5 : -1;
+        if (entry >= 0)
+            cmbModeSelect->setCurrentIndex(entry);
+        lblCaption->setText(m_store->GetTipText(miItemCode));
+    } else if (tab == 1) {
+        optSet3Way[2]->show();
+        chkDiaUnlimited->hide();
+        for (int i = 4; i < 9; ++i)
+            opt4Way[size_t(i)]->hide();
+        miCurCol = 3;
+        miEditKind = EDITKIND_LINE;
+        miItemCode = SET_LINE_CONNECT;
+        LoadLineGrid(miLineBoard);
+        MarkUnusedLineColumns(miLineBoard);
+        showFrame(0);
+        lblCaption2->hide();
+        miCurRow = 1;
+        sstLineSetting->setActiveCell(1, 3);
+        if (gfServiceMode && !gfDebugMode)
+            gsbHookWheel(this, sstLineSetting);
+        frasetting[0]->setTitle(QStringLiteral("接続種別（L1,L2）"));
+        const QStringList caps = optionCaptions(SET_LINE_CONNECT);
+        OptSet2Way[0]->setText(caps.at(0));
+        OptSet2Way[1]->setText(caps.at(1));
+        mfEditorFocus = false;
+        const int v = m_store->ReadItemValue(EDITKIND_LINE, SET_LINE_CONNECT, 3, miLineBoard);
+        if (v == 1 || v == 2)
+            selectOption(OptSet2Way[size_t(v - 1)], [this, v] { dispatch2Way(v - 1); });
+        // The first line of the board not in use: its editors take no input.
+        frasetting[0]->setEnabled(chkUseLine[size_t(miLineBoard * 6)]->isChecked());
+        lblCaption->setText(m_store->GetLineTipText(miItemCode));
+        if (gfDebugMode) {
+            Label2->setText(QString::number(sstLineSetting->height()));
+            Label2->show();
+        }
+    } else if (tab == 2) {
+        frasetting[0]->setEnabled(true);
+        for (int i = 4; i < 9; ++i)
+            opt4Way[size_t(i)]->hide();
+        optSet3Way[2]->show();
+        chkDiaUnlimited->hide();
+        miEditKind = EDITKIND_ORDER;
+        miItemCode = SET_TALLY_HOUR;
+        LoadTallyGrid();
+        LoadTallyDisplay();
+        showFrame(0);
+        lblCaption2->hide();
+        frasetting[0]->setTitle(QStringLiteral("時集計"));
+        OptSet2Way[0]->setText(QStringLiteral("集計しない"));
+        OptSet2Way[1]->setText(QStringLiteral("集計する"));
+        mfEditorFocus = false;
+        const int v = m_store->ReadItemValue(EDITKIND_ORDER, SET_TALLY_HOUR, 0, 0);
+        if (v == 0 || v == 1)
+            selectOption(OptSet2Way[size_t(v)], [this, v] { dispatch2Way(v); });
+        miCurRow = 1;
+        miCurCol = 4;
+        miTallyRow = 1;
+        sstShukeiSetting->setActiveCell(1, 4);
+        lblCaption->setText(m_store->GetTipText(miItemCode));
+    }
+}
+
+void frmSetting::HideServiceRows()
+{
+    const auto hide = [](common_ui::SpreadGrid *grid, Grid g) {
+        int shown = 0;
+        grid->setRedraw(false);
+        for (int r = 1; r <= gridRows(g); ++r) {
+            grid->setRowHidden(r, isServiceRow(g, r));
+            shown += isServiceRow(g, r) ? 0 : 1;
+        }
+        grid->setRedraw(true);
+        sizeGridToRows(grid, shown, false);
+    };
+    hide(sstLineSetting, Grid::Line);
+    hide(sstAllSetting, Grid::Unit);
+    hide(sstShukeiSetting, Grid::Tally);
+}
+
+void frmSetting::LoadUnitGrid()
+{
+    const QStringList t = m_store->unitTexts();
+    for (int r = 0; r < t.size(); ++r)
+        sstAllSetting->setText(r + 1, 3, t.at(r));
+}
+
+void frmSetting::LoadLineGrid(int board)
+{
+    const QVector<QStringList> cols = m_store->lineTexts(board);
+    sstLineSetting->setRedraw(false);
+    for (int c = 0; c < cols.size(); ++c) {
+        sstLineSetting->setText(0, 3 + c, QStringLiteral("回線%1").arg(board * 6 + c + 1));
+        for (int r = 0; r < cols.at(c).size(); ++r)
+            sstLineSetting->setText(r + 1, 3 + c, cols.at(c).at(r));
+    }
+    sstLineSetting->setRedraw(true);
+}
+
+void frmSetting::MarkUnusedLineColumns(int board)
+{
+    const QVector<bool> use = m_store->linesInUse();
+    for (int i = 0; i < 24; ++i)
+        chkUseLine[size_t(i)]->setChecked(use.at(i));
+    LoadLineGrid(board);
+    for (int c = 0; c < 6; ++c)
+        for (int r = 1; r <= gridRows(Grid::Line); ++r)
+            sstLineSetting->setCellForeColor(r, 3 + c, use.at(board * 6 + c) ? QColor(Qt::black) : kUnusedGrey);
+}
+
+void frmSetting::LoadTallyGrid()
+{
+    sstShukeiSetting->setRedraw(false);
+    const QStringList t = m_store->tallyTexts();
+    for (int r = 0; r < t.size(); ++r)
+        sstShukeiSetting->setText(r + 1, 4, t.at(r));
+    sstShukeiSetting->setRedraw(true);
+}
+
+void frmSetting::LoadTallyDisplay()
+{
+    const QStringList t = m_store->tallyDisplayTexts();
+    for (int r = 0; r < t.size(); ++r)
+        sstShukeiSetting->setText(r + 13, 4, t.at(r));
+}
+
+void frmSetting::prepareTenKey(int code, const QString &caption)
+{
+    TenKeyLimits l;
+    tenKeyLimits(code, l);
+    miTenKeyMin = l.min;
+    miTenKeyMax = l.max;
+    miTenKeyDefault = l.init;
+    showFrame(4);
+    frasetting[4]->setTitle(caption);
+    cmdTenKey2Clear->setText(QStringLiteral("初期値"));
+    m_keyPreview = true;
+}
+
+void frmSetting::showChoices(int frame, const QString &caption, int code)
+{
+    showFrame(frame);
+    frasetting[size_t(frame)]->setTitle(caption);
+    const QStringList caps = optionCaptions(code);
+    QList<QRadioButton *> buttons;
+    if (frame == 0)
+        buttons = {OptSet2Way[0], OptSet2Way[1]};
+    else if (frame == 1)
+        buttons = {optSet3Way[0], optSet3Way[1], optSet3Way[2]};
+    else
+        for (QRadioButton *b : opt4Way)
+            buttons << b;
+    for (int i = 0; i < buttons.size(); ++i) {
+        buttons.at(i)->setVisible(i < caps.size());
+        buttons.at(i)->setText(caps.value(i));
+    }
+    const int v = m_store->ReadItemValue(EDITKIND_ORDER, code, 0, 0);
+    if (v < 0 || v >= caps.size())
+        return; // a value without an option selects none
+    void (frmSetting::*dispatch)(int) = frame == 0 ? &frmSetting::dispatch2Way : frame == 1 ? &frmSetting::dispatch3Way : &frmSetting::dispatch4Way;
+    selectOption(buttons.at(v), [this, v, dispatch] { (this->*dispatch)(v); });
+}
+
+void frmSetting::tallyRowSelected()
+{
+    m_keyPreview = false;
+    mfEditorFocus = false;
+    txtTenkey2->clear();
+    miTallyRow = sstShukeiSetting->activeRow();
+    LoadTallyGrid();
+    const SettingItem *item = itemAt(Grid::Tally, miTallyRow);
+    if (!item)
+        return;
+    miItemCode = item->code;
+    const QString caption = QString::fromUtf8(item->caption);
+    switch (tallyEditor(miTallyRow)) {
+    case Editor::TwoWay: showChoices(0, caption, item->code); break;
+    case Editor::ThreeWay: showChoices(1, caption, item->code); break;
+    case Editor::TenKey: prepareTenKey(item->code, caption); break;
+    default: break;
+    }
+    lblCaption->setText(m_store->GetTipText(miItemCode));
+}
+
+void frmSetting::unitRowSelected()
+{
+    m_keyPreview = false;
+    mfEditorFocus = false;
+    txtTenkey2->clear();
+    miCurRow = sstAllSetting->activeRow();
+    miCurCol = 3;
+    lblCaption2->setVisible(miCurRow == 15);
+    const SettingItem *item = itemAt(Grid::Unit, miCurRow);
+    const int code = item ? item->code : 0;
+    const QString caption = item ? QString::fromUtf8(item->caption) : QString();
+    if (miCurRow == 8) {
+        miEditKind = EDITKIND_UNIT;
+        miUnitItem = SET_WAIT_DIALIN_TIME;
+        prepareTenKey(SET_WAIT_DIALIN_TIME, caption);
+        chkDiaUnlimited->setChecked(m_store->ReadItemValue(EDITKIND_UNIT, SET_WAIT_DIALIN_TIME, 0, 0) == 0);
+        lblCaption->setText(m_store->GetTipText(SET_WAIT_DIALIN_TIME));
+        return;
+    }
+    if (miCurRow >= 15 && miCurRow <= 22) {
+        miEditKind = EDITKIND_ORDER;
+        miItemCode = code;
+        if (code == SET_TIME_ADJUST) {
+            showChoices(1, caption, code);
+        } else if (code == SET_OUTPUT_TERMINAL) {
+            showChoices(2, caption, code);
+        } else if (code == SET_FAN_PERIODIC || code == SET_FAN_FAULT_NOTICE) {
+            showChoices(0, caption, code);
+        } else {
+            prepareTenKey(code, caption);
+        }
+        lblCaption->setText(m_store->GetTipText(code));
+        return;
+    }
+    // The other unit rows get their editors with the unit tab; meanwhile they only explain.
+    showFrame(-1);
+    if (item && item->bySetNo)
+        lblCaption->setText(m_store->GetUnitTipText(item->code));
+    else if (item && item->perLine)
+        lblCaption->setText(m_store->GetLineTipText(item->code));
+    else if (item)
+        lblCaption->setText(m_store->GetTipText(item->code));
+    else
+        lblCaption->clear();
+}
+
+void frmSetting::refreshUnitRowsAfterTally()
+{
+    // Rows 17-22 of the unit grid follow the fan rows.
+    const QStringList t = m_store->unitTexts();
+    for (int r = 17; r <= 22; ++r)
+        sstAllSetting->setText(r, 3, t.value(r - 1));
+}
+
+void frmSetting::dispatch2Way(int i)
+{
+    const TabWriters &w = tabWriters();
+    switch (miEditKind) {
+    case EDITKIND_UNIT:
+        if (miUnitItem == 12) {
+            call(w.WriteHookingTransfer, i);
+            LoadUnitGrid();
+        } else {
+            call(w.WriteUnitItem, i, miUnitItem);
+        }
+        if (sstAllSetting->isVisible() && mfEditorFocus)
+            sstAllSetting->setFocus();
+        break;
+    case EDITKIND_LINE: call(w.WriteLine2WayItem, i, miItemCode); break;
+    case EDITKIND_ORDER:
+        m_store->WriteTallyItem(i, miItemCode, mfEditorFocus);
+        if (miItemCode == SET_FAN_PERIODIC || miItemCode == SET_FAN_FAULT_NOTICE)
+            refreshUnitRowsAfterTally();
+        else if ((miItemCode >= 641 && miItemCode <= 645) || miItemCode == 649 || miItemCode == 650)
+            LoadTallyDisplay();
+        else
+            LoadTallyGrid();
+        break;
+    default: break;
+    }
+    if (mfEditorFocus)
+        OptSet2Way[size_t(i)]->setFocus();
+}
+
+void frmSetting::dispatch3Way(int i)
+{
+    switch (miEditKind) {
+    case EDITKIND_LINE: call(tabWriters().WriteLine3WayItem, i, miItemCode); break;
+    case EDITKIND_ORDER:
+        m_store->WriteTally3WayItem(i, miItemCode, mfEditorFocus);
+        if (miItemCode == SET_DISP_CS_ANSWER || miItemCode == SET_DISP_CS_ABANDON)
+            LoadTallyDisplay();
+        else
+            sstAllSetting->setText(miCurRow, 3, optSet3Way[size_t(i)]->text());
+        break;
+    default: break;
+    }
+    if (mfEditorFocus)
+        optSet3Way[size_t(i)]->setFocus();
+}
+
+void frmSetting::dispatch4Way(int i)
+{
+    const TabWriters &w = tabWriters();
+    switch (miEditKind) {
+    case EDITKIND_UNIT:
+        if (miUnitItem == 300) {
+            call(w.WriteChoiceItem, i, 300);
+            LoadUnitGrid();
+        } else if (miUnitItem == 330) {
+            call(w.WriteAllLinesItem, i + 1, 330);
+        } else if (miUnitItem == 331) {
+            call(w.WriteAllLinesItem, i + 10, 331);
+        }
+        break;
+    case EDITKIND_LINE: call(w.WriteLine4WayItem, i, miItemCode); break;
+    case EDITKIND_ORDER:
+        m_store->WriteTally4WayItem(i, miItemCode, mfEditorFocus);
+        sstAllSetting->setText(16, 3, opt4Way[size_t(i)]->text());
+        break;
+    default: break;
+    }
+    if (mfEditorFocus)
+        opt4Way[size_t(i)]->setFocus();
+}
+
+void frmSetting::tenKeyDigit(int d)
+{
+    const TenKeyStep s = setting::tenKeyDigit(txtTenkey2->text(), d, miTenKeyMin, miTenKeyMax);
+    txtTenkey2->setText(s.text);
+    const int n = s.text.toInt();
+    const QString shown = QString::number(n);
+    switch (miEditKind) {
+    case EDITKIND_UNIT:
+        if (sstAllSetting->activeRow() != 8)
+            return;
+        if (s.write) {
+            m_store->WriteWaitDialinTime(s.candidate);
+            sstAllSetting->setText(8, 3, QString::number(s.candidate) + QStringLiteral("秒"));
+            chkDiaUnlimited->setChecked(false);
+        } else {
+            sstAllSetting->setText(8, 3, shown + QStringLiteral("秒"));
+        }
+        break;
+    case EDITKIND_LINE:
+        if (miItemCode == 160 || miItemCode == 170 || miItemCode == 180 || miItemCode == 211 || miItemCode == 212 || miItemCode == 220) {
+            if (s.write)
+                call(tabWriters().WriteLineSingle, s.candidate / 2.0, miItemCode);
+            else
+                sstLineSetting->setText(miCurRow, miCurCol, shown + QStringLiteral("ms"));
+        } else if (miItemCode == 333 || miItemCode == 334) {
+            if (s.write)
+                call(tabWriters().WriteLineSingle, double(s.candidate), miItemCode);
+            else
+                sstLineSetting->setText(miCurRow, miCurCol, shown + QStringLiteral("秒"));
+        }
+        break;
+    case EDITKIND_ORDER:
+        if (miItemCode >= 580 && miItemCode <= 630) {
+            if (s.write) {
+                m_store->WriteTallyNumber(s.candidate, miItemCode);
+                LoadTallyGrid();
+                refreshUnitRowsAfterTally();
+            } else {
+                sstAllSetting->setText(miCurRow, miCurCol, shown + QStringLiteral("℃"));
+            }
+            sstAllSetting->setActiveCell(miCurRow, miCurCol);
+            sstAllSetting->setFocus();
+        } else if (miItemCode == 380 || (miItemCode >= 400 && miItemCode <= 441)) {
+            if (s.write) {
+                m_store->WriteTallyNumber(s.candidate, miItemCode);
+                LoadTallyGrid();
+                refreshUnitRowsAfterTally();
+            } else {
+                sstShukeiSetting->setText(miTallyRow, 4, shown + (miItemCode == 380 ? QStringLiteral("時") : QStringLiteral("秒")));
+            }
+        }
+        break;
+    default: break;
+    }
+}
+
+void frmSetting::tenKeyClear()
+{
+    txtTenkey2->clear();
+    const int v = miTenKeyDefault;
+    switch (miEditKind) {
+    case EDITKIND_UNIT:
+        m_store->WriteWaitDialinTime(v);
+        sstAllSetting->setText(8, 3, QString::number(v) + QStringLiteral("秒"));
+        chkDiaUnlimited->setChecked(false);
+        break;
+    case EDITKIND_LINE:
+        if (miItemCode == 160 || miItemCode == 170 || miItemCode == 180 || miItemCode == 211 || miItemCode == 212 || miItemCode == 220)
+            call(tabWriters().WriteLineSingle, v / 2.0, miItemCode);
+        else if (miItemCode == 333 || miItemCode == 334)
+            call(tabWriters().WriteLineInteger, v, miItemCode);
+        break;
+    case EDITKIND_ORDER:
+        m_store->WriteTallyNumber(v, miItemCode);
+        LoadTallyGrid();
+        refreshUnitRowsAfterTally();
+        if (miItemCode >= 580 && miItemCode <= 630) {
+            sstAllSetting->setActiveCell(miCurRow, miCurCol);
+            sstAllSetting->setFocus();
+        }
+        break;
+    default: break;
+    }
+    gfDataChanged = true;
+}
+
+void frmSetting::leave(bool fromMenu)
+{
+    int first = 0;
+    const QString msg = settingErrorMessage(*gdbWork, &first);
+    if (msg.isEmpty()) {
+        if (fromMenu)
+            shell::gfnfBackToEditMenu(this);
+        else
+            shell::gsbChangeForm(QStringLiteral("frmEditMenu"), this);
+        return;
+    }
+    gfniShowMsg(msg, 48);
+    if (fromMenu)
+        GoToSettingError(first);
+}
+
+void frmSetting::GoToSettingError(int code)
+{
+    if (code < 1 || code > 3)
+        return;
+    tabSetting->setCurrentIndex(1);
+    // The in-use check boxes take the focus once the line tab's editors enable them.
+    if (code == 1 || code == 3)
+        chkUseLine[0]->setFocus();
+}
+
+void frmSetting::PrintSettings()
+{
+    print::PrintRequest request;
+    request.dialog.orientation = print::ORIENT_LANDSCAPE;
+    request.dialog.marginEnabled = true;
+    if (gfServiceMode) {
+        request.dialog.marginTop = 8;
+        request.dialog.marginBottom = 8;
+    }
+    request.print = [](print::PrintSurface &target, const print::PrintDialogResult &chosen) -> platform::Status {
+        QVector<PrintRow> rows;
+        try {
+            rows = settingPrintRows(*gdbWork, gfServiceMode);
+        } catch (const print::detail::PrintFailure &f) {
+            return print::detail::abandon(target, f);
+        }
+        const print::PrintMargin m{qint16(chosen.marginLeft), qint16(chosen.marginTop), qint16(chosen.marginRight), qint16(chosen.marginBottom)};
+        return printSettingRows(target, rows, gsbSetSpreadPrintHeader(QStringLiteral("本体初期設定"), true, QString()), m);
+    };
+    print::runPrint(request, this);
+}
+
+void registerSettingScreen()
+{
+    shell::ScreenRegistry::add(QStringLiteral("frmSetting"), [] { return new frmSetting; });
+}
+
+} // namespace setting
