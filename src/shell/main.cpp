@@ -1,6 +1,7 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
+#include "devices/frmCardLANTouroku.h"
 #include "editors/flow/FlowScreens.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/ShellStartupScreens.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     platform::installQtMessageBoxes();
     common_ui::installCommonUi();
     devices::registerIVRListScreen();
+    devices::registerTransferScreens();
 
     flow::registerFlowScreens();
     shell::ShellStartupScreens screens;
