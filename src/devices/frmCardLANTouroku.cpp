@@ -350,6 +350,7 @@ void frmCardLANTouroku::afterShow()
 
 void frmCardLANTouroku::msbSetControlState(int state)
 {
+    m_controlState = state;
     const bool ready = state == 1;
     menuHelp->setEnabled(state != 2);
     txtFileName->setEnabled(ready);
@@ -380,7 +381,8 @@ void frmCardLANTouroku::closingSteps()
 {
     if (!stillLoaded())
         return;
-    msbSetControlState(1);
+    // A card pulled meanwhile leaves nothing to act on.
+    msbSetControlState(isLanMode(m_mode) || m_zkaCard->Status() == lanlink::ZKA_STANDBY ? 1 : 0);
     if (isWriteMode(m_mode) && txtFileName->isEnabled())
         gsbShowSelectAll(txtFileName);
     mfBusy = false;
@@ -881,7 +883,8 @@ void frmCardLANTouroku::msbShowIVRInfo()
     lblIVRState->setText(s.text);
     setColour(lblIVRStateProg, s.colour);
     setColour(lblIVRState, s.colour);
-    cmdAction->setEnabled(s.actionEnabled);
+    // The state line never opens what the control state holds shut (connecting, transferring).
+    cmdAction->setEnabled(s.actionEnabled && m_controlState == 1);
     Label3->setText(m_sckLAN->IVRCloseFlag ? QStringLiteral("True") : QStringLiteral("False"));
 }
 

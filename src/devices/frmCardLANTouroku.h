@@ -105,6 +105,7 @@ private:
     int m_lastAnswer = 0;
     bool m_leaving = false;
     bool m_nameFirstReady = true;
+    int m_controlState = 0;
     bool m_cardWriteSeen = false; // this operation's own write has begun
 
     lanlink::SocketControl *m_sckLAN = nullptr;
