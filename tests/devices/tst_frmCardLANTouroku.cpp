@@ -268,7 +268,7 @@ void tst_frmCardLANTouroku::lanReadOfACorruptImageLeavesNothing()
     Rig r;
     QVERIFY(gfnfCreateWorkDB());
     QByteArray image = packed(QStringLiteral("DEVICE"));
-    image[200] = char(0xEE); // a field no device writes, under correct block sums
+    image[0x043A] = char(7); // a use flag that is neither 0 nor 1, under correct block sums
     devicesim::fixBlockSums(image);
     r.sim.image = image;
     QFile::remove(platform::appFile(QStringLiteral("Work.dat")));
@@ -607,7 +607,8 @@ void tst_frmCardLANTouroku::connectDialogChoosesAndRemembers()
     QCOMPARE(gfnsReadIni(kSettingFile, QStringLiteral("DefaultConnect"), QStringLiteral("Index"), QString()), QStringLiteral("2"));
 
     // No LAN device: the message, and nothing opens.
-    gclsIVRList = std::make_unique<IVRListClass>();
+    QVERIFY(gclsIVRList->DeleteIVRInfo(1));
+    QVERIFY(gclsIVRList->DeleteIVRInfo(2));
     QVERIFY(!devices::runConnectIVR(nullptr, QStringLiteral("frmCardLANTouroku")));
     QVERIFY(boxes.texts().value(0).startsWith(QStringLiteral("接続先の登録がありません。")));
     gclsIVRList.reset();
