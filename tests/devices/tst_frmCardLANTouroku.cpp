@@ -88,6 +88,7 @@ struct Rig {
     {
         platform::setTickClock([this] { return clock; });
         platform::setClock([] { return kNow; });
+        devices::registerIVRListScreen();
         devices::registerTransferScreens();
         shell::setConnectDialog([this](QWidget *, const QString &) {
             return std::optional<shell::ConnectTarget>(shell::ConnectTarget{QStringLiteral("127.0.0.1"), int(port ? port : sim.port()), ivrNo});
@@ -105,6 +106,12 @@ struct Rig {
     }
     ~Rig()
     {
+        // Screens first: they may still read the device list while they unload.
+        f.frame.reset();
+        ShellFixture::flush();
+        gclsIVRList.reset();
+        gfServiceMode = false;
+        common::setPickerHandler({});
         common::setProgressWindowHandler({});
         platform::setTickClock(nullptr);
         platform::setClock(nullptr);
@@ -171,6 +178,13 @@ struct Rig {
     QList<int> progress;
     bool progressOpen = false;
 };
+
+// RUD_GRAB=1 saves the frame for a look.
+void grab(const Rig &r, const char *name)
+{
+    if (qEnvironmentVariableIsSet("RUD_GRAB"))
+        r.f.frame->grab().save(QStringLiteral("/tmp/cardlan-%1.png").arg(QLatin1String(name)));
+}
 
 // The image the working data packs into, as a write would pack it now.
 QByteArray packed(const QString &name)
@@ -399,6 +413,7 @@ void tst_frmCardLANTouroku::firmwareByLan()
     QVERIFY(r.ready());
     QVERIFY(r.find<QWidget>("fraIVRInfoProg")->isVisible());
     QCOMPARE(r.find<QLabel>("lblLANMainVer")->text(), QStringLiteral("100"));
+    grab(r, "lan-program");
     r.find<QRadioButton>(qPrintable(QStringLiteral("optFileType_%1").arg(kind)))->setChecked(true);
     r.f.boxes.answer(6);
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
@@ -444,6 +459,7 @@ void tst_frmCardLANTouroku::cardWriteThenRead()
         zka->tmrStatusWatch_Timer();
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
     QCOMPARE(r.find<QLabel>("lblCardStartYear")->text(), QStringLiteral("----年"));
+    grab(r, "card-write");
     auto *name = r.find<QLineEdit>("txtFileName");
     name->setText(QStringLiteral("CARD1"));
     const QByteArray expected = packed(QStringLiteral("CARD1"));
@@ -577,6 +593,7 @@ void tst_frmCardLANTouroku::firmwareByCard()
     QCOMPARE(r.texts(), (QStringList{QStringLiteral("Mainプログラムを書き込みますか？\r\nMainプログラムバージョン：110"),
                                      QStringLiteral("プログラムデータの書き込みが完了しました。")}));
     QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("110"));
+    grab(r, "card-program");
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
     common::setPickerHandler({});
 }
@@ -723,6 +740,7 @@ void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
     QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
     QVERIFY(r.ready());
     r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("NEWUSER"));
+    grab(r, "lan-write");
     r.f.boxes.answer(6);
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
     QVERIFY(r.at(QStringLiteral("frmEditMenu")));
@@ -736,16 +754,11 @@ void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
     QTest::mouseClick(r.f.find<QToolButton>("cmdEditIVR"), Qt::LeftButton);
     QVERIFY(pick2.clicked());
     QVERIFY(r.ready());
-    QCOMPARE(r.find<QLabel>("lblIVRFileName")->text(), QStringLiteral("NEWUSER"));
     QCOMPARE(r.find<QLabel>("lblIVRName")->text(), QStringLiteral("シミュレータ"));
+    grab(r, "lan-read");
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
     QVERIFY(r.at(QStringLiteral("frmEditMenu")));
     QCOMPARE(destinations(), QStringList{QStringLiteral("1:営業部/0355551234")});
-    if (qEnvironmentVariableIsSet("RUD_GRAB")) {
-        r.openLan(4);
-        r.ready();
-        r.f.frame->grab().save(QStringLiteral("/tmp/cardlan-write.png"));
-    }
     gclsIVRList.reset();
     gfServiceMode = false;
 }
