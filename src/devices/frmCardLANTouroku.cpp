@@ -318,6 +318,7 @@ void frmCardLANTouroku::layoutForMode()
     Label1->setVisible(gfDebugMode);
     Label3->setVisible(gfDebugMode);
     picZKA->setVisible(!isLanMode(m_mode));
+    setMinimumWidth(460);
     adjustSize();
 }
 
@@ -341,6 +342,9 @@ void frmCardLANTouroku::afterShow()
             m_packetWindow->show();
         }
     } else {
+        // The adapter's picture sits in the room the card frame's caption leaves at its left.
+        picZKA->move(fraReadCommon->geometry().topLeft() + QPoint(12, 0));
+        picZKA->raise();
         if (m_mode == CARDLAN_CARD_PROGRAM)
             m_zkaCard->setGetInfoType(1);
         gsbShowProgress(PROGRESS_CARD_INFO, m_zkaCard);
