@@ -596,6 +596,8 @@ void tst_frmCardLANTouroku::connectDialogChoosesAndRemembers()
         for (int i = 0; i < combo->count(); ++i)
             offered << combo->itemText(i);
         QCOMPARE(combo->currentText(), QStringLiteral("192.168.1.11"));
+        if (qEnvironmentVariableIsSet("RUD_GRAB"))
+            d->grab().save(QStringLiteral("/tmp/cardlan-connect.png"));
     });
     const auto target = devices::runConnectIVR(nullptr, QStringLiteral("frmCardLANTouroku"));
     QVERIFY(ok.clicked());
