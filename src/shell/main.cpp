@@ -2,6 +2,7 @@
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
+#include "devices/frmCardLANTouroku.h"
 #include "editors/flow/FlowScreens.h"
 #include "link/remote/frmRemote.h"
 #include "editors/tree/frmTourokuTree.h"
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     platform::installQtMessageBoxes();
     common_ui::installCommonUi();
     devices::registerIVRListScreen();
+    devices::registerTransferScreens();
 
     editors::direct::registerDirectScreen();
     editors::tree::registerTreeScreen();

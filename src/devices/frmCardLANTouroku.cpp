@@ -1,0 +1,1051 @@
+#include "devices/frmCardLANTouroku.h"
+
+#include "common/Globals.h"
+#include "common/ProgressSource.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlEditInfo.h"
+#include "common/mdlHexFile.h"
+#include "common/mdlMessage.h"
+#include "common/mdlModelessMsg.h"
+#include "common/mdlMsgTables.h"
+#include "common/mdlPath.h"
+#include "common/mdlWindow.h"
+#include "devices/mdlIVRName.h"
+#include "link/LanFrame.h"
+#include "link/SocketControl.h"
+#include "link/ZKAControl.h"
+#include "link/frmSocketState.h"
+#include "platform/AppPath.h"
+#include "platform/Clock.h"
+#include "platform/Database.h"
+#include "registration/TourokuClass.h"
+#include "shell/frmMDIParent.h"
+#include "shell/mdlMain.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcTransfer, "rud.devices.transfer")
+
+namespace devices {
+
+namespace {
+
+LanWriteCheck &lanWriteCheck()
+{
+    static LanWriteCheck check;
+    return check;
+}
+
+constexpr int kYes = 6;
+const QString kNoTime = QStringLiteral("----/--/-- --:--:--");
+
+QLabel *plainLabel(const QString &text, QWidget *parent, const char *name = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (name)
+        l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+void setColour(QLabel *l, LineColour c)
+{
+    const char *css = c == LineColour::Red ? "color: #FF0000;" : c == LineColour::Blue ? "color: #0000FF;" : "color: #000000;";
+    l->setStyleSheet(QLatin1String(css));
+}
+
+void paintRed(QLabel *l, bool red) { l->setStyleSheet(red ? QStringLiteral("color: #FF0000;") : QString()); }
+
+// Keeps the name box to what the device can store.
+class NameFilter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const QString t = static_cast<QKeyEvent *>(event)->text();
+            if (t.size() == 1 && t.at(0).isPrint() && !isNameChar(t.at(0)))
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void setLanWriteCheck(LanWriteCheck check) { lanWriteCheck() = std::move(check); }
+
+frmCardLANTouroku::frmCardLANTouroku() : shell::Screen(QStringLiteral("frmCardLANTouroku"))
+{
+    m_mode = glCardLANMode;
+    setWindowTitle(QStringLiteral("登録データ管理"));
+    m_sckLAN = new lanlink::SocketControl(nullptr, this);
+    m_sckLAN->setObjectName(QStringLiteral("sckLAN"));
+    m_zkaCard = new lanlink::ZKAControl(this);
+    m_zkaCard->setObjectName(QStringLiteral("zkaCard"));
+    tmrSockInfo = new QTimer(this);
+    tmrSockInfo->setObjectName(QStringLiteral("tmrSockInfo"));
+    tmrSockInfo->setInterval(50);
+    buildUi();
+    layoutForMode();
+    // Events are taken after the control's step has ended: a box opened here never runs inside it.
+    connect(m_sckLAN, &lanlink::SocketControl::OnStatusChanged, this, &frmCardLANTouroku::onLinkStatus, Qt::QueuedConnection);
+    connect(m_zkaCard, &lanlink::ZKAControl::OnModeChanged, this, &frmCardLANTouroku::onCardMode);
+    connect(tmrSockInfo, &QTimer::timeout, this, &frmCardLANTouroku::msbShowIVRInfo);
+    msbSetControlState(isLanMode(m_mode) ? 2 : 0);
+}
+
+frmCardLANTouroku::~frmCardLANTouroku()
+{
+    if (isLanMode(m_mode) && m_packetWindow) {
+        m_packetWindow->hide();
+        m_packetWindow->setLAN(nullptr);
+        m_packetWindow->deleteLater();
+    }
+    if (!gfDebugMode) {
+        QFile::remove(workFile(QStringLiteral("Touroku.dat")));
+        QFile::remove(workFile(QStringLiteral("Prg.bin")));
+    }
+    gsbCloseProgress();
+    m_sckLAN->setEnabled(false);
+    m_zkaCard->setEnabled(false);
+}
+
+QString frmCardLANTouroku::workFile(const QString &name) const { return platform::appFile(QStringLiteral("Work/") + name); }
+
+void frmCardLANTouroku::buildUi()
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *nameRow = new QGridLayout;
+    lblPCFileTitle = plainLabel(QStringLiteral("ファイル名"), this);
+    lblPCFileName = plainLabel(QString(), this, "lblPCFileName");
+    lblEditFileName = plainLabel(QStringLiteral("装置表示名(半角)"), this, "lblEditFileName");
+    txtFileName = new QLineEdit(this);
+    txtFileName->setObjectName(QStringLiteral("txtFileName"));
+    gsbLimitText(txtFileName, 10);
+    txtFileName->installEventFilter(new NameFilter(txtFileName));
+    connect(txtFileName, &QLineEdit::textChanged, this, &frmCardLANTouroku::onNameEdited);
+    nameRow->addWidget(lblPCFileTitle, 0, 0);
+    nameRow->addWidget(lblPCFileName, 0, 1);
+    nameRow->addWidget(lblEditFileName, 1, 0);
+    nameRow->addWidget(txtFileName, 1, 1);
+    outer->addLayout(nameRow);
+
+    fraReadCommon = new QFrame(this);
+    fraReadCommon->setObjectName(QStringLiteral("fraReadCommon"));
+    auto *common = new QVBoxLayout(fraReadCommon);
+    common->setContentsMargins(0, 0, 0, 0);
+
+    auto row = [](QGridLayout *g, int r, const QString &title, QLabel *value, QWidget *parent) {
+        g->addWidget(plainLabel(title, parent), r, 0);
+        value->setParent(parent);
+        g->addWidget(value, r, 1, 1, 3);
+    };
+    auto yearRow = [](QGridLayout *g, int r, QLabel *from, QLabel *to, QWidget *parent) {
+        g->addWidget(plainLabel(QStringLiteral("年間タイマー有効期間"), parent), r, 0);
+        g->addWidget(from, r, 1);
+        g->addWidget(plainLabel(QStringLiteral("～"), parent), r, 2);
+        g->addWidget(to, r, 3);
+    };
+
+    fraCardInfo = new QGroupBox(QStringLiteral("　　　　　カード情報"), fraReadCommon);
+    fraCardInfo->setObjectName(QStringLiteral("fraCardInfo"));
+    auto *gc = new QGridLayout(fraCardInfo);
+    lblCardFileNameForPC = plainLabel(QString(), fraCardInfo, "lblCardFileNameForPC");
+    lblCardFileName = plainLabel(QString(), fraCardInfo, "lblCardFileName");
+    lblCardUpdateTime = plainLabel(kNoTime, fraCardInfo, "lblCardUpdateTime");
+    lblCardStartYear = plainLabel(QStringLiteral("----年"), fraCardInfo, "lblCardStartYear");
+    lblCardEndYear = plainLabel(QStringLiteral("----年"), fraCardInfo, "lblCardEndYear");
+    row(gc, 0, QStringLiteral("ファイル名"), lblCardFileNameForPC, fraCardInfo);
+    row(gc, 1, QStringLiteral("装置表示名"), lblCardFileName, fraCardInfo);
+    row(gc, 2, QStringLiteral("書込日時"), lblCardUpdateTime, fraCardInfo);
+    yearRow(gc, 3, lblCardStartYear, lblCardEndYear, fraCardInfo);
+    common->addWidget(fraCardInfo);
+
+    fraCardInfoProg = new QGroupBox(QStringLiteral("　　　　 カード情報"), fraReadCommon);
+    fraCardInfoProg->setObjectName(QStringLiteral("fraCardInfoProg"));
+    auto *gp = new QGridLayout(fraCardInfoProg);
+    lblCardMainVer = plainLabel(QString(), fraCardInfoProg, "lblCardMainVer");
+    lblCardLineVer = plainLabel(QString(), fraCardInfoProg, "lblCardLineVer");
+    lblCardRPVer = plainLabel(QString(), fraCardInfoProg, "lblCardRPVer");
+    lblCardUpdateTimeProg = plainLabel(kNoTime, fraCardInfoProg, "lblCardUpdateTimeProg");
+    lblCardFileNameProg = plainLabel(QString(), fraCardInfoProg, "lblCardFileNameProg");
+    row(gp, 0, QStringLiteral("MainVer"), lblCardMainVer, fraCardInfoProg);
+    row(gp, 1, QStringLiteral("LineVer"), lblCardLineVer, fraCardInfoProg);
+    row(gp, 2, QStringLiteral("R/PVer"), lblCardRPVer, fraCardInfoProg);
+    row(gp, 3, QStringLiteral("カード更新日時"), lblCardUpdateTimeProg, fraCardInfoProg);
+    auto *hiddenTitle = plainLabel(QStringLiteral("装置用ファイル名："), fraCardInfoProg);
+    gp->addWidget(hiddenTitle, 4, 0);
+    gp->addWidget(lblCardFileNameProg, 4, 1, 1, 3);
+    hiddenTitle->hide();
+    lblCardFileNameProg->hide();
+    common->addWidget(fraCardInfoProg);
+
+    fraIVRInfo = new QGroupBox(QStringLiteral("装置情報"), fraReadCommon);
+    fraIVRInfo->setObjectName(QStringLiteral("fraIVRInfo"));
+    auto *gi = new QGridLayout(fraIVRInfo);
+    lblIVRNo = plainLabel(QString(), fraIVRInfo, "lblIVRNo");
+    lblIVRName = plainLabel(QString(), fraIVRInfo, "lblIVRName");
+    lblPCFileInfo = plainLabel(QString(), fraIVRInfo, "lblPCFileInfo");
+    lblIVRFileName = plainLabel(QString(), fraIVRInfo, "lblIVRFileName");
+    lblIVRUpdateTime = plainLabel(QString(), fraIVRInfo, "lblIVRUpdateTime");
+    lblIVRStartYear = plainLabel(QStringLiteral("----年"), fraIVRInfo, "lblIVRStartYear");
+    lblIVREndYear = plainLabel(QStringLiteral("----年"), fraIVRInfo, "lblIVREndYear");
+    lblIVRState = plainLabel(QString(), fraIVRInfo, "lblIVRState");
+    row(gi, 0, QStringLiteral("装置番号"), lblIVRNo, fraIVRInfo);
+    row(gi, 1, QStringLiteral("装置名"), lblIVRName, fraIVRInfo);
+    row(gi, 2, QStringLiteral("ファイル名"), lblPCFileInfo, fraIVRInfo);
+    row(gi, 3, QStringLiteral("装置表示名"), lblIVRFileName, fraIVRInfo);
+    row(gi, 4, QStringLiteral("書込日時"), lblIVRUpdateTime, fraIVRInfo);
+    yearRow(gi, 5, lblIVRStartYear, lblIVREndYear, fraIVRInfo);
+    auto *stateTitle = plainLabel(QStringLiteral("装置状態"), fraIVRInfo);
+    gi->addWidget(stateTitle, 6, 0);
+    gi->addWidget(lblIVRState, 6, 1, 1, 3);
+    stateTitle->hide();
+    lblIVRState->hide();
+    common->addWidget(fraIVRInfo);
+
+    fraIVRInfoProg = new QGroupBox(QStringLiteral("装置情報"), fraReadCommon);
+    fraIVRInfoProg->setObjectName(QStringLiteral("fraIVRInfoProg"));
+    auto *gv = new QGridLayout(fraIVRInfoProg);
+    lblIVRNoProg = plainLabel(QString(), fraIVRInfoProg, "lblIVRNoProg");
+    lblIVRNameProg = plainLabel(QString(), fraIVRInfoProg, "lblIVRNameProg");
+    lblLANMainVer = plainLabel(QString(), fraIVRInfoProg, "lblLANMainVer");
+    lblLANLineVer = plainLabel(QString(), fraIVRInfoProg, "lblLANLineVer");
+    lblLANRPVer = plainLabel(QString(), fraIVRInfoProg, "lblLANRPVer");
+    row(gv, 0, QStringLiteral("装置番号"), lblIVRNoProg, fraIVRInfoProg);
+    row(gv, 1, QStringLiteral("装置名"), lblIVRNameProg, fraIVRInfoProg);
+    row(gv, 2, QStringLiteral("MainVer"), lblLANMainVer, fraIVRInfoProg);
+    row(gv, 3, QStringLiteral("LineVer"), lblLANLineVer, fraIVRInfoProg);
+    row(gv, 4, QStringLiteral("R/PVer"), lblLANRPVer, fraIVRInfoProg);
+    common->addWidget(fraIVRInfoProg);
+
+    fraFileType = new QGroupBox(fraReadCommon);
+    fraFileType->setObjectName(QStringLiteral("fraFileType"));
+    auto *ft = new QHBoxLayout(fraFileType);
+    for (int i = 0; i < 3; ++i) {
+        optFileType[i] = new QRadioButton(programKind(i).caption, fraFileType);
+        optFileType[i]->setObjectName(QStringLiteral("optFileType_%1").arg(i));
+        ft->addWidget(optFileType[i]);
+    }
+    optFileType[0]->setChecked(true);
+    common->addWidget(fraFileType);
+
+    fraCommon = new QFrame(fraReadCommon);
+    fraCommon->setObjectName(QStringLiteral("fraCommon"));
+    auto *fc = new QVBoxLayout(fraCommon);
+    fc->setContentsMargins(0, 0, 0, 0);
+    fraIVRState = new QFrame(fraCommon);
+    fraIVRState->setObjectName(QStringLiteral("fraIVRState"));
+    auto *st = new QHBoxLayout(fraIVRState);
+    st->addWidget(plainLabel(QStringLiteral("装置状態"), fraIVRState));
+    lblIVRStateProg = plainLabel(QString(), fraIVRState, "lblIVRStateProg");
+    st->addWidget(lblIVRStateProg, 1);
+    fc->addWidget(fraIVRState);
+    auto *line = new QFrame(fraCommon);
+    line->setFrameShape(QFrame::HLine);
+    fc->addWidget(line);
+    auto *buttons = new QHBoxLayout;
+    cmdAction = new QPushButton(fraCommon);
+    cmdAction->setObjectName(QStringLiteral("cmdAction"));
+    cmdBack = new QPushButton(QStringLiteral("戻る"), fraCommon);
+    cmdBack->setObjectName(QStringLiteral("cmdBack"));
+    cmdHelp = new QPushButton(QStringLiteral("ヘルプ"), fraCommon);
+    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+    cmdHelp->setToolTip(QStringLiteral("ヘルプファイルを表示します。"));
+    cmdHelp->hide();
+    Label1 = plainLabel(QString(), fraCommon, "Label1");
+    Label3 = plainLabel(QString(), fraCommon, "Label3");
+    Label1->hide();
+    Label3->hide();
+    buttons->addWidget(Label1);
+    buttons->addWidget(Label3);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdAction);
+    buttons->addWidget(cmdBack);
+    buttons->addWidget(cmdHelp);
+    fc->addLayout(buttons);
+    common->addWidget(fraCommon);
+    outer->addWidget(fraReadCommon);
+
+    picZKA = plainLabel(QStringLiteral("ZKA"), this, "picZKA");
+    picZKA->hide();
+
+    menuHelp = new QMenu(QStringLiteral("ヘルプ"), this);
+    menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    QAction *help = menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("menuHelp_Help"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    menuHelp->menuAction()->setVisible(false);
+    connect(help, &QAction::triggered, this, [] { gsbShowHelp(QString(), false); });
+    connect(cmdHelp, &QPushButton::clicked, this, [] { gsbShowHelp(QString(), false); });
+    connect(cmdAction, &QPushButton::clicked, this, &frmCardLANTouroku::cmdActionClick);
+    connect(cmdBack, &QPushButton::clicked, this, &frmCardLANTouroku::cmdBackClick);
+}
+
+QList<QMenu *> frmCardLANTouroku::screenMenus() const { return {menuHelp}; }
+
+void frmCardLANTouroku::layoutForMode()
+{
+    const ModeLayout m = modeLayout(m_mode);
+    const bool nameRow = isWriteMode(m_mode);
+    for (QWidget *w : std::initializer_list<QWidget *>{lblPCFileTitle, lblPCFileName, lblEditFileName, txtFileName})
+        w->setVisible(nameRow);
+    fraCardInfo->setVisible(m_mode == CARDLAN_CARD_READ || m_mode == CARDLAN_CARD_WRITE);
+    fraCardInfoProg->setVisible(m_mode == CARDLAN_CARD_PROGRAM);
+    fraIVRInfo->setVisible(m_mode == CARDLAN_LAN_READ || m_mode == CARDLAN_LAN_WRITE);
+    fraIVRInfoProg->setVisible(m_mode == CARDLAN_LAN_PROGRAM);
+    fraFileType->setVisible(m_mode == CARDLAN_CARD_PROGRAM || m_mode == CARDLAN_LAN_PROGRAM);
+    fraIVRState->setVisible(isLanMode(m_mode));
+    if (nameRow)
+        lblPCFileName->setText(mfnvShortenText(gsPCFileName));
+    cmdAction->setText(m.actionCaption);
+    cmdAction->setToolTip(m.actionTip);
+    cmdBack->setToolTip(m.backTip);
+    Label1->setVisible(gfDebugMode);
+    Label3->setVisible(gfDebugMode);
+    picZKA->setVisible(!isLanMode(m_mode));
+    setMinimumWidth(460);
+    adjustSize();
+}
+
+void frmCardLANTouroku::setConnectTarget(const shell::ConnectTarget &target)
+{
+    IPAddress = target.ipAddress;
+    Port = target.port;
+    IVRNo = target.ivrNo;
+}
+
+void frmCardLANTouroku::afterShow()
+{
+    if (isLanMode(m_mode)) {
+        m_sckLAN->setEnabled(true);
+        m_sckLAN->ConnectStart(IPAddress, Port, IVRNo);
+        if (m_mode == CARDLAN_LAN_WRITE && !tmrSockInfo->isActive())
+            tmrSockInfo->start();
+        if (gfDebugMode) {
+            m_packetWindow = new lanlink::frmSocketState(nullptr);
+            m_packetWindow->setLAN(m_sckLAN);
+            m_packetWindow->show();
+        }
+    } else {
+        // The adapter's picture sits in the room the card frame's caption leaves at its left.
+        picZKA->move(fraReadCommon->geometry().topLeft() + QPoint(12, 0));
+        picZKA->raise();
+        if (m_mode == CARDLAN_CARD_PROGRAM)
+            m_zkaCard->setGetInfoType(1);
+        gsbShowProgress(PROGRESS_CARD_INFO, m_zkaCard);
+        m_zkaCard->setEnabled(true);
+    }
+}
+
+void frmCardLANTouroku::msbSetControlState(int state)
+{
+    m_controlState = state;
+    const bool ready = state == 1;
+    menuHelp->setEnabled(state != 2);
+    txtFileName->setEnabled(ready);
+    txtFileName->setReadOnly(!ready);
+    if (ready)
+        m_nameFirstReady = false;
+    for (QRadioButton *o : optFileType)
+        o->setEnabled(ready);
+    cmdAction->setEnabled(ready);
+    cmdBack->setEnabled(state != 2);
+    cmdHelp->setEnabled(state != 2);
+}
+
+bool frmCardLANTouroku::stillLoaded() const { return !m_leaving; }
+
+QString frmCardLANTouroku::backForm() const { return modeLayout(m_mode).backForm; }
+
+void frmCardLANTouroku::leaveTo(const QString &form)
+{
+    if (m_leaving)
+        return;
+    m_leaving = true;
+    tmrSockInfo->stop();
+    shell::gsbChangeForm(form, this);
+}
+
+void frmCardLANTouroku::closingSteps()
+{
+    if (!stillLoaded())
+        return;
+    // A card pulled meanwhile leaves nothing to act on.
+    msbSetControlState(isLanMode(m_mode) || m_zkaCard->Status() == lanlink::ZKA_STANDBY ? 1 : 0);
+    if (isWriteMode(m_mode) && txtFileName->isEnabled())
+        gsbShowSelectAll(txtFileName);
+    mfBusy = false;
+}
+
+void frmCardLANTouroku::onNameEdited(const QString &text)
+{
+    const QString clean = filterDeviceName(text);
+    if (clean != text) {
+        const QSignalBlocker block(txtFileName);
+        txtFileName->setText(clean);
+    }
+}
+
+// ---- the action button ----------------------------------------------------------------------
+
+void frmCardLANTouroku::cmdActionClick()
+{
+    if (m_mode == CARDLAN_CARD_PROGRAM || m_mode == CARDLAN_LAN_PROGRAM) {
+        actionProgram();
+        return;
+    }
+    if (isWriteMode(m_mode)) {
+        if (platform::now().date().year() < 2006) {
+            QPointer<frmCardLANTouroku> self(this);
+            gfnvMsgWrite(12);
+            if (self)
+                closingSteps();
+            return;
+        }
+        QString name = txtFileName->text();
+        while (name.startsWith(QLatin1Char(' ')))
+            name.remove(0, 1);
+        txtFileName->setText(name);
+    }
+    switch (m_mode) {
+    case CARDLAN_CARD_READ:
+        actionCardRead();
+        break;
+    case CARDLAN_CARD_WRITE:
+        actionCardWrite();
+        break;
+    case CARDLAN_LAN_READ:
+        mfBusy = true;
+        msbSetControlState(2);
+        m_sckLAN->ReceiveFile(platform::appFile(QStringLiteral("Work")), lanlink::FILETYPE_TDATA_RECEIVE);
+        break;
+    case CARDLAN_LAN_WRITE:
+        actionLanWrite();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmCardLANTouroku::actionCardRead()
+{
+    QPointer<frmCardLANTouroku> self(this);
+    mfBusy = true;
+    if (gfnfIsBadDataVersion(m_zkaCard->TourokuVer())) {
+        gsbMsgDataVersion(true);
+        if (self)
+            closingSteps();
+        return;
+    }
+    m_zkaCard->TRead(platform::appFile(QStringLiteral("Work")));
+    if (!finishRead())
+        return;
+    QFile::remove(workFile(QStringLiteral("Touroku.dat")));
+    leaveTo(QStringLiteral("frmEditMenu"));
+}
+
+void frmCardLANTouroku::actionCardWrite()
+{
+    QPointer<frmCardLANTouroku> self(this);
+    if (m_zkaCard->TExist()) {
+        const bool named = !txtFileName->text().isEmpty();
+        const int answer = gfnvMsgWrite(named ? 3 : 4);
+        if (!self)
+            return;
+        // The card may have gone while the question was open: nothing is written then.
+        if (answer != kYes || m_zkaCard->Status() != lanlink::ZKA_STANDBY) {
+            closingSteps();
+            return;
+        }
+        if (!named)
+            txtFileName->setText(m_zkaCard->CardName());
+    } else if (txtFileName->text().isEmpty()) {
+        gfnvMsgWrite(0);
+        if (self)
+            closingSteps();
+        return;
+    }
+    mfBusy = true;
+    msbSetControlState(2);
+    const QString image = workFile(QStringLiteral("Touroku.dat"));
+    if (!packImage(txtFileName->text())) {
+        if (self)
+            closingSteps();
+        return;
+    }
+    if (!self)
+        return;
+    const qint32 atEntry = m_zkaCard->TWrite(image);
+    if (atEntry != lanlink::ZKA_STANDBY) {
+        // Nothing was written: the card was not ready.
+        qCWarning(lcTransfer) << "card write not started, status" << atEntry;
+        if (self)
+            closingSteps();
+    }
+}
+
+bool frmCardLANTouroku::packImage(const QString &name)
+{
+    // An old image must never go out in place of one that failed to pack.
+    const QString image = workFile(QStringLiteral("Touroku.dat"));
+    QFile::remove(image);
+    TourokuClass touroku;
+    const platform::Status st = touroku.DB2FILE(image, name, gsPCFileName, gsLastUpdateTime);
+    if (st.ok() && QFile::exists(image))
+        return true;
+    qCWarning(lcTransfer) << "packing failed" << st.error().detail;
+    QFile::remove(image);
+    gfniShowMsg(QStringLiteral("登録データを作成できませんでした。\r\n") + st.error().detail, 48);
+    return false;
+}
+
+void frmCardLANTouroku::actionLanWrite()
+{
+    QPointer<frmCardLANTouroku> self(this);
+    mfBusy = true;
+    msbSetControlState(2);
+    msWriteName = txtFileName->text();
+    if (m_sckLAN->eb05_FileExists().toInt() == 1) {
+        const bool named = !txtFileName->text().isEmpty();
+        const int answer = gfnvMsgWrite(named ? 5 : 6);
+        if (!self)
+            return;
+        if (answer != kYes || !stillLoaded()) {
+            closingSteps();
+            return;
+        }
+        if (!named)
+            txtFileName->setText(m_sckLAN->ea05_FileName());
+    } else if (txtFileName->text().isEmpty()) {
+        gfnvMsgWrite(0);
+        if (self)
+            closingSteps();
+        return;
+    }
+    const QString image = workFile(QStringLiteral("Touroku.dat"));
+    if (!packImage(txtFileName->text())) {
+        if (self)
+            closingSteps();
+        return;
+    }
+    if (!self || !stillLoaded())
+        return;
+    LanWriteFacts facts;
+    for (int ch = 1; ch <= 256; ++ch)
+        facts.recorded[ch] = m_sckLAN->zn39_MessageRecInfo(ch) != 0;
+    const QDateTime clock = QDateTime::fromString(m_sckLAN->c03_MainTime(), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    facts.deviceYear = clock.isValid() ? clock.date().year() % 100 : 0;
+    facts.responseMode = m_sckLAN->b02_MainState(0);
+    facts.timerMode = m_sckLAN->b02_MainState(1);
+    facts.messageInfo = m_sckLAN->zm38_MessageExist() != 0;
+    for (int b = 1; b <= 4; ++b)
+        facts.lineBoards[b] = m_sckLAN->zq43_LineBoardExist(b) != 0;
+    if (lanWriteCheck() && !lanWriteCheck()(this, image, facts)) {
+        if (self)
+            closingSteps();
+        return;
+    }
+    if (!self || !stillLoaded())
+        return;
+    // The link may have left idle while a box was open.
+    if ((m_sckLAN->Status() & 0xF0) != lanlink::STATUS_DEFAULT) {
+        closingSteps();
+        return;
+    }
+    m_sckLAN->SendFile(image, lanlink::FILETYPE_TDATA_SEND);
+}
+
+void frmCardLANTouroku::actionProgram()
+{
+    QPointer<frmCardLANTouroku> self(this);
+    int kind = 0;
+    for (int i = 0; i < 3; ++i)
+        if (optFileType[i]->isChecked())
+            kind = i;
+    const ProgramKind pk = programKind(kind);
+    const bool lan = m_mode == CARDLAN_LAN_PROGRAM;
+    const QString now = lan ? (kind == 0 ? m_sckLAN->j10_MainVer() : kind == 1 ? m_sckLAN->k11_LineVer() : m_sckLAN->l12_RPVer())
+                            : (kind == 0 ? m_zkaCard->MainVer() : kind == 1 ? m_zkaCard->LineVer() : m_zkaCard->RPVer());
+    if (lan)
+        mfBusy = true;
+    QString folder;
+    const QString file = gfnsSelectHexFile(this, pk.dialogTitle, folder);
+    if (!self)
+        return;
+    if (file.isEmpty() || !stillLoaded()) {
+        closingSteps();
+        return;
+    }
+    if (!lan)
+        msbSetControlState(2);
+    QString version;
+    if (!gfnfLoadHexFile(file, kind, version)) {
+        gfnvMsgWrite(11, {pk.label});
+        if (self)
+            closingSteps();
+        return;
+    }
+    int answer = 0;
+    if (lan)
+        answer = gfnvMsgWrite(10, {pk.label, now, version});
+    else if (now != QLatin1String("---"))
+        answer = gfnvMsgWrite(9, {pk.label, now, version});
+    else
+        answer = gfnvMsgWrite(8, {pk.label, version});
+    if (!self)
+        return;
+    if (answer != kYes || !stillLoaded()) {
+        closingSteps();
+        return;
+    }
+    mfBusy = true;
+    if (lan) {
+        if ((m_sckLAN->Status() & 0xF0) != lanlink::STATUS_DEFAULT) {
+            closingSteps();
+            return;
+        }
+        m_sckLAN->SendFile(workFile(QStringLiteral("Prg.bin")), pk.lanFileType);
+        return;
+    }
+    const qint32 atEntry = m_zkaCard->PWrite(file, kind);
+    if (self)
+        gsbCloseProgress();
+    if (atEntry != lanlink::ZKA_STANDBY && self) {
+        // The card was not ready: nothing was written and no completion may follow.
+        mfBusy = false;
+        closingSteps();
+    }
+}
+
+// ---- finishing --------------------------------------------------------------------------------
+
+bool frmCardLANTouroku::finishRead()
+{
+    const QString image = workFile(QStringLiteral("Touroku.dat"));
+    const QString work = platform::appFile(QStringLiteral("Work.dat"));
+    bool ok = gfnfCreateWorkDB();
+    bool newer = false;
+    platform::Status st;
+    if (ok) {
+        QString ivrName, pcName, updateTime;
+        TourokuClass touroku;
+        st = touroku.FILE2DB(image, ivrName, pcName, updateTime);
+        ok = st.ok();
+        if (ok) {
+            gsIVRFileName = ivrName;
+            gsPCFileName = pcName;
+            gsLastUpdateTime = updateTime;
+        } else {
+            newer = st.error().code == TourokuClass::ErrNewerData;
+            qCWarning(lcTransfer) << "read image refused" << st.error().detail;
+        }
+    }
+    if (ok)
+        return true;
+    // No edit menu on template or half-made data: the working database goes.
+    platform::removeDataFile(work);
+    QFile::remove(image);
+    QPointer<frmCardLANTouroku> self(this);
+    if (newer)
+        gsbMsgDataVersion(true);
+    else if (!st.ok())
+        gfniMsgBox(115);
+    if (self)
+        leaveTo(QStringLiteral("frmMain"));
+    return false;
+}
+
+void frmCardLANTouroku::finishWrite(bool showBox)
+{
+    QPointer<frmCardLANTouroku> self(this);
+    if (showBox)
+        gfnvMsgWrite(1);
+    if (!self)
+        return;
+    gsIVRFileName = txtFileName->text();
+    if (!gsbSaveEditInfo(gsPCFileName, gsIVRFileName, gsLastUpdateTime))
+        qCWarning(lcTransfer) << "edit information not saved";
+    if (!gsIvdFilePath.isEmpty() && QFile::exists(gsIvdFilePath) && !gsbSetFileIVRName(gsIvdFilePath, gsIVRFileName))
+        qCWarning(lcTransfer) << "saved copy keeps its old device name";
+    gfDataChanged = false;
+    leaveTo(QStringLiteral("frmEditMenu"));
+}
+
+// ---- Back ----------------------------------------------------------------------------------------
+
+void frmCardLANTouroku::cmdBackClick()
+{
+    if (!isLanMode(m_mode)) {
+        leaveTo(backForm());
+        return;
+    }
+    m_sckLAN->ConnectEnd();
+    if (m_sckLAN->Status() != 0) {
+        m_sckLAN->ConnectEnd();
+        mfDisconnecting = true;
+        return;
+    }
+    leaveTo(backForm());
+}
+
+// ---- the link --------------------------------------------------------------------------------
+
+void frmCardLANTouroku::onLinkStatus(int status, int answer, int errorCode)
+{
+    if (!stillLoaded())
+        return;
+    const int phase = status & 0xF0;
+    const QString name = linkPhaseName(status);
+    const bool receive = phase == lanlink::STATUS_RECEIVETDATA;
+    if (!name.isEmpty() && phase != lanlink::STATUS_ERROR && (!receive || status == 146))
+        Label1->setText(QStringLiteral("Mode : ") + name);
+    if (answer != 0 && answer != lanlink::ANS_ACCEPTED)
+        m_lastAnswer = answer;
+    switch (phase) {
+    case lanlink::STATUS_NONE:
+        linkClosed();
+        break;
+    case lanlink::STATUS_OPEN:
+        msbSetControlState(2);
+        gsbShowProgress(PROGRESS_LAN_CONNECT);
+        break;
+    case lanlink::STATUS_GETINFO:
+        msbSetControlState(2);
+        break;
+    case lanlink::STATUS_DEFAULT:
+        linkIdle();
+        break;
+    case lanlink::STATUS_SENDTDATA:
+        msbSetControlState(2);
+        if (!gfnfIsProgressLoaded())
+            gsbShowProgress(PROGRESS_LAN_SEND_REGISTRATION, nullptr, nullptr, m_sckLAN);
+        if (answer != 0)
+            mfBusy = false;
+        if (isTransferComplete(answer, m_sckLAN->ProgressNow(), m_sckLAN->ProgressTotal()))
+            mfTransferDone = true;
+        break;
+    case lanlink::STATUS_RECEIVETDATA:
+        if (status == 144) {
+            msbSetControlState(2);
+            gsbShowProgress(PROGRESS_LAN_RECEIVE_REGISTRATION, nullptr, nullptr, m_sckLAN);
+        } else if (status == 145) {
+            mfBusy = false;
+        } else if (status == 146 && isTransferComplete(answer, m_sckLAN->ProgressNow(), m_sckLAN->ProgressTotal())) {
+            mfTransferDone = true;
+        }
+        break;
+    case lanlink::STATUS_SENDMDATA:
+    case lanlink::STATUS_SENDLDATA:
+    case lanlink::STATUS_SENDRDATA:
+        msbSetControlState(2);
+        gsbShowProgress(PROGRESS_LAN_SEND_PROGRAM, nullptr, nullptr, m_sckLAN);
+        if (answer != 0)
+            mfBusy = false;
+        if (isTransferComplete(answer, m_sckLAN->ProgressNow(), m_sckLAN->ProgressTotal()))
+            mfTransferDone = true;
+        break;
+    case lanlink::STATUS_ERROR:
+        linkError(errorCode);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmCardLANTouroku::linkIdle()
+{
+    if (mfTransferDone) {
+        m_sckLAN->ConnectEnd();
+        tmrSockInfo->stop();
+        return;
+    }
+    if (m_sckLAN->a01_IVRNo() != IVRNo) {
+        m_sckLAN->ConnectEnd();
+        return;
+    }
+    txtFileName->setText(msWriteName.isEmpty() ? gsIVRFileName : msWriteName);
+    gsbCloseProgress();
+    tmrSockInfo->start();
+    msbSetControlState(1);
+    msbShowIVRInfo();
+    if (m_lastAnswer != 0)
+        showRefusal();
+}
+
+void frmCardLANTouroku::showRefusal()
+{
+    // The device turned a transfer down (or sent newer data): say so instead of going quiet.
+    const int answer = m_lastAnswer;
+    m_lastAnswer = 0;
+    mfBusy = false;
+    QPointer<frmCardLANTouroku> self(this);
+    if (answer == lanlink::ANS_NEWER_TDATA) {
+        gsbMsgDataVersion(false);
+    } else if (answer == lanlink::ANS_UPGRADING) {
+        m_sckLAN->ConnectEnd();
+        return;
+    } else if (answer >= lanlink::ANS_PROCESSING) {
+        gsbMsgIVRReply(answer, 0);
+    }
+    if (self && stillLoaded() && m_mode == CARDLAN_LAN_WRITE && txtFileName->isEnabled())
+        gsbShowSelectAll(txtFileName);
+}
+
+void frmCardLANTouroku::linkClosed()
+{
+    QPointer<frmCardLANTouroku> self(this);
+    tmrSockInfo->stop();
+    if (mfTransferDone) {
+        gsbCloseProgress();
+        if (m_mode == CARDLAN_LAN_READ) {
+            if (finishRead())
+                leaveTo(QStringLiteral("frmEditMenu"));
+        } else if (m_mode == CARDLAN_LAN_WRITE) {
+            finishWrite(true);
+        } else {
+            leaveTo(QStringLiteral("frmMain"));
+        }
+        return;
+    }
+    if (m_sckLAN->IVRCloseFlag) {
+        gsbCloseProgress();
+        gsbMsgLANError(msgtables::ERR_BUSY, IVRNo, m_sckLAN->a01_IVRNo());
+        if (self)
+            leaveTo(backForm());
+        return;
+    }
+    if (!m_sckLAN->a01_IVRNo().isEmpty() && m_sckLAN->a01_IVRNo() != IVRNo)
+        linkError(msgtables::ERR_IVRNO);
+    if (!self)
+        return;
+    gsbCloseProgress();
+    msbSetControlState(0);
+    leaveTo(backForm());
+}
+
+void frmCardLANTouroku::linkError(int errorCode)
+{
+    gsbCloseProgress();
+    tmrSockInfo->stop();
+    lblIVRState->setText(lanErrorShort(errorCode));
+    paintRed(lblIVRState, true);
+    gsbMsgLANError(errorCode, IVRNo, m_sckLAN->a01_IVRNo());
+}
+
+void frmCardLANTouroku::msbShowIVRInfo()
+{
+    if (!stillLoaded())
+        return;
+    const QString no = m_sckLAN->a01_IVRNo();
+    lblIVRNo->setText(no);
+    lblIVRNoProg->setText(no);
+    if (!mfIVRNameShown && !no.isEmpty()) {
+        mfIVRNameShown = true;
+        lblIVRName->setText(gfnsGetIVRName(no));
+    }
+    lblIVRNameProg->setText(gfnsGetIVRName(no));
+    lblPCFileInfo->setText(mfnvShortenText(m_sckLAN->zo40_PCFileName()));
+    lblIVRFileName->setText(m_sckLAN->ea05_FileName());
+    lblIVRUpdateTime->setText(m_sckLAN->f06_FileUpdateTime());
+    lblIVRStartYear->setText(startYearText(m_sckLAN->gb07_StartYear()));
+    lblIVREndYear->setText(endYearText(m_sckLAN->gb07_StartYear()));
+    lblLANMainVer->setText(m_sckLAN->j10_MainVer());
+    lblLANLineVer->setText(m_sckLAN->k11_LineVer());
+    lblLANRPVer->setText(m_sckLAN->l12_RPVer());
+
+    DeviceView d;
+    d.status = m_sckLAN->Status();
+    d.closeFlag = m_sckLAN->IVRCloseFlag;
+    d.fileExists = m_sckLAN->eb05_FileExists().toInt() != 0;
+    d.operating = m_sckLAN->b02_MainState(2);
+    d.tallying = m_sckLAN->b02_MainState(6);
+    d.canWrite = m_sckLAN->zp42_TourokuCanWrite();
+    d.alarmInfo = m_sckLAN->zb27_AlarmInfo();
+    d.reportedIvrNo = no;
+    d.registeredIvrNo = IVRNo;
+    const StateLine s = decideState(m_mode, d, mfBusy, mfDisconnecting);
+    if (s.endConnection)
+        m_sckLAN->ConnectEnd();
+    if (s.clearBusy)
+        mfBusy = false;
+    lblIVRStateProg->setText(s.text);
+    lblIVRState->setText(s.text);
+    setColour(lblIVRStateProg, s.colour);
+    setColour(lblIVRState, s.colour);
+    // The state line never opens what the control state holds shut (connecting, transferring).
+    cmdAction->setEnabled(s.actionEnabled && m_controlState == 1);
+    Label3->setText(m_sckLAN->IVRCloseFlag ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+// ---- the card --------------------------------------------------------------------------------
+
+void frmCardLANTouroku::onCardMode(qint32 status, qint32 errorCode)
+{
+    if (!stillLoaded())
+        return;
+    if (status == lanlink::ZKA_ERROR)
+        Label1->setText(QStringLiteral("Mode : Error  ErrNo : ") + QString::number(errorCode));
+    else if (!cardStatusName(status).isEmpty())
+        Label1->setText(QStringLiteral("Mode : ") + cardStatusName(status));
+    switch (status) {
+    case lanlink::ZKA_CANTACTION:
+        gsbCloseProgress();
+        msbSetControlState(0);
+        break;
+    case lanlink::ZKA_GETINFO:
+        if (mfBusy && m_mode == CARDLAN_CARD_PROGRAM) {
+            mfBusy = false;
+            gsbCloseProgress();
+            QPointer<frmCardLANTouroku> self(this);
+            gfnvMsgWrite(7);
+            if (!self || !stillLoaded())
+                return;
+        }
+        gsbShowProgress(PROGRESS_CARD_INFO, m_zkaCard);
+        mfCardInfoPending = true;
+        msbSetControlState(2);
+        break;
+    case lanlink::ZKA_STANDBY:
+        cardStandBy();
+        break;
+    case lanlink::ZKA_DELETE:
+        gsbShowProgress(PROGRESS_CARD_ERASE, m_zkaCard);
+        msbSetControlState(2);
+        break;
+    case lanlink::ZKA_WRITE:
+        if (mfBusy)
+            m_cardWriteSeen = true;
+        gsbShowProgress(PROGRESS_CARD_WRITE, m_zkaCard);
+        msbSetControlState(2);
+        break;
+    case lanlink::ZKA_FORMAT:
+        gsbShowProgress(PROGRESS_CARD_FORMAT, m_zkaCard);
+        msbSetControlState(2);
+        break;
+    case lanlink::ZKA_ERROR:
+        cardError(errorCode);
+        break;
+    default:
+        break;
+    }
+}
+
+void frmCardLANTouroku::cardStandBy()
+{
+    QPointer<frmCardLANTouroku> self(this);
+    if (mfCardInfoPending) {
+        mfCardInfoPending = false;
+        if (!mfnfShowCardInfo()) {
+            if (self && stillLoaded())
+                onCardMode(lanlink::ZKA_CANTACTION, 0);
+            return;
+        }
+        if (m_mode == CARDLAN_CARD_READ && !m_zkaCard->TExist()) {
+            onCardMode(lanlink::ZKA_ERROR, lanlink::ZKA_ERR_NO_TDATA);
+            if (self && stillLoaded())
+                onCardMode(lanlink::ZKA_CANTACTION, 0);
+            return;
+        }
+    }
+    if (mfBusy && m_cardWriteSeen) {
+        mfBusy = false;
+        m_cardWriteSeen = false;
+        gsbCloseProgress();
+        if (m_mode == CARDLAN_CARD_WRITE) {
+            // This operation's own write has ended at stand-by: the write is complete.
+            m_zkaCard->setEnabled(false);
+            finishWrite(true);
+            return;
+        }
+        gfnvMsgWrite(7);
+        if (!self || !stillLoaded())
+            return;
+    }
+    gsbCloseProgress();
+    msbSetControlState(1);
+    if (m_mode == CARDLAN_CARD_WRITE && txtFileName->isEnabled())
+        gsbShowSelectAll(txtFileName);
+}
+
+bool frmCardLANTouroku::mfnfShowCardInfo()
+{
+    if (m_zkaCard->CardType() != QLatin1String("S")) {
+        gsbCloseProgress();
+        QPointer<frmCardLANTouroku> self(this);
+        gsbMsgCardError(lanlink::ZKA_ERR_MESSAGE_CARD);
+        if (!self)
+            return false;
+        for (QLabel *l : {lblCardFileName, lblCardFileNameProg}) {
+            l->setText(QStringLiteral("違う種類のカード"));
+            paintRed(l, true);
+        }
+        return false;
+    }
+    for (QLabel *l : {lblCardFileName, lblCardFileNameProg})
+        paintRed(l, false);
+    lblCardFileName->setText(m_zkaCard->CardName());
+    lblCardFileNameProg->setText(m_zkaCard->CardName());
+    lblCardFileNameForPC->setText(mfnvShortenText(m_zkaCard->PCFileName()));
+    lblCardUpdateTime->setText(m_zkaCard->TWriteTime());
+    lblCardUpdateTimeProg->setText(m_zkaCard->UpdateTime());
+    lblCardStartYear->setText(startYearText(m_zkaCard->StartYear()));
+    lblCardEndYear->setText(endYearText(m_zkaCard->StartYear()));
+    lblCardMainVer->setText(m_zkaCard->MainVer());
+    lblCardLineVer->setText(m_zkaCard->LineVer());
+    lblCardRPVer->setText(m_zkaCard->RPVer());
+    txtFileName->setText(gsIVRFileName);
+    return true;
+}
+
+void frmCardLANTouroku::cardError(int code)
+{
+    paintRed(lblCardFileName, true);
+    paintRed(lblCardFileNameProg, true);
+    if (code == 152)
+        return;
+    const QString text = cardErrorShort(code);
+    lblCardFileName->setText(text);
+    lblCardFileNameProg->setText(text);
+    lblCardUpdateTime->setText(kNoTime);
+    lblCardUpdateTimeProg->setText(kNoTime);
+    for (QLabel *l : {lblCardFileNameForPC, lblCardMainVer, lblCardLineVer, lblCardRPVer})
+        l->clear();
+    lblCardStartYear->setText(QStringLiteral("----年"));
+    lblCardEndYear->setText(QStringLiteral("----年"));
+    // A write that failed never reaches its completion at the next stand-by.
+    mfBusy = false;
+    m_cardWriteSeen = false;
+    gsbCloseProgress();
+    gsbMsgCardError(code);
+}
+
+} // namespace devices
+
+#include "devices/LanConnectionTest.h"
+#include "devices/frmConnectIVR.h"
+
+namespace devices {
+
+void registerTransferScreens()
+{
+    shell::ScreenRegistry::add(QStringLiteral("frmCardLANTouroku"), [] { return new frmCardLANTouroku; });
+    shell::setConnectDialog(&runConnectIVR);
+    installConnectionTest();
+}
+
+} // namespace devices

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "devices/CardLANRules.h"
+#include "shell/Screen.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace lanlink {
+class SocketControl;
+class ZKAControl;
+class frmSocketState;
+} // namespace lanlink
+
+namespace devices {
+
+// What the checks before a LAN write read of the device.
+struct LanWriteFacts {
+    int deviceYear = 0; // two digits
+    bool responseMode = false;
+    bool timerMode = false;
+    bool messageInfo = false;
+    std::array<bool, 257> recorded{}; // by channel 1-256
+    std::array<bool, 5> lineBoards{}; // by board 1-4
+};
+// The checks of the packed image against the device before a LAN write (the rules module
+// installs them); true when the write may go on. Without one the write goes on.
+using LanWriteCheck = std::function<bool(QWidget *owner, const QString &imagePath, const LanWriteFacts &facts)>;
+void setLanWriteCheck(LanWriteCheck check);
+
+// "登録データ管理": registration data and firmware to and from a card or a device.
+class frmCardLANTouroku final : public shell::Screen {
+    Q_OBJECT
+public:
+    frmCardLANTouroku();
+    ~frmCardLANTouroku() override;
+    frmCardLANTouroku(const frmCardLANTouroku &) = delete;
+    frmCardLANTouroku &operator=(const frmCardLANTouroku &) = delete;
+
+    void setConnectTarget(const shell::ConnectTarget &target) override;
+    void afterShow() override;
+    QList<QMenu *> screenMenus() const override;
+
+    QString IPAddress;
+    int Port = 0;
+    QString IVRNo;
+
+    int mode() const { return m_mode; }
+    lanlink::SocketControl *sckLAN() const { return m_sckLAN; }
+    lanlink::ZKAControl *zkaCard() const { return m_zkaCard; }
+    // The 50 ms device information refresh, public so tests drive it by hand.
+    void msbShowIVRInfo();
+
+private:
+    void buildUi();
+    void layoutForMode();
+    void msbSetControlState(int state);
+    void closingSteps();
+    bool stillLoaded() const;
+    void leaveTo(const QString &form);
+    QString backForm() const;
+    QString workFile(const QString &name) const;
+
+    void cmdActionClick();
+    void cmdBackClick();
+    void actionCardRead();
+    void actionCardWrite();
+    void actionLanWrite();
+    void actionProgram();
+    bool packImage(const QString &name);
+    bool finishRead();
+    void finishWrite(bool showBox);
+    void onNameEdited(const QString &text);
+
+    void onLinkStatus(int status, int answer, int errorCode);
+    void linkIdle();
+    void linkClosed();
+    void linkError(int errorCode);
+    void showRefusal();
+
+    void onCardMode(qint32 status, qint32 errorCode);
+    void cardStandBy();
+    bool mfnfShowCardInfo();
+    void cardError(int code);
+
+    int m_mode = 0;
+    bool mfBusy = false;
+    bool mfTransferDone = false;
+    bool mfDisconnecting = false;
+    bool mfCardInfoPending = false;
+    bool mfIVRNameShown = false;
+    QString msWriteName;
+    int m_lastAnswer = 0;
+    bool m_leaving = false;
+    bool m_nameFirstReady = true;
+    int m_controlState = 0;
+    bool m_cardWriteSeen = false; // this operation's own write has begun
+
+    lanlink::SocketControl *m_sckLAN = nullptr;
+    lanlink::ZKAControl *m_zkaCard = nullptr;
+    QPointer<lanlink::frmSocketState> m_packetWindow;
+    QTimer *tmrSockInfo = nullptr;
+
+    QLabel *lblPCFileName = nullptr;
+    QLabel *lblPCFileTitle = nullptr;
+    QLabel *lblEditFileName = nullptr;
+    QLineEdit *txtFileName = nullptr;
+    QFrame *fraReadCommon = nullptr;
+    QGroupBox *fraCardInfo = nullptr;
+    QLabel *lblCardFileNameForPC = nullptr;
+    QLabel *lblCardFileName = nullptr;
+    QLabel *lblCardUpdateTime = nullptr;
+    QLabel *lblCardStartYear = nullptr;
+    QLabel *lblCardEndYear = nullptr;
+    QGroupBox *fraCardInfoProg = nullptr;
+    QLabel *lblCardMainVer = nullptr;
+    QLabel *lblCardLineVer = nullptr;
+    QLabel *lblCardRPVer = nullptr;
+    QLabel *lblCardUpdateTimeProg = nullptr;
+    QLabel *lblCardFileNameProg = nullptr;
+    QGroupBox *fraIVRInfo = nullptr;
+    QLabel *lblIVRNo = nullptr;
+    QLabel *lblIVRName = nullptr;
+    QLabel *lblPCFileInfo = nullptr;
+    QLabel *lblIVRFileName = nullptr;
+    QLabel *lblIVRUpdateTime = nullptr;
+    QLabel *lblIVRStartYear = nullptr;
+    QLabel *lblIVREndYear = nullptr;
+    QLabel *lblIVRState = nullptr;
+    QGroupBox *fraIVRInfoProg = nullptr;
+    QLabel *lblIVRNoProg = nullptr;
+    QLabel *lblIVRNameProg = nullptr;
+    QLabel *lblLANMainVer = nullptr;
+    QLabel *lblLANLineVer = nullptr;
+    QLabel *lblLANRPVer = nullptr;
+    QGroupBox *fraFileType = nullptr;
+    std::array<QRadioButton *, 3> optFileType{};
+    QFrame *fraCommon = nullptr;
+    QFrame *fraIVRState = nullptr;
+    QLabel *lblIVRStateProg = nullptr;
+    QPushButton *cmdAction = nullptr;
+    QPushButton *cmdBack = nullptr;
+    QPushButton *cmdHelp = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *picZKA = nullptr;
+    QMenu *menuHelp = nullptr;
+};
+
+// The transfer screen, the connect dialog and the device list's connection test.
+void registerTransferScreens();
+
+} // namespace devices

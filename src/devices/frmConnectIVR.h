@@ -1,0 +1,41 @@
+#pragma once
+
+#include "shell/ShellServices.h"
+
+#include <QDialog>
+
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace devices {
+
+// "接続先の選択": which device of the device list a LAN screen talks to.
+class frmConnectIVR final : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmConnectIVR(QWidget *owner = nullptr);
+
+    QString NextForm;
+    bool OKButton = false;
+    // Fills the choice and shows the dialog modally; a message instead when no device uses the LAN.
+    void AddConnectList();
+    // The device chosen with OK.
+    std::optional<shell::ConnectTarget> chosen() const { return m_chosen; }
+
+private:
+    void cmdOKClick();
+
+    QLabel *lblConnectIVR = nullptr;
+    QComboBox *cmbIVRList = nullptr;
+    QPushButton *cmdOK = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    std::optional<shell::ConnectTarget> m_chosen;
+};
+
+// The connect dialog as the shell's connect-and-switch routine runs it.
+std::optional<shell::ConnectTarget> runConnectIVR(QWidget *owner, const QString &nextScreen);
+
+} // namespace devices

@@ -1,0 +1,752 @@
+#include "support/SRecord.h"
+#include "devices/frmCardLANTouroku.h"
+
+#include "common/Globals.h"
+#include "common/ProgressSource.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlIni.h"
+#include "common/mdlPath.h"
+#include "devices/IVRListClass.h"
+#include "devices/LanConnectionTest.h"
+#include "devices/frmConnectIVR.h"
+#include "link/CardSimFixture.h"
+#include "link/LanFrame.h"
+#include "link/LinkSocket.h"
+#include "link/SocketControl.h"
+#include "link/ZKAControl.h"
+#include "platform/Clock.h"
+#include "registration/TourokuClass.h"
+#include "registration/TransListClass.h"
+#include "shell/ShellFixture.h"
+#include "support/CloseDialogHelper.h"
+
+#include "DeviceSim.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+using devices::frmCardLANTouroku;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 0, 0));
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+using testsupport::program;
+using testsupport::s2;
+
+// The destinations of the working data, as (name, number) pairs in list order.
+QStringList destinations()
+{
+    registration::TransListClass list;
+    QStringList out;
+    for (int n = 1; n <= registration::TRANSLIST_MAX; ++n) {
+        const auto item = list.TransGet(quint8(n));
+        if (item.ok() && !item.value().isEmpty())
+            out << QString::number(n) + QLatin1Char(':') + item.value().Name + QLatin1Char('/') + item.value().Tel;
+    }
+    return out;
+}
+
+// A program folder with the frame, the simulated device on the loopback address, a connect
+// dialog that picks it, and a progress window that only records. The link is ticked by hand
+// with a tick clock moving 200 ms a tick.
+struct Rig {
+    Rig()
+    {
+        platform::setTickClock([this] { return clock; });
+        platform::setClock([] { return kNow; });
+        devices::registerIVRListScreen();
+        devices::registerTransferScreens();
+        shell::setConnectDialog([this](QWidget *, const QString &) {
+            return std::optional<shell::ConnectTarget>(shell::ConnectTarget{QStringLiteral("127.0.0.1"), int(port ? port : sim.port()), ivrNo});
+        });
+        common::setProgressWindowHandler({[this](int m, auto *, auto *, auto *, int) {
+                                              progress << m;
+                                              progressOpen = true;
+                                          },
+                                          [this] {
+                                              progress << 0;
+                                              progressOpen = false;
+                                          },
+                                          [this] { return progressOpen; }});
+        sim.listen();
+    }
+    ~Rig()
+    {
+        // Screens first: they may still read the device list while they unload.
+        f.frame.reset();
+        ShellFixture::flush();
+        gclsIVRList.reset();
+        gfServiceMode = false;
+        common::setPickerHandler({});
+        common::setProgressWindowHandler({});
+        platform::setTickClock(nullptr);
+        platform::setClock(nullptr);
+        devices::setLanWriteCheck({});
+    }
+    frmCardLANTouroku *screen() const { return qobject_cast<frmCardLANTouroku *>(f.frame->currentScreen()); }
+    template <typename T>
+    T *find(const char *name) const { return f.find<T>(name); }
+
+    // Ticks the link of the current transfer screen until done; false when it never came.
+    bool pump(const std::function<bool()> &done, int maxTicks = 400)
+    {
+        QElapsedTimer guard;
+        guard.start();
+        for (int i = 0; i < maxTicks && guard.elapsed() < 30000; ++i) {
+            QCoreApplication::processEvents();
+            ShellFixture::flush();
+            if (done())
+                return true;
+            frmCardLANTouroku *s = screen();
+            if (!s)
+                continue;
+            QPointer<lanlink::SocketControl> ctl = s->sckLAN();
+            QElapsedTimer t;
+            t.start();
+            while (ctl && ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected
+                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < 50)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            clock += lanlink::kTickIntervalMs;
+            if (ctl)
+                ctl->tick();
+            QCoreApplication::processEvents();
+            if (screen() == s)
+                s->msbShowIVRInfo();
+        }
+        return done();
+    }
+    bool ready() { return pump([this] { return screen() && find<QPushButton>("cmdAction")->isEnabled(); }); }
+    bool at(const QString &form)
+    {
+        return pump([this, form] { return f.current() == form; });
+    }
+    // New working data and the edit menu.
+    void editMenu()
+    {
+        f.showTop();
+        QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
+        QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    }
+    void openLan(int mode)
+    {
+        const QString from = mode == 4 ? QStringLiteral("frmEditMenu") : QStringLiteral("frmMain");
+        if (f.current() != from)
+            f.frame->changeForm(from, nullptr);
+        shell::gfnfConnectAndChange(f.frame->currentScreen(), QStringLiteral("frmCardLANTouroku"), mode);
+    }
+    QStringList texts() const { return f.boxes.texts(); }
+
+    ShellFixture f;
+    devicesim::DeviceSim sim;
+    qint64 clock = 0;
+    QString ivrNo = QStringLiteral("001");
+    quint16 port = 0;
+    QList<int> progress;
+    bool progressOpen = false;
+};
+
+// RUD_GRAB=1 saves the frame for a look.
+void grab(const Rig &r, const char *name)
+{
+    if (qEnvironmentVariableIsSet("RUD_GRAB"))
+        r.f.frame->grab().save(QStringLiteral("/tmp/cardlan-%1.png").arg(QLatin1String(name)));
+}
+
+// The image the working data packs into, as a write would pack it now.
+QByteArray packed(const QString &name)
+{
+    const QString path = platform::appFile(QStringLiteral("expected.dat"));
+    TourokuClass t;
+    if (!t.DB2FILE(path, name, gsPCFileName, gsLastUpdateTime).ok())
+        return {};
+    return readAll(path);
+}
+
+} // namespace
+
+class tst_frmCardLANTouroku : public QObject {
+    Q_OBJECT
+private slots:
+    void lanWriteSendsThePackedImage();
+    void lanReadRebuildsTheWorkingData();
+    void lanReadOfACorruptImageLeavesNothing();
+    void lanErrorsLeaveWithTheirMessages_data();
+    void lanErrorsLeaveWithTheirMessages();
+    void refusalIsShownAndTheScreenStaysReady();
+    void backWhileConnected();
+    void firmwareByLan_data();
+    void firmwareByLan();
+    void firmwareMenuOnlyInServiceMode();
+    void cardWriteThenRead();
+    void cardPulledWhileOverwriteQuestionIsOpen();
+    void messageCardWhereSCardIsNeeded();
+    void firmwareByCard();
+    void connectDialogChoosesAndRemembers();
+    void connectionTest_data();
+    void connectionTest();
+    void newUserWritesAndReadsBack();
+};
+
+void tst_frmCardLANTouroku::lanWriteSendsThePackedImage()
+{
+    Rig r;
+    r.editMenu();
+    gfDataChanged = true;
+    r.openLan(4);
+    QVERIFY(r.screen());
+    QCOMPARE(r.screen()->mode(), 4);
+    QVERIFY(r.ready());
+    QCOMPARE(r.find<QLabel>("lblIVRStateProg")->text(), QStringLiteral("書き込みできます"));
+    QCOMPARE(r.find<QLabel>("lblIVRFileName")->text(), QStringLiteral("SIMULATOR"));
+    auto *name = r.find<QLineEdit>("txtFileName");
+    QVERIFY(name->isEnabled());
+    name->clear();
+    QTest::keyClicks(name, QStringLiteral("a:b*cde"));
+    QCOMPARE(name->text(), QStringLiteral("abcde"));
+    const QByteArray expected = packed(QStringLiteral("abcde"));
+    QVERIFY(!expected.isEmpty());
+    r.f.boxes.answer(6); // overwrite the device's data
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QCOMPARE(r.sim.image, expected);
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("上書きしますか？"), QStringLiteral("登録データの書き込みが完了しました。")}));
+    QVERIFY(!gfDataChanged);
+    QCOMPARE(gsIVRFileName, QStringLiteral("abcde"));
+    QVERIFY(r.progress.contains(PROGRESS_LAN_SEND_REGISTRATION));
+    QVERIFY(!QFile::exists(platform::appFile(QStringLiteral("Work/Touroku.dat"))));
+}
+
+void tst_frmCardLANTouroku::lanReadRebuildsTheWorkingData()
+{
+    Rig r;
+    // The device holds data with a destination; the PC's data has none.
+    QVERIFY(gfnfCreateWorkDB());
+    {
+        registration::TransListClass list;
+        QVERIFY(registration::isListNumber(list.TransSet({QStringLiteral("本社"), QStringLiteral("0312345678"), 0}, 1)));
+    }
+    const QStringList want = destinations();
+    QCOMPARE(want.size(), 1);
+    r.sim.image = packed(QStringLiteral("DEVICE"));
+    QVERIFY(gfnfCreateWorkDB());
+    QVERIFY(destinations().isEmpty());
+    r.f.showTop();
+    QTest::mouseClick(r.f.find<QToolButton>("cmdEditIVR"), Qt::LeftButton);
+    QCOMPARE(r.screen()->mode(), 3);
+    QVERIFY(r.ready());
+    QCOMPARE(r.find<QLabel>("lblIVRStateProg")->text(), QStringLiteral("読み込みできます"));
+    QVERIFY(!r.find<QLineEdit>("txtFileName")->isVisible());
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
+    QCOMPARE(destinations(), want);
+    QCOMPARE(gsIVRFileName, QStringLiteral("DEVICE"));
+}
+
+void tst_frmCardLANTouroku::lanReadOfACorruptImageLeavesNothing()
+{
+    Rig r;
+    QVERIFY(gfnfCreateWorkDB());
+    QByteArray image = packed(QStringLiteral("DEVICE"));
+    image[0x043A] = char(7); // a use flag that is neither 0 nor 1, under correct block sums
+    devicesim::fixBlockSums(image);
+    r.sim.image = image;
+    QFile::remove(platform::appFile(QStringLiteral("Work.dat")));
+    r.openLan(3);
+    QVERIFY(r.ready());
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmMain")));
+    QCOMPARE(r.texts().size(), 1);
+    QVERIFY(!r.f.workExists());
+    QVERIFY(!QFile::exists(platform::appFile(QStringLiteral("Work/Touroku.dat"))));
+}
+
+void tst_frmCardLANTouroku::lanErrorsLeaveWithTheirMessages_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("18 silent") << 3 << "silent" << "接続できません。" << "frmMain";
+    QTest::newRow("21 other device") << 4 << "ivrno" << "" << "frmEditMenu";
+    QTest::newRow("22 busy") << 3 << "busy" << "現在接続できません。しばらくしてから再接続して下さい。" << "frmMain";
+    QTest::newRow("10049") << 5 << "10049" << "無効なIPアドレスです。" << "frmMain";
+    QTest::newRow("10061 refused") << 4 << "refused" << "接続が拒否されました。" << "frmEditMenu";
+    QTest::newRow("close request") << 3 << "close" << "現在接続できません。しばらくしてから再接続して下さい。" << "frmMain";
+}
+
+void tst_frmCardLANTouroku::lanErrorsLeaveWithTheirMessages()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, how);
+    QFETCH(QString, box);
+    QFETCH(QString, back);
+    Rig r;
+    gfServiceMode = true;
+    if (mode == 4)
+        r.editMenu();
+    if (how == QLatin1String("silent"))
+        r.sim.addRule({lanlink::CMD_CONNECT, 0, devicesim::Fault::Silent, 0, 3, -1});
+    else if (how == QLatin1String("busy"))
+        r.sim.addRule({lanlink::CMD_CONNECT, 0, devicesim::Fault::Refuse, 0xF2, 3, 1});
+    else if (how == QLatin1String("ivrno"))
+        r.ivrNo = QStringLiteral("124");
+    else if (how == QLatin1String("close"))
+        r.sim.info.closeFlag = true;
+    else if (how == QLatin1String("refused")) {
+        r.port = r.sim.port();
+        r.sim.close();
+    }
+    r.openLan(mode);
+    QVERIFY(r.screen());
+    if (how == QLatin1String("10049")) {
+        // An address the system cannot use: the link reports the socket error and closes.
+        emit r.screen()->sckLAN()->OnStatusChanged(lanlink::STATUS_ERROR, 0, 10049);
+        emit r.screen()->sckLAN()->OnStatusChanged(lanlink::STATUS_NONE, 0, 0);
+    }
+    QVERIFY(r.at(back));
+    if (how == QLatin1String("ivrno"))
+        box = QStringLiteral("装置番号が");
+    QVERIFY2(!r.texts().isEmpty() && r.texts().constFirst().startsWith(box), qPrintable(r.texts().join('|')));
+    if (how == QLatin1String("ivrno")) {
+        QVERIFY(r.texts().constFirst().contains(QStringLiteral("124")));
+        QVERIFY(r.texts().constFirst().contains(QStringLiteral("001")));
+    }
+    QCOMPARE(r.texts().size(), 1);
+    gfServiceMode = false;
+}
+
+void tst_frmCardLANTouroku::refusalIsShownAndTheScreenStaysReady()
+{
+    Rig r;
+    r.editMenu();
+    r.openLan(4);
+    QVERIFY(r.ready());
+    auto *name = r.find<QLineEdit>("txtFileName");
+    name->setText(QStringLiteral("MINE"));
+    r.sim.addRule({lanlink::CMD_TDATA_BLOCK, 1, devicesim::Fault::Refuse, 0xF2, 3, 1});
+    r.f.boxes.answer(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.pump([&] { return r.texts().size() >= 2; }));
+    QCOMPARE(r.texts().at(1), QStringLiteral("装置が操作中です。"));
+    QVERIFY(r.ready());
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+    QCOMPARE(name->text(), QStringLiteral("MINE"));
+    QVERIFY(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+}
+
+void tst_frmCardLANTouroku::backWhileConnected()
+{
+    Rig r;
+    r.editMenu();
+    r.openLan(4);
+    QVERIFY(r.ready());
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+    r.screen()->msbShowIVRInfo();
+    QCOMPARE(r.find<QLabel>("lblIVRStateProg")->text(), QStringLiteral("切断します"));
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QVERIFY(r.texts().isEmpty());
+}
+
+void tst_frmCardLANTouroku::firmwareByLan_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<quint32>("first");
+    QTest::addColumn<QByteArray>("ident");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("main 192") << 0 << quint32(0xF90000) << QByteArray("ZEZ9286-MAIN") << 12;
+    QTest::newRow("line 193") << 1 << quint32(0x0E8000) << QByteArray("ZEZ9286-LINE") << 5;
+    QTest::newRow("rp 194") << 2 << quint32(0xFB0000) << QByteArray("ZEZ9286-RP") << 8;
+}
+
+void tst_frmCardLANTouroku::firmwareByLan()
+{
+    QFETCH(int, kind);
+    QFETCH(quint32, first);
+    QFETCH(QByteArray, ident);
+    QFETCH(int, blocks);
+    Rig r;
+    const QString hex = platform::appFile(QStringLiteral("prog.hex"));
+    {
+        QFile f(hex);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(program(first, ident, QByteArray("\x01\x01\x00", 3)));
+    }
+    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    r.sim.info.alarm = 1u << 4; // an alarm does not stop an upgrade
+    r.openLan(5);
+    QVERIFY(r.ready());
+    QVERIFY(r.find<QWidget>("fraIVRInfoProg")->isVisible());
+    QCOMPARE(r.find<QLabel>("lblLANMainVer")->text(), QStringLiteral("100"));
+    grab(r, "lan-program");
+    r.find<QRadioButton>(qPrintable(QStringLiteral("optFileType_%1").arg(kind)))->setChecked(true);
+    r.f.boxes.answer(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QCOMPARE(r.texts().value(0), QStringList({"Main", "Line", "R/P"}).at(kind) + QStringLiteral("プログラムを更新しますか？\r\n100 → 110"));
+    int maxProgress = 0;
+    QVERIFY(r.pump([&] {
+        if (auto *s = r.screen())
+            maxProgress = std::max<int>(maxProgress, s->sckLAN()->ProgressTotal());
+        return r.f.current() == QLatin1String("frmMain");
+    }));
+    QCOMPARE(maxProgress, blocks);
+    const QByteArray sent = kind == 0 ? r.sim.mainProgram : kind == 1 ? r.sim.lineProgram : r.sim.rpProgram;
+    QCOMPARE(sent.size(), blocks * 16384);
+    QCOMPARE(r.texts().size(), 1);
+    common::setPickerHandler({});
+}
+
+void tst_frmCardLANTouroku::firmwareMenuOnlyInServiceMode()
+{
+    Rig r;
+    gfServiceMode = false;
+    r.f.showTop();
+    auto *menu = r.f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuVerUp"));
+    QVERIFY(menu);
+    QVERIFY(!menu->menuAction()->isVisible() || !menu->menuAction()->isEnabled());
+}
+
+void tst_frmCardLANTouroku::cardWriteThenRead()
+{
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('S');
+    r.editMenu();
+    gfDataChanged = true;
+    r.f.boxes.answer(1); // the consistency check's stand-in
+    QTest::mouseClick(r.f.find<QToolButton>("cmdFileTouroku"), Qt::LeftButton);
+    QVERIFY(r.screen());
+    QCOMPARE(r.screen()->mode(), 1);
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
+    QCOMPARE(r.find<QLabel>("lblCardStartYear")->text(), QStringLiteral("----年"));
+    grab(r, "card-write");
+    auto *name = r.find<QLineEdit>("txtFileName");
+    name->setText(QStringLiteral("CARD1"));
+    const QByteArray expected = packed(QStringLiteral("CARD1"));
+    r.f.boxes.clear();
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
+        if (r.screen())
+            r.screen()->zkaCard()->tmrStatusWatch_Timer();
+        ShellFixture::flush();
+    }
+    card.transport.onPump = nullptr;
+    QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+    QCOMPARE(r.texts(), QStringList{QStringLiteral("登録データの書き込みが完了しました。")});
+    QVERIFY(!gfDataChanged);
+
+    // Read it back from the top screen.
+    QVERIFY(gfnfCreateWorkDB());
+    r.f.showTop();
+    r.f.boxes.clear();
+    QTest::mouseClick(r.f.find<QToolButton>("cmdFileTouroku"), Qt::LeftButton);
+    QCOMPARE(r.screen()->mode(), 0);
+    zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    QCOMPARE(r.find<QLabel>("lblCardFileName")->text(), QStringLiteral("CARD1"));
+    QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    card.transport.onPump = nullptr;
+    ShellFixture::flush();
+    QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+    QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
+    QCOMPARE(gsIVRFileName, QStringLiteral("CARD1"));
+    QCOMPARE(packed(QStringLiteral("CARD1")), expected);
+}
+
+void tst_frmCardLANTouroku::cardPulledWhileOverwriteQuestionIsOpen()
+{
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('S');
+    r.editMenu();
+    glCardLANMode = 1;
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    // Put data on the card first so the overwrite question comes.
+    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("FIRST"));
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
+        if (r.screen())
+            r.screen()->zkaCard()->tmrStatusWatch_Timer();
+        ShellFixture::flush();
+    }
+    QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
+    zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    QVERIFY(zka->TExist());
+    r.f.boxes.clear();
+    // While the question is open the card is pulled and the watch sees it.
+    platform::msgbox::Handler previous = platform::msgbox::handler();
+    platform::msgbox::setHandler([&](const platform::msgbox::Request &q) {
+        card.remove();
+        for (int i = 0; i < 3; ++i)
+            zka->tmrStatusWatch_Timer();
+        previous(q);
+        return 6;
+    });
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    platform::msgbox::setHandler(previous);
+    card.transport.onPump = nullptr;
+    ShellFixture::flush();
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+    QVERIFY(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+    QVERIFY(!r.find<QPushButton>("cmdAction")->isEnabled());
+}
+
+void tst_frmCardLANTouroku::messageCardWhereSCardIsNeeded()
+{
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('M');
+    r.f.showTop();
+    QTest::mouseClick(r.f.find<QToolButton>("cmdFileTouroku"), Qt::LeftButton);
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    QCOMPARE(r.find<QLabel>("lblCardFileName")->text(), QStringLiteral("違う種類のカード"));
+    QVERIFY(!r.find<QPushButton>("cmdAction")->isEnabled());
+    QCOMPARE(r.texts().size(), 1);
+    QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    ShellFixture::flush();
+    QCOMPARE(r.f.current(), QStringLiteral("frmMain"));
+}
+
+void tst_frmCardLANTouroku::firmwareByCard()
+{
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('S');
+    const QString hex = platform::appFile(QStringLiteral("main.hex"));
+    {
+        QFile f(hex);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
+    }
+    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    glCardLANMode = 2;
+    r.f.showTop();
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("---"));
+    r.f.boxes.answer(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 6; ++i)
+        zka->tmrStatusWatch_Timer();
+    card.transport.onPump = nullptr;
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("Mainプログラムを書き込みますか？\r\nMainプログラムバージョン：110"),
+                                     QStringLiteral("プログラムデータの書き込みが完了しました。")}));
+    QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("110"));
+    grab(r, "card-program");
+    QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
+    common::setPickerHandler({});
+}
+
+void tst_frmCardLANTouroku::connectDialogChoosesAndRemembers()
+{
+    Rig r;
+    testsupport::MsgBoxResponder &boxes = r.f.boxes;
+    gclsIVRList = std::make_unique<IVRListClass>();
+    gclsIVRList->AddIVRInfo({0, "001", "一号", 1, "192.168.1.10", 60060, 0});
+    gclsIVRList->AddIVRInfo({0, "002", "", 1, "192.168.1.11", 60061, 0});
+    gclsIVRList->AddIVRInfo({0, "003", "三号", 0, "192.168.1.12", 60062, 0});
+    gfnfWriteIni(kSettingFile, QStringLiteral("DefaultConnect"), QStringLiteral("Index"), QStringLiteral("2"));
+    QStringList offered;
+    testsupport::CloseDialogHelper ok(QStringLiteral("cmdOK"), [&](QWidget *d) {
+        auto *combo = d->findChild<QComboBox *>(QStringLiteral("cmbIVRList"));
+        for (int i = 0; i < combo->count(); ++i)
+            offered << combo->itemText(i);
+        QCOMPARE(combo->currentText(), QStringLiteral("192.168.1.11"));
+        if (qEnvironmentVariableIsSet("RUD_GRAB"))
+            d->grab().save(QStringLiteral("/tmp/cardlan-connect.png"));
+    });
+    const auto target = devices::runConnectIVR(nullptr, QStringLiteral("frmCardLANTouroku"));
+    QVERIFY(ok.clicked());
+    QCOMPARE(offered, (QStringList{"一号", "192.168.1.11"}));
+    QVERIFY(target);
+    QCOMPARE(target->ipAddress, QStringLiteral("192.168.1.11"));
+    QCOMPARE(target->port, 60061);
+    QCOMPARE(target->ivrNo, QStringLiteral("002"));
+    QCOMPARE(gfnsReadIni(kSettingFile, QStringLiteral("DefaultConnect"), QStringLiteral("Index"), QString()), QStringLiteral("2"));
+
+    // No LAN device: the message, and nothing opens.
+    QVERIFY(gclsIVRList->DeleteIVRInfo(1));
+    QVERIFY(gclsIVRList->DeleteIVRInfo(2));
+    QVERIFY(!devices::runConnectIVR(nullptr, QStringLiteral("frmCardLANTouroku")));
+    QVERIFY(boxes.texts().value(0).startsWith(QStringLiteral("接続先の登録がありません。")));
+    gclsIVRList.reset();
+}
+
+void tst_frmCardLANTouroku::connectionTest_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("reachable") << "ok" << "接続に成功しました。";
+    QTest::newRow("other number") << "ivrno" << "装置番号が違います。入力内容：001　接続先：002";
+    QTest::newRow("refused") << "refused" << "接続が拒否されました。";
+    QTest::newRow("busy") << "busy" << "装置が使用中のため接続できません。";
+    QTest::newRow("silent") << "silent" << "接続できません。";
+}
+
+void tst_frmCardLANTouroku::connectionTest()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, line);
+    Rig r;
+    gfServiceMode = true;
+    quint16 port = r.sim.port();
+    if (how == QLatin1String("ivrno"))
+        r.sim.info.ivrNo = "002";
+    else if (how == QLatin1String("busy"))
+        r.sim.addRule({lanlink::CMD_CONNECT, 0, devicesim::Fault::Refuse, 0xF2, 3, 1});
+    else if (how == QLatin1String("silent"))
+        r.sim.addRule({lanlink::CMD_CONNECT, 0, devicesim::Fault::Silent, 0, 3, -1});
+    else if (how == QLatin1String("refused"))
+        r.sim.close();
+    gclsIVRList = std::make_unique<IVRListClass>();
+    gclsIVRList->AddIVRInfo({0, "001", "SIM", 1, "127.0.0.1", port, 0});
+    r.f.frame->changeForm(QStringLiteral("frmIVRList"), nullptr);
+    QWidget *w = r.f.frame->currentScreen();
+    auto *button = w->findChild<QPushButton *>(QStringLiteral("cmdConnectionTest"));
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *test = w->findChild<devices::LanConnectionTest *>();
+    QVERIFY(test);
+    QVERIFY(!w->findChild<QPushButton *>(QStringLiteral("cmdClose"))->isEnabled());
+    auto *log = w->findChild<QPlainTextEdit *>(QStringLiteral("txtResultLog"));
+    QElapsedTimer guard;
+    guard.start();
+    for (int i = 0; i < 400 && guard.elapsed() < 30000 && !(button->isEnabled() && log->toPlainText().contains('\n')); ++i) {
+        auto *ctl = test->sckLAN();
+        QElapsedTimer t;
+        t.start();
+        while (ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected && ctl->socket()->bytesAvailable() == 0
+               && t.elapsed() < 50)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        r.clock += lanlink::kTickIntervalMs;
+        ctl->tick();
+        QCoreApplication::processEvents();
+    }
+    const QStringList lines = log->toPlainText().split('\n');
+    QCOMPARE(lines.value(0), QStringLiteral("\"127.0.0.1\"に接続しています..."));
+    QCOMPARE(lines.value(1), line);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(button->isEnabled());
+    QVERIFY(w->findChild<QPushButton *>(QStringLiteral("cmdClose"))->isEnabled());
+    QVERIFY(r.texts().isEmpty());
+    r.f.frame->changeForm(QStringLiteral("frmMain"), nullptr);
+    ShellFixture::flush();
+    gclsIVRList.reset();
+    gfServiceMode = false;
+}
+
+// Tried as a new user would: register the simulated device in the device list, make new data with
+// a destination, write it to the device, start again, read it back and find the destination.
+void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
+{
+    Rig r;
+    shell::setConnectDialog(&devices::runConnectIVR);
+    gclsIVRList = std::make_unique<IVRListClass>();
+    devices::registerIVRListScreen();
+    gfServiceMode = true;
+    r.f.showTop();
+    r.f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuSetting_IVRList"))->trigger();
+    QWidget *w = r.f.frame->currentScreen();
+    auto type = [&](const char *name, const QString &text) {
+        auto *box = w->findChild<QLineEdit *>(QLatin1String(name));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        box->insert(text);
+    };
+    type("txtIVRNo", QStringLiteral("001"));
+    type("txtIVRName", QStringLiteral("シミュレータ"));
+    auto *lan = w->findChild<QCheckBox *>(QStringLiteral("chkLANUse"));
+    if (!lan->isChecked())
+        QTest::mouseClick(lan, Qt::LeftButton, {}, QPoint(5, lan->height() / 2));
+    for (int i = 0; i < 4; ++i)
+        type(qPrintable(QStringLiteral("txtIP%1").arg(i)), QStringList{"127", "0", "0", "1"}.at(i));
+    type("txtPort", QString::number(r.sim.port()));
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdSet")), Qt::LeftButton);
+    QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdClose")), Qt::LeftButton);
+    ShellFixture::flush();
+    QCOMPARE(r.f.current(), QStringLiteral("frmMain"));
+
+    // New data with one destination.
+    QTest::mouseClick(r.f.find<QToolButton>("cmdNew"), Qt::LeftButton);
+    {
+        registration::TransListClass list;
+        QVERIFY(registration::isListNumber(list.TransSet({QStringLiteral("営業部"), QStringLiteral("0355551234"), 0}, 1)));
+    }
+    r.f.boxes.answer(1); // the consistency check's stand-in
+    testsupport::CloseDialogHelper pick(QStringLiteral("cmdOK"));
+    QTest::mouseClick(r.f.find<QToolButton>("cmdSaveIVR"), Qt::LeftButton);
+    QVERIFY(pick.clicked());
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+    QVERIFY(r.ready());
+    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("NEWUSER"));
+    grab(r, "lan-write");
+    r.f.boxes.answer(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QVERIFY(r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+
+    // Start again: fresh data, then read the device.
+    r.f.showTop();
+    QVERIFY(gfnfCreateWorkDB());
+    QVERIFY(destinations().isEmpty());
+    testsupport::CloseDialogHelper pick2(QStringLiteral("cmdOK"));
+    QTest::mouseClick(r.f.find<QToolButton>("cmdEditIVR"), Qt::LeftButton);
+    QVERIFY(pick2.clicked());
+    QVERIFY(r.ready());
+    QCOMPARE(r.find<QLabel>("lblIVRName")->text(), QStringLiteral("シミュレータ"));
+    grab(r, "lan-read");
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QCOMPARE(destinations(), QStringList{QStringLiteral("1:営業部/0355551234")});
+    gclsIVRList.reset();
+    gfServiceMode = false;
+}
+
+QTEST_MAIN(tst_frmCardLANTouroku)
+#include "tst_frmCardLANTouroku.moc"
