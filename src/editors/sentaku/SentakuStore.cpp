@@ -102,7 +102,7 @@ Plan planOf(const SentakuPanel &p)
 } // namespace
 
 SentakuStore::SentakuStore(platform::Database &db, Ask ask)
-    : m_db(db), m_ask(std::move(ask)), m_list(std::make_unique<registration::TransListClass>(db))
+    : StoreStatements(db, lcSentakuStore, "selection storage"), m_ask(std::move(ask)), m_list(std::make_unique<registration::TransListClass>(db))
 {
 }
 
@@ -110,57 +110,11 @@ SentakuStore::~SentakuStore() = default;
 
 // --- statements -----------------------------------------------------------------------------
 
-void SentakuStore::fail(const QString &text)
-{
-    if (m_ok) {
-        m_ok = false;
-        m_error = text;
-        qCWarning(lcSentakuStore) << "selection storage failed:" << text;
-    }
-}
-
-bool SentakuStore::exec(const QString &sql, const QVariantList &params)
-{
-    if (m_ok && !m_db.execute(sql, params))
-        fail(m_db.lastError());
-    return m_ok;
-}
-
-QVector<QVariantList> SentakuStore::rows(const QString &sql, const QVariantList &params)
-{
-    if (!m_ok)
-        return {};
-    bool ok = false;
-    auto r = m_db.query(sql, params, &ok);
-    if (!ok) {
-        fail(m_db.lastError());
-        return {};
-    }
-    return r;
-}
-
 bool SentakuStore::begin()
 {
     m_ok = true;
     m_error.clear();
     return true;
-}
-
-bool SentakuStore::runWrites(const std::function<void()> &writes)
-{
-    if (!m_ok)
-        return false;
-    if (!m_db.beginTransaction()) {
-        fail(m_db.lastError());
-        return false;
-    }
-    writes();
-    if (m_ok && m_db.commit())
-        return true;
-    if (m_ok)
-        fail(m_db.lastError());
-    m_db.rollback();
-    return false;
 }
 
 int SentakuStore::ask(const QString &text, int style, const QString &caption)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/StoreStatements.h"
+
 #include "common/mdlReaders.h"
 #include "platform/MsgBox.h"
 
@@ -89,7 +91,7 @@ enum class PatternStatus { Empty, Ok, Fault };
 
 using Ask = std::function<int(const platform::msgbox::Request &)>;
 
-class SentakuStore final {
+class SentakuStore final : private editors::StoreStatements {
 public:
     // db: the working database the editor holds open. Every box goes through ask; without one,
     // through the program's message boxes.
@@ -127,11 +129,7 @@ public:
     QString lastError() const { return m_error; }
 
 private:
-    bool exec(const QString &sql, const QVariantList &params = {});
-    QVector<QVariantList> rows(const QString &sql, const QVariantList &params = {});
-    void fail(const QString &text);
     bool begin();
-    bool runWrites(const std::function<void()> &writes);
     int ask(const QString &text, int style, const QString &caption = QString());
     StoreResult refuse(int code, int dest);
     StoreResult finish(StoreResult r, bool changed);
@@ -150,11 +148,8 @@ private:
     int dialInDigits();
     int tensouValue(int item);
 
-    platform::Database &m_db;
     Ask m_ask;
     std::unique_ptr<registration::TransListClass> m_list;
-    bool m_ok = true;
-    QString m_error;
 };
 
 } // namespace editors::sentaku

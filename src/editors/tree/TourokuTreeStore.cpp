@@ -101,42 +101,13 @@ struct TourokuTreeStore::DestPlan {
 };
 
 TourokuTreeStore::TourokuTreeStore(platform::Database &db, TreeAsk ask)
-    : m_db(db), m_ask(std::move(ask)), m_list(std::make_unique<registration::TransListClass>(db))
+    : StoreStatements(db, lcTreeStore, "tree storage"), m_ask(std::move(ask)), m_list(std::make_unique<registration::TransListClass>(db))
 {
 }
 
 TourokuTreeStore::~TourokuTreeStore() = default;
 
 // --- statements ---------------------------------------------------------------------------
-
-void TourokuTreeStore::fail(const QString &text)
-{
-    if (m_ok) {
-        m_ok = false;
-        m_error = text;
-        qCWarning(lcTreeStore) << "tree storage failed:" << text;
-    }
-}
-
-bool TourokuTreeStore::exec(const QString &sql, const QVariantList &params)
-{
-    if (m_ok && !m_db.execute(sql, params))
-        fail(m_db.lastError());
-    return m_ok;
-}
-
-QVector<QVariantList> TourokuTreeStore::rows(const QString &sql, const QVariantList &params)
-{
-    if (!m_ok)
-        return {};
-    bool ok = false;
-    auto r = m_db.query(sql, params, &ok);
-    if (!ok) {
-        fail(m_db.lastError());
-        return {};
-    }
-    return r;
-}
 
 bool TourokuTreeStore::beginOp(const TreePosition &pos)
 {
@@ -147,23 +118,6 @@ bool TourokuTreeStore::beginOp(const TreePosition &pos)
     if (pos.miTreeNo < 1 || pos.miTreeNo > TREE_COUNT || !inKeys(pos.miGroupNo) || !inKeys(pos.miPatternNo) || !inKeys(pos.miStepNo))
         fail(QStringLiteral("editor position out of range: %1 %2 %3 %4").arg(pos.miTreeNo).arg(pos.miGroupNo).arg(pos.miPatternNo).arg(pos.miStepNo));
     return m_ok;
-}
-
-bool TourokuTreeStore::runWrites(const std::function<void()> &writes)
-{
-    if (!m_ok)
-        return false;
-    if (!m_db.beginTransaction()) {
-        fail(m_db.lastError());
-        return false;
-    }
-    writes();
-    if (m_ok && m_db.commit())
-        return true;
-    if (m_ok)
-        fail(m_db.lastError());
-    m_db.rollback();
-    return false;
 }
 
 TreeResult TourokuTreeStore::done(TreeResult r)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/StoreStatements.h"
+
 #include "platform/MsgBox.h"
 
 #include <QString>
@@ -108,7 +110,7 @@ struct TreeResult {
 // Answers a message box; returns the button (platform::msgbox::IdYes ...).
 using TreeAsk = std::function<int(const platform::msgbox::Request &)>;
 
-class TourokuTreeStore final {
+class TourokuTreeStore final : private editors::StoreStatements {
 public:
     // db: the working database the editor holds open (gdbWork). Every box goes through ask; without
     // one, through the program's message boxes.
@@ -141,12 +143,8 @@ private:
     enum class CutAction { Keep, Clear, Set };
 
     // Statement helpers: after the first failure they do nothing and keep its text.
-    bool exec(const QString &sql, const QVariantList &params = {});
-    QVector<QVariantList> rows(const QString &sql, const QVariantList &params = {});
-    void fail(const QString &text);
     // Starts an operation; false (after fail) for a position outside the trees.
     bool beginOp(const TreePosition &pos);
-    bool runWrites(const std::function<void()> &writes);
     TreeResult done(TreeResult r);
     TreeResult finish(TreeResult r);
 
@@ -184,11 +182,8 @@ private:
     TreeResult remarkGuidance(const TreePosition &pos, const TreeFrames &f);
     bool cleanStep(bool tree2F, const QString &where, const QVariantList &params, bool timeOverRow);
 
-    platform::Database &m_db;
     TreeAsk m_ask;
     std::unique_ptr<registration::TransListClass> m_list;
-    bool m_ok = true;
-    QString m_error;
     int m_changes = 0; // rows whose guidance flag really changed
 };
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/Database.h"
+
+#include <QLoggingCategory>
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+
+#include <functional>
+
+namespace editors {
+
+// Statement helpers of the editors' stores: after the first failure they do nothing and keep its
+// text, so a store checks once at the end; the writes of one operation run in one transaction that
+// is rolled back on any failure.
+class StoreStatements {
+protected:
+    using Category = const QLoggingCategory &(*)();
+    StoreStatements(platform::Database &db, Category category, const char *what) : m_db(db), m_category(category), m_what(what) {}
+
+    void resetStatus()
+    {
+        m_ok = true;
+        m_error.clear();
+    }
+    void fail(const QString &text)
+    {
+        if (m_ok) {
+            m_ok = false;
+            m_error = text;
+            qCWarning(m_category) << m_what << "failed:" << text;
+        }
+    }
+    bool exec(const QString &sql, const QVariantList &params = {})
+    {
+        if (m_ok && !m_db.execute(sql, params))
+            fail(m_db.lastError());
+        return m_ok;
+    }
+    QVector<QVariantList> rows(const QString &sql, const QVariantList &params = {})
+    {
+        if (!m_ok)
+            return {};
+        bool ok = false;
+        auto r = m_db.query(sql, params, &ok);
+        if (!ok) {
+            fail(m_db.lastError());
+            return {};
+        }
+        return r;
+    }
+    bool runWrites(const std::function<void()> &writes)
+    {
+        if (!m_ok)
+            return false;
+        if (!m_db.beginTransaction()) {
+            fail(m_db.lastError());
+            return false;
+        }
+        writes();
+        if (m_ok && m_db.commit())
+            return true;
+        if (m_ok)
+            fail(m_db.lastError());
+        m_db.rollback();
+        return false;
+    }
+
+    platform::Database &m_db;
+    bool m_ok = true;
+    QString m_error;
+
+private:
+    Category m_category;
+    const char *m_what;
+};
+
+} // namespace editors
