@@ -3,6 +3,7 @@
 #include "devices/frmIVRList.h"
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "editors/flow/FlowScreens.h"
+#include "editors/message/frmMessage.h"
 #include "link/remote/frmRemote.h"
 #include "editors/tree/frmTourokuTree.h"
 #include "editors/sentaku/frmTourokuSentaku.h"
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     flow::registerFlowScreens();
     remotelink::ui::registerRemoteScreens();
     tensou::registerTensouSettingScreen();
+    messagech::registerMessageScreens();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;
