@@ -9,6 +9,7 @@
 #include "editors/ScreenArgs.h"
 #include "editors/message/MessageChMap.h"
 #include "editors/message/MessageStore.h"
+#include "editors/message/frmCardMessage.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "print/mdlSpreadPrint.h"
@@ -324,6 +325,7 @@ void frmMessage::printList()
 void registerMessageScreens()
 {
     shell::ScreenRegistry::add(QStringLiteral("frmMessage"), [] { return new frmMessage; });
+    registerCardMessageScreen();
 }
 
 } // namespace messagech
