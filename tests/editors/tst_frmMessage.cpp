@@ -297,7 +297,11 @@ void tst_frmMessage::printsAllChannels()
 void tst_frmMessage::backToTheFlow()
 {
     Screens s;
-    s.open(0);
+    glEditTransKind = 2;
+    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr);
+    click(s.find<QPushButton>("cmdMessage"));
+    QVERIFY2(s.form(), "the call flow's message button opens the channel screen");
+    QCOMPARE(s.form()->currentTab(), 1);
     click(s.find<QPushButton>("cmdBack"));
     QCOMPARE(s.frame->currentScreen()->objectName(), QStringLiteral("frmFlow"));
 }
