@@ -4,6 +4,7 @@
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "devices/frmCardLANTouroku.h"
 #include "editors/flow/FlowScreens.h"
+#include "editors/message/frmMessage.h"
 #include "link/remote/frmRemote.h"
 #include "editors/tree/frmTourokuTree.h"
 #include "editors/sentaku/frmTourokuSentaku.h"
@@ -87,6 +88,7 @@ int main(int argc, char *argv[])
     remotelink::ui::registerRemoteScreens();
     tensou::registerTensouSettingScreen();
     setting::registerSettingScreen();
+    messagech::registerMessageScreens();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;

@@ -1,0 +1,267 @@
+// The message card editor against the simulated card adapter: a folder of recordings written to a
+// message card, read back into another folder, and played on the PC; card kinds, errors and Back.
+#include "FlowFixture.h"
+#include "MessageWave.h"
+
+#include "link/CardSimFixture.h"
+
+#include "common/PcPlayback.h"
+#include "common/ProgressSource.h"
+#include "common/SpreadGrid.h"
+#include "common/mdlIni.h"
+#include "common/mdlWave.h"
+#include "editors/message/frmCardMessage.h"
+#include "editors/message/frmMessage.h"
+#include "link/ZKAControl.h"
+#include "platform/AppPath.h"
+#include "shell/ShellGlobals.h"
+#include "shell/frmMDIParent.h"
+#include "support/PickerResponder.h"
+#include "support/SoundRecorder.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest>
+
+using common_ui::SpreadGrid;
+using messagech::frmCardMessage;
+using messagetest::samples;
+using messagetest::waveFile;
+using messagetest::writeFile;
+
+namespace {
+
+constexpr int kDataBytes[] = {1024, 12288, 2048};
+
+// The samples of a voice file's data chunk.
+QByteArray dataOf(const QString &path)
+{
+    const QByteArray all = messagetest::readFile(path);
+    const qint32 offset = gfnlGetWavDataOffset(path);
+    return offset > 0 ? all.mid(offset, gfnlGetWavDataSize(path)) : QByteArray();
+}
+
+struct Editor {
+    Editor()
+    {
+        resetShellGlobals();
+        common::ProgressWindowHandler h;
+        h.show = [this](int mode, common::CardProgressSource *, common::TallyStatusSource *, common::LanProgressSource *, int) { progress << mode; };
+        h.close = [] {};
+        h.isLoaded = [] { return true; };
+        common::setProgressWindowHandler(h);
+        messagech::registerMessageScreens();
+        source = QDir(platform::appPath()).filePath(QStringLiteral("source"));
+        QDir().mkpath(source);
+        for (int i = 0; i < 3; ++i)
+            writeFile(source + QStringLiteral("/ch00%1.wav").arg(i + 1), waveFile(samples(kDataBytes[i], i + 1)));
+        gfnfWriteIni(kSettingFile, QStringLiteral("MessageCard"), QStringLiteral("PCPath"), source);
+        frame = std::make_unique<shell::frmMDIParent>();
+        frame->resize(960, 660);
+        frame->show();
+    }
+    ~Editor()
+    {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        common::setProgressWindowHandler({});
+    }
+    void open()
+    {
+        frame->changeForm(QStringLiteral("frmCardMessage"), nullptr);
+        QVERIFY(form());
+        // The watch is driven by hand.
+        form()->zkaCard()->watchTimer()->setInterval(24 * 3600 * 1000);
+        form()->player()->timer()->setInterval(24 * 3600 * 1000);
+    }
+    frmCardMessage *form() const { return qobject_cast<frmCardMessage *>(frame->currentScreen()); }
+    template <typename T = QPushButton>
+    T *find(const char *name) const
+    {
+        return frame->currentScreen() ? frame->currentScreen()->findChild<T *>(QLatin1String(name)) : nullptr;
+    }
+    SpreadGrid *pcList() const { return find<SpreadGrid>("ssMessageListPC"); }
+    SpreadGrid *cardList() const { return find<SpreadGrid>("ssMessageListCard"); }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            form()->zkaCard()->tmrStatusWatch_Timer();
+    }
+    void choose(SpreadGrid *g, int row)
+    {
+        g->setActiveCell(row, 1);
+        QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    void shot(const QString &name)
+    {
+        const QByteArray dir = qgetenv("MESSAGE_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            frame->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+
+    FlowDb data;
+    CardSim sim{platform::appPath()};
+    testsupport::MsgBoxResponder boxes;
+    testsupport::PickerResponder pickers;
+    testsupport::WaveStreamRecorder sound;
+    std::unique_ptr<shell::frmMDIParent> frame;
+    QString source;
+    QList<int> progress;
+};
+
+void click(QAbstractButton *b)
+{
+    QVERIFY(b);
+    QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->objectName()));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+} // namespace
+
+class tst_frmCardMessage : public QObject {
+    Q_OBJECT
+private slots:
+    void noCardThenAMessageCard();
+    void writeAllReadAllAndPlay();
+    void writeOneSendsTheFullName();
+    void registrationCardIsRefused();
+    void backDeletesTheCommentFileUnlessDebugging();
+};
+
+void tst_frmCardMessage::noCardThenAMessageCard()
+{
+    Editor e;
+    e.open();
+    QCOMPARE(e.form()->windowTitle(), QStringLiteral("メッセージカード編集"));
+    QCOMPARE(e.find<QLineEdit>("txtPCPath")->text(), e.source);
+    QCOMPARE(e.pcList()->text(1, 1), QStringLiteral("ch001.wav"));
+    QCOMPARE(e.pcList()->text(2, 2), QStringLiteral("2 秒 "));
+    QCOMPARE(e.pcList()->maxRows(), 15);
+    QCOMPARE(e.cardList()->text(249, 3), QStringLiteral("-- 分 -- 秒 "));
+    QVERIFY(!e.cardList()->isEnabled());
+    e.ticks(6);
+    QCOMPARE(e.find<QLabel>("lblCardNameMask")->text(), QStringLiteral("カードがありません"));
+    e.shot(QStringLiteral("card_none"));
+
+    e.sim.insert('M');
+    e.ticks(6);
+    QVERIFY(e.cardList()->isEnabled());
+    QCOMPARE(e.cardList()->text(1, 3), QStringLiteral("0 秒 "));
+    QVERIFY(e.progress.contains(PROGRESS_CARD_INFO));
+    // Write-all only on 一括, write-one only on 個別; read-all not with an empty card.
+    QVERIFY(!e.find("cmdWriteAll")->isEnabled());
+    e.choose(e.pcList(), 1);
+    QVERIFY(e.find("cmdWriteMessage")->isEnabled());
+    e.find<QTabBar>("tabPCSubInfo")->setCurrentIndex(1);
+    QVERIFY(e.find("cmdWriteAll")->isEnabled());
+    QVERIFY(!e.find("cmdWriteMessage")->isEnabled());
+    QVERIFY(!e.find("cmdReadAll")->isEnabled());
+    QVERIFY(!e.find("cmdPlayCard")->isEnabled());
+    e.shot(QStringLiteral("card_ready"));
+}
+
+void tst_frmCardMessage::writeAllReadAllAndPlay()
+{
+    Editor e;
+    e.sim.insert('M');
+    e.open();
+    e.ticks(6);
+    QVERIFY(e.cardList()->isEnabled());
+    e.find<QTabBar>("tabPCSubInfo")->setCurrentIndex(1);
+    e.boxes.answer(platform::msgbox::IdYes);
+    click(e.find("cmdWriteAll"));
+    e.ticks(6);
+    QVERIFY(e.cardList()->isEnabled());
+    for (int ch = 1; ch <= 3; ++ch)
+        QCOMPARE(e.cardList()->text(ch, 3), messagefiles::formatRecTime(gfniGetWavSeconds(e.source + QStringLiteral("/ch00%1.wav").arg(ch))));
+    QCOMPARE(e.cardList()->text(4, 3), QStringLiteral("0 秒 "));
+    e.shot(QStringLiteral("card_written"));
+
+    // Another folder, read back into it.
+    const QString target = QDir(platform::appPath()).filePath(QStringLiteral("target"));
+    QDir().mkpath(target);
+    e.pickers.answer(target);
+    click(e.find("cmdAs"));
+    QCOMPARE(e.find<QLineEdit>("txtPCPath")->text(), target);
+    QCOMPARE(messagefiles::storedFolder(), target);
+    QVERIFY(e.find("cmdReadAll")->isEnabled());
+    e.boxes.answer(platform::msgbox::IdYes);
+    click(e.find("cmdReadAll"));
+    e.ticks(3);
+    for (int ch = 1; ch <= 3; ++ch) {
+        const QString name = QStringLiteral("/ch00%1.wav").arg(ch);
+        QCOMPARE(dataOf(target + name), dataOf(e.source + name));
+    }
+    QCOMPARE(e.pcList()->text(3, 1), QStringLiteral("ch003.wav"));
+
+    // Play the second recording on the PC: every sample reaches the sound output.
+    e.choose(e.pcList(), 2);
+    click(e.find("cmdPlayPC"));
+    QVERIFY(e.form()->player()->isPlaying());
+    QVERIFY(e.find("cmdStopPC")->isEnabled());
+    QVERIFY(!e.cardList()->isEnabled());
+    for (int i = 0; i < 40 && e.form()->player()->isPlaying(); ++i) {
+        e.form()->player()->tmrSound_Timer();
+        if (i > 20)
+            e.sound.drain(); // the sink has played everything queued
+    }
+    QVERIFY(e.sound.bytes().startsWith(dataOf(target + QStringLiteral("/ch002.wav"))));
+    QVERIFY(!e.form()->player()->isPlaying());
+    QVERIFY(e.cardList()->isEnabled());
+}
+
+void tst_frmCardMessage::writeOneSendsTheFullName()
+{
+    Editor e;
+    const QString longName = QStringLiteral("とても長い名前のメッセージファイルで列には収まりません.wav");
+    writeFile(e.source + QLatin1Char('/') + longName, waveFile(samples(4096, 9)));
+    e.sim.insert('M');
+    e.open();
+    e.ticks(6);
+    e.choose(e.pcList(), 1);
+    const QString shown = e.pcList()->text(1, 1);
+    QVERIFY2(shown.endsWith(QStringLiteral("...")) && shown != longName, qPrintable(shown));
+    e.choose(e.cardList(), 10);
+    e.boxes.answer(platform::msgbox::IdYes);
+    click(e.find("cmdWriteMessage"));
+    QCOMPARE(e.boxes.texts().last(), QStringLiteral("10ch '%1' に '%2' を書き込みますか？").arg(e.cardList()->text(10, 2), shown));
+    e.ticks(6);
+    QCOMPARE(e.form()->zkaCard()->GetRecTime(10), 1);
+    QCOMPARE(e.cardList()->text(10, 3), QStringLiteral("1 秒 "));
+}
+
+void tst_frmCardMessage::registrationCardIsRefused()
+{
+    Editor e;
+    e.sim.insert('S');
+    e.open();
+    e.ticks(6);
+    QVERIFY(e.boxes.texts().join('|').contains(QStringLiteral("メッセージ用のカードを挿入して下さい。")));
+    QCOMPARE(e.find<QLabel>("lblCardNameMask")->text(), QStringLiteral("違う種類のカード"));
+    QVERIFY(!e.cardList()->isEnabled());
+    QCOMPARE(e.cardList()->text(1, 3), QStringLiteral("-- 分 -- 秒 "));
+}
+
+void tst_frmCardMessage::backDeletesTheCommentFileUnlessDebugging()
+{
+    for (const bool debug : {false, true}) {
+        Editor e;
+        const QString comment = QDir(platform::appPath()).filePath(QStringLiteral("Work/Comment.dat"));
+        QDir().mkpath(QFileInfo(comment).path());
+        QVERIFY(writeFile(comment, "x"));
+        e.open();
+        gfDebugMode = debug;
+        click(e.find("cmdBack"));
+        QCOMPARE(QFile::exists(comment), debug);
+        gfDebugMode = false;
+        QCOMPARE(e.frame->currentScreen()->objectName(), QStringLiteral("frmMain"));
+    }
+}
+
+QTEST_MAIN(tst_frmCardMessage)
+#include "tst_frmCardMessage.moc"

@@ -1,0 +1,310 @@
+// The message channel screen, driven offscreen inside the frame window on a fresh working database.
+#include "FlowFixture.h"
+
+#include "common/SpreadGrid.h"
+#include "editors/ScreenArgs.h"
+#include "editors/flow/FlowScreens.h"
+#include "editors/message/MessageStore.h"
+#include "editors/message/frmMessage.h"
+#include "print/ui/mdlPrintDialog.h"
+#include "registration/mdlUsedTrans.h"
+#include "shell/ShellGlobals.h"
+#include "shell/frmMDIParent.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using common_ui::SpreadGrid;
+using messagech::frmMessage;
+
+namespace {
+
+struct Screens {
+    Screens()
+    {
+        resetShellGlobals();
+        flow::registerFlowScreens();
+        messagech::registerMessageScreens();
+        frame = std::make_unique<shell::frmMDIParent>();
+        frame->resize(900, 620);
+        frame->show();
+    }
+    ~Screens()
+    {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        print::setPrintDialogHandler({});
+    }
+    void open(int ch)
+    {
+        frmMessageArgs::DefaultSelCh = ch;
+        frame->changeForm(QStringLiteral("frmMessage"), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gfDataChanged = false;
+    }
+    template <typename T>
+    T *find(const QString &name) const
+    {
+        shell::Screen *s = frame->currentScreen();
+        return s ? s->findChild<T *>(name) : nullptr;
+    }
+    frmMessage *form() const { return qobject_cast<frmMessage *>(frame->currentScreen()); }
+    SpreadGrid *list() const { return find<SpreadGrid>(QStringLiteral("ssMessageList")); }
+    QTabBar *tabs() const { return find<QTabBar>(QStringLiteral("tabMessage")); }
+    QLineEdit *comment() const { return find<QLineEdit>(QStringLiteral("txtComment")); }
+    void chooseRow(int row)
+    {
+        list()->setActiveCell(row, 3);
+        QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    void shot(const QString &name)
+    {
+        const QByteArray dir = qgetenv("MESSAGE_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            frame->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+
+    FlowDb data;
+    testsupport::MsgBoxResponder boxes;
+    std::unique_ptr<shell::frmMDIParent> frame;
+};
+
+void click(QAbstractButton *b)
+{
+    QVERIFY(b);
+    QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->objectName()));
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Toggles the check box of row r of a check-box grid through the view's model, the operator's path.
+void clickBox(SpreadGrid *g, int r)
+{
+    const QModelIndex cell = g->model()->index(r - 1, 1);
+    const bool on = g->checked(r, 1);
+    QVERIFY(g->model()->setData(cell, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+}
+
+} // namespace
+
+class tst_frmMessage : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsByName();
+    void opensOnTheTabOfTheChannel_data();
+    void opensOnTheTabOfTheChannel();
+    void commentsAreStoredAndShown();
+    void useFlagsOfEditableChannels();
+    void marksFollowTheKinds();
+    void printsAllChannels();
+    void backToTheFlow();
+};
+
+void tst_frmMessage::controlsByName()
+{
+    Screens s;
+    s.open(0);
+    QVERIFY(s.form());
+    QCOMPARE(s.tabs()->count(), 9);
+    const QStringList captions{"共通メッセージ", "選択転送", "ダイレクト転送", "ツリー転送", "転送案内", "呼出案内", "着信案内", "お待たせ", "応答専用"};
+    for (int t = 0; t < 9; ++t)
+        QCOMPARE(s.tabs()->tabText(t), captions[t]);
+    for (const char *g : {"ssMessageList", "ssMessageUse", "ssMessageUseCS"})
+        QVERIFY2(s.find<SpreadGrid>(QLatin1String(g)), g);
+    QCOMPARE(s.find<QLabel>("lblMessageComment")->text(), QStringLiteral("コメント"));
+    const std::pair<const char *, const char *> buttons[] = {{"cmdSet", "登録"}, {"cmdDelete", "削除"}, {"cmdHelp", "ヘルプ"}, {"cmdPrint", "印刷"}, {"cmdBack", "戻る"}};
+    for (const auto &[name, caption] : buttons)
+        QCOMPARE(s.find<QPushButton>(QLatin1String(name))->text(), QString::fromUtf8(caption));
+    QVERIFY(!s.find<QPushButton>("cmdHelp")->isVisible());
+    QCOMPARE(s.list()->text(0, 3), QStringLiteral("メッセージ名"));
+    s.shot(QStringLiteral("tab1"));
+}
+
+void tst_frmMessage::opensOnTheTabOfTheChannel_data()
+{
+    QTest::addColumn<int>("ch");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("activeRow");
+    QTest::newRow("general button") << 0 << 1 << 5 << 1;
+    QTest::newRow("tree 2 first menu") << 118 << 4 << 182 << 92;
+    QTest::newRow("voice-warp call") << 250 << 6 << 11 << 1;
+    QTest::newRow("hold voice-warp call") << 251 << 8 << 3 << 1;
+    QTest::newRow("direct") << 26 << 3 << 1 << 1;
+    QTest::newRow("answer-only 245") << 245 << 9 << 10 << 6;
+}
+
+void tst_frmMessage::opensOnTheTabOfTheChannel()
+{
+    QFETCH(int, ch);
+    QFETCH(int, tab);
+    QFETCH(int, rows);
+    QFETCH(int, activeRow);
+    Screens s;
+    s.data.comment(ch ? std::min(ch, 249) : 1, QStringLiteral("案内%1").arg(ch));
+    s.open(ch);
+    QCOMPARE(s.form()->currentTab(), tab);
+    QCOMPARE(s.tabs()->currentIndex(), tab - 1);
+    QCOMPARE(frmMessageArgs::DefaultSelCh, 0);
+    QCOMPARE(s.list()->maxRows(), rows);
+    QCOMPARE(s.list()->activeRow(), activeRow);
+    if (ch <= 249)
+        QCOMPARE(s.comment()->text(), QStringLiteral("案内%1").arg(ch));
+    if (ch == 118) {
+        QCOMPARE(s.list()->text(92, 2), QStringLiteral("118"));
+        QCOMPARE(s.list()->shownBackColor(92, 2), QColor(198, 225, 255));
+        QCOMPARE(s.list()->shownBackColor(91, 3), QColor(254, 255, 221));
+        QCOMPARE(s.list()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        s.shot(QStringLiteral("tab4"));
+    }
+    // The tabs can be switched afterwards.
+    s.tabs()->setCurrentIndex(tab == 1 ? 1 : 0);
+    QCOMPARE(s.form()->currentTab(), tab == 1 ? 2 : 1);
+    QCOMPARE(s.list()->maxRows(), tab == 1 ? 20 : 5);
+}
+
+void tst_frmMessage::commentsAreStoredAndShown()
+{
+    Screens s;
+    s.data.comment(3, QStringLiteral("繰返し"));
+    s.open(0);
+    s.chooseRow(3);
+    QCOMPARE(s.comment()->text(), QStringLiteral("繰返し"));
+
+    // Ten full-width characters fill the box; an eleventh is refused.
+    s.chooseRow(2);
+    s.comment()->clear();
+    for (const QChar c : QStringLiteral("総合案内メッセージ一二三"))
+        QTest::sendKeyEvent(QTest::Click, s.comment(), Qt::Key_unknown, QString(c), {});
+    QCOMPARE(s.comment()->text(), QStringLiteral("総合案内メッセージ一"));
+    click(s.find<QPushButton>("cmdSet"));
+    QCOMPARE(s.data.at("SELECT fldComment FROM tblMessage WHERE fldCh = 2").toString(), QStringLiteral("総合案内メッセージ一"));
+    QCOMPARE(s.list()->text(2, 4), QStringLiteral("総合案内メッセージ一"));
+    QVERIFY(gfDataChanged);
+
+    // 削除: No keeps the comment, Yes stores an empty one.
+    gfDataChanged = false;
+    s.boxes.answer(platform::msgbox::IdNo);
+    click(s.find<QPushButton>("cmdDelete"));
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("コメントを削除しますか？")});
+    QCOMPARE(s.list()->text(2, 4), QStringLiteral("総合案内メッセージ一"));
+    QVERIFY(!gfDataChanged);
+    s.boxes.answer(platform::msgbox::IdYes);
+    click(s.find<QPushButton>("cmdDelete"));
+    const QVariant stored = s.data.at("SELECT fldComment FROM tblMessage WHERE fldCh = 2");
+    QVERIFY(!stored.isNull());
+    QCOMPARE(stored.toString(), QString());
+    QCOMPARE(s.list()->text(2, 4), QString());
+    QCOMPARE(s.comment()->text(), QString());
+    QVERIFY(gfDataChanged);
+}
+
+void tst_frmMessage::useFlagsOfEditableChannels()
+{
+    Screens s;
+    s.data.message(2, false);
+    s.data.message(238, false);
+    s.data.message(5, true);
+    s.open(0);
+    auto *use = s.find<SpreadGrid>("ssMessageUse");
+    QVERIFY(use->isVisible());
+    QCOMPARE(use->maxRows(), 4);
+    QVERIFY(!use->checked(2, 1));
+    QCOMPARE(s.list()->text(5, 1), QStringLiteral("○"));
+    clickBox(use, 2);
+    QVERIFY(use->checked(2, 1));
+    QCOMPARE(s.data.at("SELECT fldUse FROM tblMessage WHERE fldCh = 2").toInt(), -1);
+    QVERIFY(gfDataChanged);
+
+    s.tabs()->setCurrentIndex(7);
+    auto *cs = s.find<SpreadGrid>("ssMessageUseCS");
+    QVERIFY(cs->isVisible());
+    QVERIFY(!use->isVisible());
+    clickBox(cs, 1);
+    QCOMPARE(s.data.at("SELECT fldUse FROM tblMessage WHERE fldCh = 238").toInt(), -1);
+    s.shot(QStringLiteral("tab8"));
+
+    s.tabs()->setCurrentIndex(4);
+    QVERIFY(use->isVisible());
+    QCOMPARE(use->maxRows(), 6);
+    s.tabs()->setCurrentIndex(1);
+    QVERIFY(!use->isVisible() && !cs->isVisible());
+}
+
+void tst_frmMessage::marksFollowTheKinds()
+{
+    Screens s;
+    s.data.modeUse("fldIVRUse", -1);
+    s.data.modeUse("fldSentakuUse", 0);
+    s.data.message(6, true);
+    s.open(6);
+    QCOMPARE(s.list()->text(1, 1), QString());
+    s.data.modeUse("fldSentakuUse", -1);
+    s.open(6);
+    QCOMPARE(s.list()->text(1, 1), QStringLiteral("○"));
+}
+
+void tst_frmMessage::printsAllChannels()
+{
+    Screens s;
+    s.data.comment(240, QStringLiteral("応答メモ"));
+    s.open(0);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("message.pdf"));
+    print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    click(s.find<QPushButton>("cmdPrint"));
+    QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join('|')));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    for (const char *needle : {"メッセージ設定", "共通メッセージ", "応答専用", "応答メモ", "コメント"})
+        QVERIFY2(text.contains(QString::fromUtf8(needle).normalized(QString::NormalizationForm_KC)), needle);
+    const QString outDir = QString::fromLocal8Bit(qgetenv("MESSAGE_SHOT_DIR"));
+    if (!outDir.isEmpty())
+        QFile::copy(pdf, outDir + QStringLiteral("/print.pdf"));
+
+    // The grid itself: rows are channels 1-249, each tab's caption on its first channel.
+    ModeUseData modes;
+    const QVector<QStringList> rows = messagech::printRows(s.data.db(), modes);
+    QCOMPARE(rows.size(), 249);
+    const std::pair<int, const char *> firsts[] = {{1, "共通メッセージ"}, {6, "選択転送"}, {26, "ダイレクト転送"}, {27, "ツリー転送"}, {209, "転送案内"},
+                                                   {215, "呼出案内"},     {226, "着信案内"}, {237, "お待たせ"},       {240, "応答専用"}};
+    int captions = 0;
+    for (int r = 1; r <= 249; ++r) {
+        QCOMPARE(rows[r - 1][1], QString::number(r));
+        captions += rows[r - 1][0].isEmpty() ? 0 : 1;
+    }
+    QCOMPARE(captions, 9);
+    for (const auto &[ch, caption] : firsts)
+        QCOMPARE(rows[ch - 1][0], QString::fromUtf8(caption));
+    QCOMPARE(rows[239][4], QStringLiteral("応答メモ"));
+}
+
+void tst_frmMessage::backToTheFlow()
+{
+    Screens s;
+    glEditTransKind = 2;
+    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr);
+    click(s.find<QPushButton>("cmdMessage"));
+    QVERIFY2(s.form(), "the call flow's message button opens the channel screen");
+    QCOMPARE(s.form()->currentTab(), 1);
+    click(s.find<QPushButton>("cmdBack"));
+    QCOMPARE(s.frame->currentScreen()->objectName(), QStringLiteral("frmFlow"));
+}
+
+QTEST_MAIN(tst_frmMessage)
+#include "tst_frmMessage.moc"
