@@ -1,6 +1,7 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
+#include "editors/daypattern/frmPattern.h"
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "editors/flow/FlowScreens.h"
 #include "link/remote/frmRemote.h"
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     flow::registerFlowScreens();
     remotelink::ui::registerRemoteScreens();
     tensou::registerTensouSettingScreen();
+    registerPatternScreens();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;

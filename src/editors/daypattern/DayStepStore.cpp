@@ -146,3 +146,17 @@ QVector<DayBand> dayBands(const QVector<DayStep> &steps)
         bands.append({prevTime, 1440, prevMode});
     return bands;
 }
+
+bool gsbSetHolidayUse(platform::Database &db, bool useHolidays, int substitute, bool markChanged)
+{
+    const int v = useHolidays ? 8 : 255;
+    bool ok = db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = ? WHERE fldDay = 0 AND fldSyukujitu IS NOT ?"), {v, v})
+              && db.execute(QStringLiteral("UPDATE tblDayPattern SET fldUse = ? WHERE fldNo = 8 AND fldUse IS NOT ?"),
+                            {useHolidays ? -1 : 0, useHolidays ? -1 : 0});
+    if (ok && (substitute == 8 || substitute == 255))
+        ok = db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldMonday = ? WHERE fldDay = 0 AND fldMonday IS NOT ?"),
+                        {substitute, substitute});
+    if (ok && markChanged)
+        gfDataChanged = true;
+    return ok;
+}

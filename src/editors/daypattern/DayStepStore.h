@@ -49,3 +49,7 @@ struct DayBand {
     int mode = 0;
 };
 QVector<DayBand> dayBands(const QVector<DayStep> &steps);
+
+// Writes the holiday switches into the settings row and the holiday schedule's use flag; a
+// substitute setting other than 8 or 255 is left as it is. markChanged sets gfDataChanged.
+bool gsbSetHolidayUse(platform::Database &db, bool useHolidays, int substitute, bool markChanged);
