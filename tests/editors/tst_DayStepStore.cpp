@@ -2,6 +2,9 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
+#include "editors/daypattern/DayCalendar.h"
+#include "editors/daypattern/DayPatternCopy.h"
+#include "editors/daypattern/DayBookkeeping.h"
 #include "editors/daypattern/DayStepStore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
@@ -131,6 +134,66 @@ TEST_F(DayStepStore, missingEditedStepIsReported)
     put(3, {{8 * H, 1}});
     EXPECT_EQ(pfnfSetDayStepData(*db, {3, 9 * H, 10 * H, 7 * H, 8 * H, 2}), StepStoreResult::MissingOldStep);
     EXPECT_EQ(readDaySteps(*db, 3), Steps({{8 * H, 1}}));
+}
+
+TEST(DayPatternCopy, commentsAreCutByBytes)
+{
+    EXPECT_EQ(copyCommentOf(3), QStringLiteral("火曜日ｽｹｼﾞｭｰﾙのｺﾋﾟｰ"));
+    EXPECT_EQ(gfniLenB(copyCommentOf(3)), 19);
+    // The blank before the letter goes: 6 + 7 + 1 + 2 + 4 bytes.
+    EXPECT_EQ(copyCommentOf(9), QStringLiteral("特定日ｽｹｼﾞｭｰﾙAのｺﾋﾟｰ"));
+    EXPECT_EQ(gfniLenB(copyCommentOf(9)), 20);
+    // A double-byte character is never split: 19 bytes of "コピー" text leave no half character.
+    EXPECT_EQ(gfnsLeftB(QStringLiteral("ああああああああああ"), 19), QStringLiteral("あああああああああ"));
+}
+
+class DayCopy : public DayStepStore {};
+
+TEST_F(DayCopy, copiesStepsAndCommentOrRefuses)
+{
+    testsupport::MsgBoxResponder boxes;
+    put(1, {{8 * H, 1}, {12 * H, 5}, {13 * H, 1}, {17 * H, 0}});
+    put(3, {{9 * H, 6}});
+    ASSERT_TRUE(gsbUpdatePatternFlags(*db));
+    const QString comment3 = db->scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = 3")).toString();
+
+    EXPECT_FALSE(mfnfCopyPatternData(*db, 1, 1));
+    EXPECT_FALSE(mfnfCopyPatternData(*db, 2, 7)); // no steps
+    boxes.answer(platform::msgbox::IdNo);
+    EXPECT_FALSE(mfnfCopyPatternData(*db, 1, 3));
+    EXPECT_EQ(boxes.texts(), (QStringList{QStringLiteral("コピー元とコピー先が同じです。"), QStringLiteral("コピー元の登録がないのでコピーできません。"),
+                                         QStringLiteral("上書きしますか？")}));
+    EXPECT_EQ(readDaySteps(*db, 3), Steps({{9 * H, 6}}));
+    EXPECT_FALSE(gfDataChanged);
+
+    boxes.answer(platform::msgbox::IdYes);
+    EXPECT_TRUE(mfnfCopyPatternData(*db, 1, 3));
+    EXPECT_EQ(readDaySteps(*db, 3), readDaySteps(*db, 1));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = 3")).toString(), comment3);
+    EXPECT_TRUE(mfnfCopyPatternData(*db, 1, 7)); // Saturday had no steps: no question
+    EXPECT_TRUE(mfnfCopyPatternData(*db, 1, 12));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = 12")).toString(),
+              QStringLiteral("日曜日ｽｹｼﾞｭｰﾙのｺﾋﾟｰ"));
+    EXPECT_EQ(readDaySteps(*db, 12), readDaySteps(*db, 1));
+    EXPECT_TRUE(gfDataChanged);
+    EXPECT_EQ(boxes.asked().size(), 4);
+}
+
+TEST_F(DayCopy, holidayUseFollowsTheSwitches)
+{
+    ASSERT_TRUE(gsbSetHolidayUse(*db, true, 8, false));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldSyukujitu || '/' || fldMonday FROM tblSyukujitu WHERE fldDay = 0")).toString(),
+              QStringLiteral("8/8"));
+    EXPECT_FALSE(gfDataChanged);
+    // With an empty holiday schedule every rule runs stop: 8/8 becomes 0/0 in the rules.
+    ASSERT_TRUE(gsbUpdatePatternFlags(*db));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT min(fldSyukujitu) || '/' || max(fldMonday) FROM tblSyukujitu WHERE fldDay <> 0")).toString(),
+              QStringLiteral("0/0"));
+    ASSERT_TRUE(gsbSetHolidayUse(*db, false, 255, true));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldSyukujitu || '/' || fldMonday FROM tblSyukujitu WHERE fldDay = 0")).toString(),
+              QStringLiteral("255/255"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldUse FROM tblDayPattern WHERE fldNo = 8")).toInt(), 0);
+    EXPECT_TRUE(gfDataChanged);
 }
 
 } // namespace

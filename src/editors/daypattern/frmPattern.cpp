@@ -200,7 +200,7 @@ void frmPattern::build()
         m_list->setText(0, c, QString::fromUtf8(heads[c - 1]));
     for (int r = 1; r <= MAX_DAY_STEPS; ++r)
         m_list->setText(r, 1, QString::number(r));
-    m_list->setRowNumbersShown(false);
+    m_list->setColHidden(0, true);
     m_list->setColWidthPixels(1, 40);
     m_list->setColWidthPixels(2, 70);
     m_list->setColWidthPixels(3, 70);
