@@ -5,6 +5,7 @@
 #include "editors/daypattern/DayStepStore.h"
 #include "editors/daypattern/TimeChart.h"
 #include "editors/daypattern/frmPattern.h"
+#include "editors/daypattern/frmPatternCopy.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
@@ -117,6 +118,7 @@ private slots:
     void backAndNextFollowTheKinds();
     void holidaySwitchesStore();
     void printsOnePagePerSchedule();
+    void copiesByDragAndDrop();
 };
 
 void tst_frmPattern::registersBandsAndShowsThem()
@@ -249,6 +251,52 @@ void tst_frmPattern::printsOnePagePerSchedule()
     const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     QVERIFY2(text.contains(QStringLiteral("停止")), qPrintable(text.left(400)));
     QVERIFY2(text.contains(QStringLiteral("月曜日スケジュール")), qPrintable(text.left(400)));
+}
+
+namespace {
+// Presses on one chart and lets go over another widget of the dialog.
+void dragTo(QWidget *from, QWidget *to)
+{
+    QTest::mousePress(from, Qt::LeftButton, {}, QPoint(20, 20));
+    const QPoint over = from->mapFromGlobal(to->mapToGlobal(QPoint(to->width() / 2, to->height() / 2)));
+    QTest::mouseRelease(from, Qt::LeftButton, {}, over);
+}
+} // namespace
+
+void tst_frmPattern::copiesByDragAndDrop()
+{
+    Screens s;
+    // A weekday schedule with a lunch break, made in the editor.
+    s.open(2);
+    s.band(8, 0, 17, 0, 1, 1);
+    s.band(12, 0, 13, 0, 5, 0);
+    const auto monday = readDaySteps(s.data.db(), 2);
+    QCOMPARE(monday.size(), 4);
+
+    frmPatternCopy dialog(s.data.db(), s.form());
+    dialog.prepare(1);
+    dialog.show();
+    QCOMPARE(dialog.chosenSpecific(), 9);
+    QVERIFY(!dialog.copied());
+    auto *mon = dialog.findChild<TimeChart *>(QStringLiteral("picPattern2"));
+    auto *sat = dialog.findChild<TimeChart *>(QStringLiteral("picPattern7"));
+    dragTo(mon, sat);
+    QVERIFY(dialog.copied());
+    QCOMPARE(readDaySteps(s.data.db(), 7), monday);
+    QCOMPARE(sat->steps(), monday);
+    // Onto a letter: that letter is chosen and shows the copy, with its comment.
+    dragTo(mon, dialog.findChild<QPushButton *>(QStringLiteral("optPattern11")));
+    QCOMPARE(dialog.chosenSpecific(), 11);
+    QCOMPARE(dialog.findChild<TimeChart *>(QStringLiteral("picPattern0"))->steps(), monday);
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = 11")).toString(),
+             QStringLiteral("月曜日ｽｹｼﾞｭｰﾙのｺﾋﾟｰ"));
+    // Onto itself: refused with a message.
+    dragTo(mon, mon);
+    QCOMPARE(s.boxes.texts().last(), QStringLiteral("コピー元とコピー先が同じです。"));
+    const QByteArray dir = qgetenv("PATTERN_SHOT_DIR");
+    if (!dir.isEmpty())
+        dialog.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/copy.png"));
+    dialog.close();
 }
 
 QTEST_MAIN(tst_frmPattern)

@@ -9,6 +9,7 @@
 #include "editors/daypattern/DayStepStore.h"
 #include "editors/daypattern/ScheduleTexts.h"
 #include "editors/daypattern/TimeChart.h"
+#include "editors/daypattern/frmPatternCopy.h"
 #include "platform/Database.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
@@ -133,7 +134,18 @@ void frmPattern::build()
         QPushButton *copy = button(m_panel[k], "", k == SCHEDKIND_SPECIFIC ? QStringLiteral("一覧") : QStringLiteral("一覧表示"),
                                    QStringLiteral("スケジュール内容の一覧表示/スケジュールのコピー"), QRect(x + 76, 4, 90, 32));
         copy->setObjectName(QStringLiteral("cmdcopy%1").arg(k + 1));
-        copy->setEnabled(false); // the overview and copy dialog is not built yet
+        connect(copy, &QPushButton::clicked, this, [this, k] {
+            auto *frame = shell::frmMDIParent::instance();
+            for (int i = 0; i < 3 && frame; ++i)
+                frame->optSelectPattern(i)->setEnabled(false);
+            frmPatternCopy dialog(*m_db, this);
+            const bool copied = dialog.mfnfShowForm(k + 1);
+            for (int i = 0; i < 3 && frame; ++i)
+                frame->optSelectPattern(i)->setEnabled(true);
+            // Back shows the first schedule of the panel the dialog was opened from.
+            Q_UNUSED(copied);
+            loadPattern(k == SCHEDKIND_WEEKDAY ? 1 : k == SCHEDKIND_HOLIDAY ? PAT_HOLIDAY : PAT_SPECIFIC_FIRST);
+        });
     }
     m_chkSyukujitu = new QCheckBox(QStringLiteral("祝日を使用する"), m_panel[1]);
     m_chkSyukujitu->setObjectName(QStringLiteral("chkSyukujitu"));
