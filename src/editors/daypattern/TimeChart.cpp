@@ -5,10 +5,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-namespace {
-QColor colourOf(unsigned bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
-} // namespace
-
 TimeChart::TimeChart(QWidget *parent)
     : QWidget(parent)
 {
@@ -58,7 +54,7 @@ void TimeChart::paintEvent(QPaintEvent *)
         const ChartRect a = line(prev), b = line(to);
         QRectF r = vertical ? QRectF(QPointF(a.Left * px, a.Top * px), QPointF(a.Right * px, b.Top * px))
                             : QRectF(QPointF(a.Left * px, a.Top * px), QPointF(b.Left * px, a.Bottom * px));
-        p.fillRect(r, colourOf(colour));
+        p.fillRect(r, modeQColor(colour));
         p.setPen(Qt::black);
         if (vertical)
             p.drawLine(r.topLeft(), r.topRight());

@@ -3,7 +3,11 @@
 #include "editors/daypattern/DayStepStore.h"
 #include "editors/daypattern/ScheduleChart.h"
 
+#include <QColor>
 #include <QWidget>
+
+// A 0x00BBGGRR colour of the schedule tables as a QColor.
+inline QColor modeQColor(unsigned bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 // A day schedule drawn as a 24-hour bar: one coloured band per step with its short mode text,
 // separator lines, a frame and hour marks. With editing on, pressing and dragging the left button

@@ -58,8 +58,6 @@ int entryOf(int code)
     return 0;
 }
 
-QColor colourOf(unsigned bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
-
 const QColor kLightRed(255, 128, 128);
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip, QRect r)
@@ -290,7 +288,7 @@ void frmPattern::build()
         l->setObjectName(QStringLiteral("lblAnsMode%1").arg(k));
         l->setAutoFillBackground(true);
         QPalette pal = l->palette();
-        pal.setColor(QPalette::Window, colourOf(gfnlGetModeKindColor(k)));
+        pal.setColor(QPalette::Window, modeQColor(gfnlGetModeKindColor(k)));
         pal.setColor(QPalette::WindowText, Qt::black);
         l->setPalette(pal);
         l->setFrameShape(QFrame::Box);
@@ -310,15 +308,8 @@ void frmPattern::build()
     connect(back, &QAction::triggered, this, [this] {
         if (gfScheduleBusy)
             return;
-        gfScheduleBusy = true;
         commentLostFocus();
-        if (auto *frame = shell::frmMDIParent::instance()) {
-            frame->picSelectPattern()->hide();
-            frame->optSelectPattern(0)->setChecked(true);
-        }
-        giSelectPattern = 0;
-        shell::gfnfBackToEditMenu(this);
-        gfScheduleBusy = false;
+        backToEditMenu();
     });
     m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
     m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
@@ -600,19 +591,24 @@ void frmPattern::commentLostFocus()
     }
 }
 
+void frmPattern::backToEditMenu()
+{
+    gfScheduleBusy = true;
+    if (auto *frame = shell::frmMDIParent::instance()) {
+        frame->picSelectPattern()->hide();
+        frame->optSelectPattern(0)->setChecked(true);
+    }
+    giSelectPattern = 0;
+    shell::gfnfBackToEditMenu(this);
+    gfScheduleBusy = false;
+}
+
 void frmPattern::cmdBackClick()
 {
     if (gfScheduleBusy)
         return;
     if (m_kind == SCHEDKIND_WEEKDAY) {
-        gfScheduleBusy = true;
-        if (auto *frame = shell::frmMDIParent::instance()) {
-            frame->picSelectPattern()->hide();
-            frame->optSelectPattern(0)->setChecked(true);
-        }
-        giSelectPattern = 0;
-        shell::gfnfBackToEditMenu(this);
-        gfScheduleBusy = false;
+        backToEditMenu();
     } else if (m_kind == SCHEDKIND_HOLIDAY) {
         gsbChangeScheduleForm(SCHEDKIND_WEEKDAY);
     } else {

@@ -59,6 +59,7 @@ private:
     void cmdSetClick();
     void cmdPtDeleteClick();
     void cmdDelAllClick();
+    void backToEditMenu();
     void cmdBackClick();
     void cmdNextClick();
     void cmdPrintClick();

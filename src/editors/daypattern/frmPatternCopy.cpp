@@ -15,10 +15,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-namespace {
-QColor colourOf(unsigned bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
-} // namespace
-
 frmPatternCopy::frmPatternCopy(platform::Database &db, QWidget *parent) : QDialog(parent), m_db(db)
 {
     setObjectName(QStringLiteral("frmPatternCopy"));
@@ -49,7 +45,7 @@ frmPatternCopy::frmPatternCopy(platform::Database &db, QWidget *parent) : QDialo
     }
     auto *legend = new QGroupBox(QStringLiteral("表示項目"), this);
     legend->setObjectName(QStringLiteral("lblTimeChart"));
-    legend->setGeometry(8, 472, 560, 52);
+    legend->setGeometry(8, 472, 720, 52);
     static const char *const legendNames[] = {"lblStandby", "lblAnsTrans", "lblAnsTree", "lblDirect", "lblTransOnly", "lblWait", "lblAnsOnly"};
     static const char *const legendTexts[] = {"- 停止", "a 選択転送", "b ツリー転送", "c ダイレクト転送", "d 無条件転送", "e お待たせ", "f 応答専用"};
     static const int modes[] = {0, 1, 48, 32, 64, 176, 192};
@@ -58,10 +54,10 @@ frmPatternCopy::frmPatternCopy(platform::Database &db, QWidget *parent) : QDialo
         l->setObjectName(QLatin1String(legendNames[k]));
         l->setAutoFillBackground(true);
         QPalette pal = l->palette();
-        pal.setColor(QPalette::Window, colourOf(gfnlGetModeColor(modes[k])));
+        pal.setColor(QPalette::Window, modeQColor(gfnlGetModeColor(modes[k])));
         pal.setColor(QPalette::WindowText, Qt::black);
         l->setPalette(pal);
-        l->setGeometry(6 + k * 78, 22, 76, 22);
+        l->setGeometry(6 + k * 100, 22, 98, 22);
     }
     auto *hint = new QLabel(QStringLiteral("コピーしたい場合は、コピーしたいスケジュール表示欄をドラッグして、貼り付けしたいスケジュール表示欄にドロップしてください。"),
                             this);
