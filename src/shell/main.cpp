@@ -1,6 +1,7 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
+#include "editors/daypattern/frmPattern.h"
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "devices/frmCardLANTouroku.h"
 #include "editors/flow/FlowScreens.h"
@@ -89,6 +90,7 @@ int main(int argc, char *argv[])
     tensou::registerTensouSettingScreen();
     setting::registerSettingScreen();
     messagech::registerMessageScreens();
+    registerPatternScreens();
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;

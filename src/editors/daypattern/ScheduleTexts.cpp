@@ -92,3 +92,44 @@ QString gfnsFormatTime(int iHour, int iMinute)
 {
     return QStringLiteral("%1:%2").arg(iHour, 2, 10, QLatin1Char(' ')).arg(iMinute, 2, 10, QLatin1Char('0'));
 }
+
+namespace {
+constexpr unsigned rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
+constexpr unsigned kWhite = rgb(255, 255, 255);
+constexpr unsigned kDayBlue = rgb(192, 192, 255);
+constexpr unsigned kDayRed = rgb(255, 192, 192);
+constexpr unsigned kDayGreen = rgb(192, 255, 192);
+} // namespace
+
+unsigned gfnlGetModeColor(int iMode)
+{
+    static const unsigned colours[] = {rgb(128, 255, 128), rgb(255, 255, 128), rgb(255, 192, 128),
+                                       rgb(255, 192, 255), rgb(192, 192, 255), rgb(192, 255, 255)};
+    for (int k = 0; k < 6; ++k)
+        if (iMode >= kModes[k].first && iMode <= kModes[k].last)
+            return colours[k];
+    return kWhite;
+}
+
+unsigned gfnlGetModeKindColor(int iKind)
+{
+    if (iKind >= 1 && iKind <= 6)
+        return gfnlGetModeColor(kModes[iKind - 1].first);
+    return kWhite;
+}
+
+unsigned gfnlGetDayColor(int bytCode)
+{
+    const int n = bytCode & 0x1F;
+    if (n == 0) {
+        const int source = (bytCode >> 5) & 3;
+        return source == 0 ? kDayBlue : source == 3 ? kDayGreen : kDayRed;
+    }
+    if (n <= 7)
+        return kDayBlue;
+    if (n == 8)
+        return kDayRed;
+    if (n <= 30)
+        return kDayGreen;
+    return kWhite;
+}

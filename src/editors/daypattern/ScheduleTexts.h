@@ -14,3 +14,11 @@ QString gfnsGetPatternName(int bytCode);
 QString gfnsGetStepModeText(int iMode, bool fLong);
 // " 9:05", "24:00".
 QString gfnsFormatTime(int iHour, int iMinute);
+
+// Colours as 0x00BBGGRR (red in the low byte).
+// Background of an operation mode; stop, 255 and unknown codes are white.
+unsigned gfnlGetModeColor(int iMode);
+// Background of a mode kind (the chart asks only for kind 0, stop).
+unsigned gfnlGetModeKindColor(int iKind);
+// Background of a calendar day from its DayScheduleCode.
+unsigned gfnlGetDayColor(int bytCode);

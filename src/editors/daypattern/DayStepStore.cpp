@@ -1,0 +1,162 @@
+#include "editors/daypattern/DayStepStore.h"
+
+#include "common/Globals.h"
+#include "editors/daypattern/DayBookkeeping.h"
+#include "editors/daypattern/DayCalendar.h"
+#include "platform/Database.h"
+
+#include <algorithm>
+
+namespace {
+
+int indexAt(const QVector<DayStep> &steps, int minute)
+{
+    for (int i = 0; i < steps.size(); ++i)
+        if (steps[i].minute == minute)
+            return i;
+    return -1;
+}
+
+void insertSorted(QVector<DayStep> &steps, DayStep step)
+{
+    const auto it = std::lower_bound(steps.begin(), steps.end(), step.minute,
+                                     [](const DayStep &s, int m) { return s.minute < m; });
+    steps.insert(it, step);
+}
+
+} // namespace
+
+int gfniCountDaySlots(const QVector<DayStep> &steps)
+{
+    if (steps.isEmpty())
+        return 0;
+    return int(steps.size()) + (steps.first().minute != 0 ? 1 : 0);
+}
+
+bool applyDayBand(QVector<DayStep> &steps, const DayStepBand &band)
+{
+    const int s = band.StartMin, e = band.EndMin, m = band.StepMode;
+    // An edited row becomes stop first; what the new band does not cover stays stop.
+    if (band.OldStartMin != band.OldEndMin) {
+        const int old = indexAt(steps, band.OldStartMin);
+        if (old >= 0)
+            steps[old].mode = 0;
+        else if (band.OldStartMin != 0)
+            return false;
+    }
+    int c = 0;
+    for (const DayStep &st : steps)
+        if (st.minute <= s)
+            c = st.mode;
+    if (c != m) {
+        const int at = indexAt(steps, s);
+        if (at >= 0)
+            steps.remove(at);
+        if (!(s == 0 && m == 0))
+            insertSorted(steps, {s, m});
+    }
+    for (int i = 0; i < steps.size();) {
+        if (steps[i].minute > s && steps[i].minute < e) {
+            c = steps[i].mode;
+            steps.remove(i);
+        } else {
+            ++i;
+        }
+    }
+    if (indexAt(steps, e) < 0 && e != 1440)
+        insertSorted(steps, {e, c});
+    int prev = 0;
+    for (int i = 0; i < steps.size();) {
+        if (steps[i].mode == prev) {
+            steps.remove(i);
+        } else {
+            prev = steps[i].mode;
+            ++i;
+        }
+    }
+    if (!steps.isEmpty() && steps.last().minute >= 1440)
+        steps.removeLast();
+    return true;
+}
+
+QVector<DayStep> readDaySteps(platform::Database &db, int pattern)
+{
+    QVector<DayStep> steps;
+    const auto rows = db.query(QStringLiteral("SELECT fldHour, fldMinute, fldStepMode FROM tblDayStep WHERE fldPatternNo = ? "
+                                              "ORDER BY fldHour, fldMinute"),
+                               {pattern});
+    for (const auto &r : rows)
+        steps.append({r.at(0).toInt() * 60 + r.at(1).toInt(), r.at(2).toInt()});
+    return steps;
+}
+
+StepStoreResult pfnfSetDayStepData(platform::Database &db, const DayStepBand &band, int *freeBefore)
+{
+    if (freeBefore)
+        *freeBefore = MAX_DAY_STEPS - gfniGetStepCount(db, band.PatNo);
+    QVector<DayStep> steps = readDaySteps(db, band.PatNo);
+    if (!applyDayBand(steps, band))
+        return StepStoreResult::MissingOldStep;
+    if (gfniCountDaySlots(steps) > MAX_DAY_STEPS)
+        return StepStoreResult::NoSlots;
+    // Only the rows that change are written (kept rows keep their other fields), all in one
+    // transaction, so a failure leaves the old steps.
+    const QVector<DayStep> before = readDaySteps(db, band.PatNo);
+    if (!db.beginTransaction())
+        return StepStoreResult::DbError;
+    bool ok = true;
+    for (const DayStep &st : before)
+        if (ok && indexAt(steps, st.minute) < 0)
+            ok = db.execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ? AND fldHour = ? AND fldMinute = ?"),
+                            {band.PatNo, st.minute / 60, st.minute % 60});
+    for (const DayStep &st : steps) {
+        if (!ok)
+            break;
+        const int was = indexAt(before, st.minute);
+        if (was < 0)
+            ok = db.execute(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (?, ?, ?, ?)"),
+                            {band.PatNo, st.minute / 60, st.minute % 60, st.mode});
+        else if (before[was].mode != st.mode)
+            ok = db.execute(QStringLiteral("UPDATE tblDayStep SET fldStepMode = ? WHERE fldPatternNo = ? AND fldHour = ? AND fldMinute = ?"),
+                            {st.mode, band.PatNo, st.minute / 60, st.minute % 60});
+    }
+    ok = ok && gsbSetBaseYear(db);
+    if (!ok || !db.commit()) {
+        db.rollback();
+        return StepStoreResult::DbError;
+    }
+    gfDataChanged = true;
+    return StepStoreResult::Stored;
+}
+
+QVector<DayBand> dayBands(const QVector<DayStep> &steps)
+{
+    QVector<DayBand> bands;
+    int prevTime = 0, prevMode = 0;
+    for (const DayStep &st : steps) {
+        if (st.minute == 0) {
+            prevMode = st.mode;
+            continue;
+        }
+        bands.append({prevTime, st.minute, prevMode});
+        prevTime = st.minute;
+        prevMode = st.mode;
+    }
+    if (prevTime < 1440)
+        bands.append({prevTime, 1440, prevMode});
+    return bands;
+}
+
+bool gsbSetHolidayUse(platform::Database &db, bool useHolidays, int substitute, bool markChanged)
+{
+    const int v = useHolidays ? 8 : 255;
+    bool ok = db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = ? WHERE fldDay = 0 AND fldSyukujitu IS NOT ?"), {v, v})
+              && db.execute(QStringLiteral("UPDATE tblDayPattern SET fldUse = ? WHERE fldNo = 8 AND fldUse IS NOT ?"),
+                            {useHolidays ? -1 : 0, useHolidays ? -1 : 0});
+    if (ok && (substitute == 8 || substitute == 255))
+        ok = db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldMonday = ? WHERE fldDay = 0 AND fldMonday IS NOT ?"),
+                        {substitute, substitute});
+    if (ok && markChanged)
+        gfDataChanged = true;
+    return ok;
+}

@@ -1,0 +1,687 @@
+#include "editors/daypattern/frmPattern.h"
+
+#include "common/Globals.h"
+#include "common/SpreadGrid.h"
+#include "common/mdlDatabase.h"
+#include "common/mdlMessage.h"
+#include "editors/daypattern/DayBookkeeping.h"
+#include "editors/daypattern/DayCalendar.h"
+#include "editors/daypattern/DayStepStore.h"
+#include "editors/daypattern/ScheduleTexts.h"
+#include "editors/daypattern/TimeChart.h"
+#include "editors/daypattern/frmPatternCopy.h"
+#include "platform/Database.h"
+#include "print/mdlPrintOuts.h"
+#include "print/ui/mdlPrintDialog.h"
+#include "shell/frmEditMenu.h"
+#include "shell/frmMDIParent.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+using common_ui::SpreadGrid;
+
+int giSelectPattern = 0;
+bool gfScheduleBusy = false;
+
+namespace {
+
+int &nextPattern()
+{
+    static int no = 1;
+    return no;
+}
+
+// The mode list: entry text, the code chosen with number 1, and how many numbers the kind has.
+struct ModeEntry {
+    const char *text;
+    int base;
+    int numbers;
+};
+const ModeEntry kEntries[] = {
+    {"- 停止", 0, 0},        {"a 選択転送", 1, 20},  {"b ツリー転送", 48, 2}, {"c ダイレクト転送", 32, 0},
+    {"d 無条件転送", 64, 100}, {"e お待たせ", 176, 0}, {"f 応答専用", 192, 10},
+};
+
+int entryOf(int code)
+{
+    for (int i = 6; i >= 1; --i)
+        if (code >= kEntries[i].base && code < kEntries[i].base + std::max(1, kEntries[i].numbers))
+            return i;
+    return 0;
+}
+
+const QColor kLightRed(255, 128, 128);
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip, QRect r)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setToolTip(tip);
+    b->setGeometry(r);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const QString &text, QRect r, const char *name = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    if (name)
+        l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setGeometry(r);
+    return l;
+}
+
+int kindOf(int no) { return no == PAT_HOLIDAY ? SCHEDKIND_HOLIDAY : no >= PAT_SPECIFIC_FIRST ? SCHEDKIND_SPECIFIC : SCHEDKIND_WEEKDAY; }
+
+int minutesOf(const QString &time) { return time.left(2).trimmed().toInt() * 60 + time.right(2).toInt(); }
+
+} // namespace
+
+void frmPattern::setNextPattern(int no) { nextPattern() = no; }
+
+frmPattern::frmPattern() : Screen(QStringLiteral("frmPattern"))
+{
+    gsbOpenDB(m_db, gsWorkDatPath);
+    build();
+    gsbUpdatePatternUse(*m_db);
+    gsbUpdatePatternFlags(*m_db);
+    const int no = nextPattern();
+    nextPattern() = 1;
+    msbShowForm(no);
+}
+
+frmPattern::~frmPattern() { gsbCloseDB(m_db); }
+
+QList<QMenu *> frmPattern::screenMenus() const { return {m_menuBack, m_menuHelp}; }
+
+void frmPattern::build()
+{
+    resize(800, 580);
+    static const char *const days[] = {"日", "月", "火", "水", "木", "金", "土"};
+    for (int k = 0; k < 3; ++k) {
+        m_panel[k] = new QWidget(this);
+        m_panel[k]->setObjectName(QStringLiteral("picPattern%1").arg(k));
+        m_panel[k]->setGeometry(8, 8, 784, 40);
+    }
+    for (int n = 1; n <= 30; ++n) {
+        const int k = kindOf(n);
+        const QString text = n <= 7 ? QString::fromUtf8(days[n - 1]) : n == 8 ? QStringLiteral("祝日") : QString(QChar(u'A' + n - 9));
+        const int x = k == SCHEDKIND_SPECIFIC ? (n - 9) * 27 : k == SCHEDKIND_HOLIDAY ? 0 : (n - 1) * 50;
+        m_opt[n] = button(m_panel[k], "", text, QString(), QRect(x, 4, k == SCHEDKIND_SPECIFIC ? 26 : k == SCHEDKIND_HOLIDAY ? 60 : 48, 32));
+        m_opt[n]->setObjectName(QStringLiteral("optPattern%1").arg(n));
+        m_opt[n]->setCheckable(true);
+        m_opt[n]->setAutoExclusive(true);
+        connect(m_opt[n], &QPushButton::clicked, this, [this, n] {
+            if (n != m_patternNo)
+                loadPattern(n);
+        });
+    }
+    for (int k = 0; k < 3; ++k) {
+        const int x = k == SCHEDKIND_SPECIFIC ? 600 : 370;
+        QPushButton *del = button(m_panel[k], "", QStringLiteral("削除"), QStringLiteral("スケジュールの内容を削除します。"), QRect(x, 4, 70, 32));
+        del->setObjectName(QStringLiteral("cmdPtDelete%1").arg(k + 1));
+        connect(del, &QPushButton::clicked, this, &frmPattern::cmdPtDeleteClick);
+        QPushButton *copy = button(m_panel[k], "", k == SCHEDKIND_SPECIFIC ? QStringLiteral("一覧") : QStringLiteral("一覧表示"),
+                                   QStringLiteral("スケジュール内容の一覧表示/スケジュールのコピー"), QRect(x + 76, 4, 90, 32));
+        copy->setObjectName(QStringLiteral("cmdcopy%1").arg(k + 1));
+        connect(copy, &QPushButton::clicked, this, [this, k] {
+            auto *frame = shell::frmMDIParent::instance();
+            for (int i = 0; i < 3 && frame; ++i)
+                frame->optSelectPattern(i)->setEnabled(false);
+            frmPatternCopy dialog(*m_db, this);
+            const bool copied = dialog.mfnfShowForm(k + 1);
+            for (int i = 0; i < 3 && frame; ++i)
+                frame->optSelectPattern(i)->setEnabled(true);
+            // Back shows the first schedule of the panel the dialog was opened from.
+            Q_UNUSED(copied);
+            loadPattern(k == SCHEDKIND_WEEKDAY ? 1 : k == SCHEDKIND_HOLIDAY ? PAT_HOLIDAY : PAT_SPECIFIC_FIRST);
+        });
+    }
+    m_chkSyukujitu = new QCheckBox(QStringLiteral("祝日を使用する"), m_panel[1]);
+    m_chkSyukujitu->setObjectName(QStringLiteral("chkSyukujitu"));
+    m_chkSyukujitu->setToolTip(QStringLiteral("祝日を使用するときにチェックを入れます。"));
+    m_chkSyukujitu->setGeometry(80, 8, 130, 24);
+    m_chkFurikae = new QCheckBox(QStringLiteral("振替休日も祝日に従う"), m_panel[1]);
+    m_chkFurikae->setObjectName(QStringLiteral("chkFurikae"));
+    m_chkFurikae->setGeometry(215, 8, 150, 24);
+    connect(m_chkSyukujitu, &QCheckBox::clicked, this, &frmPattern::holidayClicked);
+    connect(m_chkFurikae, &QCheckBox::clicked, this, &frmPattern::furikaeClicked);
+
+    m_lblPattern = label(this, QString(), QRect(8, 52, 280, 22), "lblPattern");
+    m_lblComment = label(this, QStringLiteral("コメント"), QRect(300, 52, 60, 22), "lblComment");
+    m_txtComment = new QLineEdit(this);
+    m_txtComment->setObjectName(QStringLiteral("txtComment"));
+    m_txtComment->setToolTip(QStringLiteral("コメントを入力してください。"));
+    m_txtComment->setGeometry(360, 52, 220, 22);
+    connect(m_txtComment, &QLineEdit::textEdited, this, [this](const QString &t) {
+        // Comments are limited to 20 bytes and never cut inside a double-byte character.
+        if (gfniLenB(t) > 20) {
+            QApplication::beep();
+            const int pos = m_txtComment->cursorPosition();
+            m_txtComment->setText(gfnsLeftB(t, 20));
+            m_txtComment->setCursorPosition(std::min(pos, int(m_txtComment->text().size())));
+        }
+        m_txtComment->setProperty("edited", true);
+    });
+    connect(m_txtComment, &QLineEdit::editingFinished, this, &frmPattern::commentLostFocus);
+
+    m_chart = new TimeChart(this);
+    m_chart->setObjectName(QStringLiteral("picTimeChart"));
+    m_chart->setGeometry(8, 80, 190, 440);
+    m_chart->setEditing(true);
+    connect(m_chart, &TimeChart::bandDragged, this, [this](int s, int e) {
+        m_hour[0]->setValue(s / 60);
+        m_minute[0]->setValue(s % 60);
+        m_hour[1]->setValue(e / 60);
+        m_minute[1]->setValue(e % 60);
+        m_stepNo = 0;
+        m_list->setRowSelect(false);
+        showMark();
+    });
+    connect(m_chart, &TimeChart::doubleClickedAt, this, [this](int t) {
+        for (int r = 1; r <= MAX_DAY_STEPS; ++r) {
+            const QString st = m_list->text(r, 2);
+            if (st.isEmpty())
+                break;
+            const int s = minutesOf(st), e = minutesOf(m_list->text(r, 3));
+            if (s == t || (s < t && t <= e)) {
+                selectStep(r);
+                return;
+            }
+        }
+    });
+
+    m_list = new SpreadGrid(this);
+    m_list->setObjectName(QStringLiteral("sstDaystep"));
+    m_list->setMaxRows(MAX_DAY_STEPS);
+    m_list->setMaxCols(5);
+    m_list->setGeometry(206, 80, 380, 440);
+    m_list->setReadOnly(true);
+    const char *const heads[] = {"登録", "開始時刻", "終了時刻", "動作モード", "stepMode"};
+    for (int c = 1; c <= 5; ++c)
+        m_list->setText(0, c, QString::fromUtf8(heads[c - 1]));
+    for (int r = 1; r <= MAX_DAY_STEPS; ++r)
+        m_list->setText(r, 1, QString::number(r));
+    m_list->setColHidden(0, true);
+    m_list->setColWidthPixels(1, 40);
+    m_list->setColWidthPixels(2, 70);
+    m_list->setColWidthPixels(3, 70);
+    m_list->setColWidthPixels(4, 170);
+    m_list->setColHidden(5, true);
+    connect(m_list, &SpreadGrid::mouseReleased, this, [this](int row, int) {
+        if (row >= 1 && !m_list->text(row, 2).isEmpty()) {
+            selectStep(row);
+        } else {
+            m_stepNo = 0;
+            m_list->setRowSelect(false);
+            setStepMode(0);
+        }
+    });
+
+    const int rx = 600;
+    label(this, QStringLiteral("開始時刻"), QRect(rx, 80, 80, 22));
+    label(this, QStringLiteral("終了時刻"), QRect(rx, 110, 80, 22));
+    for (int i = 0; i < 2; ++i) {
+        m_hour[i] = new QSpinBox(this);
+        m_hour[i]->setObjectName(QStringLiteral("unmHour%1").arg(i));
+        m_hour[i]->setRange(0, i == 0 ? 23 : 24);
+        m_hour[i]->setWrapping(true);
+        m_hour[i]->setGeometry(rx + 70, 80 + i * 30, 50, 24);
+        m_minute[i] = new QSpinBox(this);
+        m_minute[i]->setObjectName(QStringLiteral("unmMinute%1").arg(i));
+        m_minute[i]->setRange(0, 59);
+        m_minute[i]->setWrapping(true);
+        m_minute[i]->setGeometry(rx + 125, 80 + i * 30, 50, 24);
+        connect(m_hour[i], &QSpinBox::valueChanged, this, [this] {
+            // An end at 24 o'clock has no minutes.
+            if (m_hour[1]->value() == 24)
+                m_minute[1]->setValue(0);
+            m_minute[1]->setEnabled(m_hour[1]->value() != 24);
+            showMark();
+        });
+        connect(m_minute[i], &QSpinBox::valueChanged, this, &frmPattern::showMark);
+    }
+    label(this, QStringLiteral("動作モード"), QRect(rx, 145, 80, 22));
+    m_cboAnsMode = new QComboBox(this);
+    m_cboAnsMode->setObjectName(QStringLiteral("cboAnsMode"));
+    for (const ModeEntry &e : kEntries)
+        m_cboAnsMode->addItem(QString::fromUtf8(e.text));
+    m_cboAnsMode->setGeometry(rx, 168, 180, 24);
+    label(this, QStringLiteral("番号"), QRect(rx, 198, 40, 22));
+    m_modeNo = new QSpinBox(this);
+    m_modeNo->setObjectName(QStringLiteral("unmModeNo"));
+    m_modeNo->setGeometry(rx + 45, 198, 60, 24);
+    m_lblStepMode = label(this, QStringLiteral("0"), QRect(0, 0, 1, 1), "lblStepMode");
+    m_lblStepMode->hide();
+    const auto modeChosen = [this] {
+        if (!m_loading)
+            setStepMode(stepModeFromInputs());
+    };
+    connect(m_cboAnsMode, &QComboBox::activated, this, [this, modeChosen] {
+        m_loading = true;
+        const ModeEntry &e = kEntries[std::max(0, m_cboAnsMode->currentIndex())];
+        m_modeNo->setRange(e.numbers ? 1 : 0, e.numbers);
+        m_modeNo->setValue(e.numbers ? 1 : 0);
+        m_modeNo->setEnabled(e.numbers > 0);
+        m_loading = false;
+        modeChosen();
+    });
+    connect(m_modeNo, &QSpinBox::valueChanged, this, modeChosen);
+
+    m_cmdSet = button(this, "cmdSet", QStringLiteral("登録"), QStringLiteral("入力内容を登録します。"), QRect(rx, 232, 80, 32));
+    connect(m_cmdSet, &QPushButton::clicked, this, &frmPattern::cmdSetClick);
+    label(this, QStringLiteral("残り登録数"), QRect(rx + 90, 238, 70, 22));
+    m_lblStepRemain = label(this, QString(), QRect(rx + 160, 238, 30, 22), "lblStepRemain");
+    QPushButton *delAll = button(this, "cmdDelAll", QStringLiteral("終日停止にする"), QStringLiteral("スケジュールの内容を削除します。"),
+                                 QRect(rx, 272, 130, 32));
+    connect(delAll, &QPushButton::clicked, this, &frmPattern::cmdDelAllClick);
+    for (int k = 0; k < 7; ++k) {
+        QLabel *l = label(this, QString::fromUtf8(kEntries[k].text), QRect(rx, 320 + k * 24, 180, 22));
+        l->setObjectName(QStringLiteral("lblAnsMode%1").arg(k));
+        l->setAutoFillBackground(true);
+        QPalette pal = l->palette();
+        pal.setColor(QPalette::Window, modeQColor(gfnlGetModeKindColor(k)));
+        pal.setColor(QPalette::WindowText, Qt::black);
+        l->setPalette(pal);
+        l->setFrameShape(QFrame::Box);
+    }
+
+    m_cmdPrint = button(this, "cmdPrint", QStringLiteral("印刷"), QStringLiteral("この画面で登録されている内容を印刷します。"), QRect(380, 532, 90, 40));
+    m_cmdBack = button(this, "cmdBack", QString(), QString(), QRect(480, 532, 200, 40));
+    m_cmdNext = button(this, "cmdNext", QStringLiteral("次へ"), QString(), QRect(690, 532, 90, 40));
+    connect(m_cmdPrint, &QPushButton::clicked, this, &frmPattern::cmdPrintClick);
+    connect(m_cmdBack, &QPushButton::clicked, this, &frmPattern::cmdBackClick);
+    connect(m_cmdNext, &QPushButton::clicked, this, &frmPattern::cmdNextClick);
+
+    m_menuBack = new QMenu(QStringLiteral("編集メニューへ(&B)"), this);
+    m_menuBack->setObjectName(QStringLiteral("menuBack"));
+    QAction *back = m_menuBack->addAction(QStringLiteral("編集メニュー画面へ戻る"));
+    back->setObjectName(QStringLiteral("menuBackKey"));
+    connect(back, &QAction::triggered, this, [this] {
+        if (gfScheduleBusy)
+            return;
+        commentLostFocus();
+        backToEditMenu();
+    });
+    m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
+    m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
+    m_menuHelp->addAction(QStringLiteral("ヘルプ(&H)"))->setObjectName(QStringLiteral("menuHelp_Mokuzi"));
+}
+
+void frmPattern::msbShowForm(int iPatternNo)
+{
+    if (iPatternNo < 1 || iPatternNo > PAT_SPECIFIC_LAST)
+        iPatternNo = 1;
+    m_kind = kindOf(iPatternNo);
+    giSelectPattern = m_kind;
+    for (int k = 0; k < 3; ++k)
+        m_panel[k]->setVisible(k == m_kind);
+    static const char *const titles[] = {"曜日スケジュールの編集", "祝日スケジュールの編集", "特定日スケジュールの編集"};
+    setWindowTitle(QString::fromUtf8(titles[m_kind]));
+    m_lblComment->setVisible(m_kind == SCHEDKIND_SPECIFIC);
+    m_txtComment->setVisible(m_kind == SCHEDKIND_SPECIFIC);
+    m_cmdNext->setVisible(m_kind != SCHEDKIND_SPECIFIC);
+    if (m_kind == SCHEDKIND_WEEKDAY) {
+        m_cmdBack->setText(QStringLiteral("　　 編集　　　　メニューへ"));
+        m_cmdBack->setToolTip(QStringLiteral("編集メニュー画面に戻ります。"));
+        m_cmdNext->setToolTip(QStringLiteral("祝日スケジュールの編集に進みます。"));
+    } else {
+        m_cmdBack->setText(QStringLiteral("戻る"));
+        m_cmdBack->setToolTip(m_kind == SCHEDKIND_HOLIDAY ? QStringLiteral("曜日スケジュールの編集に戻ります。")
+                                                          : QStringLiteral("特定日スケジュールの登録へ戻ります。"));
+        m_cmdNext->setToolTip(QStringLiteral("特定日スケジュールの登録に進みます。"));
+    }
+    psbReadHolidayUse();
+    loadPattern(iPatternNo);
+}
+
+void frmPattern::loadPattern(int no)
+{
+    m_patternNo = no;
+    m_opt[no]->setChecked(true);
+    m_lblPattern->setText(gfnsGetPatternName(no));
+    m_stepNo = 0;
+    m_list->setRowSelect(false);
+    psbShowPatternButtons();
+    psbFillStepList(no);
+    m_chart->setSteps(readDaySteps(*m_db, no));
+    if (m_kind == SCHEDKIND_SPECIFIC) {
+        m_txtComment->setText(m_db->scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = ?"), {no}).toString());
+        m_txtComment->setProperty("edited", false);
+    }
+    for (QSpinBox *s : {m_hour[1], m_minute[1], m_hour[0], m_minute[0]})
+        s->setValue(0);
+    setStepMode(0);
+    showMark();
+    // The holiday schedule is edited only while holidays are used.
+    const bool editable = m_kind != SCHEDKIND_HOLIDAY || m_chkSyukujitu->isChecked();
+    for (QWidget *w : std::initializer_list<QWidget *>{m_list, m_chart, m_hour[0], m_hour[1], m_minute[0], m_minute[1], m_cmdSet,
+                                                        m_chkFurikae, m_cboAnsMode, m_modeNo})
+        w->setEnabled(editable);
+    m_minute[1]->setEnabled(editable && m_hour[1]->value() != 24);
+}
+
+void frmPattern::psbFillStepList(int p)
+{
+    m_list->setRedraw(false);
+    for (int r = 1; r <= MAX_DAY_STEPS; ++r)
+        for (int c = 2; c <= 5; ++c) {
+            m_list->setText(r, c, QString());
+            m_list->setCellBackColor(r, c, Qt::white);
+        }
+    int row = 0;
+    for (const DayBand &b : dayBands(readDaySteps(*m_db, p))) {
+        if (++row > MAX_DAY_STEPS)
+            break;
+        m_list->setText(row, 2, gfnsFormatTime(b.start / 60, b.start % 60));
+        m_list->setText(row, 3, gfnsFormatTime(b.end / 60, b.end % 60));
+        m_list->setText(row, 4, gfnsGetStepModeText(b.mode, true));
+        m_list->setText(row, 5, QString::number(b.mode));
+        if (b.mode >= 1 && b.mode <= 201 && gfnsGetStepModeText(b.mode, true) == QStringLiteral("不明"))
+            m_list->setCellBackColor(row, 4, kLightRed);
+    }
+    m_list->setRedraw(true);
+}
+
+void frmPattern::psbShowPatternButtons()
+{
+    const auto rows = m_db->query(QStringLiteral("SELECT p.fldNo, p.fldName, p.fldComment, p.fldUse, p.fldError, count(s.fldPatternNo) "
+                                                 "FROM tblDayPattern p LEFT JOIN tblDayStep s ON s.fldPatternNo = p.fldNo "
+                                                 "WHERE p.fldNo BETWEEN 1 AND 30 GROUP BY p.fldNo"));
+    for (const QVariantList &r : rows) {
+        const int n = r.at(0).toInt();
+        QPushButton *b = m_opt[n];
+        b->setProperty("patternName", r.at(1).toString());
+        b->setToolTip(n <= 8 ? r.at(1).toString() : r.at(2).toString().trimmed());
+        const bool error = r.at(4).toInt() != 0, use = r.at(3).toInt() != 0, steps = r.at(5).toInt() > 0;
+        QColor c;
+        if (error || (use && !steps && n >= 9))
+            c = kLightRed;
+        else if (steps && n <= 7)
+            c = QColor(192, 192, 255);
+        else if (steps && n >= 9)
+            c = QColor(192, 255, 192);
+        b->setStyleSheet(c.isValid() ? QStringLiteral("QPushButton { background-color: %1; } QPushButton:checked { border: 2px solid black; }")
+                                           .arg(c.name())
+                                     : QStringLiteral("QPushButton:checked { border: 2px solid black; }"));
+    }
+}
+
+void frmPattern::psbReadHolidayUse()
+{
+    const auto rows = m_db->query(QStringLiteral("SELECT fldSyukujitu, fldMonday FROM tblSyukujitu WHERE fldDay = 0 ORDER BY fldMonth"));
+    int holiday = 255, substitute = 255;
+    if (rows.isEmpty())
+        m_db->execute(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldComment, fldSyukujitu, fldMonday) "
+                                     "VALUES (0, 0, '登録値保持用', 255, 255)"));
+    else {
+        holiday = rows.first().at(0).isNull() ? 255 : rows.first().at(0).toInt();
+        substitute = rows.first().at(1).isNull() ? 255 : rows.first().at(1).toInt();
+    }
+    m_chkSyukujitu->setChecked(holiday != 255);
+    m_chkFurikae->setChecked(substitute != 255);
+}
+
+void frmPattern::holidayClicked()
+{
+    if (m_holidayGuard)
+        return;
+    m_holidayGuard = true;
+    bool use = m_chkSyukujitu->isChecked();
+    if (!use) {
+        if (gfniShowMsg(QStringLiteral("祝日の使用を停止すると、祝日は曜日スケジュールで動作します。\n祝日の使用を停止しますか？"), 4 + 48 + 256)
+            != 6) {
+            m_chkSyukujitu->setChecked(true);
+            m_holidayGuard = false;
+            return;
+        }
+        m_chkFurikae->setChecked(false);
+        furikaeClicked();
+    }
+    gsbSetHolidayUse(*m_db, use, -1, true);
+    loadPattern(m_patternNo);
+    m_holidayGuard = false;
+}
+
+void frmPattern::furikaeClicked() { gsbSetHolidayUse(*m_db, m_chkSyukujitu->isChecked(), m_chkFurikae->isChecked() ? 8 : 255, true); }
+
+void frmPattern::showMark()
+{
+    const int s = m_hour[0]->value() * 60 + m_minute[0]->value();
+    const int e = m_hour[1]->value() * 60 + m_minute[1]->value();
+    m_chart->setMark(s, e);
+}
+
+void frmPattern::selectStep(int row)
+{
+    m_stepNo = row;
+    m_list->setRowSelect(true);
+    m_list->setActiveCell(row, 2);
+    const int s = minutesOf(m_list->text(row, 2)), e = minutesOf(m_list->text(row, 3));
+    m_hour[0]->setValue(s / 60);
+    m_minute[0]->setValue(s % 60);
+    m_hour[1]->setValue(e / 60);
+    m_minute[1]->setValue(e % 60);
+    setStepMode(m_list->text(row, 5).toInt());
+}
+
+int frmPattern::stepModeFromInputs() const
+{
+    const ModeEntry &e = kEntries[std::max(0, m_cboAnsMode->currentIndex())];
+    return e.numbers ? e.base + m_modeNo->value() - 1 : e.base;
+}
+
+void frmPattern::setStepMode(int code)
+{
+    m_loading = true;
+    const int entry = entryOf(code);
+    const ModeEntry &e = kEntries[entry];
+    m_cboAnsMode->setCurrentIndex(entry);
+    m_modeNo->setRange(e.numbers ? 1 : 0, e.numbers);
+    m_modeNo->setValue(e.numbers ? code - e.base + 1 : 0);
+    m_modeNo->setEnabled(e.numbers > 0 && m_cboAnsMode->isEnabled());
+    m_lblStepMode->setText(QString::number(code));
+    m_loading = false;
+}
+
+void frmPattern::cmdSetClick()
+{
+    setEnabled(false);
+    DayStepBand band;
+    band.PatNo = m_patternNo;
+    band.StartMin = m_hour[0]->value() * 60 + m_minute[0]->value();
+    band.EndMin = m_hour[1]->value() * 60 + m_minute[1]->value();
+    band.StepMode = m_lblStepMode->text().toInt();
+    if (band.EndMin <= band.StartMin) {
+        gfniShowMsg(QStringLiteral("終了時刻が不正です。"), 48);
+    } else {
+        if (m_stepNo > 0 && !m_list->text(m_stepNo, 2).isEmpty()) {
+            band.OldStartMin = minutesOf(m_list->text(m_stepNo, 2));
+            band.OldEndMin = minutesOf(m_list->text(m_stepNo, 3));
+        }
+        int freeBefore = 0;
+        const StepStoreResult r = pfnfSetDayStepData(*m_db, band, &freeBefore);
+        m_lblStepRemain->setText(QString::number(freeBefore));
+        if (r == StepStoreResult::NoSlots) {
+            gfniShowMsg(QStringLiteral("残り登録数がないので、登録できません。"), 48);
+        } else if (r == StepStoreResult::MissingOldStep) {
+            gsbErrorProc(QStringLiteral("更新なのに登録がない（pfnfSetDayStepData）"), true);
+        } else if (r == StepStoreResult::Stored) {
+            psbFillStepList(m_patternNo);
+            m_chart->setSteps(readDaySteps(*m_db, m_patternNo));
+            gsbUpdatePatternUse(*m_db);
+            gsbUpdatePatternFlags(*m_db);
+            psbShowPatternButtons();
+            if (m_hour[1]->value() == 24) {
+                for (QSpinBox *s : {m_hour[1], m_minute[1], m_hour[0], m_minute[0]})
+                    s->setValue(0);
+            } else {
+                m_hour[0]->setValue(m_hour[1]->value());
+                m_minute[0]->setValue(m_minute[1]->value());
+            }
+            m_stepNo = 0;
+            m_list->setRowSelect(false);
+        }
+    }
+    setEnabled(true);
+    m_hour[0]->setFocus();
+}
+
+void frmPattern::cmdPtDeleteClick()
+{
+    if (gfniShowMsg(QStringLiteral("現在表示中のスケジュールを削除しますか？"), 4 + 48 + 256) != 6)
+        return;
+    m_db->execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {m_patternNo});
+    if (m_patternNo >= PAT_SPECIFIC_FIRST) {
+        // The comment goes back to the one the template keeps for this number.
+        if (auto regist = platform::Database::open(gsRegistDatPath, gfnsDbPassword(), platform::Database::Mode::ReadOnly)) {
+            const QString c = regist->scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = ?"), {m_patternNo}).toString();
+            m_db->execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = ?"), {c, m_patternNo});
+        }
+    }
+    gfDataChanged = true;
+    gsbUpdatePatternFlags(*m_db);
+    loadPattern(m_patternNo);
+}
+
+void frmPattern::cmdDelAllClick()
+{
+    gsbUpdatePatternFlags(*m_db);
+    const auto rows = m_db->query(QStringLiteral("SELECT fldName, fldStep, fldUse FROM tblDayPattern WHERE fldNo = ?"), {m_patternNo});
+    if (rows.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    const QString name = rows.first().at(0).toString();
+    const bool steps = rows.first().at(1).toInt() != 0, use = rows.first().at(2).toInt() != 0;
+    const bool specific = m_patternNo >= PAT_SPECIFIC_FIRST;
+    if (!steps && !(specific && !name.isEmpty())) {
+        QApplication::beep();
+        return;
+    }
+    const QString ask = specific && use ? name + QStringLiteral("は特定日で使用されています。\r\n削除しますか？") : name + QStringLiteral("を削除しますか？");
+    if (gfniShowMsg(ask, 4 + 48) != 6)
+        return;
+    if (specific)
+        m_db->execute(QStringLiteral("UPDATE tblDayPattern SET fldName = '' WHERE fldNo = ?"), {m_patternNo});
+    m_db->execute(QStringLiteral("UPDATE tblDayPattern SET fldStep = 0 WHERE fldNo = ?"), {m_patternNo});
+    m_db->execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {m_patternNo});
+    gfDataChanged = true;
+    loadPattern(m_patternNo);
+}
+
+void frmPattern::commentLostFocus()
+{
+    if (m_kind != SCHEDKIND_SPECIFIC || !m_txtComment->property("edited").toBool())
+        return;
+    const QString now = m_txtComment->text();
+    const QString was = m_db->scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = ?"), {m_patternNo}).toString();
+    if (was != now) {
+        m_db->execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = ?"), {now, m_patternNo});
+        gfDataChanged = true;
+        m_opt[m_patternNo]->setToolTip(now.trimmed());
+    }
+}
+
+void frmPattern::backToEditMenu()
+{
+    gfScheduleBusy = true;
+    if (auto *frame = shell::frmMDIParent::instance()) {
+        frame->picSelectPattern()->hide();
+        frame->optSelectPattern(0)->setChecked(true);
+    }
+    giSelectPattern = 0;
+    shell::gfnfBackToEditMenu(this);
+    gfScheduleBusy = false;
+}
+
+void frmPattern::cmdBackClick()
+{
+    if (gfScheduleBusy)
+        return;
+    if (m_kind == SCHEDKIND_WEEKDAY) {
+        backToEditMenu();
+    } else if (m_kind == SCHEDKIND_HOLIDAY) {
+        gsbChangeScheduleForm(SCHEDKIND_WEEKDAY);
+    } else {
+        commentLostFocus();
+        gfScheduleBusy = true;
+        shell::gsbChangeForm(QStringLiteral("frmSchedule"), this);
+        gfScheduleBusy = false;
+    }
+}
+
+void frmPattern::cmdNextClick()
+{
+    if (gfScheduleBusy)
+        return;
+    if (m_kind == SCHEDKIND_WEEKDAY)
+        gsbChangeScheduleForm(SCHEDKIND_HOLIDAY);
+    else if (m_kind == SCHEDKIND_HOLIDAY)
+        gsbChangeScheduleForm(SCHEDKIND_SPECIFIC);
+}
+
+void frmPattern::cmdPrintClick()
+{
+    gsbUpdatePatternFlags(*m_db);
+    print::PrintRequest request;
+    request.dialog.orientation = print::ORIENT_PORTRAIT;
+    request.dialog.marginEnabled = true;
+    if (m_kind == SCHEDKIND_WEEKDAY) {
+        request.dialog.showRangeObject = true;
+        request.dialog.objectCaption0 = QStringLiteral("現在表示中の曜日を印刷");
+        request.dialog.objectCaption1 = QStringLiteral("曜日スケジュールを全て印刷");
+    } else if (m_kind == SCHEDKIND_SPECIFIC) {
+        request.dialog.showRangeObject = true;
+        request.dialog.objectCaption0 = QStringLiteral("現在表示中の特定日を印刷");
+        request.dialog.objectCaption1 = QStringLiteral("特定日スケジュールを全て印刷");
+    }
+    const int kind = m_kind, current = m_patternNo;
+    platform::Database *db = m_db.get();
+    request.print = [db, kind, current](print::PrintSurface &target, const print::PrintDialogResult &chosen) -> platform::Status {
+        int first = current, last = current;
+        if (kind != SCHEDKIND_HOLIDAY && chosen.printObject == 1) {
+            first = kind == SCHEDKIND_WEEKDAY ? 1 : PAT_SPECIFIC_FIRST;
+            last = kind == SCHEDKIND_WEEKDAY ? 7 : PAT_SPECIFIC_LAST;
+        }
+        const auto r = gsbPrintDayPatterns(*db, target, first, last, chosen.marginLeft, chosen.marginTop, chosen.marginRight,
+                                           chosen.marginBottom, true);
+        if (!r.ok())
+            return r.error();
+        return {};
+    };
+    print::runPrint(request, this);
+}
+
+void gsbChangeScheduleForm(int kind)
+{
+    if (gfScheduleBusy || kind < 0 || kind > 2 || giSelectPattern == kind)
+        return;
+    auto *frame = shell::frmMDIParent::instance();
+    if (!frame)
+        return;
+    giSelectPattern = kind;
+    gfScheduleBusy = true;
+    frame->optSelectPattern(kind)->setChecked(true);
+    if (kind == SCHEDKIND_SPECIFIC) {
+        frame->changeForm(QStringLiteral("frmSchedule"), frame->currentScreen());
+    } else {
+        frmPattern::setNextPattern(kind == SCHEDKIND_WEEKDAY ? 1 : PAT_HOLIDAY);
+        frame->changeForm(QStringLiteral("frmPattern"), frame->currentScreen());
+    }
+    gfScheduleBusy = false;
+}
+
+void registerPatternScreens()
+{
+    shell::ScreenRegistry::add(QStringLiteral("frmPattern"), [] { return new frmPattern; });
+    shell::setScheduleSwitch([](int index) { gsbChangeScheduleForm(index); });
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "shell/Screen.h"
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class TimeChart;
+
+namespace platform {
+class Database;
+}
+
+namespace common_ui {
+class SpreadGrid;
+}
+
+// ScheduleKind: the weekday schedules 1-7, the holiday schedule 8, the specific days 9-30.
+constexpr int SCHEDKIND_WEEKDAY = 0;
+constexpr int SCHEDKIND_HOLIDAY = 1;
+constexpr int SCHEDKIND_SPECIFIC = 2;
+
+// The schedule screen the frame shows, and a switch between schedule screens in progress.
+extern int giSelectPattern;
+extern bool gfScheduleBusy;
+
+// The day-schedule editor: the schedules of one kind, the step list, the time chart, the time
+// inputs with the operation mode, and the band that the register button stores.
+class frmPattern final : public shell::Screen {
+    Q_OBJECT
+public:
+    frmPattern();
+    ~frmPattern() override;
+
+    QList<QMenu *> screenMenus() const override;
+    // Opens the editor on a schedule (1-30); its kind follows the number.
+    void msbShowForm(int iPatternNo);
+    int patternNo() const { return m_patternNo; }
+    int kind() const { return m_kind; }
+    // The schedule the next editor opens on (the switch sets it before loading).
+    static void setNextPattern(int no);
+
+private:
+    void build();
+    void loadPattern(int no);
+    void psbFillStepList(int p);
+    void psbShowPatternButtons();
+    void psbReadHolidayUse();
+    void showMark();
+    void selectStep(int row);
+    int stepModeFromInputs() const;
+    void setStepMode(int code);
+    void cmdSetClick();
+    void cmdPtDeleteClick();
+    void cmdDelAllClick();
+    void backToEditMenu();
+    void cmdBackClick();
+    void cmdNextClick();
+    void cmdPrintClick();
+    void commentLostFocus();
+    void holidayClicked();
+    void furikaeClicked();
+
+    std::unique_ptr<platform::Database> m_db;
+    int m_kind = 0;
+    int m_patternNo = 0;
+    int m_stepNo = 0;
+    QPushButton *m_opt[31] = {};
+    QWidget *m_panel[3] = {};
+    QLabel *m_lblPattern = nullptr;
+    QLabel *m_lblComment = nullptr;
+    QLineEdit *m_txtComment = nullptr;
+    QLabel *m_lblStepRemain = nullptr;
+    QLabel *m_lblStepMode = nullptr;
+    TimeChart *m_chart = nullptr;
+    common_ui::SpreadGrid *m_list = nullptr;
+    QSpinBox *m_hour[2] = {};
+    QSpinBox *m_minute[2] = {};
+    QComboBox *m_cboAnsMode = nullptr;
+    QSpinBox *m_modeNo = nullptr;
+    QCheckBox *m_chkSyukujitu = nullptr;
+    QCheckBox *m_chkFurikae = nullptr;
+    QPushButton *m_cmdSet = nullptr;
+    QPushButton *m_cmdBack = nullptr;
+    QPushButton *m_cmdNext = nullptr;
+    QPushButton *m_cmdPrint = nullptr;
+    QMenu *m_menuBack = nullptr;
+    QMenu *m_menuHelp = nullptr;
+    bool m_loading = false;
+    bool m_holidayGuard = false;
+};
+
+// Shows the schedule screen of a kind in the frame (the selector bar's switch).
+void gsbChangeScheduleForm(int kind);
+void registerPatternScreens();

@@ -1,0 +1,303 @@
+// The day-schedule editor, driven offscreen inside the frame window.
+#include "FlowFixture.h"
+
+#include "common/SpreadGrid.h"
+#include "editors/daypattern/DayStepStore.h"
+#include "editors/daypattern/TimeChart.h"
+#include "editors/daypattern/frmPattern.h"
+#include "editors/daypattern/frmPatternCopy.h"
+#include "print/ui/mdlPrintDialog.h"
+#include "shell/ShellGlobals.h"
+#include "shell/frmMDIParent.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using common_ui::SpreadGrid;
+
+namespace {
+
+struct Screens {
+    Screens()
+    {
+        resetShellGlobals();
+        giSelectPattern = 0;
+        gfScheduleBusy = false;
+        registerPatternScreens();
+        frame = std::make_unique<shell::frmMDIParent>();
+        frame->resize(900, 700);
+        frame->show();
+        data.exec(QStringLiteral("DELETE FROM tblDayStep"));
+    }
+    ~Screens()
+    {
+        frame.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        print::setPrintDialogHandler({});
+        shell::setScheduleSwitch({});
+    }
+    void open(int pattern)
+    {
+        frmPattern::setNextPattern(pattern);
+        frame->changeForm(QStringLiteral("frmPattern"), nullptr);
+        settle();
+    }
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    frmPattern *form() const { return qobject_cast<frmPattern *>(frame->currentScreen()); }
+    template <typename T>
+    T *find(const QString &name) const
+    {
+        shell::Screen *s = frame->currentScreen();
+        return s ? s->findChild<T *>(name) : nullptr;
+    }
+    void time(int which, int h, int m)
+    {
+        find<QSpinBox>(QStringLiteral("unmHour%1").arg(which))->setValue(h);
+        find<QSpinBox>(QStringLiteral("unmMinute%1").arg(which))->setValue(m);
+    }
+    void mode(int entry, int number)
+    {
+        auto *cbo = find<QComboBox>(QStringLiteral("cboAnsMode"));
+        cbo->setCurrentIndex(entry);
+        emit cbo->activated(entry);
+        if (number)
+            find<QSpinBox>(QStringLiteral("unmModeNo"))->setValue(number);
+    }
+    void click(const QString &name)
+    {
+        auto *b = find<QPushButton>(name);
+        QVERIFY2(b && b->isVisible() && b->isEnabled(), qPrintable(name));
+        QTest::mouseClick(b, Qt::LeftButton);
+        settle();
+    }
+    void band(int h0, int m0, int h1, int m1, int entry, int number)
+    {
+        time(0, h0, m0);
+        time(1, h1, m1);
+        mode(entry, number);
+        click(QStringLiteral("cmdSet"));
+    }
+    void shot(const QString &name)
+    {
+        const QByteArray dir = qgetenv("PATTERN_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            frame->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        auto *g = find<SpreadGrid>(QStringLiteral("sstDaystep"));
+        for (int r = 1; r <= 30 && !g->text(r, 2).isEmpty(); ++r)
+            out << g->text(r, 2) + QLatin1Char('-') + g->text(r, 3) + QLatin1Char(' ') + g->text(r, 4);
+        return out;
+    }
+
+    FlowDb data;
+    testsupport::MsgBoxResponder boxes;
+    std::unique_ptr<shell::frmMDIParent> frame;
+};
+
+} // namespace
+
+class tst_frmPattern : public QObject {
+    Q_OBJECT
+private slots:
+    void registersBandsAndShowsThem();
+    void refusesBadTimesAndFullSchedules();
+    void backAndNextFollowTheKinds();
+    void holidaySwitchesStore();
+    void printsOnePagePerSchedule();
+    void copiesByDragAndDrop();
+};
+
+void tst_frmPattern::registersBandsAndShowsThem()
+{
+    Screens s;
+    s.open(2);
+    QVERIFY(s.form());
+    QCOMPARE(s.form()->kind(), SCHEDKIND_WEEKDAY);
+    QCOMPARE(s.rows(), QStringList{QStringLiteral(" 0:00-24:00 停止")});
+    s.band(8, 0, 17, 0, 1, 1);
+    QCOMPARE(s.rows(), (QStringList{QStringLiteral(" 0:00- 8:00 停止"), QStringLiteral(" 8:00-17:00 a 選択転送 1"),
+                                    QStringLiteral("17:00-24:00 停止")}));
+    QVERIFY(gfDataChanged);
+    // The next band starts where this one ended.
+    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour0"))->value(), 17);
+    // A lunch break of hold inside the band.
+    s.band(12, 0, 13, 0, 5, 0);
+    QCOMPARE(s.rows().size(), 5);
+    QCOMPARE(s.rows().at(2), QStringLiteral("12:00-13:00 e お待たせ"));
+    QCOMPARE(s.find<TimeChart>(QStringLiteral("picTimeChart"))->steps().size(), 4);
+    s.shot(QStringLiteral("weekday"));
+    // Choosing a row loads it; a band to 24:00 empties the inputs.
+    auto *grid = s.find<SpreadGrid>(QStringLiteral("sstDaystep"));
+    grid->setActiveCell(3, 2);
+    emit grid->mouseReleased(3, 2);
+    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour0"))->value(), 12);
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblStepMode"))->text(), QStringLiteral("176"));
+    s.band(0, 0, 24, 0, 0, 0);
+    QCOMPARE(s.rows(), QStringList{QStringLiteral(" 0:00-24:00 停止")});
+    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour1"))->value(), 0);
+    QVERIFY(s.boxes.asked().isEmpty());
+}
+
+void tst_frmPattern::refusesBadTimesAndFullSchedules()
+{
+    Screens s;
+    s.open(3);
+    s.band(9, 0, 9, 0, 1, 1);
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("終了時刻が不正です。")});
+    s.boxes.clear();
+    for (int i = 0; i < 29; ++i)
+        s.data.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (3, ?, ?, ?)"),
+                    {(510 + i * 30) / 60, (510 + i * 30) % 60, i % 2 ? 2 : 1});
+    s.open(3);
+    const QStringList before = s.rows();
+    QCOMPARE(before.size(), 30);
+    s.band(23, 30, 24, 0, 5, 0);
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("残り登録数がないので、登録できません。")});
+    QCOMPARE(s.rows(), before);
+}
+
+void tst_frmPattern::backAndNextFollowTheKinds()
+{
+    Screens s;
+    s.open(1);
+    s.frame->picSelectPattern()->show();
+    s.click(QStringLiteral("cmdNext"));
+    QVERIFY(s.form());
+    QCOMPARE(s.form()->patternNo(), 8);
+    QVERIFY(s.frame->optSelectPattern(1)->isChecked());
+    s.shot(QStringLiteral("holiday"));
+    s.click(QStringLiteral("cmdBack"));
+    QCOMPARE(s.form()->patternNo(), 1);
+    s.click(QStringLiteral("cmdNext"));
+    s.click(QStringLiteral("cmdNext"));
+    QCOMPARE(s.frame->currentScreen()->formName(), QStringLiteral("frmSchedule"));
+    QCOMPARE(giSelectPattern, 2);
+    s.open(9);
+    QVERIFY(!s.find<QPushButton>(QStringLiteral("cmdNext"))->isVisible());
+    s.shot(QStringLiteral("specific"));
+    s.open(1);
+    s.click(QStringLiteral("cmdBack"));
+    QCOMPARE(s.frame->currentScreen()->formName(), QStringLiteral("frmEditMenu"));
+    QVERIFY(!s.frame->picSelectPattern()->isVisible());
+    QCOMPARE(giSelectPattern, 0);
+}
+
+void tst_frmPattern::holidaySwitchesStore()
+{
+    Screens s;
+    s.data.exec(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 255, fldMonday = 255 WHERE fldDay = 0"));
+    s.open(8);
+    auto *use = s.find<QCheckBox>(QStringLiteral("chkSyukujitu"));
+    auto *sub = s.find<QCheckBox>(QStringLiteral("chkFurikae"));
+    QVERIFY(!use->isChecked());
+    QVERIFY(!s.find<QPushButton>(QStringLiteral("cmdSet"))->isEnabled());
+    QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(8, use->height() / 2));
+    QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(8, sub->height() / 2));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldSyukujitu || '/' || fldMonday FROM tblSyukujitu WHERE fldDay = 0")).toString(),
+             QStringLiteral("8/8"));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldUse FROM tblDayPattern WHERE fldNo = 8")).toInt(), -1);
+    s.boxes.answer(platform::msgbox::IdNo);
+    QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(8, use->height() / 2));
+    QVERIFY(use->isChecked());
+    s.boxes.answer(platform::msgbox::IdYes);
+    QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(8, use->height() / 2));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldSyukujitu || '/' || fldMonday FROM tblSyukujitu WHERE fldDay = 0")).toString(),
+             QStringLiteral("255/255"));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldUse FROM tblDayPattern WHERE fldNo = 8")).toInt(), 0);
+}
+
+void tst_frmPattern::printsOnePagePerSchedule()
+{
+    Screens s;
+    for (int p : {2, 4})
+        s.data.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (?, 8, 0, 1), (?, 17, 0, 0)"),
+                    {p, p});
+    s.open(2);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("days.pdf"));
+    print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &r) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        r.printObject = 1;
+        return true;
+    });
+    s.click(QStringLiteral("cmdPrint"));
+    QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join('|')));
+    const QString dir = QString::fromLocal8Bit(qgetenv("PATTERN_SHOT_DIR"));
+    if (!dir.isEmpty())
+        QFile::copy(pdf, dir + QStringLiteral("/days.pdf"));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    QVERIFY(info.waitForFinished(30000));
+    QVERIFY2(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))), "two pages");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(30000));
+    // The PDF text carries some kanji as their radical forms.
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QVERIFY2(text.contains(QStringLiteral("停止")), qPrintable(text.left(400)));
+    QVERIFY2(text.contains(QStringLiteral("月曜日スケジュール")), qPrintable(text.left(400)));
+}
+
+namespace {
+// Presses on one chart and lets go over another widget of the dialog.
+void dragTo(QWidget *from, QWidget *to)
+{
+    QTest::mousePress(from, Qt::LeftButton, {}, QPoint(20, 20));
+    const QPoint over = from->mapFromGlobal(to->mapToGlobal(QPoint(to->width() / 2, to->height() / 2)));
+    QTest::mouseRelease(from, Qt::LeftButton, {}, over);
+}
+} // namespace
+
+void tst_frmPattern::copiesByDragAndDrop()
+{
+    Screens s;
+    // A weekday schedule with a lunch break, made in the editor.
+    s.open(2);
+    s.band(8, 0, 17, 0, 1, 1);
+    s.band(12, 0, 13, 0, 5, 0);
+    const auto monday = readDaySteps(s.data.db(), 2);
+    QCOMPARE(monday.size(), 4);
+
+    frmPatternCopy dialog(s.data.db(), s.form());
+    dialog.prepare(1);
+    dialog.show();
+    QCOMPARE(dialog.chosenSpecific(), 9);
+    QVERIFY(!dialog.copied());
+    auto *mon = dialog.findChild<TimeChart *>(QStringLiteral("picPattern2"));
+    auto *sat = dialog.findChild<TimeChart *>(QStringLiteral("picPattern7"));
+    dragTo(mon, sat);
+    QVERIFY(dialog.copied());
+    QCOMPARE(readDaySteps(s.data.db(), 7), monday);
+    QCOMPARE(sat->steps(), monday);
+    // Onto a letter: that letter is chosen and shows the copy, with its comment.
+    dragTo(mon, dialog.findChild<QPushButton *>(QStringLiteral("optPattern11")));
+    QCOMPARE(dialog.chosenSpecific(), 11);
+    QCOMPARE(dialog.findChild<TimeChart *>(QStringLiteral("picPattern0"))->steps(), monday);
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = 11")).toString(),
+             QStringLiteral("月曜日ｽｹｼﾞｭｰﾙのｺﾋﾟｰ"));
+    // Onto itself: refused with a message.
+    dragTo(mon, mon);
+    QCOMPARE(s.boxes.texts().last(), QStringLiteral("コピー元とコピー先が同じです。"));
+    const QByteArray dir = qgetenv("PATTERN_SHOT_DIR");
+    if (!dir.isEmpty())
+        dialog.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/copy.png"));
+    dialog.close();
+}
+
+QTEST_MAIN(tst_frmPattern)
+#include "tst_frmPattern.moc"
