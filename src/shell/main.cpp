@@ -1,6 +1,7 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
+#include "devices/frmMonitor.h"
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "editors/flow/FlowScreens.h"
 #include "link/remote/frmRemote.h"
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
     platform::installQtMessageBoxes();
     common_ui::installCommonUi();
     devices::registerIVRListScreen();
+    devices::registerMonitorScreens();
 
     editors::direct::registerDirectScreen();
     editors::tree::registerTreeScreen();

@@ -222,6 +222,7 @@ MonitorSettings MonitorSettings::defaults()
     for (int k = 0; k < kItemCount; ++k) {
         s.itemName[static_cast<size_t>(k)] = defaultItemName(k);
         s.zyouken[static_cast<size_t>(k)] = 2;
+        s.zyoukenText[static_cast<size_t>(k)] = QStringLiteral("2");
     }
     for (int k = 0; k < kThresholdCount; ++k)
         s.alarmCount[static_cast<size_t>(k)] = QString::number(kCounts[static_cast<size_t>(k)]);
@@ -235,7 +236,8 @@ MonitorSettings MonitorSettings::load(const std::function<QString(const QString 
         const auto i = static_cast<size_t>(k);
         s.itemName[i] = read(key("ItemName", k), s.itemName[i]);
         bool ok = false;
-        const int z = read(key("Zyouken", k), QStringLiteral("2")).trimmed().toInt(&ok);
+        s.zyoukenText[i] = read(key("Zyouken", k), QStringLiteral("2"));
+        const int z = s.zyoukenText[i].trimmed().toInt(&ok);
         s.zyouken[i] = (ok && z >= 0 && z <= 2) ? z : 2;
     }
     for (int k = 0; k < kThresholdCount; ++k) {
@@ -269,6 +271,31 @@ std::array<qint64, kThresholdCount> MonitorSettings::thresholds() const
         t[i] = ok ? v : kCounts[i];
     }
     return t;
+}
+
+QString printConditionText(int item, const std::array<qint64, kThresholdCount> &c, const QString &stored)
+{
+    const QString word = stored == QLatin1String("0")   ? QStringLiteral("以上")
+                         : stored == QLatin1String("1") ? QStringLiteral("以下")
+                                                        : QString();
+    if (word.isEmpty())
+        return QStringLiteral("なし");
+    auto wait = [&](qint64 minutes, qint64 seconds) {
+        if (minutes == 0)
+            return QString::number(seconds) + QStringLiteral(" 秒") + word;
+        return QString::number(minutes) + QStringLiteral(" 分 ") + QString::number(seconds) + QStringLiteral(" 秒") + word;
+    };
+    switch (item) {
+    case ITEM_ARRIVAL: return QString::number(c[0]) + QStringLiteral(" 件") + word;
+    case ITEM_ANSWER: return QString::number(c[1]) + QStringLiteral(" 件") + word;
+    case ITEM_ANSWER_RATE: return QString::number(c[2]) + QStringLiteral(" ％") + word;
+    case ITEM_SANSWER_RATE: return QString::number(c[3]) + QStringLiteral(" ％") + word;
+    case ITEM_OFF: return QString::number(c[4]) + QStringLiteral(" 件") + word;
+    case ITEM_MAX_WAIT: return wait(c[5], c[6]);
+    case ITEM_AVG_WAIT: return wait(c[7], c[8]);
+    case ITEM_OUTOU: return QString::number(c[9]) + QStringLiteral(" 件") + word;
+    default: return QStringLiteral("なし");
+    }
 }
 
 qint64 thresholdMaximum(int box) { return box >= 0 && box < kThresholdCount ? kMaximum[static_cast<size_t>(box)] : 0; }

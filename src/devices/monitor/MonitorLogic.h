@@ -89,6 +89,7 @@ struct MonitorSettings {
     std::array<QString, kItemCount> itemName;
     std::array<QString, kThresholdCount> alarmCount; // texts as stored
     std::array<int, kItemCount> zyouken{};
+    std::array<QString, kItemCount> zyoukenText; // as stored
 
     static MonitorSettings defaults();
     // Reads the 26 keys through read(key, default); a condition that is not 0-2 counts as "なし".
@@ -99,6 +100,10 @@ struct MonitorSettings {
     std::array<qint64, kThresholdCount> thresholds() const;
 };
 QString defaultItemName(int item);
+
+// The printout's condition cell of a counter: threshold, unit and "以上"/"以下", or "なし";
+// only a stored "0" or "1" is a condition there.
+QString printConditionText(int item, const std::array<qint64, kThresholdCount> &alarmCount, const QString &storedCondition);
 
 // Maximum value and typing length of threshold box 0-9.
 qint64 thresholdMaximum(int box);
