@@ -154,6 +154,7 @@ void frmChangeMode::buildControls()
         choice->setTextFormat(Qt::PlainText);
         choice->setFrameShape(QFrame::Box);
         choice->setMinimumWidth(220);
+        choice->setFixedHeight(24);
         choice->installEventFilter(this);
         setChoiceLook(choice, true);
         drop = new QToolButton(p);

@@ -280,7 +280,9 @@ QWidget *frmMonitor::buildLineTab()
     m_cmdChangeMode->setEnabled(false);
     g->addWidget(m_cmdChangeMode, 2, 2);
     g->setColumnStretch(1, 1);
+    fra->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     v->addWidget(fra);
+    v->addStretch();
     connect(m_cmdShowLineStateExplain, &QPushButton::clicked, this, &frmMonitor::cmdShowLineStateExplainClick);
     connect(m_cmdLineState, &QPushButton::clicked, this, &frmMonitor::cmdLineStateClick);
     connect(m_cmdChangeMode, &QPushButton::clicked, this, &frmMonitor::cmdChangeModeClick);
@@ -295,6 +297,7 @@ QWidget *frmMonitor::buildCountTab()
     static const char *const initial[kItemCount] = {"0 件", "0 件", "0 ％", "0 ％", "0 件", "0 秒", "0 秒", "0 件"};
     auto *page = new QWidget;
     auto *v = new QVBoxLayout(page);
+    v->setSpacing(3);
     auto *band = new QLabel(page);
     setBack(band, QColor(0xE0, 0xE0, 0xE0));
     auto *bh = new QHBoxLayout(band);
@@ -541,41 +544,43 @@ void frmMonitor::cmdBackClick()
     shell::gsbChangeForm(QStringLiteral("frmMain"), this);
 }
 
-void frmMonitor::cmdChangeModeClick()
+bool frmMonitor::startSubScreen()
 {
     if (m_sck->eb05_FileExists().toInt() == 0) {
         gsbMsgIVRReply(0xF4, 0);
-        return;
+        return false;
     }
     m_monitorState = MONSTATE_ALLFALSE;
     msbSetMonitorState(m_monitorState);
-    m_changeMode = new frmChangeMode(this);
-    connect(m_changeMode, &QObject::destroyed, this, [this] {
-        if (!MonitorClosed) {
-            m_monitorState = MONSTATE_STANDBY;
-            msbSetMonitorState(m_monitorState);
-        }
-    });
-    m_changeMode->open();
+    return true;
 }
 
-void frmMonitor::cmdAlarmClick()
+void frmMonitor::openSubScreen(QDialog *dialog)
 {
-    if (m_sck->eb05_FileExists().toInt() == 0) {
-        gsbMsgIVRReply(0xF4, 0);
-        return;
-    }
-    m_monitorState = MONSTATE_ALLFALSE;
-    msbSetMonitorState(m_monitorState);
-    m_setting = new frmMonitorSetting(this);
-    connect(m_setting, &QObject::destroyed, this, [this] {
+    connect(dialog, &QObject::destroyed, this, [this] {
         if (!MonitorClosed) {
             m_monitorState = MONSTATE_STANDBY;
             msbSetMonitorState(m_monitorState);
             readSettings();
         }
     });
-    m_setting->open();
+    dialog->open();
+}
+
+void frmMonitor::cmdChangeModeClick()
+{
+    if (!startSubScreen())
+        return;
+    m_changeMode = new frmChangeMode(this);
+    openSubScreen(m_changeMode);
+}
+
+void frmMonitor::cmdAlarmClick()
+{
+    if (!startSubScreen())
+        return;
+    m_setting = new frmMonitorSetting(this);
+    openSubScreen(m_setting);
 }
 
 void frmMonitor::cmdAllClearClick()

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -84,6 +85,9 @@ private:
     void stopTimers();
     void onTabChanged(int index);
     void cmdBackClick();
+    // The mode-change and settings screens: registration data in the device, then window-modal.
+    bool startSubScreen();
+    void openSubScreen(QDialog *dialog);
     void cmdChangeModeClick();
     void cmdAlarmClick();
     void cmdAllClearClick();
