@@ -132,6 +132,7 @@ private slots:
     void modeChangeDownloadsAndSends();
     void settingsAndClearSchedule();
     void counterPrintout();
+    void lineViews();
 };
 
 void tst_frmMonitor::connectReachesStandbyAndShowsTheDevice()
@@ -344,6 +345,41 @@ void tst_frmMonitor::counterPrintout()
         QVERIFY2(text.contains(QString::fromUtf8(t).normalized(QString::NormalizationForm_KC)), t);
     if (qEnvironmentVariableIsSet("MONITOR_GRAB"))
         QFile::copy(pdf, QStringLiteral("/tmp/monitor_print.pdf"));
+}
+
+void tst_frmMonitor::lineViews()
+{
+    MonitorFixture f;
+    f.sim.info.lineState[0] = 32;
+    f.sim.info.lineState[2] = 16;
+    frmMonitor *s = f.openFromTop();
+    QVERIFY(s && f.standby());
+    // The full-screen view: the monitor hides, every line gets its big picture at the next refresh.
+    f.find<QPushButton>("cmdLineState")->click();
+    devices::frmLineStateOnly *v = s->lineStateOnly();
+    QVERIFY(v);
+    QVERIFY(!s->isVisible());
+    s->tmrSockInfoTick();
+    QVERIFY(!v->findChild<QLabel *>(QStringLiteral("imgLineState_2"))->pixmap().isNull());
+    // A ringing line swaps its state icon and the grey blink icon; a talking line does not blink.
+    s->tmrLineStatePassionTick();
+    QVERIFY(v->blinkIconVisible(0, true));
+    s->tmrLineStatePassionTick();
+    QVERIFY(!v->blinkIconVisible(0, true));
+    QVERIFY(!v->blinkIconVisible(2, true));
+    MonitorFixture::grab(v, "lineonly");
+    v->findChild<QPushButton *>(QStringLiteral("cmdBack"))->click();
+    QVERIFY(f.pumpUntil([s] { return !s->lineStateOnly() && s->isVisible(); }));
+    // The legend is one window, shown again in front.
+    f.find<QPushButton>("cmdShowLineStateExplain")->click();
+    devices::frmLineStateExplain *e = s->lineStateExplain();
+    QVERIFY(e && e->isVisible());
+    e->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+    QVERIFY(!e->isVisible());
+    f.find<QPushButton>("cmdShowLineStateExplain")->click();
+    QCOMPARE(s->lineStateExplain(), e);
+    QVERIFY(e->isVisible());
+    MonitorFixture::grab(e, "legend");
 }
 
 QTEST_MAIN(tst_frmMonitor)
