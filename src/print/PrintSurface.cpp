@@ -152,6 +152,13 @@ void PainterSurface::drawBox(double x1, double y1, double x2, double y2)
     m_painter->drawRect(QRectF(QPointF(px(x1), py(y1)), QPointF(px(x2), py(y2))));
 }
 
+void PainterSurface::fillBox(double x1, double y1, double x2, double y2, const QColor &colour)
+{
+    if (!ensureBegun())
+        return;
+    m_painter->fillRect(QRectF(QPointF(px(x1), py(y1)), QPointF(px(x2), py(y2))), colour);
+}
+
 void PainterSurface::setOrientation(PrintOrientation orientation)
 {
     PrintSurface::setOrientation(orientation);
@@ -224,6 +231,14 @@ void RecordingSurface::drawBox(double x1, double y1, double x2, double y2)
     if (m_failed || m_ended)
         return;
     m_items.append({Item::Box, m_page, x1, y1, x2, y2, QString(), fontSize(), fontName(), fontBold(), lineWidth()});
+}
+
+void RecordingSurface::fillBox(double x1, double y1, double x2, double y2, const QColor &colour)
+{
+    takePageBreak();
+    if (m_failed || m_ended)
+        return;
+    m_items.append({Item::Fill, m_page, x1, y1, x2, y2, colour.name(), fontSize(), fontName(), fontBold(), lineWidth()});
 }
 
 bool RecordingSurface::endDoc()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QColor>
 #include <QString>
 #include <QVector>
 
@@ -47,6 +48,8 @@ public:
     void printAt(double x, double y, const QString &text);
     virtual void drawLine(double x1, double y1, double x2, double y2) = 0;
     virtual void drawBox(double x1, double y1, double x2, double y2) = 0;
+    // Fills a block without an outline (shaded cells).
+    virtual void fillBox(double x1, double y1, double x2, double y2, const QColor &colour) = 0;
     void setLineWidth(int pixels) { m_lineWidth = pixels; }
     int lineWidth() const { return m_lineWidth; }
     virtual void setOrientation(PrintOrientation orientation) { m_orientation = orientation; }
@@ -94,6 +97,7 @@ public:
     double textHeight(const QString &text) override;
     void drawLine(double x1, double y1, double x2, double y2) override;
     void drawBox(double x1, double y1, double x2, double y2) override;
+    void fillBox(double x1, double y1, double x2, double y2, const QColor &colour) override;
     void setOrientation(PrintOrientation orientation) override;
     bool endDoc() override;
     int physicalOffsetX() const override { return m_offX; }
@@ -124,7 +128,7 @@ private:
 class RecordingSurface final : public PrintSurface {
 public:
     struct Item {
-        enum Kind { Text, Line, Box } kind;
+        enum Kind { Text, Line, Box, Fill } kind;
         int page;
         double x, y, x2, y2;
         QString text;
@@ -138,6 +142,8 @@ public:
     double textHeight(const QString &text) override;
     void drawLine(double x1, double y1, double x2, double y2) override;
     void drawBox(double x1, double y1, double x2, double y2) override;
+    // Recorded as a Fill item whose text is the colour's #rrggbb name.
+    void fillBox(double x1, double y1, double x2, double y2, const QColor &colour) override;
     bool endDoc() override;
     int physicalOffsetX() const override { return offsetX; }
     int physicalOffsetY() const override { return offsetY; }

@@ -2,6 +2,7 @@
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
 #include "editors/daypattern/frmPattern.h"
+#include "devices/frmMonitor.h"
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "devices/frmCardLANTouroku.h"
 #include "editors/flow/FlowScreens.h"
@@ -81,6 +82,7 @@ int main(int argc, char *argv[])
     common_ui::installCommonUi();
     devices::registerIVRListScreen();
     devices::registerTransferScreens();
+    devices::registerMonitorScreens();
 
     editors::direct::registerDirectScreen();
     editors::tree::registerTreeScreen();

@@ -266,6 +266,54 @@ bool DeviceSim::modeInUse(int mode) const
     return use < 0 || (image.size() == kImageSize && image[0x043A + use] == 1);
 }
 
+void DeviceSim::scriptAlarmWords(const QList<quint32> &words, int answers)
+{
+    for (quint32 w : words)
+        for (int k = 0; k < answers; ++k)
+            script.append([w](DeviceInfo &i) { i.alarm = w; });
+}
+
+void DeviceSim::scriptMonitorDemo(int answersPerStep)
+{
+    // Each step: line states, a few counts, the alarm word.
+    struct Step {
+        std::array<quint8, 24> lines;
+        quint32 alarm;
+        quint8 oldest; // the line with the oldest arrival, 0 none
+    };
+    auto lines = [](std::initializer_list<std::pair<int, quint8>> set) {
+        std::array<quint8, 24> l{};
+        l.fill(1);
+        l[22] = l[23] = 4;
+        for (const auto &[line, state] : set)
+            l[static_cast<size_t>(line - 1)] = state;
+        return l;
+    };
+    const QList<Step> steps{{lines({}), 0, 0},
+                            {lines({{1, 32}}), 0, 1},
+                            {lines({{1, 16}, {2, 32}, {3, 32}}), 0, 2},
+                            {lines({{1, 16}, {2, 16}, {3, 52}}), 0, 3},
+                            {lines({{1, 16}, {2, 16}, {3, 52}, {7, 32}}), 1u << 16, 3},
+                            {lines({{1, 16}, {3, 16}, {7, 16}}), 0, 0}};
+    for (int round = 0; round < 1000; ++round)
+        for (const Step &st : steps)
+            for (int k = 0; k < answersPerStep; ++k)
+                script.append([st, round](DeviceInfo &i) {
+                    i.lineState = st.lines;
+                    i.alarm = st.alarm;
+                    for (int n = 0; n < 24; ++n)
+                        i.arrivalRank[static_cast<size_t>(n)] = static_cast<quint8>(n + 1 == st.oldest ? 0 : 255);
+                    auto &c = i.counters;
+                    c[0][0] = 8 * (round + 1);
+                    c[1][0] = 6 * (round + 1);
+                    c[2][0] = 5 * (round + 1);
+                    c[3][0] = 2 * (round + 1);
+                    c[4][0] = 45 + round;
+                    c[5][0] = 200 * (round + 1);
+                    c[6][0] = round;
+                });
+}
+
 qint64 DeviceSim::nextHeldDue() const
 {
     qint64 due = -1;
@@ -412,10 +460,29 @@ void DeviceSim::handle(Session *s, const QByteArray &frame)
     case 0x02: answer = 0x02; break;
     case 0x0F: break;
     case 0x10:
-        if (validMode(param) && modeInUse(param))
+        if (validMode(param) && modeInUse(param)) {
             info.actMode = param;
-        else
+            // The new manual operation mode, as the device reports it back: kind and 0-based pattern.
+            if (param >= 1 && param <= 20) {
+                info.manualKind = 1;
+                info.manualSentaku = static_cast<quint8>(param - 1);
+            } else if (param == 32) {
+                info.manualKind = 2;
+            } else if (param == 48 || param == 49) {
+                info.manualKind = 3;
+                info.manualTree = static_cast<quint8>(param - 48);
+            } else if (param >= 64 && param <= 163) {
+                info.manualKind = 4;
+                info.manualMuzyouken = static_cast<quint8>(param - 64);
+            } else if (param == 176) {
+                info.manualKind = 5;
+            } else if (param >= 192 && param <= 201) {
+                info.manualKind = 6;
+                info.manualOutou = static_cast<quint8>(param - 192);
+            }
+        } else {
             answer = 0xF9;
+        }
         break;
     case 0x20: info.mainState |= 0x01; break;
     case 0x21: info.mainState &= static_cast<quint8>(~0x01); break;
@@ -430,6 +497,10 @@ void DeviceSim::handle(Session *s, const QByteArray &frame)
     case 0x31:
         for (auto &c : info.counters)
             c.fill(0);
+        {
+            const QDateTime now = info.clock.isValid() ? info.clock : QDateTime::currentDateTime();
+            info.monitorStart = QByteArray::fromHex(now.toString(QStringLiteral("yyMMddHHmmss")).toLatin1());
+        }
         break;
     case 0xA0:
     case 0xC0:
@@ -531,6 +602,8 @@ void DeviceSim::sendAnswer(Session *s, quint8 code, const std::optional<Rule> &r
     f.append('\0');
     f.append(2, '\0');
     f.append(static_cast<char>(code));
+    if (!script.isEmpty())
+        script.takeFirst()(info);
     f.append(static_cast<char>(info.closeFlag ? 1 : 0));
     f.append(infoBlock(info, tallies));
     if (isData) {

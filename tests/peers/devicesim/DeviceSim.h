@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QTcpServer;
@@ -134,6 +135,14 @@ public:
     QByteArray mainProgram;
     QByteArray lineProgram;
     QByteArray rpProgram;
+
+    // Monitor script: one step is applied to the information before each answer, in order.
+    QList<std::function<void(DeviceInfo &)>> script;
+    // A script that steps the alarm word through words, each for `answers` answers.
+    void scriptAlarmWords(const QList<quint32> &words, int answers = 1);
+    // Steps of a demonstration: ringing, talking, a waiting caller, counts and an alarm that
+    // comes and goes (the command line's --monitor-demo).
+    void scriptMonitorDemo(int answersPerStep);
 
     void addRule(const Rule &rule) { m_rules.append(rule); }
     void clearRules() { m_rules.clear(); }

@@ -23,7 +23,11 @@ int main(int argc, char **argv)
                                           QStringLiteral("Start without tallies, the temporary tally included (the registration-present "
                                                          "byte, which also tells that a temporary tally can be made, is 0)."));
     const QCommandLineOption closeOpt(QStringLiteral("ask-close"), QStringLiteral("Ask the PC to close every connection."));
-    parser.addOptions({portOpt, imageOpt, ivrNoOpt, modeOpt, noTalliesOpt, closeOpt});
+    const QCommandLineOption demoOpt(QStringLiteral("monitor-demo"),
+                                     QStringLiteral("Change line states, counts and the alarm word every few seconds."));
+    const QCommandLineOption alarmOpt(QStringLiteral("alarm"), QStringLiteral("Alarm word reported from the start."), QStringLiteral("WORD"),
+                                      QStringLiteral("0"));
+    parser.addOptions({portOpt, imageOpt, ivrNoOpt, modeOpt, noTalliesOpt, closeOpt, demoOpt, alarmOpt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -58,6 +62,9 @@ int main(int argc, char **argv)
     }
     for (int k = 0; k < 24; ++k)
         sim.info.arrivalRank[static_cast<size_t>(k)] = static_cast<quint8>(k + 1);
+    sim.info.alarm = parser.value(alarmOpt).toUInt(nullptr, 0);
+    if (parser.isSet(demoOpt))
+        sim.scriptMonitorDemo(15); // a keep-alive every 200 ms: three seconds a step
     bool ok = false;
     const uint port = parser.value(portOpt).toUInt(&ok);
     if (!ok || port > 65535 || !sim.listen(static_cast<quint16>(port))) {

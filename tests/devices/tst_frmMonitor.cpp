@@ -1,0 +1,386 @@
+// The line monitor end to end against the simulated device on the loopback address: connecting
+// from the top screen, line states and counters, alarms with their sounds, the mode change, the
+// settings window and the counter printout.
+#include "devices/frmAlarmList.h"
+#include "devices/frmChangeMode.h"
+#include "devices/frmLineStateViews.h"
+#include "devices/frmMonitor.h"
+#include "devices/frmMonitorSetting.h"
+
+#include "common/SpreadGrid.h"
+#include "common/mdlIni.h"
+#include "link/SocketControl.h"
+#include "print/ui/mdlPrintDialog.h"
+#include "shell/ShellFixture.h"
+#include "support/SoundRecorder.h"
+
+#include "DeviceSim.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolButton>
+#include <QtTest>
+
+#include <functional>
+
+using devices::frmMonitor;
+
+namespace {
+
+struct MonitorFixture : ShellFixture {
+    MonitorFixture()
+    {
+        devices::registerMonitorScreens();
+        // Direct and hold in use besides the selection and tree kinds of the default image.
+        sim.image[0x043A + 3] = 1;
+        sim.image[0x043A + 5] = 1;
+        devicesim::fixBlockSums(sim.image);
+        for (auto &r : sim.info.arrivalRank)
+            r = 255;
+        sim.listen();
+        port = sim.port();
+        shell::setConnectDialog([this](QWidget *, const QString &) {
+            return std::optional<shell::ConnectTarget>(shell::ConnectTarget{QStringLiteral("127.0.0.1"), port, QStringLiteral("001")});
+        });
+    }
+    ~MonitorFixture()
+    {
+        devices::frmAlarmList::unloadList();
+        print::setPrintDialogHandler({});
+    }
+
+    frmMonitor *screen() const { return qobject_cast<frmMonitor *>(frame->currentScreen()); }
+    frmMonitor *openFromTop()
+    {
+        showTop();
+        QToolButton *b = find<QToolButton>("cmdMonitor");
+        if (!b)
+            return nullptr;
+        b->click();
+        if (frmMonitor *s = screen()) {
+            s->handDriven();
+            return s;
+        }
+        return nullptr;
+    }
+    // Pumps the sockets and ticks the link and the screens by hand until done (bounded).
+    bool pumpUntil(const std::function<bool()> &done, int maxTicks = 1500)
+    {
+        QElapsedTimer guard;
+        guard.start();
+        for (int i = 0; i < maxTicks && guard.elapsed() < 30000; ++i) {
+            if (done())
+                return true;
+            QThread::msleep(1);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (frmMonitor *s = screen()) {
+                s->sckLAN()->tick();
+                if (screen() != s)
+                    continue;
+                s->tmrSockInfoTick();
+                if (screen() != s)
+                    continue;
+                s->tmrIVRAnswerTick();
+                if (auto *c = s->changeMode()) {
+                    c->handDriven();
+                    c->tmrSocketInfoTick();
+                }
+                if (auto *m = s->monitorSetting()) {
+                    m->handDriven();
+                    m->tmrSetPushTimerTick();
+                }
+            }
+        }
+        return done();
+    }
+    bool standby()
+    {
+        return pumpUntil([this] { return screen() && screen()->monitorState() == devices::monitor::MONSTATE_STANDBY; });
+    }
+    QString text(const char *name) const
+    {
+        QLabel *l = find<QLabel>(name);
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+    QString lastSound() const { return sound.played().isEmpty() ? QString() : sound.played().last(); }
+    static void grab(QWidget *w, const char *name)
+    {
+        if (qEnvironmentVariableIsSet("MONITOR_GRAB"))
+            w->grab().save(QStringLiteral("/tmp/%1.png").arg(QLatin1String(name)));
+    }
+
+    devicesim::DeviceSim sim;
+    int port = 0;
+    testsupport::SoundRecorder sound;
+};
+
+} // namespace
+
+class tst_frmMonitor : public QObject {
+    Q_OBJECT
+private slots:
+    void connectReachesStandbyAndShowsTheDevice();
+    void linkFailuresReturnToTheTopScreen();
+    void alarmsOpenTheListWithTheirSounds();
+    void modeChangeDownloadsAndSends();
+    void settingsAndClearSchedule();
+    void counterPrintout();
+    void lineViews();
+};
+
+void tst_frmMonitor::connectReachesStandbyAndShowsTheDevice()
+{
+    MonitorFixture f;
+    f.sim.info.actMode = 49;
+    f.sim.info.mainState = 0x01;
+    f.sim.info.lineState[0] = 32;
+    f.sim.info.lineState[1] = 16;
+    f.sim.info.lineState[23] = 4;
+    f.sim.info.arrivalRank[0] = 0;
+    // counters[kind][line]: arrivals 5 + 3, answers 3, a longest wait of 3725 s.
+    f.sim.info.counters[0][0] = 5;
+    f.sim.info.counters[0][1] = 3;
+    f.sim.info.counters[1][0] = 3;
+    f.sim.info.counters[4][0] = 3725;
+    frmMonitor *s = f.openFromTop();
+    QVERIFY(s);
+    // While connecting every button waits, Back included.
+    QVERIFY(!f.find<QPushButton>("cmdBack")->isEnabled());
+    QVERIFY(f.standby());
+    QCOMPARE(f.text("lblIVRNo"), QStringLiteral("001"));
+    QCOMPARE(f.text("lblActionMode"), QStringLiteral("ツリー転送2"));
+    QCOMPARE(f.text("lblOutouModeTitle"), QStringLiteral("応答セット中"));
+    QCOMPARE(f.text("lblTimerModeTitle"), QStringLiteral("タイマー解除中"));
+    QCOMPARE(f.text("lblAllArrivalCount"), QStringLiteral("8 件"));
+    QCOMPARE(f.text("lblAllAnswerCount"), QStringLiteral("3 件"));
+    QCOMPARE(f.text("lblAnswerRate"), QStringLiteral("38 ％"));
+    QCOMPARE(f.text("lblAllOffCount"), QStringLiteral("5 件"));
+    QCOMPARE(f.text("lblMaxWaitTime"), QStringLiteral("1 時間 02 分 05 秒"));
+    QVERIFY(!f.find<QLabel>("imgLineState_0")->pixmap().isNull());
+    QVERIFY(f.find<QLabel>("imgLineState_4")->pixmap().isNull()); // line 5 reports 0: no picture
+    QVERIFY(f.find<QPushButton>("cmdChangeMode")->isEnabled());
+    QVERIFY(!f.find<QPushButton>("cmdPrint")->isVisible());
+    // The oldest arrival blinks pink, the others keep the button face.
+    s->tmrLineStatePassionTick();
+    QCOMPARE(f.find<QLabel>("lblLineStateBack_0")->palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0xC0));
+    QVERIFY(f.find<QLabel>("lblLineStateBack_1")->palette().color(QPalette::Window) != QColor(0xFF, 0xC0, 0xC0));
+    MonitorFixture::grab(s, "monitor_tab0");
+
+    f.find<QTabWidget>("tabMonitor")->setCurrentIndex(1);
+    QVERIFY(f.find<QPushButton>("cmdPrint")->isVisible());
+    QVERIFY(f.find<QPushButton>("cmdAlarm")->isEnabled());
+    QVERIFY(!f.find<QPushButton>("cmdChangeMode")->isEnabled());
+    MonitorFixture::grab(s, "monitor_tab1");
+
+    f.find<QPushButton>("cmdBack")->click();
+    QVERIFY(f.pumpUntil([&f] { return f.current() == QLatin1String("frmMain"); }));
+    QVERIFY2(f.boxes.asked().isEmpty(), qPrintable(f.boxes.texts().join('|')));
+}
+
+void tst_frmMonitor::linkFailuresReturnToTheTopScreen()
+{
+    {
+        MonitorFixture f;
+        f.sim.info.ivrNo = "002";
+        QVERIFY(f.openFromTop());
+        QVERIFY(f.pumpUntil([&f] { return f.current() == QLatin1String("frmMain"); }));
+        QCOMPARE(f.boxes.asked().size(), 1);
+        QVERIFY(f.boxes.texts().first().startsWith(QStringLiteral("装置番号が一致しません")));
+    }
+    {
+        MonitorFixture f;
+        f.sim.close(); // nobody listens on the port any more
+        QVERIFY(f.openFromTop());
+        QVERIFY(f.pumpUntil([&f] { return f.current() == QLatin1String("frmMain"); }));
+        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("接続が拒否されました。")});
+    }
+}
+
+void tst_frmMonitor::alarmsOpenTheListWithTheirSounds()
+{
+    MonitorFixture f;
+    frmMonitor *s = f.openFromTop();
+    QVERIFY(s && f.standby());
+    // A waiting caller on line 7 loops the hold alarm.
+    f.sim.info.lineState[6] = 52;
+    QVERIFY(f.pumpUntil([&f] { return f.lastSound().endsWith(QStringLiteral("csalarm.wav")); }));
+    // Bit 3 arrives: Alarm.wav, the list, the monitor disabled.
+    f.sim.info.alarm = 4;
+    QVERIFY(f.pumpUntil([] { return devices::frmAlarmList::isLoaded(); }));
+    QVERIFY(f.lastSound().endsWith(QStringLiteral("Alarm.wav")));
+    QVERIFY(!s->isEnabled());
+    auto *list = devices::frmAlarmList::instance()->findChild<QListWidget *>(QStringLiteral("lvwAlarm"));
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("システムエラーが発生しました。"));
+    MonitorFixture::grab(devices::frmAlarmList::instance(), "alarmlist");
+    // Bit 17 besides: refreshed, two rows.
+    f.sim.info.alarm = 4 | (1u << 16);
+    QVERIFY(f.pumpUntil([list] { return list->count() == 2; }));
+    QCOMPARE(devices::frmAlarmList::instance()->findChild<QLabel *>(QStringLiteral("lblAlarmNo"))->text(), QStringLiteral("04000100"));
+    // All bits gone: the list closes, the monitor is usable, and the waiting caller's alarm sounds again.
+    f.sim.info.alarm = 0;
+    QVERIFY(f.pumpUntil([] { return !devices::frmAlarmList::isLoaded(); }));
+    QVERIFY(s->isEnabled());
+    QVERIFY(f.sound.playing());
+    QVERIFY(f.lastSound().endsWith(QStringLiteral("csalarm.wav")));
+    f.sim.info.lineState[6] = 1;
+    QVERIFY(f.pumpUntil([&f] { return !f.sound.playing(); }));
+
+    // A new alarm closes an open mode-change screen; closing the list gives the monitor back.
+    f.find<QPushButton>("cmdChangeMode")->click();
+    QVERIFY(s->changeMode());
+    f.sim.info.alarm = 1u << 31;
+    QVERIFY(f.pumpUntil([s] { return devices::frmAlarmList::isLoaded() && !s->changeMode(); }));
+    devices::frmAlarmList::instance()->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+    QVERIFY(s->isEnabled());
+    QVERIFY(f.pumpUntil([s] { return s->monitorState() == devices::monitor::MONSTATE_STANDBY; }));
+}
+
+void tst_frmMonitor::modeChangeDownloadsAndSends()
+{
+    MonitorFixture f;
+    frmMonitor *s = f.openFromTop();
+    QVERIFY(s && f.standby());
+    f.find<QPushButton>("cmdChangeMode")->click();
+    devices::frmChangeMode *c = s->changeMode();
+    QVERIFY(c);
+    // The first opening fetches the registration data.
+    QVERIFY(f.pumpUntil([&f, c, s] { return f.sim.receivedCount(0xA1) == 1 && !s->TourokuUpdated && c->lockState() == 0; }));
+    auto *combo = c->findChild<QComboBox *>(QStringLiteral("cmbModeSelect"));
+    QVERIFY(combo->findText(QStringLiteral("ダイレクト転送")) >= 0);
+    MonitorFixture::grab(c, "changemode");
+    // A grey channel cannot be chosen: the active row returns to the row of the opening.
+    combo->setCurrentIndex(combo->findText(QStringLiteral("選択転送")));
+    auto *outou = c->findChild<common_ui::SpreadGrid *>(QStringLiteral("ssOutou"));
+    const int before = outou->activeRow();
+    c->findChild<QToolButton *>(QStringLiteral("cmdOutou"))->click();
+    QVERIFY(outou->isVisible());
+    outou->setActiveCell(4, 1);
+    QTest::keyClick(outou, Qt::Key_Return);
+    QCOMPARE(outou->activeRow(), before);
+    QVERIFY(!outou->isVisible());
+    // セット on the direct kind sends 32.
+    combo->setCurrentIndex(combo->findText(QStringLiteral("ダイレクト転送")));
+    c->findChild<QPushButton *>(QStringLiteral("cmdSet"))->click();
+    QVERIFY(f.pumpUntil([&f] { return f.sim.info.actMode == 32; }));
+    QVERIFY(f.pumpUntil([c] { return c->findChild<QLabel *>(QStringLiteral("lblManualStatus"))->text() == QStringLiteral("ダイレクト転送"); }));
+    QCOMPARE(devices::frmChangeMode::AnswerWaitFlag, 0);
+    // The device's registration changes: fetched again.
+    f.sim.info.fileUpdatedNo += 1;
+    QVERIFY(f.pumpUntil([&f, c] { return f.sim.receivedCount(0xA1) == 2 && c->lockState() == 0; }));
+    // Response set after the question.
+    f.boxes.answer(6);
+    c->findChild<QPushButton *>(QStringLiteral("cmdSetOutou"))->click();
+    QVERIFY(f.pumpUntil([&f] { return (f.sim.info.mainState & 1) != 0; }));
+    QVERIFY(f.boxes.texts().contains(QStringLiteral("応答セットしますか？")));
+    c->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+    QVERIFY(f.pumpUntil([s] { return !s->changeMode() && s->monitorState() == devices::monitor::MONSTATE_STANDBY; }));
+}
+
+void tst_frmMonitor::settingsAndClearSchedule()
+{
+    MonitorFixture f;
+    f.sim.info.clearInterval = 0;
+    f.sim.info.clearDayly = {0x1A, 0x30}; // an hour that is no BCD
+    frmMonitor *s = f.openFromTop();
+    QVERIFY(s && f.standby());
+    f.find<QTabWidget>("tabMonitor")->setCurrentIndex(1);
+    f.find<QPushButton>("cmdAlarm")->click();
+    devices::frmMonitorSetting *w = s->monitorSetting();
+    QVERIFY(w);
+    QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("txtDaylyHour"))->text(), QString());
+    QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("txtDaylyMinute"))->text(), QStringLiteral("30"));
+    QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("txtMonitorItem_0"))->text(), QStringLiteral("着信件数"));
+    MonitorFixture::grab(w, "monitorsetting0");
+    w->findChild<QTabWidget *>()->setCurrentIndex(1);
+    MonitorFixture::grab(w, "monitorsetting1");
+    w->findChild<QPushButton *>(QStringLiteral("cmdSetClearTime"))->click();
+    QVERIFY(f.pumpUntil([&f] { return f.boxes.texts().contains(QStringLiteral("クリア日時をセットしました。")); }));
+    QCOMPARE(f.sim.receivedCount(0x30), 1);
+    QCOMPARE(f.sim.info.clearDayly[1], quint8(0x30));
+    // A threshold and a condition stored on closing; the monitor takes them at once.
+    auto *box = w->findChild<QLineEdit *>(QStringLiteral("txtAlarmCount_0"));
+    box->setText(QStringLiteral("0002"));
+    emit box->editingFinished();
+    QCOMPARE(box->text(), QStringLiteral("2"));
+    w->findChild<QComboBox *>(QStringLiteral("cmbZyouken_0"))->setCurrentIndex(0);
+    w->findChild<QPushButton *>(QStringLiteral("cmdBack"))->click();
+    QVERIFY(f.pumpUntil([s] { return !s->monitorSetting() && s->monitorState() == devices::monitor::MONSTATE_STANDBY; }));
+    QCOMPARE(gfnsReadIni(QStringLiteral("PCSetting.ini"), QStringLiteral("Monitor"), QStringLiteral("AlarmCount0"), QString()),
+             QStringLiteral("2"));
+    f.sim.info.counters[0][0] = 2;
+    QVERIFY(f.pumpUntil([s] { return s->alarmOn()[0]; }));
+}
+
+void tst_frmMonitor::counterPrintout()
+{
+    MonitorFixture f;
+    f.sim.info.counters[0][0] = 1234;
+    f.sim.info.counters[1][0] = 1000;
+    frmMonitor *s = f.openFromTop();
+    QVERIFY(s && f.standby());
+    f.find<QTabWidget>("tabMonitor")->setCurrentIndex(1);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("monitor.pdf"));
+    print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &, print::PrintDialogResult &) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    f.find<QPushButton>("cmdPrint")->click();
+    QVERIFY(QFile::exists(pdf));
+    QCOMPARE(s->monitorState(), devices::monitor::MONSTATE_STANDBY);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    for (const char *t : {"件数モニター", "装置番号", "1,234 件", "81 %", "なし"})
+        QVERIFY2(text.contains(QString::fromUtf8(t).normalized(QString::NormalizationForm_KC)), t);
+    if (qEnvironmentVariableIsSet("MONITOR_GRAB"))
+        QFile::copy(pdf, QStringLiteral("/tmp/monitor_print.pdf"));
+}
+
+void tst_frmMonitor::lineViews()
+{
+    MonitorFixture f;
+    f.sim.info.lineState[0] = 32;
+    f.sim.info.lineState[2] = 16;
+    frmMonitor *s = f.openFromTop();
+    QVERIFY(s && f.standby());
+    // The full-screen view: the monitor hides, every line gets its big picture at the next refresh.
+    f.find<QPushButton>("cmdLineState")->click();
+    devices::frmLineStateOnly *v = s->lineStateOnly();
+    QVERIFY(v);
+    QVERIFY(!s->isVisible());
+    s->tmrSockInfoTick();
+    QVERIFY(!v->findChild<QLabel *>(QStringLiteral("imgLineState_2"))->pixmap().isNull());
+    // A ringing line swaps its state icon and the grey blink icon; a talking line does not blink.
+    s->tmrLineStatePassionTick();
+    QVERIFY(v->blinkIconVisible(0, true));
+    s->tmrLineStatePassionTick();
+    QVERIFY(!v->blinkIconVisible(0, true));
+    QVERIFY(!v->blinkIconVisible(2, true));
+    MonitorFixture::grab(v, "lineonly");
+    v->findChild<QPushButton *>(QStringLiteral("cmdBack"))->click();
+    QVERIFY(f.pumpUntil([s] { return !s->lineStateOnly() && s->isVisible(); }));
+    // The legend is one window, shown again in front.
+    f.find<QPushButton>("cmdShowLineStateExplain")->click();
+    devices::frmLineStateExplain *e = s->lineStateExplain();
+    QVERIFY(e && e->isVisible());
+    e->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+    QVERIFY(!e->isVisible());
+    f.find<QPushButton>("cmdShowLineStateExplain")->click();
+    QCOMPARE(s->lineStateExplain(), e);
+    QVERIFY(e->isVisible());
+    MonitorFixture::grab(e, "legend");
+}
+
+QTEST_MAIN(tst_frmMonitor)
+#include "tst_frmMonitor.moc"
