@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the programs and the tests need.
 set -euo pipefail
 PKGS="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-multimedia-dev \
-libsqlcipher-dev sqlcipher libquazip1-qt6-dev libusb-1.0-0-dev fonts-noto-cjk qt6-translations-l10n xvfb \
+libsqlcipher-dev libssl-dev sqlcipher libquazip1-qt6-dev libusb-1.0-0-dev fonts-noto-cjk qt6-translations-l10n xvfb \
 poppler-utils python3-openpyxl"
 missing=""
 for p in $PKGS; do

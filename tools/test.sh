@@ -20,4 +20,13 @@ if [ -f "$log" ] && grep -qE "$reports" "$log"; then
   echo "(details: build/$log)" >&2
   [ "$status" -ne 0 ] || status=1
 fi
+
+# The benchmarks are built (not run) so that they stay buildable; only they and what they need.
+cd ..
+if ! { cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUD_BUILD_BENCH=ON -DRUD_BUILD_TESTS=OFF >/dev/null &&
+       cmake --build build-bench -j"$(nproc)" > build-bench.log 2>&1; }; then
+  tail -50 build-bench.log >&2
+  echo "The benchmarks do not build (build-bench/, whole output in build-bench.log)." >&2
+  [ "$status" -ne 0 ] || status=1
+fi
 exit "$status"

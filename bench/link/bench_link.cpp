@@ -7,10 +7,13 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -154,6 +157,77 @@ void BM_HundredConnectionsTick(benchmark::State &state)
     platform::setTickClock(nullptr);
 }
 BENCHMARK(BM_HundredConnectionsTick)->Iterations(500)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same tick as the operator's program sees it: each control has a command out, and a round is
+// the event handling (socket reads and writes) plus the 100 ticks, in wall time. The devices run in
+// a thread of their own so that their work is not counted.
+void BM_HundredConnectionsTickWithIo(benchmark::State &state)
+{
+    testsupport::TempAppDir dir(false);
+    platform::setTickClock([] { return qint64(0); });
+    static constexpr int kCount = 100;
+    QThread deviceThread;
+    deviceThread.start();
+    QObject inThread;
+    inThread.moveToThread(&deviceThread);
+    std::vector<std::unique_ptr<devicesim::DeviceSim>> sims;
+    QMetaObject::invokeMethod(&inThread, [&sims] {
+        for (int i = 0; i < kCount; ++i) {
+            sims.push_back(std::make_unique<devicesim::DeviceSim>());
+            sims.back()->listen();
+        }
+    }, Qt::BlockingQueuedConnection);
+    std::vector<std::unique_ptr<SocketControl>> ctls;
+    for (int i = 0; i < kCount; ++i) {
+        ctls.push_back(std::make_unique<SocketControl>());
+        ctls.back()->ConnectStart(QStringLiteral("127.0.0.1"), sims.back()->port(), QStringLiteral("001"),
+                                  QStringLiteral("Sock%1").arg(i));
+    }
+    for (int round = 0; round < 400; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        for (auto &c : ctls)
+            c->tick();
+        QThread::usleep(200);
+    }
+    int connected = 0;
+    for (auto &c : ctls)
+        connected += (c->Status() & 0xF0) == STATUS_DEFAULT ? 1 : 0;
+    std::vector<double> rounds;
+    long exchanges = 0;
+    if (connected == kCount) {
+        for (auto _ : state) {
+            for (auto &c : ctls) {
+                if (c->queuedCount() == 0) {
+                    c->ChangeResponseMode(CMD_RESPONSE_SET);
+                    exchanges += c->queuedCount();
+                }
+            }
+            QElapsedTimer t;
+            t.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            for (auto &c : ctls)
+                c->tick();
+            const double us = double(t.nsecsElapsed()) / 1e3;
+            rounds.push_back(us);
+            state.SetIterationTime(us / 1e6);
+            QThread::usleep(500); // the device answers between ticks, as over the 100 ms timer
+        }
+    }
+    ctls.clear();
+    QMetaObject::invokeMethod(&inThread, [&sims] { sims.clear(); }, Qt::BlockingQueuedConnection);
+    deviceThread.quit();
+    deviceThread.wait();
+    platform::setTickClock(nullptr);
+    if (connected != kCount) {
+        state.SkipWithError("not all connections reached DEFAULT");
+        return;
+    }
+    std::sort(rounds.begin(), rounds.end());
+    state.counters["median_round_ms"] = rounds[rounds.size() / 2] / 1000.0;
+    state.counters["worst_round_ms"] = rounds.back() / 1000.0;
+    state.counters["commands_sent"] = double(exchanges);
+}
+BENCHMARK(BM_HundredConnectionsTickWithIo)->Iterations(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

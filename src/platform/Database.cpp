@@ -5,12 +5,13 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <openssl/evp.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 
 Q_LOGGING_CATEGORY(lcDb, "rud.db")
@@ -22,8 +23,9 @@ namespace {
 constexpr int kSaltSize = 16;
 constexpr int kKdfRounds = 64000;
 
-QMutex g_registryMutex;
-QHash<QString, int> g_openFiles;
+// Never destroyed: a database held by a global object is closed after static destructors ran.
+QMutex &g_registryMutex = *new QMutex;
+QHash<QString, int> &g_openFiles = *new QHash<QString, int>;
 
 QString registryKey(const QString &path)
 {
@@ -187,7 +189,12 @@ QByteArray derivedKey(const QString &password, const QByteArray &salt)
     auto it = cache.constFind(cacheKey);
     if (it != cache.constEnd())
         return it.value();
-    const QByteArray key = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha1, pw, salt, kKdfRounds, 32);
+    // libcrypto's PBKDF2 is about twice as fast as Qt's for the same rounds.
+    QByteArray key(32, '\0');
+    const int ok = PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()),
+                                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                                     kKdfRounds, EVP_sha1(), int(key.size()), reinterpret_cast<unsigned char *>(key.data()));
+    RUD_ASSERT(ok == 1, return QByteArray()); // the open then fails as with a wrong key
     cache.insert(cacheKey, key);
     return key;
 }

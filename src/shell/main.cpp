@@ -15,11 +15,13 @@
 #include "platform/QtMessageBoxes.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellStartupScreens.h"
+#include "shell/frmMDIParent.h"
 #include "shell/mdlMain.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -96,5 +98,13 @@ int main(int argc, char *argv[])
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;
+#ifdef RUD_BENCH_HOOKS
+    // Benchmarks time the whole process to the top screen: leave once it is shown (3: it is not).
+    if (qEnvironmentVariableIsSet("RUD_BENCH_EXIT_AT_TOP_SCREEN")) {
+        QWidget *top = screens.frame() ? screens.frame()->currentScreen() : nullptr;
+        const bool shown = top && top->objectName() == QLatin1String("frmMain") && top->isVisible();
+        QTimer::singleShot(0, &app, [shown] { QCoreApplication::exit(shown ? 0 : 3); });
+    }
+#endif
     return QApplication::exec();
 }

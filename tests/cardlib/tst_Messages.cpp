@@ -64,7 +64,9 @@ protected:
     // A message of n blocks (whole blocks of data) in a channel.
     void store(int ch, uint32_t bytes, uint32_t seed)
     {
-        const std::string p = path("m" + std::to_string(ch) + ".dat");
+        std::string name = "m"; // appended, not "m" + ...: GCC 12 at -O3 reports a false -Wrestrict there
+        name.append(std::to_string(ch)).append(".dat");
+        const std::string p = path(name);
         writeFile(p, pattern(bytes, seed));
         ASSERT_EQ(zkaWriteMessage(ch, p.c_str()), ZKA_OK);
     }
