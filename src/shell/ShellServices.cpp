@@ -6,6 +6,8 @@
 #include "common/mdlMessage.h"
 #include "platform/Database.h"
 #include "registration/TourokuClass.h"
+#include "registration/check/MessageUse.h"
+#include "registration/ui/frmErrorList.h"
 #include "registration/ui/frmTourokuAs.h"
 
 #include <QCoreApplication>
@@ -113,11 +115,10 @@ bool checkRegistData(QWidget *owner)
 {
     if (registCheck())
         return registCheck()(owner);
-    // Stand-in for the consistency check until the rules subsystem installs it.
-    return gfniShowMsg(QStringLiteral("frmErrorList (準備中)\r\n書き込みを続けますか？"), 1) == 1;
+    return registration::ui::frmErrorList::CheckDB2File(owner);
 }
 
-void refreshMessageUse() {}
+void refreshMessageUse() { gsbRefreshMessageUse(); }
 
 void setImageWriter(ImageWriter writer) { imageWriter() = std::move(writer); }
 void setBeforeSendCheck(BeforeSendCheck check) { beforeSend() = std::move(check); }
