@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "registration/TourokuClass.h"
 #include "registration/check/MessageUse.h"
+#include "registration/check/PreSend.h"
 #include "registration/ui/frmErrorList.h"
 #include "registration/ui/frmTourokuAs.h"
 
@@ -135,8 +136,14 @@ bool checkBeforeSend(const QString &imagePath, int kind, bool a, bool b, bool c)
 {
     if (beforeSend())
         return beforeSend()(imagePath, kind, a, b, c);
-    gfniShowMsg(QStringLiteral("gfnfCheckBeforeSend (準備中)"), 0);
-    return true;
+    // The debug tools' call: a device year, response and timer modes, message information, and
+    // no channel recorded, so that every needed channel is reported.
+    SendDeviceState state;
+    state.year = kind;
+    state.responseMode = a;
+    state.timerMode = b;
+    state.messageInfo = c;
+    return gfnfCheckBeforeSend(imagePath, state);
 }
 
 void setProgramExitHook(std::function<void()> hook) { exitHook() = std::move(hook); }

@@ -4,6 +4,7 @@
 #include "editors/flow/FlowScreens.h"
 #include "link/remote/frmRemote.h"
 #include "platform/QtMessageBoxes.h"
+#include "registration/check/PreSend.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/mdlMain.h"
 
@@ -26,6 +27,10 @@ int main(int argc, char *argv[])
 
     flow::registerFlowScreens();
     remotelink::ui::registerRemoteScreens();
+    remotelink::ui::setBeforeSendCheck([](QWidget *, const QString &image, int year, bool response, bool timer, bool messageInfo,
+                                          const std::array<bool, 257> &recorded) {
+        return gfnfCheckBeforeSend(image, SendDeviceState{year, response, timer, messageInfo, recorded});
+    });
     shell::ShellStartupScreens screens;
     if (!Main(screens))
         return 0;
