@@ -294,6 +294,59 @@ TEST_F(Check, answerOnly)
     EXPECT_EQ(run(), (Rows{W(7, "同じ転送先を２つ以上登録することはできません。")}));
 }
 
+// The annual timer: each weekday schedule gets one step of selection pattern 1 unless a case says otherwise.
+class TimerCheck : public Check {
+protected:
+    void SetUp() override
+    {
+        Check::SetUp();
+        modeUse(true, true, false, false, false, false, false, true);
+        fx.exec(QStringLiteral("DELETE FROM tblDayStep"));
+        for (int d = 1; d <= 7; ++d)
+            step(d, 1);
+        fx.exec(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 255 WHERE fldDay = 0"));
+        fx.exec(QStringLiteral("DELETE FROM tblYear WHERE fldMonth <> 0"));
+        fx.exec(QStringLiteral("INSERT INTO tblYear (fldType, fldYear, fldMonth, fldDay, fldPattern, fldComment) VALUES (1, 2024, 5, 1, 9, '')"));
+        step(9, 0);
+    }
+    void step(int pattern, int mode)
+    {
+        fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode, fldMessage) VALUES (?, 0, 0, ?, 0)"),
+                {pattern, mode});
+    }
+};
+
+TEST_F(TimerCheck, stepsAgainstModeUse)
+{
+    EXPECT_EQ(run(), Rows{});
+    step(2, 49); // tree 2 while the tree kind is off
+    step(3, 70); // unconditional to entry 7
+    step(4, 2);  // selection pattern 2 has nothing in use
+    step(5, 176);
+    EXPECT_EQ(run(), (Rows{W(8, "選択転送2に転送先の登録がありません。"), W(8, "動作モード登録でツリー転送が選択されていません。"), W(8, "動作モード登録で無条件転送が選択されていません。"),
+                           W(8, "動作モード登録でお待たせが選択されていません。")}));
+}
+
+TEST_F(TimerCheck, specificDayScheduleCountsOnlyWhenUsed)
+{
+    // Schedule 10 is used by no calendar day: its tree steps raise nothing.
+    step(10, 48);
+    EXPECT_EQ(run(), Rows{});
+    fx.exec(QStringLiteral("INSERT INTO tblYear (fldType, fldYear, fldMonth, fldDay, fldPattern, fldComment) VALUES (1, 2024, 6, 1, 10, '')"));
+    EXPECT_EQ(run(), (Rows{W(8, "動作モード登録でツリー転送が選択されていません。")}));
+}
+
+TEST_F(TimerCheck, cautions)
+{
+    fx.exec(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = 1"));
+    step(2, 0); // only stop steps still count as steps
+    fx.exec(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 8 WHERE fldDay = 0"));
+    fx.exec(QStringLiteral("DELETE FROM tblSyukujitu WHERE fldDay <> 0"));
+    fx.exec(QStringLiteral("DELETE FROM tblYear WHERE fldMonth <> 0"));
+    EXPECT_EQ(run(), (Rows{C(8, "日曜日スケジュールの登録が停止のみです。"), C(8, "祝日スケジュールの登録が停止のみです。"),
+                           C(8, "祝日の登録がありません。"), C(8, "特定日が１つも登録されていません。")}));
+}
+
 // The line-type rule, the digit rule and the same-destination rule as tables of cases.
 TEST(DestRules, lineTypeTable)
 {
