@@ -86,13 +86,15 @@ void BM_CheckDB2FileEveryKind(benchmark::State &state)
     fillEveryKind(gsWorkDatPath);
     {
         auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword());
-        db->execute(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = -1, fldMuzyoukenUse = -1"));
+        db->execute(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = -1, fldSentakuUse = -1, fldTreeUse = -1, fldDirectUse = -1, "
+                                   "fldMuzyoukenUse = -1, fldCSUse = -1, fldOutouUse = -1, fldTimerUse = -1"));
     }
     auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword());
     for (auto _ : state) {
         const auto result = registration::check::runConsistencyCheck(*db);
         if (!result.ok)
             state.SkipWithError(result.error.toUtf8().constData());
+        state.counters["findings"] = double(result.findings.size());
         benchmark::DoNotOptimize(result);
     }
 }
