@@ -181,20 +181,9 @@ void CheckHontaiSetting(platform::Database &db, UnitValues &unit, Findings &out,
 
 ModeUseData ReadModeUse(platform::Database &db, QString &error)
 {
-    const auto r = firstRow(db, error,
-                            QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldDirectUse, fldMuzyoukenUse, fldCSUse, fldOutouUse, "
-                                           "fldTimerUse FROM tblModeUse"));
     ModeUseData m;
-    m.IVRUse = flag(r.value(0));
-    if (m.IVRUse) {
-        m.SentakuUse = flag(r.value(1));
-        m.TreeUse = flag(r.value(2));
-        m.DirectUse = flag(r.value(3));
-        m.MuzyoukenUse = flag(r.value(4));
-    }
-    m.CSUse = flag(r.value(5));
-    m.OutouUse = flag(r.value(6));
-    m.TimerUse = flag(r.value(7));
+    if (!gsbGetModeUse(db, m, true) && error.isEmpty())
+        error = QStringLiteral("tblModeUse row missing");
     return m;
 }
 

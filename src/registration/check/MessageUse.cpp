@@ -6,6 +6,7 @@
 #include "registration/RegistReaders.h"
 #include "registration/mdlUsedTrans.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 
@@ -151,10 +152,8 @@ bool refreshGuideChUse(platform::Database &db, bool &holdMusic)
 bool refreshCSMessageUse(platform::Database &db, bool &holdMusic)
 {
     ModeUseData use;
-    const auto r = db.query(QStringLiteral("SELECT fldCSUse FROM tblModeUse"));
-    if (r.isEmpty())
+    if (!gsbGetModeUse(db, use, true))
         return false;
-    use.CSUse = r.first().value(0).toInt() != 0;
     const bool on = use.CSUse && item(db, 413) == 0;
     holdMusic = on;
     return setUse(db, 237, on) && setUse(db, 239, on && item(db, 401) == 1);
@@ -197,6 +196,9 @@ bool gsbRefreshMessageUseWriting(platform::Database &db)
 
 void gsbRefreshMessageUse()
 {
+    // Screens that show no working data (a test's, say) have nothing to refresh.
+    if (gsWorkDatPath.isEmpty() || !QFileInfo::exists(gsWorkDatPath))
+        return;
     DbHandle db;
     gsbOpenDB(db, gsWorkDatPath);
     if (db)
