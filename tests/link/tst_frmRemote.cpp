@@ -391,6 +391,11 @@ void tst_frmRemote::writeAndReadBackFromTheEditMenu()
 {
     RemoteFixture f;
     gfServiceMode = true;
+    // The template's new data has findings; the consistency check has its own tests (tst_shell_writecheck).
+    shell::setRegistDataCheck([](QWidget *) { return true; });
+    struct Reset {
+        ~Reset() { shell::setRegistDataCheck({}); }
+    } reset;
     f.showTop();
     QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
