@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "registration/TourokuClass.h"
+#include "registration/check/CheckDB2File.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,27 @@ void runUnpack(benchmark::State &state, bool full)
     }
 }
 
+// The consistency check that runs before every write, on a database with every kind and the
+// annual timer in use (the timer check's flag refresh included).
+void BM_CheckDB2FileEveryKind(benchmark::State &state)
+{
+    Folder f;
+    fillEveryKind(gsWorkDatPath);
+    {
+        auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword());
+        db->execute(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = -1, fldSentakuUse = -1, fldTreeUse = -1, fldDirectUse = -1, "
+                                   "fldMuzyoukenUse = -1, fldCSUse = -1, fldOutouUse = -1, fldTimerUse = -1"));
+    }
+    auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword());
+    for (auto _ : state) {
+        const auto result = registration::check::runConsistencyCheck(*db);
+        if (!result.ok)
+            state.SkipWithError(result.error.toUtf8().constData());
+        state.counters["findings"] = double(result.findings.size());
+        benchmark::DoNotOptimize(result);
+    }
+}
+
 void BM_PackTemplate(benchmark::State &state) { runPack(state, false); }
 void BM_UnpackTemplate(benchmark::State &state) { runUnpack(state, false); }
 void BM_PackEveryKind(benchmark::State &state) { runPack(state, true); }
@@ -123,6 +145,7 @@ void fillEveryKind(const QString &work)
 
 } // namespace
 
+BENCHMARK(BM_CheckDB2FileEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PackTemplate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_UnpackTemplate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PackEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -4,7 +4,7 @@
 #include "common/mdlDatabase.h"
 #include "platform/Database.h"
 #include "registration/TransListClass.h"
-#include "registration/TransListLocal.h"
+#include "registration/check/mdlPatternCheck.h"
 
 #include <QLoggingCategory>
 
@@ -211,9 +211,9 @@ bool msbClearTransUse(quint8 n, TransListClass *list)
     if (c.ok && c.touched > 0)
         c.refreshSentakuGuideUse();
     if (c.ok && c.clearSteps(QStringLiteral("tblTree")) && c.ok)
-        local::disableBadNodes(*db);
+        check::gsbDisableBadNodes(*db);
     if (c.ok && c.clearSteps(QStringLiteral("tblTree2F")) && c.ok)
-        local::disableBadNodes(*db);
+        check::gsbDisableBadNodes(*db);
     for (const QString &t : {QStringLiteral("tblDirect"), QStringLiteral("tblCS"), QStringLiteral("tblOutou")})
         if (c.ok)
             c.clearItems(t);

@@ -4,6 +4,7 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
 #include "devices/IVRListClass.h"
+#include "registration/check/mdlPatternCheck.h"
 #include "registration/mdlUsedTrans.h"
 
 namespace {
@@ -21,27 +22,6 @@ Usage usage(int kind, int pattern = 0)
     return u;
 }
 
-// Whether the tree's status colour would be anything but the button face: a tree has a box when its
-// header is set and it has a time-out destination or a first-level box.
-bool treeHasBox(platform::Database &db, int tree)
-{
-    const QVariant root = db.scalar(QStringLiteral("SELECT fldMode FROM tblTree WHERE fldTreeNo = ? AND fldPatternNo IS NULL ORDER BY fldID LIMIT 1"), {tree});
-    const int rootMode = root.isNull() ? 255 : root.toInt();
-    if (rootMode == 255)
-        return false;
-    if (rootMode != 4)
-        return true; // an unknown root mode shows as a fault
-    const QVariant timeOut = db.scalar(
-        QStringLiteral("SELECT fldTransNo1 FROM tblTree WHERE fldGroupNo = 11 AND fldTreeNo = ? AND fldPatternNo = 0 AND fldMode = 0 LIMIT 1"), {tree});
-    if (!timeOut.isNull() && timeOut.toInt() != 255)
-        return true;
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM tblTree WHERE fldTreeNo = ? AND fldPatternNo = 0 AND fldStepNo = 0"
-                                    " AND fldGroupNo BETWEEN 1 AND 9 AND fldMode <> 255"),
-                     {tree})
-               .toInt()
-        > 0;
-}
-
 bool empty(const QVariant &v) { return v.isNull() || v.toString().isEmpty(); }
 
 bool nothingToPrint(int kind)
@@ -54,7 +34,9 @@ bool nothingToPrint(int kind)
     case PRINTCHECK_TREE: {
         DbHandle db;
         gsbOpenDB(db, gsWorkDatPath);
-        const bool none = !treeHasBox(*db, 1) && !treeHasBox(*db, 2);
+        // Nothing to print when both trees show the not-set colour.
+        const auto colours = registration::check::gsbGetTreeColor(*db);
+        const bool none = colours[1] == registration::check::TREECOLOR_UNSET && colours[2] == registration::check::TREECOLOR_UNSET;
         gsbCloseDB(db);
         return none;
     }

@@ -297,19 +297,14 @@ bool gfnfIsOutouUsable()
     return set;
 }
 
-void gsbGetModeUse(ModeUseData &udtModeUse, bool fIVRGate)
+bool gsbGetModeUse(platform::Database &db, ModeUseData &udtModeUse, bool fIVRGate)
 {
     udtModeUse = {};
-    DbHandle db;
-    gsbOpenDB(db, gsWorkDatPath);
-    if (!db)
-        return;
-    const auto rows = db->query(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldDirectUse, fldMuzyoukenUse, fldCSUse, "
-                                               "fldOutouUse, fldTimerUse FROM tblModeUse LIMIT 1"));
-    gsbCloseDB(db);
+    const auto rows = db.query(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldDirectUse, fldMuzyoukenUse, fldCSUse, "
+                                              "fldOutouUse, fldTimerUse FROM tblModeUse LIMIT 1"));
     if (rows.isEmpty()) {
         qCWarning(lcUsedTrans) << "no mode use row";
-        return;
+        return false;
     }
     const QVariantList &r = rows.first();
     udtModeUse.IVRUse = flag(r.at(0));
@@ -322,6 +317,18 @@ void gsbGetModeUse(ModeUseData &udtModeUse, bool fIVRGate)
     udtModeUse.CSUse = flag(r.at(5));
     udtModeUse.OutouUse = flag(r.at(6));
     udtModeUse.TimerUse = flag(r.at(7));
+    return true;
+}
+
+void gsbGetModeUse(ModeUseData &udtModeUse, bool fIVRGate)
+{
+    udtModeUse = {};
+    DbHandle db;
+    gsbOpenDB(db, gsWorkDatPath);
+    if (!db)
+        return;
+    gsbGetModeUse(*db, udtModeUse, fIVRGate);
+    gsbCloseDB(db);
 }
 
 void gsbGetAllUsedTrans(UsedTransFlags &afUsed)

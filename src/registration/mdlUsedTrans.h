@@ -20,6 +20,8 @@ struct ModeUseData {
 
 // Reads the mode use; with fIVRGate the four voice-response sub-modes read False while IVRUse is off.
 void gsbGetModeUse(ModeUseData &udtModeUse, bool fIVRGate);
+// The same on a connection the caller holds; false when the row is missing.
+bool gsbGetModeUse(platform::Database &db, ModeUseData &udtModeUse, bool fIVRGate);
 
 // Flags indexed by destination number: 0 the general destination, 1-100 entries of the list.
 using UsedTransFlags = std::array<bool, 101>;

@@ -6,6 +6,9 @@
 #include "common/mdlMessage.h"
 #include "platform/Database.h"
 #include "registration/TourokuClass.h"
+#include "registration/check/MessageUse.h"
+#include "registration/check/PreSend.h"
+#include "registration/ui/frmErrorList.h"
 #include "registration/ui/frmTourokuAs.h"
 
 #include <QCoreApplication>
@@ -113,11 +116,10 @@ bool checkRegistData(QWidget *owner)
 {
     if (registCheck())
         return registCheck()(owner);
-    // Stand-in for the consistency check until the rules subsystem installs it.
-    return gfniShowMsg(QStringLiteral("frmErrorList (準備中)\r\n書き込みを続けますか？"), 1) == 1;
+    return registration::ui::frmErrorList::CheckDB2File(owner);
 }
 
-void refreshMessageUse() {}
+void refreshMessageUse() { gsbRefreshMessageUse(); }
 
 void setImageWriter(ImageWriter writer) { imageWriter() = std::move(writer); }
 void setBeforeSendCheck(BeforeSendCheck check) { beforeSend() = std::move(check); }
@@ -134,8 +136,14 @@ bool checkBeforeSend(const QString &imagePath, int kind, bool a, bool b, bool c)
 {
     if (beforeSend())
         return beforeSend()(imagePath, kind, a, b, c);
-    gfniShowMsg(QStringLiteral("gfnfCheckBeforeSend (準備中)"), 0);
-    return true;
+    // The debug tools' call: a device year, response and timer modes, message information, and
+    // no channel recorded, so that every needed channel is reported.
+    SendDeviceState state;
+    state.year = kind;
+    state.responseMode = a;
+    state.timerMode = b;
+    state.messageInfo = c;
+    return gfnfCheckBeforeSend(imagePath, state);
 }
 
 void setProgramExitHook(std::function<void()> hook) { exitHook() = std::move(hook); }

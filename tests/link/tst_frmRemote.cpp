@@ -40,6 +40,8 @@ struct RemoteFixture : ShellFixture {
     RemoteFixture()
     {
         remotelink::ui::registerRemoteScreens();
+        // The template's new data has findings; the consistency check has its own tests (tst_shell_writecheck).
+        shell::setRegistDataCheck([](QWidget *) { return true; });
         sim.listen();
         remotelink::ui::setRemoteModemPort(sim.port());
         sim.openCode = QStringLiteral("1234");
@@ -391,6 +393,9 @@ void tst_frmRemote::writeAndReadBackFromTheEditMenu()
 {
     RemoteFixture f;
     gfServiceMode = true;
+    struct Reset {
+        ~Reset() { shell::setRegistDataCheck({}); }
+    } reset;
     f.showTop();
     QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));

@@ -15,6 +15,7 @@
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "registration/TourokuClass.h"
+#include "registration/check/PreSend.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/frmMDIParent.h"
@@ -113,16 +114,7 @@ bool checkAnswerLines(QWidget *owner, const std::array<bool, 5> &boards, const Q
 {
     if (answerLines())
         return answerLines()(owner, boards, imagePath);
-    QFile f(imagePath);
-    QByteArray use;
-    if (f.open(QIODevice::ReadOnly) && f.seek(42800))
-        use = f.read(24);
-    for (int line = 1; line <= use.size(); ++line)
-        if (use[line - 1] != 0 && boards[static_cast<size_t>((line - 1) / 6 + 1)])
-            return true;
-    QString prompt = QStringLiteral("送信すると応答動作する回線が１つもなくなります。\r\n送信しますか？");
-    QString caption;
-    return gfniModelessMsg(prompt, caption, Exclamation, MODELESS_YES_NO, false) == IdYes;
+    return gfnfCheckAnswerLines(boards, imagePath);
 }
 
 // ---- load and unload ----------------------------------------------------------------------
@@ -1008,11 +1000,11 @@ void frmRemote::endAction()
         }
         gfniShowMsg(QStringLiteral("登録データの書き込みが完了しました。"), OkOnly);
         gsIVRFileName = m_txtFileName->text();
-        // The device has the data already; a name that cannot be noted here only stays as it was.
+        // The device has the data whatever happens to the edit information.
         if (!gsbSaveEditInfo(gsPCFileName, gsIVRFileName, gsLastUpdateTime))
-            qWarning("edit information not written");
+            qCWarning(lcRemoteUi) << "edit information not saved";
         if (!gsIvdFilePath.isEmpty() && QFileInfo::exists(gsIvdFilePath) && !gsbSetFileIVRName(gsIvdFilePath, gsIVRFileName))
-            qWarning("device name not written to the saved file");
+            qCWarning(lcRemoteUi) << "device name not written to" << gsIvdFilePath;
         psbGoBack();
         break;
     case RENDACT_RECEIVED:
