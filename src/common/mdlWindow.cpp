@@ -242,3 +242,55 @@ void limitNumericBox(QLineEdit *txt, int min, int max, bool beep)
     if (beep)
         common::soundOutput().beep();
 }
+
+namespace {
+
+class InputSwallower final : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::ShortcutOverride:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+int &busyDepth()
+{
+    static int depth = 0;
+    return depth;
+}
+
+} // namespace
+
+BusyCursor::BusyCursor()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    ++busyDepth();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (--busyDepth() == 0) {
+        // What the operator pressed while the step ran is delivered now, and dropped.
+        InputSwallower swallow;
+        qApp->installEventFilter(&swallow);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        qApp->removeEventFilter(&swallow);
+    }
+    QApplication::restoreOverrideCursor();
+}

@@ -42,3 +42,14 @@ void limitNumericBox(QLineEdit *txt, int min, int max, bool beep);
 // Selects the whole text of an edit box; gsbShowSelectAll also makes it visible.
 void gsbSelectAllText(QLineEdit *txt);
 void gsbShowSelectAll(QLineEdit *txt);
+
+// The busy cursor for a long step on the user-interface thread (login, storing passwords, opening a
+// database). Clicks and keys that arrive meanwhile are dropped when the step ends, so nothing acts
+// on a screen that was busy. Show no box while one is alive.
+class BusyCursor final {
+public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+};

@@ -3,6 +3,8 @@
 #include "platform/MsgBox.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QWidget>
@@ -11,13 +13,39 @@ namespace platform {
 
 namespace {
 
+// QMessageBox wraps any line wider than about 500 pixels, and Japanese wraps at any character. The
+// texts carry their own line breaks, so the box is made as wide as its longest line instead.
+class UnwrappedBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !label->wordWrap())
+            return;
+        label->setWordWrap(false);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        setFixedSize(layout()->totalSizeHint());
+    }
+};
+
 int runBox(const msgbox::Request &req)
 {
     using namespace msgbox;
-    QMessageBox box(QApplication::activeWindow());
+    UnwrappedBox box(QApplication::activeWindow());
     box.setWindowTitle(req.caption);
     box.setTextFormat(Qt::PlainText);
-    box.setText(req.text);
+    // The texts carry their own line breaks ("\r", "\r\n"); Japanese has no spaces, so letting the
+    // label wrap as well would break words at any character.
+    QString text = req.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
     switch (req.style & 0x70) {
     case Critical:
         box.setIcon(QMessageBox::Critical);
@@ -68,7 +96,13 @@ int runBox(const msgbox::Request &req)
     box.setDefaultButton(buttons.at(def).button);
     if (req.style & SystemModal)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // A box asked during a busy step gets the ordinary pointer.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
     box.exec();
+    if (busy)
+        QApplication::restoreOverrideCursor();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const B &b : buttons)
         if (b.button == clicked)

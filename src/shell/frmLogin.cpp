@@ -1,5 +1,7 @@
 #include "shell/frmLogin.h"
 
+#include "common/mdlWindow.h"
+
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
 #include "shell/PasswordStore.h"
@@ -94,7 +96,11 @@ void frmLogin::cmdOKClick()
 void frmLogin::chkAccount()
 {
     PasswordRow row;
-    const int outcome = PasswordStore::matchLogin(m_txtPassword->text(), &row);
+    int outcome = 0;
+    {
+        BusyCursor busy; // the password hash takes a moment
+        outcome = PasswordStore::matchLogin(m_txtPassword->text(), &row);
+    }
     if (outcome == PW_MASTER || outcome == PW_FULL_RIGHTS) {
         gfMasterLogin = true;
         gfLoginCancel = false;

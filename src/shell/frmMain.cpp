@@ -8,6 +8,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
+#include "common/mdlWindow.h"
 #include "link/ZKAControl.h"
 #include "platform/AppPath.h"
 #include "platform/Cp932.h"
@@ -310,11 +311,14 @@ void frmMain::showAutoState()
 
 void frmMain::cmdNewClick()
 {
-    // Without a working database there is nothing to edit: stay here.
-    if (!gfnfCreateWorkDB())
-        return;
     QString pcName, ivrName, updateTime;
-    gfnfLoadEditInfo(pcName, ivrName, updateTime);
+    {
+        BusyCursor busy; // the first opening of a keyed database derives its key
+        // Without a working database there is nothing to edit: stay here.
+        if (!gfnfCreateWorkDB())
+            return;
+        gfnfLoadEditInfo(pcName, ivrName, updateTime);
+    }
     gsPCFileName = pcName;
     gsLastUpdateTime.clear();
     gsIVRFileName.clear();
@@ -376,6 +380,7 @@ bool frmMain::openSavedFile()
     gsLastUpdateTime = QFileInfo(work).lastModified().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
     gsbGetFileIVRName(path, gsIVRFileName);
     gsIvdFilePath = path;
+    BusyCursor busy;
     gsbOpenDB(gdbWork, work);
     gsbUpgradeDataFile();
     gsbCloseDB(gdbWork);
@@ -386,6 +391,7 @@ bool frmMain::mfnfIsRegistFile(const QString &path)
 {
     bool found = false;
     {
+        BusyCursor busy;
         auto db = platform::Database::open(path, gfnsDbPassword());
         if (db) {
             bool ok = false;

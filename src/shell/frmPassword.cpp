@@ -312,6 +312,7 @@ void frmPassword::cmdOKClick()
     if (!has(0)) {
         if (gfniShowMsg(QStringLiteral("グレー表示の部分は全て無効になりますが、よろしいですか？"), 52) != 6)
             return;
+        BusyCursor busy;
         PasswordStore::clearRow(PW_MASTER);
         PasswordStore::clearRow(PW_SYSTEM);
         PasswordStore::clearRow(PW_OPERATOR);
@@ -355,6 +356,7 @@ void frmPassword::cmdOKClick()
     // A mistyped new master password would lock everyone out: it is typed twice.
     if (typed(0) && !confirmNewMaster())
         return;
+    BusyCursor busy; // each stored password is hashed
     const QString master = m_txtPassword[0]->text();
     if (typed(0))
         PasswordStore::saveRow(PW_MASTER, &master, false, nullptr);

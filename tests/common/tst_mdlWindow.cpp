@@ -1,7 +1,13 @@
 #include "common/CommonUi.h"
 #include "common/mdlWindow.h"
+#include "platform/MsgBox.h"
+#include "platform/QtMessageBoxes.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -139,6 +145,61 @@ private slots:
         gsbShowSelectAll(&edit);
         QVERIFY(!edit.isHidden());
         QCOMPARE(edit.selectedText(), QStringLiteral("1234"));
+    }
+
+    // A busy step shows the wait cursor and drops what was clicked meanwhile; a box asked during it
+    // shows the ordinary pointer and its text breaks only where the text says.
+    void busyCursorAndBoxes()
+    {
+        QPushButton button(QStringLiteral("x"));
+        button.resize(80, 30);
+        button.show();
+        int clicks = 0;
+        QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+        {
+            BusyCursor busy;
+            QVERIFY(QApplication::overrideCursor());
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            const QPointF at(5, 5);
+            QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonPress, at, button.mapToGlobal(at), Qt::LeftButton,
+                                                                 Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(&button, new QMouseEvent(QEvent::MouseButtonRelease, at, button.mapToGlobal(at), Qt::LeftButton,
+                                                                 Qt::NoButton, Qt::NoModifier));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(clicks, 0);
+        QVERIFY(!QApplication::overrideCursor());
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+
+        const auto previous = platform::msgbox::handler();
+        platform::installQtMessageBoxes();
+        QString shown;
+        bool wraps = true;
+        Qt::CursorShape cursor = Qt::WaitCursor;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            shown = label->text();
+            wraps = label->wordWrap();
+            // Every line whole: the label is as wide as its longest line.
+            QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(shown.section(QLatin1Char('\n'), 0, 0)));
+            if (qEnvironmentVariableIsSet("RUD_GRAB_DIR"))
+                box->grab().save(qEnvironmentVariable("RUD_GRAB_DIR") + QStringLiteral("/msgbox.png"));
+            cursor = QApplication::overrideCursor()->shape();
+            box->accept();
+        });
+        {
+            BusyCursor busy;
+            platform::msgbox::show(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が見つかりません。\r再インストールしてください。"), 16,
+                                   QStringLiteral("t"));
+        }
+        platform::msgbox::setHandler(previous);
+        QCOMPARE(shown, QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が見つかりません。\n再インストールしてください。"));
+        QVERIFY(!wraps);
+        QCOMPARE(cursor, Qt::ArrowCursor);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     // Dark on the top and left, light on the bottom and right.

@@ -322,7 +322,7 @@ private slots:
         fx->exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 1, fldTransUse = -1 WHERE fldItemNo = 1"));
         fx->exec(QStringLiteral("UPDATE tblModeUse SET fldCSUse = -1")); // the hold queue is in use
         fx->exec(QStringLiteral("UPDATE tblCS SET fldTransNo = 4, fldTransUse = 0 WHERE fldItemNo = 2"));
-        fx->exec(QStringLiteral("UPDATE tblTransList SET fldUseCount = 1 WHERE fldTransNo = 4"));
+        fx->exec(QStringLiteral("UPDATE tblTransList SET fldUseCount = 1 WHERE fldTransNo = 4")); // a use held elsewhere
         auto form = open(TRANSKIND_TRANSLIST);
         QCOMPARE(cell(form.get(), 6, 1), QStringLiteral("○"));
         clickRow(form.get(), 6);
@@ -345,14 +345,15 @@ private slots:
         QCOMPARE(fx->textAt(QStringLiteral("SELECT fldName FROM tblTransList WHERE fldTransNo = 1")), QStringLiteral("本社2"));
         QCOMPARE(form->selectedRow(), 6); // an overwrite keeps the selection
 
-        // Deleting it asks, removes it and its uses; the item it leaves alone is released.
+        // Deleting it asks, removes it and its uses; the item left behind was not in use there, so the
+        // use it holds elsewhere stays.
         boxes->clear();
         boxes->answer(mb::IdYes);
         click(form.get(), QStringLiteral("cmdDelete"));
         QCOMPARE(boxes->texts(), QStringList{QStringLiteral("この登録は転送先に指定されています。\r\nそれらの登録も全て削除しますか？")});
         QCOMPARE(fx->intAt(QStringLiteral("SELECT COUNT(*) FROM tblTransList WHERE fldTransNo = 1")), 0);
         QCOMPARE(fx->intAt(QStringLiteral("SELECT COUNT(*) FROM tblCS WHERE fldTransNo <> 255")), 0);
-        QCOMPARE(fx->useCount(4), 0);
+        QCOMPARE(fx->useCount(4), 1);
         QCOMPARE(cell(form.get(), 6, 2), QString());
         QCOMPARE(child<QLabel>(form.get(), QStringLiteral("lblRestCount"))->text(), QStringLiteral("98"));
     }
@@ -381,6 +382,66 @@ private slots:
         QCOMPARE(fx->textAt(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldOrder = 1 AND fldSetNo = 3")), QStringLiteral("0399998888"));
         QCOMPARE(form->selectedRow(), 2); // the standby section comes into view
         QVERIFY(child<QGroupBox>(form.get(), QStringLiteral("fraDialInCallToList"))->isVisible());
+    }
+
+    // What the operator sees: the standby section covers the registration frame, no focus stays in
+    // a covered or hidden box, the line-type buttons show their whole captions, names take only
+    // what code page 932 holds, Tab keeps the row, and the window system's close does nothing.
+    void screenAsTheOperatorMeetsIt()
+    {
+        auto form = open(TRANSKIND_TRANSLIST);
+        QWidget *w = form.get();
+        const QString grabDir = qEnvironmentVariable("RUD_GRAB_DIR");
+        clickRow(w, 8); // a free row: the three line-type buttons
+        for (int i = 0; i < 3; ++i) {
+            auto *opt = child<QRadioButton>(w, QStringLiteral("optLineType_%1").arg(i));
+            QVERIFY(opt->isVisible());
+            QVERIFY2(opt->width() >= opt->fontMetrics().horizontalAdvance(opt->text()), qPrintable(opt->text()));
+        }
+        QCOMPARE(child<QRadioButton>(w, QStringLiteral("optLineType_1"))->text(), QStringLiteral("ﾎﾞｲｽﾜｰﾌﾟ"));
+        QCOMPARE(child<QRadioButton>(w, QStringLiteral("optLineType_0"))->text(), QStringLiteral("ﾀﾞｲﾔﾙｲﾝ"));
+        if (!grabDir.isEmpty())
+            w->grab().save(grabDir + QStringLiteral("/frmTourokuAs-free.png"));
+
+        // Names: a character code page 932 cannot hold is refused; pasted, it is told.
+        auto *name = child<QLineEdit>(w, QStringLiteral("txtName"));
+        name->setFocus();
+        name->insert(QStringLiteral("東京"));
+        name->insert(QStringLiteral("\u00e9")); // é: not in code page 932
+        QCOMPARE(name->text(), QStringLiteral("東京"));
+        QVERIFY(boxes->asked().isEmpty());
+        name->insert(QStringLiteral("支店\U0001F600"));
+        QCOMPARE(name->text(), QStringLiteral("東京"));
+        QTRY_COMPARE(boxes->texts(), QStringList{QStringLiteral("転送先名に使用できない文字が含まれています。")});
+        name->insert(QStringLiteral("ｼﾃﾝ１２３４５６７８")); // fits: 4 + 4 + 16 = 24 bytes is too long, refused whole
+        QCOMPARE(name->text(), QStringLiteral("東京"));
+        name->insert(QStringLiteral("ｼﾃﾝ"));
+        QCOMPARE(name->text(), QStringLiteral("東京ｼﾃﾝ"));
+
+        // The focus sits in the name box; choosing a standby row covers the frame and moves it.
+        clickRow(w, 3);
+        auto *standby = child<QGroupBox>(w, QStringLiteral("fraDialInCallToList"));
+        auto *frame = child<QGroupBox>(w, QStringLiteral("fraCallTo"));
+        QVERIFY(standby->isVisible());
+        QVERIFY(standby->autoFillBackground());
+        QVERIFY(standby->geometry().contains(frame->geometry()));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->isVisible() && !frame->isAncestorOf(focus));
+        if (!grabDir.isEmpty())
+            w->grab().save(grabDir + QStringLiteral("/frmTourokuAs-standby.png"));
+
+        // Tab does not break the whole-row selection of the grid.
+        clickRow(w, 7);
+        auto *grid = child<QTableWidget>(w, QStringLiteral("ssTransList"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), grid->columnCount());
+        QCOMPARE(form->selectedRow(), 7);
+
+        // The window system's close (Alt+F4) leaves the screen open.
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isVisible());
     }
 
     void standbySectionStoresAndDeletes()

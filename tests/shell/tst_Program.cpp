@@ -5,6 +5,7 @@
 
 #include "common/Globals.h"
 #include "devices/IVRListClass.h"
+#include "platform/Ini.h"
 #include "platform/InstanceLock.h"
 #include "support/CloseDialogHelper.h"
 #include "support/TestSupport.h"
@@ -200,6 +201,27 @@ private slots:
         QVERIFY(!top->findChild<QToolButton *>(QStringLiteral("cmdNew"))->isEnabled());
         QVERIFY(top->findChild<QToolButton *>(QStringLiteral("cmdMonitor"))->isEnabled());
         QVERIFY(boxes.asked().isEmpty());
+    }
+
+    // The person who looks after the program folder sets the full-rights password from standard
+    // input; only its hash is stored, and it opens the program.
+    void fullRightsPasswordFromStandardInput()
+    {
+        testsupport::TempAppDir app;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RUD9286_APP_PATH"), app.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {QStringLiteral("--set-full-rights-password")});
+        QVERIFY(p.waitForStarted());
+        p.write("Adm1n#\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString stored = platform::ini::read(app.file(QStringLiteral("PCSetting.ini")), QStringLiteral("Password"), QStringLiteral("FullRights"), {});
+        QVERIFY(shell::passwords::isHash(stored));
+        QVERIFY(!stored.contains(QStringLiteral("Adm1n#")));
+        QCOMPARE(shell::PasswordStore::matchLogin(QStringLiteral("Adm1n#")), int(shell::PW_FULL_RIGHTS));
     }
 
     // The built program itself passes every check of a fresh program folder and reaches its

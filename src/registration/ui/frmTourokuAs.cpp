@@ -1,6 +1,7 @@
 #include "registration/ui/frmTourokuAs.h"
 
 #include "common/Globals.h"
+#include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
 #include "common/mdlReaders.h"
@@ -15,6 +16,7 @@
 #include "registration/mdlUsedTrans.h"
 #include "print/ui/mdlPrintDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -32,7 +34,10 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <QCloseEvent>
 
 Q_LOGGING_CATEGORY(lcTourokuAs, "rud.registration.tourokuas")
 
@@ -95,6 +100,39 @@ void setBackground(QWidget *w, const QColor &c)
     w->setPalette(p);
 }
 
+// Refuses text with characters that code page 932 cannot hold; remembers whether a refused edit
+// brought in more than one character (a paste), which is told with a message.
+class Cp932CharsValidator final : public QValidator {
+public:
+    Cp932CharsValidator(QLineEdit *box, std::function<void()> refusedPaste) : QValidator(box), m_box(box), m_refusedPaste(std::move(refusedPaste))
+    {
+        // The box already holds the edited text while it asks: the length before comes from here.
+        connect(box, &QLineEdit::textChanged, this, [this](const QString &t) { m_current = int(t.size()); });
+    }
+    State validate(QString &input, int &) const override
+    {
+        bool ok = true;
+        platform::cp932::encode(input, &ok);
+        if (ok)
+            return Acceptable;
+        // Told once the edit is over, never from inside the box's own change.
+        if (input.size() - m_current > 1 && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, m_box, [this] {
+                m_pending = false;
+                m_refusedPaste();
+            });
+        }
+        return Invalid;
+    }
+
+private:
+    QLineEdit *m_box;
+    std::function<void()> m_refusedPaste;
+    int m_current = 0;
+    mutable bool m_pending = false;
+};
+
 bool isDigitKey(const QString &t) { return t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9'); }
 
 } // namespace
@@ -128,6 +166,8 @@ void frmTourokuAs::buildUi()
     ssTransList->verticalHeader()->setDefaultSectionSize(17); // 12.75 points
     ssTransList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ssTransList->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    // Tab leaves the grid (the selection stays the whole row) instead of moving between its cells.
+    ssTransList->setTabKeyNavigation(false);
     ssTransList->setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 9));
     const int widths[kCols] = {40, 40, 210, 150, 80, 80, 80};
     for (int c = 0; c < kCols; ++c)
@@ -155,6 +195,9 @@ void frmTourokuAs::buildUi()
     setTwipsGeometry(lblName, 240, 300, 2000, 250);
     txtName = new QLineEdit(fraCallTo);
     txtName->setObjectName(QStringLiteral("txtName"));
+    // Names go to the device in code page 932: what it cannot hold is refused before it is typed in.
+    txtName->setValidator(
+        new Cp932CharsValidator(txtName, [] { gfniShowMsg(QStringLiteral("転送先名に使用できない文字が含まれています。"), 48); }));
     setTwipsGeometry(txtName, 240, 560, 4400, 330);
     lblTEL = new QLabel(QStringLiteral("電話番号(12桁)"), fraCallTo);
     lblTEL->setObjectName(QStringLiteral("lblTEL"));
@@ -176,8 +219,23 @@ void frmTourokuAs::buildUi()
         optLineType[size_t(i)] = new QRadioButton(i < 3 ? lineTypeText(i) : QStringLiteral("ﾀﾞﾐｰ"), fraLineType);
         optLineType[size_t(i)]->setObjectName(QStringLiteral("optLineType_%1").arg(i));
         if (i < 3) {
-            optLineType[size_t(i)]->setAutoFillBackground(true);
-            setBackground(optLineType[size_t(i)], badgeColour(i));
+            // Picture buttons in the badge colour: pressed in while chosen, grey text on button
+            // face while not allowed.
+            const QColor c = badgeColour(i);
+            optLineType[size_t(i)]->setStyleSheet(
+                QStringLiteral("QRadioButton { background: rgb(%1,%2,%3); color: black; border: 2px outset rgb(%1,%2,%3); padding: 1px 2px; }"
+                               "QRadioButton:checked { border-style: inset; }"
+                               "QRadioButton { spacing: 0px; } QRadioButton::indicator { width: 0px; height: 0px; image: none; border: none; background: transparent; }"
+                               "QRadioButton:disabled { color: rgb(%4,%5,%6); background: rgb(%7,%8,%9); border-color: rgb(%7,%8,%9); }")
+                    .arg(c.red())
+                    .arg(c.green())
+                    .arg(c.blue())
+                    .arg(kGreyText.red())
+                    .arg(kGreyText.green())
+                    .arg(kGreyText.blue())
+                    .arg(kButtonFace.red())
+                    .arg(kButtonFace.green())
+                    .arg(kButtonFace.blue()));
         } else {
             optLineType[size_t(i)]->hide();
             optLineType[size_t(i)]->setEnabled(false);
@@ -212,6 +270,8 @@ void frmTourokuAs::buildUi()
     fraDialInCallToList = new QGroupBox(QStringLiteral("待機時ダイヤルイン呼出先"), this);
     fraDialInCallToList->setObjectName(QStringLiteral("fraDialInCallToList"));
     setTwipsGeometry(fraDialInCallToList, 9360, 140, 4935, 6330);
+    // It covers the registration frame while shown: it paints its own background.
+    fraDialInCallToList->setAutoFillBackground(true);
     auto *standby = new QVBoxLayout(fraDialInCallToList);
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
@@ -519,6 +579,17 @@ void frmTourokuAs::msbRefreshSelection()
         selectGridRow(current);
     msbSetButtonState();
     msbShowSelectedRow();
+    keepFocusOnAShownControl();
+}
+
+void frmTourokuAs::keepFocusOnAShownControl()
+{
+    QWidget *f = QApplication::focusWidget();
+    if (!f || !isAncestorOf(f))
+        return;
+    const bool covered = fraDialInCallToList->isVisible() && fraCallTo->isAncestorOf(f);
+    if (!f->isVisible() || !f->isEnabled() || covered)
+        ssTransList->setFocus();
 }
 
 // ---- selected row ----------------------------------------------------------------------------
@@ -537,6 +608,11 @@ void frmTourokuAs::msbSetInputState(int state)
         setBackground(box, locked ? kButtonFace : kWhite);
     }
     fraCallTo->setProperty("titleEnabled", enabled);
+    fraCallTo->setStyleSheet(enabled ? QString()
+                                     : QStringLiteral("QGroupBox::title { color: rgb(%1,%2,%3); }")
+                                           .arg(kGreyText.red())
+                                           .arg(kGreyText.green())
+                                           .arg(kGreyText.blue()));
 }
 
 void frmTourokuAs::drawBadge(QLabel *badge, const QString &text, const QColor &colour, bool enabled)
@@ -1195,6 +1271,13 @@ void frmTourokuAs::leave(bool picked, bool recogniseGeneral)
     }
     m_list.reset();
     QDialog::done(picked ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void frmTourokuAs::closeEvent(QCloseEvent *event)
+{
+    // No close box: a close from the window system (Alt+F4) does nothing; the screen leaves only
+    // through its buttons, which end it with done(), not close().
+    event->ignore();
 }
 
 void frmTourokuAs::reject()

@@ -55,9 +55,11 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:
+    void keepFocusOnAShownControl();
     void buildUi();
     bool dialInAllowed() const;
     int selectedOption() const;

@@ -1,0 +1,443 @@
+#include "ModemSim.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace modemsim {
+
+namespace {
+constexpr char kTag[] = "RUD-9286 RMT";
+
+quint16 sum16(const QByteArray &b, qsizetype n)
+{
+    quint32 s = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        s += static_cast<quint8>(b[i]);
+    return static_cast<quint16>(s & 0xFFFF);
+}
+quint16 u16(const QByteArray &b, qsizetype off)
+{
+    return static_cast<quint16>(static_cast<quint8>(b[off]) | (static_cast<quint8>(b[off + 1]) << 8));
+}
+void put16(QByteArray &b, qsizetype off, quint32 v)
+{
+    b[off] = static_cast<char>(v & 0xFF);
+    b[off + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void putBytes(QByteArray &b, qsizetype off, const QByteArray &v, qsizetype width)
+{
+    for (qsizetype i = 0; i < width; ++i)
+        b[off + i] = i < v.size() ? v[i] : '\0';
+}
+// Start code -> block code and block count.
+int blocksOf(quint8 start)
+{
+    switch (start) {
+    case 0xA0: return 4;
+    case 0xC0: return 12;
+    case 0xC1: return 5;
+    default: return 8;
+    }
+}
+// Request state shown while a start code's transfer runs.
+quint8 requestOf(quint8 start)
+{
+    switch (start) {
+    case 0xA0: return 1;
+    case 0xC0: return 2;
+    case 0xC2: return 3;
+    case 0xC1: return 4;
+    default: return 15;
+    }
+}
+} // namespace
+
+QString codeFromProgram(const QByteArray &program)
+{
+    QString code;
+    for (int i = 20; i < 28 && i < program.size(); ++i) {
+        const auto b = static_cast<quint8>(program[i]);
+        if (b == 0)
+            break;
+        code += b >= 1 && b <= 9 ? QChar(u'0' + b) : b == 10 ? QChar(u'0') : b == 11 ? QChar(u'*') : b == 12 ? QChar(u'#') : QChar(u'?');
+    }
+    return code;
+}
+
+// One PC connection.
+struct ModemSim::Session {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    bool codeOk = false;
+    // The request being worked on while the modem answers "processing".
+    quint8 pending = 0;
+    int pendingLeft = 0;
+    // Send in progress.
+    quint8 sendStart = 0;
+    int sendTotal = 0;
+    int sendNext = 0;
+    QByteArray sendData;
+    // Receive: 0 none, 1 being prepared, 2 blocks flowing.
+    int recvState = 0;
+    int recvNext = 0;
+};
+
+ModemSim::ModemSim(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &ModemSim::onConnection);
+}
+
+ModemSim::~ModemSim() { dropAll(); }
+
+bool ModemSim::listen(quint16 port) { return m_server->listen(QHostAddress::LocalHost, port); }
+quint16 ModemSim::port() const { return m_server->serverPort(); }
+
+void ModemSim::close()
+{
+    m_server->close();
+    dropAll();
+}
+
+void ModemSim::endSession(Session *s)
+{
+    QPointer<QTcpSocket> sock = s->socket;
+    m_sessions.removeOne(s);
+    delete s;
+    if (sock) {
+        sock->disconnect(this);
+        sock->abort();
+        sock->deleteLater();
+    }
+    info.act = 0;
+    info.rq = 0;
+}
+
+void ModemSim::dropAll()
+{
+    while (!m_sessions.isEmpty())
+        endSession(m_sessions.first());
+}
+
+int ModemSim::receivedCount(quint8 command) const { return static_cast<int>(m_received.count(command)); }
+
+void ModemSim::onConnection()
+{
+    while (QTcpSocket *sock = m_server->nextPendingConnection()) {
+        ++m_connections;
+        auto *s = new Session;
+        s->socket = sock;
+        sock->setParent(this);
+        m_sessions.append(s);
+        connect(sock, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
+        connect(sock, &QTcpSocket::disconnected, this, [this, s] {
+            if (m_sessions.contains(s))
+                endSession(s);
+        });
+    }
+}
+
+void ModemSim::onReadable(Session *s)
+{
+    if (!s->socket)
+        return;
+    s->buffer += s->socket->readAll();
+    while (s->buffer.size() >= 15) {
+        const int length = u16(s->buffer, 13);
+        if (length != 82 && length != 16468) {
+            s->buffer.clear();
+            sendAnswer(s, 0xF5, std::nullopt);
+            return;
+        }
+        if (s->buffer.size() < length)
+            return;
+        const QByteArray frame = s->buffer.left(length);
+        s->buffer.remove(0, length);
+        if (!frame.startsWith(kTag) || sum16(frame, length - 2) != u16(frame, length - 2)) {
+            sendAnswer(s, 0xF5, std::nullopt);
+            continue;
+        }
+        handle(s, frame);
+        if (!m_sessions.contains(s))
+            return;
+    }
+}
+
+std::optional<Rule> ModemSim::takeRule(quint8 command, int block)
+{
+    for (Rule &r : m_rules) {
+        if (r.times == 0 || (r.command != 0 && r.command != command) || (r.block != 0 && r.block != block))
+            continue;
+        Rule copy = r;
+        if (r.times > 0)
+            --r.times;
+        return copy;
+    }
+    return std::nullopt;
+}
+
+void ModemSim::handle(Session *s, const QByteArray &frame)
+{
+    const auto cmd = static_cast<quint8>(frame[15]);
+    m_received.append(cmd);
+    const bool isBlock = frame.size() == 16468;
+    int block = 0;
+    if (isBlock)
+        block = u16(frame, 80);
+    else if (cmd == 0xF0 && s->recvState == 2)
+        block = s->recvNext;
+    const std::optional<Rule> rule = takeRule(cmd, block);
+    if (rule && rule->fault == Fault::Drop) {
+        endSession(s);
+        return;
+    }
+    if (rule && rule->fault == Fault::Silent)
+        return;
+    if (rule && rule->fault == Fault::Refuse) {
+        s->sendStart = 0;
+        s->recvState = 0;
+        s->pending = 0;
+        info.rq = 0;
+        sendAnswer(s, rule->answer, rule);
+        return;
+    }
+
+    // A slow request: "processing" first, the final answer after the polls.
+    auto startSlow = [&](quint8 request) {
+        if (processingReplies <= 0)
+            return false;
+        s->pending = request;
+        s->pendingLeft = processingReplies;
+        return true;
+    };
+
+    quint8 answer = 0xF0;
+    switch (cmd) {
+    case 0x01:
+        m_lastProgram = frame.mid(16, 64);
+        s->codeOk = openCode.isEmpty() || codeFromProgram(m_lastProgram) == openCode;
+        info.act = 0;
+        info.err = 0;
+        info.rq = 0;
+        break;
+    case 0x02: answer = 0x02; break;
+    case 0x0F:
+        info.act = 0;
+        info.rq = 90;
+        break;
+    case 0x30:
+        if (!s->codeOk) {
+            // The device refused the open code.
+            info.err = 4;
+            info.act = 255;
+            answer = 0xF3;
+            break;
+        }
+        info.rq = 10;
+        info.act = 2;
+        if (startSlow(cmd))
+            answer = 0xF1;
+        else
+            info.act = 4;
+        break;
+    case 0x20:
+    case 0x21:
+    case 0x22:
+    case 0x23:
+    case 0x24:
+        if (info.act != 4) {
+            answer = 0xF3;
+            info.err = 3;
+            break;
+        }
+        info.rq = cmd == 0x24 ? 11 : static_cast<quint8>(6 + (cmd - 0x20));
+        if (cmd == 0x20)
+            info.ivrState |= 0x01;
+        else if (cmd == 0x21)
+            info.ivrState &= static_cast<quint8>(~0x01);
+        else if (cmd == 0x22)
+            info.ivrState |= 0x02;
+        else if (cmd == 0x23)
+            info.ivrState &= static_cast<quint8>(~0x02);
+        if (startSlow(cmd))
+            answer = 0xF1;
+        else
+            info.rq = 0;
+        break;
+    case 0xA0:
+    case 0xC0:
+    case 0xC1:
+    case 0xC2:
+    case 0xC3:
+        if (cmd != 0xC3 && info.act != 4) {
+            answer = 0xF3;
+            info.err = 3;
+            break;
+        }
+        s->sendStart = cmd;
+        s->sendTotal = blocksOf(cmd);
+        s->sendNext = 1;
+        s->sendData.clear();
+        info.rq = requestOf(cmd);
+        info.pageCount = 0;
+        break;
+    case 0xB0:
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+    case 0xD3: {
+        const quint8 expected = s->sendStart == 0xA0 ? 0xB0 : static_cast<quint8>(s->sendStart + 0x10);
+        if (s->sendStart == 0 || cmd != expected || !isBlock || block != s->sendNext) {
+            s->sendStart = 0;
+            answer = 0xF5;
+            break;
+        }
+        s->sendData += frame.mid(82, kBlock);
+        info.pageCount = static_cast<quint16>(s->sendNext * 32);
+        if (++s->sendNext > s->sendTotal) {
+            const quint8 start = s->sendStart;
+            QByteArray &slot = start == 0xA0 ? image : start == 0xC0 ? mainProgram : start == 0xC1 ? lineProgram : start == 0xC2 ? rpProgram : modemProgram;
+            slot = s->sendData;
+            if (start == 0xA0) {
+                info.fileName = image.mid(0x10, 10);
+                info.tourokuVer = image.mid(12, 3);
+            }
+            s->sendStart = 0;
+            if (startSlow(start))
+                answer = 0xF1;
+            else
+                info.rq = 0;
+        }
+        break;
+    }
+    case 0xA1:
+        if (info.act != 4) {
+            answer = 0xF3;
+            info.err = 3;
+            break;
+        }
+        if (image.size() != kImageSize) {
+            answer = 0xF6;
+            break;
+        }
+        info.rq = 5;
+        info.pageCount = 0;
+        s->recvState = 1;
+        s->recvNext = 1;
+        if (startSlow(cmd))
+            answer = 0xF1;
+        else
+            s->recvState = 2;
+        break;
+    case 0xE0:
+        if (s->pending == 0) {
+            answer = 0xF5;
+            break;
+        }
+        if (--s->pendingLeft > 0) {
+            answer = 0xF1;
+            if (s->pending == 0x30)
+                info.act = 3;
+            break;
+        }
+        if (s->pending == 0x30)
+            info.act = 4;
+        if (s->pending == 0xA1)
+            s->recvState = 2;
+        else
+            info.rq = 0;
+        s->pending = 0;
+        break;
+    case 0xF0:
+        if (s->recvState != 2) {
+            answer = 0xF5;
+            break;
+        }
+        if (s->recvNext <= 4) {
+            const int n = s->recvNext++;
+            info.pageCount = static_cast<quint16>(n * 32);
+            sendAnswer(s, 0xB1, rule, n, image.mid((n - 1) * kBlock, kBlock));
+            return;
+        }
+        s->recvState = 0;
+        info.rq = 0;
+        break;
+    case 0xF2:
+        s->sendStart = 0;
+        s->recvState = 0;
+        s->pending = 0;
+        info.rq = 0;
+        break;
+    default: answer = 0xF5; break;
+    }
+    sendAnswer(s, answer, rule);
+}
+
+void ModemSim::sendAnswer(Session *s, quint8 code, const std::optional<Rule> &rule, int fileNo, const QByteArray &data)
+{
+    if (!s->socket)
+        return;
+    const bool isData = code == 0xB1;
+    const bool shortAnswer = rule && rule->fault == Fault::Short;
+    const int size = shortAnswer ? 100 : isData ? kDataAnswerSize : kAnswerSize;
+    QByteArray f(size - 2, '\0');
+    putBytes(f, 0, kTag, 12);
+    f[12] = 0x1B;
+    put16(f, 13, static_cast<quint32>(size));
+    f[15] = static_cast<char>(code);
+    f[16] = static_cast<char>(info.closeFlag || (rule && rule->fault == Fault::AskClose) ? 1 : 0);
+    if (!shortAnswer) {
+        f[17] = static_cast<char>(info.rq);
+        f[18] = static_cast<char>(info.err);
+        f[19] = static_cast<char>(info.act);
+        putBytes(f, 20, info.modemVer, 3);
+        putBytes(f, 23, info.mainVer, 3);
+        putBytes(f, 26, info.lineVer, 3);
+        putBytes(f, 29, info.rpVer, 3);
+        putBytes(f, 32, info.fileName, 10);
+        f[42] = static_cast<char>(info.ivrState);
+        f[43] = static_cast<char>(info.msgCard);
+        for (int c = 1; c <= 255; ++c)
+            f[44 + c] = static_cast<char>(info.msgCh[static_cast<size_t>(c)]);
+        put16(f, 300, info.pageCount);
+        f[302] = static_cast<char>(info.retry);
+        f[303] = static_cast<char>(info.mainYear);
+        for (int b = 0; b < 4; ++b)
+            f[304 + b] = static_cast<char>(info.boards[static_cast<size_t>(b)]);
+        putBytes(f, 308, info.tourokuVer, 3);
+        for (int i = 0; i < 4; ++i)
+            f[311 + i] = static_cast<char>((info.alarm >> (8 * i)) & 0xFF);
+    }
+    if (isData && !shortAnswer) {
+        put16(f, 2065, static_cast<quint32>(rule && rule->fault == Fault::WrongFileNo ? fileNo + 1 : fileNo));
+        put16(f, 2067, 4);
+        putBytes(f, 2069, data, kBlock);
+    }
+    const quint16 sum = sum16(f, f.size());
+    f.append(2, '\0');
+    put16(f, f.size() - 2, rule && rule->fault == Fault::BadSum ? static_cast<quint16>(sum + 1) : sum);
+    if (rule && rule->fault == Fault::Extra)
+        f.append("\x01\x02\x03", 3);
+
+    if (rule && rule->fault == Fault::Split && rule->pieces > 1) {
+        const qsizetype piece = f.size() / rule->pieces + 1;
+        QPointer<QTcpSocket> sock = s->socket;
+        s->socket->write(f.left(piece));
+        s->socket->flush();
+        for (int i = 1; i < rule->pieces; ++i) {
+            const QByteArray part = f.mid(piece * i, piece);
+            QTimer::singleShot(20 * i, this, [sock, part] {
+                if (sock) {
+                    sock->write(part);
+                    sock->flush();
+                }
+            });
+        }
+        return;
+    }
+    s->socket->write(f);
+    s->socket->flush();
+}
+
+} // namespace modemsim
