@@ -1293,7 +1293,10 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv c
     for (int i = 1; i <= rows; ++i) {
         const int r = range.row1 + i - 1;
         auto &cells = d.row(r).cells;
+        // New rows are most of a run: fill them in place rather than through a second vector.
         std::vector<Cell> merged;
+        if (cells.empty())
+            std::swap(merged, cells);
         merged.reserve(cells.size() + size_t(cols));
         auto it = cells.begin();
         while (it != cells.end() && it->col < range.col1)
@@ -1364,8 +1367,10 @@ void restyle(xlsx::SheetData &d, const CellRange &range, Fn change)
             continue;
         }
         for (int c = range.col1; c <= range.col2; ++c) {
-            Cell &cell = d.ensure(r, c, d.newCellStyle(r, c));
-            cell.style = change(cell.style, r, c);
+            Cell *cell = d.find(r, c);
+            if (!cell)
+                cell = &d.ensure(r, c, d.newCellStyle(r, c));
+            cell->style = change(cell->style, r, c);
         }
     }
 }
@@ -1536,6 +1541,11 @@ void Worksheet::sortRows(const CellRange &block, int key1Col, int key2Col)
         auto &cells = d.rows[size_t(block.row1 + i - 1)].cells;
         auto first = std::lower_bound(cells.begin(), cells.end(), block.col1, [](const Cell &x, int col) { return x.col < col; });
         auto last = std::upper_bound(first, cells.end(), block.col2, [](int col, const Cell &x) { return col < x.col; });
+        if (first == cells.begin() && last == cells.end()) {
+            parts[size_t(i)] = std::move(cells);  // the whole row: moved, not copied
+            cells.clear();
+            continue;
+        }
         parts[size_t(i)].assign(std::make_move_iterator(first), std::make_move_iterator(last));
         cells.erase(first, last);
     }
@@ -1563,6 +1573,10 @@ void Worksheet::sortRows(const CellRange &block, int key1Col, int key2Col)
                 if (c.kind == Kind::Formula)
                     c.text = rebaseOwnRow(c.text, oldRow, newRow);
         auto &cells = d.rows[size_t(newRow - 1)].cells;
+        if (cells.empty()) {
+            cells = std::move(part);
+            continue;
+        }
         auto at = std::lower_bound(cells.begin(), cells.end(), block.col1, [](const Cell &x, int col) { return x.col < col; });
         cells.insert(at, std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
