@@ -11,7 +11,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/workbook/WorkbookData.h"
 
@@ -476,24 +475,18 @@ public:
             int r = lastRow + 1;
             Attrs keep;
             bool selfClosed = false;
-            for (;;) {
-                QByteArrayView name, value;
-                const int t = attribute(&name, &value, &selfClosed);
-                if (t < 0)
+            const bool read = attributes(&selfClosed, [&](QByteArrayView name, QByteArrayView value) {
+                if (name == "r")
+                    return toInt(value, &r);
+                if (name == "spans")
+                    return true;
+                QString v;
+                if (!unescape(value, &v))
                     return false;
-                if (t == 0)
-                    break;
-                if (name == "r") {
-                    if (!toInt(value, &r))
-                        return false;
-                } else if (name != "spans") {
-                    QString v;
-                    if (!unescape(value, &v))
-                        return false;
-                    keep.append({QString::fromLatin1(name), v});
-                }
-            }
-            if (r <= lastRow || r > kMaxSheetRows)
+                keep.append({QString::fromLatin1(name), v});
+                return true;
+            });
+            if (!read || r <= lastRow || r > kMaxSheetRows)
                 return false;
             lastRow = r;
             Row &row = sheet.row(r);
@@ -524,17 +517,10 @@ private:
             int col = lastCol + 1;
             QByteArrayView type;
             bool selfClosed = false;
-            for (;;) {
-                QByteArrayView name, value;
-                const int t = attribute(&name, &value, &selfClosed);
-                if (t < 0)
-                    return false;
-                if (t == 0)
-                    break;
-                if (name == "r") {
-                    if (!address(value, r, &col))
-                        return false;
-                } else if (name == "s") {
+            const bool read = attributes(&selfClosed, [&](QByteArrayView name, QByteArrayView value) {
+                if (name == "r")
+                    return address(value, r, &col);
+                if (name == "s") {
                     int s = 0;
                     if (!toInt(value, &s))
                         return false;
@@ -542,8 +528,9 @@ private:
                 } else if (name == "t") {
                     type = value;
                 }
-            }
-            if (col <= lastCol)
+                return true;
+            });
+            if (!read || col <= lastCol)
                 return false;
             lastCol = col;
             cell.col = quint16(col);
@@ -561,7 +548,7 @@ private:
                 }
                 if (startsWith("<v") && isNameEnd(2)) {
                     m_p += 2;
-                    if (!simpleElement("</v>", &value, nullptr))
+                    if (!simpleElement("</v>", &value, [](QByteArrayView, QByteArrayView) { return false; }))
                         return false;
                     hasValue = true;
                 } else if (startsWith("<f") && isNameEnd(2)) {
@@ -572,6 +559,7 @@ private:
                                 ft = v;
                             else if (n == "si")
                                 si = v;
+                            return true;
                         }))
                         return false;
                     if (!unescape(text, &formula))
@@ -591,7 +579,7 @@ private:
                         return false;
                     m_p += 2;
                     QByteArrayView text;
-                    if (!simpleElement("</t>", &text, [](QByteArrayView, QByteArrayView) {}) || !unescape(text, &inlineText))
+                    if (!simpleElement("</t>", &text, [](QByteArrayView, QByteArrayView) { return true; }) || !unescape(text, &inlineText))
                         return false;
                     skipSpace();
                     if (!startsWith("</is>"))
@@ -705,23 +693,26 @@ private:
         ++m_p;
         return 1;
     }
+    // The attributes of the open tag up to its end; false when one is not understood or refused.
+    template <typename AttrFn>
+    bool attributes(bool *selfClosed, AttrFn onAttr)
+    {
+        for (;;) {
+            QByteArrayView name, value;
+            const int t = attribute(&name, &value, selfClosed);
+            if (t <= 0)
+                return t == 0;
+            if (!onAttr(name, value))
+                return false;
+        }
+    }
     // The rest of an element whose content is plain text: attributes, ">" text "</x>", or "/>".
     template <typename AttrFn>
     bool simpleElement(const char *close, QByteArrayView *text, AttrFn onAttr)
     {
         bool selfClosed = false;
-        for (;;) {
-            QByteArrayView name, value;
-            const int t = attribute(&name, &value, &selfClosed);
-            if (t < 0)
-                return false;
-            if (t == 0)
-                break;
-            if constexpr (!std::is_same_v<AttrFn, std::nullptr_t>)
-                onAttr(name, value);
-            else
-                return false;
-        }
+        if (!attributes(&selfClosed, onAttr))
+            return false;
         *text = QByteArrayView();
         if (selfClosed)
             return true;
