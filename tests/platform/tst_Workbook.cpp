@@ -603,6 +603,49 @@ TEST_F(WorkbookTest, BooksFromASpreadsheetProgramAreTakenAsTheyCome)
     EXPECT_EQ(cells.value(QStringLiteral("D11")).toArray().at(1).toString(), QStringLiteral("=$C11*2+C$9"));
 }
 
+// Rows are read by a fast scanner when they are in the plain form writers use, by the XML reader
+// otherwise (here a comment among them forces it): both readings give the same cells.
+TEST_F(WorkbookTest, RowsReadTheSameByTheScannerAndTheXmlReader)
+{
+    const QByteArray rows =
+        "<row r=\"100\" ht=\"20\" customHeight=\"1\"><c r=\"A100\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> a&amp;b &lt;&#x41;&#10;</t></is></c>"
+        "<c r=\"B100\" s=\"1\"><v>-1.5e3</v></c><c t=\"b\"><v>1</v></c><c r=\"E100\" t=\"e\"><v>#REF!</v></c>"
+        "<c r=\"F100\" t=\"str\"><f>\"x\"&amp;\"y\"</f><v>xy</v></c><c r=\"G100\" t=\"inlineStr\"><is><t>\xE6\x97\xA5_x0007_</t></is></c></row>\n"
+        "<row r=\"101\"/><row r=\"102\"><c r=\"A102\"><f t=\"shared\" ref=\"A102:A103\" si=\"3\">B102+$B$100</f></c><c r=\"B102\" s=\"1\"/></row>"
+        "<row><c r=\"A103\"><f t=\"shared\" si=\"3\"/><v>4</v></c></row>";
+    const QString scanned = dir.path() + QStringLiteral("/scanned.xlsx");
+    const QString parsed = dir.path() + QStringLiteral("/parsed.xlsx");
+    for (const QString &path : {scanned, parsed})
+        copyWithParts(book, path, [&](const QString &name, QByteArray data) {
+            if (name == QLatin1String("xl/worksheets/sheet1.xml"))
+                data.replace("</sheetData>", (path == parsed ? "<!-- x -->" : "") + rows + "</sheetData>");
+            return data;
+        });
+    auto a = openBook(scanned);
+    auto b = openBook(parsed);
+    ASSERT_TRUE(a && b);
+    auto *ws = a->sheet(1);
+    EXPECT_EQ(ws->cell(100, 1), CellValue::plainText(QStringLiteral(" a&b <A\n")));
+    EXPECT_EQ(ws->cell(100, 2), CellValue::number_(-1500));
+    EXPECT_EQ(ws->cell(100, 3), (CellValue{Kind::Boolean, 1, QString()}));
+    EXPECT_EQ(ws->cell(100, 5), (CellValue{Kind::Error, 0, QStringLiteral("#REF!")}));
+    EXPECT_EQ(ws->cell(100, 6), CellValue::formula(QStringLiteral("\"x\"&\"y\"")));
+    EXPECT_EQ(ws->cell(100, 7), CellValue::plainText(QStringLiteral("日\a")));
+    EXPECT_EQ(ws->cell(103, 1), CellValue::formula(QStringLiteral("B103+$B$100")));
+    EXPECT_EQ(ws->cellStyle(102, 2), 1);
+    const CellRange all = R("A1:CX110");
+    EXPECT_EQ(ws->values(all).cells, b->sheet(1)->values(all).cells);
+    for (int r = 1; r <= 110; ++r)
+        for (int c = 1; c <= 8; ++c)
+            ASSERT_EQ(ws->cellStyle(r, c), b->sheet(1)->cellStyle(r, c)) << r << " " << c;
+    ws->setCell(104, 1, CellValue::number_(1));
+    b->sheet(1)->setCell(104, 1, CellValue::number_(1));
+    ASSERT_TRUE(a->save().ok() && b->save().ok());
+    const QByteArray sa = entryOf(scanned, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(sa, entryOf(parsed, QStringLiteral("xl/worksheets/sheet1.xml")));
+    EXPECT_TRUE(sa.contains("<row r=\"100\" ht=\"20\" customHeight=\"1\">"));
+}
+
 // Two runs of a journal as the tally builder makes them, read back by openpyxl.
 TEST_F(WorkbookTest, AJournalGrowsOverTwoRuns)
 {

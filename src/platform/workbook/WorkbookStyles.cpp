@@ -108,7 +108,7 @@ quint32 Styles::addXf(const XmlNode &xf) { return quint32(addUnique(kXfs, xf)); 
 
 quint32 Styles::derive(quint32 xf, quint64 change, const std::function<void(XmlNode &)> &apply)
 {
-    const quint64 key = (quint64(xf) << 32) | change;
+    const quint64 key = derivedKey(xf, change);
     if (auto it = m_derived.constFind(key); it != m_derived.constEnd())
         return it.value();
     const XmlNode *base = xfNode(xf);
@@ -123,6 +123,8 @@ quint32 Styles::derive(quint32 xf, quint64 change, const std::function<void(XmlN
 
 quint32 Styles::withFill(quint32 xf, int colorIndex)
 {
+    if (const auto it = m_derived.constFind(derivedKey(xf, (quint64(1) << 24) | quint64(colorIndex & 0xFFFF))); it != m_derived.constEnd())
+        return it.value();
     return derive(xf, (quint64(1) << 24) | quint64(colorIndex & 0xFFFF), [&](XmlNode &derived) {
         XmlNode fill = element(QStringLiteral("fill"));
         if (colorIndex < 0) {
@@ -161,6 +163,9 @@ quint32 Styles::withBorder(quint32 xf, int sides, BorderLine line)
 {
     if (sides == 0)
         return xf;
+    // Called once per cell of a block: the known answer before the record-building closure.
+    if (const auto it = m_derived.constFind(derivedKey(xf, (quint64(3) << 24) | quint64(sides << 4) | quint64(line))); it != m_derived.constEnd())
+        return it.value();
     return derive(xf, (quint64(3) << 24) | quint64(sides << 4) | quint64(line), [&](XmlNode &derived) {
         const XmlNode *oldBorder = recordOf(kBorders, derived.attr(QStringLiteral("borderId")).toInt());
         XmlNode border = oldBorder ? *oldBorder : element(QStringLiteral("border"));

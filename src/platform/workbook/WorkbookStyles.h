@@ -34,6 +34,7 @@ public:
 private:
     // A record like xf with `apply` made to it, added once per (xf, change).
     quint32 derive(quint32 xf, quint64 change, const std::function<void(XmlNode &)> &apply);
+    static quint64 derivedKey(quint32 xf, quint64 change) { return (quint64(xf) << 32) | change; }
     XmlNode *section(const QString &name, bool create);
     const XmlNode *section(const QString &name) const;
     const XmlNode *xfNode(quint32 xf) const;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "platform/workbook/WorkbookData.h"
 
@@ -447,9 +448,391 @@ XmlNode placeholder(const QString &name)
 
 } // namespace
 
+namespace {
+
+// The rows of a sheet as our own writer and the spreadsheet write them, scanned straight from
+// the bytes: a year of hours is a million cells and Qt's reader takes seconds for them. Anything
+// outside that plain form (comments, CDATA, rich text, unknown entities) makes the scan give up
+// and the sheet is read by QXmlStreamReader instead.
+class RowScanner {
+public:
+    RowScanner(BookData &book, const char *p, const char *end) : m_book(book), m_p(p), m_end(end) {}
+
+    // True when the rows up to and including </sheetData> were read; *after points past it.
+    bool scan(SheetData &sheet, const char **after)
+    {
+        int lastRow = 0;
+        size_t widest = 0;
+        for (;;) {
+            skipSpace();
+            if (startsWith("</sheetData>")) {
+                *after = m_p + 12;
+                return true;
+            }
+            if (!startsWith("<row") || !isNameEnd(4))
+                return false;
+            m_p += 4;
+            int r = lastRow + 1;
+            Attrs keep;
+            bool selfClosed = false;
+            const bool read = attributes(&selfClosed, [&](QByteArrayView name, QByteArrayView value) {
+                if (name == "r")
+                    return toInt(value, &r);
+                if (name == "spans")
+                    return true;
+                QString v;
+                if (!unescape(value, &v))
+                    return false;
+                keep.append({QString::fromLatin1(name), v});
+                return true;
+            });
+            if (!read || r <= lastRow || r > kMaxSheetRows)
+                return false;
+            lastRow = r;
+            Row &row = sheet.row(r);
+            row.attrs = std::move(keep);
+            if (selfClosed)
+                continue;
+            row.cells.reserve(widest);
+            if (!cells(row, r))
+                return false;
+            widest = std::max(widest, row.cells.size());
+        }
+    }
+
+private:
+    bool cells(Row &row, int r)
+    {
+        int lastCol = 0;
+        for (;;) {
+            skipSpace();
+            if (startsWith("</row>")) {
+                m_p += 6;
+                return true;
+            }
+            if (!startsWith("<c") || !isNameEnd(2))
+                return false;
+            m_p += 2;
+            Cell cell;
+            int col = lastCol + 1;
+            QByteArrayView type;
+            bool selfClosed = false;
+            const bool read = attributes(&selfClosed, [&](QByteArrayView name, QByteArrayView value) {
+                if (name == "r")
+                    return address(value, r, &col);
+                if (name == "s") {
+                    int s = 0;
+                    if (!toInt(value, &s))
+                        return false;
+                    cell.style = quint32(s);
+                } else if (name == "t") {
+                    type = value;
+                }
+                return true;
+            });
+            if (!read || col <= lastCol)
+                return false;
+            lastCol = col;
+            cell.col = quint16(col);
+            QByteArrayView value;
+            bool hasValue = false;
+            QString inlineText;
+            bool hasInline = false;
+            QString formula;
+            bool hasFormula = false;
+            while (!selfClosed) {
+                skipSpace();
+                if (startsWith("</c>")) {
+                    m_p += 4;
+                    break;
+                }
+                if (startsWith("<v") && isNameEnd(2)) {
+                    m_p += 2;
+                    if (!simpleElement("</v>", &value, [](QByteArrayView, QByteArrayView) { return false; }))
+                        return false;
+                    hasValue = true;
+                } else if (startsWith("<f") && isNameEnd(2)) {
+                    m_p += 2;
+                    QByteArrayView ft, si, text;
+                    if (!simpleElement("</f>", &text, [&](QByteArrayView n, QByteArrayView v) {
+                            if (n == "t")
+                                ft = v;
+                            else if (n == "si")
+                                si = v;
+                            return true;
+                        }))
+                        return false;
+                    if (!unescape(text, &formula))
+                        return false;
+                    hasFormula = true;
+                    if (ft == "shared") {
+                        const QString key = QString::fromLatin1(si);
+                        if (!formula.isEmpty())
+                            m_shared.insert(key, {r, col, formula});
+                        else if (const auto it = m_shared.constFind(key); it != m_shared.constEnd())
+                            formula = shiftFormula(it->text, r - it->row, col - it->col);
+                    }
+                } else if (startsWith("<is>")) {
+                    m_p += 4;
+                    skipSpace();
+                    if (!startsWith("<t") || !isNameEnd(2))
+                        return false;
+                    m_p += 2;
+                    QByteArrayView text;
+                    if (!simpleElement("</t>", &text, [](QByteArrayView, QByteArrayView) { return true; }) || !unescape(text, &inlineText))
+                        return false;
+                    skipSpace();
+                    if (!startsWith("</is>"))
+                        return false;
+                    m_p += 5;
+                    hasInline = true;
+                } else {
+                    return false;
+                }
+            }
+            if (hasFormula && !formula.isEmpty()) {
+                cell.kind = Kind::Formula;
+                cell.text = formula;
+            } else if (type == "s") {
+                if (hasValue) {
+                    int index = 0;
+                    const QStringList &sst = m_book.sharedStrings();
+                    if (!toInt(value, &index) || index >= sst.size())
+                        return false;
+                    cell.kind = Kind::Text;
+                    cell.sst = index;
+                    cell.text = sst.at(index);
+                }
+            } else if (type == "inlineStr") {
+                if (hasInline) {
+                    cell.kind = Kind::Text;
+                    cell.text = unescapeControls(inlineText);
+                }
+            } else if (type == "str" || type == "d" || type == "b" || type == "e") {
+                if (hasValue) {
+                    QString text;
+                    if (!unescape(value, &text))
+                        return false;
+                    if (type == "b") {
+                        cell.kind = Kind::Boolean;
+                        cell.number = text.trimmed() == QLatin1String("1") ? 1 : 0;
+                    } else if (type == "e") {
+                        cell.kind = Kind::Error;
+                        cell.text = text;
+                    } else {
+                        cell.kind = Kind::Text;
+                        cell.text = unescapeControls(text);
+                    }
+                }
+            } else if (type.isEmpty() || type == "n") {
+                if (hasValue && !value.isEmpty()) {
+                    double v = 0;
+                    const auto res = std::from_chars(value.data(), value.data() + value.size(), v);
+                    if (res.ec != std::errc() || res.ptr != value.data() + value.size() || !std::isfinite(v))
+                        return false;
+                    cell.kind = Kind::Number;
+                    cell.number = v;
+                }
+            }
+            row.cells.push_back(std::move(cell));
+        }
+    }
+
+    bool startsWith(const char *s) const
+    {
+        const size_t n = std::strlen(s);
+        return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
+    }
+    bool isNameEnd(int at) const
+    {
+        if (m_end - m_p <= at)
+            return false;
+        const char ch = m_p[at];
+        return ch == ' ' || ch == '>' || ch == '/' || ch == '\t' || ch == '\n' || ch == '\r';
+    }
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    // One attribute of the open tag: 1 read, 0 tag closed (">" or "/>"), -1 not understood.
+    int attribute(QByteArrayView *name, QByteArrayView *value, bool *selfClosed)
+    {
+        skipSpace();
+        if (m_p >= m_end)
+            return -1;
+        if (*m_p == '>') {
+            ++m_p;
+            return 0;
+        }
+        if (startsWith("/>")) {
+            m_p += 2;
+            *selfClosed = true;
+            return 0;
+        }
+        const char *n = m_p;
+        while (m_p < m_end && *m_p != '=' && *m_p != ' ' && *m_p != '>' && *m_p != '/' && *m_p != '<')
+            ++m_p;
+        if (m_p == n || m_p >= m_end || *m_p != '=')
+            return -1;
+        *name = QByteArrayView(n, m_p - n);
+        ++m_p;
+        if (m_p >= m_end || (*m_p != '"' && *m_p != '\''))
+            return -1;
+        const char quote = *m_p++;
+        const char *v = m_p;
+        while (m_p < m_end && *m_p != quote) {
+            // Whitespace in values is normalised by a real parser, "<" is an error: leave both to it.
+            if (*m_p == '<' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')
+                return -1;
+            ++m_p;
+        }
+        if (m_p >= m_end)
+            return -1;
+        *value = QByteArrayView(v, m_p - v);
+        ++m_p;
+        return 1;
+    }
+    // The attributes of the open tag up to its end; false when one is not understood or refused.
+    template <typename AttrFn>
+    bool attributes(bool *selfClosed, AttrFn onAttr)
+    {
+        for (;;) {
+            QByteArrayView name, value;
+            const int t = attribute(&name, &value, selfClosed);
+            if (t <= 0)
+                return t == 0;
+            if (!onAttr(name, value))
+                return false;
+        }
+    }
+    // The rest of an element whose content is plain text: attributes, ">" text "</x>", or "/>".
+    template <typename AttrFn>
+    bool simpleElement(const char *close, QByteArrayView *text, AttrFn onAttr)
+    {
+        bool selfClosed = false;
+        if (!attributes(&selfClosed, onAttr))
+            return false;
+        *text = QByteArrayView();
+        if (selfClosed)
+            return true;
+        const char *t = m_p;
+        while (m_p < m_end && *m_p != '<')
+            ++m_p;
+        if (!startsWith(close))
+            return false;
+        *text = QByteArrayView(t, m_p - t);
+        m_p += std::strlen(close);
+        return true;
+    }
+    static bool toInt(QByteArrayView v, int *out)
+    {
+        if (v.isEmpty() || v.size() > 9)
+            return false;
+        int n = 0;
+        for (const char ch : v) {
+            if (ch < '0' || ch > '9')
+                return false;
+            n = n * 10 + (ch - '0');
+        }
+        *out = n;
+        return true;
+    }
+    static bool address(QByteArrayView v, int row, int *col)
+    {
+        qsizetype i = 0;
+        int c = 0;
+        while (i < v.size() && v[i] >= 'A' && v[i] <= 'Z' && i < 3)
+            c = c * 26 + (v[i++] - 'A' + 1);
+        int r = 0;
+        if (i == 0 || c > kMaxSheetColumns || !toInt(v.sliced(i), &r) || r != row)
+            return false;
+        *col = c;
+        return true;
+    }
+    // Text with the five entities and character references; false on anything else.
+    static bool unescape(QByteArrayView v, QString *out)
+    {
+        if (v.indexOf('&') < 0 && v.indexOf('\r') < 0) {
+            *out = QString::fromUtf8(v);
+            return true;
+        }
+        if (v.indexOf('\r') >= 0)
+            return false;
+        QByteArray plain;
+        plain.reserve(v.size());
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            if (v[i] != '&') {
+                plain.append(v[i]);
+                continue;
+            }
+            const qsizetype semi = v.indexOf(';', i);
+            if (semi < 0)
+                return false;
+            const QByteArrayView e = v.sliced(i + 1, semi - i - 1);
+            if (e == "amp")
+                plain.append('&');
+            else if (e == "lt")
+                plain.append('<');
+            else if (e == "gt")
+                plain.append('>');
+            else if (e == "quot")
+                plain.append('"');
+            else if (e == "apos")
+                plain.append('\'');
+            else if (e.startsWith('#')) {
+                bool ok = false;
+                const uint code = e.startsWith("#x") ? e.sliced(2).toByteArray().toUInt(&ok, 16) : e.sliced(1).toByteArray().toUInt(&ok, 10);
+                if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                    return false;
+                const char32_t c32 = char32_t(code);
+                plain.append(QString::fromUcs4(&c32, 1).toUtf8());
+            } else {
+                return false;
+            }
+            i = semi;
+        }
+        *out = QString::fromUtf8(plain);
+        return true;
+    }
+
+    BookData &m_book;
+    const char *m_p;
+    const char *m_end;
+    QHash<QString, SharedFormula> m_shared;
+};
+
+// Reads the rows with the scanner; on success *rest is the part with an empty sheetData.
+bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArray *rest)
+{
+    const qsizetype open = data.indexOf("<sheetData");
+    // Markup before the rows that could hide or fake the tag: leave it all to the real parser.
+    if (open < 0 || data.left(open).contains("<!"))
+        return false;
+    const char *p = data.constData() + open + 10;
+    const char *end = data.constData() + data.size();
+    if (p < end && *p == '>') {
+        RowScanner scanner(book, p + 1, end);
+        const char *after = nullptr;
+        if (!scanner.scan(sheet, &after))
+            return false;
+        *rest = data.left(open) + "<sheetData/>";
+        rest->append(after, end - after);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet)
 {
-    QXmlStreamReader reader(data);
+    QByteArray rest;
+    if (!scanRows(book, data, sheet, &rest)) {
+        sheet = SheetData();
+        rest = data;
+    }
+    QXmlStreamReader reader(rest);
     reader.setNamespaceProcessing(false);
     bool rootSeen = false;
     while (!reader.atEnd()) {
@@ -901,7 +1284,10 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv c
     for (int i = 1; i <= rows; ++i) {
         const int r = range.row1 + i - 1;
         auto &cells = d.row(r).cells;
+        // New rows are most of a run: fill them in place rather than through a second vector.
         std::vector<Cell> merged;
+        if (cells.empty())
+            std::swap(merged, cells);
         merged.reserve(cells.size() + size_t(cols));
         auto it = cells.begin();
         while (it != cells.end() && it->col < range.col1)
@@ -972,8 +1358,10 @@ void restyle(xlsx::SheetData &d, const CellRange &range, Fn change)
             continue;
         }
         for (int c = range.col1; c <= range.col2; ++c) {
-            Cell &cell = d.ensure(r, c, d.newCellStyle(r, c));
-            cell.style = change(cell.style, r, c);
+            Cell *cell = d.find(r, c);
+            if (!cell)
+                cell = &d.ensure(r, c, d.newCellStyle(r, c));
+            cell->style = change(cell->style, r, c);
         }
     }
 }
@@ -1144,6 +1532,11 @@ void Worksheet::sortRows(const CellRange &block, int key1Col, int key2Col)
         auto &cells = d.rows[size_t(block.row1 + i - 1)].cells;
         auto first = std::lower_bound(cells.begin(), cells.end(), block.col1, [](const Cell &x, int col) { return x.col < col; });
         auto last = std::upper_bound(first, cells.end(), block.col2, [](int col, const Cell &x) { return col < x.col; });
+        if (first == cells.begin() && last == cells.end()) {
+            parts[size_t(i)] = std::move(cells);  // the whole row: moved, not copied
+            cells.clear();
+            continue;
+        }
         parts[size_t(i)].assign(std::make_move_iterator(first), std::make_move_iterator(last));
         cells.erase(first, last);
     }
@@ -1171,6 +1564,10 @@ void Worksheet::sortRows(const CellRange &block, int key1Col, int key2Col)
                 if (c.kind == Kind::Formula)
                     c.text = rebaseOwnRow(c.text, oldRow, newRow);
         auto &cells = d.rows[size_t(newRow - 1)].cells;
+        if (cells.empty()) {
+            cells = std::move(part);
+            continue;
+        }
         auto at = std::lower_bound(cells.begin(), cells.end(), block.col1, [](const Cell &x, int col) { return x.col < col; });
         cells.insert(at, std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
