@@ -73,6 +73,8 @@ struct Rig {
         platform::setClock([] { return kNow; });
         devices::registerIVRListScreen();
         devices::registerTransferScreens();
+        // The consistency check has tests of its own; here every write goes on.
+        shell::setRegistDataCheck([](QWidget *) { return true; });
         shell::setConnectDialog([this](QWidget *, const QString &) {
             return std::optional<shell::ConnectTarget>(shell::ConnectTarget{QStringLiteral("127.0.0.1"), int(port ? port : sim.port()), ivrNo});
         });
@@ -89,6 +91,7 @@ struct Rig {
     }
     ~Rig()
     {
+        shell::setRegistDataCheck({});
         // Screens first: they may still read the device list while they unload.
         f.frame.reset();
         ShellFixture::flush();
@@ -431,7 +434,6 @@ void tst_frmCardLANTouroku::cardWriteThenRead()
     card.insert('S');
     r.editMenu();
     gfDataChanged = true;
-    r.f.boxes.answer(1); // the consistency check's stand-in
     QTest::mouseClick(r.f.find<QToolButton>("cmdFileTouroku"), Qt::LeftButton);
     QVERIFY(r.screen());
     QCOMPARE(r.screen()->mode(), 1);
@@ -718,7 +720,6 @@ void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
         registration::TransListClass list;
         QVERIFY(registration::isListNumber(list.TransSet({QStringLiteral("営業部"), QStringLiteral("0355551234"), 0}, 1)));
     }
-    r.f.boxes.answer(1); // the consistency check's stand-in
     testsupport::CloseDialogHelper pick(QStringLiteral("cmdOK"));
     QTest::mouseClick(r.f.find<QToolButton>("cmdSaveIVR"), Qt::LeftButton);
     QVERIFY(pick.clicked());
