@@ -170,8 +170,8 @@ platform::Result<bool> gsbPrintDayPatterns(platform::Database &db, PrintSurface 
         s.FontSize = 9;
         s.TableRows = 31;
         s.Columns.clear();
-        for (const char *spec : {"004R 登録", "008C 開始時刻", "008C 終了時刻", "020L 動作モード"})
-            s.Columns.append(PrintColumn{0, QString::fromUtf8(spec)});
+        for (const char *column : {"004R 登録", "008C 開始時刻", "008C 終了時刻", "020L 動作モード"})
+            s.Columns.append(PrintColumn{0, QString::fromUtf8(column)});
         gsbLayoutColumns(9);
 
         target.setFontName(kGothic);

@@ -99,8 +99,8 @@ platform::Status gsbPrintSpecificDays(platform::Database &db, PrintSurface &targ
 
         s.TableRows = 13;
         s.Columns.clear();
-        for (const char *spec : {"005L 日", "005L 月", "005L 火", "005L 水", "005L 木", "005L 金", "005L 土"})
-            s.Columns.append(PrintColumn{0, QString::fromUtf8(spec)});
+        for (const char *column : {"005L 日", "005L 月", "005L 火", "005L 水", "005L 木", "005L 金", "005L 土"})
+            s.Columns.append(PrintColumn{0, QString::fromUtf8(column)});
         s.FontSize = 10;
         gsbLayoutColumns(10);
         const int u = s.TotalWidth + 4 * s.cw(10);

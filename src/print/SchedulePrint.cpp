@@ -37,14 +37,14 @@ void gsbLayoutColumns(int iSize)
     setGothic(iSize);
     s.TotalWidth = 0;
     for (PrintColumn &c : s.Columns) {
-        const QString spec = c.Title;
+        const QString layout = c.Title;
         int digits = 0;
-        while (digits < spec.size() && spec.at(digits).isDigit())
+        while (digits < layout.size() && layout.at(digits).isDigit())
             ++digits;
-        const int n = spec.left(digits).toInt();
-        const QChar a = spec.size() > 3 ? spec.at(3).toUpper() : QChar();
+        const int n = layout.left(digits).toInt();
+        const QChar a = layout.size() > 3 ? layout.at(3).toUpper() : QChar();
         c.Align = a == QLatin1Char('R') ? 1 : a == QLatin1Char('C') ? 2 : 0;
-        c.Title = spec.mid(5);
+        c.Title = layout.mid(5);
         c.Width = n * s.cw(iSize) + 2 * s.hw(iSize);
         c.Left = s.TotalWidth + s.hw(iSize);
         c.Right = s.TotalWidth + c.Width - s.hw(iSize);
