@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUD_SANITIZE=ON
+# The benchmarks are built in the same tree (not run), so that they stay buildable without a
+# second full compile.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUD_SANITIZE=ON -DRUD_BUILD_BENCH=ON
 cmake --build build -j"$(nproc)"
 cd build
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
@@ -21,12 +23,4 @@ if [ -f "$log" ] && grep -qE "$reports" "$log"; then
   [ "$status" -ne 0 ] || status=1
 fi
 
-# The benchmarks are built (not run) so that they stay buildable; only they and what they need.
-cd ..
-if ! { cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUD_BUILD_BENCH=ON -DRUD_BUILD_TESTS=OFF >/dev/null &&
-       cmake --build build-bench -j"$(nproc)" > build-bench.log 2>&1; }; then
-  tail -50 build-bench.log >&2
-  echo "The benchmarks do not build (build-bench/, whole output in build-bench.log)." >&2
-  [ "$status" -ne 0 ] || status=1
-fi
 exit "$status"
