@@ -70,6 +70,8 @@ frmAutoMain::frmAutoMain(QWidget *parent)
     m_grid->setMaxCols(8);
     m_grid->setMaxRows(kMaxDevices);
     m_grid->setRowNumbersShown(false);
+    m_grid->setColHidden(0, true);
+    m_grid->setRowHeightPoints(12.75);
     m_grid->setReadOnly(true);
     m_grid->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック")));
     const char *const headers[] = {"装置番号", "接続先", "ステータス", "IP", "Port", "開始時刻", "終了時刻", "Index"};
@@ -290,10 +292,15 @@ void frmAutoMain::changeEvent(QEvent *event)
         // Without a notification area the window stays where the user can reach it.
         if (!m_tray || !m_tray->available())
             return;
-        hide();
-        if (gfDebugMode && m_socketState)
-            m_socketState->hide();
-        m_tray->AddIcon();
+        // After the state change is complete: a minimized show would otherwise show it again.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!(windowState() & Qt::WindowMinimized) || m_unloaded)
+                return;
+            hide();
+            if (gfDebugMode && m_socketState)
+                m_socketState->hide();
+            m_tray->AddIcon();
+        }, Qt::QueuedConnection);
     } else if (!(windowState() & Qt::WindowMaximized)) {
         raise();
         activateWindow();
@@ -375,14 +382,20 @@ void frmAutoMain::debugKey(int key)
 
 void frmAutoMain::keyPressEvent(QKeyEvent *event)
 {
-    debugKey(event->key());
+    // A key a control did not take comes here too; it was counted when the control got it.
+    if (!m_keySeenByControl)
+        debugKey(event->key());
     QWidget::keyPressEvent(event);
 }
 
 bool frmAutoMain::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress)
+    if (event->type() == QEvent::KeyPress) {
+        m_keySeenByControl = true;
         debugKey(static_cast<QKeyEvent *>(event)->key());
+    } else if (event->type() == QEvent::KeyRelease) {
+        m_keySeenByControl = false;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -101,6 +101,7 @@ private:
     QLineEdit *m_text2 = nullptr;
     QPlainTextEdit *m_txtLog = nullptr;
     int m_debugKeyStep = 0;
+    bool m_keySeenByControl = false;
     bool m_unloaded = false;
     bool m_ended = false;
 };

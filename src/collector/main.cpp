@@ -73,10 +73,9 @@ int main(int argc, char *argv[])
     });
     if (!window.Load(*gclsIVRList))
         return 0;
-    if (window.tray() && window.tray()->available())
-        window.showMinimized();
-    else
-        window.show();
+    // The window starts minimized: behind its tray icon, or where there is no notification area,
+    // in the task bar.
+    window.showMinimized();
     const int rc = QApplication::exec();
     gclsIVRList.reset();
     return rc;
