@@ -290,53 +290,20 @@ void frmSocketState::tmrSocketInfo_Timer()
     m_lblConnectTo->setText(c.IP());
     m_lblPCState->setText(QStringLiteral("&H") + hex2(c.Status()));
     auto set = [this](int i, const QString &t) { m_common[i]->setText(t); };
-    set(1, c.a01_IVRNo());
-    set(3, c.c03_MainTime());
+    lanlink::packet::commonFieldTexts(c, set);
     bool ok = false;
     const QString mode = actModeText(c.d04_ActMode(), &ok);
     if (ok)
         set(4, mode);
-    set(5, c.ea05_FileName());
-    set(502, c.eb05_FileExists());
-    set(503, dec(c.ec05_FileUpdatedNo()));
-    set(6, c.f06_FileUpdateTime());
-    set(8, c.hb08_GotSyukeiExTime());
-    set(9, dec(c.i09_SyukeiDataCount()));
-    set(10, c.j10_MainVer());
-    set(11, c.k11_LineVer());
-    set(12, c.l12_RPVer());
     const QString interval = lanlink::packet::clearIntervalText(c.v22_ClearIntervalType(), &ok);
     if (ok)
         set(22, interval);
-    set(23, QStringLiteral("毎日") + dec(c.w23_ClearTimeDayly(0)) + QLatin1Char(':') + two(c.w23_ClearTimeDayly(1)));
     set(24, QStringLiteral("毎週") + weekdayName(c.x24_ClearTimeWeekly(0)) + dec(c.x24_ClearTimeWeekly(1)) + QLatin1Char(':')
                 + two(c.x24_ClearTimeWeekly(2)));
-    set(25, QStringLiteral("毎月") + dec(c.y25_ClearTimeMonthly(0)) + QStringLiteral("日") + dec(c.y25_ClearTimeMonthly(1))
-                + QLatin1Char(':') + two(c.y25_ClearTimeMonthly(2)));
-    set(26, c.za26_MonitorStartTime());
     set(27, dec(c.zb27_AlarmInfo()));
-    set(28, dec(c.zc28_HourTotalCount()));
-    set(29, dec(c.zd29_DayTotalCount()));
-    set(30, dec(c.ze30_WeekTotalCount()));
-    set(31, dec(c.zf31_MonthTotalCount()));
-    set(32, dec(c.zg32_ExtraTotalCount()));
-    set(33, lanlink::packet::manualModeText(c.zh33_ManualActMode()));
-    set(34, QStringLiteral("選択") + dec(c.zi34_ManualSentakuPattern() + 1));
-    set(35, QStringLiteral("ツリー") + dec(c.zj35_ManualTreePattern() + 1));
-    set(36, QStringLiteral("無条件") + dec(c.zk36_ManualMuzyoukenTransNo() + 1));
-    set(37, QStringLiteral("応答専用") + dec(c.zl37_ManualOutouCh() + 1) + QStringLiteral("Ch"));
-    set(38, dec(c.zm38_MessageExist()));
-    set(138, dec(c.zza33_TotalTrigger()));
+    // The call timers carry the numbers of the debug frame plus 100 here.
+    lanlink::packet::debugFieldTexts(c, [&set](int i, const QString &t) { set(i + 100, t); });
     set(139, QStringLiteral("0x") + hex2(c.zzb34_TotalResult()));
-    set(140, lanlink::packet::minutesSeconds(c.zzc35_BellPastTime()));
-    set(141, lanlink::packet::minutesSeconds(c.zzd36_LineOffTime()));
-    set(142, lanlink::packet::minutesSeconds(c.zze37_WaitTime()));
-    set(143, dec(c.zzf38_MessageTrigger()));
-    set(144, dec(c.zzg39_MessageCh()) + QStringLiteral(" Ch"));
-    set(145, lanlink::packet::minutesSeconds(c.zzh40_AllTransCallTime()));
-    set(146, lanlink::packet::minutesSeconds(c.zzi41_TransCallTime()));
-    set(147, dec(c.zzj42_TransNo()));
-    set(148, lanlink::packet::minutesSeconds(c.zzk43_CallingTime()));
     for (int k = 1; k <= 24; ++k) {
         const int i = k - 1;
         m_line[0][i]->setText(QStringLiteral("0x") + hex2(c.m13_LineState(k)));
