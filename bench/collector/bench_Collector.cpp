@@ -14,8 +14,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "../../tests/peers/devicesim/DeviceSim.h"
-#include "../../tests/tally/TallyFileWriter.h"
+#include "../../tests/collector/SimDevices.h"
 #include "collector/AutoRun.h"
 #include "collector/SocketLink.h"
 #include "common/Globals.h"
@@ -44,36 +43,6 @@ struct Host final : AutoHost {
     void rowChanged(int) override {}
     void logChanged() override {}
 };
-
-QByteArray image()
-{
-    QByteArray img = devicesim::defaultImage();
-    tallytest::TallyHeader h;
-    for (int l = 1; l <= 24; ++l)
-        h.line(l, 1, quint8((l - 1) / 6 + 1));
-    QByteArray block = h.bytes();
-    block.replace(12, 3, "100");
-    img.replace(3 * devicesim::kBlock, devicesim::kBlock, block);
-    devicesim::fixBlockSums(img);
-    return img;
-}
-
-QList<QByteArray> day(int hours, int seed)
-{
-    QList<QByteArray> out;
-    for (int j = 0; j < hours; ++j) {
-        tallytest::TallyRecord r;
-        const QDateTime start(QDate(2026, 12, 14), QTime(j, 0));
-        r.period(start, start.addSecs(3600));
-        for (int l = 1; l <= 24; ++l)
-            for (int k = 0; k < 32; ++k)
-                r.line(l, k, seed + j * 100 + l * 10 + k);
-        QByteArray b = r.bytes();
-        b[15] = 5;
-        out << b;
-    }
-    return out;
-}
 
 void copyTree(const QString &from, const QString &to)
 {
@@ -108,14 +77,14 @@ int main(int argc, char **argv)
     std::vector<std::unique_ptr<lanlink::SocketControl>> controls;
     std::vector<IVRListItem> items;
     Host host;
-    const QByteArray img = image();
+    const QByteArray img = collectortest::imageWithTallyHeader(24);
     for (int i = 0; i < devices; ++i) {
         auto sim = std::make_unique<devicesim::DeviceSim>();
         if (!sim->listen())
             return 2;
         sim->info.ivrNo = QByteArray::number(i + 1).rightJustified(3, '0');
         sim->image = img;
-        sim->tallies.records = day(hours, i);
+        sim->tallies.records = collectortest::hourRecords(hours, i, 24);
         items.push_back({i + 1, QString::fromLatin1(sim->info.ivrNo), QString(), 1, QStringLiteral("127.0.0.1"), int(sim->port()), 1});
         sims.push_back(std::move(sim));
         controls.push_back(std::make_unique<lanlink::SocketControl>());
@@ -137,17 +106,7 @@ int main(int argc, char **argv)
     wall.start();
     while (run.runState() != RUN_MAKING && ticks < 200000) {
         // Answers arrive between ticks, as they would within 200 ms.
-        QElapsedTimer wait;
-        wait.start();
-        auto awaiting = [&] {
-            for (auto &c : controls)
-                if (c->awaitingAnswer() && c->socket()->state() == lanlink::LinkSocket::Connected && c->socket()->bytesAvailable() == 0)
-                    return true;
-            return false;
-        };
-        do
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        while (awaiting() && wait.elapsed() < 100);
+        collectortest::awaitAnswers(controls, 100);
         tickClock += lanlink::kTickIntervalMs;
         clock = clock.addMSecs(lanlink::kTickIntervalMs);
         const double c0 = cpuSeconds();

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "platform/AppPath.h"
-#include "platform/Database.h"
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
 #include "platform/MsgBox.h"
@@ -139,21 +138,11 @@ void CheckEnvironment()
 
 bool CheckIVRListDB()
 {
-    const QString path = platform::appFile(QStringLiteral("IVRList.dat"));
-    if (!QFileInfo::exists(path))
-        return true;
-    if (shell::hasReadOnlyAttribute(path))
-        endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(IVRList.dat)が\r\n読み取り専用になっています。\r"
-                                      "読み取り専用を外してから使用して下さい。"));
-    auto db = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly);
-    bool ran = false;
-    if (db)
-        db->query(QStringLiteral("SELECT * FROM tblIVRList LIMIT 1"), {}, &ran);
-    if (!ran) {
-        critical(QStringLiteral("装置情報登録のデータベースが壊れています。"));
-        return false;
+    switch (shell::deviceListState(platform::appFile(QStringLiteral("IVRList.dat")))) {
+    case shell::DeviceListState::ReadOnly: endWithMessage(shell::deviceListReadOnlyMessage());
+    case shell::DeviceListState::Broken: critical(shell::deviceListBrokenMessage()); return false;
+    default: return true;
     }
-    return true;
 }
 
 } // namespace collector

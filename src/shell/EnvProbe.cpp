@@ -4,7 +4,10 @@
 #include <sys/statvfs.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+
+#include "platform/Database.h"
 
 namespace shell {
 
@@ -94,6 +97,27 @@ QChar timeSeparator()
         return QLatin1Char(':');
     return separatorOf(l.timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
 }
+
+DeviceListState deviceListState(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return DeviceListState::Missing;
+    if (hasReadOnlyAttribute(path))
+        return DeviceListState::ReadOnly;
+    auto db = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly);
+    bool ran = false;
+    if (db)
+        db->query(QStringLiteral("SELECT * FROM tblIVRList LIMIT 1"), {}, &ran);
+    return ran ? DeviceListState::Readable : DeviceListState::Broken;
+}
+
+QString deviceListReadOnlyMessage()
+{
+    return QStringLiteral("このアプリケーションで使用しているファイル(IVRList.dat)が\r\n読み取り専用になっています。\r"
+                          "読み取り専用を外してから使用して下さい。");
+}
+
+QString deviceListBrokenMessage() { return QStringLiteral("装置情報登録のデータベースが壊れています。"); }
 
 qint64 freeBytes(const QString &folder) { return freeSpaceProbe() ? freeSpaceProbe()(folder) : statvfsFreeBytes(folder); }
 

@@ -25,6 +25,12 @@ bool hasReadOnlyAttribute(const QString &path);
 // The writability probe: Open.tmp made, closed and deleted.
 bool probeFolder(const QString &folder);
 
+// The device list check of both programs' start-up.
+enum class DeviceListState { Missing, ReadOnly, Broken, Readable };
+DeviceListState deviceListState(const QString &path);
+QString deviceListReadOnlyMessage();
+QString deviceListBrokenMessage();
+
 // The regional date and time separators as the locale formats them.
 QChar dateSeparator();
 QChar timeSeparator();

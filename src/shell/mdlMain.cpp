@@ -240,21 +240,11 @@ bool mfnfCheckWorkDB()
 
 bool mfnfCheckIVRListDB()
 {
-    const QString path = IVRListClass::filePath();
-    if (!QFileInfo::exists(path))
-        return true;
-    if (shell::hasReadOnlyAttribute(path))
-        endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(IVRList.dat)が\r\n読み取り専用になっています。\r"
-                                      "読み取り専用を外してから使用して下さい。"));
-    auto db = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly);
-    bool ran = false;
-    if (db)
-        db->query(QStringLiteral("SELECT * FROM tblIVRList LIMIT 1"), {}, &ran);
-    if (!ran) {
-        gfniShowMsg(QStringLiteral("装置情報登録のデータベースが壊れています。"), 16);
-        return false;
+    switch (shell::deviceListState(IVRListClass::filePath())) {
+    case shell::DeviceListState::ReadOnly: endWithMessage(shell::deviceListReadOnlyMessage());
+    case shell::DeviceListState::Broken: gfniShowMsg(shell::deviceListBrokenMessage(), 16); return false;
+    default: return true;
     }
-    return true;
 }
 
 bool Main(shell::StartupScreens &screens)

@@ -1,10 +1,9 @@
 // A whole collection run against three simulated devices, one of them dead: the LAN controls
 // and the workbook builder are the real ones; the clocks move by hand.
-#include "DeviceSim.h"
+#include "SimDevices.h"
 #include "collector/AutoRun.h"
 #include "collector/SocketLink.h"
 #include "link/SocketControl.h"
-#include "tally/TallyFileWriter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,37 +56,6 @@ struct Host final : AutoHost {
     QStringList balloons;
 };
 
-// Hourly records of 2026-12-14 from 9:00, lines 1-2 in group 1.
-QList<QByteArray> hourRecords(int count, int seed)
-{
-    QList<QByteArray> out;
-    for (int j = 0; j < count; ++j) {
-        tallytest::TallyRecord r;
-        const QDateTime start(QDate(2026, 12, 14), QTime(9 + j, 0));
-        r.period(start, start.addSecs(3600));
-        for (int l = 1; l <= 2; ++l)
-            for (int k = 0; k < 32; ++k)
-                r.line(l, k, seed * 1000 + j * 100 + l * 10 + k);
-        QByteArray b = r.bytes();
-        b[15] = 5; // an hour record
-        out << b;
-    }
-    return out;
-}
-
-QByteArray imageWithTallyHeader()
-{
-    QByteArray image = devicesim::defaultImage();
-    tallytest::TallyHeader h;
-    h.line(1, 1, 1);
-    h.line(2, 1, 1);
-    QByteArray block = h.bytes();
-    block.replace(12, 3, "100");
-    image.replace(3 * devicesim::kBlock, devicesim::kBlock, block);
-    devicesim::fixBlockSums(image);
-    return image;
-}
-
 QStringList booksUnder(const QString &folder)
 {
     QStringList books;
@@ -122,8 +90,8 @@ TEST(AutoDevices, ThreeDevicesOneDead)
     for (int i = 0; i < kDevices; ++i) {
         ASSERT_TRUE(sims[size_t(i)].listen());
         sims[size_t(i)].info.ivrNo = QByteArray::number(i + 1).rightJustified(3, '0');
-        sims[size_t(i)].image = imageWithTallyHeader();
-        sims[size_t(i)].tallies.records = hourRecords(2, i + 1);
+        sims[size_t(i)].image = collectortest::imageWithTallyHeader(2);
+        sims[size_t(i)].tallies.records = collectortest::hourRecords(2, i + 1, 2, 9);
         items.push_back({i + 1, QString::fromLatin1(sims[size_t(i)].info.ivrNo), QString(), 1, QStringLiteral("127.0.0.1"),
                          int(sims[size_t(i)].port()), 1});
     }
@@ -145,17 +113,7 @@ TEST(AutoDevices, ThreeDevicesOneDead)
     QElapsedTimer guard;
     guard.start();
     for (int step = 0; step < 2000 && !made && guard.elapsed() < 120000; ++step) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QElapsedTimer wait;
-        wait.start();
-        auto waiting = [&] {
-            for (auto &c : controls)
-                if (c.awaitingAnswer() && c.socket()->state() == lanlink::LinkSocket::Connected && c.socket()->bytesAvailable() == 0)
-                    return true;
-            return false;
-        };
-        while (waiting() && wait.elapsed() < 50)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        collectortest::awaitAnswers(controls, 50);
         tickClock += lanlink::kTickIntervalMs;
         clock = clock.addMSecs(lanlink::kTickIntervalMs);
         for (auto &c : controls)
