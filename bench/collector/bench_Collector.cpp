@@ -133,7 +133,7 @@ int main(int argc, char **argv)
     std::printf("devices %d, hourly records per device %d, devices made %d\n", devices, hours, madeLines);
     std::printf("collecting: %ld ticks of 200 ms = %.1f s on the wire (the floor); here %.1f s wall\n", ticks,
                 double(ticks) * 0.2, collectWall);
-    std::printf("CPU per tick (100 controls' tick, event handling of the run): mean %.3f ms, worst %.2f ms\n",
+    std::printf("CPU per tick (every control's tick and the run's handling of its events): mean %.3f ms, worst %.2f ms\n",
                 tickCpu * 1000.0 / double(qMax(1L, ticks)), worstTickCpu * 1000.0);
     std::printf("making (workbook builder): %.1f s wall, %.1f s CPU, %.2f s per device\n", makeWall, makeCpu,
                 makeWall / double(qMax(1, madeLines)));
