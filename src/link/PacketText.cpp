@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "link/IVRInfo.h"
+#include "link/SocketControl.h"
 #include "platform/Clock.h"
 
 namespace lanlink::packet {
@@ -137,6 +138,53 @@ QString clearIntervalText(int type, bool *ok)
     if (ok)
         *ok = type >= 0 && type <= 3;
     return type >= 0 && type <= 3 ? QString::fromUtf8(names[type]) : QString();
+}
+
+void commonFieldTexts(const SocketControl &c, const FieldSetter &set)
+{
+    const auto dec = [](long long v) { return QString::number(v); };
+    const auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
+    set(1, c.a01_IVRNo());
+    set(3, c.c03_MainTime());
+    set(5, c.ea05_FileName());
+    set(502, c.eb05_FileExists());
+    set(503, dec(c.ec05_FileUpdatedNo()));
+    set(6, c.f06_FileUpdateTime());
+    set(8, c.hb08_GotSyukeiExTime());
+    set(9, dec(c.i09_SyukeiDataCount()));
+    set(10, c.j10_MainVer());
+    set(11, c.k11_LineVer());
+    set(12, c.l12_RPVer());
+    set(23, QStringLiteral("毎日") + dec(c.w23_ClearTimeDayly(0)) + QLatin1Char(':') + two(c.w23_ClearTimeDayly(1)));
+    set(25, QStringLiteral("毎月") + dec(c.y25_ClearTimeMonthly(0)) + QStringLiteral("日") + dec(c.y25_ClearTimeMonthly(1))
+                + QLatin1Char(':') + two(c.y25_ClearTimeMonthly(2)));
+    set(26, c.za26_MonitorStartTime());
+    set(28, dec(c.zc28_HourTotalCount()));
+    set(29, dec(c.zd29_DayTotalCount()));
+    set(30, dec(c.ze30_WeekTotalCount()));
+    set(31, dec(c.zf31_MonthTotalCount()));
+    set(32, dec(c.zg32_ExtraTotalCount()));
+    set(33, manualModeText(c.zh33_ManualActMode()));
+    set(34, QStringLiteral("選択") + dec(c.zi34_ManualSentakuPattern() + 1));
+    set(35, QStringLiteral("ツリー") + dec(c.zj35_ManualTreePattern() + 1));
+    set(36, QStringLiteral("無条件") + dec(c.zk36_ManualMuzyoukenTransNo() + 1));
+    set(37, QStringLiteral("応答専用") + dec(c.zl37_ManualOutouCh() + 1) + QStringLiteral("Ch"));
+    set(38, dec(c.zm38_MessageExist()));
+}
+
+void debugFieldTexts(const SocketControl &c, const FieldSetter &set)
+{
+    const auto dec = [](long long v) { return QString::number(v); };
+    set(38, dec(c.zza33_TotalTrigger()));
+    set(40, minutesSeconds(c.zzc35_BellPastTime()));
+    set(41, minutesSeconds(c.zzd36_LineOffTime()));
+    set(42, minutesSeconds(c.zze37_WaitTime()));
+    set(43, dec(c.zzf38_MessageTrigger()));
+    set(44, dec(c.zzg39_MessageCh()) + QStringLiteral(" Ch"));
+    set(45, minutesSeconds(c.zzh40_AllTransCallTime()));
+    set(46, minutesSeconds(c.zzi41_TransCallTime()));
+    set(47, dec(c.zzj42_TransNo()));
+    set(48, minutesSeconds(c.zzk43_CallingTime()));
 }
 
 } // namespace lanlink::packet

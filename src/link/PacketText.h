@@ -3,6 +3,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+namespace lanlink {
+class SocketControl;
+}
+
 // Texts of the packet window, kept apart from its widgets.
 namespace lanlink::packet {
 
@@ -21,5 +27,12 @@ QString logLine(const QString &text);
 QString weekdayName(int weekday);
 QString manualModeText(int kind);
 QString clearIntervalText(int type, bool *ok = nullptr);
+
+// The device-information fields both packet windows show alike, by field number (1 装置番号,
+// 3 本体時刻, 5, 502, 503, 6, 8-12, 23, 25, 26, 28-38) and the call timers of fields 38 and 40-48
+// (the debug frame's numbering).
+using FieldSetter = std::function<void(int field, const QString &text)>;
+void commonFieldTexts(const SocketControl &c, const FieldSetter &set);
+void debugFieldTexts(const SocketControl &c, const FieldSetter &set);
 
 } // namespace lanlink::packet

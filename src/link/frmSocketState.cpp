@@ -239,44 +239,18 @@ void frmSocketState::tmrSocketInfo_Timer()
     m_lblPCState->setText(QStringLiteral("&H") + QString::number(c.Status(), 16).toUpper());
 
     auto set = [this](int i, const QString &t) { m_common[i]->setText(t); };
-    set(1, c.a01_IVRNo());
-    set(3, c.c03_MainTime());
-    set(5, c.ea05_FileName());
-    set(502, c.eb05_FileExists());
-    set(503, dec(c.ec05_FileUpdatedNo()));
-    set(6, c.f06_FileUpdateTime());
+    packet::commonFieldTexts(c, set);
     set(7, dec(c.ga07_TimerUse()));
     set(72, dec(c.gb07_StartYear()));
     for (int t = 0; t < 4; ++t)
         set(81 + t, tf(c.ha08_MakeSyukeiFlag(t)));
-    set(8, c.hb08_GotSyukeiExTime());
-    set(9, dec(c.i09_SyukeiDataCount()));
-    set(10, c.j10_MainVer());
-    set(11, c.k11_LineVer());
-    set(12, c.l12_RPVer());
     bool ok = false;
     const QString interval = packet::clearIntervalText(c.v22_ClearIntervalType(), &ok);
     if (ok)
         set(22, interval);
-    const auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-    set(23, QStringLiteral("毎日") + dec(c.w23_ClearTimeDayly(0)) + QLatin1Char(':') + two(c.w23_ClearTimeDayly(1)));
     set(24, QStringLiteral("毎週") + packet::weekdayName(c.x24_ClearTimeWeekly(0)) + dec(c.x24_ClearTimeWeekly(1)) + QLatin1Char(':')
-                + two(c.x24_ClearTimeWeekly(2)));
-    set(25, QStringLiteral("毎月") + dec(c.y25_ClearTimeMonthly(0)) + QStringLiteral("日") + dec(c.y25_ClearTimeMonthly(1))
-                + QLatin1Char(':') + two(c.y25_ClearTimeMonthly(2)));
-    set(26, c.za26_MonitorStartTime());
+                + QString::number(c.x24_ClearTimeWeekly(2)).rightJustified(2, QLatin1Char('0')));
     set(27, QString::number(static_cast<quint32>(c.zb27_AlarmInfo()), 16).toUpper());
-    set(28, dec(c.zc28_HourTotalCount()));
-    set(29, dec(c.zd29_DayTotalCount()));
-    set(30, dec(c.ze30_WeekTotalCount()));
-    set(31, dec(c.zf31_MonthTotalCount()));
-    set(32, dec(c.zg32_ExtraTotalCount()));
-    set(33, packet::manualModeText(c.zh33_ManualActMode()));
-    set(34, QStringLiteral("選択") + dec(c.zi34_ManualSentakuPattern() + 1));
-    set(35, QStringLiteral("ツリー") + dec(c.zj35_ManualTreePattern() + 1));
-    set(36, QStringLiteral("無条件") + dec(c.zk36_ManualMuzyoukenTransNo() + 1));
-    set(37, QStringLiteral("応答専用") + dec(c.zl37_ManualOutouCh() + 1) + QStringLiteral("Ch"));
-    set(38, dec(c.zm38_MessageExist()));
     set(42, tf(c.zp42_TourokuCanWrite()));
     QString boards;
     for (int b = 1; b <= 4; ++b)
@@ -297,17 +271,8 @@ void frmSocketState::tmrSocketInfo_Timer()
     }
     for (int k = 1; k <= 256; ++k)
         m_messageRec[k - 1]->setText(dec(c.zn39_MessageRecInfo(k)));
-    m_debug[38]->setText(dec(c.zza33_TotalTrigger()));
+    packet::debugFieldTexts(c, [this](int i, const QString &t) { m_debug[i]->setText(t); });
     m_debug[39]->setText(QStringLiteral("0x") + QString::number(c.zzb34_TotalResult(), 16).toUpper());
-    m_debug[40]->setText(packet::minutesSeconds(c.zzc35_BellPastTime()));
-    m_debug[41]->setText(packet::minutesSeconds(c.zzd36_LineOffTime()));
-    m_debug[42]->setText(packet::minutesSeconds(c.zze37_WaitTime()));
-    m_debug[43]->setText(dec(c.zzf38_MessageTrigger()));
-    m_debug[44]->setText(dec(c.zzg39_MessageCh()) + QStringLiteral(" Ch"));
-    m_debug[45]->setText(packet::minutesSeconds(c.zzh40_AllTransCallTime()));
-    m_debug[46]->setText(packet::minutesSeconds(c.zzi41_TransCallTime()));
-    m_debug[47]->setText(dec(c.zzj42_TransNo()));
-    m_debug[48]->setText(packet::minutesSeconds(c.zzk43_CallingTime()));
 
     if (!c.ReceiveBufferString.isEmpty())
         m_txtPacket->setPlainText(packet::dump(c.ReceiveBufferString, m_chkPacketRange->isChecked()));

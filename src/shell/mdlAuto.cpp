@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -50,6 +51,10 @@ bool gfnfCloseProgram(const QString &path)
             continue;
         const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
         if (exe.isEmpty() || (exe != path && exe != resolved))
+            continue;
+        // Only a collector of this user is asked to quit.
+        struct stat st {};
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/%1").arg(pid)).constData(), &st) != 0 || st.st_uid != ::geteuid())
             continue;
         if (::kill(pid, SIGTERM) != 0)
             return true;

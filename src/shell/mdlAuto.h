@@ -16,8 +16,8 @@ inline const QString kAutoShortcutName = QStringLiteral("RUD-9286自動集計.de
 QString gfnsAutoProgramPath();
 // Starts the program detached, in the program folder; false when it could not be started.
 bool gsbStartProgram(const QString &path);
-// Asks the process running the executable at path (exact, case-sensitive) to quit; true when
-// one was found. Waits a short while for it to end.
+// Asks the process of this user running the executable at path (exact, case-sensitive) to quit;
+// true when one was found. Waits a short while for it to end.
 bool gfnfCloseProgram(const QString &path);
 bool gfnfIsAutoRunning(bool *sameUser);
 QString gfnsGetUserName();

@@ -10,9 +10,6 @@
 #include "platform/InstanceLock.h"
 #include "shell/StartupScreens.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -34,29 +31,6 @@ std::unique_ptr<platform::InstanceLock> &appMutex()
     return lock;
 }
 
-shell::FreeSpaceProbe &freeSpaceProbe()
-{
-    static shell::FreeSpaceProbe probe;
-    return probe;
-}
-
-qint64 statvfsFreeBytes(const QString &folder)
-{
-    struct statvfs st {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
-        return -1;
-    return qint64(st.f_bavail) * qint64(st.f_frsize);
-}
-
-// The read-only attribute of the original platform: no write permission for anyone.
-bool hasReadOnlyAttribute(const QString &path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
-
 void clearAttributes(const QString &path)
 {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -75,50 +49,9 @@ QString missingFile(const QString &name)
     platform::fatalExit(1);
 }
 
-// The writability probe: Open.tmp made, closed and deleted.
-bool probeFolder(const QString &folder)
-{
-    const QString path = folder + QStringLiteral("/Open.tmp");
-    QFile f(path);
-    if (!f.open(QIODevice::ReadWrite))
-        return false;
-    f.close();
-    return f.remove();
-}
-
-// The separator that a locale's format puts after its first field.
-QChar separatorOf(const QString &format, QChar fallback)
-{
-    bool quoted = false;
-    bool seenField = false;
-    for (QChar c : format) {
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-            continue;
-        }
-        if (quoted)
-            continue;
-        if (c.isLetter()) {
-            seenField = true;
-        } else if (seenField) {
-            return c;
-        }
-    }
-    return fallback;
-}
-
 } // namespace
 
 namespace shell {
-
-QStringList startupCheckTemplates()
-{
-    QStringList names;
-    for (const char *period : {"Hour", "Day", "Week", "Month", "Extra"})
-        for (const char *kind : {"Line", "LineGroup", "Trans", "Tree", "SentakuTrans", "TreeTrans"})
-            names << QString::fromLatin1(period) + QString::fromLatin1(kind) + QStringLiteral(".xlsx");
-    return names;
-}
 
 QStringList registTables()
 {
@@ -128,25 +61,6 @@ QStringList registTables()
             QStringLiteral("tblLineGName"), QStringLiteral("tblMessage"), QStringLiteral("tblTensouSetting"), QStringLiteral("tblModeUse"),
             QStringLiteral("tblPassword"), QStringLiteral("tblYear"), QStringLiteral("tblSpare"), QStringLiteral("tblBase"),
             QStringLiteral("tblCardWrite"), QStringLiteral("tblGroupStep"), QStringLiteral("tblSetUse"), QStringLiteral("tblYearShow")};
-}
-
-void setFreeSpaceProbe(FreeSpaceProbe probe) { freeSpaceProbe() = std::move(probe); }
-
-// The C locale has no numeric date form in Qt; its POSIX form (%D, %T) uses "/" and ":".
-QChar dateSeparator()
-{
-    const QLocale l;
-    if (l.language() == QLocale::C)
-        return QLatin1Char('/');
-    return separatorOf(l.dateFormat(QLocale::ShortFormat), QLatin1Char('/'));
-}
-
-QChar timeSeparator()
-{
-    const QLocale l;
-    if (l.language() == QLocale::C)
-        return QLatin1Char(':');
-    return separatorOf(l.timeFormat(QLocale::ShortFormat), QLatin1Char(':'));
 }
 
 } // namespace shell
@@ -195,23 +109,23 @@ void msbCheckEnvironment()
             endWithMessage(message);
     }
     // 7-12: the folders can be written
-    if (hasReadOnlyAttribute(app))
+    if (shell::hasReadOnlyAttribute(app))
         endWithMessage(QStringLiteral("実行ファイルの存在するフォルダ \"") + app + QStringLiteral("\"が\r読み取り専用になっています。\r"
                                                                                      "読み取り専用を外してから使用して下さい。"));
-    if (!probeFolder(app))
+    if (!shell::probeFolder(app))
         endWithMessage(QStringLiteral("実行ファイルの存在するフォルダ \"") + app + QStringLiteral("\"が\r使用できません。アクセス権限がない可能性があります。"));
-    if (!probeFolder(platform::appFile(QStringLiteral("Work"))))
+    if (!shell::probeFolder(platform::appFile(QStringLiteral("Work"))))
         endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Work)が使用できません。\rアクセス権限がない可能性があります。"));
-    if (!probeFolder(platform::appFile(QStringLiteral("Work/Auto"))))
+    if (!shell::probeFolder(platform::appFile(QStringLiteral("Work/Auto"))))
         endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Auto)が使用できません。\rアクセス権限がない可能性があります。"));
     for (const char *sub : {"Work", "Work/Auto"}) {
         const QString folder = platform::appFile(QString::fromLatin1(sub));
-        if (hasReadOnlyAttribute(folder))
+        if (shell::hasReadOnlyAttribute(folder))
             endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ \"") + folder
                            + QStringLiteral("\"が\r読み取り専用になっています。読み取り専用を外してから使用して下さい。"));
     }
     // 13: free space (in bytes) of the file system of the program folder
-    const qint64 freeBytes = freeSpaceProbe() ? freeSpaceProbe()(app) : statvfsFreeBytes(app);
+    const qint64 freeBytes = shell::freeBytes(app);
     if (freeBytes < 0) {
         raiseErr(68, QStringLiteral("デバイスが準備されていません。"));
         gsbErrorProc(QString(), true);
@@ -326,21 +240,11 @@ bool mfnfCheckWorkDB()
 
 bool mfnfCheckIVRListDB()
 {
-    const QString path = IVRListClass::filePath();
-    if (!QFileInfo::exists(path))
-        return true;
-    if (hasReadOnlyAttribute(path))
-        endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(IVRList.dat)が\r\n読み取り専用になっています。\r"
-                                      "読み取り専用を外してから使用して下さい。"));
-    auto db = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly);
-    bool ran = false;
-    if (db)
-        db->query(QStringLiteral("SELECT * FROM tblIVRList LIMIT 1"), {}, &ran);
-    if (!ran) {
-        gfniShowMsg(QStringLiteral("装置情報登録のデータベースが壊れています。"), 16);
-        return false;
+    switch (shell::deviceListState(IVRListClass::filePath())) {
+    case shell::DeviceListState::ReadOnly: endWithMessage(shell::deviceListReadOnlyMessage());
+    case shell::DeviceListState::Broken: gfniShowMsg(shell::deviceListBrokenMessage(), 16); return false;
+    default: return true;
     }
-    return true;
 }
 
 bool Main(shell::StartupScreens &screens)

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "shell/EnvProbe.h"
+
 namespace shell {
 class StartupScreens;
 }
@@ -28,19 +30,7 @@ bool mfnfCheckIVRListDB();
 
 namespace shell {
 
-constexpr qint64 ENV_MIN_FREE_BYTES = 50;
-
-// The 30 workbook templates every start checks, in the order of the check.
-QStringList startupCheckTemplates();
 // The 24 tables of Regist.dat in the order of the check (Work.dat: the first 23).
 QStringList registTables();
-
-// Free bytes of the file system holding a folder; -1 when it cannot be asked. Tests replace it.
-using FreeSpaceProbe = std::function<qint64(const QString &folder)>;
-void setFreeSpaceProbe(FreeSpaceProbe probe); // empty: statvfs again
-
-// The regional date and time separators as the locale formats them.
-QChar dateSeparator();
-QChar timeSeparator();
 
 } // namespace shell

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// Start-up of the tally collector: its two locks (in place of the named mutexes), the checks of
+// its program folder and device list, its messages and error report.
+namespace collector {
+
+inline const QString kAutoTitle = QStringLiteral("RUD-9286 集計ソフト");
+
+// Takes "Global\RUD-9286Auto", then "Global\" + the user name. True when another collector
+// holds the first (or it could not be taken); the caller then ends silently.
+bool gfnfCreateAutoMutexes();
+void gsbReleaseAutoMutexes();
+bool autoMutexesHeld();
+
+// Each fatal finding shows its message, releases the locks and ends the program
+// (platform::fatalExit); the two separator findings only warn.
+void CheckEnvironment();
+// False when IVRList.dat is damaged (after its message); a read-only file ends the program.
+bool CheckIVRListDB();
+
+void gsbShowAutoMessage(int code);
+void gsbAutoDebugMsg(const QString &text);
+// The collector's error report: with a text, "内部エラー" when fatal (and the text in debug mode);
+// without, the debug box with number and description when fatal or in debug mode; fatal ends.
+void gsbAutoErrorProc(const QString &text, bool fatal, int errorNumber = 0, const QString &description = QString());
+
+// The hidden debug mode of the collector (off at start).
+extern bool gfDebugMode;
+
+} // namespace collector

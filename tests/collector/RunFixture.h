@@ -1,0 +1,129 @@
+#pragma once
+
+// A run of the collector with recorded connections and window: the test plays the status events
+// of the LAN controls and moves the clock by hand.
+#include "collector/AutoRun.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include "common/Globals.h"
+#include "common/mdlIni.h"
+#include "platform/AppPath.h"
+#include "platform/Clock.h"
+#include "support/TestSupport.h"
+
+namespace collectortest {
+
+struct FakeLink final : collector::AutoLink {
+    QStringList calls;
+    int now = 0, total = 0;
+    QString ivrNo, ip = QStringLiteral("192.168.0.10"), ori;
+    void ConnectStart(const QString &addr, int port, const QString &no, const QString &header) override
+    {
+        calls << QStringLiteral("ConnectStart %1 %2 %3 %4").arg(addr).arg(port).arg(no, header);
+    }
+    void ReceiveFile(const QString &folder, int type) override { calls << QStringLiteral("ReceiveFile %1 %2").arg(folder).arg(type); }
+    void ConnectEnd() override { calls << QStringLiteral("ConnectEnd"); }
+    int ProgressNow() const override { return now; }
+    int ProgressTotal() const override { return total; }
+    QString a01_IVRNo() const override { return ivrNo; }
+    QString IP() const override { return ip; }
+    QString OriFileName() const override { return ori; }
+};
+
+struct FakeHost final : collector::AutoHost {
+    std::array<FakeLink, collector::kMaxDevices> links;
+    QList<QPair<QString, QString>> balloons;
+    bool visible = true;
+    int closes = 0;
+    QList<collector::AutoMessage> ends;
+    collector::AutoLink *link(int pos) override { return &links[size_t(pos)]; }
+    void showBalloon(const QString &t, const QString &m) override { balloons.append({t, m}); }
+    bool windowOrTrayVisible() const override { return visible; }
+    void closeWindow() override
+    {
+        ++closes;
+        visible = false;
+    }
+    void endProgram(collector::AutoMessage m) override { ends.append(m); }
+    void rowChanged(int) override {}
+    void logChanged() override {}
+};
+
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::coreApp();
+        save = app.file(QStringLiteral("save"));
+        QDir().mkpath(save);
+        gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
+        platform::setClock([this] { return clock; });
+        run.setNameLookup([](const QString &) { return QString(); });
+        run.setMakeTotalHook([this](tally::TotalClass &, const QString &name, QString &) {
+            made << name;
+            return makeResult;
+        });
+    }
+    void TearDown() override { platform::setClock(nullptr); }
+
+    static std::vector<IVRListItem> devices(int n, int firstIndex = 11)
+    {
+        std::vector<IVRListItem> items;
+        for (int i = 0; i < n; ++i)
+            items.push_back({firstIndex + i, QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString(), 1,
+                             QStringLiteral("10.0.0.%1").arg(i + 1), 60060, 1});
+        return items;
+    }
+    QString ini(const char *key) const { return gfnsReadIni(kSettingFile, "Auto", QString::fromLatin1(key), "?"); }
+    void advance(int ms) { clock = clock.addMSecs(ms); }
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            run.tickNowTime();
+            advance(collector::kNowTimeIntervalMs);
+        }
+    }
+    void ev(int pos, int status, int answer = 0, int error = 0) { run.onStatusChanged(pos, status, answer, error); }
+    // A whole exchange of the device at pos, as the control reports it.
+    void exchange(int pos)
+    {
+        FakeLink &l = host.links[size_t(pos)];
+        l.ivrNo = run.row(pos).ivrNo;
+        l.ori = l.ivrNo + QStringLiteral("_20261214103100");
+        ev(pos, 16);
+        ev(pos, 18, 240);
+        ev(pos, 64);
+        ev(pos, 145);
+        l.now = l.total = 4;
+        ev(pos, 146, 240);
+        ev(pos, 64);
+        ev(pos, 161);
+        l.now = l.total = 3;
+        ev(pos, 162, 240);
+        ev(pos, 64);
+        ev(pos, 33);
+        ev(pos, 0);
+    }
+    QStringList logLines() const
+    {
+        QStringList lines = run.log().text().split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        for (QString &l : lines)
+            l = l.section(QLatin1Char(' '), 2); // drop the date and the time
+        return lines;
+    }
+
+    testsupport::TempAppDir app{false};
+    testsupport::MsgBoxResponder boxes;
+    QString save;
+    QDateTime clock{QDate(2026, 12, 14), QTime(10, 30, 0)};
+    FakeHost host;
+    collector::AutoRun run{host};
+    QStringList made;
+    bool makeResult = true;
+};
+
+} // namespace collectortest

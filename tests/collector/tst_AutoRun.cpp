@@ -1,0 +1,428 @@
+// The collection run: one device at a time with one retry, resume, making, leftovers, log, balloons.
+#include "RunFixture.h"
+
+#include <QFile>
+
+using namespace collector;
+using namespace collectortest;
+
+namespace {
+void writeRaw(const QString &path, quint8 byte18, int records, const QByteArray &magic = "RUD-9286DAT4")
+{
+    QByteArray header(16384, '\0');
+    header.replace(0, magic.size(), magic);
+    header[18] = char(byte18);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(header);
+    for (int i = 0; i < records; ++i)
+        f.write(QByteArray(16384, '\1'));
+}
+} // namespace
+
+TEST_F(RunFixture, PassOnTheTimetableWithOneFailedDevice)
+{
+    gfnfWriteIni(kSettingFile, "Auto", "HourlyMinute", "31");
+    gfnfWriteIni(kSettingFile, "Auto", "AfterEnd", "1");
+    ASSERT_TRUE(run.load(devices(3)));
+    EXPECT_EQ(ini("State"), QStringLiteral("1"));
+    EXPECT_EQ(ini("AfterEnd"), QStringLiteral("0")) << "reset at start";
+    EXPECT_EQ(run.nextTimeText(), QStringLiteral("2026/12/14 10:31"));
+    EXPECT_EQ(run.deviceState(0), DEV_WAITING);
+    EXPECT_EQ(run.deviceState(3), DEV_NONE);
+
+    tick(2); // 10:30:00, 10:30:00.5
+    EXPECT_TRUE(host.links[0].calls.isEmpty());
+    clock = QDateTime(QDate(2026, 12, 14), QTime(10, 31, 0));
+    tick();
+    EXPECT_EQ(run.runState(), RUN_COLLECTING);
+    EXPECT_EQ(host.links[0].calls, QStringList{QStringLiteral("ConnectStart 10.0.0.1 60060 001 Sock0")});
+    EXPECT_EQ(ini("State"), QStringLiteral("2"));
+    EXPECT_EQ(ini("Turn"), QStringLiteral("2"));
+    EXPECT_EQ(ini("NowIndex"), QStringLiteral("11"));
+    EXPECT_EQ(run.row(0).startTime, QStringLiteral("10:31:00"));
+    ASSERT_EQ(host.balloons.size(), 1);
+    EXPECT_EQ(host.balloons[0], qMakePair(QStringLiteral("RUD-9286自動集計ソフト 集計開始"), QStringLiteral("集計を開始します。")));
+
+    // Device 1: the whole exchange.
+    FakeLink &l0 = host.links[0];
+    l0.ivrNo = QStringLiteral("001");
+    ev(0, 16);
+    EXPECT_EQ(run.row(0).status, QStringLiteral("\"192.168.0.10\"に接続しています。"));
+    ev(0, 64);
+    EXPECT_EQ(l0.calls.last(), QStringLiteral("ReceiveFile ") + app.path() + QStringLiteral("/Work/Auto/ 161"));
+    ev(0, 145);
+    l0.now = 1;
+    l0.total = 4;
+    tick();
+    EXPECT_EQ(run.row(0).status, QStringLiteral("登録データを取得しています...(25%)"));
+    l0.now = 4;
+    ev(0, 146, 240);
+    EXPECT_EQ(run.deviceState(0), DEV_TDATA_RECEIVED);
+    ev(0, 64);
+    EXPECT_EQ(l0.calls.last(), QStringLiteral("ReceiveFile ") + save + QStringLiteral(" 162"));
+    ev(0, 161);
+    l0.now = 2;
+    l0.total = 3;
+    tick();
+    EXPECT_EQ(run.row(0).status, QStringLiteral("集計ファイルを取得しています...(67%)"));
+    ev(0, 162, 240);
+    ev(0, 64);
+    EXPECT_EQ(run.row(0).status, QStringLiteral("集計ファイルの取得が完了しました。"));
+    EXPECT_EQ(l0.calls.last(), QStringLiteral("ConnectEnd"));
+    EXPECT_TRUE(host.links[1].calls.isEmpty()) << "one device at a time";
+    ev(0, 0);
+    EXPECT_EQ(run.deviceState(0), DEV_DONE);
+    l0.ori = QStringLiteral("001_20261214103101");
+
+    // Device 2 is refused twice: a retry 10 s after the first failure, then given up.
+    tick();
+    EXPECT_EQ(host.links[1].calls.size(), 1);
+    EXPECT_EQ(ini("NowIndex"), QStringLiteral("12"));
+    ev(1, 16);
+    ev(1, 240, 0, 10061);
+    EXPECT_EQ(run.deviceState(1), DEV_RETRY_WAIT);
+    const QDateTime failedAt = clock;
+    tick();
+    EXPECT_EQ(run.row(1).status, QStringLiteral("リトライ待ち中です。(00:10)"));
+    EXPECT_TRUE(run.row(1).statusRed);
+    clock = failedAt.addSecs(9);
+    tick();
+    EXPECT_EQ(run.row(1).status, QStringLiteral("リトライ待ち中です。(00:01)"));
+    EXPECT_EQ(host.links[1].calls.size(), 1);
+    clock = failedAt.addMSecs(9999);
+    tick();
+    EXPECT_EQ(host.links[1].calls.size(), 1) << "not before 10 s";
+    clock = failedAt.addSecs(10);
+    tick();
+    EXPECT_EQ(host.links[1].calls.size(), 2);
+    EXPECT_EQ(run.retryCount(1), 1);
+    EXPECT_EQ(run.deviceState(1), DEV_CONNECTING);
+    ev(1, 240, 0, 10061);
+    EXPECT_EQ(run.deviceState(1), DEV_FAILED);
+    EXPECT_EQ(run.row(1).status, QStringLiteral("接続できませんでした。"));
+    EXPECT_TRUE(run.row(1).statusRed);
+    EXPECT_FALSE(run.row(1).endTime.isEmpty());
+
+    tick();
+    exchange(2);
+    host.links[2].ori = QStringLiteral("003_20261214103300");
+    tick();
+    EXPECT_EQ(run.runState(), RUN_MAKING);
+    EXPECT_EQ(ini("Turn"), QStringLiteral("3"));
+
+    gfnfWriteIni(kSettingFile, "Auto", "AfterEnd", "1");
+    run.tickMakeTotal();
+    EXPECT_EQ(made, (QStringList{QStringLiteral("001_20261214103101"), QStringLiteral("003_20261214103300")}));
+    EXPECT_EQ(logLines(), (QStringList{
+                              QStringLiteral("集計データの取得を開始します。"),
+                              QStringLiteral("装置番号002：接続が拒否されました。"),
+                              QStringLiteral("装置番号002：接続が拒否されました。(リトライ)"),
+                              QStringLiteral("集計ファイルの作成を開始します。"),
+                              QStringLiteral("装置番号001：集計完了しました。[3 台中 1 台目]"),
+                              QStringLiteral("装置番号002：集計ファイルを作成できませんでした。[3 台中 2 台目]"),
+                              QStringLiteral("装置番号003：集計完了しました。[3 台中 3 台目]"),
+                          }));
+    EXPECT_EQ(run.row(0).status, QStringLiteral("集計ファイルの作成が完了しました。"));
+    ASSERT_EQ(host.balloons.size(), 2);
+    EXPECT_EQ(host.balloons[1].first, QStringLiteral("RUD-9286自動集計ソフト 集計終了"));
+    // AfterEnd: the window closes after the workbooks, State 1 and Turn 0.
+    EXPECT_EQ(host.closes, 1);
+    EXPECT_EQ(ini("State"), QStringLiteral("1"));
+    EXPECT_EQ(ini("Turn"), QStringLiteral("0"));
+    EXPECT_EQ(ini("NowIndex"), QStringLiteral("0"));
+    EXPECT_EQ(run.runState(), RUN_WAITING);
+    EXPECT_EQ(run.deviceState(0), DEV_WAITING);
+}
+
+TEST_F(RunFixture, FailureTextsAndRetries)
+{
+    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
+    ASSERT_TRUE(run.load(devices(5)));
+    tick();
+    ASSERT_EQ(run.runState(), RUN_COLLECTING);
+    auto retryNow = [&](int pos) {
+        clock = clock.addSecs(11);
+        tick();
+        EXPECT_EQ(run.deviceState(pos), DEV_CONNECTING);
+    };
+
+    // 1: a first time-out logs nothing; the second gives up with the bare text.
+    ev(0, 240, 0, 18);
+    EXPECT_TRUE(logLines().size() == 1);
+    retryNow(0);
+    ev(0, 240, 0, 18);
+    EXPECT_EQ(logLines().last(), QStringLiteral("装置番号001：接続できませんでした。"));
+    EXPECT_EQ(run.deviceState(0), DEV_FAILED);
+    // A late error of the closing link leaves a given-up device as it is.
+    ev(0, 240, 0, 10053);
+    EXPECT_EQ(run.deviceState(0), DEV_FAILED);
+
+    // 2: another device number: logged, link closed, one retry.
+    tick();
+    host.links[1].ivrNo = QStringLiteral("099");
+    ev(1, 64);
+    EXPECT_EQ(logLines().last(), QStringLiteral("装置番号002：装置情報登録で登録した装置番号が、接続先の装置番号と違います。"));
+    EXPECT_EQ(host.links[1].calls.last(), QStringLiteral("ConnectEnd"));
+    EXPECT_EQ(run.deviceState(1), DEV_RETRY_WAIT);
+    retryNow(1);
+    ev(1, 64);
+    EXPECT_EQ(logLines().last(),
+              QStringLiteral("装置番号002：接続できませんでした。装置情報登録で登録した装置番号が、接続先の装置番号と違います。(リトライ)"));
+    EXPECT_EQ(run.deviceState(1), DEV_FAILED);
+
+    // 3: no tallies: given up at once, no retry.
+    tick();
+    FakeLink &l2 = host.links[2];
+    l2.ivrNo = QStringLiteral("003");
+    ev(2, 64);
+    ev(2, 145);
+    l2.now = l2.total = 4;
+    ev(2, 146, 240);
+    ev(2, 64);
+    ev(2, 160, 247);
+    EXPECT_EQ(run.deviceState(2), DEV_FAILED);
+    EXPECT_EQ(logLines().last(), QStringLiteral("装置番号003：現在、装置内に集計ファイルはありません。"));
+    ev(2, 64);
+    EXPECT_EQ(run.row(2).status, QStringLiteral("集計できませんでした。"));
+    EXPECT_TRUE(run.row(2).statusRed);
+
+    // 4: registration data newer than the program: failed when the cancelled download ends.
+    tick();
+    FakeLink &l3 = host.links[3];
+    l3.ivrNo = QStringLiteral("004");
+    ev(3, 64);
+    ev(3, 145);
+    ev(3, 145, 16);
+    EXPECT_EQ(logLines().last(), QStringLiteral("装置番号004：登録データのバージョンが違います。"));
+    EXPECT_EQ(run.deviceState(3), DEV_RECEIVING_TDATA);
+    ev(3, 146);
+    EXPECT_EQ(run.deviceState(3), DEV_FAILED);
+
+    // 5: a refused answer and the control's error count as one failure; busy has no "S".
+    tick();
+    ev(4, 18, 242);
+    EXPECT_EQ(logLines().last(), QStringLiteral("装置番号005：装置が操作中です。"));
+    ev(4, 240, 0, 22);
+    EXPECT_EQ(run.deviceState(4), DEV_RETRY_WAIT);
+    EXPECT_EQ(logLines().last(), QStringLiteral("装置番号005：現在接続できません。しばらくしてから再接続して下さい。"));
+}
+
+TEST_F(RunFixture, AnswerAndErrorTexts)
+{
+    EXPECT_EQ(answerLogText(0xF1), QStringLiteral("その他のエラーです。(F1)"));
+    EXPECT_EQ(answerLogText(0xFF), QStringLiteral("装置がアラーム中です。装置の状態を確認して下さい。"));
+    EXPECT_EQ(errorLogText(17, true), QStringLiteral("接続できませんでした。受信したデータが異常です。"));
+    EXPECT_EQ(errorLogText(10049, false), QStringLiteral("無効なIPアドレスです。"));
+    EXPECT_EQ(errorLogText(10061, true), QStringLiteral("接続が拒否されました。"));
+    EXPECT_EQ(errorLogText(10053, true), QStringLiteral("接続中にエラーが発生しました。"));
+}
+
+TEST_F(RunFixture, ResumeAtTheStoredDevice)
+{
+    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "13");
+    ASSERT_TRUE(run.load(devices(4)));
+    EXPECT_TRUE(run.resumePending());
+    EXPECT_EQ(run.currentPos(), 2);
+    tick();
+    EXPECT_TRUE(host.links[0].calls.isEmpty() && host.links[1].calls.isEmpty()) << "devices before it are not served again";
+    EXPECT_EQ(host.links[2].calls.size(), 1) << "begins without waiting for the timetable";
+    exchange(2);
+    tick();
+    exchange(3);
+    tick();
+    run.tickMakeTotal();
+    EXPECT_EQ(logLines().mid(2), (QStringList{QStringLiteral("装置番号003：集計完了しました。[2 台中 1 台目]"),
+                                             QStringLiteral("装置番号004：集計完了しました。[2 台中 2 台目]")}));
+    EXPECT_EQ(run.runState(), RUN_WAITING);
+    EXPECT_EQ(run.currentPos(), 0);
+    EXPECT_EQ(host.closes, 0);
+
+    // A stored making state, or a value never written, waits for the timetable.
+    for (const char *turn : {"3", "1", "2"}) {
+        FakeHost h2;
+        AutoRun r2(h2);
+        gfnfWriteIni(kSettingFile, "Auto", "Turn", QString::fromLatin1(turn));
+        gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "99"); // no such device for "2"
+        ASSERT_TRUE(r2.load(devices(2)));
+        EXPECT_EQ(r2.runState(), turn[0] == '2' ? RUN_COLLECTING : RUN_WAITING) << turn;
+        EXPECT_FALSE(r2.resumePending()) << turn;
+        EXPECT_EQ(r2.currentPos(), 0) << turn;
+    }
+}
+
+TEST_F(RunFixture, AHundredDevicesServedTheRestLogged)
+{
+    ASSERT_TRUE(run.load(devices(101)));
+    EXPECT_EQ(run.deviceCount(), 100);
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("装置番号101：自動集計できる装置は100台までのため、集計しません。")});
+    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
+    run.ResumeRun();
+    tick();
+    for (int p = 0; p < 100; ++p) {
+        ASSERT_EQ(host.links[size_t(p)].calls.size(), 1) << p;
+        exchange(p);
+        tick();
+    }
+    EXPECT_EQ(run.runState(), RUN_MAKING) << "the pass ends when the position reaches 100";
+    run.tickMakeTotal();
+    EXPECT_EQ(made.size(), 100);
+    EXPECT_EQ(logLines().last(), QStringLiteral("装置番号100：集計完了しました。[100 台中 100 台目]"));
+}
+
+TEST_F(RunFixture, FatalLoadsAndWatchdog)
+{
+    {
+        FakeHost h;
+        AutoRun r(h);
+        auto items = devices(2);
+        items[0].Auto = 0;
+        items[1].LANUse = 0;
+        EXPECT_FALSE(r.load(items));
+        EXPECT_EQ(h.ends, QList<AutoMessage>{AUTOMSG_NO_DEVICE});
+    }
+    {
+        FakeHost h;
+        AutoRun r(h);
+        gfnfWriteIni(kSettingFile, "Syukei", "SavePath", app.file("gone"));
+        EXPECT_FALSE(r.load(devices(1)));
+        EXPECT_EQ(h.ends, QList<AutoMessage>{AUTOMSG_NO_SAVE_FOLDER});
+        gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
+    }
+    // A control that never answers its ConnectStart: failed as a time-out after a minute.
+    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
+    ASSERT_TRUE(run.load(devices(1)));
+    tick();
+    ASSERT_EQ(run.deviceState(0), DEV_CONNECTING);
+    clock = clock.addSecs(59);
+    tick();
+    EXPECT_EQ(run.deviceState(0), DEV_CONNECTING);
+    clock = clock.addSecs(1);
+    tick();
+    EXPECT_EQ(run.deviceState(0), DEV_RETRY_WAIT);
+}
+
+TEST_F(RunFixture, LogKeepsEightHundredDisplayedLines)
+{
+    AutoLog log;
+    for (int i = 1; i <= 801; ++i)
+        log.WriteLog(QStringLiteral("line %1").arg(i), true);
+    // 800 lines: the empty one after the last CR LF counts, so 799 texts stay.
+    EXPECT_EQ(log.displayedLines(), 800);
+    EXPECT_TRUE(log.text().section(QStringLiteral("\r\n"), 0, 0).endsWith(QStringLiteral(" line 3")));
+    log.setMeasure([](const QString &line) { return line.contains(QStringLiteral("long")) ? 2 : 1; });
+    log.WriteLog(QStringLiteral("a long line"), true);
+    EXPECT_EQ(log.displayedLines(), 800);
+    EXPECT_TRUE(log.text().section(QStringLiteral("\r\n"), 0, 0).endsWith(QStringLiteral(" line 5"))) << "a wrapped line takes two";
+    // An open line is continued without a new time stamp.
+    AutoLog open;
+    open.WriteLog(QStringLiteral("a"), false);
+    open.WriteLog(QStringLiteral("b"), true);
+    EXPECT_TRUE(open.text().endsWith(QStringLiteral(" ab\r\n")));
+    EXPECT_EQ(open.text().count(QStringLiteral("2026")), 1);
+}
+
+TEST_F(RunFixture, BalloonGoesAtTheFortyFirstTick)
+{
+    BalloonClock c;
+    c.shown();
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_FALSE(c.tick()) << i;
+    EXPECT_TRUE(c.tick());
+    EXPECT_FALSE(c.gfBalloonShown);
+    c.shown();
+    for (int i = 1; i <= 30; ++i)
+        c.tick();
+    c.shown(); // a second balloon starts the count again
+    for (int i = 1; i <= 40; ++i)
+        ASSERT_FALSE(c.tick()) << i;
+    EXPECT_TRUE(c.tick());
+    EXPECT_FALSE(c.tick());
+}
+
+TEST_F(RunFixture, Leftovers)
+{
+    const QString folder = app.file(QStringLiteral("Work/Auto/"));
+    writeRaw(folder + "001_20261214103100.ite", 0, 1);               // extra tally alone: never
+    writeRaw(folder + "002_20261214103100.ith", 0, 1, "NOT-A-TALLY!"); // untouched
+    writeRaw(folder + "003_20261214103100.itd", 0xFF, 1);            // unfinished: deleted
+    writeRaw(folder + "005_20261214103100.itm", 0, 0);               // no record: deleted
+    writeRaw(folder + "4_20261214103100.ith", 0, 1);                 // name does not match
+    ASSERT_TRUE(run.load(devices(2)));
+    EXPECT_EQ(run.runState(), RUN_WAITING);
+    EXPECT_TRUE(QFile::exists(folder + "001_20261214103100.ite"));
+    EXPECT_TRUE(QFile::exists(folder + "002_20261214103100.ith"));
+    EXPECT_FALSE(QFile::exists(folder + "003_20261214103100.itd"));
+    EXPECT_FALSE(QFile::exists(folder + "005_20261214103100.itm"));
+
+    // Two leftovers of two devices: one per tick, a start balloon each, one end balloon.
+    writeRaw(folder + "004_20261214103100.itw", 0, 1);
+    writeRaw(folder + "006_20261214103100.ith", 1, 2);
+    FakeHost h;
+    AutoRun r(h);
+    r.setNameLookup([](const QString &no) { return no == QLatin1String("006") ? QStringLiteral("本社") : QString(); });
+    QStringList built;
+    r.setMakeTotalHook([&](tally::TotalClass &, const QString &name, QString &) {
+        built << name;
+        QDir(folder).remove(name + QString::fromLatin1(name.startsWith(QLatin1String("004")) ? ".itw" : ".ith"));
+        return true;
+    });
+    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "12");
+    ASSERT_TRUE(r.load(devices(2)));
+    EXPECT_EQ(r.runState(), RUN_LEFTOVERS);
+    r.tickMakeTotal();
+    EXPECT_EQ(built.size(), 1);
+    EXPECT_EQ(r.runState(), RUN_LEFTOVERS);
+    EXPECT_EQ(gfnsReadIni(kSettingFile, "Auto", "State", ""), QStringLiteral("2"));
+    r.tickMakeTotal();
+    EXPECT_EQ(built.size(), 2);
+    EXPECT_EQ(gfnsReadIni(kSettingFile, "Auto", "State", ""), QStringLiteral("1"));
+    ASSERT_EQ(h.balloons.size(), 3);
+    EXPECT_EQ(h.balloons[2].second, QStringLiteral("集計ファイルの作成が完了しました。"));
+    const QString text = r.log().text();
+    EXPECT_TRUE(text.contains(QStringLiteral(" 本社：未作成の集計ファイルが見つかりました。作成を開始します...完了しました。\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral(" 装置番号004：未作成の集計ファイルが見つかりました。作成を開始します...完了しました。\r\n")));
+    // Then the stored pass resumes at once.
+    EXPECT_EQ(r.runState(), RUN_COLLECTING);
+    EXPECT_TRUE(r.resumePending());
+    EXPECT_EQ(r.currentPos(), 1);
+
+    // A builder that fails ends the program; the file stays for the next start.
+    writeRaw(folder + "007_20261214103100.ith", 0, 1);
+    FakeHost h3;
+    AutoRun r3(h3);
+    r3.setMakeTotalHook([](tally::TotalClass &, const QString &, QString &) { return false; });
+    ASSERT_TRUE(r3.load(devices(1)));
+    r3.tickMakeTotal();
+    EXPECT_EQ(h3.closes, 1);
+    EXPECT_TRUE(QFile::exists(folder + "007_20261214103100.ith"));
+}
+
+TEST_F(RunFixture, LeftoversOfARunAreBuiltAfterItsMaking)
+{
+    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
+    ASSERT_TRUE(run.load(devices(1)));
+    tick();
+    exchange(0);
+    // The files of the first exchange stay when an error follows them.
+    tick();
+    run.tickMakeTotal();
+    ASSERT_EQ(run.runState(), RUN_WAITING);
+    writeRaw(app.file("Work/Auto/001_20261214103000.ith"), 0, 1);
+    // A second pass whose making finds them.
+    gfnfWriteIni(kSettingFile, "Auto", "HourlyMinute", QString::number(clock.time().minute() + 1));
+    run.setHourlyForTrial(0, clock.time().minute() + 1);
+    clock = clock.addSecs(60);
+    tick();
+    exchange(0);
+    tick();
+    run.tickMakeTotal();
+    EXPECT_EQ(run.runState(), RUN_LEFTOVERS);
+    EXPECT_EQ(run.leftoverName(), QStringLiteral("001_20261214103000"));
+}

@@ -1,0 +1,258 @@
+// The collector's main window and its debug window, offscreen, with a recorded tray.
+#include "collector/frmAutoMain.h"
+#include "collector/frmSocketState.h"
+#include "collector/mdlMainModule.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "common/Globals.h"
+#include "common/SpreadGrid.h"
+#include "common/mdlIni.h"
+#include "devices/IVRListClass.h"
+#include "platform/AppPath.h"
+#include "platform/Clock.h"
+#include "platform/InstanceLock.h"
+#include "shell/mdlAuto.h"
+#include "support/TestSupport.h"
+
+using namespace collector;
+
+namespace {
+
+struct RecordedTray final : TrayBackend {
+    bool shown = false;
+    QString toolTip;
+    QStringList messages;
+    bool available() const override { return true; }
+    void show(const QIcon &, const QString &tip) override
+    {
+        shown = true;
+        toolTip = tip;
+    }
+    void hide() override { shown = false; }
+    void setToolTip(const QString &tip) override { toolTip = tip; }
+    void showMessage(const QString &title, const QString &text, int) override { messages << title + QLatin1Char('|') + text; }
+};
+
+RecordedTray *g_tray = nullptr;
+
+} // namespace
+
+class tst_frmAutoMain : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void controlsAndRows();
+    void trayShowsAndHidesTheWindow();
+    void debugKeysAndSocketWindow();
+    void closingCleansUp();
+    void socketStateTexts();
+
+private:
+    std::unique_ptr<testsupport::TempAppDir> m_app;
+    std::unique_ptr<testsupport::MsgBoxResponder> m_boxes;
+    std::unique_ptr<IVRListClass> m_list;
+    std::unique_ptr<frmAutoMain> m_win;
+};
+
+void tst_frmAutoMain::init()
+{
+    m_app = std::make_unique<testsupport::TempAppDir>(false);
+    m_boxes = std::make_unique<testsupport::MsgBoxResponder>();
+    QDir().mkpath(m_app->file(QStringLiteral("save")));
+    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", m_app->file(QStringLiteral("save")));
+    gfnfWriteIni(kSettingFile, "Auto", "UnitTime", "1");
+    gfnfWriteIni(kSettingFile, "Auto", "DaylyHour", "2");
+    {
+        IVRListClass list;
+        list.AddIVRInfo({0, QStringLiteral("001"), QStringLiteral("本社"), 1, QStringLiteral("127.0.0.1"), 9, 1});
+        list.AddIVRInfo({0, QStringLiteral("002"), QString(), 1, QStringLiteral("10.0.0.2"), 60060, 1});
+        list.AddIVRInfo({0, QStringLiteral("003"), QStringLiteral("倉庫"), 1, QStringLiteral("10.0.0.3"), 60060, 0});
+    }
+    m_list = std::make_unique<IVRListClass>(IVRListClass::Program::Collector);
+    setTrayBackendFactory([] {
+        auto t = std::make_unique<RecordedTray>();
+        g_tray = t.get();
+        return t;
+    });
+    collector::gfDebugMode = false;
+    QVERIFY(!gfnfCreateAutoMutexes());
+    m_win = std::make_unique<frmAutoMain>();
+    QVERIFY(m_win->Load(*m_list));
+    m_win->tmrNowTime().stop();
+    m_win->tmrMakeTotal().stop();
+    m_win->tmrDeleteBalloon().stop();
+}
+
+void tst_frmAutoMain::cleanup()
+{
+    m_win.reset();
+    gsbReleaseAutoMutexes();
+    setTrayBackendFactory({});
+    m_list.reset();
+    m_app.reset();
+    collector::gfDebugMode = false;
+}
+
+void tst_frmAutoMain::controlsAndRows()
+{
+    frmAutoMain &w = *m_win;
+    QCOMPARE(w.windowTitle(), QStringLiteral("RUD-9286 自動集計"));
+    QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    auto *grid = w.findChild<common_ui::SpreadGrid *>("ssIVRList");
+    QVERIFY(grid);
+    QCOMPARE(grid->text(0, 3), QStringLiteral("ステータス"));
+    QVERIFY(grid->isColHidden(4) && grid->isColHidden(5) && grid->isColHidden(8));
+    QCOMPARE(grid->text(1, 2), QStringLiteral("本社"));
+    QCOMPARE(grid->text(2, 2), QStringLiteral("10.0.0.2")); // the address stands in for an empty name
+    QCOMPARE(grid->text(3, 1), QString()); // a device without automatic collection takes no row
+    QCOMPARE(w.findChild<QLabel *>("lblLog")->text(), QStringLiteral("動作ログ"));
+    QCOMPARE(w.findChild<QLabel *>("lblNextTotalTimeTitle")->text(), QStringLiteral("次回集計日時"));
+    QVERIFY(w.findChild<QLabel *>("lblNextTotalTime")->text().endsWith(QStringLiteral(" 2:00")));
+    QVERIFY(w.findChild<QPlainTextEdit *>("txtLog")->isReadOnly());
+    auto *combo = w.findChild<QComboBox *>("cmbIVRState");
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QStringLiteral("001:本社"));
+    QVERIFY(combo->isHidden() && w.findChild<QLineEdit *>("Text1")->isHidden() && w.findChild<QLabel *>("lblIVRStateTitle")->isHidden());
+    QCOMPARE(w.findChild<QLineEdit *>("Text2")->text(), QStringLiteral("31"));
+    QCOMPARE(w.tmrDeleteBalloon().interval(), 500);
+
+    // A failure in red, with the log line in the box.
+    const QDateTime fixed(QDate(2026, 12, 14), QTime(10, 0));
+    platform::setClock([fixed] { return fixed; });
+    w.run().onStatusChanged(0, 240, 0, 10061);
+    w.run().tickNowTime();
+    platform::setClock(nullptr);
+    QCOMPARE(grid->text(1, 3), QStringLiteral("リトライ待ち中です。(00:10)"));
+    QCOMPARE(grid->shownForeColor(1, 3), QColor(255, 0, 0));
+    QVERIFY(w.findChild<QPlainTextEdit *>("txtLog")->toPlainText().contains(QStringLiteral("装置番号001：接続が拒否されました。")));
+    if (qEnvironmentVariableIsSet("RUD_GRAB")) {
+        w.show();
+        w.grab().save(QStringLiteral("/tmp/frmAutoMain.png"));
+    }
+}
+
+void tst_frmAutoMain::trayShowsAndHidesTheWindow()
+{
+    frmAutoMain &w = *m_win;
+    QVERIFY(g_tray->shown);
+    QCOMPARE(g_tray->toolTip, QStringLiteral("RUD-9286 自動集計"));
+    w.showMinimized(); // as the program starts
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(g_tray->shown);
+    emit g_tray->leftClicked();
+    QVERIFY(w.isVisible());
+    QVERIFY(!(w.windowState() & Qt::WindowMinimized));
+    QVERIFY(!g_tray->shown); // the icon goes while the window is shown
+    w.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!w.isVisible());
+    QVERIFY(g_tray->shown);
+    emit g_tray->rightReleased();
+    QVERIFY(w.isVisible());
+
+    // Balloons go through the tray and the window's timer removes them after 20 s.
+    w.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(g_tray->shown);
+    g_tray->messages.clear();
+    w.showBalloon(QStringLiteral("t"), QStringLiteral("m"));
+    for (int i = 0; i < 40; ++i)
+        w.tmrDeleteBalloon_Timer();
+    QCOMPARE(g_tray->messages, QStringList{QStringLiteral("t|m")});
+    w.tmrDeleteBalloon_Timer();
+    QCOMPARE(g_tray->messages.last(), QStringLiteral("|"));
+}
+
+void tst_frmAutoMain::debugKeysAndSocketWindow()
+{
+    frmAutoMain &w = *m_win;
+    w.show();
+    const auto keys = frmAutoMain::kDebugKeys;
+    auto *log = w.findChild<QPlainTextEdit *>("txtLog");
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(log, Qt::Key(keys[size_t(i)]));
+    QTest::keyClick(log, Qt::Key_X); // a wrong key starts again
+    for (int i = 5; i < 10; ++i)
+        QTest::keyClick(log, Qt::Key(keys[size_t(i)]));
+    QVERIFY(!collector::gfDebugMode);
+    for (int key : keys)
+        QTest::keyClick(log, Qt::Key(key)); // the window sees keys before its controls
+    QVERIFY(collector::gfDebugMode);
+    QVERIFY(w.socketState() && w.socketState()->isVisible());
+    QVERIFY(w.findChild<QComboBox *>("cmbIVRState")->isVisible());
+    QCOMPARE(w.socketState()->LAN(0), w.sckLAN(0));
+    QCOMPARE(w.socketState()->LAN(1), w.sckLAN(1));
+    QCOMPARE(w.socketState()->currentSlot(), 0);
+    // The third device would pick the empty third slot; the fourth changes nothing.
+    w.socketState()->ChangeCurrentSocketState(2);
+    QCOMPARE(w.socketState()->currentSlot(), 2);
+    w.socketState()->ChangeCurrentSocketState(3);
+    QCOMPARE(w.socketState()->currentSlot(), 2);
+    w.socketState()->ChangeCurrentSocketState(0);
+    emit w.sckLAN(1)->OnStatusChanged(16, 0, 0);
+    QVERIFY(w.socketState()->logText(1).endsWith(QStringLiteral("  \"\"に接続しています。\r\n")));
+    QCOMPARE(w.socketState()->logText(0), QString());
+    w.socketState()->tmrSocketInfo_Timer();
+    QCOMPARE(w.socketState()->findChild<QLabel *>("lblPCState")->text(), QStringLiteral("&H00"));
+    if (qEnvironmentVariableIsSet("RUD_GRAB"))
+        w.socketState()->grab().save(QStringLiteral("/tmp/frmSocketState_auto.png"));
+
+    // Text2 sets the hourly timetable in memory only.
+    w.findChild<QLineEdit *>("Text2")->setText(QStringLiteral("17"));
+    QCOMPARE(w.run().timetable().UnitTime, 0);
+    QCOMPARE(w.run().timetable().HourlyMinute, 17);
+    QCOMPARE(gfnsReadIni(kSettingFile, "Auto", "UnitTime", ""), QStringLiteral("1"));
+
+    // In debug mode the connection files stay at exit.
+    QFile f(platform::appFile(QStringLiteral("Work/Auto/Sock3Touroku.dat")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    w.close();
+    QVERIFY(QFile::exists(f.fileName()));
+}
+
+void tst_frmAutoMain::closingCleansUp()
+{
+    frmAutoMain &w = *m_win;
+    QSignalSpy ended(&w, &frmAutoMain::programEnded);
+    QFile f(platform::appFile(QStringLiteral("Work/Auto/Sock3Touroku.dat")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(w.QueryUnload(true)); // nothing is being built
+    QVERIFY(platform::InstanceLock::isHeld(kAutoLockName));
+    w.show();
+    QVERIFY(w.close());
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!QFile::exists(f.fileName()));
+    QVERIFY(!platform::InstanceLock::isHeld(kAutoLockName));
+    QVERIFY(!g_tray->shown);
+}
+
+void tst_frmAutoMain::socketStateTexts()
+{
+    struct Case {
+        int status, answer, error;
+        const char *text;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "接続されていません。"},
+        {17, 0, 0, ""},
+        {240, 0, 18, "タイムアウトしました。(18)"},
+        {240, 0, 10060, "Winsockのエラーです。(10060)"},
+        {18, 240, 0, "接続開始コマンドが受付けられました。(&HF0)"},
+        {160, 247, 0, "現在、本体に集計ファイルはありません。(&HF7)"},
+        {160, 250, 0, "その他のエラーです。(&HFA)"},
+    };
+    for (const Case &c : cases)
+        QCOMPARE(socketStateText(c.status, c.answer, c.error, QString()), QString::fromUtf8(c.text));
+}
+
+QTEST_MAIN(tst_frmAutoMain)
+#include "tst_frmAutoMain.moc"
