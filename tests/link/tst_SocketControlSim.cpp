@@ -88,6 +88,18 @@ protected:
         return runPhase(STATUS_RECEIVETDATA) && has({146, 0xF0, 0});
     }
 
+    // Connects, starts a transfer with the device set to drop the connection at one frame, and runs
+    // until the link is down again.
+    void dropDuring(const devicesim::Rule &drop, const std::function<void()> &start, const std::string &where)
+    {
+        sim.addRule(drop);
+        events.clear();
+        ASSERT_TRUE(connectSim()) << where;
+        start();
+        ASSERT_TRUE(pumpUntil([this] { return ctl.Status() == 0 && !events.isEmpty() && events.last().status == 0; })) << where;
+        EXPECT_TRUE(has({240, 0, ERR_SOCKET_RESET})) << where;
+    }
+
     testsupport::TempAppDir dir{false};
     qint64 clock = 0;
     devicesim::DeviceSim sim;
@@ -398,12 +410,7 @@ TEST_F(LinkSim, DroppedAtEveryFrameOfAnImageReceiveLeavesNothing)
     const QString work = dir.file(QStringLiteral("Work"));
     for (const devicesim::Rule &rule : drops) {
         const std::string where = "dropped at command " + std::to_string(rule.command) + " block " + std::to_string(rule.block);
-        sim.addRule(rule);
-        events.clear();
-        ASSERT_TRUE(connectSim()) << where;
-        ctl.ReceiveFile(work, FILETYPE_TDATA_RECEIVE);
-        ASSERT_TRUE(pumpUntil([this] { return ctl.Status() == 0 && !events.isEmpty() && events.last().status == 0; })) << where;
-        EXPECT_TRUE(has({240, 0, ERR_SOCKET_RESET})) << where;
+        dropDuring(rule, [&] { ctl.ReceiveFile(work, FILETYPE_TDATA_RECEIVE); }, where);
         EXPECT_FALSE(has({146, 0xF0, 0})) << where;
         EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden).size(), 0) << where;
     }
@@ -424,12 +431,7 @@ TEST_F(LinkSim, DroppedAtEveryFrameOfAnImageSendReportsNoSuccess)
                                      {CMD_TDATA_BLOCK, 4, devicesim::Fault::Drop}};
     for (const devicesim::Rule &rule : drops) {
         const std::string where = "dropped at command " + std::to_string(rule.command) + " block " + std::to_string(rule.block);
-        sim.addRule(rule);
-        events.clear();
-        ASSERT_TRUE(connectSim()) << where;
-        ctl.SendFile(path, FILETYPE_TDATA_SEND);
-        ASSERT_TRUE(pumpUntil([this] { return ctl.Status() == 0 && !events.isEmpty() && events.last().status == 0; })) << where;
-        EXPECT_TRUE(has({240, 0, ERR_SOCKET_RESET})) << where;
+        dropDuring(rule, [&] { ctl.SendFile(path, FILETYPE_TDATA_SEND); }, where);
         EXPECT_LT(events.count({128, 0xF0, 0}), 5) << where;
         EXPECT_EQ(sim.image, before) << where;
     }
