@@ -17,11 +17,14 @@ cmake --build build-fuzz -j"$(nproc)" --target fuzz > build-fuzz.log 2>&1 || { t
 export RUD_TEMPLATE_DIR="$PWD/build-fuzz/app" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
 mkdir -p build-fuzz/artifacts
 status=0
+# FUZZ_SCRATCH=1 (CI): start from the committed seeds only, with what earlier runs found set aside.
+out=corpus
+[ "${FUZZ_SCRATCH:-0}" = 1 ] && out=scratch-corpus && rm -rf build-fuzz/scratch-corpus
 for t in "${targets[@]}"; do
-  mkdir -p "build-fuzz/corpus/$t"
+  mkdir -p "build-fuzz/$out/$t"
   # The first folder takes what the run finds; the committed seeds are only read.
   if ! (cd build-fuzz && "bin/fuzz_$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=0 \
-        -artifact_prefix="artifacts/$t-" "corpus/$t" "../fuzz/corpus/$t" > "artifacts/$t.log" 2>&1); then
+        -artifact_prefix="artifacts/$t-" "$out/$t" "../fuzz/corpus/$t" > "artifacts/$t.log" 2>&1); then
     echo "fuzz_$t found a fault:" >&2
     grep -E "ERROR|property broken|runtime error|Test unit written" "build-fuzz/artifacts/$t.log" | head -5 >&2
     status=1

@@ -30,7 +30,7 @@ if ! { cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRUD_BUILD
   [ "$status" -ne 0 ] || status=1
 fi
 # Every fuzz target a few seconds on its committed corpus (clang tree build-fuzz/, only what they need).
-if ! bash tools/fuzz.sh 5; then
+if ! FUZZ_SCRATCH=1 bash tools/fuzz.sh 5; then
   echo "A fuzz target found a fault (build-fuzz/artifacts/)." >&2
   [ "$status" -ne 0 ] || status=1
 fi
