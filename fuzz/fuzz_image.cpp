@@ -119,6 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(fuzz::writeFile(file, QByteArray(reinterpret_cast<const char *>(first.data()), qsizetype(first.size()))));
     QString ivr2, pc2, last2;
     FUZZ_CHECK(t.FILE2DB(file, ivr2, pc2, last2).ok());
+    if (!(ivr2 == ivr && pc2 == pc && last2 == last))
+        std::fprintf(stderr, "read [%s][%s][%s], then [%s][%s][%s]\n", qPrintable(ivr), qPrintable(pc), qPrintable(last), qPrintable(ivr2),
+                     qPrintable(pc2), qPrintable(last2));
     FUZZ_CHECK(ivr2 == ivr && pc2 == pc && last2 == last);
     auto again = t.packImage(ivr2, pc2, last2);
     FUZZ_CHECK(again.ok());
