@@ -1,6 +1,11 @@
 # Warnings as errors for our own code only.
+# The fuzz tree is built with clang, whose warnings differ: there they are shown, not fatal.
 function(rud_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  if(RUD_FUZZ)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  endif()
 endfunction()
 
 # rud_library(NAME SOURCES ... LIBS ...): one static library per src folder.

@@ -23,4 +23,10 @@ if [ -f "$log" ] && grep -qE "$reports" "$log"; then
   [ "$status" -ne 0 ] || status=1
 fi
 
+cd ..
+# Every fuzz target a few seconds on its committed corpus (clang tree build-fuzz/, only what they need).
+if ! FUZZ_SCRATCH=1 bash tools/fuzz.sh 5; then
+  echo "A fuzz target found a fault (build-fuzz/artifacts/)." >&2
+  [ "$status" -ne 0 ] || status=1
+fi
 exit "$status"

@@ -73,6 +73,18 @@ bool keyLine(const QString &line, QString *key, QString *value)
 
 bool same(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
+// Names the reader finds again as they were given: no blanks around them, no line breaks or NUL,
+// no "]" in a section, no "=" in a key and no key that reads as a comment or a section.
+bool readableName(const QString &name, bool isKey)
+{
+    if (name.isEmpty() || name != name.trimmed() || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))
+        || name.contains(QChar(0)))
+        return false;
+    if (!isKey)
+        return !name.contains(QLatin1Char(']'));
+    return !name.contains(QLatin1Char('=')) && !name.startsWith(QLatin1Char(';')) && !name.startsWith(QLatin1Char('['));
+}
+
 class FileLock {
 public:
     explicit FileLock(const QString &path)
@@ -145,7 +157,8 @@ QString read(const QString &filePath, const QString &section, const QString &key
 
 bool write(const QString &filePath, const QString &section, const QString &key, const QString &value)
 {
-    if (section.isEmpty() || key.isEmpty() || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')))
+    if (!readableName(section, false) || !readableName(key, true) || value.contains(QLatin1Char('\n'))
+        || value.contains(QLatin1Char('\r')))
         return false;
     FileLock lock(filePath + QStringLiteral(".lock"));
     if (!lock.ok())

@@ -12,7 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
 #include <functional>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,18 @@ protected:
     {
         ctl.ReceiveFile(folder, FILETYPE_TDATA_RECEIVE);
         return runPhase(STATUS_RECEIVETDATA) && has({146, 0xF0, 0});
+    }
+
+    // Connects, starts a transfer with the device set to drop the connection at one frame, and runs
+    // until the link is down again.
+    void dropDuring(const devicesim::Rule &drop, const std::function<void()> &start, const std::string &where)
+    {
+        sim.addRule(drop);
+        events.clear();
+        ASSERT_TRUE(connectSim()) << where;
+        start();
+        ASSERT_TRUE(pumpUntil([this] { return ctl.Status() == 0 && !events.isEmpty() && events.last().status == 0; })) << where;
+        EXPECT_TRUE(has({240, 0, ERR_SOCKET_RESET})) << where;
     }
 
     testsupport::TempAppDir dir{false};
@@ -383,4 +398,63 @@ TEST_F(LinkSim, DelayedAnswersAgainstTheReplyLimit)
             EXPECT_EQ(seen.count({128, 0xF0, 0}), 0);
         }
     }
+}
+
+// The device drops the connection at each frame of a registration read: the link ends with the
+// reset, no success is reported and no image (whole or part) is left behind.
+TEST_F(LinkSim, DroppedAtEveryFrameOfAnImageReceiveLeavesNothing)
+{
+    const devicesim::Rule drops[] = {{CMD_RECEIVE_TDATA, 0, devicesim::Fault::Drop}, {CMD_ACK, 1, devicesim::Fault::Drop},
+                                     {CMD_ACK, 2, devicesim::Fault::Drop}, {CMD_ACK, 3, devicesim::Fault::Drop},
+                                     {CMD_ACK, 4, devicesim::Fault::Drop}};
+    const QString work = dir.file(QStringLiteral("Work"));
+    for (const devicesim::Rule &rule : drops) {
+        const std::string where = "dropped at command " + std::to_string(rule.command) + " block " + std::to_string(rule.block);
+        dropDuring(rule, [&] { ctl.ReceiveFile(work, FILETYPE_TDATA_RECEIVE); }, where);
+        EXPECT_FALSE(has({146, 0xF0, 0})) << where;
+        EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden).size(), 0) << where;
+    }
+}
+
+// The same at each frame of a registration write: never all five acceptances, and the device
+// keeps the image it had.
+TEST_F(LinkSim, DroppedAtEveryFrameOfAnImageSendReportsNoSuccess)
+{
+    QByteArray image = devicesim::defaultImage("123");
+    image[0x99FC] = 'Z';
+    devicesim::fixBlockSums(image);
+    const QString path = dir.file(QStringLiteral("send.dat"));
+    ASSERT_TRUE(writeFile(path, image));
+    const QByteArray before = sim.image;
+    const devicesim::Rule drops[] = {{CMD_SEND_TDATA, 0, devicesim::Fault::Drop}, {CMD_TDATA_BLOCK, 1, devicesim::Fault::Drop},
+                                     {CMD_TDATA_BLOCK, 2, devicesim::Fault::Drop}, {CMD_TDATA_BLOCK, 3, devicesim::Fault::Drop},
+                                     {CMD_TDATA_BLOCK, 4, devicesim::Fault::Drop}};
+    for (const devicesim::Rule &rule : drops) {
+        const std::string where = "dropped at command " + std::to_string(rule.command) + " block " + std::to_string(rule.block);
+        dropDuring(rule, [&] { ctl.SendFile(path, FILETYPE_TDATA_SEND); }, where);
+        EXPECT_LT(events.count({128, 0xF0, 0}), 5) << where;
+        EXPECT_EQ(sim.image, before) << where;
+    }
+}
+
+// A disk that fills while an image arrives (a file-size limit): a file error, nothing under the
+// image's name and no part left.
+TEST_F(LinkSim, DiskFullDuringAnImageReceiveIsAFileError)
+{
+    const QString work = dir.file(QStringLiteral("Work"));
+    ASSERT_TRUE(connectSim());
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 20000; // the first block fits, the second does not
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    ctl.ReceiveFile(work, FILETYPE_TDATA_RECEIVE);
+    const bool ended = pumpUntil([this] { return ctl.Status() == 0 && !events.isEmpty() && events.last().status == 0; });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(has({240, 0, ERR_FILE}));
+    EXPECT_FALSE(has({146, 0xF0, 0}));
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }

@@ -69,6 +69,26 @@ TEST(Cp932, InvalidBytesNeverSwallowAnAsciiByte)
         EXPECT_EQ(cp::decode(c.bytes), c.text) << c.bytes.toHex().toStdString();
 }
 
+// A name the reader would not find again is refused: the write would look done and read back
+// as missing (or land under another name).
+TEST(Ini, NamesThatCannotReadBackAreRefused)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path() + QStringLiteral("/PCSetting.ini");
+    ASSERT_TRUE(platform::ini::write(f, "Setting", "Port", "1"));
+    const struct {
+        QString section, key;
+    } refused[] = {{QStringLiteral(" Setting"), QStringLiteral("Port")}, {QStringLiteral("Setting"), QStringLiteral("\tPort")},
+                   {QStringLiteral("Set]ting"), QStringLiteral("Port")}, {QStringLiteral("Setting"), QStringLiteral("Po=rt")},
+                   {QStringLiteral("Setting"), QStringLiteral(";Port")}, {QStringLiteral("Setting"), QStringLiteral("[Port]")},
+                   {QStringLiteral("Setting"), QStringLiteral("Po") + QChar(0) + QStringLiteral("rt")}, {QString(), QStringLiteral("Port")},
+                   {QStringLiteral("Setting"), QStringLiteral("Po\nrt")}};
+    for (const auto &r : refused) {
+        EXPECT_FALSE(platform::ini::write(f, r.section, r.key, "2")) << r.section.toStdString() << "/" << r.key.toStdString();
+        EXPECT_EQ(platform::ini::read(f, "Setting", "Port", ""), QStringLiteral("1"));
+    }
+}
+
 TEST(Ini, SemanticsOfThePrivateProfileRoutines)
 {
     QTemporaryDir dir;

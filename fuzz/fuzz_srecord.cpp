@@ -1,0 +1,48 @@
+// Firmware files in S-record form, through both loaders: the program's (which checks the program
+// name and writes Work/Prg.bin) and the card library's (which fills a program window).
+#include "FuzzSupport.h"
+
+#include "cardlib/SRecord.h"
+#include "cardlib/ZKAC9286.h"
+#include "common/mdlHexFile.h"
+#include "platform/AppPath.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool ready = (fuzz::init(), true);
+    (void)ready;
+    static const QString file = fuzz::appDir().file(QStringLiteral("fuzz.mot"));
+    static const QString prg = platform::appFile(QStringLiteral("Work/Prg.bin"));
+    fuzz::Input in(data, size);
+    const int kind = in.u8();
+    const QByteArray text = in.rest();
+
+    static const uint8_t owners[] = {OWNER_MAIN, OWNER_LINE, OWNER_RP};
+    cardlib::ProgramWindow window{};
+    FUZZ_CHECK(cardlib::programWindow(owners[kind % 3], window));
+    std::FILE *f = fmemopen(const_cast<char *>(text.constData()), size_t(text.size()), "rb");
+    if (text.isEmpty())
+        f = std::fopen("/dev/null", "rb");
+    FUZZ_CHECK(f);
+    std::vector<uint8_t> image;
+    uint32_t used = 12345;
+    const auto result = cardlib::readSRecords(f, window, image, used);
+    std::fclose(f);
+    FUZZ_CHECK(image.size() == window.bytes());
+    if (result == cardlib::SRecordResult::Ok)
+        FUZZ_CHECK(used <= image.size());
+
+    QFile::remove(prg);
+    FUZZ_CHECK(fuzz::writeFile(file, text));
+    QString version, why;
+    const bool loaded = gfnfLoadHexFile(file, kind % 4, version, &why);
+    // A refused file writes nothing; a loaded one leaves its whole image.
+    FUZZ_CHECK(loaded == QFile::exists(prg));
+    if (!loaded)
+        FUZZ_CHECK(!why.isEmpty());
+    return 0;
+}

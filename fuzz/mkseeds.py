@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets (valid inputs of each reader) into fuzz/corpus/.
+The image target's seeds come from the target itself (RUD_FUZZ_SEEDS); tools/fuzz.sh makes them."""
+import os
+import struct
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def put(target, name, data):
+    d = os.path.join(ROOT, target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data)
+
+
+def cp932():
+    put("cp932", "kanji", bytes([20]) + "日本語の転送先ﾃｽﾄ①".encode("cp932"))
+    put("cp932", "field", bytes([12]) + "受付".encode("cp932") + b"\0\0\xff\xff")
+    put("cp932", "ascii", bytes([8]) + b"Work.dat")
+
+
+def settings():
+    def name(s):
+        b = s.encode("cp932")
+        return bytes([len(b)]) + b
+
+    head = name("Database") + name("Password") + name("abc") + name("Setting") + name("Port")
+    put("settings", "cp932", head + b"\0" + "[Setting]\r\nPort=60060\r\nName=受付\r\n[Database]\r\nPassword=x\r\n".encode("cp932"))
+    put("settings", "utf8", head + b"\0" + "\ufeff[Setting]\nPort = \"1\"\n; note\n[setting]\nPort=2\n".encode("utf-8"))
+    put("settings", "nofile", head + b"\1")
+
+
+def s2(address, data):
+    body = bytes([len(data) + 4, (address >> 16) & 0xFF, (address >> 8) & 0xFF, address & 0xFF]) + bytes(data)
+    return ("S2" + (body + bytes([~sum(body) & 0xFF])).hex().upper() + "\r\n").encode()
+
+
+def srecord():
+    windows = [(0xF90000, b"ZEZ9286-MAIN"), (0x0E8000, b"ZEZ9286-LINE"), (0xFB0000, b"ZEZ9286-RP"), (0xFB0000, b"ZEZ9286-REMOT")]
+    for kind, (first, ident) in enumerate(windows):
+        text = b"S0030000FC\r\n" + s2(first, b"\x01\x00\x00" + ident) + s2(first + 0x100, range(32)) + b"S804000000FB\r\n"
+        put("srecord", "program%d" % kind, bytes([kind]) + text)
+
+
+def ulaw_wav(samples, fact=True, extra=b""):
+    fmt = struct.pack("<HHIIHHH", 7, 1, 8000, 8000, 1, 8, 0)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt
+    if fact:
+        body += b"fact" + struct.pack("<II", 4, len(samples))
+    body += extra + b"data" + struct.pack("<I", len(samples)) + samples
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def wave():
+    put("wave", "ulaw", ulaw_wav(bytes((i * 37) & 0xFF for i in range(1600))))
+    put("wave", "nofact", ulaw_wav(bytes(512), fact=False, extra=b"LIST" + struct.pack("<I", 3) + b"abc\0"))
+
+
+TAG = b"RUD-9286 LAN"
+
+
+def answer(code, fileno=None, count=None, data=b"", ivr=b"001", close=0):
+    info = ivr + bytes(2048 - len(ivr))
+    f = TAG + b"\0" + b"\0\0" + bytes([code, close]) + info
+    if code in (0xB1, 0xB2, 0xB3):
+        f += struct.pack("<HH", fileno, count) + data + bytes(16384 - len(data))
+    return f  # the target sets the length field and appends the sum (flag 1)
+
+
+def chunk(frame, ticks=0, fix=True):
+    return bytes([(1 if fix else 0) | (ticks << 2)]) + struct.pack("<H", len(frame)) + frame
+
+
+def image_block(n):
+    return b"RUD-9286DAT" + bytes([0x30 + n]) + b"100" + b"\xff" * 64
+
+
+def lan():
+    keep, ok = answer(0x02), answer(0xF0)
+    rx = bytes([0]) + chunk(keep) + chunk(ok)
+    for n in range(1, 5):
+        rx += chunk(answer(0xB1, n, 4, image_block(n)))
+    put("lan", "image-receive", rx + chunk(ok))
+    tally = rx + chunk(ok) + bytes([0x80, 1]) + chunk(keep) + chunk(ok)
+    rec = bytes(15) + bytes([2]) + bytes(64)
+    tally += chunk(answer(0xB2, 1, 2, rec)) + chunk(answer(0xB2, 2, 2, rec)) + chunk(ok)
+    put("lan", "tally-receive", tally)
+    put("lan", "image-send", bytes([3]) + chunk(keep) + chunk(ok) + chunk(ok) * 4 + chunk(ok))
+    put("lan", "busy", bytes([1]) + chunk(keep) + chunk(answer(0xF2)) + chunk(answer(0xFF, close=1), 3))
+
+
+def ivrlist():
+    text = ("[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\nIVR3=003\r\n[IVRName]\r\nIVR1=本社\r\nIVR2=支店\r\n"
+            "[LANUse]\r\nIVR1=1\r\nIVR2=0\r\nIVR3=1\r\n[IP]\r\nIVR1=192.168.1.10\r\nIVR3=10.0.0.1\r\n"
+            "[Port]\r\nIVR1=60060\r\n[Auto]\r\nIVR1=1\r\n")
+    put("ivrlist", "cp932", text.encode("cp932"))
+    put("ivrlist", "utf8", b"\xef\xbb\xbf" + text.replace("\r\n", "\n").encode("utf-8"))
+
+
+def card():
+    put("card", "data", b"\0")
+    put("card", "message", b"\1")
+    put("card", "data-patch", b"\0" + struct.pack("<IB", 600, 4) + b"\x00\x01\x02\x03")
+    put("card", "message-patch", b"\1" + struct.pack("<IB", 544, 8) + b"\x10" * 8)
+
+
+def ivd():
+    # Keyed and plain databases are made by tools/fuzz.sh with the sqlcipher tool; these are the rest.
+    put("ivd", "empty", b"")
+    put("ivd", "header-only", b"SQLite format 3\0" + bytes(84))
+
+
+if __name__ == "__main__":
+    for f in (cp932, settings, srecord, wave, lan, ivrlist, card, ivd):
+        f()
+    sys.exit(0)
