@@ -303,9 +303,22 @@ void TourokuClass::Header2File(ImageBytes &image, const QString &ivrName, const 
     }
 }
 
+namespace {
+
+// Header names are shown and written back: control bytes and bytes that are no text are left out,
+// so that a name read from an image packs again to the same name.
+QString headerText(const QByteArray &bytes)
+{
+    QString text = platform::cp932::decode(bytes);
+    text.removeIf([](QChar c) { return c == QChar::ReplacementCharacter || c.unicode() < 0x20 || c.unicode() == 0x7F; });
+    return text;
+}
+
+} // namespace
+
 void TourokuClass::File2Header(const ImageBytes &image, QString &ivrName, QString &pcName, QString &lastUpdate)
 {
-    QString name = platform::cp932::decode(QByteArray(reinterpret_cast<const char *>(&image[0x0010]), 12));
+    QString name = headerText(QByteArray(reinterpret_cast<const char *>(&image[0x0010]), 12));
     while (name.endsWith(QLatin1Char(' ')))
         name.chop(1);
     ivrName = name;
@@ -314,7 +327,7 @@ void TourokuClass::File2Header(const ImageBytes &image, QString &ivrName, QStrin
     for (int i = 0; i < 512; ++i)
         if (image[0x6E10 + i] != 0x00 && image[0x6E10 + i] != 0xFF)
             pc.append(char(image[0x6E10 + i]));
-    pcName = platform::cp932::decode(pc);
+    pcName = headerText(pc);
 
     lastUpdate.clear();
     if (image[0x7010] != 0x00 && image[0x7010] != 0xFF) {

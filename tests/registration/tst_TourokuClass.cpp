@@ -91,6 +91,26 @@ TEST_F(TourokuFrame, headerTexts)
     EXPECT_EQ(last, QString());
     EXPECT_EQ(pc, QString());
 
+    // Control bytes and bytes that are no code page 932 are left out of both names, so what is
+    // read packs again to the same names.
+    ImageBytes odd = image.value();
+    const QByteArray ivrBytes = QByteArray::fromHex("41014282a07f204320202020");
+    const QByteArray pcBytes = QByteArray::fromHex("7809798081fd2e6976640a");
+    std::copy(ivrBytes.begin(), ivrBytes.end(), odd.begin() + 0x0010);
+    std::fill(odd.begin() + 0x6E10, odd.begin() + 0x7010, 0x00);
+    std::copy(pcBytes.begin(), pcBytes.end(), odd.begin() + 0x6E10);
+    ImageFixture::fixSums(odd);
+    ASSERT_TRUE(t.unpackImage(odd, ivr, pc, last).ok());
+    EXPECT_EQ(ivr, QStringLiteral("ABあ C"));
+    EXPECT_TRUE(pc.startsWith(QStringLiteral("xy")) && pc.endsWith(QStringLiteral(".ivd"))) << pc.toStdString();
+    EXPECT_FALSE(pc.contains(QChar::ReplacementCharacter));
+    auto again = t.packImage(ivr, pc, last);
+    ASSERT_TRUE(again.ok());
+    QString ivr2, pc2, last2;
+    ASSERT_TRUE(t.unpackImage(again.value(), ivr2, pc2, last2).ok());
+    EXPECT_EQ(ivr2, ivr);
+    EXPECT_EQ(pc2, pc);
+
     // A double-byte character on the 12th byte does not fit: it is left out whole.
     auto cut = t.packImage(QStringLiteral("ABCDEFGHIJKあ"), QString(), QString());
     ASSERT_TRUE(cut.ok());
