@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "common/mdlMessage.h"
@@ -186,8 +188,33 @@ void TotalClass::pollCancel()
         throw Cancelled{};
 }
 
+namespace {
+
+// A run builds and drops a million cells per sheet, sheet after sheet. With the C library's
+// default thresholds every drop went back to the system and the next sheet faulted it in
+// again; during a run the memory stays with the process and goes back once at the end.
+class KeepFreedMemory {
+public:
+    KeepFreedMemory()
+    {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    }
+    ~KeepFreedMemory()
+    {
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
+    KeepFreedMemory(const KeepFreedMemory &) = delete;
+    KeepFreedMemory &operator=(const KeepFreedMemory &) = delete;
+};
+
+} // namespace
+
 bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, bool IsAutoTotal, bool DeleteOldBook)
 {
+    const KeepFreedMemory keep;
     if (SaveFolder.endsWith(u'\\') || SaveFolder.endsWith(u'/'))
         SaveFolder.chop(1);
     m_maxUnit = m_nowUnit = m_maxSheet = m_nowSheet = 0;
@@ -554,7 +581,10 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     const int n = records.count;
     const auto each = [&](int first, int last, const std::function<void(int, Worksheet *)> &write) {
         for (int pos = first; pos <= last; ++pos) {
-            write(pos, sheetAt(book, pos));
+            Worksheet *sheet = sheetAt(book, pos);
+            write(pos, sheet);
+            // Written sheets are compressed meanwhile; the book is not held whole in memory.
+            sheet->finish();
             if (m_cancelRequested)
                 return;
         }
