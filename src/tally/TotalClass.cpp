@@ -582,6 +582,8 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     const auto each = [&](int first, int last, const std::function<void(int, Worksheet *)> &write) {
         for (int pos = first; pos <= last; ++pos) {
             Worksheet *sheet = sheetAt(book, pos);
+            if (pos < last)
+                sheetAt(book, pos + 1)->prefetch();  // read while this one is written
             write(pos, sheet);
             // Written sheets are compressed meanwhile; the book is not held whole in memory.
             sheet->finish();

@@ -286,6 +286,25 @@ TEST_F(WorkbookTest, FinishedSheetsReadBackAndSave)
     ASSERT_FALSE(dump.isEmpty()) << err.toStdString();
 }
 
+// A sheet read ahead on a worker is the sheet read when used; one never used costs nothing.
+TEST_F(WorkbookTest, PrefetchedSheetsAreTheSheetsRead)
+{
+    auto wb = openBook();
+    wb->sheet(2)->setInput(6, 3, QStringLiteral("9"));
+    ASSERT_TRUE(wb->save().ok());
+    wb.reset();
+
+    auto ahead = openBook();
+    ahead->sheet(2)->prefetch();
+    ahead->sheet(4)->prefetch();  // never used: closed with the book
+    EXPECT_FALSE(ahead->sheet(2)->isLoaded());
+    auto plain = openBook();
+    EXPECT_EQ(ahead->sheet(2)->values(R("A1:L8")).cells, plain->sheet(2)->values(R("A1:L8")).cells);
+    EXPECT_EQ(ahead->sheet(2)->cell(6, 3), CellValue::number_(9));
+    EXPECT_FALSE(ahead->sheet(2)->isModified());
+    ahead->close();
+}
+
 // ---------------------------------------------------------------- formats
 
 TEST_F(WorkbookTest, TemplateFormatsSurviveASave)

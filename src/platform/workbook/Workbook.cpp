@@ -199,6 +199,25 @@ QByteArray BookData::readEntry(const QString &name, bool *ok)
     return data;
 }
 
+bool BookData::readDeflated(const QString &name, DeflatedPart *part)
+{
+    if (!zip || !zip->setCurrentFile(name))
+        return false;
+    QuaZipFileInfo64 info;
+    if (!zip->getCurrentFileInfo(&info) || info.uncompressedSize >= (quint64(1) << 31))
+        return false;
+    QuaZipFile file(zip.get());
+    int method = 0, level = 0;
+    if (!file.open(QIODevice::ReadOnly, &method, &level, true) || method != Z_DEFLATED)
+        return false;
+    part->data = file.readAll();
+    file.close();
+    part->crc = info.crc;
+    part->size = qint64(info.uncompressedSize);
+    part->ok = file.getZipError() == UNZ_OK;
+    return part->ok;
+}
+
 Styles &BookData::loadedStyles()
 {
     if (!stylesLoaded) {
@@ -547,6 +566,7 @@ Status Workbook::close(bool saveChanges)
 
 void Workbook::close()
 {
+    d->loading.clear();
     d->finished.clear();
     d->sheets.clear();
     d->zip.reset();

@@ -89,10 +89,17 @@ struct BookData {
     std::vector<std::unique_ptr<Worksheet>> sheets;
     QStringList sheetParts;  // zip entry per sheet, tab order
     std::map<int, std::shared_future<DeflatedPart>> finished;  // sheet index -> its part, not yet saved
+    struct Loaded {
+        std::unique_ptr<SheetData> data;
+        Status status;
+    };
+    std::map<int, std::future<Loaded>> loading;  // sheet index -> read ahead; last member: waited for first
 
     XmlNode *sheetsNode();
     XmlNode *sheetNode(int index);  // 1-based
     QByteArray readEntry(const QString &name, bool *ok);
+    // The entry as stored, for inflating elsewhere; false when it is not deflated.
+    bool readDeflated(const QString &name, DeflatedPart *part);
     Styles &loadedStyles();
     const QStringList &sharedStrings();
 };

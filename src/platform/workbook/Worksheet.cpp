@@ -1214,6 +1214,16 @@ Status Worksheet::load()
 {
     if (m_data)
         return {};
+    if (const auto ahead = m_book->loading.find(m_index); ahead != m_book->loading.end()) {
+        xlsx::BookData::Loaded loaded = ahead->second.get();
+        m_book->loading.erase(ahead);
+        if (!loaded.status) {
+            m_book->broken = true;
+            m_book->brokenDetail = loaded.status.error().detail;
+        }
+        m_data = std::move(loaded.data);
+        return loaded.status;
+    }
     auto data = std::make_unique<xlsx::SheetData>();
     bool ok = false;
     QByteArray bytes;
@@ -1242,6 +1252,28 @@ Status Worksheet::load()
 
 bool Worksheet::isLoaded() const { return m_data != nullptr; }
 bool Worksheet::isModified() const { return (m_data && m_data->modified) || m_book->finished.count(m_index) > 0; }
+
+void Worksheet::prefetch()
+{
+    if (m_data || m_book->loading.count(m_index) || m_book->finished.count(m_index))
+        return;
+    xlsx::DeflatedPart part;
+    if (!m_book->readDeflated(m_book->sheetParts.value(m_index - 1), &part))
+        return;  // read when used
+    (void)m_book->sharedStrings();  // loaded here: the worker only reads them
+    xlsx::BookData *book = m_book;
+    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part)] {
+        xlsx::BookData::Loaded loaded{std::make_unique<xlsx::SheetData>(), {}};
+        QByteArray bytes;
+        if (!xlsx::inflatePart(part, &bytes))
+            loaded.status = makeError(1, QStringLiteral("sheet part unreadable"));
+        else
+            loaded.status = xlsx::parseSheet(*book, bytes, *loaded.data);
+        if (!loaded.status)
+            loaded.data = std::make_unique<xlsx::SheetData>();
+        return loaded;
+    });
+}
 
 void Worksheet::finish()
 {
