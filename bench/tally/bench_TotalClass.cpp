@@ -29,6 +29,16 @@ double peakMegabytes()
     return double(u.ru_maxrss) / 1024.0;
 }
 
+// CPU seconds of the process or of this thread. On a loaded machine the wall time says little;
+// the main thread's CPU time is what the run takes where the workers keep up.
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    const auto s = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(u.ru_utime) + s(u.ru_stime);
+}
+
 TallyHeader header()
 {
     TallyHeader h;
@@ -72,9 +82,11 @@ int runCase(const QString &which, const QString &dir)
     QString save = dir + QStringLiteral("/save");
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuSeconds(RUSAGE_SELF), main0 = cpuSeconds(RUSAGE_THREAD);
     const bool ok = total.MakeTotal(name, save, false, false);
     const double seconds = double(t.elapsed()) / 1000.0;
-    std::printf("%-4s %s  %.2f s  peak %.0f MB\n", qPrintable(which), ok ? "ok" : "FAILED", seconds, peakMegabytes());
+    std::printf("%-4s %s  %.2f s  cpu %.2f s (main thread %.2f s)  peak %.0f MB\n", qPrintable(which), ok ? "ok" : "FAILED",
+                seconds, cpuSeconds(RUSAGE_SELF) - cpu0, cpuSeconds(RUSAGE_THREAD) - main0, peakMegabytes());
     return ok ? 0 : 1;
 }
 

@@ -1,5 +1,7 @@
 #include "tally/TallyRows.h"
 
+#include <QHash>
+
 #include <array>
 #include <cmath>
 
@@ -38,7 +40,13 @@ CellValue percentOrPlaceholder(const CellValue &denominator, int valueColumn, in
 {
     if (denominator.kind == CellValue::Kind::Text || (denominator.kind == CellValue::Kind::Number && denominator.number == 0))
         return noPercent();
-    return CellValue::formula(percentFormula(valueColumn, baseColumn));
+    // The same few formulas on every row: made once, shared by every cell.
+    thread_local QHash<int, CellValue> made;
+    const int key = valueColumn * 1024 + baseColumn;
+    auto it = made.constFind(key);
+    if (it == made.constEnd())
+        it = made.insert(key, CellValue::formula(percentFormula(valueColumn, baseColumn)));
+    return *it;
 }
 
 double sum(const Counters &k, int from, int to)

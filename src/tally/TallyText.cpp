@@ -268,8 +268,21 @@ void FillRowNumbers(CellGrid &grid, int firstRow)
         const QString row = QString::number(firstRow + i - 1);
         for (int c = 1; c <= grid.cols; ++c) {
             CellValue &v = grid.at(i, c);
-            if ((v.kind == CellValue::Kind::Formula || v.kind == CellValue::Kind::Text) && v.text.contains(u'*'))
-                v.text.replace(u'*', row);
+            if (v.kind != CellValue::Kind::Formula && v.kind != CellValue::Kind::Text)
+                continue;
+            const qsizetype stars = v.text.count(u'*');
+            if (stars == 0)
+                continue;
+            // One new string per cell: a year of rows has hundreds of thousands of these.
+            QString filled;
+            filled.reserve(v.text.size() + stars * (row.size() - 1));
+            for (const QChar ch : std::as_const(v.text)) {
+                if (ch == u'*')
+                    filled += row;
+                else
+                    filled += ch;
+            }
+            v.text = std::move(filled);
         }
     }
 }

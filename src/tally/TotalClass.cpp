@@ -6,7 +6,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <future>
 
 #include "common/mdlMessage.h"
 #include "devices/mdlIVRName.h"
@@ -186,8 +189,33 @@ void TotalClass::pollCancel()
         throw Cancelled{};
 }
 
+namespace {
+
+// A run builds and drops a million cells per sheet, sheet after sheet. With the C library's
+// default thresholds every drop went back to the system and the next sheet faulted it in
+// again; during a run the memory stays with the process and goes back once at the end.
+class KeepFreedMemory {
+public:
+    KeepFreedMemory()
+    {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    }
+    ~KeepFreedMemory()
+    {
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
+    KeepFreedMemory(const KeepFreedMemory &) = delete;
+    KeepFreedMemory &operator=(const KeepFreedMemory &) = delete;
+};
+
+} // namespace
+
 bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, bool IsAutoTotal, bool DeleteOldBook)
 {
+    const KeepFreedMemory keep;
     if (SaveFolder.endsWith(u'\\') || SaveFolder.endsWith(u'/'))
         SaveFolder.chop(1);
     m_maxUnit = m_nowUnit = m_maxSheet = m_nowSheet = 0;
@@ -543,6 +571,45 @@ void TotalClass::prepareHeadings(Books &books)
     }
 }
 
+namespace {
+
+// The rows of a line or group sheet are built on a worker while the sheet before is written:
+// a year of rows is a million cells, and writing them takes about as long as building them.
+class RowsAhead {
+public:
+    // kindAt(pos): the sheet kind, or -1 for a sheet that gets no rows; indexAt(pos): line or group.
+    RowsAhead(const Block &h, const SourceRecords &records, int last, std::function<int(int)> kindAt, std::function<int(int)> indexAt)
+        : m_h(h), m_records(records), m_last(last), m_kindAt(std::move(kindAt)), m_indexAt(std::move(indexAt))
+    {
+        start(1);
+    }
+    CellGrid take(int pos)
+    {
+        CellGrid rows = m_next.valid() ? m_next.get() : CellGrid();
+        if (pos < m_last)
+            start(pos + 1);
+        return rows;
+    }
+
+private:
+    void start(int pos)
+    {
+        const int kind = m_kindAt(pos);
+        const int index = m_indexAt(pos);
+        m_next = std::async(std::launch::async, [this, kind, index] {
+            return kind < 0 ? CellGrid() : lineSheetRows(m_h, m_records, kind, index);
+        });
+    }
+
+    const Block &m_h;
+    const SourceRecords &m_records;
+    int m_last;
+    std::function<int(int)> m_kindAt, m_indexAt;
+    std::future<CellGrid> m_next;  // last member: waited for before the rest goes
+};
+
+} // namespace
+
 void TotalClass::writeBook(Books &books, int category, const SourceRecords &records)
 {
     if (category == CAT_LINE)
@@ -554,26 +621,32 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     const int n = records.count;
     const auto each = [&](int first, int last, const std::function<void(int, Worksheet *)> &write) {
         for (int pos = first; pos <= last; ++pos) {
-            write(pos, sheetAt(book, pos));
+            Worksheet *sheet = sheetAt(book, pos);
+            if (pos < last)
+                sheetAt(book, pos + 1)->prefetch();  // read while this one is written
+            write(pos, sheet);
+            // Written sheets are compressed meanwhile; the book is not held whole in memory.
+            sheet->finish();
             if (m_cancelRequested)
                 return;
         }
     };
     const CellGrid none;
     switch (category) {
-    case CAT_LINE:
-        each(1, 25, [&](int pos, Worksheet *s) {
-            const bool on = pos == 1 || h.byte(742 + pos - 2) == 1;
-            const int kind = pos == 1 ? SHEET_LINE_ALL : SHEET_LINE;
-            WriteSheet(s, kind, n, on, on ? lineSheetRows(h, records, kind, pos - 1) : none, &books.classRow, pos);
-        });
+    case CAT_LINE: {
+        const auto on = [&](int pos) { return pos == 1 || h.byte(742 + pos - 2) == 1; };
+        const auto kindAt = [](int pos) { return pos == 1 ? SHEET_LINE_ALL : SHEET_LINE; };
+        RowsAhead ahead(h, records, 25, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; });
+        each(1, 25, [&](int pos, Worksheet *s) { WriteSheet(s, kindAt(pos), n, on(pos), ahead.take(pos), &books.classRow, pos); });
         break;
-    case CAT_LINE_GROUP:
+    }
+    case CAT_LINE_GROUP: {
+        const auto on = [&](int pos) { return pos == 1 || CountGroupLines(h, pos - 1) != 0; };
+        const auto kindAt = [](int pos) { return pos == 1 ? SHEET_GROUP_ALL : SHEET_GROUP; };
+        RowsAhead ahead(h, records, 5, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; });
         each(1, 5, [&](int pos, Worksheet *s) {
             const int g = pos - 1;
-            const bool on = pos == 1 || CountGroupLines(h, g) != 0;
-            const int kind = pos == 1 ? SHEET_GROUP_ALL : SHEET_GROUP;
-            WriteSheet(s, kind, n, on, on ? lineSheetRows(h, records, kind, g) : none, &books.classRow, pos);
+            WriteSheet(s, kindAt(pos), n, on(pos), ahead.take(pos), &books.classRow, pos);
             if (pos > 1) {
                 const QString name = headerName(h, 3072 + 20 * (g - 1));
                 setTitle(s, QStringLiteral("（回線グループ") + fullWidthNumber(g) + u'：' + name + u'　' +
@@ -582,6 +655,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
             }
         });
         break;
+    }
     case CAT_TRANS:
         each(1, 102, [&](int pos, Worksheet *s) {
             const int d = pos - 1;

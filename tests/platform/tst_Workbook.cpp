@@ -246,6 +246,65 @@ TEST_F(WorkbookTest, OnlyWrittenSheetsAreParsedAndRewritten)
     }
 }
 
+// A finished sheet is compressed away and its cells dropped; reading it again, changing it
+// after that and saving give the same book as if it had never been finished.
+TEST_F(WorkbookTest, FinishedSheetsReadBackAndSave)
+{
+    auto wb = openBook();
+    wb->sheet(2)->setInput(6, 3, QStringLiteral("7"));
+    wb->sheet(2)->setInput(6, 4, QStringLiteral("'----"));
+    wb->sheet(3)->setInput(6, 3, QStringLiteral("=C7*2"));
+    (void)wb->sheet(5)->cell(1, 1);  // read only: finishing drops it unchanged
+    for (int i : {2, 3, 5}) {
+        wb->sheet(i)->finish();
+        EXPECT_FALSE(wb->sheet(i)->isLoaded()) << i;
+    }
+    EXPECT_TRUE(wb->sheet(2)->isModified());
+    EXPECT_TRUE(wb->sheet(3)->isModified());
+    EXPECT_FALSE(wb->sheet(5)->isModified());
+    // Sheet 3 is read back from its compressed part and changed again.
+    EXPECT_EQ(wb->sheet(3)->cell(6, 3), CellValue::formula(QStringLiteral("C7*2")));
+    EXPECT_TRUE(wb->sheet(3)->isModified());
+    wb->sheet(3)->setInput(7, 3, QStringLiteral("4"));
+    wb->sheet(3)->finish();
+    ASSERT_TRUE(wb->save().ok());
+    EXPECT_FALSE(wb->sheet(2)->isModified());
+    wb.reset();
+
+    auto again = openBook();
+    EXPECT_EQ(again->sheet(2)->cell(6, 3), CellValue::number_(7));
+    EXPECT_EQ(again->sheet(2)->cell(6, 4), CellValue::plainText(QStringLiteral("----")));
+    EXPECT_EQ(again->sheet(3)->cell(6, 3), CellValue::formula(QStringLiteral("C7*2")));
+    EXPECT_EQ(again->sheet(3)->cell(7, 3), CellValue::number_(4));
+    const QString original = templatePath(QStringLiteral("DaySentakuTrans.xlsx"));
+    const QString part = QStringLiteral("xl/worksheets/sheet5.xml");
+    EXPECT_EQ(entryOf(book, part), entryOf(original, part));
+    again.reset();
+
+    QString err;
+    const QJsonObject dump = dumpWithOpenpyxl({book}, false, &err);
+    ASSERT_FALSE(dump.isEmpty()) << err.toStdString();
+}
+
+// A sheet read ahead on a worker is the sheet read when used; one never used costs nothing.
+TEST_F(WorkbookTest, PrefetchedSheetsAreTheSheetsRead)
+{
+    auto wb = openBook();
+    wb->sheet(2)->setInput(6, 3, QStringLiteral("9"));
+    ASSERT_TRUE(wb->save().ok());
+    wb.reset();
+
+    auto ahead = openBook();
+    ahead->sheet(2)->prefetch();
+    ahead->sheet(4)->prefetch();  // never used: closed with the book
+    EXPECT_FALSE(ahead->sheet(2)->isLoaded());
+    auto plain = openBook();
+    EXPECT_EQ(ahead->sheet(2)->values(R("A1:L8")).cells, plain->sheet(2)->values(R("A1:L8")).cells);
+    EXPECT_EQ(ahead->sheet(2)->cell(6, 3), CellValue::number_(9));
+    EXPECT_FALSE(ahead->sheet(2)->isModified());
+    ahead->close();
+}
+
 // ---------------------------------------------------------------- formats
 
 TEST_F(WorkbookTest, TemplateFormatsSurviveASave)

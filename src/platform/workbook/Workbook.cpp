@@ -12,7 +12,13 @@
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
 
+#include <zlib.h>
+
+#include <QThread>
+
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <unistd.h>
 
 #include "platform/workbook/WorkbookData.h"
@@ -53,6 +59,100 @@ std::function<bool(const QString &)> &beforeRenameHook()
     static std::function<bool(const QString &)> hook;
     return hook;
 }
+
+class DeflateDevice final : public QIODevice {
+public:
+    DeflateDevice()
+    {
+        m_ok = deflateInit2(&m_z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+        m_crc = crc32(0, nullptr, 0);
+        open(QIODevice::WriteOnly);
+    }
+    ~DeflateDevice() override { deflateEnd(&m_z); }
+    DeflatedPart finish()
+    {
+        DeflatedPart part;
+        part.ok = m_ok && run(nullptr, 0, Z_FINISH);
+        part.data = std::move(m_out);
+        part.crc = quint32(m_crc);
+        part.size = m_size;
+        return part;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (!m_ok || !run(data, len, Z_NO_FLUSH))
+            return -1;
+        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(data), size_t(len));
+        m_size += len;
+        return len;
+    }
+
+private:
+    bool run(const char *data, qint64 len, int flush)
+    {
+        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+        m_z.avail_in = uInt(len);
+        for (;;) {
+            if (m_out.size() - m_used < 65536)
+                m_out.resize(std::max<qsizetype>(m_out.size() * 2, 1 << 20));
+            m_z.next_out = reinterpret_cast<Bytef *>(m_out.data() + m_used);
+            m_z.avail_out = uInt(m_out.size() - m_used);
+            const int rc = deflate(&m_z, flush);
+            m_used = m_out.size() - m_z.avail_out;
+            if (rc == Z_STREAM_ERROR)
+                return m_ok = false;
+            if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0))
+                break;
+        }
+        if (flush == Z_FINISH) {
+            m_out.resize(m_used);
+            m_out.squeeze();
+        }
+        return true;
+    }
+
+    z_stream m_z{};
+    QByteArray m_out;
+    qsizetype m_used = 0;
+    uLong m_crc = 0;
+    qint64 m_size = 0;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// The rows of a year are tens of megabytes: the changed sheets of a book are written and
+// compressed side by side on worker threads.
+DeflatedPart deflateSheet(const SheetData &sheet)
+{
+    DeflateDevice dev;
+    if (!writeSheet(sheet, &dev))
+        return {};
+    return dev.finish();
+}
+
+bool inflatePart(const DeflatedPart &part, QByteArray *xml)
+{
+    if (!part.ok || part.size >= (qint64(1) << 31))
+        return false;
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    xml->resize(qsizetype(part.size));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(part.data.constData()));
+    z.avail_in = uInt(part.data.size());
+    z.next_out = reinterpret_cast<Bytef *>(xml->data());
+    z.avail_out = uInt(xml->size());
+    const int rc = inflate(&z, Z_FINISH);
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && z.avail_out == 0 &&
+           crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(xml->constData()), size_t(xml->size())) == part.crc;
+}
+
+namespace {
 
 } // namespace
 
@@ -97,6 +197,25 @@ QByteArray BookData::readEntry(const QString &name, bool *ok)
     file.close();
     *ok = file.getZipError() == UNZ_OK;
     return data;
+}
+
+bool BookData::readDeflated(const QString &name, DeflatedPart *part)
+{
+    if (!zip || !zip->setCurrentFile(name))
+        return false;
+    QuaZipFileInfo64 info;
+    if (!zip->getCurrentFileInfo(&info) || info.uncompressedSize >= (quint64(1) << 31))
+        return false;
+    QuaZipFile file(zip.get());
+    int method = 0, level = 0;
+    if (!file.open(QIODevice::ReadOnly, &method, &level, true) || method != Z_DEFLATED)
+        return false;
+    part->data = file.readAll();
+    file.close();
+    part->crc = info.crc;
+    part->size = qint64(info.uncompressedSize);
+    part->ok = file.getZipError() == UNZ_OK;
+    return part->ok;
 }
 
 Styles &BookData::loadedStyles()
@@ -234,6 +353,21 @@ bool writeEntry(QuaZip &out, const QString &name, const QDateTime &stamp, const 
     return ok && file.getZipError() == ZIP_OK;
 }
 
+bool writeDeflated(QuaZip &out, const QString &name, const QDateTime &stamp, const xlsx::DeflatedPart &part)
+{
+    if (!part.ok || part.size > 0xFFFFFFFFLL)
+        return false;
+    QuaZipNewInfo info(name);
+    info.dateTime = stamp;
+    info.uncompressedSize = ulong(part.size);
+    QuaZipFile file(&out);
+    if (!file.open(QIODevice::WriteOnly, info, nullptr, part.crc, Z_DEFLATED, 1, true))
+        return false;
+    const bool ok = file.write(part.data) == part.data.size();
+    file.close();
+    return ok && file.getZipError() == ZIP_OK;
+}
+
 bool copyRaw(QuaZip &in, QuaZip &out, const QString &name)
 {
     if (!in.setCurrentFile(name))
@@ -326,14 +460,43 @@ Status Workbook::save(const QString &path)
         if (!out.open(QuaZip::mdCreate))
             return fail(QStringLiteral("cannot write %1").arg(tempPath));
         const QDateTime now = QDateTime::currentDateTime();
+        // The changed sheets in the order they are written; a few are compressed ahead.
+        std::deque<std::future<xlsx::DeflatedPart>> ahead;
+        std::vector<const xlsx::SheetData *> queued;
+        for (const QString &name : b.entries) {
+            const int i = int(b.sheetParts.indexOf(name));
+            if (i >= 0 && b.sheets[size_t(i)]->isModified() && !b.finished.count(i + 1))
+                queued.push_back(&b.sheets[size_t(i)]->data());
+        }
+        const size_t workers = size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+        size_t started = 0;
+        const auto startMore = [&] {
+            while (started < queued.size() && ahead.size() < workers)
+                ahead.push_back(std::async(std::launch::async, [sheet = queued[started++]] { return xlsx::deflateSheet(*sheet); }));
+        };
+        // Every started worker is waited for, also when the save stops early.
+        struct Drain {
+            std::deque<std::future<xlsx::DeflatedPart>> &f;
+            ~Drain()
+            {
+                for (auto &x : f)
+                    if (x.valid())
+                        x.wait();
+            }
+        } drain{ahead};
         for (const QString &name : b.entries) {
             bool ok = true;
             const int sheetIndex = int(b.sheetParts.indexOf(name));
             if (dropCalcChain && name == b.calcChainPart) {
                 continue;
+            } else if (sheetIndex >= 0 && b.finished.count(sheetIndex + 1)) {
+                ok = writeDeflated(out, name, now, b.finished[sheetIndex + 1].get());
             } else if (sheetIndex >= 0 && b.sheets[size_t(sheetIndex)]->isModified()) {
-                Worksheet *ws = b.sheets[size_t(sheetIndex)].get();
-                ok = writeEntry(out, name, now, [&](QIODevice *dev) { return xlsx::writeSheet(ws->data(), dev); });
+                startMore();
+                const xlsx::DeflatedPart part = ahead.front().get();
+                ahead.pop_front();
+                startMore();
+                ok = writeDeflated(out, name, now, part);
             } else if (name == b.workbookPart) {
                 ok = writeEntry(out, name, now, [&](QIODevice *dev) { return dev->write(xlsx::serializeXml(workbookXml)) >= 0; });
             } else if (name == b.stylesPart && b.stylesLoaded && b.styles.isModified()) {
@@ -383,6 +546,7 @@ Status Workbook::save(const QString &path)
     for (auto &s : b.sheets)
         if (s->m_data)
             s->m_data->modified = false;
+    b.finished.clear();  // those parts are in the saved file now
     if (b.stylesLoaded) {
         // Styles are now those of the file; reload on demand.
         b.stylesLoaded = false;
@@ -402,6 +566,8 @@ Status Workbook::close(bool saveChanges)
 
 void Workbook::close()
 {
+    d->loading.clear();
+    d->finished.clear();
     d->sheets.clear();
     d->zip.reset();
 }

@@ -82,6 +82,12 @@ public:
     Status load();
     bool isLoaded() const;
     bool isModified() const;
+    // Done with the sheet for now: a changed sheet is written and compressed on a worker thread
+    // and its cells are dropped, so that a book of large sheets is not held whole in memory.
+    // Using the sheet again reads it back from that part; save() writes the part as it is.
+    void finish();
+    // Starts reading the sheet on a worker thread, for a caller that will use it next.
+    void prefetch();
 
     // The last row holding a value or formula; 0 for an empty sheet.
     int lastUsedRow();

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -48,7 +50,19 @@ struct SheetData {
     Cell &ensure(int r, int c, quint32 newStyle);
     quint32 columnStyle(int c) const;
     quint32 newCellStyle(int r, int c);
+    qint64 customRowStyle(int r) const;  // -1 when the row has no format of its own
 };
+
+// A sheet part deflated away from the zip (raw deflate, as a zip entry holds it).
+struct DeflatedPart {
+    QByteArray data;
+    quint32 crc = 0;
+    qint64 size = 0;
+    bool ok = false;
+};
+DeflatedPart deflateSheet(const SheetData &sheet);
+// The XML of a deflated part; false when it does not inflate to its size and checksum.
+bool inflatePart(const DeflatedPart &part, QByteArray *xml);
 
 struct SharedString {
     QString text;
@@ -74,10 +88,18 @@ struct BookData {
     QString brokenDetail;
     std::vector<std::unique_ptr<Worksheet>> sheets;
     QStringList sheetParts;  // zip entry per sheet, tab order
+    std::map<int, std::shared_future<DeflatedPart>> finished;  // sheet index -> its part, not yet saved
+    struct Loaded {
+        std::unique_ptr<SheetData> data;
+        Status status;
+    };
+    std::map<int, std::future<Loaded>> loading;  // sheet index -> read ahead; last member: waited for first
 
     XmlNode *sheetsNode();
     XmlNode *sheetNode(int index);  // 1-based
     QByteArray readEntry(const QString &name, bool *ok);
+    // The entry as stored, for inflating elsewhere; false when it is not deflated.
+    bool readDeflated(const QString &name, DeflatedPart *part);
     Styles &loadedStyles();
     const QStringList &sharedStrings();
 };

@@ -8,7 +8,9 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -140,6 +142,12 @@ quint32 SheetData::columnStyle(int c) const
 
 quint32 SheetData::newCellStyle(int r, int c)
 {
+    const qint64 s = customRowStyle(r);
+    return s >= 0 ? quint32(s) : columnStyle(c);
+}
+
+qint64 SheetData::customRowStyle(int r) const
+{
     // A formatted row wins over its column, as in the spreadsheet itself.
     if (r >= 1 && size_t(r) <= rows.size()) {
         QString s;
@@ -153,7 +161,7 @@ quint32 SheetData::newCellStyle(int r, int c)
         if (custom && !s.isEmpty())
             return s.toUInt();
     }
-    return columnStyle(c);
+    return -1;
 }
 
 namespace {
@@ -579,7 +587,7 @@ private:
                         return false;
                     m_p += 2;
                     QByteArrayView text;
-                    if (!simpleElement("</t>", &text, [](QByteArrayView, QByteArrayView) { return true; }) || !unescape(text, &inlineText))
+                    if (!simpleElement("</t>", &text, [](QByteArrayView, QByteArrayView) { return true; }) || !interned(text, &inlineText))
                         return false;
                     skipSpace();
                     if (!startsWith("</is>"))
@@ -750,6 +758,23 @@ private:
         *col = c;
         return true;
     }
+    // Short texts repeat down a journal ("----", "--.-%", durations): one string each, shared by
+    // every cell that holds it, instead of an allocation per cell.
+    bool interned(QByteArrayView v, QString *out)
+    {
+        if (v.size() > 24)
+            return unescape(v, out);
+        const size_t slot = qHash(v) % m_texts.size();
+        auto &entry = m_texts[slot];
+        if (entry.first.size() == v.size() && QByteArrayView(entry.first) == v && !entry.first.isNull()) {
+            *out = entry.second;
+            return true;
+        }
+        if (!unescape(v, out))
+            return false;
+        entry = {v.toByteArray(), *out};
+        return true;
+    }
     // Text with the five entities and character references; false on anything else.
     static bool unescape(QByteArrayView v, QString *out)
     {
@@ -800,6 +825,7 @@ private:
     const char *m_p;
     const char *m_end;
     QHash<QString, SharedFormula> m_shared;
+    std::array<std::pair<QByteArray, QString>, 256> m_texts;
 };
 
 // Reads the rows with the scanner; on success *rest is the part with an empty sheetData.
@@ -1188,9 +1214,29 @@ Status Worksheet::load()
 {
     if (m_data)
         return {};
+    if (const auto ahead = m_book->loading.find(m_index); ahead != m_book->loading.end()) {
+        xlsx::BookData::Loaded loaded = ahead->second.get();
+        m_book->loading.erase(ahead);
+        if (!loaded.status) {
+            m_book->broken = true;
+            m_book->brokenDetail = loaded.status.error().detail;
+        }
+        m_data = std::move(loaded.data);
+        return loaded.status;
+    }
     auto data = std::make_unique<xlsx::SheetData>();
     bool ok = false;
-    const QByteArray bytes = m_book->readEntry(m_book->sheetParts.value(m_index - 1), &ok);
+    QByteArray bytes;
+    const auto finished = m_book->finished.find(m_index);
+    if (finished != m_book->finished.end()) {
+        // Finished but not saved: read back from its own part, and still to be saved.
+        ok = xlsx::inflatePart(finished->second.get(), &bytes);
+        m_book->finished.erase(finished);
+        data->modified = true;
+    } else {
+        bytes = m_book->readEntry(m_book->sheetParts.value(m_index - 1), &ok);
+    }
+    const bool modified = data->modified;
     Status status = ok ? xlsx::parseSheet(*m_book, bytes, *data)
                        : Status(makeError(1, QStringLiteral("sheet part missing: %1").arg(m_book->sheetParts.value(m_index - 1))));
     if (!status) {
@@ -1199,12 +1245,64 @@ Status Worksheet::load()
         m_book->brokenDetail = status.error().detail;
         data = std::make_unique<xlsx::SheetData>();
     }
+    data->modified = modified;
     m_data = std::move(data);
     return status;
 }
 
 bool Worksheet::isLoaded() const { return m_data != nullptr; }
-bool Worksheet::isModified() const { return m_data && m_data->modified; }
+bool Worksheet::isModified() const { return (m_data && m_data->modified) || m_book->finished.count(m_index) > 0; }
+
+void Worksheet::prefetch()
+{
+    if (m_data || m_book->loading.count(m_index) || m_book->finished.count(m_index))
+        return;
+    xlsx::DeflatedPart part;
+    if (!m_book->readDeflated(m_book->sheetParts.value(m_index - 1), &part))
+        return;  // read when used
+    (void)m_book->sharedStrings();  // loaded here: the worker only reads them
+    xlsx::BookData *book = m_book;
+    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part)] {
+        xlsx::BookData::Loaded loaded{std::make_unique<xlsx::SheetData>(), {}};
+        QByteArray bytes;
+        if (!xlsx::inflatePart(part, &bytes))
+            loaded.status = makeError(1, QStringLiteral("sheet part unreadable"));
+        else
+            loaded.status = xlsx::parseSheet(*book, bytes, *loaded.data);
+        if (!loaded.status)
+            loaded.data = std::make_unique<xlsx::SheetData>();
+        return loaded;
+    });
+}
+
+void Worksheet::finish()
+{
+    if (!m_data)
+        return;
+    if (!m_data->modified) {
+        m_data.reset();
+        return;
+    }
+    // A few sheets compress at once; the rest wait for the oldest so memory stays bounded.
+    int running = 0;
+    for (auto &[index, part] : m_book->finished)
+        if (part.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            ++running;
+    for (auto &[index, part] : m_book->finished) {
+        if (running < 3)
+            break;
+        if (part.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            part.wait();
+            --running;
+        }
+    }
+    std::shared_ptr<const xlsx::SheetData> sheet(m_data.release());
+    // The task lets go of the cells when done: the future keeps the task until the book is saved.
+    m_book->finished[m_index] = std::async(std::launch::async, [sheet]() mutable {
+                                    const auto cells = std::move(sheet);
+                                    return xlsx::deflateSheet(*cells);
+                                }).share();
+}
 
 xlsx::SheetData &Worksheet::data()
 {
@@ -1281,9 +1379,32 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv c
     if (rows <= 0 || cols <= 0)
         return;
     d.modified = true;
+    // The style of a new cell comes from its row or column: looked up once per column, not per cell.
+    std::vector<quint32> columnStyles(static_cast<size_t>(cols));
+    for (int j = 1; j <= cols; ++j)
+        columnStyles[size_t(j - 1)] = d.columnStyle(range.col1 + j - 1);
     for (int i = 1; i <= rows; ++i) {
         const int r = range.row1 + i - 1;
+        const qint64 rowStyle = d.customRowStyle(r);
         auto &cells = d.row(r).cells;
+        // Cells that exist already (a column of flags down a year of rows) are changed where
+        // they are: no second vector per row.
+        if (!cells.empty()) {
+            auto at = std::lower_bound(cells.begin(), cells.end(), range.col1, [](const Cell &x, int col) { return x.col < col; });
+            bool inPlace = true;
+            for (int j = 1; j <= cols && inPlace; ++j, ++at) {
+                const int c = range.col1 + j - 1;
+                if (at == cells.end() || at->col != c) {
+                    inPlace = false;
+                    break;
+                }
+                const CellValue v = conv(grid.at(i, j));
+                if (v.kind != at->kind || v.number != at->number || v.text != at->text)
+                    assign(*at, v);
+            }
+            if (inPlace)
+                continue;
+        }
         // New rows are most of a run: fill them in place rather than through a second vector.
         std::vector<Cell> merged;
         if (cells.empty())
@@ -1303,7 +1424,7 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv c
             } else if (!v.isEmpty()) {
                 Cell cell;
                 cell.col = quint16(c);
-                cell.style = d.newCellStyle(r, c);
+                cell.style = rowStyle >= 0 ? quint32(rowStyle) : columnStyles[size_t(j - 1)];
                 assign(cell, v);
                 merged.push_back(std::move(cell));
             }
@@ -1356,6 +1477,18 @@ void restyle(xlsx::SheetData &d, const CellRange &range, Fn change)
                 if (c.col >= range.col1 && c.col <= range.col2)
                     c.style = change(c.style, r, c.col);
             continue;
+        }
+        // Rows whose cells all exist already are walked once instead of searched per cell.
+        if (size_t(r) <= d.rows.size()) {
+            auto &cells = d.rows[size_t(r - 1)].cells;
+            auto first = std::lower_bound(cells.begin(), cells.end(), range.col1, [](const Cell &x, int col) { return x.col < col; });
+            const auto have = cells.end() - first;
+            const int want = range.col2 - range.col1 + 1;
+            if (have >= want && (first + (want - 1))->col == range.col2) {
+                for (auto it = first; it != first + want; ++it)
+                    it->style = change(it->style, r, it->col);
+                continue;
+            }
         }
         for (int c = range.col1; c <= range.col2; ++c) {
             Cell *cell = d.find(r, c);
