@@ -239,8 +239,11 @@ void frmSchedule::build()
     static const char *const modes[] = {"lblStandby", "lblAnsTrans", "lblAnsTree", "lblDirect", "lblTransOnly", "lblWait", "lblAnsOnly"};
     static const char *const modeTexts[] = {"- 停止", "a 選択転送", "b ツリー転送", "c ダイレクト転送", "d 無条件転送", "e お待たせ", "f 応答専用"};
     static const unsigned modeColours[] = {0x00FFFFFF, 0x0080FF80, 0x00C0FFFF, 0x0080C0FF, 0x00FFC0FF, 0x00FFC0C0, 0x00FFFFC0};
+    int x = 8;
     for (int k = 0; k < 7; ++k) {
-        QLabel *l = label(this, modes[k], QString::fromUtf8(modeTexts[k]), QRect(8 + k * 84, 554, 80, 20));
+        QLabel *l = label(this, modes[k], QString::fromUtf8(modeTexts[k]), QRect(x, 554, 0, 20));
+        l->resize(l->fontMetrics().horizontalAdvance(l->text()) + 10, 20);
+        x += l->width() + 3;
         colourLabel(l, modeColours[k]);
         l->setFrameShape(QFrame::Box);
     }

@@ -93,6 +93,7 @@ void frmSyukujitu::build()
     m_sstSyukujitu->setText(0, COL_DAY, QStringLiteral("日にち"));
     m_sstSyukujitu->setColHidden(COL_MONTH, true);
     m_sstSyukujitu->setColHidden(COL_DAY, true);
+    m_sstSyukujitu->setColWidthPixels(0, 30);
     m_sstSyukujitu->setColWidthPixels(COL_DATE, 130);
     m_sstSyukujitu->setColWidthPixels(COL_NAME, 180);
     m_sstSyukujitu->setRowSelect(true);

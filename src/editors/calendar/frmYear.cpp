@@ -73,10 +73,12 @@ void frmYear::build()
     m_sstYear->setMaxRows(30);
     m_sstYear->setMaxCols(5);
     static const char *const heads[] = {"年", "月", "日", "曜日", "ｽｹｼﾞｭｰﾙ"};
-    static const double widths[] = {10, 7, 7, 7, 7};
+    static const int widths[] = {62, 40, 40, 40, 62};
+    m_sstYear->setColWidthPixels(0, 34);
+    m_sstYear->setRowHeightPoints(12);
     for (int c = 1; c <= 5; ++c) {
         m_sstYear->setText(0, c, QString::fromUtf8(heads[c - 1]));
-        m_sstYear->setColWidthChars(c, widths[c - 1] * 0.75);
+        m_sstYear->setColWidthPixels(c, widths[c - 1]);
         m_sstYear->setColAlignment(c, c <= 3 ? (Qt::AlignRight | Qt::AlignVCenter) : Qt::AlignCenter);
     }
     m_sstYear->setReadOnly(true);
