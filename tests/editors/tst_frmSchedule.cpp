@@ -228,6 +228,12 @@ void tst_frmSchedule::dragRegistersAndDeletesDays()
     QVERIFY(gfDataChanged);
     QCOMPARE(dec->text(2, 5), QStringLiteral("停止"));
     QVERIFY(s.find<QRadioButton>(QStringLiteral("optMode0"))->isChecked());
+    // A key pressed during a drag cancels it.
+    QTest::mouseClick(s.find<QRadioButton>(QStringLiteral("optMode1")), Qt::LeftButton);
+    QTest::mousePress(dec->viewport(), Qt::LeftButton, {}, Screens::cell(dec, 9, 1));
+    QTest::keyClick(dec, Qt::Key_Escape);
+    QTest::mouseRelease(dec->viewport(), Qt::LeftButton, {}, Screens::cell(dec, 9, 7));
+    QCOMPARE(s.entries().size(), 5);
 }
 
 void tst_frmSchedule::rulePreviewAppliesOnYes()
@@ -281,6 +287,10 @@ void tst_frmSchedule::rulePreviewAppliesOnYes()
     QCOMPARE(s.data.at(QStringLiteral("SELECT count(*) FROM tblYear WHERE fldType = 0")).toInt(), 1);
     QVERIFY(gfDataChanged);
     QCOMPARE(dec->text(6, 3), QStringLiteral("停止"));
+    // Deleting by rule where no date holds an entry: message 117, no list.
+    pick = QStringLiteral("mnuPopUpMenu2");
+    Screens::rightClick(dec, 5, 3);
+    QCOMPARE(s.boxes.texts().last(), QStringLiteral("削除できる登録がありません。"));
     // A dismissed pop-up swallows the next left release; the one after it stores.
     QTest::mouseClick(s.find<QRadioButton>(QStringLiteral("optMode1")), Qt::LeftButton);
     pick.clear();

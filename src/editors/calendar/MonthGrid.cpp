@@ -3,6 +3,7 @@
 #include "editors/daypattern/DayCalendar.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 MonthGrid::MonthGrid(QWidget *parent) : SpreadGrid(parent)
@@ -97,6 +98,17 @@ void MonthGrid::mouseMoveEvent(QMouseEvent *event)
 {
     emit moved(event->position().toPoint());
     SpreadGrid::mouseMoveEvent(event);
+}
+
+void MonthGrid::keyPressEvent(QKeyEvent *event)
+{
+    // A key pressed during a drag cancels it: the release then finds nothing selected.
+    if (m_pressIndex.isValid()) {
+        m_pressIndex = QModelIndex();
+        clearSelection();
+        return;
+    }
+    SpreadGrid::keyPressEvent(event);
 }
 
 bool MonthGrid::eventFilter(QObject *watched, QEvent *event)

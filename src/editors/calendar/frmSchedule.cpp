@@ -5,6 +5,7 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
 #include "editors/calendar/CalendarTexts.h"
+#include "editors/calendar/CalendarWidgets.h"
 #include "editors/calendar/MonthGrid.h"
 #include "editors/calendar/frmYear.h"
 #include "editors/daypattern/DayBookkeeping.h"
@@ -37,6 +38,9 @@
 Q_LOGGING_CATEGORY(lcCalendar, "rud.editors.calendar")
 
 using common_ui::SpreadGrid;
+using calendar_ui::button;
+using calendar_ui::colourLabel;
+using calendar_ui::label;
 
 namespace {
 
@@ -67,31 +71,8 @@ const QColor kListGrey = modeQColor(0x00E2E2E2);
 const QColor kListGreen = modeQColor(0x00C0FFC0);
 const QColor kListRed = modeQColor(0x008080FF);
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip, QRect r)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    b->setGeometry(r);
-    return b;
-}
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, QRect r)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(r);
-    return l;
-}
 
-void colourLabel(QLabel *l, unsigned bgr)
-{
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, modeQColor(bgr));
-    l->setPalette(p);
-}
 
 int patternOfRow(int row) { return row <= 1 ? 0 : row + 7; }
 

@@ -5,6 +5,7 @@
 #include "common/UcNumeric.h"
 #include "common/mdlMessage.h"
 #include "editors/calendar/CalendarTexts.h"
+#include "editors/calendar/CalendarWidgets.h"
 #include "editors/calendar/HolidayStore.h"
 #include "editors/daypattern/DayCalendar.h"
 #include "platform/Database.h"
@@ -23,31 +24,15 @@
 #include <QRadioButton>
 
 using common_ui::SpreadGrid;
+using calendar_ui::button;
+using calendar_ui::label;
 
 namespace {
 
 constexpr int kRows = MAX_HOLIDAY_RULES;
 constexpr int COL_DATE = 1, COL_NAME = 2, COL_MONTH = 3, COL_DAY = 4;
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip, QRect r)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    b->setGeometry(r);
-    b->setAutoDefault(false);
-    return b;
-}
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, QRect r)
-{
-    auto *l = new QLabel(text, parent);
-    if (name)
-        l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(r);
-    return l;
-}
 
 QString trimRight(QString s)
 {

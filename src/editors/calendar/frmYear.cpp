@@ -4,6 +4,7 @@
 #include "common/SpreadGrid.h"
 #include "common/mdlMessage.h"
 #include "editors/calendar/CalendarTexts.h"
+#include "editors/calendar/CalendarWidgets.h"
 #include "editors/calendar/YearShow.h"
 #include "editors/calendar/YearStore.h"
 #include "editors/daypattern/ScheduleTexts.h"
@@ -20,37 +21,14 @@
 #include <QPushButton>
 
 using common_ui::SpreadGrid;
+using calendar_ui::button;
+using calendar_ui::colourLabel;
+using calendar_ui::label;
 
 namespace {
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, QRect r)
-{
-    auto *l = new QLabel(text, parent);
-    if (name)
-        l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(r);
-    return l;
-}
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip, QRect r)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    b->setGeometry(r);
-    b->setAutoDefault(false);
-    return b;
-}
 
-void colourLabel(QLabel *l, unsigned bgr)
-{
-    l->setAutoFillBackground(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::Window, modeQColor(bgr));
-    l->setPalette(p);
-    l->setAlignment(Qt::AlignCenter);
-}
 
 const char *const kShortWeekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
 
@@ -108,9 +86,13 @@ void frmYear::build()
     m_fraSchedule = new QGroupBox(QStringLiteral("表示項目"), this);
     m_fraSchedule->setObjectName(QStringLiteral("fraSchedule"));
     m_fraSchedule->setGeometry(350, 216, 392, 60);
-    colourLabel(label(m_fraSchedule, "lblWeek", QStringLiteral("曜日スケジュール"), QRect(10, 26, 120, 22)), gfnlGetDayColor(0));
-    colourLabel(label(m_fraSchedule, "lblSyukujitu", QStringLiteral("祝日スケジュール"), QRect(136, 26, 120, 22)), gfnlGetDayColor(32));
-    colourLabel(label(m_fraSchedule, "lblYear", QStringLiteral("特定日スケジュール"), QRect(262, 26, 120, 22)), gfnlGetDayColor(96));
+    static const char *const legend[] = {"lblWeek", "曜日スケジュール", "lblSyukujitu", "祝日スケジュール", "lblYear", "特定日スケジュール"};
+    for (int k = 0; k < 3; ++k) {
+        QLabel *l = label(m_fraSchedule, legend[2 * k], QString::fromUtf8(legend[2 * k + 1]), QRect(10 + 126 * k, 26, 120, 22));
+        static const int codes[] = {0, 32, 96};
+        colourLabel(l, gfnlGetDayColor(codes[k]));
+        l->setAlignment(Qt::AlignCenter);
+    }
 
     m_cmdDelete = button(this, "cmdDelete", QStringLiteral("すべて削除"), QStringLiteral("カレンダーに割り付けられている特定日をすべて削除します。"),
                          QRect(8, 488, 100, 30));
