@@ -25,7 +25,6 @@ QString userWords(const QString &screenName)
         {QStringLiteral("frmIVR"), QStringLiteral("転送種別の選択")},
         {QStringLiteral("frmFlow"), QStringLiteral("転送フロー")},
         {QStringLiteral("frmPattern"), QStringLiteral("スケジュールの編集")},
-        {QStringLiteral("frmSchedule"), QStringLiteral("特定日スケジュールの登録")},
     };
     return words.value(screenName, QStringLiteral("この画面"));
 }

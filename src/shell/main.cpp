@@ -2,6 +2,7 @@
 #include "common/CommonUi.h"
 #include "devices/frmIVRList.h"
 #include "editors/daypattern/frmPattern.h"
+#include "editors/calendar/frmSchedule.h"
 #include "devices/frmMonitor.h"
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "devices/frmCardLANTouroku.h"
@@ -96,6 +97,7 @@ int main(int argc, char *argv[])
     setting::registerSettingScreen();
     messagech::registerMessageScreens();
     registerPatternScreens();
+    registerCalendarScreens();
     remotelink::ui::setBeforeSendCheck([](QWidget *, const QString &image, int year, bool response, bool timer, bool messageInfo,
                                           const std::array<bool, 257> &recorded) {
         return gfnfCheckBeforeSend(image, SendDeviceState{year, response, timer, messageInfo, recorded});
