@@ -37,6 +37,20 @@ struct Screens {
         frame->resize(900, 700);
         frame->show();
         data.exec(QStringLiteral("DELETE FROM tblDayStep"));
+        registerModes();
+    }
+    // Registrations the mode choice reads: selection pattern 1 with one destination, hold, a dial-in
+    // and a voice-warp destination, every kind switched on; the trees stay unregistered.
+    void registerModes()
+    {
+        data.exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = -1, fldSentakuUse = -1, fldTreeUse = -1, fldDirectUse = -1, "
+                                 "fldMuzyoukenUse = -1, fldCSUse = -1, fldOutouUse = -1"));
+        data.exec(QStringLiteral("DELETE FROM tblTransList"));
+        data.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES "
+                                 "(1, '営業部', '0355551234', 0, 1), (2, '夜間窓口', '0355559999', 1, 0)"));
+        data.exec(QStringLiteral("UPDATE tblAnsTrans SET fldUse = -1, fldGroupName = '受付' WHERE fldGroupNo = 1"));
+        data.exec(QStringLiteral("UPDATE tblTransInfo SET fldUse = -1, fldSelectNo = '1', fldTransNo1 = 1 WHERE fldGroupNo = 1 AND fldStepNo = 1"));
+        data.exec(QStringLiteral("UPDATE tblCS SET fldTransUse = -1 WHERE fldItemNo = 1"));
     }
     ~Screens()
     {
@@ -64,14 +78,32 @@ struct Screens {
         find<QSpinBox>(QStringLiteral("unmHour%1").arg(which))->setValue(h);
         find<QSpinBox>(QStringLiteral("unmMinute%1").arg(which))->setValue(m);
     }
+    // Chooses a kind in the mode list, then, for a kind with a pick list, its row (or tree).
     void mode(int entry, int number)
     {
         auto *cbo = find<QComboBox>(QStringLiteral("cboAnsMode"));
         cbo->setCurrentIndex(entry);
         emit cbo->activated(entry);
-        if (number)
-            find<QSpinBox>(QStringLiteral("unmModeNo"))->setValue(number);
+        if (!number)
+            return;
+        if (entry == 2) {
+            auto *opt = find<QRadioButton>(QStringLiteral("optTreeselect%1").arg(number));
+            QTest::mouseClick(opt, Qt::LeftButton, {}, QPoint(8, opt->height() / 2));
+            return;
+        }
+        const char *list = entry == 1 ? "AnsTrans" : entry == 4 ? "TransOnly" : "AnsOnly";
+        pick(QLatin1String(list), number);
     }
+    // Opens a pick list with its button and clicks a row.
+    void pick(const QString &list, int row)
+    {
+        click(QStringLiteral("cmd") + list);
+        auto *g = find<SpreadGrid>(QStringLiteral("sst") + list);
+        QVERIFY(g->isVisible());
+        g->setActiveCell(row, 1);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row - 1, 0)).center());
+    }
+    QString stepMode() const { return find<QLabel>(QStringLiteral("lblStepMode"))->text(); }
     void click(const QString &name)
     {
         auto *b = find<QPushButton>(name);
