@@ -255,7 +255,7 @@ void frmPattern::build()
     connect(m_cboAnsMode, &QComboBox::activated, this, &frmPattern::cboAnsModeClick);
     m_lblStepMode = label(this, QStringLiteral("0"), QRect(0, 0, 1, 1), "lblStepMode");
     m_lblStepMode->hide();
-    buildModeFrames(QRect(rx, 194, 190, 34));
+    buildModeFrames(QRect(rx, 194, 180, 34));
     m_cmdSet = button(this, "cmdSet", QStringLiteral("登録"), QStringLiteral("入力内容を登録します。"), QRect(rx, 232, 80, 32));
     connect(m_cmdSet, &QPushButton::clicked, this, &frmPattern::cmdSetClick);
     label(this, QStringLiteral("残り登録数"), QRect(rx + 90, 238, 70, 22));
@@ -721,16 +721,16 @@ void frmPattern::buildModeFrames(QRect place)
     trans->setColWidthPixels(1, 40);
     trans->setColWidthPixels(2, 150);
     trans->setColHidden(3, true);
-    trans->setRowHeightPoints(24);
-    trans->setGeometry(place.right() - 250, place.bottom() + 2, 250, 300);
+    trans->setRowHeightPoints(28);
+    trans->setGeometry(place.right() - 250, place.bottom() + 2, 250, 290);
     dest->setText(0, 1, QStringLiteral("転送先名 / 電話番号"));
     dest->setText(0, 3, QStringLiteral("回線種別"));
     dest->setColWidthPixels(0, 40);
     dest->setColWidthPixels(1, 190);
     dest->setColHidden(2, true);
     dest->setColWidthPixels(3, 70);
-    dest->setRowHeightPoints(24);
-    dest->setGeometry(place.right() - 340, place.bottom() + 2, 340, 300);
+    dest->setRowHeightPoints(28);
+    dest->setGeometry(place.right() - 340, place.bottom() + 2, 340, 290);
     only->setText(0, 1, QStringLiteral("ch"));
     only->setText(0, 2, QStringLiteral("ｺﾒﾝﾄ"));
     only->setColWidthPixels(0, 34);
@@ -845,8 +845,9 @@ void frmPattern::modeDisplay(int c)
     case 4: {
         m_sstPick[1]->setActiveCell(d.row, 1);
         gsbHookWheel(this, m_sstPick[1]);
+        // The number is right-aligned for the list's column; the label shows it without the blanks.
         const QString name = m_sstPick[1]->text(d.row, 1);
-        m_lblPick[1]->setText(name.isEmpty() ? m_sstPick[1]->text(d.row, 2) : name);
+        m_lblPick[1]->setText(name.isEmpty() ? m_sstPick[1]->text(d.row, 2) : name.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n') + name.section(QLatin1Char('\n'), 1).trimmed());
         QPalette pal = m_lblPick[1]->palette();
         pal.setColor(QPalette::WindowText, m_lists.transOnly[size_t(d.row)].lineType == 1 ? QColor(Qt::black) : kGrey);
         m_lblPick[1]->setPalette(pal);
@@ -902,7 +903,6 @@ void frmPattern::showPickList(int i)
     const int row = code - first + 1;
     if (row >= 1 && row <= g->maxRows())
         g->setActiveCell(row, 1);
-    g->setFocus();
 }
 
 void frmPattern::acceptPick(int i)
