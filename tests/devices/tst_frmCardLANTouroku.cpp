@@ -9,6 +9,9 @@
 #include "devices/IVRListClass.h"
 #include "devices/LanConnectionTest.h"
 #include "devices/frmConnectIVR.h"
+#include "editors/daypattern/DayStepStore.h"
+#include "editors/daypattern/frmPattern.h"
+#include "editors/daypattern/frmPatternCopy.h"
 #include "link/CardSimFixture.h"
 #include "link/LanFrame.h"
 #include "link/LinkSocket.h"
@@ -24,6 +27,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTimer>
 #include <QMenu>
 #include <QElapsedTimer>
 #include <QFile>
@@ -205,6 +210,7 @@ private slots:
     void connectionTest_data();
     void connectionTest();
     void newUserWritesAndReadsBack();
+    void newUserSchedulesGoToTheDeviceAndBack();
 };
 
 void tst_frmCardLANTouroku::lanWriteSendsThePackedImage()
@@ -747,6 +753,84 @@ void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
     QCOMPARE(destinations(), QStringList{QStringLiteral("1:営業部/0355551234")});
     gclsIVRList.reset();
     gfServiceMode = false;
+}
+
+// A new user makes a weekday schedule with a lunch break, copies it onto Saturday, writes the
+// data to the device and reads it back: both schedules are there.
+void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
+{
+    Rig r;
+    registerPatternScreens();
+    r.editMenu();
+    {
+        // The annual timer, selection transfer and hold switched on; neither kind registered yet.
+        DbHandle db;
+        gsbOpenDB(db, gsWorkDatPath);
+        QVERIFY(db->execute(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 1, fldSentakuUse = 1, fldCSUse = 1, fldTimerUse = 1")));
+        gsbCloseDB(db);
+    }
+    r.f.frame->changeForm(QStringLiteral("frmEditMenu"), nullptr);
+    ShellFixture::flush();
+    QTest::mouseClick(r.f.find<QToolButton>("cmdSchedule"), Qt::LeftButton);
+    ShellFixture::flush();
+    QCOMPARE(r.f.current(), QStringLiteral("frmPattern"));
+    QWidget *w = r.f.frame->currentScreen();
+    const auto click = [w](const char *name) {
+        QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
+        ShellFixture::flush();
+    };
+    click("optPattern2");
+    const auto band = [&](int h0, int h1, int entry) {
+        w->findChild<QSpinBox *>(QStringLiteral("unmHour0"))->setValue(h0);
+        w->findChild<QSpinBox *>(QStringLiteral("unmHour1"))->setValue(h1);
+        auto *mode = w->findChild<QComboBox *>(QStringLiteral("cboAnsMode"));
+        mode->setCurrentIndex(entry);
+        emit mode->activated(entry);
+        r.f.boxes.answer(platform::msgbox::IdYes); // not registered yet: store it all the same
+        click("cmdSet");
+    };
+    band(8, 17, 1);
+    band(12, 13, 5);
+    QCOMPARE(r.texts(), QStringList(2, QStringLiteral("登録がない動作モードです。このまま登録しますか？")));
+    const QVector<DayStep> lunch{{8 * 60, 1}, {12 * 60, 176}, {13 * 60, 1}, {17 * 60, 0}};
+
+    // The overview: Monday's chart dragged onto Saturday's, then back.
+    bool copied = false;
+    QTimer::singleShot(0, [&copied] {
+        auto *dialog = qobject_cast<frmPatternCopy *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto *mon = dialog->findChild<QWidget *>(QStringLiteral("picPattern2"));
+        auto *sat = dialog->findChild<QWidget *>(QStringLiteral("picPattern7"));
+        QTest::mousePress(mon, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(mon, Qt::LeftButton, {}, mon->mapFromGlobal(sat->mapToGlobal(QPoint(sat->width() / 2, sat->height() / 2))));
+        copied = dialog->copied();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdBack")), Qt::LeftButton);
+    });
+    click("cmdcopy1");
+    QVERIFY(copied);
+    click("cmdBack");
+    QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+
+    r.openLan(4);
+    QVERIFY(r.ready());
+    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("SCHEDULE"));
+    r.f.boxes.answer(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QVERIFY(r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+
+    // Fresh data, then read the device.
+    r.f.showTop();
+    QVERIFY(gfnfCreateWorkDB());
+    QTest::mouseClick(r.f.find<QToolButton>("cmdEditIVR"), Qt::LeftButton);
+    QVERIFY(r.ready());
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    DbHandle db;
+    gsbOpenDB(db, gsWorkDatPath);
+    QCOMPARE(readDaySteps(*db, 2), lunch);
+    QCOMPARE(readDaySteps(*db, 7), lunch);
+    gsbCloseDB(db);
 }
 
 QTEST_MAIN(tst_frmCardLANTouroku)

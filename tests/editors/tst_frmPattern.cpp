@@ -46,8 +46,8 @@ struct Screens {
     // and a voice-warp destination, every kind switched on; the trees stay unregistered.
     void registerModes()
     {
-        data.exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = -1, fldSentakuUse = -1, fldTreeUse = -1, fldDirectUse = -1, "
-                                 "fldMuzyoukenUse = -1, fldCSUse = -1, fldOutouUse = -1"));
+        data.exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 1, fldSentakuUse = 1, fldTreeUse = 1, fldDirectUse = 1, "
+                                 "fldMuzyoukenUse = 1, fldCSUse = 1, fldOutouUse = 1"));
         data.exec(QStringLiteral("DELETE FROM tblTransList"));
         data.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES "
                                  "(1, '営業部', '0355551234', 0, 1), (2, '夜間窓口', '0355559999', 1, 0)"));
