@@ -68,6 +68,9 @@ QStringList destinations()
     return out;
 }
 
+struct Rig;
+void grab(const Rig &r, const char *name);
+
 // A program folder with the frame, the simulated device on the loopback address, a connect
 // dialog that picks it, and a progress window that only records. The link is ticked by hand
 // with a tick clock moving 200 ms a tick.
@@ -160,6 +163,18 @@ struct Rig {
         shell::gfnfConnectAndChange(f.frame->currentScreen(), QStringLiteral("frmCardLANTouroku"), mode);
     }
     QStringList texts() const { return f.boxes.texts(); }
+    // On a ready LAN write: names the data, confirms the overwrite and writes; true when the
+    // write ended back on the edit menu with its message.
+    bool writeAs(const QString &name)
+    {
+        if (!ready())
+            return false;
+        find<QLineEdit>("txtFileName")->setText(name);
+        grab(*this, "lan-write");
+        f.boxes.answer(6);
+        QTest::mouseClick(find<QPushButton>("cmdAction"), Qt::LeftButton);
+        return at(QStringLiteral("frmEditMenu")) && texts().contains(QStringLiteral("登録データの書き込みが完了しました。"));
+    }
 
     ShellFixture f;
     devicesim::DeviceSim sim;
@@ -730,13 +745,7 @@ void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
     QTest::mouseClick(r.f.find<QToolButton>("cmdSaveIVR"), Qt::LeftButton);
     QVERIFY(pick.clicked());
     QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
-    QVERIFY(r.ready());
-    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("NEWUSER"));
-    grab(r, "lan-write");
-    r.f.boxes.answer(6);
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
-    QVERIFY(r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+    QVERIFY(r.writeAs(QStringLiteral("NEWUSER")));
 
     // Start again: fresh data, then read the device.
     r.f.showTop();
@@ -812,12 +821,7 @@ void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
     QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
 
     r.openLan(4);
-    QVERIFY(r.ready());
-    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("SCHEDULE"));
-    r.f.boxes.answer(6);
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
-    QVERIFY(r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+    QVERIFY(r.writeAs(QStringLiteral("SCHEDULE")));
 
     // Fresh data, then read the device.
     r.f.showTop();

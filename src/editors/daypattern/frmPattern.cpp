@@ -714,29 +714,33 @@ void frmPattern::buildModeFrames(QRect place)
         connect(g, &SpreadGrid::focusLost, this, [this, i] { acceptPick(i); });
         m_sstPick[i] = g;
     }
-    SpreadGrid *trans = m_sstPick[0], *dest = m_sstPick[1], *only = m_sstPick[2];
-    trans->setText(0, 1, QStringLiteral("ﾓｰﾄﾞ"));
-    trans->setText(0, 2, QStringLiteral("ｶﾞｲﾀﾞﾝｽ / 転送先"));
-    trans->setColWidthPixels(0, 34);
-    trans->setColWidthPixels(1, 40);
-    trans->setColWidthPixels(2, 150);
-    trans->setColHidden(3, true);
-    trans->setRowHeightPoints(28);
-    trans->setGeometry(place.right() - 250, place.bottom() + 2, 250, 290);
-    dest->setText(0, 1, QStringLiteral("転送先名 / 電話番号"));
-    dest->setText(0, 3, QStringLiteral("回線種別"));
-    dest->setColWidthPixels(0, 40);
-    dest->setColWidthPixels(1, 190);
-    dest->setColHidden(2, true);
-    dest->setColWidthPixels(3, 70);
-    dest->setRowHeightPoints(28);
-    dest->setGeometry(place.right() - 340, place.bottom() + 2, 340, 290);
-    only->setText(0, 1, QStringLiteral("ch"));
-    only->setText(0, 2, QStringLiteral("ｺﾒﾝﾄ"));
-    only->setColWidthPixels(0, 34);
-    only->setColWidthPixels(1, 40);
-    only->setColWidthPixels(2, 170);
-    only->setGeometry(place.right() - 270, place.bottom() + 2, 270, 250);
+    // Captions of columns 1-3, widths of columns 0-3 in pixels (0: hidden), the row height in
+    // points (0: the grid's own; two-line cells need more), and the list's size.
+    struct PickLayout {
+        const char *caption[3];
+        int width[4];
+        double rowPoints;
+        QSize size;
+    };
+    static const PickLayout layouts[3] = {
+        {{"ﾓｰﾄﾞ", "ｶﾞｲﾀﾞﾝｽ / 転送先", ""}, {34, 40, 150, 0}, 28, {250, 290}},
+        {{"転送先名 / 電話番号", "", "回線種別"}, {40, 190, 0, 70}, 28, {340, 290}},
+        {{"ch", "ｺﾒﾝﾄ", ""}, {34, 40, 170, 0}, 0, {270, 250}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const PickLayout &l = layouts[i];
+        SpreadGrid *g = m_sstPick[i];
+        for (int c = 1; c <= 3; ++c)
+            g->setText(0, c, QString::fromUtf8(l.caption[c - 1]));
+        for (int c = 0; c <= 3; ++c) {
+            g->setColHidden(c, l.width[c] == 0);
+            if (l.width[c])
+                g->setColWidthPixels(c, l.width[c]);
+        }
+        if (l.rowPoints > 0)
+            g->setRowHeightPoints(l.rowPoints);
+        g->setGeometry(place.right() - l.size.width(), place.bottom() + 2, l.size.width(), l.size.height());
+    }
 }
 
 void frmPattern::psbFillModeLists()
