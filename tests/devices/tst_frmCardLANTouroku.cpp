@@ -9,6 +9,9 @@
 #include "devices/IVRListClass.h"
 #include "devices/LanConnectionTest.h"
 #include "devices/frmConnectIVR.h"
+#include "editors/daypattern/DayStepStore.h"
+#include "editors/daypattern/frmPattern.h"
+#include "editors/daypattern/frmPatternCopy.h"
 #include "link/CardSimFixture.h"
 #include "link/LanFrame.h"
 #include "link/LinkSocket.h"
@@ -24,6 +27,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTimer>
 #include <QMenu>
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,6 +67,9 @@ QStringList destinations()
     }
     return out;
 }
+
+struct Rig;
+void grab(const Rig &r, const char *name);
 
 // A program folder with the frame, the simulated device on the loopback address, a connect
 // dialog that picks it, and a progress window that only records. The link is ticked by hand
@@ -155,6 +163,18 @@ struct Rig {
         shell::gfnfConnectAndChange(f.frame->currentScreen(), QStringLiteral("frmCardLANTouroku"), mode);
     }
     QStringList texts() const { return f.boxes.texts(); }
+    // On a ready LAN write: names the data, confirms the overwrite and writes; true when the
+    // write ended back on the edit menu with its message.
+    bool writeAs(const QString &name)
+    {
+        if (!ready())
+            return false;
+        find<QLineEdit>("txtFileName")->setText(name);
+        grab(*this, "lan-write");
+        f.boxes.answer(6);
+        QTest::mouseClick(find<QPushButton>("cmdAction"), Qt::LeftButton);
+        return at(QStringLiteral("frmEditMenu")) && texts().contains(QStringLiteral("登録データの書き込みが完了しました。"));
+    }
 
     ShellFixture f;
     devicesim::DeviceSim sim;
@@ -205,6 +225,7 @@ private slots:
     void connectionTest_data();
     void connectionTest();
     void newUserWritesAndReadsBack();
+    void newUserSchedulesGoToTheDeviceAndBack();
 };
 
 void tst_frmCardLANTouroku::lanWriteSendsThePackedImage()
@@ -724,13 +745,7 @@ void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
     QTest::mouseClick(r.f.find<QToolButton>("cmdSaveIVR"), Qt::LeftButton);
     QVERIFY(pick.clicked());
     QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
-    QVERIFY(r.ready());
-    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("NEWUSER"));
-    grab(r, "lan-write");
-    r.f.boxes.answer(6);
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
-    QVERIFY(r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+    QVERIFY(r.writeAs(QStringLiteral("NEWUSER")));
 
     // Start again: fresh data, then read the device.
     r.f.showTop();
@@ -747,6 +762,79 @@ void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
     QCOMPARE(destinations(), QStringList{QStringLiteral("1:営業部/0355551234")});
     gclsIVRList.reset();
     gfServiceMode = false;
+}
+
+// A new user makes a weekday schedule with a lunch break, copies it onto Saturday, writes the
+// data to the device and reads it back: both schedules are there.
+void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
+{
+    Rig r;
+    registerPatternScreens();
+    r.editMenu();
+    {
+        // The annual timer, selection transfer and hold switched on; neither kind registered yet.
+        DbHandle db;
+        gsbOpenDB(db, gsWorkDatPath);
+        QVERIFY(db->execute(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 1, fldSentakuUse = 1, fldCSUse = 1, fldTimerUse = 1")));
+        gsbCloseDB(db);
+    }
+    r.f.frame->changeForm(QStringLiteral("frmEditMenu"), nullptr);
+    ShellFixture::flush();
+    QTest::mouseClick(r.f.find<QToolButton>("cmdSchedule"), Qt::LeftButton);
+    ShellFixture::flush();
+    QCOMPARE(r.f.current(), QStringLiteral("frmPattern"));
+    QWidget *w = r.f.frame->currentScreen();
+    const auto click = [w](const char *name) {
+        QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
+        ShellFixture::flush();
+    };
+    click("optPattern2");
+    const auto band = [&](int h0, int h1, int entry) {
+        w->findChild<QSpinBox *>(QStringLiteral("unmHour0"))->setValue(h0);
+        w->findChild<QSpinBox *>(QStringLiteral("unmHour1"))->setValue(h1);
+        auto *mode = w->findChild<QComboBox *>(QStringLiteral("cboAnsMode"));
+        mode->setCurrentIndex(entry);
+        emit mode->activated(entry);
+        r.f.boxes.answer(platform::msgbox::IdYes); // not registered yet: store it all the same
+        click("cmdSet");
+    };
+    band(8, 17, 1);
+    band(12, 13, 5);
+    QCOMPARE(r.texts(), QStringList(2, QStringLiteral("登録がない動作モードです。このまま登録しますか？")));
+    const QVector<DayStep> lunch{{8 * 60, 1}, {12 * 60, 176}, {13 * 60, 1}, {17 * 60, 0}};
+
+    // The overview: Monday's chart dragged onto Saturday's, then back.
+    bool copied = false;
+    QTimer::singleShot(0, [&copied] {
+        auto *dialog = qobject_cast<frmPatternCopy *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto *mon = dialog->findChild<QWidget *>(QStringLiteral("picPattern2"));
+        auto *sat = dialog->findChild<QWidget *>(QStringLiteral("picPattern7"));
+        QTest::mousePress(mon, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseRelease(mon, Qt::LeftButton, {}, mon->mapFromGlobal(sat->mapToGlobal(QPoint(sat->width() / 2, sat->height() / 2))));
+        copied = dialog->copied();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("cmdBack")), Qt::LeftButton);
+    });
+    click("cmdcopy1");
+    QVERIFY(copied);
+    click("cmdBack");
+    QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+
+    r.openLan(4);
+    QVERIFY(r.writeAs(QStringLiteral("SCHEDULE")));
+
+    // Fresh data, then read the device.
+    r.f.showTop();
+    QVERIFY(gfnfCreateWorkDB());
+    QTest::mouseClick(r.f.find<QToolButton>("cmdEditIVR"), Qt::LeftButton);
+    QVERIFY(r.ready());
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    DbHandle db;
+    gsbOpenDB(db, gsWorkDatPath);
+    QCOMPARE(readDaySteps(*db, 2), lunch);
+    QCOMPARE(readDaySteps(*db, 7), lunch);
+    gsbCloseDB(db);
 }
 
 QTEST_MAIN(tst_frmCardLANTouroku)

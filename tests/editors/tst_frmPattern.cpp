@@ -3,6 +3,7 @@
 
 #include "common/SpreadGrid.h"
 #include "editors/daypattern/DayStepStore.h"
+#include "editors/daypattern/ScheduleChart.h"
 #include "editors/daypattern/TimeChart.h"
 #include "editors/daypattern/frmPattern.h"
 #include "editors/daypattern/frmPatternCopy.h"
@@ -13,7 +14,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -37,6 +40,20 @@ struct Screens {
         frame->resize(900, 700);
         frame->show();
         data.exec(QStringLiteral("DELETE FROM tblDayStep"));
+        registerModes();
+    }
+    // Registrations the mode choice reads: selection pattern 1 with one destination, hold, a dial-in
+    // and a voice-warp destination, every kind switched on; the trees stay unregistered.
+    void registerModes()
+    {
+        data.exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 1, fldSentakuUse = 1, fldTreeUse = 1, fldDirectUse = 1, "
+                                 "fldMuzyoukenUse = 1, fldCSUse = 1, fldOutouUse = 1"));
+        data.exec(QStringLiteral("DELETE FROM tblTransList"));
+        data.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES "
+                                 "(1, '営業部', '0355551234', 0, 1), (2, '夜間窓口', '0355559999', 1, 0)"));
+        data.exec(QStringLiteral("UPDATE tblAnsTrans SET fldUse = -1, fldGroupName = '受付' WHERE fldGroupNo = 1"));
+        data.exec(QStringLiteral("UPDATE tblTransInfo SET fldUse = -1, fldSelectNo = '1', fldTransNo1 = 1 WHERE fldGroupNo = 1 AND fldStepNo = 1"));
+        data.exec(QStringLiteral("UPDATE tblCS SET fldTransUse = -1 WHERE fldItemNo = 1"));
     }
     ~Screens()
     {
@@ -64,14 +81,32 @@ struct Screens {
         find<QSpinBox>(QStringLiteral("unmHour%1").arg(which))->setValue(h);
         find<QSpinBox>(QStringLiteral("unmMinute%1").arg(which))->setValue(m);
     }
+    // Chooses a kind in the mode list, then, for a kind with a pick list, its row (or tree).
     void mode(int entry, int number)
     {
         auto *cbo = find<QComboBox>(QStringLiteral("cboAnsMode"));
         cbo->setCurrentIndex(entry);
         emit cbo->activated(entry);
-        if (number)
-            find<QSpinBox>(QStringLiteral("unmModeNo"))->setValue(number);
+        if (!number)
+            return;
+        if (entry == 2) {
+            auto *opt = find<QRadioButton>(QStringLiteral("optTreeselect%1").arg(number));
+            QTest::mouseClick(opt, Qt::LeftButton, {}, QPoint(8, opt->height() / 2));
+            return;
+        }
+        const char *list = entry == 1 ? "AnsTrans" : entry == 4 ? "TransOnly" : "AnsOnly";
+        pick(QLatin1String(list), number);
     }
+    // Opens a pick list with its button and clicks a row.
+    void pick(const QString &list, int row)
+    {
+        click(QStringLiteral("cmd") + list);
+        auto *g = find<SpreadGrid>(QStringLiteral("sst") + list);
+        QVERIFY(g->isVisible());
+        g->setActiveCell(row, 1);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(row - 1, 0)).center());
+    }
+    QString stepMode() const { return find<QLabel>(QStringLiteral("lblStepMode"))->text(); }
     void click(const QString &name)
     {
         auto *b = find<QPushButton>(name);
@@ -119,6 +154,10 @@ private slots:
     void holidaySwitchesStore();
     void printsOnePagePerSchedule();
     void copiesByDragAndDrop();
+    void modeChoiceFollowsTheRegistration();
+    void refusedKindsFallBackToStop();
+    void enterMovesThroughTheInputs();
+    void chartShowsTheTimeUnderThePointer();
 };
 
 void tst_frmPattern::registersBandsAndShowsThem()
@@ -297,6 +336,209 @@ void tst_frmPattern::copiesByDragAndDrop()
     if (!dir.isEmpty())
         dialog.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/copy.png"));
     dialog.close();
+}
+
+void tst_frmPattern::modeChoiceFollowsTheRegistration()
+{
+    Screens s;
+    s.open(2);
+    // The first usable kind is preset: selection pattern 1, named after the pattern.
+    QCOMPARE(s.stepMode(), QStringLiteral("1"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblAnsTrans"))->text(), QStringLiteral("受付"));
+    auto *trans = s.find<SpreadGrid>(QStringLiteral("sstAnsTrans"));
+    QCOMPARE(trans->text(1, 0), QStringLiteral("a1"));
+    QCOMPARE(trans->text(20, 0), QStringLiteral("a20"));
+    QCOMPARE(trans->text(1, 2), QStringLiteral("ﾒｯｾｰｼﾞ 6ch\n転送先 １ヶ所"));
+    QCOMPARE(trans->text(2, 2), QStringLiteral("ﾒｯｾｰｼﾞ 7ch\n転送先 なし"));
+    QCOMPARE(trans->shownForeColor(1, 2), QColor(Qt::black));
+    QCOMPARE(trans->shownForeColor(2, 2), QColor(128, 128, 128));
+    auto *dest = s.find<SpreadGrid>(QStringLiteral("sstTransOnly"));
+    QCOMPARE(dest->text(2, 0), QStringLiteral("d2"));
+    QCOMPARE(dest->text(100, 0), QStringLiteral("d100"));
+    QCOMPARE(dest->text(2, 1), QStringLiteral("夜間窓口\n") + QString(10, QLatin1Char(' ')) + QStringLiteral("035555-9999"));
+    QCOMPARE(dest->text(2, 3), QStringLiteral("ﾎﾞｲｽﾜｰﾌﾟ"));
+    QCOMPARE(dest->text(1, 3), QStringLiteral("ﾀﾞｲﾔﾙｲﾝ"));
+    QCOMPARE(s.find<QRadioButton>(QStringLiteral("optTreeselect1"))->text(), QStringLiteral("b1 ツリー転送１"));
+    QCOMPARE(s.find<QRadioButton>(QStringLiteral("optTreeselect2"))->text(), QStringLiteral("b2 ツリー転送２"));
+
+    // "d 無条件転送" sets 64 at once; destination 1 is a dial-in entry, so the store refuses it.
+    s.band(8, 0, 9, 0, 4, 0);
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("無条件転送には、ボイスワープの転送先を指定してください。")});
+    QCOMPARE(s.rows().size(), 1);
+    // A dial-in row cannot be picked: the list stays open. The voice-warp row is taken.
+    s.pick(QStringLiteral("TransOnly"), 1);
+    QVERIFY(dest->isVisible());
+    QCOMPARE(s.stepMode(), QStringLiteral("64"));
+    s.shot(QStringLiteral("picklist"));
+    dest->setActiveCell(2, 1);
+    QTest::mouseClick(dest->viewport(), Qt::LeftButton, {}, dest->visualRect(dest->model()->index(1, 0)).center());
+    QVERIFY(!dest->isVisible());
+    QCOMPARE(s.stepMode(), QStringLiteral("65"));
+    QVERIFY(s.find<QLabel>(QStringLiteral("lblTransOnly"))->text().startsWith(QStringLiteral("夜間窓口")));
+    s.boxes.clear();
+    s.click(QStringLiteral("cmdSet"));
+    QVERIFY(s.boxes.asked().isEmpty());
+    QCOMPARE(s.rows().at(1), QStringLiteral(" 8:00- 9:00 d 無条件転送 2"));
+
+    // Tree 2 is not registered: the store asks, and stores only after Yes; the step is marked.
+    s.time(0, 10, 0);
+    s.time(1, 11, 0);
+    s.mode(2, 2);
+    QCOMPARE(s.stepMode(), QStringLiteral("49"));
+    s.boxes.answer(platform::msgbox::IdNo);
+    s.click(QStringLiteral("cmdSet"));
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("登録がない動作モードです。このまま登録しますか？")});
+    QCOMPARE(s.rows().size(), 3);
+    s.boxes.answer(platform::msgbox::IdYes);
+    s.click(QStringLiteral("cmdSet"));
+    QCOMPARE(s.rows().size(), 5);
+    auto *steps = s.find<SpreadGrid>(QStringLiteral("sstDaystep"));
+    QCOMPARE(steps->text(4, 4), QStringLiteral("b ツリー転送 2"));
+    QCOMPARE(steps->shownBackColor(4, 4), QColor(255, 128, 128));
+    QCOMPARE(steps->shownBackColor(2, 4), QColor(Qt::white));
+    QCOMPARE(steps->shownBackColor(3, 4), QColor(Qt::white)); // stop is never marked
+
+    // Answer-only rows are taken as they are, named by their number when they have no comment.
+    s.mode(6, 3);
+    QCOMPARE(s.stepMode(), QStringLiteral("194"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblAnsOnly"))->text(), QStringLiteral("応答専用3"));
+    // A grey selection pattern is taken too.
+    s.mode(1, 2);
+    QCOMPARE(s.stepMode(), QStringLiteral("2"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblAnsTrans"))->text(), QStringLiteral("選択転送2"));
+}
+
+void tst_frmPattern::refusedKindsFallBackToStop()
+{
+    Screens s;
+    s.data.modeUse("fldSentakuUse", 0);
+    s.data.modeUse("fldMuzyoukenUse", 0);
+    s.data.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (2, 8, 0, 5), (2, 9, 0, 70), "
+                               "(2, 10, 0, 33), (2, 11, 0, 0)"));
+    s.open(2);
+    // Selection and unconditional transfer are off: direct transfer is the first usable kind.
+    QCOMPARE(s.stepMode(), QStringLiteral("32"));
+    auto *cbo = s.find<QComboBox>(QStringLiteral("cboAnsMode"));
+    QCOMPARE(cbo->currentIndex(), 3);
+    s.mode(1, 0);
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("選択した動作モードは未設定です。")});
+    QCOMPARE(cbo->currentIndex(), 0);
+    QCOMPARE(s.stepMode(), QStringLiteral("0"));
+    // A stored step of such a kind loads as stop, without a message.
+    s.boxes.clear();
+    auto *grid = s.find<SpreadGrid>(QStringLiteral("sstDaystep"));
+    for (int row : {2, 3}) {
+        s.mode(3, 0);
+        grid->setActiveCell(row, 2);
+        emit grid->mouseReleased(row, 2);
+        QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour0"))->value(), 6 + row);
+        QCOMPARE(s.stepMode(), QStringLiteral("0"));
+        QCOMPARE(cbo->currentIndex(), 0);
+    }
+    QVERIFY(s.boxes.asked().isEmpty());
+    QCOMPARE(grid->shownBackColor(2, 4), QColor(255, 128, 128));
+    // A code that is no mode leaves the list as it was and shows no frame.
+    s.mode(6, 0);
+    QVERIFY(s.find<QFrame>(QStringLiteral("fraAnsmode6"))->isVisible());
+    grid->setActiveCell(4, 2);
+    emit grid->mouseReleased(4, 2);
+    QCOMPARE(s.stepMode(), QStringLiteral("33"));
+    QCOMPARE(cbo->currentIndex(), 6);
+    QVERIFY(!s.find<QFrame>(QStringLiteral("fraAnsmode6"))->isVisible());
+}
+
+void tst_frmPattern::enterMovesThroughTheInputs()
+{
+    Screens s;
+    s.open(9);
+    s.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.frame.get()));
+    const auto focusIn = [&s](const QString &name) {
+        QWidget *w = s.find<QWidget>(name);
+        QWidget *f = QApplication::focusWidget();
+        return w && f && (f == w || w->isAncestorOf(f));
+    };
+    const auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    s.find<QLineEdit>(QStringLiteral("txtComment"))->setFocus();
+    QVERIFY(focusIn(QStringLiteral("txtComment")));
+    const QStringList order{QStringLiteral("unmHour0"), QStringLiteral("unmMinute0"), QStringLiteral("unmHour1"), QStringLiteral("unmMinute1"),
+                            QStringLiteral("cboAnsMode")};
+    for (const QString &next : order) {
+        enter();
+        QVERIFY2(focusIn(next), qPrintable(next));
+    }
+    // From the mode list: its pick list when dropped down, else the register button.
+    s.mode(5, 0);
+    s.find<QComboBox>(QStringLiteral("cboAnsMode"))->setFocus();
+    enter();
+    QVERIFY(focusIn(QStringLiteral("cmdSet")));
+    // Enter on a button does nothing (it registers nothing either).
+    enter();
+    QVERIFY(focusIn(QStringLiteral("cmdSet")));
+    QCOMPARE(s.rows().size(), 1);
+    s.mode(6, 0);
+    s.click(QStringLiteral("cmdAnsOnly"));
+    s.find<QComboBox>(QStringLiteral("cboAnsMode"))->setFocus();
+    enter();
+    QVERIFY(focusIn(QStringLiteral("sstAnsOnly")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    enter();
+    QVERIFY(focusIn(QStringLiteral("cmdSet")));
+    // Leaving the list takes its row.
+    QCOMPARE(s.stepMode(), QStringLiteral("193"));
+    // An end at 24 o'clock skips the minute, which is 0 and disabled.
+    s.time(1, 24, 0);
+    QVERIFY(!s.find<QSpinBox>(QStringLiteral("unmMinute1"))->isEnabled());
+    s.find<QSpinBox>(QStringLiteral("unmHour1"))->setFocus();
+    enter();
+    QVERIFY(focusIn(QStringLiteral("cboAnsMode")));
+}
+
+namespace {
+// A mouse event straight to a widget, at exactly that position.
+void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton, Qt::MouseButtons held = Qt::NoButton)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+} // namespace
+
+void tst_frmPattern::chartShowsTheTimeUnderThePointer()
+{
+    Screens s;
+    s.open(2);
+    auto *chart = s.find<TimeChart>(QStringLiteral("picTimeChart"));
+    auto *tip = s.find<QLabel>(QStringLiteral("picTime"));
+    QVERIFY(!tip->isVisible());
+    // Five pixels below the line of a minute the pointer is at that minute; the tip shows it cut to
+    // ten minutes: 8:04 shows 8:00.
+    const ChartGeometry g = chart->geometryTwips();
+    const auto below = [&g](int minute) { return QPoint(20, (gsbGetChartLine(g, minute).Top + g.tpp - 1) / g.tpp + 5); };
+    mouse(chart, QEvent::MouseMove, below(484));
+    QVERIFY(tip->isVisible());
+    QCOMPARE(tip->text(), QStringLiteral(" 8:00"));
+    QVERIFY(tip->geometry().bottom() < chart->mapTo(s.form(), below(484)).y());
+    s.shot(QStringLiteral("timetip"));
+    // A press at 8:04 and a drag to 11:58 set the inputs to 8:00-11:50; the release hides the tip.
+    mouse(chart, QEvent::MouseButtonPress, below(484), Qt::LeftButton, Qt::LeftButton);
+    mouse(chart, QEvent::MouseMove, below(718), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(tip->text(), QStringLiteral("11:50"));
+    mouse(chart, QEvent::MouseButtonRelease, below(718), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour0"))->value(), 8);
+    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmMinute0"))->value(), 0);
+    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour1"))->value(), 11);
+    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmMinute1"))->value(), 50);
+    QVERIFY(!tip->isVisible());
+    // Moving onto the tip or onto the screen itself hides it as well.
+    mouse(chart, QEvent::MouseMove, below(600));
+    QVERIFY(tip->isVisible());
+    QCOMPARE(tip->text(), QStringLiteral("10:00"));
+    mouse(tip, QEvent::MouseMove, QPoint(2, 2));
+    QVERIFY(!tip->isVisible());
+    mouse(chart, QEvent::MouseMove, below(600));
+    QVERIFY(tip->isVisible());
+    mouse(s.form(), QEvent::MouseMove, QPoint(s.form()->width() - 5, s.form()->height() - 5));
+    QVERIFY(!tip->isVisible());
 }
 
 QTEST_MAIN(tst_frmPattern)

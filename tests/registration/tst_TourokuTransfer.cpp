@@ -3,8 +3,13 @@
 
 #include "ImageFixture.h"
 
+#include "editors/daypattern/DayBookkeeping.h"
+#include "editors/daypattern/DayPatternCopy.h"
+#include "editors/daypattern/DayStepStore.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
 #include "registration/TourokuClass.h"
+#include "support/TestSupport.h"
 
 #include <QDate>
 
@@ -423,6 +428,57 @@ TEST_F(TourokuTransfer, tooManyHolidayRulesOrStepsFailThePack)
     // 29 steps after 0:00 still fit.
     fx.exec(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = 6 AND fldHour = 14 AND fldMinute = 31"));
     EXPECT_TRUE(t.packImage(QString(), QString(), QString()).ok());
+}
+
+// Schedules made with the editor's store and copy, written into the image and read back, keep
+// every step of every schedule, and the specific-day schedules their comments.
+TEST_F(TourokuTransfer, daySchedulesRoundTrip)
+{
+    testsupport::MsgBoxResponder boxes;
+    {
+        auto db = fx.open();
+        ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo <> 0")));
+        const auto band = [&db](int p, int from, int to, int mode) {
+            DayStepBand b;
+            b.PatNo = p;
+            b.StartMin = from;
+            b.EndMin = to;
+            b.StepMode = mode;
+            ASSERT_EQ(pfnfSetDayStepData(*db, b), StepStoreResult::Stored) << p << " " << from;
+        };
+        band(2, 8 * 60, 17 * 60, 1); // a weekday with a lunch break on hold
+        band(2, 12 * 60, 13 * 60, 176);
+        band(8, 0, 6 * 60, 48); // from 0:00, and up to 24:00
+        band(8, 22 * 60, 24 * 60, 192);
+        // All 30 slots: 30 steps from 0:00.
+        for (int i = 0; i < 29; ++i)
+            band(4, i * 30, i * 30 + 30, i % 2 ? 2 : 20);
+        band(4, 29 * 30, 24 * 60, 32);
+        band(9, 9 * 60 + 10, 18 * 60 + 50, 70);
+        ASSERT_TRUE(db->execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = 9"), {QStringLiteral("年末年始")}));
+        ASSERT_TRUE(gsbUpdatePatternFlags(*db));
+        ASSERT_TRUE(mfnfCopyPatternData(*db, 2, 7)); // Monday onto Saturday
+        ASSERT_TRUE(mfnfCopyPatternData(*db, 2, 30));
+        EXPECT_TRUE(boxes.asked().isEmpty());
+    }
+    const auto snapshot = [this] {
+        auto db = fx.open();
+        QStringList out;
+        for (int p = 1; p <= 30; ++p) {
+            QStringList steps;
+            for (const DayStep &st : readDaySteps(*db, p))
+                steps << QStringLiteral("%1=%2").arg(st.minute).arg(st.mode);
+            out << QString::number(p) + QLatin1Char(':') + steps.join(QLatin1Char(','));
+        }
+        for (const QVariantList &r : db->query(QStringLiteral("SELECT fldNo, fldComment FROM tblDayPattern WHERE fldNo >= 9 ORDER BY fldNo")))
+            out << r.at(0).toString() + QLatin1Char('#') + r.at(1).toString();
+        return out;
+    };
+    const QStringList before = snapshot();
+    EXPECT_TRUE(before.contains(QStringLiteral("7:480=1,720=176,780=1,1020=0")));
+    EXPECT_TRUE(before.contains(QStringLiteral("30#月曜日ｽｹｼﾞｭｰﾙのｺﾋﾟｰ")));
+    unpack(fx.pack());
+    EXPECT_EQ(snapshot(), before);
 }
 
 // Every kind in use: pack, unpack into a fresh working database, pack again gives the same bytes.

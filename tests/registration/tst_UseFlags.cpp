@@ -85,4 +85,60 @@ TEST_F(UseFlags, refreshSetUseAndModeFlags)
         EXPECT_FALSE(b);
 }
 
+// The schedule editor's load: tblSetUse recomputed, every flag first reset, then the mode flags.
+TEST_F(UseFlags, loadSetUseStartsFromNothing)
+{
+    fx.exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = -1, fldSentakuUse = -1, fldTreeUse = 0, fldDirectUse = -1, fldMuzyoukenUse = 0, "
+                           "fldCSUse = -1, fldOutouUse = 0"));
+    fx.exec(QStringLiteral("UPDATE tblCS SET fldTransUse = -1 WHERE fldItemNo = 1"));
+    entry(3, 1, 5, 255, 255);
+    fx.exec(QStringLiteral("UPDATE tblAnsTrans SET fldUse = -1 WHERE fldGroupNo IN (3, 4)")); // 4 has no entry: goes off
+    auto db = fx.open();
+    ASSERT_TRUE(gsbRefreshSetUse(*db));
+    ASSERT_TRUE(db->execute(QStringLiteral("UPDATE tblSetUse SET fldUse = -1 WHERE fldSetType IN (22, 26, 27)")));
+    SetUseFlags flags;
+    flags.gfSetUseSentaku.fill(true);
+    flags.gfSetUseMuzyouken = flags.gfModeUseOutou = true;
+    ASSERT_TRUE(gsbLoadSetUse(*db, flags));
+    for (int n = 1; n <= 20; ++n)
+        EXPECT_EQ(flags.gfSetUseSentaku[size_t(n)], n == 3) << n;
+    EXPECT_TRUE(flags.gfModeUseSentaku);
+    EXPECT_TRUE(flags.gfSetUseDirect);
+    EXPECT_TRUE(flags.gfSetUseCS);
+    EXPECT_TRUE(flags.gfModeUseCS);
+    EXPECT_FALSE(flags.gfSetUseMuzyouken); // switched off in tblModeUse
+    // Types 22 and 26 are recomputed (tree 1 has no header in use); the timer's type is kept.
+    EXPECT_FALSE(flags.gfSetUseTree[1]);
+    EXPECT_FALSE(flags.gfModeUseTree);
+    EXPECT_FALSE(flags.gfSetUseOutou);
+    EXPECT_FALSE(flags.gfModeUseOutou);
+    EXPECT_TRUE(flags.gfSetUseTimer);
+}
+
+TEST_F(UseFlags, timerUseMarksFollowTheSteps)
+{
+    fx.exec(QStringLiteral("DELETE FROM tblDayStep"));
+    fx.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (0, 0, 0, 0), (2, 8, 0, 7), (3, 9, 0, 48)"));
+    fx.exec(QStringLiteral("UPDATE tblOutou SET fldTransUse = 0"));
+    auto db = fx.open();
+    ASSERT_TRUE(gsbRefreshSetUse(*db));
+    auto marked = [&] {
+        return db->scalar(QStringLiteral("SELECT group_concat(fldSetType) FROM tblSetUse WHERE fldUseTimer <> 0")).toString() + QLatin1Char('/')
+               + db->scalar(QStringLiteral("SELECT count(*) FROM tblOutou WHERE fldTransUse <> 0")).toString();
+    };
+    const int items = db->scalar(QStringLiteral("SELECT count(*) FROM tblOutou")).toInt();
+    ASSERT_GT(items, 0);
+    SetUseFlags flags;
+    ASSERT_TRUE(gsbUpdateTimerUse(*db, flags));
+    EXPECT_EQ(marked(), QStringLiteral("/0"));
+    flags.gfSetUseTimer = true;
+    ASSERT_TRUE(gsbUpdateTimerUse(*db, flags));
+    // Only selection patterns are marked (tree 1's step marks nothing), and every answer-only item.
+    EXPECT_EQ(marked(), QStringLiteral("7/%1").arg(items));
+    // Marks are never taken back.
+    ASSERT_TRUE(db->execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = 2")));
+    ASSERT_TRUE(gsbUpdateTimerUse(*db, flags));
+    EXPECT_EQ(marked(), QStringLiteral("7/%1").arg(items));
+}
+
 } // namespace

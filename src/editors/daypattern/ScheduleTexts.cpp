@@ -93,6 +93,30 @@ QString gfnsFormatTime(int iHour, int iMinute)
     return QStringLiteral("%1:%2").arg(iHour, 2, 10, QLatin1Char(' ')).arg(iMinute, 2, 10, QLatin1Char('0'));
 }
 
+QString gfnsGetChText(int iCh, long lKind)
+{
+    if (iCh == 0)
+        return lKind <= 0 ? QStringLiteral("OFF") : QStringLiteral("－");
+    if (iCh > 249)
+        return QString();
+    switch (lKind) {
+    case 0: case 1: case 8: case 9: case 10: case 11: case 12: case 14:
+        return QStringLiteral("%1ch").arg(iCh);
+    default:
+        return QStringLiteral("ﾒｯｾｰｼﾞ %1ch").arg(iCh);
+    }
+}
+
+QString gfnsFormatTelText(const QString &tel, int lineType)
+{
+    QString s = tel.trimmed();
+    if (s.isEmpty() || lineType < 0 || lineType > 2)
+        return QString();
+    if (s.size() > 4)
+        s.insert(s.size() - 4, QLatin1Char('-'));
+    return s.rightJustified(21, QLatin1Char(' '));
+}
+
 namespace {
 constexpr unsigned rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
 constexpr unsigned kWhite = rgb(255, 255, 255);

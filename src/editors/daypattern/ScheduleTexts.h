@@ -12,6 +12,11 @@ QString gfnsGetPatternMark(int bytCode, int iStyle);
 QString gfnsGetPatternName(int bytCode);
 // Short ("a1", "c", "- ") or long ("a 選択転送 1", "停止") text of an operation mode.
 QString gfnsGetStepModeText(int iMode, bool fLong);
+// A message channel in a pick list: "OFF"/"－" for 0, "240ch" or "ﾒｯｾｰｼﾞ 6ch" by kind, empty above 249.
+QString gfnsGetChText(int iCh, long lKind);
+// A destination's number right-aligned in 21 characters with a "-" before its last four digits;
+// empty for an empty number or a line type other than dial-in, voice warp and hooking.
+QString gfnsFormatTelText(const QString &tel, int lineType);
 // " 9:05", "24:00".
 QString gfnsFormatTime(int iHour, int iMinute);
 

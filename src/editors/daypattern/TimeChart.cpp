@@ -138,9 +138,16 @@ void TimeChart::mousePressEvent(QMouseEvent *event)
 
 void TimeChart::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_editing || event->buttons() != Qt::LeftButton)
+    if (!m_editing)
         return;
     const int b = chartSnap(minuteAt(event->position()));
+    emit pointerMoved(event->position().toPoint(), b);
+    if (event->buttons() != Qt::LeftButton) {
+        // Over an edge of the marked band the pointer shows that the edge can be moved.
+        const bool edge = markShown() && (b == chartSnap(m_markStart) || b == chartSnap(m_markEnd));
+        setCursor(edge ? Qt::SizeVerCursor : Qt::ArrowCursor);
+        return;
+    }
     switch (m_drag) {
     case DragNew:
     case DragEnd:
@@ -153,6 +160,12 @@ void TimeChart::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     emit bandDragged(m_anchorStart, m_anchorEnd);
+}
+
+void TimeChart::mouseReleaseEvent(QMouseEvent *)
+{
+    if (m_editing)
+        emit released();
 }
 
 void TimeChart::mouseDoubleClickEvent(QMouseEvent *event)

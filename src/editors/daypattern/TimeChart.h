@@ -22,18 +22,27 @@ public:
     // The marked band [start, end) in minutes; hidden when start >= end.
     void setMark(int start, int end);
     bool markShown() const { return m_markStart < m_markEnd; }
-    void setEditing(bool on) { m_editing = on; }
+    void setEditing(bool on)
+    {
+        m_editing = on;
+        setMouseTracking(on);
+    }
     ChartGeometry geometryTwips() const;
 
 signals:
     // The operator pressed (start == end) or dragged a band.
     void bandDragged(int start, int end);
     void doubleClickedAt(int minute);
+    // The pointer moved over the chart (editing only): its position and the minute under it, cut
+    // to 10 minutes.
+    void pointerMoved(QPoint pos, int minute);
+    void released();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:

@@ -3,9 +3,12 @@
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
 #include "common/mdlDatabase.h"
+#include "common/mdlFocus.h"
 #include "common/mdlMessage.h"
+#include "common/mdlWindow.h"
 #include "editors/daypattern/DayBookkeeping.h"
 #include "editors/daypattern/DayCalendar.h"
+#include "editors/daypattern/DayModeChoice.h"
 #include "editors/daypattern/DayStepStore.h"
 #include "editors/daypattern/ScheduleTexts.h"
 #include "editors/daypattern/TimeChart.h"
@@ -13,12 +16,14 @@
 #include "platform/Database.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
+#include "registration/check/UseFlags.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMDIParent.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,26 +44,9 @@ int &nextPattern()
     return no;
 }
 
-// The mode list: entry text, the code chosen with number 1, and how many numbers the kind has.
-struct ModeEntry {
-    const char *text;
-    int base;
-    int numbers;
-};
-const ModeEntry kEntries[] = {
-    {"- 停止", 0, 0},        {"a 選択転送", 1, 20},  {"b ツリー転送", 48, 2}, {"c ダイレクト転送", 32, 0},
-    {"d 無条件転送", 64, 100}, {"e お待たせ", 176, 0}, {"f 応答専用", 192, 10},
-};
-
-int entryOf(int code)
-{
-    for (int i = 6; i >= 1; --i)
-        if (code >= kEntries[i].base && code < kEntries[i].base + std::max(1, kEntries[i].numbers))
-            return i;
-    return 0;
-}
-
 const QColor kLightRed(255, 128, 128);
+// Rows and captions of modes the registration does not allow (the button-shadow grey).
+const QColor kGrey(128, 128, 128);
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip, QRect r)
 {
@@ -93,12 +81,21 @@ frmPattern::frmPattern() : Screen(QStringLiteral("frmPattern"))
     build();
     gsbUpdatePatternUse(*m_db);
     gsbUpdatePatternFlags(*m_db);
+    // The kinds a step may run are those the registration allows now.
+    gsbLoadSetUse(*m_db, gSetUseFlags());
+    gsbUpdateTimerUse(*m_db, gSetUseFlags());
+    psbFillModeLists();
     const int no = nextPattern();
     nextPattern() = 1;
     msbShowForm(no);
 }
 
-frmPattern::~frmPattern() { gsbCloseDB(m_db); }
+frmPattern::~frmPattern()
+{
+    // The wheel routed to a pick list must not outlive the screen.
+    gsbUnhookWheel();
+    gsbCloseDB(m_db);
+}
 
 QList<QMenu *> frmPattern::screenMenus() const { return {m_menuBack, m_menuHelp}; }
 
@@ -252,39 +249,22 @@ void frmPattern::build()
     label(this, QStringLiteral("動作モード"), QRect(rx, 145, 80, 22));
     m_cboAnsMode = new QComboBox(this);
     m_cboAnsMode->setObjectName(QStringLiteral("cboAnsMode"));
-    for (const ModeEntry &e : kEntries)
-        m_cboAnsMode->addItem(QString::fromUtf8(e.text));
+    for (int k = 0; k < MODE_ENTRIES; ++k)
+        m_cboAnsMode->addItem(modeEntryText(k));
     m_cboAnsMode->setGeometry(rx, 168, 180, 24);
-    label(this, QStringLiteral("番号"), QRect(rx, 198, 40, 22));
-    m_modeNo = new QSpinBox(this);
-    m_modeNo->setObjectName(QStringLiteral("unmModeNo"));
-    m_modeNo->setGeometry(rx + 45, 198, 60, 24);
+    connect(m_cboAnsMode, &QComboBox::activated, this, &frmPattern::cboAnsModeClick);
     m_lblStepMode = label(this, QStringLiteral("0"), QRect(0, 0, 1, 1), "lblStepMode");
     m_lblStepMode->hide();
-    const auto modeChosen = [this] {
-        if (!m_loading)
-            setStepMode(stepModeFromInputs());
-    };
-    connect(m_cboAnsMode, &QComboBox::activated, this, [this, modeChosen] {
-        m_loading = true;
-        const ModeEntry &e = kEntries[std::max(0, m_cboAnsMode->currentIndex())];
-        m_modeNo->setRange(e.numbers ? 1 : 0, e.numbers);
-        m_modeNo->setValue(e.numbers ? 1 : 0);
-        m_modeNo->setEnabled(e.numbers > 0);
-        m_loading = false;
-        modeChosen();
-    });
-    connect(m_modeNo, &QSpinBox::valueChanged, this, modeChosen);
-
+    buildModeFrames(QRect(rx, 194, 180, 34));
     m_cmdSet = button(this, "cmdSet", QStringLiteral("登録"), QStringLiteral("入力内容を登録します。"), QRect(rx, 232, 80, 32));
     connect(m_cmdSet, &QPushButton::clicked, this, &frmPattern::cmdSetClick);
     label(this, QStringLiteral("残り登録数"), QRect(rx + 90, 238, 70, 22));
     m_lblStepRemain = label(this, QString(), QRect(rx + 160, 238, 30, 22), "lblStepRemain");
-    QPushButton *delAll = button(this, "cmdDelAll", QStringLiteral("終日停止にする"), QStringLiteral("スケジュールの内容を削除します。"),
+    m_cmdDelAll = button(this, "cmdDelAll", QStringLiteral("終日停止にする"), QStringLiteral("スケジュールの内容を削除します。"),
                                  QRect(rx, 272, 130, 32));
-    connect(delAll, &QPushButton::clicked, this, &frmPattern::cmdDelAllClick);
+    connect(m_cmdDelAll, &QPushButton::clicked, this, &frmPattern::cmdDelAllClick);
     for (int k = 0; k < 7; ++k) {
-        QLabel *l = label(this, QString::fromUtf8(kEntries[k].text), QRect(rx, 320 + k * 24, 180, 22));
+        QLabel *l = label(this, modeEntryText(k), QRect(rx, 320 + k * 24, 180, 22));
         l->setObjectName(QStringLiteral("lblAnsMode%1").arg(k));
         l->setAutoFillBackground(true);
         QPalette pal = l->palette();
@@ -314,6 +294,25 @@ void frmPattern::build()
     m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
     m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
     m_menuHelp->addAction(QStringLiteral("ヘルプ(&H)"))->setObjectName(QStringLiteral("menuHelp_Mokuzi"));
+
+    // The time under the pointer while it moves over the chart.
+    m_picTime = label(this, QString(), QRect(0, 0, 40, 18), "picTime");
+    m_picTime->setFrameShape(QFrame::Box);
+    m_picTime->setMargin(1);
+    m_picTime->setAutoFillBackground(true);
+    QPalette tip = m_picTime->palette();
+    tip.setColor(QPalette::Window, QColor(255, 255, 225));
+    m_picTime->setPalette(tip);
+    m_picTime->setMouseTracking(true);
+    m_picTime->hide();
+    connect(m_chart, &TimeChart::pointerMoved, this, &frmPattern::chartPointerMoved);
+    connect(m_chart, &TimeChart::released, this, &frmPattern::hideTimeTip);
+    setMouseTracking(true);
+
+    // The screen sees every key before its controls.
+    const auto widgets = findChildren<QWidget *>();
+    for (QWidget *w : widgets)
+        w->installEventFilter(this);
 }
 
 void frmPattern::msbShowForm(int iPatternNo)
@@ -340,11 +339,14 @@ void frmPattern::msbShowForm(int iPatternNo)
         m_cmdNext->setToolTip(QStringLiteral("特定日スケジュールの登録に進みます。"));
     }
     psbReadHolidayUse();
+    setStepMode(presetStepMode(gSetUseFlags()));
     loadPattern(iPatternNo);
 }
 
 void frmPattern::loadPattern(int no)
 {
+    hidePickLists();
+    hideTimeTip();
     m_patternNo = no;
     m_opt[no]->setChecked(true);
     m_lblPattern->setText(gfnsGetPatternName(no));
@@ -359,13 +361,16 @@ void frmPattern::loadPattern(int no)
     }
     for (QSpinBox *s : {m_hour[1], m_minute[1], m_hour[0], m_minute[0]})
         s->setValue(0);
-    setStepMode(0);
     showMark();
     // The holiday schedule is edited only while holidays are used.
     const bool editable = m_kind != SCHEDKIND_HOLIDAY || m_chkSyukujitu->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{m_list, m_chart, m_hour[0], m_hour[1], m_minute[0], m_minute[1], m_cmdSet,
-                                                        m_chkFurikae, m_cboAnsMode, m_modeNo})
+                                                        m_chkFurikae, m_cboAnsMode, m_optTree[0], m_optTree[1], m_cmdDelAll})
         w->setEnabled(editable);
+    for (int i = 0; i < 3; ++i) {
+        m_cmdPick[i]->setEnabled(editable);
+        m_lblPick[i]->setEnabled(editable);
+    }
     m_minute[1]->setEnabled(editable && m_hour[1]->value() != 24);
 }
 
@@ -385,7 +390,8 @@ void frmPattern::psbFillStepList(int p)
         m_list->setText(row, 3, gfnsFormatTime(b.end / 60, b.end % 60));
         m_list->setText(row, 4, gfnsGetStepModeText(b.mode, true));
         m_list->setText(row, 5, QString::number(b.mode));
-        if (b.mode >= 1 && b.mode <= 201 && gfnsGetStepModeText(b.mode, true) == QStringLiteral("不明"))
+        // A step whose mode is not registered is marked.
+        if (b.mode >= 1 && b.mode <= 201 && !m_lists.enabled(b.mode))
             m_list->setCellBackColor(row, 4, kLightRed);
     }
     m_list->setRedraw(true);
@@ -473,25 +479,6 @@ void frmPattern::selectStep(int row)
     setStepMode(m_list->text(row, 5).toInt());
 }
 
-int frmPattern::stepModeFromInputs() const
-{
-    const ModeEntry &e = kEntries[std::max(0, m_cboAnsMode->currentIndex())];
-    return e.numbers ? e.base + m_modeNo->value() - 1 : e.base;
-}
-
-void frmPattern::setStepMode(int code)
-{
-    m_loading = true;
-    const int entry = entryOf(code);
-    const ModeEntry &e = kEntries[entry];
-    m_cboAnsMode->setCurrentIndex(entry);
-    m_modeNo->setRange(e.numbers ? 1 : 0, e.numbers);
-    m_modeNo->setValue(e.numbers ? code - e.base + 1 : 0);
-    m_modeNo->setEnabled(e.numbers > 0 && m_cboAnsMode->isEnabled());
-    m_lblStepMode->setText(QString::number(code));
-    m_loading = false;
-}
-
 void frmPattern::cmdSetClick()
 {
     setEnabled(false);
@@ -500,13 +487,20 @@ void frmPattern::cmdSetClick()
     band.StartMin = m_hour[0]->value() * 60 + m_minute[0]->value();
     band.EndMin = m_hour[1]->value() * 60 + m_minute[1]->value();
     band.StepMode = m_lblStepMode->text().toInt();
+    if (m_stepNo > 0 && !m_list->text(m_stepNo, 2).isEmpty()) {
+        band.OldStartMin = minutesOf(m_list->text(m_stepNo, 2));
+        band.OldEndMin = minutesOf(m_list->text(m_stepNo, 3));
+    }
+    const ModeCheck check = psbCheckModeRegistered(band.StepMode, gSetUseFlags());
     if (band.EndMin <= band.StartMin) {
         gfniShowMsg(QStringLiteral("終了時刻が不正です。"), 48);
+    } else if (check == ModeCheck::Refused
+               || (check == ModeCheck::Ask
+                   && gfniShowMsg(QStringLiteral("登録がない動作モードです。このまま登録しますか？"), 4 + 48) != 6)) {
+        // Not stored.
+    } else if (band.StepMode >= 64 && band.StepMode <= 163 && !pfnfIsVoiceWarpDest(*m_db, band.StepMode)) {
+        gfniMsgBox(125);
     } else {
-        if (m_stepNo > 0 && !m_list->text(m_stepNo, 2).isEmpty()) {
-            band.OldStartMin = minutesOf(m_list->text(m_stepNo, 2));
-            band.OldEndMin = minutesOf(m_list->text(m_stepNo, 3));
-        }
         int freeBefore = 0;
         const StepStoreResult r = pfnfSetDayStepData(*m_db, band, &freeBefore);
         m_lblStepRemain->setText(QString::number(freeBefore));
@@ -520,6 +514,8 @@ void frmPattern::cmdSetClick()
             gsbUpdatePatternUse(*m_db);
             gsbUpdatePatternFlags(*m_db);
             psbShowPatternButtons();
+            gsbUpdateTimerUse(*m_db, gSetUseFlags());
+            psbFillModeLists();
             if (m_hour[1]->value() == 24) {
                 for (QSpinBox *s : {m_hour[1], m_minute[1], m_hour[0], m_minute[0]})
                     s->setValue(0);
@@ -659,6 +655,379 @@ void frmPattern::cmdPrintClick()
         return {};
     };
     print::runPrint(request, this);
+}
+
+// --- operation-mode choice --------------------------------------------------------------------
+
+namespace {
+// Entry of each pick list (0 selection, 1 unconditional, 2 answer-only) and its objectNames.
+constexpr int kPickEntry[3] = {1, 4, 6};
+const char *const kPickNames[3][3] = {{"sstAnsTrans", "cmdAnsTrans", "lblAnsTrans"},
+                                      {"sstTransOnly", "cmdTransOnly", "lblTransOnly"},
+                                      {"sstAnsOnly", "cmdAnsOnly", "lblAnsOnly"}};
+} // namespace
+
+void frmPattern::buildModeFrames(QRect place)
+{
+    for (int entry : {1, 2, 4, 6}) {
+        auto *f = new QFrame(this);
+        f->setObjectName(QStringLiteral("fraAnsmode%1").arg(entry));
+        f->setGeometry(place);
+        f->hide();
+        m_fraAnsmode[entry] = f;
+    }
+    for (int t = 0; t < 2; ++t) {
+        m_optTree[t] = new QRadioButton(m_fraAnsmode[2]);
+        m_optTree[t]->setObjectName(QStringLiteral("optTreeselect%1").arg(t + 1));
+        m_optTree[t]->setProperty("tag", 48 + t);
+        m_optTree[t]->setGeometry(2, t * 17, place.width() - 4, 17);
+        // A release over the option chooses its tree, also when it was chosen already.
+        connect(m_optTree[t], &QRadioButton::clicked, this, [this, t] {
+            if (m_optTree[t]->isChecked())
+                setStepMode(m_optTree[t]->property("tag").toInt());
+        });
+    }
+    QFont small = font();
+    small.setPointSize(6);
+    for (int i = 0; i < 3; ++i) {
+        QFrame *f = m_fraAnsmode[kPickEntry[i]];
+        m_cmdPick[i] = button(f, kPickNames[i][1], QStringLiteral("▼"), QString(), QRect(0, 5, 22, 24));
+        m_cmdPick[i]->setFont(small);
+        // The list keeps the focus while its button opens or closes it.
+        m_cmdPick[i]->setFocusPolicy(Qt::NoFocus);
+        connect(m_cmdPick[i], &QPushButton::clicked, this, [this, i] { togglePickList(i); });
+        m_lblPick[i] = label(f, QString(), QRect(24, 0, place.width() - 24, place.height()), kPickNames[i][2]);
+        m_lblPick[i]->setFrameShape(QFrame::Panel);
+        m_lblPick[i]->setFrameShadow(QFrame::Sunken);
+        m_lblPick[i]->setAutoFillBackground(true);
+        m_lblPick[i]->setBackgroundRole(QPalette::Base);
+
+        auto *g = new SpreadGrid(this);
+        g->setObjectName(QLatin1String(kPickNames[i][0]));
+        g->setMaxRows(i == 0 ? 20 : i == 1 ? 100 : 10);
+        g->setMaxCols(3);
+        g->setReadOnly(true);
+        g->setRowSelect(true);
+        g->setColAlignment(0, Qt::AlignCenter);
+        g->hide();
+        connect(g, &SpreadGrid::mouseReleased, this, [this, i](int, int) { acceptPick(i); });
+        connect(g, &SpreadGrid::focusLost, this, [this, i] { acceptPick(i); });
+        m_sstPick[i] = g;
+    }
+    // Captions of columns 1-3, widths of columns 0-3 in pixels (0: hidden), the row height in
+    // points (0: the grid's own; two-line cells need more), and the list's size.
+    struct PickLayout {
+        const char *caption[3];
+        int width[4];
+        double rowPoints;
+        QSize size;
+    };
+    static const PickLayout layouts[3] = {
+        {{"ﾓｰﾄﾞ", "ｶﾞｲﾀﾞﾝｽ / 転送先", ""}, {34, 40, 150, 0}, 28, {250, 290}},
+        {{"転送先名 / 電話番号", "", "回線種別"}, {40, 190, 0, 70}, 28, {340, 290}},
+        {{"ch", "ｺﾒﾝﾄ", ""}, {34, 40, 170, 0}, 0, {270, 250}},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const PickLayout &l = layouts[i];
+        SpreadGrid *g = m_sstPick[i];
+        for (int c = 1; c <= 3; ++c)
+            g->setText(0, c, QString::fromUtf8(l.caption[c - 1]));
+        for (int c = 0; c <= 3; ++c) {
+            g->setColHidden(c, l.width[c] == 0);
+            if (l.width[c])
+                g->setColWidthPixels(c, l.width[c]);
+        }
+        if (l.rowPoints > 0)
+            g->setRowHeightPoints(l.rowPoints);
+        g->setGeometry(place.right() - l.size.width(), place.bottom() + 2, l.size.width(), l.size.height());
+    }
+}
+
+void frmPattern::psbFillModeLists()
+{
+    hidePickLists();
+    ::psbFillModeLists(*m_db, gSetUseFlags(), m_lists);
+    const auto colour = [](bool on) { return on ? QColor(Qt::black) : kGrey; };
+    SpreadGrid *trans = m_sstPick[0];
+    trans->setRedraw(false);
+    trans->clearTexts();
+    for (int r = 1; r <= trans->maxRows(); ++r) {
+        trans->setText(r, 0, gfnsGetStepModeText(r, false));
+        for (int c = 1; c <= 3; ++c)
+            trans->setCellBackColor(r, c, Qt::white);
+    }
+    for (int k = 0; k < m_lists.ansTrans.size() && k < trans->maxRows(); ++k) {
+        const AnsTransRow &row = m_lists.ansTrans.at(k);
+        const int r = k + 1;
+        trans->setText(r, 1, gfnsGetStepModeText(r, false));
+        trans->setText(r, 2, ansTransInfoText(row));
+        trans->setText(r, 3, row.name);
+        for (int c = 1; c <= 3; ++c)
+            trans->setCellForeColor(r, c, colour(m_lists.enabled(r)));
+    }
+    trans->setRedraw(true);
+
+    for (int t = 0; t < 2; ++t) {
+        m_optTree[t]->setText(m_lists.treeCaption[t]);
+        QPalette pal = m_optTree[t]->palette();
+        pal.setColor(QPalette::WindowText, colour(m_lists.treeUsable[t]));
+        m_optTree[t]->setPalette(pal);
+    }
+
+    SpreadGrid *dest = m_sstPick[1];
+    dest->setRedraw(false);
+    for (int r = 1; r <= dest->maxRows(); ++r) {
+        const TransOnlyRow &row = m_lists.transOnly[size_t(r)];
+        dest->setText(r, 0, gfnsGetStepModeText(63 + r, false));
+        dest->setText(r, 1, transOnlyNameText(row));
+        dest->setText(r, 2, row.tel);
+        dest->setText(r, 3, transOnlyLineText(row.lineType));
+        for (int c = 1; c <= 3; ++c) {
+            dest->setCellBackColor(r, c, Qt::white);
+            dest->setCellForeColor(r, c, colour(row.exists && row.lineType == 1));
+        }
+    }
+    dest->setRedraw(true);
+
+    SpreadGrid *only = m_sstPick[2];
+    only->setRedraw(false);
+    only->clearTexts();
+    for (int k = 0; k < m_lists.ansOnly.size() && k < only->maxRows(); ++k) {
+        const int r = k + 1;
+        only->setText(r, 0, QStringLiteral("f%1").arg(r));
+        only->setText(r, 1, QString::number(m_lists.ansOnly.at(k).channel));
+        only->setText(r, 2, m_lists.ansOnly.at(k).comment);
+    }
+    for (int r = 1; r <= only->maxRows(); ++r)
+        for (int c = 1; c <= 3; ++c) {
+            only->setCellBackColor(r, c, Qt::white);
+            only->setCellForeColor(r, c, colour(m_lists.ansOnlyUsable));
+        }
+    only->setRedraw(true);
+}
+
+void frmPattern::setStepMode(int code)
+{
+    m_lblStepMode->setText(QString::number(code));
+    modeDisplay(code);
+}
+
+void frmPattern::modeDisplay(int c)
+{
+    for (QFrame *f : m_fraAnsmode)
+        if (f)
+            f->hide();
+    for (QRadioButton *o : m_optTree) {
+        o->setAutoExclusive(false);
+        o->setChecked(false);
+        o->setAutoExclusive(true);
+    }
+    gsbUnhookWheel();
+    const ModeDisplay d = modeDisplayFor(c, gSetUseFlags());
+    if (!d.known)
+        return;
+    if (d.refused) {
+        // A kind the registration does not use falls back to stop.
+        if (d.beep)
+            QApplication::beep();
+        m_cboAnsMode->setCurrentIndex(0);
+        m_lblStepMode->setText(QStringLiteral("0"));
+        return;
+    }
+    m_cboAnsMode->setCurrentIndex(d.entry);
+    if (d.frame)
+        m_fraAnsmode[d.frame]->show();
+    switch (d.frame) {
+    case 1:
+        m_sstPick[0]->setActiveCell(d.row, 1);
+        gsbHookWheel(this, m_sstPick[0]);
+        m_lblPick[0]->setText(ansTransLabel(*m_db, c));
+        break;
+    case 2:
+        m_optTree[d.row - 1]->setChecked(true);
+        break;
+    case 4: {
+        m_sstPick[1]->setActiveCell(d.row, 1);
+        gsbHookWheel(this, m_sstPick[1]);
+        // The number is right-aligned for the list's column; the label shows it without the blanks.
+        const QString name = m_sstPick[1]->text(d.row, 1);
+        m_lblPick[1]->setText(name.isEmpty() ? m_sstPick[1]->text(d.row, 2) : name.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n') + name.section(QLatin1Char('\n'), 1).trimmed());
+        QPalette pal = m_lblPick[1]->palette();
+        pal.setColor(QPalette::WindowText, m_lists.transOnly[size_t(d.row)].lineType == 1 ? QColor(Qt::black) : kGrey);
+        m_lblPick[1]->setPalette(pal);
+        break;
+    }
+    case 6:
+        m_sstPick[2]->setActiveCell(d.row, 1);
+        m_lblPick[2]->setText(ansOnlyLabel(*m_db, c));
+        break;
+    default:
+        break;
+    }
+}
+
+void frmPattern::cboAnsModeClick(int index)
+{
+    hidePickLists();
+    if (index <= 0) {
+        setStepMode(0);
+        return;
+    }
+    if (!modeEntryUsable(index, gSetUseFlags())) {
+        gfniMsgBox(123);
+        m_cboAnsMode->setCurrentIndex(0);
+        setStepMode(0);
+        return;
+    }
+    setStepMode(modeEntryCode(index));
+}
+
+void frmPattern::hidePickLists()
+{
+    for (SpreadGrid *g : m_sstPick)
+        if (g)
+            g->hide();
+}
+
+void frmPattern::togglePickList(int i)
+{
+    if (m_sstPick[i]->isVisible())
+        m_sstPick[i]->hide();
+    else
+        showPickList(i);
+}
+
+void frmPattern::showPickList(int i)
+{
+    SpreadGrid *g = m_sstPick[i];
+    g->show();
+    g->raise();
+    const int code = m_lblStepMode->text().toInt();
+    const int first = modeEntryCode(kPickEntry[i]);
+    const int row = code - first + 1;
+    if (row >= 1 && row <= g->maxRows())
+        g->setActiveCell(row, 1);
+}
+
+void frmPattern::acceptPick(int i)
+{
+    SpreadGrid *g = m_sstPick[i];
+    if (!g->isVisible())
+        return;
+    const int r = g->activeRow();
+    if (r < 1)
+        return;
+    if (i == 0) {
+        g->hide();
+        setStepMode(r);
+    } else if (i == 1) {
+        // Only a voice-warp destination with a number; otherwise the list stays open.
+        if (!transOnlyPickable(m_lists.transOnly[size_t(r)]))
+            return;
+        g->hide();
+        setStepMode(63 + r);
+    } else {
+        g->hide();
+        setStepMode(191 + r);
+    }
+}
+
+bool frmPattern::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        m_list->setColHidden(5, true);
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            enterPressed(QApplication::focusWidget());
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == m_chart || watched == m_txtComment || watched == m_list->viewport())
+            hidePickLists();
+        for (int i = 0; i < 3; ++i)
+            if (watched == m_lblPick[i]) {
+                showPickList(i);
+                return true;
+            }
+        for (QFrame *f : m_fraAnsmode)
+            if (f && watched == f)
+                hidePickLists();
+    }
+    if (watched == m_picTime && event->type() == QEvent::MouseMove)
+        hideTimeTip();
+    return Screen::eventFilter(watched, event);
+}
+
+void frmPattern::enterPressed(QWidget *active)
+{
+    // The control the focus is in (a spin box's line edit counts as the spin box).
+    const auto is = [active](QWidget *w) { return active && w && (active == w || w->isAncestorOf(active)); };
+    if (is(m_txtComment)) {
+        gsbSetFocus(m_hour[0]);
+    } else if (is(m_hour[0])) {
+        gsbSetFocus(m_minute[0]);
+    } else if (is(m_minute[0])) {
+        gsbSetFocus(m_hour[1]);
+    } else if (is(m_hour[1])) {
+        gsbSetFocus(m_hour[1]->value() == 24 ? static_cast<QWidget *>(m_cboAnsMode) : m_minute[1]);
+    } else if (is(m_minute[1])) {
+        gsbSetFocus(m_cboAnsMode);
+    } else if (is(m_cboAnsMode)) {
+        if (m_fraAnsmode[1]->isVisible()) {
+            gsbSetFocus(m_sstPick[0]);
+            gsbUnhookWheel();
+            gsbHookWheel(this, m_sstPick[0]);
+        } else if (m_fraAnsmode[2]->isVisible()) {
+            gsbSetFocus(m_optTree[m_optTree[1]->isChecked() ? 1 : 0]);
+        } else if (m_fraAnsmode[4]->isVisible()) {
+            gsbSetFocus(m_sstPick[1]);
+            gsbUnhookWheel();
+            gsbHookWheel(this, m_sstPick[1]);
+        } else if (m_fraAnsmode[6]->isVisible()) {
+            gsbSetFocus(m_sstPick[2]);
+        } else {
+            gsbSetFocus(m_cmdSet);
+        }
+    } else if (is(m_sstPick[0]) || is(m_sstPick[1]) || is(m_sstPick[2]) || is(m_optTree[0]) || is(m_optTree[1])) {
+        gsbSetFocus(m_cmdSet);
+    }
+}
+
+void frmPattern::mousePressEvent(QMouseEvent *event)
+{
+    hidePickLists();
+    Screen::mousePressEvent(event);
+}
+
+void frmPattern::mouseMoveEvent(QMouseEvent *event)
+{
+    hideTimeTip();
+    Screen::mouseMoveEvent(event);
+}
+
+void frmPattern::chartPointerMoved(QPoint pos, int minute)
+{
+    const QString text = gfnsFormatTime(minute / 60, minute % 60);
+    // Redrawn only when the time under the pointer changes.
+    if (m_picTime->property("tag").toString() == text && m_picTime->isVisible())
+        return;
+    m_picTime->setText(text);
+    m_picTime->adjustSize();
+    const QPoint at = m_chart->pos() + pos;
+    m_picTime->move(at.x(), at.y() - m_picTime->height() * 3 / 2);
+    m_picTime->raise();
+    m_picTime->setProperty("tag", text);
+    m_picTime->show();
+}
+
+void frmPattern::hideTimeTip()
+{
+    if (!m_picTime)
+        return;
+    m_picTime->hide();
+    m_picTime->setProperty("tag", QString());
 }
 
 void gsbChangeScheduleForm(int kind)

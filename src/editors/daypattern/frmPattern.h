@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/daypattern/DayModeChoice.h"
 #include "shell/Screen.h"
 
 #include <memory>
@@ -9,7 +10,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QFrame;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class TimeChart;
 
@@ -45,6 +48,13 @@ public:
     int kind() const { return m_kind; }
     // The schedule the next editor opens on (the switch sets it before loading).
     static void setNextPattern(int no);
+    // The registered modes and pick-list contents as of the last fill.
+    const DayModeLists &modeLists() const { return m_lists; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     void build();
@@ -54,8 +64,21 @@ private:
     void psbReadHolidayUse();
     void showMark();
     void selectStep(int row);
-    int stepModeFromInputs() const;
+    // The operation-mode choice: the frames and pick lists beside the mode list.
+    void buildModeFrames(QRect place);
+    void psbFillModeLists();
+    // Writes the step-mode field and shows its mode (entry, frame, chosen row).
     void setStepMode(int code);
+    void modeDisplay(int code);
+    void cboAnsModeClick(int index);
+    void hidePickLists();
+    void togglePickList(int i);
+    void showPickList(int i);
+    void acceptPick(int i);
+    // Enter moves the focus through the inputs in the order of entry.
+    void enterPressed(QWidget *active);
+    void chartPointerMoved(QPoint pos, int minute);
+    void hideTimeTip();
     void cmdSetClick();
     void cmdPtDeleteClick();
     void cmdDelAllClick();
@@ -83,7 +106,16 @@ private:
     QSpinBox *m_hour[2] = {};
     QSpinBox *m_minute[2] = {};
     QComboBox *m_cboAnsMode = nullptr;
-    QSpinBox *m_modeNo = nullptr;
+    // Frames by entry: 1 selection, 2 tree, 4 unconditional, 6 answer-only.
+    QFrame *m_fraAnsmode[7] = {};
+    QRadioButton *m_optTree[2] = {};
+    // Pick lists 0 sstAnsTrans, 1 sstTransOnly, 2 sstAnsOnly, with their buttons and labels.
+    common_ui::SpreadGrid *m_sstPick[3] = {};
+    QPushButton *m_cmdPick[3] = {};
+    QLabel *m_lblPick[3] = {};
+    DayModeLists m_lists;
+    QLabel *m_picTime = nullptr;
+    QPushButton *m_cmdDelAll = nullptr;
     QCheckBox *m_chkSyukujitu = nullptr;
     QCheckBox *m_chkFurikae = nullptr;
     QPushButton *m_cmdSet = nullptr;
@@ -92,7 +124,6 @@ private:
     QPushButton *m_cmdPrint = nullptr;
     QMenu *m_menuBack = nullptr;
     QMenu *m_menuHelp = nullptr;
-    bool m_loading = false;
     bool m_holidayGuard = false;
 };
 

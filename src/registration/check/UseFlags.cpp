@@ -133,6 +133,9 @@ bool gsbRefreshSetUse(platform::Database &db)
 
 bool gsbLoadSetUse(platform::Database &db, SetUseFlags &flags)
 {
+    if (!gsbRefreshSetUse(db))
+        return false;
+    flags = SetUseFlags{};
     bool ok = true;
     const auto rows = db.query(QStringLiteral("SELECT fldSetType, fldUse FROM tblSetUse"), {}, &ok);
     for (const auto &r : rows) {
@@ -153,7 +156,7 @@ bool gsbLoadSetUse(platform::Database &db, SetUseFlags &flags)
         else if (type == 27)
             flags.gfSetUseTimer = use;
     }
-    return ok;
+    return ok && gsbLoadModeUse(db, flags);
 }
 
 bool gsbLoadModeUse(platform::Database &db, SetUseFlags &flags)
@@ -178,4 +181,13 @@ bool gsbLoadModeUse(platform::Database &db, SetUseFlags &flags)
     if (!flags.gfModeUseOutou)
         flags.gfSetUseOutou = false;
     return true;
+}
+
+bool gsbUpdateTimerUse(platform::Database &db, const SetUseFlags &flags)
+{
+    if (!flags.gfSetUseTimer)
+        return true;
+    return db.execute(QStringLiteral("UPDATE tblSetUse SET fldUseTimer = -1 WHERE fldSetType IN (SELECT fldStepMode FROM tblDayStep "
+                                     "WHERE fldStepMode BETWEEN 1 AND 20) AND fldUseTimer IS NOT -1"))
+           && db.execute(QStringLiteral("UPDATE tblOutou SET fldTransUse = -1 WHERE EXISTS (SELECT 1 FROM tblDayStep) AND fldTransUse IS NOT -1"));
 }

@@ -33,7 +33,12 @@ bool gsbCleanSentakuTrans(platform::Database &db);
 bool gsbResetAnsTransUse(platform::Database &db);
 // Both above, then tblSetUse.fldUse of types 1-26.
 bool gsbRefreshSetUse(platform::Database &db);
-// The usability flags from tblSetUse (types 1-27).
+// What the schedule editor loads: tblSetUse recomputed (gsbRefreshSetUse), every flag reset and
+// the usability flags read from tblSetUse (types 1-27), then the mode flags (gsbLoadModeUse).
 bool gsbLoadSetUse(platform::Database &db, SetUseFlags &flags);
 // The mode flags from tblModeUse; clears the usability flags of kinds that are off.
 bool gsbLoadModeUse(platform::Database &db, SetUseFlags &flags);
+// With the annual timer in use (gfSetUseTimer): marks fldUseTimer of the selection patterns that a
+// day-schedule step runs, and fldTransUse of every answer-only item once any step exists. Marks are
+// never taken back.
+bool gsbUpdateTimerUse(platform::Database &db, const SetUseFlags &flags);
