@@ -244,10 +244,25 @@ void tst_frmPattern::holidaySwitchesStore()
     auto *sub = s.find<QCheckBox>(QStringLiteral("chkFurikae"));
     QVERIFY(!use->isChecked());
     QVERIFY(!s.find<QPushButton>(QStringLiteral("cmdSet"))->isEnabled());
+    auto *edit = s.find<QPushButton>(QStringLiteral("cmdSyukujitu"));
+    QVERIFY(edit->isVisible() && !edit->isEnabled());
     QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(8, use->height() / 2));
     QTest::mouseClick(sub, Qt::LeftButton, {}, QPoint(8, sub->height() / 2));
     QCOMPARE(s.data.at(QStringLiteral("SELECT fldSyukujitu || '/' || fldMonday FROM tblSyukujitu WHERE fldDay = 0")).toString(),
              QStringLiteral("8/8"));
+    // 祝日の編集 opens the holiday editor with the editor disabled behind it.
+    int opened = 0;
+    bool editorDisabled = false;
+    frmPattern::setHolidayEditor([&](platform::Database &, QWidget *parent) {
+        ++opened;
+        editorDisabled = parent && !parent->isEnabled();
+    });
+    QVERIFY(edit->isEnabled());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    frmPattern::setHolidayEditor({});
+    QCOMPARE(opened, 1);
+    QVERIFY(editorDisabled);
+    QVERIFY(s.find<QPushButton>(QStringLiteral("cmdSet"))->window()->isEnabled());
     QCOMPARE(s.data.at(QStringLiteral("SELECT fldUse FROM tblDayPattern WHERE fldNo = 8")).toInt(), -1);
     s.boxes.answer(platform::msgbox::IdNo);
     QTest::mouseClick(use, Qt::LeftButton, {}, QPoint(8, use->height() / 2));

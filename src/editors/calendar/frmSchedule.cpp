@@ -8,6 +8,7 @@
 #include "editors/calendar/CalendarWidgets.h"
 #include "editors/calendar/MonthGrid.h"
 #include "editors/calendar/frmYear.h"
+#include "editors/calendar/frmSyukujitu.h"
 #include "editors/daypattern/DayBookkeeping.h"
 #include "editors/daypattern/DayCalendar.h"
 #include "editors/daypattern/DaySchedule.h"
@@ -697,4 +698,8 @@ void frmSchedule::backToEditMenu()
     shell::gfnfBackToEditMenu(this);
 }
 
-void registerCalendarScreens() { shell::ScreenRegistry::add(QStringLiteral("frmSchedule"), [] { return new frmSchedule; }); }
+void registerCalendarScreens()
+{
+    shell::ScreenRegistry::add(QStringLiteral("frmSchedule"), [] { return new frmSchedule; });
+    frmPattern::setHolidayEditor([](platform::Database &db, QWidget *parent) { frmSyukujitu::showModal(db, parent); });
+}

@@ -151,6 +151,9 @@ void frmPattern::build()
     m_chkFurikae->setGeometry(215, 8, 150, 24);
     connect(m_chkSyukujitu, &QCheckBox::clicked, this, &frmPattern::holidayClicked);
     connect(m_chkFurikae, &QCheckBox::clicked, this, &frmPattern::furikaeClicked);
+    m_cmdSyukujitu = button(m_panel[1], "cmdSyukujitu", QStringLiteral("祝日の編集"), QStringLiteral("祝日の追加・削除・編集を行います。"),
+                            QRect(542, 4, 100, 32));
+    connect(m_cmdSyukujitu, &QPushButton::clicked, this, &frmPattern::cmdSyukujituClick);
 
     m_lblPattern = label(this, QString(), QRect(8, 52, 280, 22), "lblPattern");
     m_lblComment = label(this, QStringLiteral("コメント"), QRect(300, 52, 60, 22), "lblComment");
@@ -365,7 +368,8 @@ void frmPattern::loadPattern(int no)
     // The holiday schedule is edited only while holidays are used.
     const bool editable = m_kind != SCHEDKIND_HOLIDAY || m_chkSyukujitu->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{m_list, m_chart, m_hour[0], m_hour[1], m_minute[0], m_minute[1], m_cmdSet,
-                                                        m_chkFurikae, m_cboAnsMode, m_optTree[0], m_optTree[1], m_cmdDelAll})
+                                                        m_chkFurikae, m_cboAnsMode, m_optTree[0], m_optTree[1], m_cmdDelAll,
+                                                        m_cmdSyukujitu})
         w->setEnabled(editable);
     for (int i = 0; i < 3; ++i) {
         m_cmdPick[i]->setEnabled(editable);
@@ -455,6 +459,30 @@ void frmPattern::holidayClicked()
     gsbSetHolidayUse(*m_db, use, -1, true);
     loadPattern(m_patternNo);
     m_holidayGuard = false;
+}
+
+namespace {
+frmPattern::HolidayEditor &holidayEditor()
+{
+    static frmPattern::HolidayEditor editor;
+    return editor;
+}
+} // namespace
+
+void frmPattern::setHolidayEditor(HolidayEditor editor) { holidayEditor() = std::move(editor); }
+
+void frmPattern::cmdSyukujituClick()
+{
+    if (!holidayEditor())
+        return;
+    auto *frame = shell::frmMDIParent::instance();
+    for (int i = 0; i < 3 && frame; ++i)
+        frame->optSelectPattern(i)->setEnabled(false);
+    setEnabled(false);
+    holidayEditor()(*m_db, this);
+    setEnabled(true);
+    for (int i = 0; i < 3 && frame; ++i)
+        frame->optSelectPattern(i)->setEnabled(true);
 }
 
 void frmPattern::furikaeClicked() { gsbSetHolidayUse(*m_db, m_chkSyukujitu->isChecked(), m_chkFurikae->isChecked() ? 8 : 255, true); }

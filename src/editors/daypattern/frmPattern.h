@@ -3,6 +3,7 @@
 #include "editors/daypattern/DayModeChoice.h"
 #include "shell/Screen.h"
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -48,6 +49,9 @@ public:
     int kind() const { return m_kind; }
     // The schedule the next editor opens on (the switch sets it before loading).
     static void setNextPattern(int no);
+    // The holiday editor that 祝日の編集 opens (it lives with the calendar screens).
+    using HolidayEditor = std::function<void(platform::Database &db, QWidget *parent)>;
+    static void setHolidayEditor(HolidayEditor editor);
     // The registered modes and pick-list contents as of the last fill.
     const DayModeLists &modeLists() const { return m_lists; }
 
@@ -89,6 +93,7 @@ private:
     void commentLostFocus();
     void holidayClicked();
     void furikaeClicked();
+    void cmdSyukujituClick();
 
     std::unique_ptr<platform::Database> m_db;
     int m_kind = 0;
@@ -118,6 +123,7 @@ private:
     QPushButton *m_cmdDelAll = nullptr;
     QCheckBox *m_chkSyukujitu = nullptr;
     QCheckBox *m_chkFurikae = nullptr;
+    QPushButton *m_cmdSyukujitu = nullptr;
     QPushButton *m_cmdSet = nullptr;
     QPushButton *m_cmdBack = nullptr;
     QPushButton *m_cmdNext = nullptr;
