@@ -269,6 +269,9 @@ void tst_frmSetting::tallySummaryRows()
 void tst_frmSetting::tenKeyOnStandbyCallTime()
 {
     Screen s;
+    // The calling time applies to a dial-in type whose second destination is called.
+    s.data.connectType(2);
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldTEL1 = '12', fldTEL2 = '34', fldCall1To2 = -1 WHERE fldOrder = 540"));
     s.selectRow("sstAllSetting", 8, 3);
     QVERIFY(s.find<QGroupBox>(QStringLiteral("frasetting_4"))->isVisible());
     QCOMPARE(s.find<QPushButton>(QStringLiteral("cmdTenKey2Clear"))->text(), QStringLiteral("初期値"));
