@@ -146,6 +146,7 @@ void frmSetting::buildUnitFrames(QWidget *area, QGridLayout *stack)
             p.setColor(QPalette::Window, Qt::white);
             label->setPalette(p);
             label->setMinimumWidth(180);
+            label->setFixedHeight(24);
             label->setFrameShape(QFrame::StyledPanel);
             h->addWidget(label, 1);
             button = new QPushButton(QStringLiteral("▼"), box);
