@@ -299,6 +299,19 @@ void frmSetting::buildUi()
     });
 }
 
+QPushButton *frmSetting::digitKey(QWidget *parent, const QString &name, int digit, void (frmSetting::*press)(int))
+{
+    auto *b = new QPushButton(QString::number(digit), parent);
+    b->setObjectName(name);
+    b->setFixedWidth(36);
+    connect(b, &QPushButton::clicked, this, [this, b, digit, press] {
+        m_keyPreview = false;
+        b->setFocus();
+        (this->*press)(digit);
+    });
+    return b;
+}
+
 void frmSetting::buildEditors(QWidget *area)
 {
     auto *stack = new QGridLayout(area);
@@ -381,18 +394,10 @@ void frmSetting::buildEditors(QWidget *area)
         txtTenkey2->setAlignment(Qt::AlignRight);
         lay->addWidget(txtTenkey2, 0, 0, 1, 4);
         for (int d = 0; d < 10; ++d) {
-            cmdTenKey2[size_t(d)] = new QPushButton(QString::number(d), frasetting[4]);
-            cmdTenKey2[size_t(d)]->setObjectName(QStringLiteral("cmdTenKey2_%1").arg(d));
-            cmdTenKey2[size_t(d)]->setFixedWidth(36);
+            cmdTenKey2[size_t(d)] = digitKey(frasetting[4], QStringLiteral("cmdTenKey2_%1").arg(d), d, &frmSetting::tenKeyDigit);
             watch(cmdTenKey2[size_t(d)]);
             const int pos = d == 0 ? 9 : d - 1;
             lay->addWidget(cmdTenKey2[size_t(d)], 1 + pos / 5, pos % 5);
-            connect(cmdTenKey2[size_t(d)], &QPushButton::clicked, this, [this, d] {
-                // After a click the digit keys reach the clicked button, not the screen.
-                m_keyPreview = false;
-                cmdTenKey2[size_t(d)]->setFocus();
-                tenKeyDigit(d);
-            });
         }
         cmdTenKey2Clear = new QPushButton(QStringLiteral("クリア"), frasetting[4]);
         cmdTenKey2Clear->setObjectName(QStringLiteral("cmdTenKey2Clear"));
@@ -730,18 +735,8 @@ void frmSetting::showChoices(int frame, const QString &caption, int code)
     showFrame(frame);
     frasetting[size_t(frame)]->setTitle(caption);
     const QStringList caps = optionCaptions(code);
-    QList<QRadioButton *> buttons;
-    if (frame == 0)
-        buttons = {OptSet2Way[0], OptSet2Way[1]};
-    else if (frame == 1)
-        buttons = {optSet3Way[0], optSet3Way[1], optSet3Way[2]};
-    else
-        for (QRadioButton *b : opt4Way)
-            buttons << b;
-    for (int i = 0; i < buttons.size(); ++i) {
-        buttons.at(i)->setVisible(i < caps.size());
-        buttons.at(i)->setText(caps.value(i));
-    }
+    const QList<QRadioButton *> buttons = choiceButtons(frame);
+    setChoiceCaptions(buttons, caps);
     const int v = m_store->ReadItemValue(EDITKIND_ORDER, code, 0, 0);
     if (v < 0 || v >= caps.size())
         return; // a value without an option selects none

@@ -124,6 +124,8 @@ private:
     void FillManualModeLists();
     void buildUnitFrames(QWidget *area, QGridLayout *stack);
     void buildLineFrames();
+    // A digit key of one of the ten-keys: after a click the digit keys reach the clicked button.
+    QPushButton *digitKey(QWidget *parent, const QString &name, int digit, void (frmSetting::*press)(int));
     void selectOption(QRadioButton *button, const std::function<void()> &dispatch);
     // Shows an option frame (0, 1 or 2) with the item's captions and its stored value selected.
     void showChoices(int frame, const QString &caption, int code);

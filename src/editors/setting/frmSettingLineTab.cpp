@@ -40,17 +40,9 @@ void frmSetting::buildLineFrames()
     txtTenkey3->setAlignment(Qt::AlignRight);
     lay->addWidget(txtTenkey3, 0, 0, 1, 4);
     for (int d = 0; d < 10; ++d) {
-        auto *b = new QPushButton(QString::number(d), f);
-        b->setObjectName(QStringLiteral("cmdTenKey3_%1").arg(d));
-        b->setFixedWidth(36);
-        cmdTenKey3[size_t(d)] = b;
+        cmdTenKey3[size_t(d)] = digitKey(f, QStringLiteral("cmdTenKey3_%1").arg(d), d, &frmSetting::lineTenKeyDigit);
         const int pos = d == 0 ? 9 : d - 1;
-        lay->addWidget(b, 1 + pos / 5, pos % 5);
-        connect(b, &QPushButton::clicked, this, [this, b, d] {
-            m_keyPreview = false;
-            b->setFocus();
-            lineTenKeyDigit(d);
-        });
+        lay->addWidget(cmdTenKey3[size_t(d)], 1 + pos / 5, pos % 5);
     }
     cmdTenKey3Clear = new QPushButton(QStringLiteral("クリア"), f);
     cmdTenKey3Clear->setObjectName(QStringLiteral("cmdTenKey3Clear"));

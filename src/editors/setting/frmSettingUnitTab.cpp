@@ -74,19 +74,12 @@ void frmSetting::buildUnitFrames(QWidget *area, QGridLayout *stack)
         lblOpenCode->setFrameShape(QFrame::StyledPanel);
         lay->addWidget(lblOpenCode, 0, 0, 1, 3);
         for (int d = 0; d < 10; ++d) {
-            auto *b = new QPushButton(QString::number(d), f);
-            b->setObjectName(QStringLiteral("cmdTenKey_%1").arg(d));
-            b->setFixedWidth(36);
+            QPushButton *b = digitKey(f, QStringLiteral("cmdTenKey_%1").arg(d), d, &frmSetting::openCodeDigit);
             cmdTenKey[size_t(d)] = b;
             if (d == 0)
                 lay->addWidget(b, 4, 0);
             else
                 lay->addWidget(b, 1 + (9 - d) / 3, (d - 1) % 3);
-            connect(b, &QPushButton::clicked, this, [this, b, d] {
-                m_keyPreview = false;
-                b->setFocus();
-                openCodeDigit(d);
-            });
         }
         cmdTenKeyClear = new QPushButton(QStringLiteral("クリア"), f);
         cmdTenKeyClear->setObjectName(QStringLiteral("cmdTenKeyClear"));
