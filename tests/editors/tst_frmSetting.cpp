@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -82,6 +84,18 @@ int shownRows(SpreadGrid *g)
     return n;
 }
 
+// Clicks a cell as the operator does.
+void clickCell(SpreadGrid *g, int row, int col)
+{
+    const QModelIndex i = g->model()->index(row - 1, col);
+    g->scrollTo(i);
+    const QPoint at = g->visualRect(i).center();
+    QTest::mousePress(g->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, at);
+}
+
+bool isGrey(SpreadGrid *g, int row, int col) { return g->shownForeColor(row, col) != QColor(Qt::black); }
+
 void clickOption(QRadioButton *b)
 {
     QVERIFY(b && b->isVisible() && b->isEnabled());
@@ -104,6 +118,15 @@ private slots:
     void unitRowsOfTheTallyWriters();
     void leavingChecks();
     void printout();
+    void unitRowsSelectWithoutWriting();
+    void connectionTypeAndVoiceWarp();
+    void openCodeIsMasked();
+    void standbyDialInAndNoAnswerNumber();
+    void lineRowsSelectWithoutWriting();
+    void lineRulesAndRepresentativeLine();
+    void linesInUseCopyAndFactoryValues();
+    void lineNumericEntry();
+    void newUserRegistersAfterInitialSettings();
 };
 
 // The edit menu's device-settings button reaches this screen, not a stand-in.
@@ -269,6 +292,9 @@ void tst_frmSetting::tallySummaryRows()
 void tst_frmSetting::tenKeyOnStandbyCallTime()
 {
     Screen s;
+    // The calling time applies to a dial-in type whose second destination is called.
+    s.data.connectType(2);
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldTEL1 = '12', fldTEL2 = '34', fldCall1To2 = -1 WHERE fldOrder = 540"));
     s.selectRow("sstAllSetting", 8, 3);
     QVERIFY(s.find<QGroupBox>(QStringLiteral("frasetting_4"))->isVisible());
     QCOMPARE(s.find<QPushButton>(QStringLiteral("cmdTenKey2Clear"))->text(), QStringLiteral("初期値"));
@@ -377,6 +403,419 @@ void tst_frmSetting::printout()
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.size() > 1000);
+}
+
+// Selecting any unit row, by mouse or keys, shows its one editor and writes nothing.
+void tst_frmSetting::unitRowsSelectWithoutWriting()
+{
+    Screen s(true);
+    const char *frames[] = {nullptr, "fraManual", "frasetting_2", "frasetting_2", "frasetting_2", "fraWaitDialin", "fraWaitDialin",
+                            "fraWaitDialin", "frasetting_4", "frasetting_0", "frasetting_0", "fraVoiceworp", "frasetting_0",
+                            "frasetting_0", "frasetting_6", "frasetting_1", "frasetting_2", "frasetting_4", "frasetting_4",
+                            "frasetting_4", "frasetting_4", "frasetting_0", "frasetting_0", "frasetting_11"};
+    const QString before = s.data.digest();
+    gfDataChanged = false;
+    SpreadGrid *g = s.grid("sstAllSetting");
+    for (int row = 1; row <= 23; ++row) {
+        if (row % 2)
+            clickCell(g, row, 2);
+        else
+            s.selectRow("sstAllSetting", row, 3);
+        auto *shown = s.find<QGroupBox>(QLatin1String(frames[row]));
+        QVERIFY2(shown && shown->isVisible(), frames[row]);
+        int visible = 0;
+        for (QGroupBox *b : s.form()->findChildren<QGroupBox *>())
+            if (b->parentWidget() && b->parentWidget()->objectName() == QLatin1String("editorArea") && b->isVisible())
+                ++visible;
+        QCOMPARE(visible, 1);
+        if (row == 2)
+            s.shot("unit_row2");
+        if (row == 6)
+            s.shot("unit_standby");
+        if (row == 23)
+            s.shot("unit_hookcut");
+    }
+    QVERIFY(!gfDataChanged);
+    QCOMPARE(s.data.digest(), before);
+    // Row 12's editor carries its fixed explanation; row 23 marks 255/255 as after the answer, 1.2 s.
+    clickCell(g, 12, 2);
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblCaption"))->text(),
+             QStringLiteral("構内交換機などのフッキングを利用した転送を「使用する/使用しない」を設定します。"));
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 255 WHERE fldOrder IN (651, 652)"));
+    clickCell(g, 23, 2);
+    QVERIFY(s.find<QRadioButton>(QStringLiteral("optHooking_1"))->isChecked());
+    QCOMPARE(s.find<QComboBox>(QStringLiteral("cmbHook"))->currentText(), QStringLiteral("1.2秒"));
+    // Down from a standby row lands on the calling time.
+    clickCell(g, 6, 2);
+    QTest::keyClick(g, Qt::Key_Down);
+    QCOMPARE(g->activeRow(), 8);
+    QVERIFY(s.find<QGroupBox>(QStringLiteral("frasetting_4"))->isVisible());
+    QVERIFY(!gfDataChanged);
+}
+
+void tst_frmSetting::connectionTypeAndVoiceWarp()
+{
+    Screen s;
+    SpreadGrid *g = s.grid("sstAllSetting");
+    QVERIFY(isGrey(g, 3, 3));
+    QVERIFY(isGrey(g, 10, 2));
+    s.selectRow("sstAllSetting", 2, 3);
+    gfDataChanged = false;
+    clickOption(s.find<QRadioButton>(QStringLiteral("opt4Way_2")));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder = 300 AND fldValue = 2")).toInt(), 24);
+    QVERIFY(gfDataChanged);
+    QCOMPARE(g->text(2, 3), QStringLiteral("PBダイヤルイン"));
+    QVERIFY(!isGrey(g, 3, 3));
+    QVERIFY(isGrey(g, 4, 3));
+    QVERIFY(isGrey(g, 12, 3));
+    // Voice warp on: its detail rows apply.
+    s.selectRow("sstAllSetting", 9, 3);
+    clickOption(s.find<QRadioButton>(QStringLiteral("OptSet2Way_1")));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType = 1 AND fldSetNo = 1")).toInt(), 1);
+    QCOMPARE(g->text(9, 3), QStringLiteral("使用する"));
+    QVERIFY(!isGrey(g, 10, 3));
+    // Back to 一般: hooking transfer can not go on while voice warp is on; the editor says so by going back.
+    s.selectRow("sstAllSetting", 2, 3);
+    clickOption(s.find<QRadioButton>(QStringLiteral("opt4Way_0")));
+    s.selectRow("sstAllSetting", 12, 3);
+    QVERIFY(!s.find<QGroupBox>(QStringLiteral("frasetting_0"))->isEnabled());
+    // Voice warp off with nothing using it: no question.
+    s.selectRow("sstAllSetting", 9, 3);
+    clickOption(s.find<QRadioButton>(QStringLiteral("OptSet2Way_0")));
+    QVERIFY(s.boxes.asked().isEmpty());
+    s.selectRow("sstAllSetting", 12, 3);
+    clickOption(s.find<QRadioButton>(QStringLiteral("OptSet2Way_1")));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder = 300 AND fldValue = 4")).toInt(), 24);
+    QCOMPARE(g->text(12, 3), QStringLiteral("使用する"));
+    QCOMPARE(g->text(2, 3), QStringLiteral("一般"));
+    // Voice warp is refused while hooking is on.
+    s.selectRow("sstAllSetting", 9, 3);
+    QVERIFY(!s.find<QGroupBox>(QStringLiteral("frasetting_0"))->isEnabled());
+    s.shot("unit_hooking");
+}
+
+void tst_frmSetting::openCodeIsMasked()
+{
+    Screen s(true);
+    SpreadGrid *g = s.grid("sstAllSetting");
+    s.selectRow("sstAllSetting", 14, 3);
+    QVERIFY(s.find<QGroupBox>(QStringLiteral("frasetting_6"))->isVisible());
+    QCOMPARE(s.find<QGroupBox>(QStringLiteral("frasetting_6"))->title(), QStringLiteral("リモートメンテ　オープンコード"));
+    gfDataChanged = false;
+    for (char c : QByteArray("1234567")) {
+        QTest::keyClick(g, c);
+        QVERIFY(!gfDataChanged);
+    }
+    QCOMPARE(g->text(14, 3), QStringLiteral("*******"));
+    QVERIFY(s.data.at(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldSetNo = 5")).toString().isEmpty());
+    QTest::keyClick(g, '8');
+    QVERIFY(gfDataChanged);
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldSetNo = 5")).toString(), QStringLiteral("12345678"));
+    QCOMPARE(g->text(14, 3), QStringLiteral("********"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblOpenCode"))->text(), QStringLiteral("********"));
+    s.shot("unit_opencode");
+    QTest::keyClick(g, '9'); // a ninth digit changes nothing
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldSetNo = 5")).toString(), QStringLiteral("12345678"));
+    QTest::keyClick(g, Qt::Key_Delete);
+    QVERIFY(s.data.at(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldSetNo = 5")).toString().isEmpty());
+    QVERIFY(g->text(14, 3).isEmpty());
+    // A partial entry goes with the next selection.
+    QTest::keyClick(g, '5');
+    s.selectRow("sstAllSetting", 13, 3);
+    QVERIFY(g->text(14, 3).isEmpty());
+}
+
+void tst_frmSetting::standbyDialInAndNoAnswerNumber()
+{
+    Screen s;
+    s.data.connectType(2);
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 3 WHERE fldOrder = 330"));
+    SpreadGrid *g = s.grid("sstAllSetting");
+    clickCell(g, 5, 2);
+    QVERIFY(s.find<QGroupBox>(QStringLiteral("fraWaitDialin"))->isEnabled());
+    QCOMPARE(s.find<QLineEdit>(QStringLiteral("txtTEL_0"))->maxLength(), 3);
+    QCOMPARE(s.data.itemValue(204), 3);
+    auto *tel1 = s.find<QLineEdit>(QStringLiteral("txtTEL_0"));
+    tel1->setFocus();
+    QTest::keyClicks(tel1, QStringLiteral("1-2"));
+    QCOMPARE(tel1->text(), QStringLiteral("12"));
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdSet")), Qt::LeftButton);
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("第１呼出先の桁数が一致しません。")});
+    QCOMPARE(s.boxes.asked().at(0).style, 48);
+    QTest::keyClicks(tel1, QStringLiteral("3"));
+    QTest::mouseClick(s.find<QCheckBox>(QStringLiteral("chkCall1to2")), Qt::LeftButton);
+    auto *tel2 = s.find<QLineEdit>(QStringLiteral("txtTEL_1"));
+    QVERIFY(tel2->isEnabled());
+    QTest::keyClicks(tel2, QStringLiteral("123"));
+    s.boxes.clear();
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdSet")), Qt::LeftButton);
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("第１呼出先と第２呼出先が重複しています。")});
+    tel2->clear();
+    QTest::keyClicks(tel2, QStringLiteral("456"));
+    s.boxes.clear();
+    gfDataChanged = false;
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdSet")), Qt::LeftButton);
+    QVERIFY(s.boxes.asked().isEmpty());
+    QVERIFY(gfDataChanged);
+    QCOMPARE(g->text(5, 3), QStringLiteral("123"));
+    QCOMPARE(g->text(6, 3), QStringLiteral("456"));
+    QVERIFY(!isGrey(g, 8, 3)); // the calling time applies once a second destination is called
+    s.shot("unit_standby_registered");
+    // The no-answer number of voice warp.
+    s.data.voiceWarp(true);
+    clickCell(g, 11, 2);
+    auto *telV = s.find<QLineEdit>(QStringLiteral("txtTELV"));
+    QVERIFY(telV->isEnabled());
+    telV->setFocus();
+    QTest::keyClicks(telV, QStringLiteral("1234"));
+    s.boxes.clear();
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdSetVW")), Qt::LeftButton);
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("ボイスワープ転送先には５桁以上の電話番号を入力して下さい。")});
+    QTest::keyClicks(telV, QStringLiteral("5"));
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdSetVW")), Qt::LeftButton);
+    QCOMPARE(g->text(11, 3), QStringLiteral("12345"));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldSetType = 1 AND fldSetNo = 3")).toString(), QStringLiteral("12345"));
+    s.shot("unit_voicewarp_dest");
+    s.boxes.answer(7);
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdDelVW")), Qt::LeftButton);
+    QCOMPARE(s.boxes.asked().last().text, QStringLiteral("ボイスワープ無応答時転送先を削除しますか？"));
+    QCOMPARE(s.boxes.asked().last().style, 308);
+    QCOMPARE(g->text(11, 3), QStringLiteral("12345"));
+}
+
+// Every cell of two boards, by mouse and keys, writes nothing.
+void tst_frmSetting::lineRowsSelectWithoutWriting()
+{
+    Screen s(true);
+    s.tabs()->setCurrentIndex(1);
+    SpreadGrid *g = s.grid("sstLineSetting");
+    const QString before = s.data.digest();
+    gfDataChanged = false;
+    for (int board : {0, 3}) {
+        QTest::mouseClick(s.find<QRadioButton>(QStringLiteral("optLineBoard_%1").arg(board)), Qt::LeftButton);
+        QCOMPARE(g->text(0, 3), QStringLiteral("回線%1").arg(board * 6 + 1));
+        for (int row = 1; row <= 41; ++row)
+            for (int col = 1; col <= 8; col += 3) {
+                clickCell(g, row, col);
+                QCOMPARE(s.form()->miCurCol, std::max(col, 3));
+            }
+    }
+    QVERIFY(!gfDataChanged);
+    QCOMPARE(s.data.digest(), before);
+    // Line 19 is not in use: its editors take nothing.
+    clickCell(g, 3, 3);
+    QVERIFY(!s.find<QGroupBox>(QStringLiteral("frasetting_0"))->isEnabled());
+    s.shot("line_board_d");
+    // Row 12 by keys takes the caption with the wide space.
+    QTest::mouseClick(s.find<QRadioButton>(QStringLiteral("optLineBoard_0")), Qt::LeftButton);
+    s.selectRow("sstLineSetting", 12, 3);
+    QCOMPARE(s.find<QGroupBox>(QStringLiteral("frasetting_0"))->title(), QStringLiteral("Busy検出　検出モード"));
+    clickCell(g, 12, 3);
+    QCOMPARE(s.find<QGroupBox>(QStringLiteral("frasetting_0"))->title(), QStringLiteral("Busy検出 検出モード"));
+    clickCell(g, 35, 4);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(s.find<QLineEdit>(QStringLiteral("txtGName_%1").arg(i))->isVisible());
+    s.shot("line_groups");
+    clickCell(g, 41, 4);
+    s.shot("line_list");
+    QVERIFY(!gfDataChanged);
+}
+
+void tst_frmSetting::lineRulesAndRepresentativeLine()
+{
+    Screen s(true);
+    s.tabs()->setCurrentIndex(1);
+    SpreadGrid *g = s.grid("sstLineSetting");
+    // Line 1 has bell polarity detection off: the ND line is refused.
+    clickCell(g, 1, 3);
+    gfDataChanged = false;
+    clickOption(s.find<QRadioButton>(QStringLiteral("OptSet2Way_1")));
+    QCOMPARE(s.boxes.texts(),
+             QStringList{QStringLiteral("ベル検出極性判定をしない時は、接続種別（L1,L2）をナンバーディスプレイ（ND）回線に設定できません。")});
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 30 AND fldLineNo = 1")).toInt(), 1);
+    QVERIFY(s.find<QRadioButton>(QStringLiteral("OptSet2Way_0"))->isChecked());
+    QVERIFY(!gfDataChanged);
+    // With polarity detection on it goes, and then polarity can not be switched off.
+    clickCell(g, 5, 3);
+    clickOption(s.find<QRadioButton>(QStringLiteral("OptSet2Way_1")));
+    clickCell(g, 1, 3);
+    clickOption(s.find<QRadioButton>(QStringLiteral("OptSet2Way_1")));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 30 AND fldLineNo = 1")).toInt(), 2);
+    QCOMPARE(g->text(1, 3), QStringLiteral("ND回線"));
+    s.boxes.clear();
+    clickCell(g, 5, 3);
+    clickOption(s.find<QRadioButton>(QStringLiteral("OptSet2Way_0")));
+    QCOMPARE(s.boxes.texts(),
+             QStringList{QStringLiteral("接続種別（L1,L2）がナンバーディスプレイ（ND）回線の時は、ベル検出極性判定をしない設定にできません。")});
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 80 AND fldLineNo = 1")).toInt(), 1);
+    // Bulk voice-warp setting on line 2 makes it the representative line.
+    clickCell(g, 31, 4);
+    clickOption(s.find<QRadioButton>(QStringLiteral("OptSet2Way_1")));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder = 320 AND fldValue = 1")).toInt(), 23);
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 320 AND fldLineNo = 2")).toInt(), 0);
+    QCOMPARE(g->text(31, 4), QStringLiteral("一括設定　大代表"));
+    QCOMPARE(g->text(31, 3), QStringLiteral("大代表以外"));
+    // Another line selected shows bulk setting on without writing.
+    const QString before = s.data.digest();
+    clickCell(g, 31, 6);
+    QVERIFY(s.find<QRadioButton>(QStringLiteral("OptSet2Way_1"))->isChecked());
+    QCOMPARE(s.data.digest(), before);
+    s.shot("line_bulk");
+    // A four-way choice and a list write their codes for the line selected only.
+    clickCell(g, 4, 5);
+    clickOption(s.find<QRadioButton>(QStringLiteral("opt4Way_1")));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 70 AND fldLineNo = 3")).toInt(), 19);
+    clickCell(g, 38, 5);
+    auto *list = s.find<QComboBox>(QStringLiteral("cmb5Way"));
+    QVERIFY(s.find<QLabel>(QStringLiteral("lblHookBack"))->isVisible());
+    list->setFocus();
+    list->setCurrentIndex(2);
+    emit list->activated(2);
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 336 AND fldLineNo = 3")).toInt(), 3);
+    QCOMPARE(g->text(38, 5), QStringLiteral("×3"));
+}
+
+void tst_frmSetting::linesInUseCopyAndFactoryValues()
+{
+    Screen s(true);
+    s.tabs()->setCurrentIndex(1);
+    SpreadGrid *g = s.grid("sstLineSetting");
+    QTest::mouseClick(s.find<QRadioButton>(QStringLiteral("optLineBoard_1")), Qt::LeftButton);
+    auto *use9 = s.find<QCheckBox>(QStringLiteral("chkUseLine_9"));
+    clickCell(g, 2, 5);
+    QVERIFY(!s.find<QGroupBox>(QStringLiteral("frasetting_0"))->isEnabled());
+    gfDataChanged = false;
+    QTest::mouseClick(use9, Qt::LeftButton);
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = 560 AND fldLineNo = 9")).toInt(), 1);
+    QVERIFY(gfDataChanged);
+    QVERIFY(!isGrey(g, 2, 5));
+    QVERIFY(s.find<QGroupBox>(QStringLiteral("frasetting_0"))->isEnabled());
+    // Copy line 9 (selected) to every line after the question.
+    clickCell(g, 4, 5);
+    clickOption(s.find<QRadioButton>(QStringLiteral("opt4Way_3")));
+    s.boxes.answer(6);
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdLineSettingAll")), Qt::LeftButton);
+    QCOMPARE(s.boxes.asked().last().text, QStringLiteral("回線9の設定を全回線にコピーしますか？"));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder = 70 AND fldValue = 32")).toInt(), 24);
+    // A line not in use is refused.
+    clickCell(g, 4, 6);
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdLineSettingAll")), Qt::LeftButton);
+    QCOMPARE(s.boxes.asked().last().text, QStringLiteral("使用しない回線の設定を全回線にコピーすることはできません"));
+    // No to the factory question changes nothing.
+    const QString before = s.data.digest();
+    s.boxes.answer(7);
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdInitLineSetting")), Qt::LeftButton);
+    QCOMPARE(s.boxes.asked().last().text, QStringLiteral("全ての回線を出荷時の設定に戻しますか？"));
+    QCOMPARE(s.boxes.asked().last().style, 308);
+    QCOMPARE(s.data.digest(), before);
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 5 WHERE fldOrder = 337"));
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldShukeiGroup = 2 WHERE fldOrder = 560"));
+    s.boxes.answer(6);
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdInitLineSetting")), Qt::LeftButton);
+    for (int n = 1; n <= 24; ++n)
+        QCOMPARE(s.find<QCheckBox>(QStringLiteral("chkUseLine_%1").arg(n))->isChecked(), n <= 6);
+    QCOMPARE(s.data.at(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder = 560 AND fldValue = 1")).toInt(), 6);
+    QCOMPARE(s.data.at(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder = 560 AND fldShukeiGroup = 1")).toInt(), 24);
+    const char *rows36to41[] = {"ML7020-LI1", "する", "×1", "6秒", "設定項目 「7」に従う", "そのまま　切替"};
+    for (int r = 36; r <= 41; ++r)
+        QCOMPARE(g->text(r, 5), QString::fromUtf8(rows36to41[r - 36]));
+    QVERIFY(isGrey(g, 1, 5)); // line 9 is out of use again
+    s.shot("line_factory");
+}
+
+void tst_frmSetting::lineNumericEntry()
+{
+    Screen s(true);
+    s.tabs()->setCurrentIndex(1);
+    SpreadGrid *g = s.grid("sstLineSetting");
+    // Line block time on the per-line ten-key: 1, 2, 3 stores 1, 12, then 99.
+    clickCell(g, 30, 3);
+    QVERIFY(s.find<QGroupBox>(QStringLiteral("frasetting_5"))->isVisible());
+    QCOMPARE(s.find<QCheckBox>(QStringLiteral("chkUnUse"))->text(), QStringLiteral("無制限"));
+    s.shot("line_blocktime");
+    const auto stored = [&](int item) {
+        return s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = ? AND fldLineNo = 1"), {item}).toInt();
+    };
+    QTest::keyClick(g, '1');
+    QCOMPARE(stored(310), 1);
+    QTest::keyClick(g, '2');
+    QCOMPARE(stored(310), 12);
+    QTest::keyClick(g, '3');
+    QCOMPARE(stored(310), 99);
+    QCOMPARE(g->text(30, 3), QStringLiteral("99分"));
+    QTest::mouseClick(s.find<QCheckBox>(QStringLiteral("chkUnUse")), Qt::LeftButton);
+    QCOMPARE(stored(310), 0);
+    QCOMPARE(g->text(30, 3), QStringLiteral("無制限"));
+    QVERIFY(!s.find<QPushButton>(QStringLiteral("cmdTenKey3_1"))->isEnabled());
+    // An odd millisecond entry rounds up to the next 2 ms: 45 ms is stored as 23 (46 ms).
+    clickCell(g, 20, 3);
+    QTest::keyClick(g, '4');
+    QCOMPARE(g->text(20, 3), QStringLiteral("4ms")); // below the minimum: shown only
+    QTest::keyClick(g, '5');
+    QCOMPARE(stored(212), 23);
+    QCOMPARE(g->text(20, 3), QStringLiteral("46ms"));
+    QTest::keyClick(g, Qt::Key_Backspace);
+    QCOMPARE(stored(212), 20);
+}
+
+// A new user sets the connection type and voice warp, then registers a destination the list refused before.
+void tst_frmSetting::newUserRegistersAfterInitialSettings()
+{
+    Screen s;
+    s.frame->changeForm(QStringLiteral("frmEditMenu"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto inList = [&](std::function<void(QWidget *)> f) {
+        bool ran = false;
+        QTimer::singleShot(50, [&] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (w && w->findChild<QTableWidget *>(QStringLiteral("ssTransList"))) {
+                ran = true;
+                f(w);
+            }
+            if (auto *back = w ? w->findChild<QPushButton *>(QStringLiteral("cmdBack")) : nullptr)
+                QTest::mouseClick(back, Qt::LeftButton);
+        });
+        QTest::mouseClick(s.find<QToolButton>(QStringLiteral("cmdTransList")), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(ran);
+    };
+    const auto freeRow = [](QWidget *w) {
+        auto *grid = w->findChild<QTableWidget *>(QStringLiteral("ssTransList"));
+        QTableWidgetItem *it = grid->item(7, 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(it).center());
+    };
+    bool couldBefore = true;
+    inList([&](QWidget *w) {
+        freeRow(w);
+        couldBefore = w->findChild<QPushButton *>(QStringLiteral("cmdSet"))->isEnabled();
+    });
+    QVERIFY(!couldBefore);
+
+    QTest::mouseClick(s.find<QToolButton>(QStringLiteral("cmdSetting")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(s.form());
+    s.selectRow("sstAllSetting", 9, 3);
+    clickOption(s.find<QRadioButton>(QStringLiteral("OptSet2Way_1")));
+    s.selectRow("sstAllSetting", 2, 3);
+    clickOption(s.find<QRadioButton>(QStringLiteral("opt4Way_1")));
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdBack")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(s.frame->currentFormName(), QStringLiteral("frmEditMenu"));
+
+    inList([&](QWidget *w) {
+        freeRow(w);
+        QTest::mouseClick(w->findChild<QRadioButton *>(QStringLiteral("optLineType_1")), Qt::LeftButton);
+        auto *name = w->findChild<QLineEdit *>(QStringLiteral("txtName"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("VW"));
+        auto *tel = w->findChild<QLineEdit *>(QStringLiteral("txtTEL"));
+        tel->setFocus();
+        QTest::keyClicks(tel, QStringLiteral("0312345678"));
+        auto *set = w->findChild<QPushButton *>(QStringLiteral("cmdSet"));
+        QVERIFY(set->isEnabled());
+        QTest::mouseClick(set, Qt::LeftButton);
+    });
+    QCOMPARE(s.data.at(QStringLiteral("SELECT COUNT(*) FROM tblTransList WHERE fldTel = '0312345678' AND fldLineType = 1")).toInt(), 1);
 }
 
 QTEST_MAIN(tst_frmSetting)

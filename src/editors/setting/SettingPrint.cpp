@@ -1,6 +1,7 @@
 #include "editors/setting/SettingPrint.h"
 
 #include "editors/setting/SettingCatalogue.h"
+#include "editors/setting/UnitSettings.h"
 #include "platform/Database.h"
 #include "print/PrintRun.h"
 #include "print/PrintSurface.h"
@@ -186,8 +187,10 @@ QVector<PrintRow> settingPrintRows(platform::Database &db, bool serviceMode)
     for (const QVariantList &r : unitRows) {
         const int n = r.value(0).toInt();
         const int row = n <= 3 ? 11 + n : 12 + n;
-        if (n == 3 || n == 5)
-            set(row, 3, gfnsGetUnitSettingText(r.value(2).toString(), n == 3 ? 11 : 13));
+        if (n == 5) // the open code is printed as it stands only in service mode
+            set(row, 3, serviceMode ? r.value(2).toString() : maskedOpenCode(r.value(2).toString()));
+        else if (n == 3)
+            set(row, 3, gfnsGetUnitSettingText(r.value(2).toString(), 11));
         else
             set(row, 3, gfnsGetUnitSettingText(r.value(1).toString(), row - 3));
     }

@@ -188,15 +188,6 @@ QStringList SettingStore::unitTexts() const
     return t;
 }
 
-QVector<bool> SettingStore::linesInUse() const
-{
-    QVector<bool> out(24, false);
-    for (const QVariantList &r : m_db.query(QStringLiteral("SELECT fldLineNo, fldValue FROM tblSetting WHERE fldSetType = 7 AND fldOrder = 560")))
-        if (r.value(0).toInt() >= 1 && r.value(0).toInt() <= 24)
-            out[r.value(0).toInt() - 1] = r.value(1).toInt() == 1;
-    return out;
-}
-
 QVector<QStringList> SettingStore::lineTexts(int board) const
 {
     QHash<int, QVariantList> byKey; // order * 100 + line

@@ -43,8 +43,6 @@ public:
     QStringList unitTexts() const;
     // The six line columns of a board (0-3): 41 rows each.
     QVector<QStringList> lineTexts(int board) const;
-    // In-use flags of the 24 lines.
-    QVector<bool> linesInUse() const;
 
     // Two-, three- and four-choice writers of the items found by code.
     void WriteTallyItem(int value, int order, bool editorFocus);

@@ -8,7 +8,9 @@
 #include "common/mdlReaders.h"
 #include "common/mdlWindow.h"
 #include "editors/setting/SettingPrint.h"
+#include "editors/setting/LineSettings.h"
 #include "editors/setting/SettingStore.h"
+#include "editors/setting/UnitSettings.h"
 #include "print/PrintRun.h"
 #include "print/mdlSpreadPrint.h"
 #include "print/ui/mdlPrintDialog.h"
@@ -39,19 +41,6 @@ namespace setting {
 
 namespace {
 
-frmSetting::TabWriters &tabWriters()
-{
-    static frmSetting::TabWriters w;
-    return w;
-}
-
-template <typename F, typename... A>
-void call(const F &f, A... args)
-{
-    if (f)
-        f(args...);
-}
-
 const QColor kUnusedGrey(192, 192, 192);
 
 // The grid shows exactly rows rows; without scroll bars when they are all it has to show.
@@ -65,19 +54,22 @@ void sizeGridToRows(common_ui::SpreadGrid *grid, int rows, bool scrollBars)
 
 } // namespace
 
-void frmSetting::setTabWriters(TabWriters writers) { tabWriters() = std::move(writers); }
-
 frmSetting::frmSetting() : Screen(QStringLiteral("frmSetting"))
 {
     setWindowTitle(QStringLiteral("本体初期設定"));
     miLineBoard = 0;
     gsbOpenDB(gdbWork, gsWorkDatPath);
     m_store = std::make_unique<SettingStore>(*gdbWork);
+    m_unit = std::make_unique<UnitStore>(*gdbWork);
+    m_line = std::make_unique<LineStore>(*gdbWork);
     buildUi();
     miEditKind = EDITKIND_UNIT;
     miUnitItem = 1;
     LoadUnitGrid();
+    LoadWaitDialin();
+    LoadVoiceWarpDestination();
     MarkUnusedLineColumns(0);
+    LoadLineUse();
     LoadTallyGrid();
     sstAllSetting->setActiveCell(1, 3);
     showFrame(0);
@@ -101,6 +93,8 @@ frmSetting::~frmSetting()
     gsbUnhookWheel();
     mfEditorFocus = false;
     m_store.reset();
+    m_unit.reset();
+    m_line.reset();
     gsbCloseDB(gdbWork);
 }
 
@@ -162,35 +156,46 @@ void frmSetting::buildUi()
         optLineBoard[size_t(b)]->setObjectName(QStringLiteral("optLineBoard_%1").arg(b));
         boards->addWidget(optLineBoard[size_t(b)]);
         connect(optLineBoard[size_t(b)], &QRadioButton::clicked, this, [this, b] {
+            const int row = std::max(1, sstLineSetting->activeRow());
+            sstLineSetting->setActiveCell(row, 3);
             miLineBoard = b;
-            LoadLineGrid(b);
             MarkUnusedLineColumns(b);
+            lineRowSelected(false);
+            sstLineSetting->setFocus();
         });
     }
     optLineBoard[0]->setChecked(true);
     boards->addStretch();
-    auto *cmdLineSettingAll = new QPushButton(QStringLiteral("全回線に設定"), linePage);
+    cmdLineSettingAll = new QPushButton(QStringLiteral("全回線コピー"), linePage);
     cmdLineSettingAll->setObjectName(QStringLiteral("cmdLineSettingAll"));
-    auto *cmdInitLineSetting = new QPushButton(QStringLiteral("出荷時設定に戻す"), linePage);
+    cmdLineSettingAll->setToolTip(QStringLiteral("現在選択した回線の全ての設定内容を全回線にコピーします。"));
+    cmdInitLineSetting = new QPushButton(QStringLiteral("出荷時設定に戻す"), linePage);
     cmdInitLineSetting->setObjectName(QStringLiteral("cmdInitLineSetting"));
-    // The line tab's own actions come with its editors.
-    cmdLineSettingAll->setEnabled(false);
-    cmdInitLineSetting->setEnabled(false);
+    connect(cmdLineSettingAll, &QPushButton::clicked, this, [this] { copyLineToAll(); });
+    connect(cmdInitLineSetting, &QPushButton::clicked, this, [this] { factoryLineSettings(); });
     boards->addWidget(cmdLineSettingAll);
     boards->addWidget(cmdInitLineSetting);
     lineLay->addLayout(boards);
-    auto *uses = new QGridLayout;
+    auto *fraUseLine = new QGroupBox(QStringLiteral("使用回線"), linePage);
+    fraUseLine->setObjectName(QStringLiteral("fraUseLine"));
+    auto *uses = new QGridLayout(fraUseLine);
+    for (int b = 0; b < 4; ++b)
+        uses->addWidget(new QLabel(QStringLiteral("LINEボード  ") + QLatin1Char(char('A' + b)), fraUseLine), b, 0);
     for (int i = 0; i < 24; ++i) {
-        chkUseLine[size_t(i)] = new QCheckBox(QStringLiteral("%1").arg(i + 1), linePage);
+        chkUseLine[size_t(i)] = new QCheckBox(QStringLiteral("%1").arg(i + 1, 2), fraUseLine);
         chkUseLine[size_t(i)]->setObjectName(QStringLiteral("chkUseLine_%1").arg(i + 1));
-        chkUseLine[size_t(i)]->setEnabled(false);
-        uses->addWidget(chkUseLine[size_t(i)], i / 12, i % 12);
+        uses->addWidget(chkUseLine[size_t(i)], i / 6, i % 6 + 1);
+        m_editors.insert(chkUseLine[size_t(i)]);
+        chkUseLine[size_t(i)]->installEventFilter(this);
+        connect(chkUseLine[size_t(i)], &QCheckBox::clicked, this, [this, i] { lineUseClicked(i + 1); });
     }
-    lineLay->addLayout(uses);
+    uses->setColumnStretch(7, 1);
+    lineLay->addWidget(fraUseLine);
     QStringList lineHeads{QStringLiteral("No."), QStringLiteral("設定項目")};
     for (int c = 1; c <= 6; ++c)
         lineHeads << QStringLiteral("回線%1").arg(c);
     sstLineSetting = makeGrid("sstLineSetting", Grid::Line, 8, lineHeads);
+    sstLineSetting->setRowSelect(false);
     sstLineSetting->setColWidthChars(2, 30);
     for (int c = 3; c <= 8; ++c)
         sstLineSetting->setColWidthChars(c, 11);
@@ -274,11 +279,37 @@ void frmSetting::buildUi()
         if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
             tallyRowSelected();
     });
-    connect(sstAllSetting, &common_ui::SpreadGrid::mouseReleased, this, [this](int, int) { unitRowSelected(); });
+    connect(sstAllSetting, &common_ui::SpreadGrid::mouseReleased, this, [this](int, int) { unitRowSelected(true); });
     connect(sstAllSetting, &common_ui::SpreadGrid::keyReleased, this, [this](int key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
-            unitRowSelected();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            unitRowSelected(false);
+        } else if (miCurRow >= 5 && miCurRow <= 7) {
+            // Another key keeps the standby editor of rows 5-7 shown.
+            setupUnitRow(miCurRow);
+        }
     });
+    connect(sstLineSetting, &common_ui::SpreadGrid::cellClicked, this, [this](int row, int) {
+        if (row >= 1)
+            lineRowSelected(false);
+    });
+    connect(sstLineSetting, &common_ui::SpreadGrid::keyReleased, this, [this](int key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_PageUp
+            || key == Qt::Key_PageDown)
+            lineRowSelected(true);
+    });
+}
+
+QPushButton *frmSetting::digitKey(QWidget *parent, const QString &name, int digit, void (frmSetting::*press)(int))
+{
+    auto *b = new QPushButton(QString::number(digit), parent);
+    b->setObjectName(name);
+    b->setFixedWidth(36);
+    connect(b, &QPushButton::clicked, this, [this, b, digit, press] {
+        m_keyPreview = false;
+        b->setFocus();
+        (this->*press)(digit);
+    });
+    return b;
 }
 
 void frmSetting::buildEditors(QWidget *area)
@@ -298,7 +329,10 @@ void frmSetting::buildEditors(QWidget *area)
     for (int i = 0; i < 12; ++i)
         frame(i, frasetting[size_t(i)], QStringLiteral("frasetting_%1").arg(i).toLatin1().constData());
 
-    const auto watch = [this](QWidget *w) { w->installEventFilter(this); };
+    const auto watch = [this](QWidget *w) {
+        w->installEventFilter(this);
+        m_editors.insert(w);
+    };
     const auto option = [this, &watch](QWidget *parent, const QString &name, int i, void (frmSetting::*dispatch)(int)) {
         auto *b = new QRadioButton(parent);
         b->setObjectName(name.arg(i));
@@ -335,16 +369,17 @@ void frmSetting::buildEditors(QWidget *area)
     // 3: list with the hooking-time label.
     {
         auto *lay = new QHBoxLayout(frasetting[3]);
-        auto *lblHookBack = new QLabel(QStringLiteral("フッキング時間×"), frasetting[3]);
-        lblHookBack->setObjectName(QStringLiteral("lblHookBack"));
-        lay->addWidget(lblHookBack);
+        auto *lblHookBack_ = new QLabel(QStringLiteral("フッキング時間×"), frasetting[3]);
+        lblHookBack_->setObjectName(QStringLiteral("lblHookBack"));
+        lay->addWidget(lblHookBack_);
         cmb5Way = new QComboBox(frasetting[3]);
         cmb5Way->setObjectName(QStringLiteral("cmb5Way"));
         lay->addWidget(cmb5Way);
         lay->addStretch();
         watch(cmb5Way);
+        lblHookBack = lblHookBack_;
         connect(cmb5Way, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-            call(tabWriters().WriteChoiceItem, i, miItemCode);
+            writeLineChoice(miItemCode == SET_HOOK_BACK_TIME ? i + 1 : i, miItemCode);
             if (mfEditorFocus)
                 cmb5Way->setFocus();
         });
@@ -359,18 +394,10 @@ void frmSetting::buildEditors(QWidget *area)
         txtTenkey2->setAlignment(Qt::AlignRight);
         lay->addWidget(txtTenkey2, 0, 0, 1, 4);
         for (int d = 0; d < 10; ++d) {
-            cmdTenKey2[size_t(d)] = new QPushButton(QString::number(d), frasetting[4]);
-            cmdTenKey2[size_t(d)]->setObjectName(QStringLiteral("cmdTenKey2_%1").arg(d));
-            cmdTenKey2[size_t(d)]->setFixedWidth(36);
+            cmdTenKey2[size_t(d)] = digitKey(frasetting[4], QStringLiteral("cmdTenKey2_%1").arg(d), d, &frmSetting::tenKeyDigit);
             watch(cmdTenKey2[size_t(d)]);
             const int pos = d == 0 ? 9 : d - 1;
             lay->addWidget(cmdTenKey2[size_t(d)], 1 + pos / 5, pos % 5);
-            connect(cmdTenKey2[size_t(d)], &QPushButton::clicked, this, [this, d] {
-                // After a click the digit keys reach the clicked button, not the screen.
-                m_keyPreview = false;
-                cmdTenKey2[size_t(d)]->setFocus();
-                tenKeyDigit(d);
-            });
         }
         cmdTenKey2Clear = new QPushButton(QStringLiteral("クリア"), frasetting[4]);
         cmdTenKey2Clear->setObjectName(QStringLiteral("cmdTenKey2Clear"));
@@ -381,16 +408,6 @@ void frmSetting::buildEditors(QWidget *area)
         lay->addWidget(chkDiaUnlimited, 0, 5);
         lay->setRowStretch(3, 1);
         lay->setColumnStretch(6, 1);
-    }
-    // 5, 6: the line and open-code ten-keys (their tabs fill them).
-    {
-        auto *lay = new QHBoxLayout(frasetting[5]);
-        auto *t = new QLineEdit(frasetting[5]);
-        t->setObjectName(QStringLiteral("txtTenkey3"));
-        lay->addWidget(t);
-        auto *u = new QCheckBox(QStringLiteral("無制限"), frasetting[5]);
-        u->setObjectName(QStringLiteral("chkUnUse"));
-        lay->addWidget(u);
     }
     // 7-10: lists.
     const auto list = [&](int i, QComboBox *&c, const char *name) {
@@ -405,103 +422,79 @@ void frmSetting::buildEditors(QWidget *area)
     list(7, cmb6Way, "cmb6Way");
     list(8, cmb7Way, "cmb7Way");
     list(10, cmb9Way, "cmb9Way");
-    for (const QString &s : optionCaptions(SET_ONHOOK_CONFIRM))
+    for (const QString &s : lineChoiceCaptions(SET_ONHOOK_CONFIRM))
         cmb9Way->addItem(s);
-    for (const QString &s : optionCaptions(SET_DIGIT_INTERVAL))
+    for (const QString &s : lineChoiceCaptions(SET_DIGIT_INTERVAL))
         cmb7Way->addItem(s);
-    connect(cmb6Way, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        call(tabWriters().WriteChoiceItem, i, miUnitItem);
-        LoadUnitGrid();
-    });
     connect(cmb7Way, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        call(tabWriters().WriteCmb7WayItem, i);
+        writeLineChoice(lineChoiceValue(miItemCode, i), miItemCode);
         if (mfEditorFocus)
             cmb7Way->setFocus();
     });
     connect(cmb9Way, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        call(tabWriters().WriteCmb9WayItem, i);
+        writeLineChoice(lineChoiceValue(miItemCode, i), miItemCode);
         if (mfEditorFocus)
             cmb9Way->setFocus();
     });
-    // 11: the hooking cut of the unit tab.
-    {
-        auto *lay = new QGridLayout(frasetting[11]);
-        for (int i = 0; i < 2; ++i) {
-            auto *o = new QRadioButton(optionCaptions(SET_HOOK_CUT_TIMING).at(i), frasetting[11]);
-            o->setObjectName(QStringLiteral("optHooking_%1").arg(i));
-            lay->addWidget(o, i, 0);
-        }
-        auto *lblcuttime = new QLabel(QStringLiteral("切断時間"), frasetting[11]);
-        lblcuttime->setObjectName(QStringLiteral("lblcuttime"));
-        lay->addWidget(lblcuttime, 1, 1);
-        cmbHook = new QComboBox(frasetting[11]);
-        cmbHook->setObjectName(QStringLiteral("cmbHook"));
-        for (const char *s : {"0秒", "0.2秒", "0.4秒", "0.6秒", "0.8秒", "1.0秒", "1.2秒"})
-            cmbHook->addItem(QString::fromUtf8(s));
-        lay->addWidget(cmbHook, 1, 2);
-    }
-
-    // The unit tab's own frames: shown here, edited once that tab brings its editors.
-    const auto unitFrame = [&](QGroupBox *&box, const char *name, const QString &caption) {
-        box = new QGroupBox(caption, area);
-        box->setObjectName(QLatin1String(name));
-        stack->addWidget(box, 0, 0);
-        box->hide();
-    };
-    unitFrame(fraManual, "fraManual", QStringLiteral("マニュアル動作モード"));
-    {
-        auto *lay = new QVBoxLayout(fraManual);
-        cmbModeSelect = new QComboBox(fraManual);
-        cmbModeSelect->setObjectName(QStringLiteral("cmbModeSelect"));
-        for (const char *s : {"選択転送", "ダイレクト転送", "ツリー転送", "無条件転送", "お待たせ", "応答専用"})
-            cmbModeSelect->addItem(QString::fromUtf8(s));
-        cmbModeSelect->setEnabled(false);
-        lay->addWidget(cmbModeSelect);
-        lay->addStretch();
-    }
-    unitFrame(fraWaitDialin, "fraWaitDialin", QStringLiteral("待機時ダイヤルイン　呼出先"));
-    unitFrame(fraVoiceworp, "fraVoiceworp", QStringLiteral("ボイスワープ　無応答時転送先"));
+    buildLineFrames();
+    buildUnitFrames(area, stack);
 }
 
 bool frmSetting::eventFilter(QObject *watched, QEvent *event)
 {
-    const auto isEditor = [this](QObject *o) {
-        for (QRadioButton *b : OptSet2Way)
-            if (o == b)
-                return true;
-        for (QRadioButton *b : optSet3Way)
-            if (o == b)
-                return true;
-        for (QRadioButton *b : opt4Way)
-            if (o == b)
-                return true;
-        return o == cmb5Way || o == cmb7Way || o == cmb9Way;
-    };
-    if (event->type() == QEvent::FocusIn && isEditor(watched))
+    const bool isEditor = m_editors.contains(watched);
+    if (event->type() == QEvent::FocusIn && isEditor)
         mfEditorFocus = true;
-    else if (event->type() == QEvent::FocusOut && isEditor(watched))
+    else if (event->type() == QEvent::FocusOut && isEditor) {
+        for (int i = 0; i < 4; ++i)
+            if (watched == txtGName[size_t(i)])
+                groupNameLeft(i);
         mfEditorFocus = false;
+    }
     if (event->type() != QEvent::KeyPress)
         return false;
+    // Down from one of the standby rows 5-7 lands on row 8.
+    if (watched == sstAllSetting) {
+        const int r = sstAllSetting->activeRow();
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && r >= 5 && r <= 7) {
+            sstAllSetting->setActiveCell(7, sstAllSetting->activeCol());
+            return false;
+        }
+    }
     auto *widget = qobject_cast<QWidget *>(watched);
     if (!widget || !(widget == this || isAncestorOf(widget)))
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
     const QString text = key->text();
     const bool digit = text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
+    const bool clearKey = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
+        || (key->key() == Qt::Key_Period && (key->modifiers() & Qt::KeypadModifier));
     // A ten-key button with the focus takes the digit keys itself.
-    for (int d = 0; d < 10; ++d)
-        if (watched == cmdTenKey2[size_t(d)] && !m_keyPreview) {
+    for (int d = 0; d < 10; ++d) {
+        if (m_keyPreview)
+            break;
+        if (watched == cmdTenKey2[size_t(d)]) {
             if (digit && frasetting[4]->isEnabled()) {
                 tenKeyDigit(text.toInt());
                 return true;
             }
             return false;
         }
+        if (watched == cmdTenKey3[size_t(d)]) {
+            if (digit)
+                lineTenKeyDigit(text.toInt());
+            return digit;
+        }
+        if (watched == cmdTenKey[size_t(d)]) {
+            if (digit)
+                openCodeDigit(text.toInt());
+            else if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+                openCodeClear();
+            return digit || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete;
+        }
+    }
     if (!m_keyPreview)
         return false;
-    const bool clearKey = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete
-        || (key->key() == Qt::Key_Period && (key->modifiers() & Qt::KeypadModifier));
     if (!clearKey && !digit)
         return false;
     // The first visible ten-key takes the key; a disabled one swallows it.
@@ -514,22 +507,21 @@ bool frmSetting::eventFilter(QObject *watched, QEvent *event)
         }
         return true;
     }
-    const TabWriters &w = tabWriters();
     if (frasetting[5]->isVisible()) {
-        if (frasetting[5]->isEnabled()) {
+        if (frasetting[5]->isEnabled() && cmdTenKey3Clear->isEnabled()) {
             if (clearKey)
-                call(w.cmdTenKey3Clear);
+                lineTenKeyClear();
             else
-                call(w.cmdTenKey3, text.toInt());
+                lineTenKeyDigit(text.toInt());
         }
         return true;
     }
     if (frasetting[6]->isVisible()) {
         if (frasetting[6]->isEnabled()) {
             if (clearKey)
-                call(w.cmdTenKeyClear);
+                openCodeClear();
             else
-                call(w.cmdTenKey, text.toInt());
+                openCodeDigit(text.toInt());
         }
         return true;
     }
@@ -550,6 +542,7 @@ void frmSetting::showFrame(int index)
     fraManual->hide();
     fraWaitDialin->hide();
     fraVoiceworp->hide();
+    hideManualLists();
 }
 
 void frmSetting::selectOption(QRadioButton *button, const std::function<void()> &dispatch)
@@ -570,6 +563,7 @@ void frmSetting::switchTab(int tab)
     gsbUnhookWheel();
     for (QLineEdit *g : txtGName)
         g->hide();
+    enableLineEditors(true);
     if (tab == 0) {
         showFrame(-1);
         miUnitItem = 1;
@@ -578,18 +572,16 @@ void frmSetting::switchTab(int tab)
         miManualMode = m_store->ReadItemValue(EDITKIND_ORDER, SET_MANUAL_MODE, 0, 0);
         fraManual->setTitle(QStringLiteral("マニュアル動作モード"));
         fraManual->show();
-        chkDiaUnlimited->show();
         LoadUnitGrid();
+        LoadManualMode();
+        FillManualModeLists();
+        refreshUnitRowsAfterTally();
         miCurRow = 1;
         miCurCol = 3;
         sstAllSetting->setActiveCell(1, 3);
         if (gfServiceMode && !gfDebugMode)
             gsbHookWheel(this, sstAllSetting);
-        const int m = miManualMode;
-        const int entry = m >= 1 && m <= 20 ? 0 : m == 32 ? 1 : m == 48 || m == 49 ? 2 : m >= 64 && m <= 163 ? 3 : m == 176 ? 4 : m >= 192 && m <= 201 ? 5 : -1;
-        if (entry >= 0)
-            cmbModeSelect->setCurrentIndex(entry);
-        lblCaption->setText(m_store->GetTipText(miItemCode));
+        setupUnitRow(1);
     } else if (tab == 1) {
         optSet3Way[2]->show();
         chkDiaUnlimited->hide();
@@ -598,25 +590,14 @@ void frmSetting::switchTab(int tab)
         miCurCol = 3;
         miEditKind = EDITKIND_LINE;
         miItemCode = SET_LINE_CONNECT;
-        LoadLineGrid(miLineBoard);
+        LoadLineUse();
         MarkUnusedLineColumns(miLineBoard);
-        showFrame(0);
         lblCaption2->hide();
         miCurRow = 1;
         sstLineSetting->setActiveCell(1, 3);
         if (gfServiceMode && !gfDebugMode)
             gsbHookWheel(this, sstLineSetting);
-        frasetting[0]->setTitle(QStringLiteral("接続種別（L1,L2）"));
-        const QStringList caps = optionCaptions(SET_LINE_CONNECT);
-        OptSet2Way[0]->setText(caps.at(0));
-        OptSet2Way[1]->setText(caps.at(1));
-        mfEditorFocus = false;
-        const int v = m_store->ReadItemValue(EDITKIND_LINE, SET_LINE_CONNECT, 3, miLineBoard);
-        if (v == 1 || v == 2)
-            selectOption(OptSet2Way[size_t(v - 1)], [this, v] { dispatch2Way(v - 1); });
-        // The first line of the board not in use: its editors take no input.
-        frasetting[0]->setEnabled(chkUseLine[size_t(miLineBoard * 6)]->isChecked());
-        lblCaption->setText(m_store->GetLineTipText(miItemCode));
+        lineRowSelected(false);
         if (gfDebugMode) {
             Label2->setText(QString::number(sstLineSetting->height()));
             Label2->show();
@@ -668,13 +649,30 @@ void frmSetting::HideServiceRows()
 void frmSetting::LoadUnitGrid()
 {
     const QStringList t = m_store->unitTexts();
+    sstAllSetting->setRedraw(false);
     for (int r = 0; r < t.size(); ++r)
         sstAllSetting->setText(r + 1, 3, t.at(r));
+    LoadOpenCode();
+    sstAllSetting->setRedraw(true);
+    ShadeUnitRows();
+}
+
+void frmSetting::ShadeUnitRows()
+{
+    const std::array<bool, 24> grey = greyUnitRows(m_unit->connectType(), m_unit->voiceWarp(), m_unit->isWaitDialinCallChained());
+    const QColor shadow = palette().color(QPalette::Disabled, QPalette::WindowText);
+    for (int r = 3; r <= 12; ++r)
+        for (int c = 1; c <= 3; ++c)
+            sstAllSetting->setCellForeColor(r, c, grey[size_t(r)] ? shadow : QColor(Qt::black));
 }
 
 void frmSetting::LoadLineGrid(int board)
 {
     const QVector<QStringList> cols = m_store->lineTexts(board);
+    m_groupNames = m_line->groupNames();
+    for (int i = 0; i < 4; ++i)
+        if (!txtGName[size_t(i)]->hasFocus())
+            txtGName[size_t(i)]->setText(m_groupNames.at(i));
     sstLineSetting->setRedraw(false);
     for (int c = 0; c < cols.size(); ++c) {
         sstLineSetting->setText(0, 3 + c, QStringLiteral("回線%1").arg(board * 6 + c + 1));
@@ -686,13 +684,21 @@ void frmSetting::LoadLineGrid(int board)
 
 void frmSetting::MarkUnusedLineColumns(int board)
 {
-    const QVector<bool> use = m_store->linesInUse();
+    LoadLineGrid(board);
+    for (int c = 0; c < 6; ++c) {
+        const bool used = chkUseLine[size_t(board * 6 + c)]->isChecked();
+        for (int r = 1; r <= gridRows(Grid::Line); ++r)
+            sstLineSetting->setCellForeColor(r, 3 + c, used ? QColor(Qt::black) : kUnusedGrey);
+    }
+}
+
+void frmSetting::LoadLineUse()
+{
+    // The boxes show the stored state; setting them from here stores nothing.
+    const QVector<bool> use = m_line->linesInUse();
     for (int i = 0; i < 24; ++i)
         chkUseLine[size_t(i)]->setChecked(use.at(i));
-    LoadLineGrid(board);
-    for (int c = 0; c < 6; ++c)
-        for (int r = 1; r <= gridRows(Grid::Line); ++r)
-            sstLineSetting->setCellForeColor(r, 3 + c, use.at(board * 6 + c) ? QColor(Qt::black) : kUnusedGrey);
+    MarkUnusedLineColumns(miLineBoard);
 }
 
 void frmSetting::LoadTallyGrid()
@@ -729,18 +735,8 @@ void frmSetting::showChoices(int frame, const QString &caption, int code)
     showFrame(frame);
     frasetting[size_t(frame)]->setTitle(caption);
     const QStringList caps = optionCaptions(code);
-    QList<QRadioButton *> buttons;
-    if (frame == 0)
-        buttons = {OptSet2Way[0], OptSet2Way[1]};
-    else if (frame == 1)
-        buttons = {optSet3Way[0], optSet3Way[1], optSet3Way[2]};
-    else
-        for (QRadioButton *b : opt4Way)
-            buttons << b;
-    for (int i = 0; i < buttons.size(); ++i) {
-        buttons.at(i)->setVisible(i < caps.size());
-        buttons.at(i)->setText(caps.value(i));
-    }
+    const QList<QRadioButton *> buttons = choiceButtons(frame);
+    setChoiceCaptions(buttons, caps);
     const int v = m_store->ReadItemValue(EDITKIND_ORDER, code, 0, 0);
     if (v < 0 || v >= caps.size())
         return; // a value without an option selects none
@@ -769,52 +765,6 @@ void frmSetting::tallyRowSelected()
     lblCaption->setText(m_store->GetTipText(miItemCode));
 }
 
-void frmSetting::unitRowSelected()
-{
-    m_keyPreview = false;
-    mfEditorFocus = false;
-    txtTenkey2->clear();
-    miCurRow = sstAllSetting->activeRow();
-    miCurCol = 3;
-    lblCaption2->setVisible(miCurRow == 15);
-    const SettingItem *item = itemAt(Grid::Unit, miCurRow);
-    const int code = item ? item->code : 0;
-    const QString caption = item ? QString::fromUtf8(item->caption) : QString();
-    if (miCurRow == 8) {
-        miEditKind = EDITKIND_UNIT;
-        miUnitItem = SET_WAIT_DIALIN_TIME;
-        prepareTenKey(SET_WAIT_DIALIN_TIME, caption);
-        chkDiaUnlimited->setChecked(m_store->ReadItemValue(EDITKIND_UNIT, SET_WAIT_DIALIN_TIME, 0, 0) == 0);
-        lblCaption->setText(m_store->GetTipText(SET_WAIT_DIALIN_TIME));
-        return;
-    }
-    if (miCurRow >= 15 && miCurRow <= 22) {
-        miEditKind = EDITKIND_ORDER;
-        miItemCode = code;
-        if (code == SET_TIME_ADJUST) {
-            showChoices(1, caption, code);
-        } else if (code == SET_OUTPUT_TERMINAL) {
-            showChoices(2, caption, code);
-        } else if (code == SET_FAN_PERIODIC || code == SET_FAN_FAULT_NOTICE) {
-            showChoices(0, caption, code);
-        } else {
-            prepareTenKey(code, caption);
-        }
-        lblCaption->setText(m_store->GetTipText(code));
-        return;
-    }
-    // The other unit rows get their editors with the unit tab; meanwhile they only explain.
-    showFrame(-1);
-    if (item && item->bySetNo)
-        lblCaption->setText(m_store->GetUnitTipText(item->code));
-    else if (item && item->perLine)
-        lblCaption->setText(m_store->GetLineTipText(item->code));
-    else if (item)
-        lblCaption->setText(m_store->GetTipText(item->code));
-    else
-        lblCaption->clear();
-}
-
 void frmSetting::refreshUnitRowsAfterTally()
 {
     // Rows 17-22 of the unit grid follow the fan rows.
@@ -825,19 +775,13 @@ void frmSetting::refreshUnitRowsAfterTally()
 
 void frmSetting::dispatch2Way(int i)
 {
-    const TabWriters &w = tabWriters();
     switch (miEditKind) {
     case EDITKIND_UNIT:
-        if (miUnitItem == 12) {
-            call(w.WriteHookingTransfer, i);
-            LoadUnitGrid();
-        } else {
-            call(w.WriteUnitItem, i, miUnitItem);
-        }
+        writeUnitTwoWay(i);
         if (sstAllSetting->isVisible() && mfEditorFocus)
             sstAllSetting->setFocus();
-        break;
-    case EDITKIND_LINE: call(w.WriteLine2WayItem, i, miItemCode); break;
+        return;
+    case EDITKIND_LINE: writeLineTwoWay(i); break;
     case EDITKIND_ORDER:
         m_store->WriteTallyItem(i, miItemCode, mfEditorFocus);
         if (miItemCode == SET_FAN_PERIODIC || miItemCode == SET_FAN_FAULT_NOTICE)
@@ -856,7 +800,7 @@ void frmSetting::dispatch2Way(int i)
 void frmSetting::dispatch3Way(int i)
 {
     switch (miEditKind) {
-    case EDITKIND_LINE: call(tabWriters().WriteLine3WayItem, i, miItemCode); break;
+    case EDITKIND_LINE: writeLineChoice(lineChoiceValue(miItemCode, i), miItemCode); break;
     case EDITKIND_ORDER:
         m_store->WriteTally3WayItem(i, miItemCode, mfEditorFocus);
         if (miItemCode == SET_DISP_CS_ANSWER || miItemCode == SET_DISP_CS_ABANDON)
@@ -872,19 +816,29 @@ void frmSetting::dispatch3Way(int i)
 
 void frmSetting::dispatch4Way(int i)
 {
-    const TabWriters &w = tabWriters();
     switch (miEditKind) {
     case EDITKIND_UNIT:
-        if (miUnitItem == 300) {
-            call(w.WriteChoiceItem, i, 300);
+        if (miUnitItem == SET_TRUNK_CONNECT) {
+            const bool hookingBefore = m_unit->connectType() >= 4;
+            m_unit->writeConnectType(i, mfEditorFocus);
+            if (!hookingBefore)
+                LoadWaitDialin();
+            LimitWaitDialinDigits();
             LoadUnitGrid();
-        } else if (miUnitItem == 330) {
-            call(w.WriteAllLinesItem, i + 1, 330);
-        } else if (miUnitItem == 331) {
-            call(w.WriteAllLinesItem, i + 10, 331);
+        } else if (miUnitItem == SET_PB_DIALIN_DIGITS || miUnitItem == SET_MODEM_DIALIN_DIGITS) {
+            m_unit->writeAllLines(i + (miUnitItem == SET_PB_DIALIN_DIGITS ? 1 : 10), miUnitItem, mfEditorFocus);
+            LoadUnitGrid();
+            LimitWaitDialinDigits();
         }
         break;
-    case EDITKIND_LINE: call(w.WriteLine4WayItem, i, miItemCode); break;
+    case EDITKIND_LINE:
+        if (miItemCode == SET_LINE_USE) {
+            m_line->writeGroup(selectedLine(), i + 1, mfEditorFocus);
+            LoadLineGrid(miLineBoard);
+        } else {
+            writeLineChoice(lineChoiceValue(miItemCode, i), miItemCode);
+        }
+        break;
     case EDITKIND_ORDER:
         m_store->WriteTally4WayItem(i, miItemCode, mfEditorFocus);
         sstAllSetting->setText(16, 3, opt4Way[size_t(i)]->text());
@@ -915,15 +869,19 @@ void frmSetting::tenKeyDigit(int d)
         break;
     case EDITKIND_LINE:
         if (miItemCode == 160 || miItemCode == 170 || miItemCode == 180 || miItemCode == 211 || miItemCode == 212 || miItemCode == 220) {
-            if (s.write)
-                call(tabWriters().WriteLineSingle, s.candidate / 2.0, miItemCode);
-            else
+            if (s.write) {
+                m_line->writeValue(miItemCode, selectedLine(), halfMsCode(s.candidate), true);
+                LoadLineGrid(miLineBoard);
+            } else {
                 sstLineSetting->setText(miCurRow, miCurCol, shown + QStringLiteral("ms"));
+            }
         } else if (miItemCode == 333 || miItemCode == 334) {
-            if (s.write)
-                call(tabWriters().WriteLineSingle, double(s.candidate), miItemCode);
-            else
+            if (s.write) {
+                m_line->writeValue(miItemCode, selectedLine(), s.candidate, true);
+                LoadLineGrid(miLineBoard);
+            } else {
                 sstLineSetting->setText(miCurRow, miCurCol, shown + QStringLiteral("秒"));
+            }
         }
         break;
     case EDITKIND_ORDER:
@@ -957,15 +915,18 @@ void frmSetting::tenKeyClear()
     const int v = miTenKeyDefault;
     switch (miEditKind) {
     case EDITKIND_UNIT:
+        if (miUnitItem != SET_WAIT_DIALIN_TIME)
+            break;
         m_store->WriteWaitDialinTime(v);
         sstAllSetting->setText(8, 3, QString::number(v) + QStringLiteral("秒"));
         chkDiaUnlimited->setChecked(false);
         break;
     case EDITKIND_LINE:
         if (miItemCode == 160 || miItemCode == 170 || miItemCode == 180 || miItemCode == 211 || miItemCode == 212 || miItemCode == 220)
-            call(tabWriters().WriteLineSingle, v / 2.0, miItemCode);
+            m_line->writeValue(miItemCode, selectedLine(), halfMsCode(v), true);
         else if (miItemCode == 333 || miItemCode == 334)
-            call(tabWriters().WriteLineInteger, v, miItemCode);
+            m_line->writeValue(miItemCode, selectedLine(), v, true);
+        LoadLineGrid(miLineBoard);
         break;
     case EDITKIND_ORDER:
         m_store->WriteTallyNumber(v, miItemCode);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "editors/setting/SettingCatalogue.h"
+#include "editors/setting/UnitSettings.h"
 #include "shell/Screen.h"
 
 #include <QList>
+#include <QSet>
 #include <QVector>
 
 #include <array>
@@ -12,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -27,30 +30,14 @@ class SpreadGrid;
 namespace setting {
 
 class SettingStore;
+class UnitStore;
+class LineStore;
 
 // The device settings screen (本体初期設定): three tabs of settings, the shared editors under
 // them, the leaving checks and the printout.
 class frmSetting final : public shell::Screen {
     Q_OBJECT
 public:
-    // The writers of the unit and line tabs; until those tabs bring their own, a choice there
-    // reaches an empty writer.
-    struct TabWriters {
-        std::function<void(int choice, int unitItem)> WriteUnitItem;
-        std::function<void(int choice)> WriteHookingTransfer;
-        std::function<void(int choice, int item)> WriteChoiceItem;
-        std::function<void(int value, int unitItem)> WriteAllLinesItem;
-        std::function<void(int choice, int item)> WriteLine2WayItem, WriteLine3WayItem, WriteLine4WayItem;
-        std::function<void(int index)> WriteCmb7WayItem, WriteCmb9WayItem;
-        std::function<void(int value, int item)> WriteLineInteger;
-        std::function<void(double value, int item)> WriteLineSingle;
-        // The line ten-key (frame 5) and the open-code ten-key (frame 6): a typed digit, and
-        // their clear buttons.
-        std::function<void(int digit)> cmdTenKey3, cmdTenKey;
-        std::function<void()> cmdTenKey3Clear, cmdTenKeyClear;
-    };
-    static void setTabWriters(TabWriters writers);
-
     frmSetting();
     ~frmSetting() override;
     frmSetting(const frmSetting &) = delete;
@@ -77,7 +64,14 @@ public:
     void LoadTallyGrid();
     void LoadTallyDisplay();
     void LoadUnitGrid();
+    void ShadeUnitRows();
+    void LoadOpenCode();
+    void LoadWaitDialin();
+    void LimitWaitDialinDigits();
+    void LoadVoiceWarpDestination();
+    void LoadManualMode();
     void LoadLineGrid(int board);
+    void LoadLineUse();
     void MarkUnusedLineColumns(int board);
     void PrintSettings();
 
@@ -92,7 +86,46 @@ private:
     void leave(bool fromMenu);
     void showFrame(int index);
     void tallyRowSelected();
-    void unitRowSelected();
+    void unitRowSelected(bool byMouse);
+    void setupUnitRow(int row);
+    void lineRowSelected(bool byKeys);
+    int selectedLine() const;
+    void enableLineEditors(bool on);
+    void markChoices(const QList<QRadioButton *> &buttons, int index);
+    void setChoiceCaptions(const QList<QRadioButton *> &buttons, const QStringList &captions);
+    QList<QRadioButton *> choiceButtons(int frame) const;
+    void writeUnitTwoWay(int i);
+    void writeLineChoice(int value, int item);
+    void writeLineTwoWay(int i);
+    void lineUseClicked(int line);
+    void copyLineToAll();
+    void factoryLineSettings();
+    void groupNameEdited(int index);
+    void groupNameLeft(int index);
+    void openCodeDigit(int d);
+    void openCodeClear();
+    void lineTenKeyDigit(int d);
+    void lineTenKeyClear();
+    void lineUnlimitedClicked();
+    void applyWaitDialinEnabling();
+    void waitDialinTelEdited(int index);
+    void waitDialinCallClicked();
+    void registerWaitDialin();
+    void deleteWaitDialin();
+    void registerVoiceWarpDest();
+    void deleteVoiceWarpDest();
+    void hookCutChosen(int index);
+    void hookDelayChosen(int position);
+    void manualKindChosen(int entry, bool fromUser);
+    void showManualSubFrame(int entry);
+    void toggleManualList(common_ui::SpreadGrid *list);
+    void manualListTaken(common_ui::SpreadGrid *list);
+    void hideManualLists();
+    void FillManualModeLists();
+    void buildUnitFrames(QWidget *area, QGridLayout *stack);
+    void buildLineFrames();
+    // A digit key of one of the ten-keys: after a click the digit keys reach the clicked button.
+    QPushButton *digitKey(QWidget *parent, const QString &name, int digit, void (frmSetting::*press)(int));
     void selectOption(QRadioButton *button, const std::function<void()> &dispatch);
     // Shows an option frame (0, 1 or 2) with the item's captions and its stored value selected.
     void showChoices(int frame, const QString &caption, int code);
@@ -105,6 +138,14 @@ private:
     void refreshUnitRowsAfterTally();
 
     std::unique_ptr<SettingStore> m_store;
+    std::unique_ptr<UnitStore> m_unit;
+    std::unique_ptr<LineStore> m_line;
+    QSet<QObject *> m_editors;   // controls whose focus marks the operator's choice
+    QString m_openEntry;         // open-code digits keyed so far (shown masked)
+    QStringList m_groupNames;
+    int m_waitDigits = 0;
+    bool m_waitLoading = false;
+    int m_sentakuPt = 0, m_treePt = 0, m_transOnlyPt = 0, m_ansOnlyPt = 0;
     bool m_keyPreview = false;
     QTabWidget *tabSetting = nullptr;
     common_ui::SpreadGrid *sstAllSetting = nullptr;
@@ -124,6 +165,26 @@ private:
     QComboBox *cmb5Way = nullptr, *cmb6Way = nullptr, *cmb7Way = nullptr, *cmb9Way = nullptr, *cmbHook = nullptr;
     QGroupBox *fraManual = nullptr, *fraWaitDialin = nullptr, *fraVoiceworp = nullptr, *fraCotion = nullptr;
     QComboBox *cmbModeSelect = nullptr;
+    QGroupBox *fraSentaku = nullptr, *fraTree = nullptr, *fraTransOnly = nullptr, *fraAnsOnly = nullptr;
+    QLabel *lblAnsTrans = nullptr, *lblTransOnly = nullptr, *lblAnsOnly = nullptr;
+    QPushButton *cmdAnsTrans = nullptr, *cmdTransOnly = nullptr, *cmdAnsOnly = nullptr;
+    std::array<QRadioButton *, 2> optTreept{};
+    common_ui::SpreadGrid *sstAnsTrans = nullptr, *sstTransOnly = nullptr, *sstAnsOnly = nullptr;
+    std::array<QPushButton *, 10> cmdTenKey3{}, cmdTenKey{};
+    QPushButton *cmdTenKey3Clear = nullptr, *cmdTenKeyClear = nullptr;
+    QLineEdit *txtTenkey3 = nullptr;
+    QLabel *lblOpenCode = nullptr;
+    QCheckBox *chkUnUse = nullptr;
+    std::array<QRadioButton *, 2> optHooking{};
+    QLabel *lblcuttime = nullptr, *lblHookBack = nullptr;
+    std::array<QGroupBox *, 3> fraCallTo{};
+    QLabel *lblcall1 = nullptr;
+    QCheckBox *chkCall1to2 = nullptr, *chkCall2to3 = nullptr;
+    std::array<QLabel *, 4> lblName{}, lblTEL{};
+    std::array<QLineEdit *, 3> txtName{}, txtTEL{};
+    QPushButton *cmdSet = nullptr, *cmdDel = nullptr, *cmdSetVW = nullptr, *cmdDelVW = nullptr;
+    QLineEdit *txtNameV = nullptr, *txtTELV = nullptr;
+    QPushButton *cmdLineSettingAll = nullptr, *cmdInitLineSetting = nullptr;
     QLabel *lblCaption = nullptr, *lblCaption2 = nullptr, *Label2 = nullptr;
     QPushButton *cmdBack = nullptr, *cmdHelp = nullptr, *cmdPrint = nullptr;
     QMenu *menuBack = nullptr, *menuHelp = nullptr;
