@@ -4,6 +4,7 @@
 #include "common/ProgressSource.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
+#include "devices/CardLANRules.h"
 #include "devices/mdlIVRName.h"
 #include "link/ZKAControl.h"
 #include "platform/QtMessageBoxes.h"
@@ -29,27 +30,9 @@ constexpr int kYes = 6;
 // What the device-name line says about a card that cannot be used; empty keeps the line's text.
 QString cardProblem(qint32 code)
 {
-    switch (code) {
-    case 101:
-        return QStringLiteral("カードがありません");
-    case 102:
-    case 1001:
-        return QStringLiteral("違う種類のカード");
-    case 103:
-        return QStringLiteral("壊れているカード");
-    case 104:
-        return QStringLiteral("識別不可能なカード");
-    case 111:
-        return QStringLiteral("未フォーマットです");
-    case 112:
-        return QStringLiteral("ZKA-100が認識できません");
-    case 1002:
+    if (code == 1002)
         return QStringLiteral("集計データがありません");
-    case 1003:
-        return QStringLiteral("登録データがありません");
-    default:
-        return QString();
-    }
+    return code == 100 ? QString() : devices::cardErrorShort(code);
 }
 
 // After these the card control returns to stand-by with the card as it was.

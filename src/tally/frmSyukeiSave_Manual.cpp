@@ -6,6 +6,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlModelessMsg.h"
 #include "common/mdlMsgTables.h"
+#include "devices/CardLANRules.h"
 #include "devices/mdlIVRName.h"
 #include "link/LanFrame.h"
 #include "link/SocketControl.h"
@@ -37,27 +38,6 @@ constexpr unsigned kBlue = 0x0000FF;
 constexpr unsigned kBlack = 0x000000;
 constexpr int kYes = 6;
 
-QString phaseName(int status)
-{
-    switch (status & 0xF0) {
-    case lanlink::STATUS_NONE:
-        return QStringLiteral("NONE");
-    case lanlink::STATUS_OPEN:
-        return QStringLiteral("OPEN");
-    case lanlink::STATUS_CLOSE:
-        return QStringLiteral("CLOSE");
-    case lanlink::STATUS_DEFAULT:
-        return QStringLiteral("DEFAULT");
-    case lanlink::STATUS_RECEIVETDATA:
-        return QStringLiteral("RECEIVETDATA");
-    case lanlink::STATUS_RECEIVESDATA:
-        return QStringLiteral("RECEIVESDATA");
-    case lanlink::STATUS_RECEIVESDATAEX:
-        return QStringLiteral("RECEIVESDATAEX");
-    default:
-        return QString();
-    }
-}
 } // namespace
 
 frmSyukeiSave_Manual::frmSyukeiSave_Manual() : shell::Screen(QStringLiteral("frmSyukeiSave_Manual"))
@@ -353,7 +333,7 @@ void frmSyukeiSave_Manual::sckLAN_OnStatusChanged(int ChangedStatus, int Answer,
     if (m_leaving)
         return;
     QPointer<frmSyukeiSave_Manual> self(this);
-    const QString phase = phaseName(ChangedStatus);
+    const QString phase = devices::linkPhaseName(ChangedStatus);
     const bool named = ChangedStatus == 0 || ChangedStatus == 16 || ChangedStatus == 32 || ChangedStatus == 64 || ChangedStatus == 144
         || (ChangedStatus & 0xF0) == 160 || (ChangedStatus & 0xF0) == 176;
     if (named && !phase.isEmpty() && (ChangedStatus & 0x0F) == 0)

@@ -106,7 +106,9 @@ struct TallyRig {
             QCoreApplication::processEvents();
             if (QPointer<tally::frmSyukeiSave_Manual> m = manual(); m == s) {
                 s->tmrIVRAnswer_Timer();
-                if (manual() == s)
+                // The refresh runs only once the screen has switched it on.
+                auto *refresh = s->findChild<QTimer *>(QStringLiteral("tmrSockInfo"));
+                if (manual() == s && refresh && refresh->isActive())
                     s->tmrSockInfo_Timer();
             }
         }

@@ -1,6 +1,9 @@
 // The manual LAN tally against the simulated device, from the tally menu to the books.
 #include "TallyScreenRig.h"
 
+#include "link/frmSocketState.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +26,7 @@ private slots:
     void nothingChosenOrNoAnswerSendsNothing();
     void busyDeviceIsAskedABoundedNumberOfTimes();
     void backWhileConnected();
+    void debugModeShowsThePacketWindow();
 };
 
 void tst_frmSyukeiSave_Manual::controlsOfTheScreen()
@@ -212,6 +216,29 @@ void tst_frmSyukeiSave_Manual::backWhileConnected()
     QVERIFY(!r.find<QPushButton>("cmdBack")->isEnabled());
     QVERIFY(r.at(QStringLiteral("frmSyukei")));
     QVERIFY(r.texts().isEmpty());
+}
+
+void tst_frmSyukeiSave_Manual::debugModeShowsThePacketWindow()
+{
+    TallyRig r;
+    gfDebugMode = true;
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    QPointer<lanlink::frmSocketState> packets;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<lanlink::frmSocketState *>(w))
+            packets = p;
+    QVERIFY(packets && packets->isVisible());
+    QCOMPARE(packets->LAN(), r.manual()->sckLAN());
+    QVERIFY(r.find<QLabel>("Label1")->isVisible());
+    QCOMPARE(r.find<QLabel>("Label1")->text(), QStringLiteral("Mode : DEFAULT"));
+    QVERIFY(r.find<QCheckBox>("chkDeleteOldData")->isVisible());
+    QVERIFY(r.find<QCheckBox>("chkDeleteOldData")->isChecked());
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmSyukei")));
+    QVERIFY(!packets || (!packets->isVisible() && !packets->LAN()));
+    gfDebugMode = false;
 }
 
 QTEST_MAIN(tst_frmSyukeiSave_Manual)
