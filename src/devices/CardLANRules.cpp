@@ -181,6 +181,10 @@ QString linkPhaseName(int status)
         return QStringLiteral("SENDTDATA");
     case 144:
         return QStringLiteral("RECEIVETDATA");
+    case 160:
+        return QStringLiteral("RECEIVESDATA");
+    case 176:
+        return QStringLiteral("RECEIVESDATAEX");
     case 192:
         return QStringLiteral("SENDMDATA");
     case 208:

@@ -18,7 +18,6 @@ QString userWords(const QString &screenName)
         {QStringLiteral("frmCardLANTouroku"), QStringLiteral("転送画面")},
         {QStringLiteral("frmCardMessage"), QStringLiteral("メッセージカード編集")},
         {QStringLiteral("frmMonitor"), QStringLiteral("モニター")},
-        {QStringLiteral("frmSyukei"), QStringLiteral("集計")},
         {QStringLiteral("frmIVRList"), QStringLiteral("装置情報登録")},
         {QStringLiteral("frmRemote"), QStringLiteral("リモート通信")},
         {QStringLiteral("frmSetting"), QStringLiteral("本体初期設定")},

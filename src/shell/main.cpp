@@ -19,6 +19,7 @@
 #include "shell/ShellStartupScreens.h"
 #include "shell/frmMDIParent.h"
 #include "shell/mdlMain.h"
+#include "tally/frmSyukei.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -98,6 +99,7 @@ int main(int argc, char *argv[])
     messagech::registerMessageScreens();
     registerPatternScreens();
     registerCalendarScreens();
+    tally::registerTallyScreens();
     remotelink::ui::setBeforeSendCheck([](QWidget *, const QString &image, int year, bool response, bool timer, bool messageInfo,
                                           const std::array<bool, 257> &recorded) {
         return gfnfCheckBeforeSend(image, SendDeviceState{year, response, timer, messageInfo, recorded});

@@ -332,14 +332,18 @@ QString TotalClass::deviceFolderName(const QString &sourceName) const
     const QString number = sourceName.left(3);
     if (number.size() != 3 || !std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         fail(ERR_INVALID_CALL, QStringLiteral("device number of %1").arg(sourceName));
-    const QString name = m_deviceName ? m_deviceName(number) : QString();
-    if (name.isEmpty())
+    return deviceFolderWord(number, m_deviceName ? m_deviceName(number) : QString());
+}
+
+QString deviceFolderWord(const QString &number, const QString &listName)
+{
+    if (listName.isEmpty())
         return number;
-    if (!isSafeFolderName(name)) {
-        qCWarning(lcTally) << "device name not usable as a folder, number used:" << name;
+    if (!isSafeFolderName(listName)) {
+        qCWarning(lcTally) << "device name not usable as a folder, number used:" << listName;
         return number;
     }
-    return name;
+    return listName;
 }
 
 void TotalClass::FindSourceFiles(const QString &sourceName, bool isAuto)

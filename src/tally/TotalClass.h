@@ -32,6 +32,9 @@ QString categorySuffix(int category);
 QString ArchiveStamp(int period, const QString &a, const QString &b);
 // A device name fit to be a folder: no separators, not "." or "..", no control characters.
 bool isSafeFolderName(const QString &name);
+// The device's folder under the save folder: its device-list name when that can be a folder,
+// else its number (also for a device without a name).
+QString deviceFolderWord(const QString &number, const QString &listName);
 
 // Turns the raw tally files of one collection into the tally workbooks, one book per period
 // kind and category, each a journal that every run extends. Widget-free: progress goes out

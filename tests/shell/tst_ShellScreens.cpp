@@ -633,7 +633,8 @@ void tst_ShellScreens::standInsLeadBack()
     click(f.find<QToolButton>("cmdSyukei"));
     QCOMPARE(f.current(), QStringLiteral("frmSyukei"));
     QVERIFY(f.frame->currentScreen()->property("standIn").toBool());
-    QCOMPARE(f.find<QLabel>("lblStandIn")->text(), QStringLiteral("集計（準備中）"));
+    // The tally screens are not registered in this program: the stand-in names no screen.
+    QCOMPARE(f.find<QLabel>("lblStandIn")->text(), QStringLiteral("この画面（準備中）"));
     click(f.find<QPushButton>("cmdBack"));
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
 

@@ -148,6 +148,74 @@ QByteArray tallyRecord(quint8 kind, int seq)
     return r;
 }
 
+QByteArray sampleTallyInfo(const QByteArray &ivrNo)
+{
+    QByteArray b(kBlock, static_cast<char>(0xFF));
+    putBytes(b, 0, "RUD-9286DAT4100", 15);
+    putBytes(b, 15, ivrNo, 3);
+    putBytes(b, 18, QByteArray(6, '\0'), 6);
+    // Line flags (1 in use, 2 not) and tally groups.
+    for (int l = 1; l <= 24; ++l) {
+        b[742 + l - 1] = static_cast<char>(l <= 4 ? 1 : 2);
+        b[512 + l - 1] = static_cast<char>(l <= 2 ? 1 : l <= 4 ? 2 : 0);
+    }
+    putName(b, 3072, QStringLiteral("本社"));
+    putName(b, 3092, QStringLiteral("支店"));
+    putName(b, 3112, QString());
+    putName(b, 3132, QString());
+    // Display settings: class limits and the columns shown.
+    for (int i = 0; i < 6; ++i)
+        b[2560 + i] = static_cast<char>(10 + i);
+    for (int off : {2566, 2567, 2568, 2569, 2570, 2571, 2572, 2577, 2578})
+        b[off] = 1;
+    b[2573] = 2;
+    b[2575] = 2;
+    return b;
+}
+
+void putSampleTallyInfo(QByteArray &image, const QByteArray &ivrNo)
+{
+    const QByteArray info = sampleTallyInfo(ivrNo);
+    // The block keeps its own header (version) and sum.
+    image.replace(3 * kBlock + 15, kBlock - 17, info.mid(15, kBlock - 17));
+    fixBlockSums(image);
+}
+
+QByteArray sampleTallyRecord(quint8 kind, const QDateTime &start, const QDateTime &end, int seq)
+{
+    QByteArray r(kBlock, '\0');
+    r[15] = static_cast<char>(kind);
+    auto stamp = [&r](int off, const QDateTime &t) {
+        const QByteArray b = bcdTime(t);
+        r[off] = b[0];
+        r[off + 1] = b[1];
+        r[off + 2] = b[2];
+        r[off + 3] = static_cast<char>(t.date().dayOfWeek() % 7 + 1);
+        r[off + 4] = b[3];
+        r[off + 5] = b[4];
+        r[off + 6] = b[5];
+    };
+    stamp(16, start);
+    stamp(24, end);
+    for (int l = 1; l <= 4; ++l)
+        for (int k = 0; k < 32; ++k)
+            put32(r, 1792 + 168 * (l - 1) + 4 * k, static_cast<quint32>((seq * 7 + l * 3 + k) % 40));
+    return r;
+}
+
+Tallies sampleTallies(const QDate &day)
+{
+    Tallies t;
+    int seq = 0;
+    for (int h = 9; h <= 11; ++h) {
+        const QDateTime from(day, QTime(h, 0));
+        t.records.append(sampleTallyRecord(5, from, from.addSecs(3600), ++seq));
+    }
+    t.records.append(sampleTallyRecord(2, QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0)), ++seq));
+    t.extra = sampleTallyRecord(0, QDateTime(day, QTime(9, 0)), QDateTime(day, QTime(12, 0)), ++seq);
+    return t;
+}
+
 QByteArray infoBlock(const DeviceInfo &in, const Tallies &tallies)
 {
     // Frame offsets minus 17.

@@ -115,6 +115,16 @@ QByteArray defaultImage(const QByteArray &version = "100");
 void fixBlockSums(QByteArray &image);
 // One tally record of the kind given, its body filled from seq.
 QByteArray tallyRecord(quint8 kind, int seq);
+// Sample tallies the tally builder can make books from: lines 1-4 in use (groups 1 and 2).
+// The tally information block (the image's fourth block, the header of every raw tally file).
+QByteArray sampleTallyInfo(const QByteArray &ivrNo = "001");
+// Puts that block into an image and fixes its sum.
+void putSampleTallyInfo(QByteArray &image, const QByteArray &ivrNo = "001");
+// One period record: kind (5 hour, 2 day, 3 week, 4 month; 0 the extra tally), its start and end,
+// counts made from seq.
+QByteArray sampleTallyRecord(quint8 kind, const QDateTime &start, const QDateTime &end, int seq);
+// Hours 9-11 and the whole of day, and an extra tally of that morning.
+Tallies sampleTallies(const QDate &day);
 // The information block as the device sends it (2048 bytes).
 QByteArray infoBlock(const DeviceInfo &info, const Tallies &tallies);
 

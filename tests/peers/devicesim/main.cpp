@@ -54,8 +54,11 @@ int main(int argc, char **argv)
     sim.info.actMode = static_cast<quint8>(parser.value(modeOpt).toUInt());
     sim.info.closeFlag = parser.isSet(closeOpt);
     if (!parser.isSet(noTalliesOpt)) {
-        sim.tallies.records = {devicesim::tallyRecord(5, 1), devicesim::tallyRecord(5, 2), devicesim::tallyRecord(2, 3)};
-        sim.tallies.extra = devicesim::tallyRecord(0, 4);
+        // Tallies of yesterday that the programs can make books from; a given image keeps its own
+        // tally information block.
+        sim.tallies = devicesim::sampleTallies(QDate::currentDate().addDays(-1));
+        if (!parser.isSet(imageOpt))
+            devicesim::putSampleTallyInfo(sim.image, sim.info.ivrNo);
     } else {
         // The device reports a temporary tally by its registration-present byte.
         sim.info.fileExists = 0;

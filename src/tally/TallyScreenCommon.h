@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QMenu;
+class QWidget;
+
+namespace tally {
+
+// The tally book folder: PCSetting.ini [Syukei] SavePath, by default App.Path + "/集計ファイル".
+QString savePathSetting();
+void storeSavePath(const QString &path);
+
+// The hidden Help menu with its F1 item, which calls the empty help procedure.
+QMenu *makeHelpMenu(QWidget *owner);
+QLabel *plainLabel(const QString &text, QWidget *parent, const char *name = nullptr);
+// Text colours of the state lines: red, blue, black.
+void setTextColour(QLabel *label, unsigned rgb);
+
+// After a good run: the completion box, then the device's book folder opened on the desktop.
+// The folder follows the builder's rule (an unnamed device's folder is its number).
+void openDeviceFolder(QWidget *owner, const QString &saveFolder, const QString &sourceName);
+
+} // namespace tally

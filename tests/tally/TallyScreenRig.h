@@ -1,0 +1,179 @@
+#pragma once
+
+// The tally screens in a frame with their seams: a program folder, the simulated device on the
+// loopback address (holding sample tallies), a device list naming it, a connect dialog that picks
+// it, a progress window that only records, and a desktop that records what it was asked to open.
+
+#include "DeviceSim.h"
+
+#include "common/ProgressSource.h"
+#include "common/mdlIni.h"
+#include "common/mdlWindow.h"
+#include "devices/IVRListClass.h"
+#include "link/SocketControl.h"
+#include "platform/Clock.h"
+#include "shell/ShellFixture.h"
+#include "support/PickerResponder.h"
+#include "tally/frmSyukei.h"
+#include "tally/frmSyukeiSave_Manual.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+#include <QtTest>
+
+struct TallyRig {
+    explicit TallyRig(const QString &deviceName = QStringLiteral("本店"))
+    {
+        platform::setTickClock([this] { return clock; });
+        tally::registerTallyScreens();
+        sim.image = devicesim::defaultImage();
+        devicesim::putSampleTallyInfo(sim.image);
+        sim.tallies = devicesim::sampleTallies(QDate(2026, 12, 13));
+        sim.listen();
+        shell::setConnectDialog([this](QWidget *, const QString &next) {
+            dialogFor << next;
+            return std::optional<shell::ConnectTarget>(shell::ConnectTarget{QStringLiteral("127.0.0.1"), int(sim.port()), ivrNo});
+        });
+        common::setProgressWindowHandler({[this](int m, auto *, auto *, auto *, int) {
+                                              progress << m;
+                                              progressOpen = true;
+                                          },
+                                          [this] { progressOpen = false; },
+                                          [this] { return progressOpen; }});
+        setShellOpenHandler([this](const QUrl &url) {
+            opened << url.toLocalFile();
+            return true;
+        });
+        gclsIVRList = std::make_unique<IVRListClass>();
+        gclsIVRList->AddIVRInfo(IVRListItem{0, QStringLiteral("001"), deviceName, 1, QStringLiteral("127.0.0.1"), int(sim.port()), 0});
+        save = f.app->file(QStringLiteral("集計ファイル"));
+        QDir().mkpath(save);
+    }
+    ~TallyRig()
+    {
+        f.frame.reset();
+        ShellFixture::flush();
+        gclsIVRList.reset();
+        common::setProgressWindowHandler({});
+        setShellOpenHandler({});
+        platform::setTickClock(nullptr);
+    }
+    template <typename T>
+    T *find(const char *name) const { return f.find<T>(name); }
+    QString current() const { return f.current(); }
+    tally::frmSyukeiSave_Manual *manual() const { return qobject_cast<tally::frmSyukeiSave_Manual *>(f.frame->currentScreen()); }
+
+    // The tally menu from the top screen, its leftover scan run.
+    void openMenu()
+    {
+        f.showTop();
+        QTest::mouseClick(f.find<QWidget>("cmdSyukei"), Qt::LeftButton);
+        QCOMPARE(current(), QStringLiteral("frmSyukei"));
+        if (auto *menu = qobject_cast<tally::frmSyukei *>(f.frame->currentScreen()))
+            menu->tmrSearchTotal_Timer();
+        ShellFixture::flush();
+    }
+
+    // Ticks the link of the manual screen and its two timers until done; false when it never came.
+    bool pump(const std::function<bool()> &done, int maxTicks = 600)
+    {
+        QElapsedTimer guard;
+        guard.start();
+        for (int i = 0; i < maxTicks && guard.elapsed() < 60000; ++i) {
+            QCoreApplication::processEvents();
+            ShellFixture::flush();
+            if (done())
+                return true;
+            tally::frmSyukeiSave_Manual *s = manual();
+            if (!s)
+                continue;
+            QPointer<lanlink::SocketControl> ctl = s->sckLAN();
+            QElapsedTimer t;
+            t.start();
+            while (ctl && ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected
+                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < 50)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            clock += lanlink::kTickIntervalMs;
+            if (ctl)
+                ctl->tick();
+            QCoreApplication::processEvents();
+            if (QPointer<tally::frmSyukeiSave_Manual> m = manual(); m == s) {
+                s->tmrIVRAnswer_Timer();
+                // The refresh runs only once the screen has switched it on.
+                auto *refresh = s->findChild<QTimer *>(QStringLiteral("tmrSockInfo"));
+                if (manual() == s && refresh && refresh->isActive())
+                    s->tmrSockInfo_Timer();
+            }
+        }
+        return done();
+    }
+    bool at(const QString &form)
+    {
+        return pump([this, form] { return current() == form; });
+    }
+    // The manual screen, connected and idle.
+    bool manualReady()
+    {
+        return pump([this] { return manual() && find<QPushButton>("cmdStartSyukei")->isEnabled(); });
+    }
+    QStringList texts() const { return f.boxes.texts(); }
+    // Commands the device received of the three tally requests, in order.
+    QList<int> tallyRequests() const
+    {
+        QList<int> out;
+        for (quint8 c : sim.received())
+            if (c == 0xA1 || c == 0xA2 || c == 0xA3)
+                out << c;
+        return out;
+    }
+    // Every book under a folder, relative to it.
+    static QStringList books(const QString &folder)
+    {
+        QStringList out;
+        QDirIterator it(folder, {QStringLiteral("*.xlsx")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(folder).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+    static QStringList files(const QString &folder)
+    {
+        QStringList out = QDir(folder).entryList(QDir::Files);
+        out.sort();
+        return out;
+    }
+    // openpyxl reads the book (an independent reader); its sheet count, -1 when it could not.
+    static int openpyxlSheets(const QString &book)
+    {
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALLY_TEST_DIR "/readbook.py"), book});
+        if (!py.waitForFinished(120000) || py.exitCode() != 0)
+            return -1;
+        return int(QJsonDocument::fromJson(py.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray().size());
+    }
+    int count(int mode) const { return int(std::count(progress.begin(), progress.end(), mode)); }
+    // RUD_GRAB=1 saves the frame for a look.
+    void grab(const char *name) const
+    {
+        if (qEnvironmentVariableIsSet("RUD_GRAB"))
+            f.frame->grab().save(QStringLiteral("/tmp/tally-%1.png").arg(QLatin1String(name)));
+    }
+
+    ShellFixture f;
+    devicesim::DeviceSim sim;
+    testsupport::PickerResponder pickers;
+    qint64 clock = 0;
+    QString ivrNo = QStringLiteral("001");
+    QString save;
+    QStringList dialogFor;
+    QList<int> progress;
+    bool progressOpen = false;
+    QStringList opened;
+};

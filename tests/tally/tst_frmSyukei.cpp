@@ -1,0 +1,420 @@
+// The tally menu (save folder, leftover scan, refusals while the collector runs) and the
+// automatic collection settings (timetable keys, device choice, setting and unsetting the collector).
+#include "TallyScreenRig.h"
+
+#include "common/SpreadGrid.h"
+#include "shell/mdlAuto.h"
+#include "tally/frmSyukeiSave_Auto.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace {
+constexpr int kMake = 6;
+constexpr int kDelete = 7;
+constexpr int kCancel = 2;
+constexpr int kYes = 6;
+const QString kQuestion = QStringLiteral("未作成の集計ファイルがあります。\r\n作成しますか？");
+const QString kDone = QStringLiteral("集計ファイルの作成が完了しました。");
+
+// A raw tally file as a download leaves it in Work: the header, then hourly records of 2026-12-13.
+void writeRaw(const QString &path, int hours, bool unfinished = false)
+{
+    QByteArray bytes = devicesim::sampleTallyInfo();
+    if (unfinished)
+        bytes[18] = char(0xFF);
+    for (int h = 0; h < hours; ++h) {
+        const QDateTime from(QDate(2026, 12, 13), QTime(9 + h, 0));
+        bytes += devicesim::sampleTallyRecord(5, from, from.addSecs(3600), h + 1);
+    }
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QString iniValue(const char *section, const char *key) { return gfnsReadIni(kSettingFile, QLatin1String(section), QLatin1String(key), QStringLiteral("<none>")); }
+
+// The collector's stand-in copied into the program folder under the collector's name.
+bool installCollector(const QString &appDir)
+{
+    const QString exe = appDir + u'/' + kAutoExeName;
+    QFile::remove(exe);
+    return QFile::copy(QStringLiteral(RUD_AUTOHELPER), exe) && QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Waits for the collector's locks to come or go (a started process needs a moment).
+bool collectorRunning(bool wanted)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 20000) {
+        if (gfnfIsAutoRunning(nullptr) == wanted)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+} // namespace
+
+class tst_frmSyukei : public QObject {
+    Q_OBJECT
+private slots:
+    void menuControlsAndSavePath();
+    void leftoversMadeWithOneQuestion();
+    void leftoversDeleted();
+    void leftoversCancelLeavesThemAndShowsTheTop();
+    void missingFolderAndRefusedPaths();
+    void collectorRunningRefusesCardManualAndFolder();
+    void collectionSettingsDefaultsAndGrid();
+    void typedTimesAndTheHundredDeviceLimit();
+    void setStartsTheCollectorAndUnsetEndsIt();
+    void collectorThatEndsAtOnceShowsWithinASecond();
+};
+
+void tst_frmSyukei::menuControlsAndSavePath()
+{
+    TallyRig r;
+    r.openMenu();
+    const std::pair<const char *, const char *> buttons[] = {
+        {"cmdChangeSavePath", "保存先の変更"}, {"cmdSyukei_Card", "カード集計"}, {"cmdManualSyukei_LAN", "手動集計"},
+        {"cmdAutoSyukei_LAN", "自動集計"},     {"cmdBack", "戻る"},
+    };
+    for (const auto &[name, text] : buttons) {
+        QVERIFY2(r.find<QPushButton>(name), name);
+        QCOMPARE(r.find<QPushButton>(name)->text(), QString::fromUtf8(text));
+    }
+    QCOMPARE(r.find<QPushButton>("cmdChangeSavePath")->toolTip(), QStringLiteral("フォルダを選択します。"));
+    QCOMPARE(r.find<QLabel>("lblSavePath")->text(), QStringLiteral("集計ファイルの保存先"));
+    QCOMPARE(r.find<QGroupBox>("fraFromCard")->title(), QStringLiteral("カードから集計"));
+    QCOMPARE(r.find<QGroupBox>("fraFromLAN")->title(), QStringLiteral("装置から集計(LAN)"));
+    QVERIFY(!r.find<QPushButton>("cmdHelp")->isVisible());
+    // No SavePath yet: the program folder's default, written back when the menu closes.
+    QCOMPARE(r.find<QLineEdit>("txtSavePath")->text(), r.save);
+    QVERIFY(r.find<QLineEdit>("txtSavePath")->isReadOnly());
+    QCOMPARE(iniValue("Syukei", "SavePath"), QStringLiteral("<none>"));
+    r.grab("menu");
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    QCOMPARE(r.current(), QStringLiteral("frmMain"));
+    ShellFixture::flush();
+    QCOMPARE(iniValue("Syukei", "SavePath"), r.save);
+    // A new folder through the picker: kept at once.
+    const QString other = r.f.app->file(QStringLiteral("books"));
+    QDir().mkpath(other);
+    r.openMenu();
+    r.pickers.answer(other);
+    QTest::mouseClick(r.find<QPushButton>("cmdChangeSavePath"), Qt::LeftButton);
+    QCOMPARE(r.find<QLineEdit>("txtSavePath")->text(), other);
+    QCOMPARE(iniValue("Syukei", "SavePath"), other);
+    QCOMPARE(r.pickers.asked().last().title, QStringLiteral("集計ファイルの保存先を選択して下さい。"));
+    QCOMPARE(r.pickers.asked().last().startFolder, r.save);
+}
+
+void tst_frmSyukei::leftoversMadeWithOneQuestion()
+{
+    TallyRig r;
+    const QString work = r.f.app->file(QStringLiteral("Work/"));
+    writeRaw(work + QStringLiteral("001_20261213120000.ith"), 2);
+    writeRaw(work + QStringLiteral("001_20261213120000.itd"), 0);
+    writeRaw(work + QStringLiteral("001_20261213130000.itH"), 1);
+    writeRaw(work + QStringLiteral("001_20261213140000.ith"), 0, true);
+    writeRaw(work + QStringLiteral("001_20261213150000.ITH"), 1);
+    r.f.boxes.answer(kMake);
+    r.openMenu();
+    QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
+    QCOMPARE(r.texts(), (QStringList{kQuestion, kDone, kDone}));
+    QCOMPARE(r.count(PROGRESS_TALLY_START), 2);
+    QCOMPARE(TallyRig::files(work), QStringList{QStringLiteral("001_20261213150000.ITH")});
+    const QString device = r.save + QStringLiteral("/本店");
+    QCOMPARE(TallyRig::files(device + QStringLiteral("/DAT")),
+             (QStringList{QStringLiteral("001_20261213120000.itd"), QStringLiteral("001_20261213120000.ith"), QStringLiteral("001_20261213130000.itH")}));
+    QVERIFY(TallyRig::books(device).contains(QStringLiteral("時集計/時集計(回線別).xlsx")));
+    // Leftover builds open no folder; the menu's controls are usable again.
+    QVERIFY(r.opened.isEmpty());
+    QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+}
+
+void tst_frmSyukei::leftoversDeleted()
+{
+    TallyRig r;
+    const QString work = r.f.app->file(QStringLiteral("Work/"));
+    writeRaw(work + QStringLiteral("001_20261213120000.ith"), 1);
+    writeRaw(work + QStringLiteral("002_20261213130000.ite"), 1);
+    writeRaw(work + QStringLiteral("003_20261213140000.itw"), 0, true);
+    QFile shortFile(work + QStringLiteral("004_20261213140000.itm"));
+    QVERIFY(shortFile.open(QIODevice::WriteOnly));
+    shortFile.write("RUD-9286");
+    shortFile.close();
+    r.f.boxes.answer(kDelete);
+    r.openMenu();
+    QCOMPARE(r.texts(), QStringList{kQuestion});
+    QCOMPARE(TallyRig::files(work), QStringList{QStringLiteral("004_20261213140000.itm")});
+    QCOMPARE(r.count(PROGRESS_TALLY_START), 0);
+}
+
+void tst_frmSyukei::leftoversCancelLeavesThemAndShowsTheTop()
+{
+    TallyRig r;
+    QDir(r.f.app->file(QStringLiteral("Work"))).removeRecursively();
+    r.openMenu();
+    QVERIFY(QFileInfo(r.f.app->file(QStringLiteral("Work"))).isDir());
+    QVERIFY(r.texts().isEmpty());
+
+    const QString work = r.f.app->file(QStringLiteral("Work/"));
+    writeRaw(work + QStringLiteral("001_20261213120000.ith"), 1);
+    writeRaw(work + QStringLiteral("002_20261213120000.ith"), 1);
+    writeRaw(work + QStringLiteral("003_20261213120000.ith"), 0, true);
+    r.f.boxes.answer(kCancel);
+    r.openMenu();
+    QCOMPARE(r.current(), QStringLiteral("frmMain"));
+    QCOMPARE(r.texts(), QStringList{kQuestion});
+    QVERIFY(TallyRig::files(work).contains(QStringLiteral("001_20261213120000.ith")));
+    QVERIFY(TallyRig::files(work).contains(QStringLiteral("002_20261213120000.ith")));
+}
+
+void tst_frmSyukei::missingFolderAndRefusedPaths()
+{
+    TallyRig r;
+    const QString gone = r.f.app->file(QStringLiteral("gone"));
+    gfnfWriteIni(kSettingFile, QStringLiteral("Syukei"), QStringLiteral("SavePath"), gone);
+    r.openMenu();
+    QCOMPARE(r.find<QLineEdit>("txtSavePath")->text(), gone);
+    const QString missing = QStringLiteral("集計ファイルの保存先フォルダが存在しません。正しいフォルダを指定して下さい。");
+    // Every button that needs the folder says so and offers the picker; nothing opens.
+    for (const char *button : {"cmdSyukei_Card", "cmdManualSyukei_LAN", "cmdAutoSyukei_LAN", "cmdChangeSavePath"}) {
+        r.f.boxes.clear();
+        QTest::mouseClick(r.find<QPushButton>(button), Qt::LeftButton);
+        QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
+        QCOMPARE(r.texts(), QStringList{missing});
+    }
+    QCOMPARE(r.pickers.asked().size(), 4);
+    QVERIFY(r.dialogFor.isEmpty());
+    // Forbidden characters, then a path one too long, then one of exactly 180 characters.
+    r.f.boxes.clear();
+    const QString base = r.f.app->path() + u'/';
+    const QString exact = base + QString(180 - base.size(), u'a');
+    QDir().mkpath(exact);
+    r.pickers.answer(base + QStringLiteral("tally[1]"));
+    r.pickers.answer(exact + u'b');
+    r.pickers.answer(exact);
+    QTest::mouseClick(r.find<QPushButton>("cmdChangeSavePath"), Qt::LeftButton);
+    QCOMPARE(r.texts(), (QStringList{missing,
+                                     QStringLiteral("集計ファイルの保存先に、以下の半角文字を含むパスは指定できません。\r\n"
+                                                    "<>(不等号), ?(疑問符), [](角カッコ), :(コロン), |(縦棒), *(アスタリスク)"),
+                                     QStringLiteral("指定されたパスが長すぎます。180文字以内にしてください。")}));
+    QCOMPARE(r.find<QLineEdit>("txtSavePath")->text(), exact);
+    QCOMPARE(iniValue("Syukei", "SavePath"), exact);
+}
+
+void tst_frmSyukei::collectorRunningRefusesCardManualAndFolder()
+{
+    TallyRig r;
+    platform::setAppPath(QFileInfo(r.f.app->path()).canonicalFilePath());
+    QVERIFY(installCollector(r.f.app->path()));
+    for (const bool otherUser : {false, true}) {
+        QProcess collector;
+        collector.start(r.f.app->file(kAutoExeName), otherUser ? QStringList{QStringLiteral("other-user")} : QStringList{});
+        QVERIFY(collector.waitForReadyRead(20000));
+        r.openMenu();
+        r.f.boxes.clear();
+        for (const char *button : {"cmdChangeSavePath", "cmdSyukei_Card", "cmdManualSyukei_LAN"})
+            QTest::mouseClick(r.find<QPushButton>(button), Qt::LeftButton);
+        QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
+        if (otherUser)
+            QCOMPARE(r.texts(), (QStringList{QStringLiteral("他のユーザーで自動集計中のため、保存先の変更はできません。"),
+                                             QStringLiteral("他のユーザーで自動集計中のため、カード集計や手動集計はできません。"),
+                                             QStringLiteral("他のユーザーで自動集計中のため、カード集計や手動集計はできません。")}));
+        else
+            QCOMPARE(r.texts(), (QStringList{QStringLiteral("自動集計セット中は、保存先の変更はできません。"),
+                                             QStringLiteral("自動集計セット中は、カード集計や手動集計はできません。"),
+                                             QStringLiteral("自動集計セット中は、カード集計や手動集計はできません。")}));
+        QVERIFY(r.pickers.asked().isEmpty());
+        QVERIFY(r.dialogFor.isEmpty());
+        // The collection settings open whatever the collector does.
+        QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
+        QCOMPARE(r.current(), QStringLiteral("frmSyukeiSave_Auto"));
+        collector.terminate();
+        QVERIFY(collector.waitForFinished(10000));
+    }
+}
+
+void tst_frmSyukei::collectionSettingsDefaultsAndGrid()
+{
+    TallyRig r;
+    gclsIVRList->AddIVRInfo(IVRListItem{0, QStringLiteral("002"), QString(), 1, QStringLiteral("192.168.1.20"), 60060, 1});
+    gclsIVRList->AddIVRInfo(IVRListItem{0, QStringLiteral("003"), QStringLiteral("カード専用"), 0, QString(), 60060, 0});
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
+    QCOMPARE(r.current(), QStringLiteral("frmSyukeiSave_Auto"));
+    auto *grid = r.find<common_ui::SpreadGrid>("ssIVRList");
+    QCOMPARE(grid->maxRows(), 5);
+    QCOMPARE(grid->rowTexts(0).mid(0, 3), (QStringList{QStringLiteral("装置番号"), QStringLiteral("接続先"), QStringLiteral("対象")}));
+    QCOMPARE(grid->text(1, 2), QStringLiteral("本店"));
+    QCOMPARE(grid->text(2, 1), QStringLiteral("002"));
+    QCOMPARE(grid->text(2, 2), QStringLiteral("192.168.1.20"));
+    QVERIFY(!grid->checked(1, 3));
+    QVERIFY(grid->checked(2, 3));
+    for (int row = 3; row <= 5; ++row)
+        QVERIFY(!grid->isCheckBox(row, 3));
+    QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("解除中"));
+    QCOMPARE(r.find<QPushButton>("cmdStartSyukei")->text(), QStringLiteral("自動集計セット"));
+    QVERIFY(r.find<QRadioButton>("optEvery_0")->isChecked());
+    QVERIFY(r.find<QLineEdit>("txtEveryHour")->isEnabled());
+    QVERIFY(!r.find<QLineEdit>("txtEveryDay_0")->isEnabled());
+    QCOMPARE(r.find<QComboBox>("cmbEveryWeek")->currentText(), QStringLiteral("日"));
+    r.grab("auto");
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
+    const char *const keys[] = {"UnitTime", "HourlyMinute", "DaylyHour", "DaylyMinute", "WeeklyWeektoDay", "WeeklyHour", "WeeklyMinute"};
+    QStringList written;
+    for (const char *k : keys)
+        written << iniValue("Auto", k);
+    QCOMPARE(written, (QStringList{"0", "0", "0", "0", "1", "0", "0"}));
+}
+
+void tst_frmSyukei::typedTimesAndTheHundredDeviceLimit()
+{
+    TallyRig r;
+    for (int n = 2; n <= 101; ++n)
+        gclsIVRList->AddIVRInfo(IVRListItem{0, QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')), QString(), 1,
+                                            QStringLiteral("10.0.0.%1").arg(n), 60060, n <= 100 ? 1 : 0});
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
+    auto *grid = r.find<common_ui::SpreadGrid>("ssIVRList");
+    QCOMPARE(grid->maxRows(), 101);
+    // 99 ticked: the 100th tick is taken, the 101st refused and undone.
+    const QString limit = QStringLiteral("１０１台以上の装置を自動集計することはできません。");
+    emit grid->cellCheckToggled(1, 3, true);
+    grid->setChecked(1, 3, true);
+    emit grid->cellCheckToggled(1, 3, true);
+    QVERIFY(r.texts().isEmpty());
+    grid->setChecked(101, 3, true);
+    emit grid->cellCheckToggled(101, 3, true);
+    QCOMPARE(r.texts(), QStringList{limit});
+    QVERIFY(!grid->checked(101, 3));
+
+    // Daily at 7:30; a minute of 75 and an empty box give the old value back.
+    QTest::mouseClick(r.find<QRadioButton>("optEvery_1"), Qt::LeftButton);
+    QVERIFY(r.find<QLineEdit>("txtEveryDay_0")->isEnabled());
+    QVERIFY(!r.find<QLineEdit>("txtEveryHour")->isEnabled());
+    auto type = [&](const char *box, const QString &text) {
+        auto *t = r.find<QLineEdit>(box);
+        t->setText(text);
+        QFocusEvent leave(QEvent::FocusOut);
+        QCoreApplication::sendEvent(t, &leave);
+        return t->text();
+    };
+    QCOMPARE(type("txtEveryDay_0", QStringLiteral("7")), QStringLiteral("7"));
+    QCOMPARE(type("txtEveryDay_1", QStringLiteral("30")), QStringLiteral("30"));
+    QCOMPARE(type("txtEveryDay_1", QStringLiteral("75")), QStringLiteral("30"));
+    QCOMPARE(type("txtEveryDay_1", QString()), QStringLiteral("30"));
+    QCOMPARE(type("txtEveryDay_0", QStringLiteral("6.5")), QStringLiteral("6"));
+    r.find<QComboBox>("cmbEveryWeek")->setCurrentIndex(3);
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    QCOMPARE(iniValue("Auto", "UnitTime"), QStringLiteral("1"));
+    QCOMPARE(iniValue("Auto", "DaylyHour"), QStringLiteral("6"));
+    QCOMPARE(iniValue("Auto", "DaylyMinute"), QStringLiteral("30"));
+    QCOMPARE(iniValue("Auto", "WeeklyWeektoDay"), QStringLiteral("4"));
+    // The device list keeps the choice: 100 ticked, the 101st not.
+    int ticked = 0;
+    const int n = gclsIVRList->Count();
+    for (int k = 1; k <= n; ++k)
+        ticked += (k == 1 ? gclsIVRList->GetFirstIVRInfo() : gclsIVRList->GetNextIVRInfo()).Auto;
+    QCOMPARE(ticked, 100);
+}
+
+void tst_frmSyukei::setStartsTheCollectorAndUnsetEndsIt()
+{
+    TallyRig r;
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    platform::setAppPath(QFileInfo(r.f.app->path()).canonicalFilePath());
+    QVERIFY(installCollector(r.f.app->path()));
+    const QString entry = config.path() + QStringLiteral("/autostart/RUD-9286自動集計.desktop");
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
+    auto *grid = r.find<common_ui::SpreadGrid>("ssIVRList");
+    auto *action = r.find<QPushButton>("cmdStartSyukei");
+    // Nothing ticked: a warning, nothing starts, the settings are written all the same.
+    QTest::mouseClick(action, Qt::LeftButton);
+    QCOMPARE(r.texts(), QStringList{QStringLiteral("自動集計できる装置がありません。")});
+    QCOMPARE(iniValue("Auto", "UnitTime"), QStringLiteral("0"));
+    QVERIFY(!gfnfIsAutoRunning(nullptr));
+
+    grid->setChecked(1, 3, true);
+    r.f.boxes.clear();
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(action, Qt::LeftButton);
+    QCOMPARE(r.texts(), QStringList{QStringLiteral("自動集計を開始しますか？")});
+    QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("セット中"));
+    QCOMPARE(action->text(), QStringLiteral("自動集計解除"));
+    QVERIFY(QFile::exists(entry));
+    QVERIFY(collectorRunning(true));
+    QVERIFY(grid->isReadOnly());
+    QVERIFY(!r.find<QGroupBox>("fraInterval")->isEnabled());
+    QCOMPARE(gclsIVRList->FindIVRInfo(1).Auto, 1);
+    r.grab("auto-set");
+
+    // Reopened while the collector waits: shown as set at once.
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    r.f.boxes.clear();
+    QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
+    QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("セット中"));
+    action = r.find<QPushButton>("cmdStartSyukei");
+    grid = r.find<common_ui::SpreadGrid>("ssIVRList");
+    QCOMPARE(action->text(), QStringLiteral("自動集計解除"));
+
+    // Collecting: ending after the collection flips the button and AfterEnd, and back again.
+    gfnfWriteIni(kSettingFile, QStringLiteral("Auto"), QStringLiteral("State"), QStringLiteral("2"));
+    qobject_cast<tally::frmSyukeiSave_Auto *>(r.f.frame->currentScreen())->msbCheckAutoStatus();
+    QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("集計中"));
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(action, Qt::LeftButton);
+    QCOMPARE(action->text(), QStringLiteral("自動集計セット"));
+    QCOMPARE(iniValue("Auto", "AfterEnd"), QStringLiteral("1"));
+    QVERIFY(!QFile::exists(entry));
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(action, Qt::LeftButton);
+    QCOMPARE(action->text(), QStringLiteral("自動集計解除"));
+    QCOMPARE(iniValue("Auto", "AfterEnd"), QStringLiteral("0"));
+    QVERIFY(QFile::exists(entry));
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("集計完了後に自動集計を終了しますか？"), QStringLiteral("集計完了後も自動集計を継続しますか？")}));
+
+    // Waiting again: unset ends the collector and removes the entry.
+    gfnfWriteIni(kSettingFile, QStringLiteral("Auto"), QStringLiteral("State"), QStringLiteral("1"));
+    r.f.boxes.clear();
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(action, Qt::LeftButton);
+    QCOMPARE(r.texts(), QStringList{QStringLiteral("自動集計を終了しますか？")});
+    QVERIFY(collectorRunning(false));
+    QVERIFY(!QFile::exists(entry));
+    QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("解除中"));
+    QCOMPARE(action->text(), QStringLiteral("自動集計セット"));
+    QVERIFY(!grid->isReadOnly());
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+void tst_frmSyukei::collectorThatEndsAtOnceShowsWithinASecond()
+{
+    TallyRig r;
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    // No collector program in the folder: the start fails, as a collector failing its checks would.
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
+    r.find<common_ui::SpreadGrid>("ssIVRList")->setChecked(1, 3, true);
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("セット中"));
+    qobject_cast<tally::frmSyukeiSave_Auto *>(r.f.frame->currentScreen())->msbCheckAutoStatus();
+    QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("解除中"));
+    QCOMPARE(r.find<QPushButton>("cmdStartSyukei")->text(), QStringLiteral("自動集計セット"));
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+QTEST_MAIN(tst_frmSyukei)
+#include "tst_frmSyukei.moc"

@@ -1,0 +1,245 @@
+// The manual LAN tally against the simulated device, from the tally menu to the books.
+#include "TallyScreenRig.h"
+
+#include "link/frmSocketState.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+constexpr int kYes = 6;
+constexpr int kNo = 7;
+} // namespace
+
+class tst_frmSyukeiSave_Manual : public QObject {
+    Q_OBJECT
+private slots:
+    void controlsOfTheScreen();
+    void bothTalliesFetchedInOrderAndBuiltOnce();
+    void unnamedDeviceFolderIsItsNumber();
+    void otherDeviceNumberIsReported();
+    void extraRefusedReturnsToTheFirstStep();
+    void onlyExtraTally();
+    void nothingChosenOrNoAnswerSendsNothing();
+    void busyDeviceIsAskedABoundedNumberOfTimes();
+    void backWhileConnected();
+    void debugModeShowsThePacketWindow();
+};
+
+void tst_frmSyukeiSave_Manual::controlsOfTheScreen()
+{
+    TallyRig r;
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QCOMPARE(r.current(), QStringLiteral("frmSyukeiSave_Manual"));
+    QCOMPARE(r.dialogFor, QStringList{QStringLiteral("frmSyukeiSave_Manual")});
+    QVERIFY(r.manualReady());
+    const std::pair<const char *, const char *> labels[] = {
+        {"lblIVRNoTitle", "装置番号"}, {"lblIVRNameTitle", "装置名"}, {"lblIVRStateTitle", "本体の状態"},
+        {"lblMakeTotal_0", "時集計"},  {"lblMakeTotal_1", "日集計"},  {"lblMakeTotal_2", "週集計"},
+        {"lblMakeTotal_3", "月集計"},  {"lblIVRNo", "001"},          {"lblIVRName", "本店"},
+        {"lblTotalCount_0", "3ﾌｧｲﾙ"}, {"lblTotalCount_1", "1ﾌｧｲﾙ"}, {"lblTotalCount_2", "0ﾌｧｲﾙ"},
+        {"lblIVRState", "集計できます"},
+    };
+    for (const auto &[name, text] : labels)
+        QCOMPARE(r.find<QLabel>(name)->text(), QString::fromUtf8(text));
+    QCOMPARE(r.find<QGroupBox>("fraMakeFile")->title(), QStringLiteral("装置内集計ファイル"));
+    QVERIFY(r.find<QLabel>("lblMakeTotal_0")->isEnabled());
+    QVERIFY(!r.find<QLabel>("lblMakeTotal_2")->isEnabled());
+    // A periodic block waits: the periodic box is ticked once by itself; the extra box is not.
+    QVERIFY(r.find<QCheckBox>("chkConstTotal")->isChecked());
+    QVERIFY(!r.find<QCheckBox>("chkExtraTotal")->isChecked());
+    QVERIFY(!r.find<QCheckBox>("chkDeleteOldData")->isVisible());
+    QVERIFY(!r.find<QLabel>("Label1")->isVisible());
+    QCOMPARE(r.find<QPushButton>("cmdBack")->toolTip(), QStringLiteral("集計画面に戻ります。"));
+    r.grab("manual");
+}
+
+void tst_frmSyukeiSave_Manual::bothTalliesFetchedInOrderAndBuiltOnce()
+{
+    TallyRig r;
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    QTest::mouseClick(r.find<QCheckBox>("chkExtraTotal"), Qt::LeftButton);
+    QVERIFY(r.find<QCheckBox>("chkConstTotal")->isChecked());
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmSyukei")));
+    QCOMPARE(r.tallyRequests(), (QList<int>{0xA1, 0xA2, 0xA3}));
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("集計ファイルを作成します。\r\n装置内の集計データは消去されますが、\r\nよろしいですか？"),
+                                     QStringLiteral("集計ファイルの作成が完了しました。")}));
+    // One workbook run, for the periodic name; the extra file travelled under that name.
+    QCOMPARE(r.count(PROGRESS_TALLY_START), 1);
+    const QString device = r.save + QStringLiteral("/本店");
+    const QStringList dat = TallyRig::files(device + QStringLiteral("/DAT"));
+    QCOMPARE(dat.size(), 3);
+    const QString base = dat.first().left(18);
+    QVERIFY(base.startsWith(QStringLiteral("001_")));
+    QCOMPARE(dat, (QStringList{base + QStringLiteral(".itd"), base + QStringLiteral(".ite"), base + QStringLiteral(".ith")}));
+    QVERIFY(TallyRig::files(r.f.app->file(QStringLiteral("Work"))).filter(QStringLiteral(".it")).isEmpty());
+    QCOMPARE(r.opened, QStringList{device});
+    const QStringList books = TallyRig::books(device);
+    QVERIFY2(books.contains(QStringLiteral("時集計/時集計(回線別).xlsx")), qPrintable(books.join(u',')));
+    QVERIFY(books.contains(QStringLiteral("日集計/日集計(回線別).xlsx")));
+    QVERIFY(books.contains(QStringLiteral("臨時集計/臨時集計(回線別).xlsx")));
+    for (const QString &b : books)
+        QVERIFY2(TallyRig::openpyxlSheets(device + u'/' + b) > 0, qPrintable(b));
+    // The device handed its tallies over.
+    QVERIFY(r.sim.tallies.records.isEmpty());
+}
+
+void tst_frmSyukeiSave_Manual::unnamedDeviceFolderIsItsNumber()
+{
+    TallyRig r{QString()};
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmSyukei")));
+    QCOMPARE(r.tallyRequests(), (QList<int>{0xA1, 0xA2}));
+    QCOMPARE(r.opened, QStringList{r.save + QStringLiteral("/001")});
+    QVERIFY(!TallyRig::books(r.save + QStringLiteral("/001")).isEmpty());
+}
+
+void tst_frmSyukeiSave_Manual::otherDeviceNumberIsReported()
+{
+    TallyRig r;
+    r.sim.info.ivrNo = "002";
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    // What the screen shows while the mismatch box is open.
+    QString shown;
+    const platform::msgbox::Handler responder = platform::msgbox::handler();
+    platform::msgbox::setHandler([&](const platform::msgbox::Request &q) {
+        if (auto *l = r.find<QLabel>("lblIVRNo"))
+            shown = l->text();
+        return responder(q);
+    });
+    QVERIFY(r.at(QStringLiteral("frmSyukei")));
+    platform::msgbox::setHandler(responder);
+    QCOMPARE(shown, QStringLiteral("装置番号が違います"));
+    QCOMPARE(r.texts(), QStringList{QStringLiteral("装置番号が一致しません。\r\n登録されている装置番号と接続先の装置番号を合わせて下さい。\r\n\r\n"
+                                                   "登録されている装置番号：001\r\n接続先の装置番号：002")});
+    QVERIFY(r.tallyRequests().isEmpty());
+}
+
+void tst_frmSyukeiSave_Manual::extraRefusedReturnsToTheFirstStep()
+{
+    TallyRig r;
+    r.sim.tallies.extra.clear(); // the device answers "no tallies" to the extra request
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    QTest::mouseClick(r.find<QCheckBox>("chkExtraTotal"), Qt::LeftButton);
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QVERIFY(r.pump([&] { return r.texts().contains(QStringLiteral("装置内に集計データはありません。")); }));
+    QVERIFY(r.manualReady());
+    QCOMPARE(r.manual()->step(), int(tally::MTSTEP_IDLE));
+    QCOMPARE(r.current(), QStringLiteral("frmSyukeiSave_Manual"));
+    QCOMPARE(r.tallyRequests(), (QList<int>{0xA1, 0xA2, 0xA3}));
+    QCOMPARE(r.count(PROGRESS_TALLY_START), 0);
+    QVERIFY(r.opened.isEmpty());
+    // The periodic files wait in Work for the menu's leftover scan.
+    QCOMPARE(TallyRig::files(r.f.app->file(QStringLiteral("Work"))).filter(QStringLiteral(".it")).size(), 2);
+}
+
+void tst_frmSyukeiSave_Manual::onlyExtraTally()
+{
+    TallyRig r;
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    QTest::mouseClick(r.find<QCheckBox>("chkConstTotal"), Qt::LeftButton);
+    QTest::mouseClick(r.find<QCheckBox>("chkExtraTotal"), Qt::LeftButton);
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmSyukei")));
+    QCOMPARE(r.tallyRequests(), (QList<int>{0xA1, 0xA3}));
+    const QStringList books = TallyRig::books(r.save + QStringLiteral("/本店"));
+    QVERIFY(books.contains(QStringLiteral("臨時集計/臨時集計(回線別).xlsx")));
+    for (const QString &b : books)
+        QVERIFY2(b.startsWith(QStringLiteral("臨時集計/")), qPrintable(b));
+}
+
+void tst_frmSyukeiSave_Manual::nothingChosenOrNoAnswerSendsNothing()
+{
+    TallyRig r;
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    QTest::mouseClick(r.find<QCheckBox>("chkConstTotal"), Qt::LeftButton);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QCOMPARE(r.texts(), QStringList{QStringLiteral("集計の種類を選択して下さい。")});
+    QVERIFY(r.manualReady());
+    QTest::mouseClick(r.find<QCheckBox>("chkConstTotal"), Qt::LeftButton);
+    r.f.boxes.answer(kNo);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    QCOMPARE(r.manual()->step(), int(tally::MTSTEP_IDLE));
+    QVERIFY(r.tallyRequests().isEmpty());
+}
+
+void tst_frmSyukeiSave_Manual::busyDeviceIsAskedABoundedNumberOfTimes()
+{
+    TallyRig r;
+    r.sim.addRule(devicesim::Rule{0xA2, 0, devicesim::Fault::Refuse, 0xF2, 3, -1, 0});
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QVERIFY(r.pump([&] { return r.texts().contains(QStringLiteral("装置が操作中です。")); }, 2000));
+    // The first request and the bounded repeats, then the box once and an idle screen.
+    QCOMPARE(r.sim.receivedCount(0xA2), tally::kBusyRetryLimit + 1);
+    QVERIFY(r.manualReady());
+    QCOMPARE(r.texts().count(QStringLiteral("装置が操作中です。")), 1);
+    QCOMPARE(r.sim.receivedCount(0xA2), tally::kBusyRetryLimit + 1);
+    QCOMPARE(r.count(PROGRESS_TALLY_START), 0);
+}
+
+void tst_frmSyukeiSave_Manual::backWhileConnected()
+{
+    TallyRig r;
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    QCOMPARE(r.current(), QStringLiteral("frmSyukeiSave_Manual"));
+    r.manual()->tmrSockInfo_Timer();
+    QCOMPARE(r.find<QLabel>("lblIVRState")->text(), QStringLiteral("切断します"));
+    QVERIFY(!r.find<QPushButton>("cmdBack")->isEnabled());
+    QVERIFY(r.at(QStringLiteral("frmSyukei")));
+    QVERIFY(r.texts().isEmpty());
+}
+
+void tst_frmSyukeiSave_Manual::debugModeShowsThePacketWindow()
+{
+    TallyRig r;
+    gfDebugMode = true;
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    QPointer<lanlink::frmSocketState> packets;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<lanlink::frmSocketState *>(w))
+            packets = p;
+    QVERIFY(packets && packets->isVisible());
+    QCOMPARE(packets->LAN(), r.manual()->sckLAN());
+    QVERIFY(r.find<QLabel>("Label1")->isVisible());
+    QCOMPARE(r.find<QLabel>("Label1")->text(), QStringLiteral("Mode : DEFAULT"));
+    QVERIFY(r.find<QCheckBox>("chkDeleteOldData")->isVisible());
+    QVERIFY(r.find<QCheckBox>("chkDeleteOldData")->isChecked());
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmSyukei")));
+    QVERIFY(!packets || (!packets->isVisible() && !packets->LAN()));
+    gfDebugMode = false;
+}
+
+QTEST_MAIN(tst_frmSyukeiSave_Manual)
+#include "tst_frmSyukeiSave_Manual.moc"
