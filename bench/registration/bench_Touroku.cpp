@@ -11,9 +11,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -39,18 +41,74 @@ struct Folder {
 
 void fillEveryKind(const QString &work);
 
+// Statements run and rows stepped on every connection, counted through the engine's trace hook.
+struct Counts {
+    long statements = 0;
+    long rows = 0;
+} g_counts;
+
+int onTrace(unsigned type, void *, void *, void *)
+{
+    if (type == SQLITE_TRACE_STMT)
+        ++g_counts.statements;
+    else if (type == SQLITE_TRACE_ROW)
+        ++g_counts.rows;
+    return 0;
+}
+
+int countOnEveryConnection(sqlite3 *db, const char **, const void *)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, onTrace, nullptr);
+    return SQLITE_OK;
+}
+
+void reportCounts(benchmark::State &state, const Counts &before)
+{
+    const double runs = double(state.iterations());
+    state.counters["statements"] = double(g_counts.statements - before.statements) / runs;
+    state.counters["row_steps"] = double(g_counts.rows - before.rows) / runs;
+}
+
+// The floor of a pack: open the working database, read every row of every table once, and write
+// a 65536-byte image file once.
+void runFloor(benchmark::State &state, bool full)
+{
+    Folder f;
+    if (full)
+        fillEveryKind(gsWorkDatPath);
+    const QString out = f.dir.filePath(QStringLiteral("floor.img"));
+    const QByteArray image(65536, char(0xFF));
+    long rows = 0;
+    const Counts before = g_counts;
+    for (auto _ : state) {
+        auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword());
+        rows = 0;
+        const auto tables = db->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        for (const auto &t : tables)
+            rows += db->query(QStringLiteral("SELECT * FROM \"%1\"").arg(t.first().toString())).size();
+        db.reset();
+        QSaveFile file(out);
+        if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size() || !file.commit())
+            state.SkipWithError("cannot write the image");
+    }
+    reportCounts(state, before);
+    state.counters["rows"] = double(rows);
+}
+
 void runPack(benchmark::State &state, bool full)
 {
     Folder f;
     if (full)
         fillEveryKind(gsWorkDatPath);
+    const QString out = f.dir.filePath(QStringLiteral("pack.img"));
+    const Counts before = g_counts;
     for (auto _ : state) {
         TourokuClass t(gsWorkDatPath);
-        auto image = t.packImage(QStringLiteral("RUD"), QStringLiteral("bench.ivd"), QString());
-        if (!image.ok())
-            state.SkipWithError(image.error().detail.toUtf8().constData());
-        benchmark::DoNotOptimize(image);
+        const auto st = t.DB2FILE(out, QStringLiteral("RUD"), QStringLiteral("bench.ivd"), QString());
+        if (!st.ok())
+            state.SkipWithError(st.error().detail.toUtf8().constData());
     }
+    reportCounts(state, before);
 }
 
 void runUnpack(benchmark::State &state, bool full)
@@ -67,6 +125,7 @@ void runUnpack(benchmark::State &state, bool full)
     const QString fresh = f.dir.filePath(QStringLiteral("Fresh.dat"));
     gfnfCreateWorkDB();
     QFile::copy(gsWorkDatPath, fresh);
+    const Counts before = g_counts;
     for (auto _ : state) {
         state.PauseTiming();
         QFile::remove(gsWorkDatPath);
@@ -76,6 +135,7 @@ void runUnpack(benchmark::State &state, bool full)
         if (!t.unpackImage(image.value(), a, b, c).ok())
             state.SkipWithError("unpack failed");
     }
+    reportCounts(state, before);
 }
 
 // The consistency check that runs before every write, on a database with every kind and the
@@ -99,6 +159,8 @@ void BM_CheckDB2FileEveryKind(benchmark::State &state)
     }
 }
 
+void BM_FloorTemplate(benchmark::State &state) { runFloor(state, false); }
+void BM_FloorEveryKind(benchmark::State &state) { runFloor(state, true); }
 void BM_PackTemplate(benchmark::State &state) { runPack(state, false); }
 void BM_UnpackTemplate(benchmark::State &state) { runUnpack(state, false); }
 void BM_PackEveryKind(benchmark::State &state) { runPack(state, true); }
@@ -146,9 +208,18 @@ void fillEveryKind(const QString &work)
 } // namespace
 
 BENCHMARK(BM_CheckDB2FileEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FloorTemplate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FloorEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PackTemplate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_UnpackTemplate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PackEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_UnpackEveryKind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(countOnEveryConnection));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -29,20 +29,28 @@ namespace common_ui {
 
 namespace {
 
+// The sound system is reached on the first sound, not at start-up: connecting to it costs every
+// start time, and most sessions never play a sound.
 class QtSoundOutput final : public common::SoundOutput {
 public:
     void playLoop(const QString &wavPath) override
     {
-        m_effect.stop();
-        m_effect.setSource(QUrl::fromLocalFile(wavPath));
-        m_effect.setLoopCount(QSoundEffect::Infinite);
-        m_effect.play();
+        if (!m_effect)
+            m_effect = std::make_unique<QSoundEffect>();
+        m_effect->stop();
+        m_effect->setSource(QUrl::fromLocalFile(wavPath));
+        m_effect->setLoopCount(QSoundEffect::Infinite);
+        m_effect->play();
     }
-    void stop() override { m_effect.stop(); }
+    void stop() override
+    {
+        if (m_effect)
+            m_effect->stop();
+    }
     void beep() override { QApplication::beep(); }
 
 private:
-    QSoundEffect m_effect;
+    std::unique_ptr<QSoundEffect> m_effect;
 };
 
 // The PCM the sink pulls: decoded blocks in order, silence never invented (an empty queue ends the pull).
@@ -166,6 +174,28 @@ std::unique_ptr<common::WaveStreamOutput> makeWaveStream()
     return std::make_unique<QtWaveStream>(device);
 }
 
+// Chooses the audio device (or the silent output) when a recording is first played.
+class DeferredWaveStream final : public common::WaveStreamOutput {
+public:
+    void Play() override { output().Play(); }
+    void SetWaveData(const std::uint8_t *block) override { output().SetWaveData(block); }
+    std::uint8_t setbuffers() override { return m_output ? m_output->setbuffers() : 0; }
+    void Stop() override
+    {
+        if (m_output)
+            m_output->Stop();
+    }
+
+private:
+    common::WaveStreamOutput &output()
+    {
+        if (!m_output)
+            m_output = makeWaveStream();
+        return *m_output;
+    }
+    std::unique_ptr<common::WaveStreamOutput> m_output;
+};
+
 QWidget *ownerWidget(QObject *owner)
 {
     if (auto *w = qobject_cast<QWidget *>(owner))
@@ -223,7 +253,7 @@ int runOverwrite(const QString &existFile, const QString &overwriteFile)
 void installCommonUi()
 {
     common::setSoundOutput(std::make_unique<QtSoundOutput>());
-    common::setWaveStreamOutput(makeWaveStream());
+    common::setWaveStreamOutput(std::make_unique<DeferredWaveStream>());
     common::setPickerHandler(runPicker);
     common::setModelessMsgHandler(runModelessBox);
     common::setOverwriteHandler(runOverwrite);

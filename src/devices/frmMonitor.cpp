@@ -16,6 +16,7 @@
 #include "devices/monitor/MonitorIcons.h"
 #include "devices/monitor/MonitorPrint.h"
 #include "link/SocketControl.h"
+#include "link/frmSocketState.h"
 #include "link/remote/frmRemote.h"
 #include "platform/AppPath.h"
 #include "shell/ShellGlobals.h"
@@ -157,11 +158,17 @@ frmChangeMode *frmMonitor::changeMode() const { return m_changeMode; }
 frmMonitorSetting *frmMonitor::monitorSetting() const { return m_setting; }
 frmLineStateOnly *frmMonitor::lineStateOnly() const { return m_lineOnly; }
 frmLineStateExplain *frmMonitor::lineStateExplain() const { return m_explain; }
+lanlink::frmSocketState *frmMonitor::packetWindow() const { return m_packetWindow; }
 
 frmMonitor::~frmMonitor()
 {
     MonitorClosed = true;
     m_sck->setEnabled(false);
+    if (m_packetWindow) {
+        m_packetWindow->hide();
+        m_packetWindow->setLAN(nullptr);
+        m_packetWindow->deleteLater();
+    }
     if (!gfDebugMode)
         QFile::remove(platform::appFile(QStringLiteral("Work/Touroku.dat")));
     if (loaded() == this)
@@ -177,6 +184,11 @@ void frmMonitor::setConnectTarget(const shell::ConnectTarget &target)
     m_lblIVRName->setText(gfnsGetIVRName(IVRNo));
     m_sck->setEnabled(!m_handDriven);
     m_sck->ConnectStart(IPAddress, Port, IVRNo);
+    if (gfDebugMode && !m_packetWindow) {
+        m_packetWindow = new lanlink::frmSocketState(nullptr);
+        m_packetWindow->setLAN(m_sck.get());
+        m_packetWindow->show();
+    }
 }
 
 void frmMonitor::afterShow() { readSettings(); }

@@ -16,6 +16,7 @@ class QTimer;
 
 namespace lanlink {
 class SocketControl;
+class frmSocketState;
 }
 
 namespace devices {
@@ -59,6 +60,8 @@ public:
     frmMonitorSetting *monitorSetting() const;
     frmLineStateOnly *lineStateOnly() const;
     frmLineStateExplain *lineStateExplain() const;
+    // The packet window of debug mode, bound to sckLAN while the monitor is open.
+    lanlink::frmSocketState *packetWindow() const;
 
     // The timers' work, callable by hand; handDriven() stops the timers (tests tick everything).
     void tmrSockInfoTick();
@@ -151,6 +154,7 @@ private:
     QPointer<frmMonitorSetting> m_setting;
     QPointer<frmLineStateOnly> m_lineOnly;
     QPointer<frmLineStateExplain> m_explain;
+    QPointer<lanlink::frmSocketState> m_packetWindow; // debug mode only
 };
 
 void registerMonitorScreens();

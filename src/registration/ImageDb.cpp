@@ -119,6 +119,16 @@ void KeyedTable::update(int row, const QVector<std::pair<int, QVariant>> &values
     m_conn.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_table, set.join(QStringLiteral(", "))), params);
 }
 
+const KeyedTable &PackTables::get(const QString &table, const QStringList &fields)
+{
+    auto it = m_tables.find(table);
+    if (it == m_tables.end())
+        it = m_tables.emplace(table, std::make_unique<KeyedTable>(m_conn, table, fields, QStringLiteral("ORDER BY rowid"))).first;
+    else if (it->second->fields() != fields)
+        fail(QStringLiteral("%1 asked for with two field lists").arg(table));
+    return *it->second;
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())

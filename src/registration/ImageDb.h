@@ -6,6 +6,8 @@
 #include <QVector>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -55,6 +57,9 @@ public:
     int count() const { return int(m_rows.size()); }
     const QVariant &at(int row, int field) const { return m_rows.at(row).at(field + 1); }
     const QString &table() const { return m_table; }
+    const QStringList &fields() const { return m_fields; }
+    // Each row as read: rowid, then the fields.
+    const QVector<QVariantList> &rows() const { return m_rows; }
     void update(int row, const QVector<std::pair<int, QVariant>> &values);
 
 private:
@@ -64,7 +69,23 @@ private:
     QVector<QVariantList> m_rows;
 };
 
+// The tables one pack reads, each read once, whole and in table order, when first asked for.
+// The pack does not write them, so the rows stay what the database holds.
+class PackTables final {
+public:
+    explicit PackTables(Connection &c) : m_conn(c) {}
+    // A table is read with one field list; asking again with another is a fault of the caller.
+    const KeyedTable &get(const QString &table, const QStringList &fields);
+
+private:
+    Connection &m_conn;
+    std::map<QString, std::unique_ptr<KeyedTable>> m_tables;
+};
+
 bool sameValue(const QVariant &a, const QVariant &b);
+// A field holding a number, compared as the engine compares (Null and text equal no number).
+inline bool isNumeric(const QVariant &v) { return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double; }
+inline bool isNumber(const QVariant &v, qint64 n) { return isNumeric(v) && v.toDouble() == double(n); }
 
 // Flags are stored as the original engine kept them: -1 True, 0 False.
 inline qlonglong jet(bool v) { return v ? -1 : 0; }

@@ -35,20 +35,26 @@ std::optional<bool> voiceWarpUse(platform::Database &db)
 
 std::optional<bool> isFirstTransOnly(platform::Database &db)
 {
-    const auto type = connectType(db);
+    return isFirstTransOnly(
+        connectType(db), [&db](int item) { return tensouValue(db, item); }, [&db] { return voiceWarpUse(db); });
+}
+
+std::optional<bool> isFirstTransOnly(std::optional<int> type, const std::function<std::optional<int>(int)> &tensou,
+                                     const std::function<std::optional<bool>()> &voiceWarp)
+{
     if (!type)
         return std::nullopt;
     if (*type == 4 || *type == 5)
         return true;
     if (*type > 5 || *type < 0)
         return false;
-    const auto tally = tensouValue(db, 413);
-    const auto action = tensouValue(db, 407);
+    const auto tally = tensou(413);
+    const auto action = tensou(407);
     if (!tally || !action)
         return std::nullopt;
     if (*type == 2 || *type == 3)
         return *tally == 1 ? false : *action == 0;
-    const auto vw = voiceWarpUse(db);
+    const auto vw = voiceWarp();
     if (!vw)
         return std::nullopt;
     if (!*vw || *tally == 1)

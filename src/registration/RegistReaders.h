@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -20,5 +21,8 @@ std::optional<int> tensouValue(platform::Database &db, int itemNo);
 std::optional<bool> voiceWarpUse(platform::Database &db);
 // Only the first hold destination applies (connection type, items 407 and 413, voice warp).
 std::optional<bool> isFirstTransOnly(platform::Database &db);
+// The same rule on values the caller holds; tensou and voiceWarp are asked only when it needs them.
+std::optional<bool> isFirstTransOnly(std::optional<int> type, const std::function<std::optional<int>(int)> &tensou,
+                                     const std::function<std::optional<bool>()> &voiceWarp);
 
 } // namespace registration::readers

@@ -41,16 +41,25 @@ void TourokuClass::Year2File(ImageBytes &image)
     const int year = platform::now().date().year();
     if (year < 2000 || year > 2099)
         fail(QStringLiteral("the clock's year %1 has no place in the calendar").arg(year));
-    m_conn->exec(QStringLiteral("UPDATE tblYear SET fldYear = ? WHERE rowid = ? AND fldYear IS NOT ?"), {year, baseYearRow(*m_conn), year});
+    qlonglong base = -1;
+    QVector<QVariantList> days;
+    for (const QVariantList &r : m_conn->rows(QStringLiteral("SELECT rowid, fldType, fldYear, fldMonth, fldDay, fldPattern FROM tblYear ORDER BY rowid"))) {
+        if (base < 0 && isNumber(r.at(1), 0))
+            base = r.at(0).toLongLong();
+        else if (isNumeric(r.at(1)) && !isNumber(r.at(1), 0) && isNumeric(r.at(2)) && r.at(2).toDouble() >= year && r.at(2).toDouble() <= year + 4)
+            days << r;
+    }
+    if (base < 0)
+        fail(QStringLiteral("tblYear has no base-year row (fldType=0)"));
+    m_conn->exec(QStringLiteral("UPDATE tblYear SET fldYear = ? WHERE rowid = ? AND fldYear IS NOT ?"), {year, base, year});
     image[kCalendarYear] = toBcd(year - 2000);
-    for (const QVariantList &r : m_conn->rows(QStringLiteral("SELECT fldYear, fldMonth, fldDay, fldPattern FROM tblYear "
-                                                             "WHERE fldType <> 0 AND fldYear BETWEEN ? AND ?"),
-                                              {year, year + 4}))
-        intOf(r.at(3), 0, PAT_SPECIFIC_LAST,
-              QStringLiteral("tblYear %1/%2/%3 fldPattern").arg(r.at(0).toString(), r.at(1).toString(), r.at(2).toString()));
-    if (!gsbUpdatePatternUse(*m_db) || !gsbUpdatePatternFlags(*m_db) || !gsbApplyHolidayUse(*m_db))
+    for (const QVariantList &r : days)
+        intOf(r.at(5), 0, PAT_SPECIFIC_LAST,
+              QStringLiteral("tblYear %1/%2/%3 fldPattern").arg(r.at(2).toString(), r.at(3).toString(), r.at(4).toString()));
+    // The pattern flags apply the holiday settings as well.
+    if (!gsbUpdatePatternUse(*m_db) || !gsbUpdatePatternFlags(*m_db))
         fail(QStringLiteral("the day-schedule flags cannot be updated: %1").arg(m_db->lastError()));
-    ScheduleSource source;
+    ScheduleSource &source = *m_schedule;
     if (!source.open(*m_db))
         fail(QStringLiteral("the day-schedule tables cannot be read: %1").arg(m_db->lastError()));
     int at = kCalendarDays;
@@ -94,21 +103,21 @@ void TourokuClass::File2Year(const ImageBytes &image)
 
 void TourokuClass::Syukujitu2File(ImageBytes &image)
 {
-    const auto rows = m_conn->rows(QStringLiteral("SELECT fldMonth, fldDay, fldName, fldSyukujitu, fldMonday FROM tblSyukujitu "
-                                                  "ORDER BY fldMonth, fldDay"));
-    if (rows.isEmpty() || rows.first().at(0).toInt() != 0 || rows.first().at(1).toInt() != HDAY_SETTINGS)
+    // The rows the calendar step read after its flag updates.
+    const auto &rows = m_schedule->rules();
+    if (rows.isEmpty() || rows.first().month != 0 || rows.first().day != HDAY_SETTINGS)
         fail(QStringLiteral("tblSyukujitu has no settings row (fldMonth=0 fldDay=0)"));
-    image[0x8011] = rows.first().at(3).toInt() == PAT_HOLIDAY ? 1 : 0;
-    image[0x8010] = rows.first().at(4).toInt() == PAT_HOLIDAY ? 1 : 0;
+    image[0x8011] = rows.first().syukujitu == PAT_HOLIDAY ? 1 : 0;
+    image[0x8010] = rows.first().monday == PAT_HOLIDAY ? 1 : 0;
     if (rows.size() - 1 > kMaxHolidayRules)
         fail(QStringLiteral("tblSyukujitu holds %1 holiday rules; the image has room for %2").arg(rows.size() - 1).arg(kMaxHolidayRules));
     for (int i = 1; i < rows.size(); ++i) {
-        const int month = rows.at(i).at(0).toInt(), day = rows.at(i).at(1).toInt();
+        const int month = rows.at(i).month, day = rows.at(i).day;
         if (!rules::isHolidayDay(month, day))
             fail(QStringLiteral("tblSyukujitu rule fldMonth=%1 fldDay=%2 is no holiday rule").arg(month).arg(day));
         image[0x8012 + i - 1] = std::uint8_t(month);
         image[0x802B + i - 1] = std::uint8_t(day);
-        const QByteArray name = packName(textOf(rows.at(i).at(2)));
+        const QByteArray name = packName(rows.at(i).name);
         putBytes(image, 0x97B8 + 20 * (i - 1), name);
     }
 }
@@ -191,8 +200,12 @@ void TourokuClass::DayStep2File(ImageBytes &image)
     }
 
     QHash<int, bool> channelUse;
-    for (const QVariantList &r : m_conn->rows(QStringLiteral("SELECT fldCh, fldUse FROM tblMessage WHERE fldCh BETWEEN 1 AND 249")))
-        channelUse.insert(r.at(0).toInt(), flagOf(r.at(1)));
+    const KeyedTable &messages = messageTable(); // fldCh, fldComment, fldUse
+    for (int i = 0; i < messages.count(); ++i) {
+        const QVariant &ch = messages.at(i, 0);
+        if (isNumeric(ch) && ch.toDouble() >= 1 && ch.toDouble() <= 249)
+            channelUse.insert(ch.toInt(), flagOf(messages.at(i, 2)));
+    }
 
     const bool anySentaku = std::any_of(std::begin(sentaku) + 1, std::end(sentaku), [](bool b) { return b; });
     const bool anyTree = tree[1] || tree[2];

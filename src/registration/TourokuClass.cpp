@@ -2,12 +2,14 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
+#include "editors/daypattern/DaySchedule.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
 #include "registration/ImageDb.h"
 #include "registration/RegistReaders.h"
 #include "registration/TransListClass.h"
+#include "registration/mdlUsedTrans.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -47,12 +49,15 @@ bool TourokuClass::openWork(QString *error)
     if (!m_db)
         return false;
     m_conn = std::make_unique<Connection>(*m_db);
+    m_tables = std::make_unique<PackTables>(*m_conn);
     return true;
 }
 
 void TourokuClass::closeWork()
 {
-    m_transList.reset();
+    m_schedule.reset();
+    m_usedTrans.reset();
+    m_tables.reset();
     m_conn.reset();
     m_db.reset();
 }
@@ -146,9 +151,7 @@ void TourokuClass::packSteps(ImageBytes &image, const QString &ivrName, const QS
         putBytes(image, (block - 1) * kBlockSize, header);
     }
 
-    // The destination list object of the conversion; its numbers are looked up as the steps go.
-    m_transList = std::make_unique<registration::TransListClass>(m_workDbPath);
-
+    m_schedule = std::make_unique<ScheduleSource>();
     PackValues v;
     Header2File(image, ivrName, pcName, lastUpdate);
     LineSetting2File(image);
@@ -235,44 +238,11 @@ void TourokuClass::unpackSteps(const ImageBytes &image, QString &ivrName, QStrin
 
 QString TourokuClass::dataVersion()
 {
-    const auto r = m_conn->rows(QStringLiteral("SELECT fldValue FROM tblSpare WHERE fldItemNo = 3"));
-    if (r.isEmpty())
-        fail(QStringLiteral("tblSpare fldItemNo=3 (data version) is missing"));
-    return textOf(r.first().at(0));
-}
-
-registration::TransListItem TourokuClass::TransGet(int transNo)
-{
-    if (transNo < 0 || transNo > 255)
-        return {};
-    auto item = m_transList->TransGet(quint8(transNo));
-    if (!item)
-        fail(QStringLiteral("tblTransList entry %1 cannot be read: %2").arg(transNo).arg(item.error().detail));
-    return item.value();
-}
-
-int TourokuClass::connectType()
-{
-    const auto v = readers::connectType(*m_db);
-    if (!v)
-        fail(QStringLiteral("tblSetting fldOrder=300 (connection type) is missing"));
-    return *v;
-}
-
-int TourokuClass::tensouValue(int itemNo)
-{
-    const auto v = readers::tensouValue(*m_db, itemNo);
-    if (!v)
-        fail(QStringLiteral("tblTensouSetting fldItemNo=%1 is missing").arg(itemNo));
-    return *v;
-}
-
-bool TourokuClass::isFirstTransOnly()
-{
-    const auto v = readers::isFirstTransOnly(*m_db);
-    if (!v)
-        fail(QStringLiteral("the hold settings (tblSetting fldOrder=300, fldSetNo=1, tblTensouSetting 407, 413) are incomplete"));
-    return *v;
+    const KeyedTable &spare = m_tables->get(QStringLiteral("tblSpare"), {QStringLiteral("fldItemNo"), QStringLiteral("fldValue")});
+    for (int i = 0; i < spare.count(); ++i)
+        if (isNumber(spare.at(i, 0), 3))
+            return textOf(spare.at(i, 1));
+    fail(QStringLiteral("tblSpare fldItemNo=3 (data version) is missing"));
 }
 
 void TourokuClass::Header2File(ImageBytes &image, const QString &ivrName, const QString &pcName, const QString &lastUpdate)

@@ -8,16 +8,20 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace platform {
 class Database;
 }
+class ScheduleSource;
+struct UsedTransRows;
 namespace registration {
-class TransListClass;
 struct TransListItem;
 namespace detail {
 class Connection;
-}
+class KeyedTable;
+class PackTables;
+} // namespace detail
 } // namespace registration
 
 // Packs the working registration database into the 65536-byte registration image the device
@@ -85,6 +89,22 @@ private:
     int connectType();
     bool isFirstTransOnly();
     int tensouValue(int itemNo);
+    // The same, nothing where the rows are missing.
+    std::optional<int> connectTypeSetting();
+    std::optional<int> tensouSetting(int itemNo);
+    std::optional<bool> firstTransOnlySetting();
+
+    // The tables of a pack, each read once (see PackTables); one field list per table.
+    const registration::detail::KeyedTable &settingTable();
+    const registration::detail::KeyedTable &tensouTable();
+    const registration::detail::KeyedTable &transInfoTable();
+    const registration::detail::KeyedTable &treeTable();
+    const registration::detail::KeyedTable &tree2FTable();
+    const registration::detail::KeyedTable &itemTable(const QString &table);
+    const registration::detail::KeyedTable &transListTable();
+    const registration::detail::KeyedTable &messageTable();
+    // The destination usage's rows, made once from those tables.
+    const UsedTransRows &usedTransRows();
 
     // Packing steps, in their order.
     void Header2File(registration::ImageBytes &image, const QString &ivrName, const QString &pcName,
@@ -128,5 +148,7 @@ private:
     QString m_workDbPath;
     std::unique_ptr<platform::Database> m_db;
     std::unique_ptr<registration::detail::Connection> m_conn;
-    std::unique_ptr<registration::TransListClass> m_transList;
+    std::unique_ptr<registration::detail::PackTables> m_tables;
+    std::unique_ptr<UsedTransRows> m_usedTrans;
+    std::unique_ptr<ScheduleSource> m_schedule; // the calendar's rows, also those of the holiday step
 };

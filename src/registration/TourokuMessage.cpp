@@ -24,11 +24,13 @@ constexpr int kFlagChannels[] = {1, 2, 3, 4, 209, 210, 211, 212, 213, 214, 5, 23
 // The common channels of the selection, direct and tree parts of ModeMessageMap.
 constexpr int kModeChannels[] = {1, 2, 3, 4, 209, 210, 211, 212, 213};
 
+const QStringList kMessageFields = {QStringLiteral("fldCh"), QStringLiteral("fldComment"), QStringLiteral("fldUse")};
+
 struct MessageRows {
     KeyedTable table;
     QHash<qint64, int> index;
-    explicit MessageRows(Connection &c)
-        : table(c, QStringLiteral("tblMessage"), {QStringLiteral("fldCh"), QStringLiteral("fldComment"), QStringLiteral("fldUse")})
+    explicit MessageRows(Connection &c) : MessageRows(KeyedTable(c, QStringLiteral("tblMessage"), kMessageFields)) {}
+    explicit MessageRows(const KeyedTable &rows) : table(rows)
     {
         for (int i = 0; i < table.count(); ++i)
             index.insert(table.at(i, 0).toLongLong(), i);
@@ -46,7 +48,7 @@ struct MessageRows {
 
 void TourokuClass::Message2File(ImageBytes &image, const PackValues &v)
 {
-    const MessageRows m(*m_conn);
+    const MessageRows m(messageTable());
     for (int ch = 1; ch <= CH_NAMED_COUNT; ++ch) {
         const QByteArray name = packName(textOf(m.table.at(m.row(ch), 1)));
         putBytes(image, 0x8200 + 20 * (ch - 1), name);
@@ -60,7 +62,7 @@ void TourokuClass::Message2File(ImageBytes &image, const PackValues &v)
     auto mixed = [&](int kind, int pattern) {
         bool vw = false, dialIn = false, hooking = false, general = false, dbAndV = false;
         UsedTransFlags used{};
-        gsbGetUsedTransKind(*m_db, kind, vw, dialIn, hooking, general, used, pattern, dbAndV);
+        gsbGetUsedTransKind(usedTransRows(), kind, vw, dialIn, hooking, general, used, pattern, dbAndV);
         return dbAndV;
     };
     // Hold music (+0) and transferring guidance (+1) of one guidance-use record.
@@ -148,3 +150,5 @@ void TourokuClass::File2Message(const ImageBytes &image)
     for (std::size_t k = 0; k < std::size(kFlagChannels); ++k)
         m.table.update(m.row(kFlagChannels[k]), {{2, jet(image[0x1690 + int(k)] != 0)}});
 }
+
+const KeyedTable &TourokuClass::messageTable() { return m_tables->get(QStringLiteral("tblMessage"), kMessageFields); }

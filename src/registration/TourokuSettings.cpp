@@ -4,6 +4,7 @@
 
 #include "registration/ImageDb.h"
 #include "registration/ImageRules.h"
+#include "registration/RegistReaders.h"
 
 #include <QMap>
 
@@ -45,14 +46,23 @@ const char *const kColName[] = {"rowid",      "fldSetType", "fldSetNo",      "fl
                                 "fldTransName1", "fldTransName2", "fldTransName3", "fldCall1To2", "fldCall2To3",
                                 "fldShukeiGroup"};
 
+const QStringList kSettingFields = [] {
+    QStringList f;
+    for (int c = cSetType; c <= cGroup; ++c)
+        f << QLatin1String(kColName[c]);
+    return f;
+}();
+
 // The rows of tblSetting, looked up by their keys.
 class SettingTable {
 public:
-    explicit SettingTable(Connection &c) : m_conn(c)
+    explicit SettingTable(Connection &c)
+        : SettingTable(c, c.rows(QStringLiteral("SELECT rowid, %1 FROM tblSetting ORDER BY fldSetNo").arg(kSettingFields.join(QStringLiteral(", ")))))
     {
-        m_rows = c.rows(QStringLiteral("SELECT rowid, fldSetType, fldSetNo, fldOrder, fldLineNo, fldValue, fldData, fldTEL1, "
-                                       "fldTEL2, fldTEL3, fldTransName1, fldTransName2, fldTransName3, fldCall1To2, "
-                                       "fldCall2To3, fldShukeiGroup FROM tblSetting ORDER BY fldSetNo"));
+    }
+    // Rows as read (rowid, then kSettingFields) in fldSetNo order, which is table order.
+    SettingTable(Connection &c, const QVector<QVariantList> &rows) : m_conn(c), m_rows(rows)
+    {
         for (int i = 0; i < m_rows.size(); ++i) {
             const QVariantList &r = m_rows.at(i);
             const int order = r.at(cOrder).toInt();
@@ -162,7 +172,7 @@ bool nameUnderTreeCopy(const ImageBytes &image, int offset)
 
 void TourokuClass::LineSetting2File(ImageBytes &image)
 {
-    const SettingTable s(*m_conn);
+    const SettingTable s(*m_conn, settingTable().rows());
     const int cut = s.order(651), delay = s.order(652);
     for (int line = 1; line <= 24; ++line) {
         const int b = lineBlock(line);
@@ -186,11 +196,14 @@ void TourokuClass::LineSetting2File(ImageBytes &image)
         if (inUse == 0)
             image[b + 0] = 0;
     }
+    const KeyedTable &names = m_tables->get(QStringLiteral("tblLineGName"), {QStringLiteral("fldGroupNo"), QStringLiteral("fldGroupName")});
     for (int group = 1; group <= 4; ++group) {
-        const auto r = m_conn->rows(QStringLiteral("SELECT fldGroupName FROM tblLineGName WHERE fldGroupNo = ?"), {group});
-        if (r.isEmpty())
+        int row = 0;
+        while (row < names.count() && !isNumber(names.at(row, 0), group))
+            ++row;
+        if (row == names.count())
             fail(QStringLiteral("tblLineGName fldGroupNo=%1 is missing").arg(group));
-        const QByteArray name = packName(textOf(r.first().at(0)));
+        const QByteArray name = packName(textOf(names.at(row, 1)));
         putBytes(image, 0x99AC + 20 * (group - 1), name);
         putBytes(image, 0xCC00 + 20 * (group - 1), name);
     }
@@ -235,7 +248,7 @@ void TourokuClass::File2LineSetting(const ImageBytes &image)
 
 void TourokuClass::SystemSetting2File(ImageBytes &image)
 {
-    const SettingTable s(*m_conn);
+    const SettingTable s(*m_conn, settingTable().rows());
     image[0x1680] = s.value(s.unit(1), rules::unitSetNo(1));
     image[0x1681] = s.value(s.unit(2), rules::unitSetNo(2));
     const int vw = s.unit(3);
@@ -357,12 +370,14 @@ constexpr TensouPlace kTensouPlaces[] = {
 
 void TourokuClass::ModeUse2File(ImageBytes &image)
 {
-    const auto r = m_conn->rows(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldDirectUse, fldMuzyoukenUse, "
-                                               "fldCSUse, fldOutouUse, fldTimerUse FROM tblModeUse ORDER BY rowid LIMIT 1"));
-    if (r.isEmpty())
+    QStringList fields;
+    for (const char *f : kModeUseFields)
+        fields << QLatin1String(f);
+    const KeyedTable &r = m_tables->get(QStringLiteral("tblModeUse"), fields);
+    if (r.count() == 0)
         fail(QStringLiteral("tblModeUse has no row"));
     for (int k = 0; k < 8; ++k) {
-        const std::uint8_t v = byteOf(r.first().at(k), QStringLiteral("tblModeUse %1").arg(QLatin1String(kModeUseFields[k])));
+        const std::uint8_t v = byteOf(r.at(0, k), QStringLiteral("tblModeUse %1").arg(QLatin1String(kModeUseFields[k])));
         image[0x043A + k] = v;
         image[0xC469 + k] = v;
     }
@@ -386,8 +401,8 @@ void TourokuClass::File2ModeUse(const ImageBytes &image)
 void TourokuClass::TensouSetting2File(ImageBytes &image, int &sentakuRing, int &treeRing, int &directRing)
 {
     QHash<int, QVariantList> items;
-    for (const QVariantList &r : m_conn->rows(QStringLiteral("SELECT fldItemNo, fldValue, fldTel FROM tblTensouSetting")))
-        items.insert(r.at(0).toInt(), r);
+    for (const QVariantList &r : tensouTable().rows())
+        items.insert(r.at(1).toInt(), r.mid(1));
     for (const TensouPlace &p : kTensouPlaces) {
         if (!items.contains(p.item))
             fail(QStringLiteral("tblTensouSetting fldItemNo=%1 is missing").arg(p.item));
@@ -463,4 +478,63 @@ void TourokuClass::File2TensouSetting(const ImageBytes &image)
         if (m_conn->exec(QStringLiteral("UPDATE tblTensouSetting SET %1 = ? WHERE fldItemNo = ?").arg(field), {value, p.item}) != 1)
             fail(QStringLiteral("tblTensouSetting fldItemNo=%1 is missing").arg(p.item));
     }
+}
+
+const KeyedTable &TourokuClass::settingTable() { return m_tables->get(QStringLiteral("tblSetting"), kSettingFields); }
+
+const KeyedTable &TourokuClass::tensouTable()
+{
+    return m_tables->get(QStringLiteral("tblTensouSetting"), {QStringLiteral("fldItemNo"), QStringLiteral("fldValue"), QStringLiteral("fldTel")});
+}
+
+namespace {
+// The value of the first row (table order) whose field equals n; nothing when no row or Null.
+std::optional<int> valueWhere(const KeyedTable &t, int field, int n, int valueField)
+{
+    for (int i = 0; i < t.count(); ++i)
+        if (isNumber(t.at(i, field), n))
+            return t.at(i, valueField).isNull() ? std::nullopt : std::optional<int>(t.at(i, valueField).toInt());
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<int> TourokuClass::connectTypeSetting() { return valueWhere(settingTable(), cOrder - 1, 300, cValue - 1); }
+
+std::optional<int> TourokuClass::tensouSetting(int itemNo) { return valueWhere(tensouTable(), 0, itemNo, 1); }
+
+std::optional<bool> TourokuClass::firstTransOnlySetting()
+{
+    const KeyedTable &s = settingTable();
+    return readers::isFirstTransOnly(connectTypeSetting(), [this](int item) { return tensouSetting(item); },
+                                     [&s]() -> std::optional<bool> {
+                                         for (int i = 0; i < s.count(); ++i)
+                                             if (isNumber(s.at(i, cSetType - 1), 1) && isNumber(s.at(i, cSetNo - 1), 1))
+                                                 return s.at(i, cValue - 1).isNull() ? std::nullopt
+                                                                                     : std::optional<bool>(s.at(i, cValue - 1).toInt() != 0);
+                                         return std::nullopt;
+                                     });
+}
+
+int TourokuClass::connectType()
+{
+    const auto v = connectTypeSetting();
+    if (!v)
+        fail(QStringLiteral("tblSetting fldOrder=300 (connection type) is missing"));
+    return *v;
+}
+
+int TourokuClass::tensouValue(int itemNo)
+{
+    const auto v = tensouSetting(itemNo);
+    if (!v)
+        fail(QStringLiteral("tblTensouSetting fldItemNo=%1 is missing").arg(itemNo));
+    return *v;
+}
+
+bool TourokuClass::isFirstTransOnly()
+{
+    const auto v = firstTransOnlySetting();
+    if (!v)
+        fail(QStringLiteral("the hold settings (tblSetting fldOrder=300, fldSetNo=1, tblTensouSetting 407, 413) are incomplete"));
+    return *v;
 }

@@ -5,6 +5,8 @@
 #include "editors/message/MessageChMap.h"
 #include "registration/ImageDb.h"
 #include "registration/TransListClass.h"
+#include "registration/mdlUsedTrans.h"
+#include "editors/TensouItemNo.h"
 
 using namespace registration;
 using namespace registration::detail;
@@ -137,12 +139,13 @@ QHash<qint64, int> infoIndex(const KeyedTable &t)
 }
 
 // Tree fields (tblTree); tblTree2F has the same without name and mode.
-enum { tTree, tGroup, tPattern, tStep, tName, tMode, tUse, tT1, tT2, tT3, tC12, tC23, tCall, tArr, tCut };
+enum { tTree, tGroup, tPattern, tStep, tName, tMode, tUse, tT1, tT2, tT3, tC12, tC23, tCall, tArr, tCut, tId };
 const QStringList kTreeFields = {QStringLiteral("fldTreeNo"),   QStringLiteral("fldGroupNo"),   QStringLiteral("fldPatternNo"),
                                  QStringLiteral("fldStepNo"),   QStringLiteral("fldGroupName"), QStringLiteral("fldMode"),
                                  QStringLiteral("fldUse"),      QStringLiteral("fldTransNo1"),  QStringLiteral("fldTransNo2"),
                                  QStringLiteral("fldTransNo3"), QStringLiteral("fldCall1To2"),  QStringLiteral("fldCall2To3"),
-                                 QStringLiteral("fldCallCh"),   QStringLiteral("fldArrivalCh"), QStringLiteral("fldTransCut")};
+                                 QStringLiteral("fldCallCh"),   QStringLiteral("fldArrivalCh"), QStringLiteral("fldTransCut"),
+                                 QStringLiteral("fldID")};
 enum { fTree, fGroup, fStep, fUse, fT1, fT2, fT3, fC12, fC23, fCall, fArr, fCut };
 const QStringList kTree2FFields = {QStringLiteral("fldTreeNo"),   QStringLiteral("fldGroupNo"),  QStringLiteral("fldStepNo"),
                                    QStringLiteral("fldUse"),      QStringLiteral("fldTransNo1"), QStringLiteral("fldTransNo2"),
@@ -220,11 +223,12 @@ int modeOf(const QVariant &v, bool second, const QString &what)
 
 void TourokuClass::Sentaku2File(ImageBytes &image, PackValues &v)
 {
-    const KeyedTable info(*m_conn, QStringLiteral("tblTransInfo"), kInfoFields);
+    const KeyedTable &info = transInfoTable();
     const auto index = infoIndex(info);
     QHash<int, QString> names;
-    for (const QVariantList &r : m_conn->rows(QStringLiteral("SELECT fldGroupNo, fldGroupName FROM tblAnsTrans")))
-        names.insert(r.at(0).toInt(), textOf(r.at(1)));
+    const KeyedTable &patterns = m_tables->get(QStringLiteral("tblAnsTrans"), {QStringLiteral("fldGroupNo"), QStringLiteral("fldGroupName")});
+    for (int i = 0; i < patterns.count(); ++i)
+        names.insert(patterns.at(i, 0).toInt(), textOf(patterns.at(i, 1)));
     for (int i = 1; i <= 20; ++i) {
         const int g = i - 1;
         if (!names.contains(i))
@@ -334,8 +338,8 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
 
 void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
 {
-    const KeyedTable tree(*m_conn, QStringLiteral("tblTree"), kTreeFields);
-    const KeyedTable tree2F(*m_conn, QStringLiteral("tblTree2F"), kTree2FFields);
+    const KeyedTable &tree = treeTable();
+    const KeyedTable &tree2F = tree2FTable();
     const TreeIndex ix(tree, tree2F);
     bool treeFlag[3] = {};
     bool boxFlag[3][10] = {};
@@ -556,7 +560,8 @@ enum { dItem, dTransNo, dTransUse, dExist, dCall, dArr };
 struct ItemRows {
     KeyedTable table;
     QHash<qint64, int> index;
-    ItemRows(Connection &c, const QString &name, const QStringList &fields) : table(c, name, fields)
+    ItemRows(Connection &c, const QString &name, const QStringList &fields) : ItemRows(KeyedTable(c, name, fields)) {}
+    explicit ItemRows(const KeyedTable &rows) : table(rows)
     {
         for (int i = 0; i < table.count(); ++i)
             index.insert(table.at(i, 0).toLongLong(), i);
@@ -591,7 +596,7 @@ void putItems(ItemRows &rows, int first, const Triple &t)
 
 void TourokuClass::Direct2File(ImageBytes &image, int directRing)
 {
-    const ItemRows d(*m_conn, QStringLiteral("tblDirect"), kDirectFields);
+    const ItemRows d(itemTable(QStringLiteral("tblDirect")));
     const auto &t = d.table;
     std::uint8_t d1 = destOf(t.at(d.row(4), dTransNo), d.what(4, "fldTransNo"));
     std::uint8_t d2 = destOf(t.at(d.row(5), dTransNo), d.what(5, "fldTransNo"));
@@ -641,7 +646,7 @@ void TourokuClass::File2Direct(const ImageBytes &image)
 
 void TourokuClass::CS2File(ImageBytes &image)
 {
-    const ItemRows c(*m_conn, QStringLiteral("tblCS"), kItemFields);
+    const ItemRows c(itemTable(QStringLiteral("tblCS")));
     std::uint8_t d[3];
     for (int i = 0; i < 3; ++i)
         d[i] = destOf(c.table.at(c.row(i + 1), dTransNo), c.what(i + 1, "fldTransNo"));
@@ -674,7 +679,7 @@ void TourokuClass::File2CS(const ImageBytes &image)
 
 void TourokuClass::Outou2File(ImageBytes &image)
 {
-    const ItemRows o(*m_conn, QStringLiteral("tblOutou"), kItemFields);
+    const ItemRows o(itemTable(QStringLiteral("tblOutou")));
     const int call = tensouValue(2);
     std::uint8_t d[3];
     for (int i = 0; i < 3; ++i)
@@ -721,8 +726,9 @@ void TourokuClass::TransList2File(ImageBytes &image, PackValues &v)
     const int type = connectType();
     if (type == 2 || type == 3)
         v.DirectDialInFlag = true;
-    for (const QVariantList &r : m_conn->rows(QStringLiteral("SELECT fldTransNo, fldName, fldTel, fldLineType, fldUseCount FROM tblTransList "
-                                                             "ORDER BY fldTransNo"))) {
+    // Table order is number order: the number is the row's key.
+    for (QVariantList r : transListTable().rows()) {
+        r.removeFirst();
         const int n = intOf(r.at(0), 1, kDestMax, QStringLiteral("tblTransList fldTransNo"));
         const QString what = QStringLiteral("tblTransList fldTransNo=%1").arg(n);
         const int lineType = intOf(r.at(3), 0, 4, what + QStringLiteral(" fldLineType"));
@@ -776,4 +782,80 @@ void TourokuClass::File2TransList(const ImageBytes &image)
         m_conn->exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (?, ?, ?, ?, ?)"),
                      {n, name.isNull() ? QStringLiteral("") : name, UnpackTel(&image[at], 9), lineType, int(count)});
     }
+}
+
+const KeyedTable &TourokuClass::transInfoTable() { return m_tables->get(QStringLiteral("tblTransInfo"), kInfoFields); }
+const KeyedTable &TourokuClass::treeTable() { return m_tables->get(QStringLiteral("tblTree"), kTreeFields); }
+const KeyedTable &TourokuClass::tree2FTable() { return m_tables->get(QStringLiteral("tblTree2F"), kTree2FFields); }
+
+const KeyedTable &TourokuClass::itemTable(const QString &table)
+{
+    return m_tables->get(table, table == QLatin1String("tblDirect") ? kDirectFields : kItemFields);
+}
+
+namespace {
+enum { lNo, lName, lTel, lLineType, lUseCount };
+const QStringList kTransListFields = {QStringLiteral("fldTransNo"), QStringLiteral("fldName"), QStringLiteral("fldTel"),
+                                      QStringLiteral("fldLineType"), QStringLiteral("fldUseCount")};
+
+QVariantList pick(const KeyedTable &t, int row, std::initializer_list<int> fields)
+{
+    QVariantList out;
+    out.reserve(int(fields.size()));
+    for (int f : fields)
+        out << t.at(row, f);
+    return out;
+}
+} // namespace
+
+const KeyedTable &TourokuClass::transListTable() { return m_tables->get(QStringLiteral("tblTransList"), kTransListFields); }
+
+registration::TransListItem TourokuClass::TransGet(int transNo)
+{
+    if (transNo < 0 || transNo > 255)
+        return {};
+    const KeyedTable &t = transListTable();
+    for (int i = 0; i < t.count(); ++i) {
+        if (!isNumber(t.at(i, lNo), transNo))
+            continue;
+        TransListItem item;
+        item.Name = t.at(i, lName).isNull() ? QString() : t.at(i, lName).toString();
+        item.Tel = t.at(i, lTel).isNull() ? QString() : t.at(i, lTel).toString();
+        item.LineType = quint8(t.at(i, lLineType).toInt());
+        return item;
+    }
+    return {};
+}
+
+const UsedTransRows &TourokuClass::usedTransRows()
+{
+    if (m_usedTrans)
+        return *m_usedTrans;
+    auto rows = std::make_unique<UsedTransRows>();
+    const KeyedTable &list = transListTable();
+    for (int i = 0; i < list.count(); ++i)
+        rows->transList << pick(list, i, {lNo, lLineType, lTel});
+    const KeyedTable &info = transInfoTable();
+    for (int i = 0; i < info.count(); ++i)
+        rows->transInfo << pick(info, i, {iGroup, iT1, iT2, iT3, iC12, iC23});
+    const KeyedTable &tree = treeTable();
+    for (int i = 0; i < tree.count(); ++i)
+        rows->tree << pick(tree, i, {tId, tTree, tGroup, tPattern, tStep, tMode, tT1, tT2, tT3, tC12, tC23});
+    const KeyedTable &tree2F = tree2FTable();
+    for (int i = 0; i < tree2F.count(); ++i)
+        rows->tree2F << pick(tree2F, i, {fTree, fGroup, fStep, fT1, fT2, fT3, fC12, fC23});
+    const std::pair<QVector<QVariantList> *, QString> items[] = {
+        {&rows->direct, QStringLiteral("tblDirect")}, {&rows->cs, QStringLiteral("tblCS")}, {&rows->outou, QStringLiteral("tblOutou")}};
+    for (const auto &[out, name] : items) {
+        const KeyedTable &t = itemTable(name);
+        for (int i = 0; i < t.count(); ++i)
+            *out << pick(t, i, {dItem, dTransNo, dTransUse});
+    }
+    rows->sentakuBellCall = tensouSetting(TS_SENTAKU_BELL_CALL);
+    rows->treeBellCall = tensouSetting(TS_TREE_BELL_CALL);
+    rows->outouCall = tensouSetting(TS_OUTOU_CALL);
+    rows->connectType = connectTypeSetting();
+    rows->firstTransOnly = firstTransOnlySetting();
+    m_usedTrans = std::move(rows);
+    return *m_usedTrans;
 }

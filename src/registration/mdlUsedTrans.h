@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QVariantList>
+#include <QVector>
+
 #include <array>
+#include <optional>
 
 namespace platform {
 class Database;
@@ -34,6 +38,28 @@ void gsbGetUsedTransKind(int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, boo
                          UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV);
 // The same on a connection the caller holds (the registration image conversion runs on its own).
 void gsbGetUsedTransKind(platform::Database &db, int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, bool &fHookingUsed,
+                         bool &fGeneralUsed, UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV);
+
+// The rows and values the destination usage is worked out from, read once: a caller that asks
+// for many kinds or patterns (the image pack) reads each table once and works from memory.
+// Each row holds the fields named, in that order; tables in table order.
+struct UsedTransRows {
+    QVector<QVariantList> transList; // tblTransList: fldTransNo, fldLineType, fldTel
+    QVector<QVariantList> transInfo; // tblTransInfo: fldGroupNo, then the five step fields
+    // tblTree: fldID, fldTreeNo, fldGroupNo, fldPatternNo, fldStepNo, fldMode, then the five step fields
+    QVector<QVariantList> tree;
+    QVector<QVariantList> tree2F; // tblTree2F: fldTreeNo, fldGroupNo, fldStepNo, then the five step fields
+    // tblDirect, tblCS, tblOutou: fldItemNo, fldTransNo, fldTransUse
+    QVector<QVariantList> direct, cs, outou;
+    QVector<QVariantList> dayStep; // tblDayStep: fldStepMode
+    std::optional<int> sentakuBellCall, treeBellCall, outouCall, connectType;
+    std::optional<bool> firstTransOnly;
+};
+// The step fields: fldTransNo1, fldTransNo2, fldTransNo3, fldCall1To2, fldCall2To3.
+constexpr int kUsedTransStepFields = 5;
+// Reads what kind iKind needs.
+UsedTransRows gsbReadUsedTrans(platform::Database &db, int iKind);
+void gsbGetUsedTransKind(const UsedTransRows &rows, int iKind, bool &fVoiceWarpUsed, bool &fDialInUsed, bool &fHookingUsed,
                          bool &fGeneralUsed, UsedTransFlags &afUsed, int bPatternNo, bool &fDBandV);
 
 // The answer-only mode can run as registered: it is switched on and, when it calls while the bell

@@ -13,6 +13,9 @@
 #include "editors/sentaku/frmTourokuSentaku.h"
 #include "editors/tensou/frmTensouSetting.h"
 #include "editors/setting/frmSetting.h"
+#include "common/mdlDatabase.h"
+#include "platform/AppPath.h"
+#include "platform/KeyAhead.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/PasswordStore.h"
 #include "registration/check/PreSend.h"
@@ -77,6 +80,9 @@ int main(int argc, char *argv[])
 {
     if (argc == 2 && std::strcmp(argv[1], "--set-full-rights-password") == 0)
         return setFullRightsPasswordFromStdin(argc, argv);
+    // The registration database's key is derived while the window system and the screens start;
+    // the start-up checks open it next.
+    std::jthread keyAhead = platform::deriveKeyAhead(platform::appFile(QStringLiteral("Regist.dat")), gfnsDbPassword());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RUD-9286PC"));
     // Standard buttons and dialogs read as on a Japanese desktop (はい, いいえ, キャンセル).
@@ -110,6 +116,8 @@ int main(int argc, char *argv[])
             && gfnfCheckAnswerLines(f.lineBoards, image);
     });
     shell::ShellStartupScreens screens;
+    if (keyAhead.joinable())
+        keyAhead.join();
     if (!Main(screens))
         return 0;
 #ifdef RUD_BENCH_HOOKS

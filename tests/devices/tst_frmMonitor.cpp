@@ -10,6 +10,8 @@
 #include "common/SpreadGrid.h"
 #include "common/mdlIni.h"
 #include "link/SocketControl.h"
+#include "link/frmSocketState.h"
+#include "platform/AppPath.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellFixture.h"
 #include "support/SoundRecorder.h"
@@ -133,6 +135,7 @@ private slots:
     void settingsAndClearSchedule();
     void counterPrintout();
     void lineViews();
+    void debugModeShowsThePacketWindow();
 };
 
 void tst_frmMonitor::connectReachesStandbyAndShowsTheDevice()
@@ -380,6 +383,42 @@ void tst_frmMonitor::lineViews()
     QCOMPARE(s->lineStateExplain(), e);
     QVERIFY(e->isVisible());
     MonitorFixture::grab(e, "legend");
+}
+
+void tst_frmMonitor::debugModeShowsThePacketWindow()
+{
+    MonitorFixture f;
+    gfDebugMode = true;
+    const auto normal = qScopeGuard([] { gfDebugMode = false; });
+    // A received registration image stays behind in debug mode.
+    const QString received = platform::appFile(QStringLiteral("Work/Touroku.dat"));
+    {
+        QFile file(received);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("image");
+    }
+    frmMonitor *s = f.openFromTop();
+    QVERIFY(s);
+    QPointer<lanlink::frmSocketState> w = s->packetWindow();
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->LAN(), s->sckLAN());
+    QVERIFY(f.find<QLabel>("Label1")->isVisible());
+    QVERIFY(f.standby());
+    // The window follows the link's phases while the monitor is open.
+    QVERIFY2(!w->logText().isEmpty(), "no status event reached the packet window");
+    QCOMPARE(f.text("Label1"), QStringLiteral("Mode : DEFAULT"));
+    MonitorFixture::grab(w, "monitor_packets");
+
+    f.find<QPushButton>("cmdBack")->click();
+    QVERIFY(f.pumpUntil([&f] { return f.current() == QLatin1String("frmMain"); }));
+    // Hidden and unbound as the monitor unloads, released after it.
+    MonitorFixture::flush();
+    QVERIFY(!w || (!w->isVisible() && !w->LAN()));
+    MonitorFixture::flush();
+    QVERIFY(!w);
+    QVERIFY(QFile::exists(received));
+    QVERIFY2(f.boxes.asked().isEmpty(), qPrintable(f.boxes.texts().join('|')));
 }
 
 QTEST_MAIN(tst_frmMonitor)

@@ -12,6 +12,8 @@
 #include "support/TestSupport.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 
@@ -496,6 +498,47 @@ TEST_F(TourokuTransfer, everyKindRoundTrip)
     ASSERT_EQ(second.size(), first.size());
     for (int i = 0; i < kImageSize; ++i)
         ASSERT_EQ(second[i], first[i]) << "first difference at 0x" << std::hex << i;
+}
+
+// Packing keeps its bytes: images made from these databases before the pack read each table once
+// (tests/registration/images, written by RUD_WRITE_IMAGES=1) are compared byte for byte.
+TEST_F(TourokuTransfer, packedImagesKeepTheirBytes)
+{
+    struct Case {
+        const char *file;
+        std::function<void(ImageFixture &)> fill;
+    };
+    const Case cases[] = {
+        {"template.img", [](ImageFixture &) {}},
+        {"every_kind.img", [](ImageFixture &f) { ImageFixture::fillEveryKind(*f.open()); }},
+        // Hold and answer-only follow the connection type; without ring tones the guidance
+        // records take their music and transferring bytes.
+        {"every_kind_type2_no_ring.img",
+         [](ImageFixture &f) {
+             ImageFixture::fillEveryKind(*f.open());
+             f.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 2 WHERE fldOrder = 300"));
+             f.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 0 WHERE fldItemNo IN (110, 209, 312, 413)"));
+             f.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 65535 WHERE fldItemNo = 411"));
+         }},
+    };
+    const QString dir = QStringLiteral(RUD_TEST_IMAGES);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        fx.freshWork();
+        c.fill(fx);
+        const ImageBytes image = fx.pack();
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.file);
+        if (qEnvironmentVariableIsSet("RUD_WRITE_IMAGES")) {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(reinterpret_cast<const char *>(image.data()), qint64(image.size()));
+            continue;
+        }
+        const QByteArray kept = ImageFixture::readFile(path);
+        ASSERT_EQ(kept.size(), kImageSize);
+        for (int i = 0; i < kImageSize; ++i)
+            ASSERT_EQ(image[i], std::uint8_t(kept[i])) << "first difference at 0x" << std::hex << i;
+    }
 }
 
 // The voice-warp and standby names lie under the block-4 copy of tree 2's destinations.

@@ -30,17 +30,21 @@ public:
     // codes and names run from 1 to the days of the month (index 0 unused).
     void getScheduleData(int year, int month, QVector<std::uint8_t> &codes, QStringList &names) const;
 
-private:
-    struct Weekday {
-        int week;
-        int pattern;
-    };
+    // A row of tblSyukujitu (Null numbers read as 0, the two schedules as 255).
     struct Rule {
         int month;
         int day;
         QString name;
         int syukujitu;
         int monday;
+    };
+    // The holiday rows in month and day order, the settings row (0, 0) first.
+    const QVector<Rule> &rules() const { return m_rules; }
+
+private:
+    struct Weekday {
+        int week;
+        int pattern;
     };
     struct Specific {
         int year;
