@@ -112,7 +112,63 @@ def ivd():
     put("ivd", "header-only", b"SQLite format 3\0" + bytes(84))
 
 
+TALLY_BLOCK = 16384
+
+
+def tally_header(traffic=0, unfinished=False):
+    """A raw tally file's header: lines 1-4 in groups 1 and 2, two destinations, selection and trees on."""
+    h = bytearray(TALLY_BLOCK)
+    h[0:12] = b"RUD-9286DAT4"
+    if unfinished:
+        h[18] = 0xFF
+    for line in range(1, 5):
+        h[742 + line - 1] = 1
+        h[512 + line - 1] = 1 if line <= 2 else 2
+    for g, name in ((1, "受付"), (2, "営業")):
+        b = name.encode("cp932")
+        h[3072 + 20 * (g - 1):3072 + 20 * g] = b + b"\xff" * (20 - len(b))
+    for d, tel in ((1, b"\x3a\x12\xff"), (2, b"\x03\x45\x6f")):
+        h[1636 + 9 * (d - 1):1636 + 9 * d] = tel + b"\xff" * (9 - len(tel))
+    h[1129], h[1130], h[1131], h[1134] = 1, 1, 1, 1
+    h[718] = 1        # selection pattern 1
+    h[739] = h[740] = 1  # trees 1 and 2
+    h[766] = traffic
+    return bytes(h)
+
+
+def tally_record(start, end, seq):
+    """One period record: BCD stamps (yy mm dd weekday hh mm ss) and counters made from seq."""
+    def bcd(v):
+        return ((v // 10) << 4) | (v % 10)
+
+    r = bytearray(TALLY_BLOCK)
+    for off, (y, mo, d, wd, hh, mi) in ((16, start), (24, end)):
+        r[off:off + 7] = bytes([bcd(y), bcd(mo), bcd(d), wd, bcd(hh), bcd(mi), 0])
+    for line in range(1, 5):
+        for k in range(32):
+            struct.pack_into("<i", r, 1792 + 168 * (line - 1) + 4 * k, (seq * 7 + line * 3 + k) % 40)
+    for d in range(3):
+        for i in range(20):
+            struct.pack_into("<i", r, 5824 + 104 * d + 4 * i, (seq + d + i) % 9)
+    for i in range(91):
+        struct.pack_into("<i", r, 168 + 4 * i, (seq + i) % 5)
+    struct.pack_into("<i", r, 896, seq)
+    struct.pack_into("<ii", r, 128, 3600, seq)
+    return bytes(r)
+
+
+def tally():
+    # First byte: the period (hour, day, week, month, extra); bit 7 an upper-case last letter.
+    hours = b"".join(tally_record((26, 12, 13, 1, h, 0), (26, 12, 13, 1, h + 1, 0), h) for h in (9, 10, 11))
+    put("tally", "hour", bytes([0]) + tally_header() + hours)
+    put("tally", "day", bytes([1]) + tally_header(traffic=1) + tally_record((26, 12, 13, 1, 0, 0), (26, 12, 14, 2, 0, 0), 4))
+    put("tally", "extra", bytes([0x84]) + tally_header() + tally_record((26, 12, 13, 1, 9, 0), (26, 12, 13, 1, 12, 0), 5))
+    put("tally", "header-only", bytes([2]) + tally_header())
+    put("tally", "unfinished", bytes([3]) + tally_header(unfinished=True))
+    put("tally", "cut", bytes([1]) + b"RUD-9286DAT4" + bytes(100))
+
+
 if __name__ == "__main__":
-    for f in (cp932, settings, srecord, wave, lan, ivrlist, card, ivd):
+    for f in (cp932, settings, srecord, wave, lan, ivrlist, card, ivd, tally):
         f()
     sys.exit(0)
