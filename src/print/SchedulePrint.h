@@ -7,7 +7,7 @@ namespace print {
 
 class PrintSurface;
 
-// The layout engine both schedule printouts share: columns given as specifications
+// The layout engine both schedule printouts share: columns given as descriptions
 // ("004R 登録": width in characters, alignment, title), font metrics of the gothic face measured
 // on the printer, labels and the page number.
 struct PrintColumn {
