@@ -1,12 +1,11 @@
 #define SQLITE_HAS_CODEC 1
 #include "platform/Database.h"
 #include "platform/KeyAhead.h"
+#include "platform/Pbkdf2.h"
 
 #include "platform/Assert.h"
 
 #include <sqlcipher/sqlite3.h>
-
-#include <openssl/evp.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -190,12 +189,8 @@ QByteArray derivedKey(const QString &password, const QByteArray &salt)
     auto it = cache.constFind(cacheKey);
     if (it != cache.constEnd())
         return it.value();
-    // libcrypto's PBKDF2 is about twice as fast as Qt's for the same rounds.
-    QByteArray key(32, '\0');
-    const int ok = PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()),
-                                     reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
-                                     kKdfRounds, EVP_sha1(), int(key.size()), reinterpret_cast<unsigned char *>(key.data()));
-    RUD_ASSERT(ok == 1, return QByteArray()); // the open then fails as with a wrong key
+    const QByteArray key = pbkdf2HmacSha1(pw, salt, kKdfRounds, 32);
+    RUD_ASSERT(key.size() == 32, return QByteArray()); // the open then fails as with a wrong key
     cache.insert(cacheKey, key);
     return key;
 }

@@ -1,8 +1,11 @@
 #include "platform/Database.h"
+#include "platform/Pbkdf2.h"
 
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <openssl/evp.h>
 
 #include <QFile>
 #include <QProcess>
@@ -161,6 +164,38 @@ TEST_F(DbFixture, UnkeyedFileAndReadOnlyMode)
     ASSERT_TRUE(rs);
     EXPECT_FALSE(rs->updatable());
     EXPECT_FALSE(ro->openTable(QStringLiteral("nosuch")));
+}
+
+// The key derivation: the published PBKDF2-HMAC-SHA1 vectors (RFC 6070), and libcrypto's own
+// PBKDF2 for keys longer than a hash block and outputs of several blocks.
+TEST(Pbkdf2, MatchesPublishedVectorsAndLibcrypto)
+{
+    struct Case {
+        QByteArray password, salt;
+        int rounds, length;
+        const char *hex;
+    };
+    const Case published[] = {
+        {"password", "salt", 1, 20, "0c60c80f961f0e71f3a9b524af6012062fe037a6"},
+        {"password", "salt", 2, 20, "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957"},
+        {"password", "salt", 4096, 20, "4b007901b765489abead49d926f721d065a429c1"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 25,
+         "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
+        {QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5), 4096, 16, "56fa6aa75548099dcc37d7f03425e0c3"},
+    };
+    for (const Case &c : published)
+        EXPECT_EQ(platform::pbkdf2HmacSha1(c.password, c.salt, c.rounds, c.length).toHex(), QByteArray(c.hex)) << c.password.constData();
+
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    for (const QByteArray &pw : {QByteArray(), kPw.toUtf8(), QByteArray(64, 'a'), QByteArray(65, 'b'), QByteArray(200, 'c')}) {
+        for (int length : {20, 32, 45}) {
+            QByteArray expected(length, '\0');
+            ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                                        int(salt.size()), 300, EVP_sha1(), length, reinterpret_cast<unsigned char *>(expected.data())),
+                      1);
+            EXPECT_EQ(platform::pbkdf2HmacSha1(pw, salt, 300, length), expected) << pw.size() << " " << length;
+        }
+    }
 }
 
 } // namespace
