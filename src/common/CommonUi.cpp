@@ -10,169 +10,54 @@
 #include "common/mdlPath.h"
 #include "common/mdlSound.h"
 #include "common/mdlWindow.h"
+#include "common/SoundModule.h"
+
+#include <dlfcn.h>
 
 #include <QApplication>
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
+#include <QFile>
 #include <QFileDialog>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QMutex>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
-#include <QSoundEffect>
 #include <QStyle>
-#include <QUrl>
 
 namespace common_ui {
 
 namespace {
 
-// The sound system is reached on the first sound, not at start-up: connecting to it costs every
-// start time, and most sessions never play a sound.
-class QtSoundOutput final : public common::SoundOutput {
+Q_LOGGING_CATEGORY(lcSound, "rud.common.sound")
+
+// The sound module of the program folder, loaded on the first sound; null (and sound absent) when
+// it cannot be loaded.
+const common::SoundModuleApi *programSoundModule()
+{
+    static const common::SoundModuleApi *api = loadSoundModule(QCoreApplication::applicationDirPath());
+    return api;
+}
+
+class ModuleSoundOutput final : public common::SoundOutput {
 public:
     void playLoop(const QString &wavPath) override
     {
-        if (!m_effect)
-            m_effect = std::make_unique<QSoundEffect>();
-        m_effect->stop();
-        m_effect->setSource(QUrl::fromLocalFile(wavPath));
-        m_effect->setLoopCount(QSoundEffect::Infinite);
-        m_effect->play();
+        if (!m_alarm) {
+            const common::SoundModuleApi *api = programSoundModule();
+            if (!api)
+                return;
+            m_alarm = api->makeAlarmOutput();
+        }
+        m_alarm->playLoop(wavPath);
     }
     void stop() override
     {
-        if (m_effect)
-            m_effect->stop();
+        if (m_alarm)
+            m_alarm->stop();
     }
     void beep() override { QApplication::beep(); }
 
 private:
-    std::unique_ptr<QSoundEffect> m_effect;
+    std::unique_ptr<common::SoundOutput> m_alarm;
 };
-
-// The PCM the sink pulls: decoded blocks in order, silence never invented (an empty queue ends the pull).
-class PcmQueue final : public QIODevice {
-public:
-    void push(const QByteArray &pcm)
-    {
-        QMutexLocker lock(&m_mutex);
-        m_pending.append(pcm);
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_pending.clear();
-    }
-    qint64 pendingBytes() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_pending.size();
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return pendingBytes() + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        QMutexLocker lock(&m_mutex);
-        const qint64 n = std::min<qint64>(maxSize, m_pending.size());
-        std::memcpy(data, m_pending.constData(), size_t(n));
-        m_pending.remove(0, n);
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    mutable QMutex m_mutex;
-    QByteArray m_pending;
-};
-
-// Recordings through QAudioSink: µ-law blocks decoded by our table into 16-bit mono at 8000 Hz.
-// A sink that cannot play (no sound server, a device gone) hands over to the silent output that
-// drains in real time, so playback always ends.
-class QtWaveStream final : public common::WaveStreamOutput {
-public:
-    explicit QtWaveStream(const QAudioDevice &device) : m_device(device), m_silent(common::makeSilentWaveStreamOutput()) {}
-    ~QtWaveStream() override { Stop(); }
-
-    void Play() override
-    {
-        Stop();
-        QAudioFormat format;
-        format.setSampleRate(8000);
-        format.setChannelCount(1);
-        format.setSampleFormat(QAudioFormat::Int16);
-        m_sink = std::make_unique<QAudioSink>(m_device, format);
-        m_queue.open(QIODevice::ReadOnly);
-        m_sink->start(&m_queue);
-        m_silent->Play();
-    }
-    void SetWaveData(const std::uint8_t *block) override
-    {
-        if (failed()) {
-            m_silent->SetWaveData(block);
-            return;
-        }
-        m_queue.push(common::decodeMulawBlock(block));
-        // A sink that ran dry went idle: pull again.
-        if (m_sink->state() == QAudio::IdleState)
-            m_sink->start(&m_queue);
-    }
-    std::uint8_t setbuffers() override
-    {
-        if (failed())
-            return m_silent->setbuffers();
-        constexpr qint64 blockPcm = common::SOUND_BLOCK_BYTES * 2;
-        qint64 left = m_queue.pendingBytes();
-        if (m_sink->state() == QAudio::ActiveState)
-            left += m_sink->bufferSize() - m_sink->bytesFree();
-        return std::uint8_t(std::min<qint64>(255, (left + blockPcm - 1) / blockPcm));
-    }
-    void Stop() override
-    {
-        if (m_sink) {
-            m_sink->stop();
-            m_sink.reset();
-        }
-        m_queue.clear();
-        m_queue.close();
-        m_silent->Stop();
-    }
-
-private:
-    bool failed()
-    {
-        if (!m_sink)
-            return true;
-        if (m_sink->error() == QAudio::NoError)
-            return false;
-        // What the sink still held plays on in silence, for as long as it would have taken.
-        const qint64 blocks = m_queue.pendingBytes() / (common::SOUND_BLOCK_BYTES * 2);
-        const std::uint8_t silence[common::SOUND_BLOCK_BYTES] = {};
-        for (qint64 i = 0; i < blocks; ++i)
-            m_silent->SetWaveData(silence);
-        m_sink->stop();
-        m_sink.reset();
-        m_queue.clear();
-        return true;
-    }
-
-    QAudioDevice m_device;
-    PcmQueue m_queue;
-    std::unique_ptr<QAudioSink> m_sink;
-    std::unique_ptr<common::WaveStreamOutput> m_silent;
-};
-
-std::unique_ptr<common::WaveStreamOutput> makeWaveStream()
-{
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull())
-        return common::makeSilentWaveStreamOutput();
-    return std::make_unique<QtWaveStream>(device);
-}
 
 // Chooses the audio device (or the silent output) when a recording is first played.
 class DeferredWaveStream final : public common::WaveStreamOutput {
@@ -189,8 +74,11 @@ public:
 private:
     common::WaveStreamOutput &output()
     {
-        if (!m_output)
-            m_output = makeWaveStream();
+        if (!m_output) {
+            const common::SoundModuleApi *api = programSoundModule();
+            m_output = api ? api->makeWaveStream(common::makeSilentWaveStreamOutput(), common::decodeMulawBlock)
+                           : common::makeSilentWaveStreamOutput();
+        }
         return *m_output;
     }
     std::unique_ptr<common::WaveStreamOutput> m_output;
@@ -250,9 +138,31 @@ int runOverwrite(const QString &existFile, const QString &overwriteFile)
 
 } // namespace
 
+const common::SoundModuleApi *loadSoundModule(const QString &folder)
+{
+    const QString path = folder + QLatin1Char('/') + QLatin1String(common::SOUND_MODULE_FILE);
+    // Only the program's own folder: never a name looked up along the library search path.
+    if (!path.startsWith(QLatin1Char('/'))) {
+        qCWarning(lcSound) << "sound module path is not absolute:" << path;
+        return nullptr;
+    }
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        qCWarning(lcSound) << "sound module not loaded, sounds are off:" << dlerror();
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<common::SoundModuleEntry>(dlsym(handle, common::SOUND_MODULE_ENTRY));
+    const common::SoundModuleApi *api = entry ? entry() : nullptr;
+    if (!api || api->version != common::SOUND_MODULE_VERSION) {
+        qCWarning(lcSound) << "sound module" << path << "does not match the program, sounds are off";
+        return nullptr;
+    }
+    return api;
+}
+
 void installCommonUi()
 {
-    common::setSoundOutput(std::make_unique<QtSoundOutput>());
+    common::setSoundOutput(std::make_unique<ModuleSoundOutput>());
     common::setWaveStreamOutput(std::make_unique<DeferredWaveStream>());
     common::setPickerHandler(runPicker);
     common::setModelessMsgHandler(runModelessBox);
