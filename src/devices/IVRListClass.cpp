@@ -41,17 +41,12 @@ bool createFile(const QString &path, int defaultPort)
 {
     const QString temp = path + QStringLiteral(".new");
     QFile::remove(temp);
-    {
-        int code = 0;
-        QString error;
-        auto db = platform::Database::create(temp, QString(), &code, &error);
-        if (!db || !db->executeScript(schema(defaultPort))) {
-            qCWarning(lcIvrList) << "cannot create" << path << code << error << (db ? db->lastError() : QString());
-            db.reset();
-            QFile::remove(temp);
-            raiseErr(code ? code : 1, error);
-            return false;
-        }
+    int code = 0;
+    QString error;
+    if (!platform::Database::build(temp, QString(), schema(defaultPort), &code, &error)) {
+        qCWarning(lcIvrList) << "cannot create" << path << code << error;
+        raiseErr(code ? code : 1, error);
+        return false;
     }
     if (!QFile::rename(temp, path)) {
         QFile::remove(temp);

@@ -14,6 +14,8 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <unistd.h>
+
 Q_LOGGING_CATEGORY(lcDb, "rud.db")
 
 namespace platform {
@@ -340,6 +342,49 @@ std::unique_ptr<Database> Database::create(const QString &path, const QString &p
         return nullptr;
     }
     return db;
+}
+
+bool Database::build(const QString &path, const QString &password, const QString &script, int *errorCode,
+                     QString *errorText)
+{
+    if (QFileInfo::exists(path)) {
+        failOpen(SQLITE_CANTOPEN, QStringLiteral("file exists: ") + path, errorCode, errorText);
+        return false;
+    }
+    bool ok = false;
+    {
+        std::unique_ptr<Database> db(new Database);
+        db->m_path = path;
+        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_close_v2(db->m_db);
+            db->m_db = nullptr;
+            failOpen(rc, QStringLiteral("create failed"), errorCode, errorText);
+        } else {
+            registerOpen(registryKey(path));
+            if (!password.isEmpty()) {
+                QByteArray salt(kSaltSize, Qt::Uninitialized);
+                QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltSize / 4);
+                const QByteArray lit = rawKeyLiteral(derivedKey(password, salt), salt);
+                sqlite3_key_v2(db->m_db, "main", lit.constData(), int(lit.size()));
+            }
+            // Nobody else sees the file before it is complete, so nothing needs to survive a crash halfway.
+            ok = db->executeScript(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;") + script
+                                   + QStringLiteral(";COMMIT;"));
+            if (!ok)
+                failOpen(db->lastErrorCode(), db->lastError(), errorCode, errorText);
+        }
+    }
+    if (ok) {
+        QFile f(path);
+        ok = f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+        if (!ok)
+            failOpen(SQLITE_IOERR, QStringLiteral("cannot write ") + path, errorCode, errorText);
+    }
+    if (!ok)
+        QFile::remove(path);
+    return ok;
 }
 
 bool Database::compact(const QString &srcPath, const QString &dstPath, const QString &password, QString *errorText)

@@ -32,6 +32,11 @@ public:
     // Makes a new, empty database file (fails when the file exists).
     static std::unique_ptr<Database> create(const QString &path, const QString &password, int *errorCode = nullptr,
                                             QString *errorText = nullptr);
+    // Makes a new database file holding what script makes, for a caller that then renames it into
+    // place: one transaction with neither journal nor intermediate syncs, then one sync of the whole
+    // file. On failure no file is left (fails when the file exists).
+    static bool build(const QString &path, const QString &password, const QString &script, int *errorCode = nullptr,
+                      QString *errorText = nullptr);
     // Copies every table of src into a new file at dst with the same password (dst must not exist).
     static bool compact(const QString &srcPath, const QString &dstPath, const QString &password,
                         QString *errorText = nullptr);

@@ -68,6 +68,19 @@ TEST_F(IvrListFixture, MissingFileIsCreatedEmptyAndUnkeyed)
               QStringList({"fldIndex", "fldIVRNo", "fldIVRName", "fldLANUse", "fldIP", "fldPort", "fldAuto"}));
 }
 
+// A file half made by a start that crashed lies under the temporary name only: the next start
+// makes the list afresh.
+TEST_F(IvrListFixture, HalfMadeFileOfACrashedStartIsReplaced)
+{
+    writeIni(IVRListClass::filePath() + QStringLiteral(".new"), QByteArray("SQLite format 3\0 torn", 22));
+    IVRListClass list;
+    ASSERT_TRUE(list.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(IVRListClass::filePath() + QStringLiteral(".new")));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(list.AddIVRInfo(device("001", "本社", "10.0.0.1")));
+    EXPECT_EQ(list.Count(), 1);
+}
+
 TEST_F(IvrListFixture, AddEditDeleteAndWalkInIndexOrder)
 {
     IVRListClass list;

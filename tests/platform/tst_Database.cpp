@@ -51,6 +51,29 @@ TEST_F(DbFixture, KeyedFileOpensOnlyWithItsPassword)
     }
 }
 
+// A file built for a rename into place: complete, keyed like any other, written later with a
+// journal again; a failed script leaves no file, and an existing file is never touched.
+TEST_F(DbFixture, BuiltFileIsCompleteOrAbsent)
+{
+    ASSERT_TRUE(Database::build(path(), kPw, QStringLiteral("CREATE TABLE tblT (fldNo INTEGER); INSERT INTO tblT VALUES (7);")));
+    {
+        auto db = Database::open(path(), kPw);
+        ASSERT_TRUE(db);
+        EXPECT_EQ(db->query(QStringLiteral("SELECT fldNo FROM tblT")), QVector<QVariantList>({{7}}));
+        EXPECT_EQ(db->query(QStringLiteral("PRAGMA journal_mode")).value(0).value(0).toString(), QStringLiteral("delete"));
+    }
+    int code = 0;
+    EXPECT_FALSE(Database::build(path(), kPw, QStringLiteral("CREATE TABLE tblU (a);"), &code));
+    EXPECT_TRUE(Database::open(path(), kPw)->tableExists(QStringLiteral("tblT")));
+
+    const QString other = dir.path() + QStringLiteral("/u.dat");
+    QString error;
+    EXPECT_FALSE(Database::build(other, QString(), QStringLiteral("CREATE TABLE tblU (a); INSERT INTO nosuch VALUES (1);"), &code, &error));
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_NE(code, 0);
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST_F(DbFixture, TableRecordsetOrderSeekAndEdits)
 {
     auto db = makeDb();
