@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <utility>
+
 namespace shell::artwork {
 
 namespace {
@@ -140,9 +142,9 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r, const QColor &ink)
     p.restore();
 }
 
-QPixmap face(Glyph glyph, const QString &caption, const QColor &back, const QSize &size, bool enabled)
+QImage faceImage(Glyph glyph, const QString &caption, const QColor &back, const QSize &size, bool enabled)
 {
-    QPixmap pm(size);
+    QImage pm(size, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -170,11 +172,9 @@ QPixmap face(Glyph glyph, const QString &caption, const QColor &back, const QSiz
     return pm;
 }
 
-} // namespace
-
-QPixmap banner(const QSize &size, const QString &title)
+QImage bannerImage(const QSize &size, const QString &title)
 {
-    QPixmap pm(size);
+    QImage pm(size, QImage::Format_RGB32);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient grad(0, 0, size.width(), size.height());
@@ -198,9 +198,9 @@ QPixmap banner(const QSize &size, const QString &title)
     return pm;
 }
 
-QPixmap logo(int size)
+QImage logoImage(int size)
 {
-    QPixmap pm(size, size);
+    QImage pm(size, size, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -218,9 +218,9 @@ QPixmap logo(int size)
     return pm;
 }
 
-QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
+QImage titlePlateImage(const QSize &size, const QString &text, const QColor &colour)
 {
-    QPixmap pm(size);
+    QImage pm(size, QImage::Format_ARGB32_Premultiplied);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -241,12 +241,108 @@ QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
     return pm;
 }
 
+QString sizeKey(const QSize &size) { return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()); }
+
+PicturesAhead *&currentAhead()
+{
+    static PicturesAhead *ahead = nullptr;
+    return ahead;
+}
+
+// The picture drawn ahead for the job, or the job drawn now.
+QPixmap picture(const PictureJob &job)
+{
+    if (PicturesAhead *ahead = currentAhead()) {
+        QImage image = ahead->take(job.key);
+        if (!image.isNull())
+            return QPixmap::fromImage(std::move(image));
+    }
+    return QPixmap::fromImage(job.draw());
+}
+
+} // namespace
+
+PictureJob bannerJob(const QSize &size, const QString &title)
+{
+    return {QStringLiteral("banner/") + sizeKey(size) + QLatin1Char('/') + title, [=] { return bannerImage(size, title); }};
+}
+
+PictureJob logoJob(int size)
+{
+    return {QStringLiteral("logo/") + QString::number(size), [=] { return logoImage(size); }};
+}
+
+PictureJob titlePlateJob(const QSize &size, const QString &text, const QColor &colour)
+{
+    return {QStringLiteral("plate/") + sizeKey(size) + QLatin1Char('/') + colour.name() + QLatin1Char('/') + text,
+            [=] { return titlePlateImage(size, text, colour); }};
+}
+
+PictureJob buttonFaceJob(Glyph glyph, const QString &caption, const QColor &back, const QSize &size, bool enabled)
+{
+    return {QStringLiteral("face/") + QString::number(int(glyph)) + QLatin1Char('/') + sizeKey(size) + QLatin1Char('/')
+                + back.name() + (enabled ? QStringLiteral("/on/") : QStringLiteral("/off/")) + caption,
+            [=] { return faceImage(glyph, caption, back, size, enabled); }};
+}
+
+QPixmap banner(const QSize &size, const QString &title) { return picture(bannerJob(size, title)); }
+
+QPixmap logo(int size) { return picture(logoJob(size)); }
+
+QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
+{
+    return picture(titlePlateJob(size, text, colour));
+}
+
 QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const QSize &size)
 {
     QIcon icon;
-    icon.addPixmap(face(glyph, caption, back, size, true), QIcon::Normal);
-    icon.addPixmap(face(glyph, caption, back, size, false), QIcon::Disabled);
+    icon.addPixmap(picture(buttonFaceJob(glyph, caption, back, size, true)), QIcon::Normal);
+    icon.addPixmap(picture(buttonFaceJob(glyph, caption, back, size, false)), QIcon::Disabled);
     return icon;
+}
+
+PicturesAhead::PicturesAhead(std::vector<PictureJob> jobs)
+{
+    for (const PictureJob &job : jobs)
+        m_asked.insert(job.key);
+    currentAhead() = this;
+    m_thread = std::jthread([this, jobs = std::move(jobs)] {
+        for (const PictureJob &job : jobs) {
+            QImage image = job.draw();
+            QMutexLocker lock(&m_mutex);
+            m_done.insert(job.key, std::move(image));
+            m_drawn.wakeAll();
+        }
+        QMutexLocker lock(&m_mutex);
+        m_finished = true;
+        m_drawn.wakeAll();
+    });
+}
+
+PicturesAhead::~PicturesAhead()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    currentAhead() = nullptr;
+}
+
+QImage PicturesAhead::take(const QString &key)
+{
+    if (!m_asked.remove(key))
+        return QImage();
+    QMutexLocker lock(&m_mutex);
+    for (;;) {
+        auto it = m_done.find(key);
+        if (it != m_done.end()) {
+            QImage image = std::move(it.value());
+            m_done.erase(it);
+            return image;
+        }
+        if (m_finished)
+            return QImage();
+        m_drawn.wait(&m_mutex);
+    }
 }
 
 } // namespace shell::artwork

@@ -1,9 +1,18 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QIcon>
+#include <QImage>
+#include <QMutex>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
+#include <QWaitCondition>
+
+#include <functional>
+#include <thread>
+#include <vector>
 
 // The program's own pictures, painted at the sizes the screens use.
 namespace shell::artwork {
@@ -15,5 +24,38 @@ QPixmap logo(int size);
 QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour);
 // A picture button's face: its picture when enabled, a grey one when disabled.
 QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const QSize &size);
+
+// One picture as the functions above draw it: the key they look it up by among the pictures drawn
+// ahead, and its drawing (safe on any thread).
+struct PictureJob {
+    QString key;
+    std::function<QImage()> draw;
+};
+PictureJob bannerJob(const QSize &size, const QString &title);
+PictureJob logoJob(int size);
+PictureJob titlePlateJob(const QSize &size, const QString &text, const QColor &colour);
+PictureJob buttonFaceJob(Glyph glyph, const QString &caption, const QColor &back, const QSize &size, bool enabled);
+
+// Draws the pictures of the first screen on a thread of its own while the program starts (loading
+// the typefaces is most of it); while it lives, the functions above take what it drew. It must end
+// before the application object.
+class PicturesAhead {
+public:
+    explicit PicturesAhead(std::vector<PictureJob> jobs);
+    ~PicturesAhead();
+    PicturesAhead(const PicturesAhead &) = delete;
+    PicturesAhead &operator=(const PicturesAhead &) = delete;
+
+    // The picture drawn for key, waiting for it; null when it was not asked for (or already taken).
+    QImage take(const QString &key);
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_drawn;
+    QHash<QString, QImage> m_done;
+    QSet<QString> m_asked; // keys not yet taken; read and written by the taking thread only
+    bool m_finished = false;
+    std::jthread m_thread;
+};
 
 } // namespace shell::artwork

@@ -54,20 +54,58 @@ QString debugSequence()
     return gfnsReadIni(kSettingFile, QStringLiteral("Debug"), QStringLiteral("KeySequence"), QString()).trimmed();
 }
 
-QToolButton *pictureButton(QWidget *parent, const char *name, int x, int y, artwork::Glyph glyph, const QString &caption,
-                           const QColor &back, const QString &tip)
+// The picture buttons (twips), in the order the pictures are drawn ahead and taken.
+struct PictureButton {
+    const char *name;
+    int x, y;
+    artwork::Glyph glyph;
+    const char *caption;
+    QRgb back;
+    const char *tip;
+};
+constexpr int kButtonTwips = 1455;
+constexpr PictureButton kButtons[] = {
+    {"cmdNew", 1200, 3240, artwork::Glyph::New, "新規作成", 0xFFFFC0, "新規に登録データを作成します。"},
+    {"cmdFileTouroku", 3360, 3240, artwork::Glyph::Card, "カード読込", 0xC0C0FF, "登録・集計用カードから登録データを読み込みます。"},
+    {"cmdEditIVR", 5520, 3240, artwork::Glyph::Lan, "LAN読込", 0xC0C0FF, "LANを使用して装置から登録データを読み込みます。"},
+    {"cmdEditFile", 7680, 3240, artwork::Glyph::File, "ファイル読込", 0xC0C0FF, "PCに保存したファイルを読み込みます。"},
+    {"cmdFileMessage", 1200, 5520, artwork::Glyph::Message, "メッセージ", 0xFFC080, "メッセージ用カードを編集します。"},
+    {"cmdMonitor", 3360, 5520, artwork::Glyph::Monitor, "モニター", 0xECECEC, "LANを使用して装置の動作状態を確認・設定します。"},
+    {"cmdSyukei", 5520, 5520, artwork::Glyph::Tally, "集計", 0xC0FFFF, "集計ファイルを作成します。"},
+    {"cmdExit", 7680, 5520, artwork::Glyph::Exit, "終了", 0xC0C0C0, "このソフトを終了します。"},
+};
+const QSize kBannerSize(platform::twips(10515), platform::twips(1860));
+const int kLogoSize = platform::twips(900);
+const QSize kPlateSize(platform::twips(3255), platform::twips(345));
+const QString kPlateText = QStringLiteral("登録データの作成・読み込み");
+const QColor kPlateColour(0x1F, 0x6F, 0xB2);
+
+QToolButton *pictureButton(QWidget *parent, const PictureButton &def)
 {
     auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    platform::setTwipsGeometry(b, x, y, 1455, 1455);
-    b->setIcon(artwork::buttonIcon(glyph, caption, back, b->size()));
+    b->setObjectName(QLatin1String(def.name));
+    platform::setTwipsGeometry(b, def.x, def.y, kButtonTwips, kButtonTwips);
+    const QString caption = QString::fromUtf8(def.caption);
+    b->setIcon(artwork::buttonIcon(def.glyph, caption, QColor(def.back), b->size()));
     b->setIconSize(b->size());
     b->setAutoRaise(true);
-    b->setToolTip(tip);
+    b->setToolTip(QString::fromUtf8(def.tip));
     b->setAccessibleName(caption);
     return b;
 }
 } // namespace
+
+std::vector<artwork::PictureJob> frmMain::pictureJobs()
+{
+    std::vector<artwork::PictureJob> jobs{artwork::bannerJob(kBannerSize, kProgramTitle), artwork::logoJob(kLogoSize),
+                                          artwork::titlePlateJob(kPlateSize, kPlateText, kPlateColour)};
+    const QSize button(platform::twips(kButtonTwips), platform::twips(kButtonTwips));
+    for (const PictureButton &def : kButtons) {
+        for (bool enabled : {true, false})
+            jobs.push_back(artwork::buttonFaceJob(def.glyph, QString::fromUtf8(def.caption), QColor(def.back), button, enabled));
+    }
+    return jobs;
+}
 
 void frmMain::setTestImageReader(std::function<bool(const QString &)> reader) { testImageReader() = std::move(reader); }
 
@@ -112,12 +150,12 @@ void frmMain::buildControls()
     m_imgLogo = new QLabel(this);
     m_imgLogo->setObjectName(QStringLiteral("imgLogo"));
     platform::setTwipsGeometry(m_imgLogo, 0, 0, 10515, 1860);
-    m_imgLogo->setPixmap(artwork::banner(m_imgLogo->size(), kProgramTitle));
+    m_imgLogo->setPixmap(artwork::banner(kBannerSize, kProgramTitle));
 
     m_imgVantrel = new QLabel(this);
     m_imgVantrel->setObjectName(QStringLiteral("imgVantrel"));
     platform::setTwipsGeometry(m_imgVantrel, 240, 480, 900, 900);
-    m_imgVantrel->setPixmap(artwork::logo(m_imgVantrel->width()));
+    m_imgVantrel->setPixmap(artwork::logo(kLogoSize));
 
     m_lblVersion = new QLabel(QStringLiteral("Ver. 1.01"), this);
     m_lblVersion->setObjectName(QStringLiteral("lblVersion"));
@@ -143,26 +181,13 @@ void frmMain::buildControls()
     m_picFrameTitle = new QLabel(this);
     m_picFrameTitle->setObjectName(QStringLiteral("picFrameTitle"));
     platform::setTwipsGeometry(m_picFrameTitle, 1200, 2640, 3255, 345);
-    m_picFrameTitle->setPixmap(artwork::titlePlate(m_picFrameTitle->size(), QStringLiteral("登録データの作成・読み込み"),
-                                                   QColor(0x1F, 0x6F, 0xB2)));
+    m_picFrameTitle->setPixmap(artwork::titlePlate(kPlateSize, kPlateText, kPlateColour));
 
-    using artwork::Glyph;
-    m_cmdNew = pictureButton(this, "cmdNew", 1200, 3240, Glyph::New, QStringLiteral("新規作成"), QColor(0xFF, 0xFF, 0xC0),
-                             QStringLiteral("新規に登録データを作成します。"));
-    m_cmdFileTouroku = pictureButton(this, "cmdFileTouroku", 3360, 3240, Glyph::Card, QStringLiteral("カード読込"), QColor(0xC0, 0xC0, 0xFF),
-                                     QStringLiteral("登録・集計用カードから登録データを読み込みます。"));
-    m_cmdEditIVR = pictureButton(this, "cmdEditIVR", 5520, 3240, Glyph::Lan, QStringLiteral("LAN読込"), QColor(0xC0, 0xC0, 0xFF),
-                                 QStringLiteral("LANを使用して装置から登録データを読み込みます。"));
-    m_cmdEditFile = pictureButton(this, "cmdEditFile", 7680, 3240, Glyph::File, QStringLiteral("ファイル読込"), QColor(0xC0, 0xC0, 0xFF),
-                                  QStringLiteral("PCに保存したファイルを読み込みます。"));
-    m_cmdFileMessage = pictureButton(this, "cmdFileMessage", 1200, 5520, Glyph::Message, QStringLiteral("メッセージ"),
-                                     QColor(0xFF, 0xC0, 0x80), QStringLiteral("メッセージ用カードを編集します。"));
-    m_cmdMonitor = pictureButton(this, "cmdMonitor", 3360, 5520, Glyph::Monitor, QStringLiteral("モニター"), QColor(0xEC, 0xEC, 0xEC),
-                                 QStringLiteral("LANを使用して装置の動作状態を確認・設定します。"));
-    m_cmdSyukei = pictureButton(this, "cmdSyukei", 5520, 5520, Glyph::Tally, QStringLiteral("集計"), QColor(0xC0, 0xFF, 0xFF),
-                                QStringLiteral("集計ファイルを作成します。"));
-    m_cmdExit = pictureButton(this, "cmdExit", 7680, 5520, Glyph::Exit, QStringLiteral("終了"), QColor(0xC0, 0xC0, 0xC0),
-                              QStringLiteral("このソフトを終了します。"));
+    QToolButton **buttons[] = {&m_cmdNew, &m_cmdFileTouroku, &m_cmdEditIVR, &m_cmdEditFile,
+                               &m_cmdFileMessage, &m_cmdMonitor, &m_cmdSyukei, &m_cmdExit};
+    static_assert(std::size(buttons) == std::size(kButtons));
+    for (size_t i = 0; i < std::size(kButtons); ++i)
+        *buttons[i] = pictureButton(this, kButtons[i]);
 
     m_cmdRead = new QPushButton(QStringLiteral("テスト読み込み"), this);
     m_cmdRead->setObjectName(QStringLiteral("cmdRead"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ProgressSource.h"
+#include "shell/Artwork.h"
 #include "shell/Screen.h"
 
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -29,6 +31,9 @@ class frmMain final : public Screen {
 public:
     frmMain();
     ~frmMain() override;
+
+    // The pictures the screen shows, for drawing them ahead while the program starts.
+    static std::vector<artwork::PictureJob> pictureJobs();
 
     QList<QMenu *> screenMenus() const override;
     void afterShow() override;

@@ -21,6 +21,7 @@
 #include "registration/check/PreSend.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/frmMDIParent.h"
+#include "shell/frmMain.h"
 #include "shell/mdlMain.h"
 #include "tally/frmSyukei.h"
 
@@ -84,6 +85,8 @@ int main(int argc, char *argv[])
     // the start-up checks open it next.
     std::jthread keyAhead = platform::deriveKeyAhead(platform::appFile(QStringLiteral("Regist.dat")), gfnsDbPassword());
     QApplication app(argc, argv);
+    // The top screen's pictures are drawn meanwhile too: loading the typefaces is most of their cost.
+    shell::artwork::PicturesAhead pictures(shell::frmMain::pictureJobs());
     QApplication::setApplicationName(QStringLiteral("RUD-9286PC"));
     // Standard buttons and dialogs read as on a Japanese desktop (はい, いいえ, キャンセル).
     QTranslator qtJapanese;

@@ -91,6 +91,7 @@ private slots:
     void cardFormatting();
     void destinationListFromEditMenu();
     void editMenuDebugControls();
+    void topScreenPicturesDrawnAhead();
 };
 
 void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
@@ -1003,6 +1004,30 @@ void tst_ShellScreens::editMenuDebugControls()
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
     QVERIFY(!f.workExists());
     QCOMPARE(f.boxes.texts().last(), QStringLiteral("ファイル形式を認識できませんでした。"));
+}
+
+// The pictures drawn on a thread while the program starts are the ones the screen would draw
+// itself, each handed over once; a picture nobody asked for is not waited for.
+void tst_ShellScreens::topScreenPicturesDrawnAhead()
+{
+    const std::vector<artwork::PictureJob> jobs = frmMain::pictureJobs();
+    QVERIFY(jobs.size() >= 3);
+    std::vector<QImage> direct;
+    for (const auto &job : jobs)
+        direct.push_back(job.draw().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    {
+        artwork::PicturesAhead ahead(frmMain::pictureJobs());
+        QVERIFY(ahead.take(QStringLiteral("banner/none")).isNull());
+        for (size_t i = 0; i < jobs.size(); ++i)
+            QVERIFY2(ahead.take(jobs[i].key).convertToFormat(QImage::Format_ARGB32_Premultiplied) == direct[i],
+                     qPrintable(jobs[i].key));
+        QVERIFY(ahead.take(jobs[0].key).isNull());
+    }
+    artwork::PicturesAhead ahead(frmMain::pictureJobs());
+    ShellFixture f;
+    f.showTop();
+    QCOMPARE(f.find<QLabel>("imgLogo")->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), direct[0]);
+    QCOMPARE(f.find<QLabel>("picFrameTitle")->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), direct[2]);
 }
 
 QTEST_MAIN(tst_ShellScreens)
