@@ -311,6 +311,25 @@ std::unique_ptr<Database> Database::open(const QString &path, const QString &pas
     return db;
 }
 
+// Opens a new file at path (made on the first write) and keys it with a salt of its own.
+static int openNewConnection(const QString &path, const QString &password, sqlite3 **db)
+{
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(*db);
+        *db = nullptr;
+        return rc;
+    }
+    registerOpen(registryKey(path));
+    if (!password.isEmpty()) {
+        QByteArray salt(kSaltSize, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltSize / 4);
+        const QByteArray lit = rawKeyLiteral(derivedKey(password, salt), salt);
+        sqlite3_key_v2(*db, "main", lit.constData(), int(lit.size()));
+    }
+    return SQLITE_OK;
+}
+
 std::unique_ptr<Database> Database::create(const QString &path, const QString &password, int *errorCode,
                                            QString *errorText)
 {
@@ -318,20 +337,8 @@ std::unique_ptr<Database> Database::create(const QString &path, const QString &p
         return failOpen(SQLITE_CANTOPEN, QStringLiteral("file exists: ") + path, errorCode, errorText);
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
-    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close_v2(db->m_db);
-        db->m_db = nullptr;
+    if (const int rc = openNewConnection(path, password, &db->m_db); rc != SQLITE_OK)
         return failOpen(rc, QStringLiteral("create failed"), errorCode, errorText);
-    }
-    registerOpen(registryKey(path));
-    if (!password.isEmpty()) {
-        QByteArray salt(kSaltSize, Qt::Uninitialized);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltSize / 4);
-        const QByteArray lit = rawKeyLiteral(derivedKey(password, salt), salt);
-        sqlite3_key_v2(db->m_db, "main", lit.constData(), int(lit.size()));
-    }
     if (!db->executeScript(QStringLiteral("CREATE TABLE rud_init(a); DROP TABLE rud_init;"))) {
         if (errorCode)
             *errorCode = db->lastErrorCode();
@@ -355,26 +362,15 @@ bool Database::build(const QString &path, const QString &password, const QString
     {
         std::unique_ptr<Database> db(new Database);
         db->m_path = path;
-        int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_close_v2(db->m_db);
-            db->m_db = nullptr;
+        if (const int rc = openNewConnection(path, password, &db->m_db); rc != SQLITE_OK) {
             failOpen(rc, QStringLiteral("create failed"), errorCode, errorText);
-        } else {
-            registerOpen(registryKey(path));
-            if (!password.isEmpty()) {
-                QByteArray salt(kSaltSize, Qt::Uninitialized);
-                QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), kSaltSize / 4);
-                const QByteArray lit = rawKeyLiteral(derivedKey(password, salt), salt);
-                sqlite3_key_v2(db->m_db, "main", lit.constData(), int(lit.size()));
-            }
-            // Nobody else sees the file before it is complete, so nothing needs to survive a crash halfway.
-            ok = db->executeScript(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;") + script
-                                   + QStringLiteral(";COMMIT;"));
-            if (!ok)
-                failOpen(db->lastErrorCode(), db->lastError(), errorCode, errorText);
+            return false;
         }
+        // Nobody else sees the file before it is complete, so nothing needs to survive a crash halfway.
+        ok = db->executeScript(QStringLiteral("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;") + script
+                               + QStringLiteral(";COMMIT;"));
+        if (!ok)
+            failOpen(db->lastErrorCode(), db->lastError(), errorCode, errorText);
     }
     if (ok) {
         QFile f(path);

@@ -119,6 +119,7 @@ int main(int argc, char *argv[])
             && gfnfCheckAnswerLines(f.lineBoards, image);
     });
     shell::ShellStartupScreens screens;
+    screens.prepareFrame();
     if (keyAhead.joinable())
         keyAhead.join();
     if (!Main(screens))
