@@ -1,6 +1,5 @@
 #define SQLITE_HAS_CODEC 1
 #include "platform/Database.h"
-#include "platform/KeyAhead.h"
 #include "platform/Pbkdf2.h"
 
 #include "platform/Assert.h"
@@ -195,19 +194,6 @@ QByteArray derivedKey(const QString &password, const QByteArray &salt)
     RUD_ASSERT(key.size() == 32, return QByteArray()); // the open then fails as with a wrong key
     cache.insert(cacheKey, key);
     return key;
-}
-
-std::jthread deriveKeyAhead(const QString &path, const QString &password)
-{
-    if (password.isEmpty())
-        return {};
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray salt = f.read(kSaltSize);
-    if (salt.size() != kSaltSize)
-        return {};
-    return std::jthread([password, salt] { derivedKey(password, salt); });
 }
 
 bool fileInUse(const QString &path)

@@ -15,7 +15,6 @@
 #include "editors/setting/frmSetting.h"
 #include "common/mdlDatabase.h"
 #include "platform/AppPath.h"
-#include "platform/KeyAhead.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/PasswordStore.h"
 #include "registration/check/PreSend.h"
@@ -33,8 +32,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
@@ -81,9 +82,13 @@ int main(int argc, char *argv[])
 {
     if (argc == 2 && std::strcmp(argv[1], "--set-full-rights-password") == 0)
         return setFullRightsPasswordFromStdin(argc, argv);
-    // The registration database's key is derived while the window system and the screens start;
-    // the start-up checks open it next.
-    std::jthread keyAhead = platform::deriveKeyAhead(platform::appFile(QStringLiteral("Regist.dat")), gfnsDbPassword());
+    // The registration database's key is derived, and its tables checked, on a thread of its own
+    // while the window system and the screens start; the start-up checks take the outcome.
+    const QString regist = platform::appFile(QStringLiteral("Regist.dat"));
+    std::packaged_task<shell::RegistCheck()> registCheck(
+        [regist, password = gfnsDbPassword()] { return shell::checkRegistTables(regist, password); });
+    shell::setRegistCheckAhead(regist, registCheck.get_future().share());
+    std::jthread registAhead(std::move(registCheck));
     QApplication app(argc, argv);
     // The top screen's pictures are drawn meanwhile too: loading the typefaces is most of their cost.
     shell::artwork::PicturesAhead pictures(shell::frmMain::pictureJobs());
@@ -120,8 +125,8 @@ int main(int argc, char *argv[])
     });
     shell::ShellStartupScreens screens;
     screens.prepareFrame();
-    if (keyAhead.joinable())
-        keyAhead.join();
+    // Done before the checks can end the program.
+    registAhead.join();
     if (!Main(screens))
         return 0;
 #ifdef RUD_BENCH_HOOKS

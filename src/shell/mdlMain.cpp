@@ -18,6 +18,8 @@
 #include <QLoggingCategory>
 #include <QStorageInfo>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcStartup, "rud.shell.startup")
 
 namespace {
@@ -63,7 +65,59 @@ QStringList registTables()
             QStringLiteral("tblCardWrite"), QStringLiteral("tblGroupStep"), QStringLiteral("tblSetUse"), QStringLiteral("tblYearShow")};
 }
 
+RegistCheck checkRegistTables(const QString &path, const QString &password)
+{
+    RegistCheck r;
+    auto db = platform::Database::open(path, password, platform::Database::Mode::ReadOnly, &r.code, &r.error);
+    r.ok = bool(db);
+    for (const QString &table : registTables()) {
+        if (!r.ok)
+            break;
+        bool ran = false;
+        db->query(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\" LIMIT 1"), {}, &ran);
+        if (!ran) {
+            r.code = db->lastErrorCode();
+            r.error = db->lastError();
+            r.ok = false;
+        }
+    }
+    return r;
+}
+
+namespace {
+
+struct RegistCheckAhead {
+    QString path;
+    std::shared_future<RegistCheck> outcome;
+};
+
+RegistCheckAhead &registCheckAhead()
+{
+    static RegistCheckAhead ahead;
+    return ahead;
+}
+
+} // namespace
+
+void setRegistCheckAhead(const QString &path, std::shared_future<RegistCheck> outcome)
+{
+    registCheckAhead() = {path, std::move(outcome)};
+}
+
 } // namespace shell
+
+namespace {
+
+// The check made ahead when it was of this file (taken once), else the check made now.
+shell::RegistCheck registCheck()
+{
+    shell::RegistCheckAhead ahead = std::exchange(shell::registCheckAhead(), {});
+    if (ahead.outcome.valid() && ahead.path == gsRegistDatPath)
+        return ahead.outcome.get();
+    return shell::checkRegistTables(gsRegistDatPath, gfnsDbPassword());
+}
+
+} // namespace
 
 bool gfnfCreateAppMutex(bool *heldElsewhere)
 {
@@ -140,25 +194,10 @@ void msbCheckEnvironment()
         endWithMessage(QStringLiteral("このアプリケーションで使用している設定(PCSetting.ini の [Database] Password)が見つかりません。\r") + kReinstall);
     // 14: the template opens with the key and holds every table
     {
-        DbHandle db;
-        int code = 0;
-        QString error;
-        bool ok = gfnfOpenDBReadOnly(db, gsRegistDatPath, &code, &error);
-        for (const QString &table : shell::registTables()) {
-            if (!ok)
-                break;
-            bool ran = false;
-            db->query(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\" LIMIT 1"), {}, &ran);
-            if (!ran) {
-                code = db->lastErrorCode();
-                error = db->lastError();
-                ok = false;
-            }
-        }
-        gsbCloseDB(db);
-        if (!ok) {
-            qCWarning(lcStartup) << "Regist.dat check failed" << code << error;
-            raiseErr(code, error);
+        const shell::RegistCheck check = registCheck();
+        if (!check.ok) {
+            qCWarning(lcStartup) << "Regist.dat check failed" << check.code << check.error;
+            raiseErr(check.code, check.error);
             gsbErrorProc(QString(), false);
             endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall);
         }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 
 #include "shell/EnvProbe.h"
 
@@ -32,5 +33,16 @@ namespace shell {
 
 // The 24 tables of Regist.dat in the order of the check (Work.dat: the first 23).
 QStringList registTables();
+
+// The start-up's check of Regist.dat: it opens with the key and every table can be read.
+struct RegistCheck {
+    bool ok = false;
+    int code = 0;
+    QString error;
+};
+RegistCheck checkRegistTables(const QString &path, const QString &password);
+// A check of path made on another thread while the program starts (its key derivation is most of
+// it); the start-up takes its outcome instead of checking again.
+void setRegistCheckAhead(const QString &path, std::shared_future<RegistCheck> outcome);
 
 } // namespace shell
