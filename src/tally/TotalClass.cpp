@@ -216,6 +216,7 @@ public:
 bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, bool IsAutoTotal, bool DeleteOldBook)
 {
     const KeepFreedMemory keep;
+    const platform::WorkbookBufferScope keepBuffers;
     if (SaveFolder.endsWith(u'\\') || SaveFolder.endsWith(u'/'))
         SaveFolder.chop(1);
     m_maxUnit = m_nowUnit = m_maxSheet = m_nowSheet = 0;

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -64,15 +65,89 @@ std::function<bool(const QString &)> &beforeRenameHook()
 
 } // namespace
 
-void preferLargePages(char *data, qsizetype size)
+namespace {
+
+struct BufferPool {
+    std::mutex lock;
+    std::vector<QByteArray> free;
+    int holders = 0;  // open books and buffer scopes
+};
+
+BufferPool &bufferPool()
 {
-    constexpr quintptr kHuge = quintptr(2) << 20;
-    if (size < qsizetype(4 * kHuge))
+    static BufferPool pool;
+    return pool;
+}
+
+constexpr qsizetype kPooledBuffer = qsizetype(8) << 20;
+
+} // namespace
+
+QByteArray takeBuffer(qsizetype size)
+{
+    QByteArray buffer;
+    if (size >= kPooledBuffer) {
+        BufferPool &pool = bufferPool();
+        const std::lock_guard guard(pool.lock);
+        auto best = pool.free.end();
+        for (auto it = pool.free.begin(); it != pool.free.end(); ++it)
+            if (it->capacity() >= size && (best == pool.free.end() || it->capacity() < best->capacity()))
+                best = it;
+        if (best != pool.free.end()) {
+            buffer = std::move(*best);
+            pool.free.erase(best);
+        }
+    }
+    if (buffer.capacity() < size) {
+        buffer = QByteArray(size, Qt::Uninitialized);
+        // Large pages: a quarter of the faults of small ones on this scale.
+        constexpr quintptr kHuge = quintptr(2) << 20;
+        const quintptr from = (quintptr(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
+        const quintptr to = (quintptr(buffer.data()) + quintptr(size)) & ~(kHuge - 1);
+        if (size >= kPooledBuffer && to > from)
+            (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+    buffer.resize(size);
+    return buffer;
+}
+
+void giveBuffer(QByteArray &&buffer)
+{
+    if (buffer.capacity() < kPooledBuffer || !buffer.isDetached())
         return;
-    const quintptr from = (quintptr(data) + kHuge - 1) & ~(kHuge - 1);
-    const quintptr to = (quintptr(data) + quintptr(size)) & ~(kHuge - 1);
-    if (to > from)
-        (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    BufferPool &pool = bufferPool();
+    const std::lock_guard guard(pool.lock);
+    if (pool.holders > 0 && pool.free.size() < 4)
+        pool.free.push_back(std::move(buffer));
+}
+
+namespace {
+
+void holdBuffers()
+{
+    const std::lock_guard guard(bufferPool().lock);
+    ++bufferPool().holders;
+}
+
+void releaseBuffers()
+{
+    std::vector<QByteArray> drop;  // freed outside the lock
+    const std::lock_guard guard(bufferPool().lock);
+    if (--bufferPool().holders == 0)
+        drop.swap(bufferPool().free);
+}
+
+} // namespace
+
+BookData::BookData() { holdBuffers(); }
+
+BookData::~BookData()
+{
+    // Joined first: their sheets give their buffers back.
+    loading.clear();
+    finished.clear();
+    sheets.clear();
+    releaseBuffers();
 }
 
 // The rows of a year are tens of megabytes: the changed sheets of a book are written and
@@ -80,14 +155,13 @@ void preferLargePages(char *data, qsizetype size)
 // buffers and is several times faster than a zlib stream).
 DeflatedPart deflateSheet(const SheetData &sheet)
 {
-    const QByteArray xml = writeSheet(sheet);
+    QByteArray xml = writeSheet(sheet);
     DeflatedPart part;
     libdeflate_compressor *c = libdeflate_alloc_compressor(1);
     if (!c)
         return part;
     const size_t bound = libdeflate_deflate_compress_bound(c, size_t(xml.size()));
     part.data.resize(qsizetype(bound));
-    preferLargePages(part.data.data(), part.data.size());
     const size_t n = libdeflate_deflate_compress(c, xml.constData(), size_t(xml.size()), part.data.data(), bound);
     libdeflate_free_compressor(c);
     if (n == 0)
@@ -97,6 +171,7 @@ DeflatedPart deflateSheet(const SheetData &sheet)
     part.crc = libdeflate_crc32(0, xml.constData(), size_t(xml.size()));
     part.size = xml.size();
     part.ok = true;
+    giveBuffer(std::move(xml));
     return part;
 }
 
@@ -107,8 +182,7 @@ bool inflatePart(const DeflatedPart &part, QByteArray *xml)
     libdeflate_decompressor *d = libdeflate_alloc_decompressor();
     if (!d)
         return false;
-    xml->resize(qsizetype(part.size));
-    preferLargePages(xml->data(), xml->size());
+    *xml = takeBuffer(qsizetype(part.size));
     size_t got = 0;
     const libdeflate_result rc =
         libdeflate_deflate_decompress(d, part.data.constData(), size_t(part.data.size()), xml->data(), size_t(xml->size()), &got);
@@ -217,6 +291,9 @@ const QStringList &BookData::sharedStrings()
 using xlsx::XmlNode;
 
 Workbook::Workbook() : d(std::make_unique<xlsx::BookData>()) {}
+
+WorkbookBufferScope::WorkbookBufferScope() { xlsx::holdBuffers(); }
+WorkbookBufferScope::~WorkbookBufferScope() { xlsx::releaseBuffers(); }
 Workbook::~Workbook() = default;
 
 Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)

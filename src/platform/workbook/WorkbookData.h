@@ -31,6 +31,12 @@ struct Cell {
     QString text;
 };
 
+// Buffers of a sheet part's size (tens of megabytes) go back to a small pool while a book is
+// open and the next part takes one: a fresh buffer is faulted in and zeroed page by page, which
+// cost more than inflating into it. takeBuffer's bytes are undefined.
+QByteArray takeBuffer(qsizetype size);
+void giveBuffer(QByteArray &&buffer);
+
 // A row read in exactly the form writeSheet gives it keeps its cells as those bytes until one
 // is needed: a year of untouched rows is then neither parsed nor rebuilt, only copied.
 struct RawCell {
@@ -63,6 +69,11 @@ struct SheetData {
     static constexpr quint32 kSameStyle = 0xFFFFFFFF;
     std::vector<std::vector<quint32>> styleMaps = std::vector<std::vector<quint32>>(1);  // old style -> new, kSameStyle: unchanged
 
+    SheetData() = default;
+    SheetData(SheetData &&) = default;
+    SheetData &operator=(SheetData &&) = default;
+    ~SheetData() { giveBuffer(std::move(source)); }
+
     Row &row(int r);
     // The cell when it exists; a raw cell becomes a cell of its row's own (so it can be changed).
     Cell *find(int r, int c);
@@ -91,9 +102,6 @@ struct DeflatedPart {
     bool ok = false;
 };
 DeflatedPart deflateSheet(const SheetData &sheet);
-// Asks for large pages under a buffer of tens of megabytes before it is first written: faulting
-// it in page by page cost more than inflating into it.
-void preferLargePages(char *data, qsizetype size);
 // The XML of a deflated part; false when it does not inflate to its size and checksum.
 bool inflatePart(const DeflatedPart &part, QByteArray *xml);
 
@@ -102,6 +110,10 @@ struct SharedString {
 };
 
 struct BookData {
+    BookData();
+    ~BookData();
+    BookData(const BookData &) = delete;
+    BookData &operator=(const BookData &) = delete;
     QString path;
     std::unique_ptr<QuaZip> zip;
     QStringList entries;

@@ -826,7 +826,7 @@ private:
         const char *t = m_p;
         while (m_p < m_end && *m_p != '<')
             ++m_p;
-        if (!startsWith(close))
+        if (!startsWithText(close))
             return false;
         const QByteArrayView v(t, m_p - t);
         m_p += std::strlen(close);
@@ -882,7 +882,13 @@ private:
         return again == v;
     }
 
-    bool startsWith(const char *s) const
+    // Literals are compared with their length known, so the compiler inlines the comparison.
+    template <size_t N>
+    bool startsWith(const char (&s)[N]) const
+    {
+        return size_t(m_end - m_p) >= N - 1 && std::memcmp(m_p, s, N - 1) == 0;
+    }
+    bool startsWithText(const char *s) const
     {
         const size_t n = std::strlen(s);
         return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
@@ -963,7 +969,7 @@ private:
         const char *t = m_p;
         while (m_p < m_end && *m_p != '<')
             ++m_p;
-        if (!startsWith(close))
+        if (!startsWithText(close))
             return false;
         *text = QByteArrayView(t, m_p - t);
         m_p += std::strlen(close);
@@ -1078,6 +1084,7 @@ bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArr
     const char *p = data.constData() + open + 10;
     const char *end = data.constData() + data.size();
     if (p < end && *p == '>') {
+        sheet.rawCells.reserve(size_t(data.size() / 40));  // one cell takes 40-50 bytes
         RowScanner scanner(&book, nullptr, data.constData(), p + 1, end);
         const char *after = nullptr;
         if (!scanner.scan(sheet, &after))
@@ -1244,19 +1251,20 @@ const QByteArray &letters(int col)
 class XmlOut {
 public:
     explicit XmlOut(QByteArray &buf) : m_buf(buf) {}
-    XmlOut &raw(const char *s)
+    template <size_t N>
+    XmlOut &raw(const char (&s)[N])
     {
-        m_buf.append(s);
-        return *this;
+        return raw(s, qsizetype(N - 1));
     }
-    XmlOut &raw(const QByteArray &s)
-    {
-        m_buf.append(s);
-        return *this;
-    }
+    XmlOut &raw(const QByteArray &s) { return raw(s.constData(), s.size()); }
+    // Straight into the reserved buffer: a year of rows is millions of pieces.
     XmlOut &raw(const char *s, qsizetype n)
     {
-        m_buf.append(s, n);
+        const qsizetype at = m_buf.size();
+        if (at + n > m_buf.capacity())
+            m_buf.reserve(std::max<qsizetype>(2 * m_buf.capacity(), at + n));
+        m_buf.resize(at + n);
+        std::memcpy(m_buf.data() + at, s, size_t(n));
         return *this;
     }
     XmlOut &number(qint64 v)
@@ -1351,7 +1359,10 @@ void writeCell(XmlOut &out, const Cell &cell, qint64 r)
             out.raw(" t=\"s\"><v>").number(qint64(cell.sst)).raw("</v>");
         } else {
             const bool keepSpace = !cell.text.isEmpty() && (cell.text.front().isSpace() || cell.text.back().isSpace());
-            out.raw(" t=\"inlineStr\"><is><t").raw(keepSpace ? " xml:space=\"preserve\">" : ">").text(cell.text).raw("</t></is></c>");
+            out.raw(" t=\"inlineStr\"><is><t");
+            if (keepSpace)
+                out.raw(" xml:space=\"preserve\"");
+            out.raw(">").text(cell.text).raw("</t></is></c>");
             return;
         }
         break;
@@ -1470,9 +1481,8 @@ qsizetype sheetSizeHint(const SheetData &sheet)
 
 QByteArray writeSheet(const SheetData &sheet)
 {
-    QByteArray xml;
-    xml.reserve(sheetSizeHint(sheet));
-    preferLargePages(xml.data(), xml.capacity());
+    QByteArray xml = takeBuffer(sheetSizeHint(sheet));
+    xml.resize(0);  // keeps the capacity
     XmlOut out(xml);
     out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<").text(sheet.root.name);
     for (const auto &a : sheet.root.attrs)
@@ -1965,14 +1975,19 @@ void Worksheet::clearRowFill(int firstRow, int lastRow)
             if (added)
                 d.styleMaps.emplace_back();
             auto &map = d.styleMaps[at->second];
+            bool changed = false;
             for (quint32 k = row.rawFirst; k < row.rawFirst + row.rawCount; ++k) {
                 const quint32 s = d.rawCells[k].style;
                 if (s >= map.size())
                     map.resize(s + 1, SheetData::kSameStyle);
+                const quint32 now = d.rawStyle(row, k);
                 if (map[s] == SheetData::kSameStyle)
-                    map[s] = styles.withFill(d.rawStyle(row, k), -1);
+                    map[s] = styles.withFill(now, -1);
+                changed = changed || map[s] != now;
             }
-            row.styleMap = at->second;
+            // Rows without a fill (all but the latest run's, usually) keep being copied whole.
+            if (changed)
+                row.styleMap = at->second;
         }
         for (Cell &c : row.cells)
             c.style = styles.withFill(c.style, -1);
