@@ -153,9 +153,10 @@ BookData::~BookData()
 // The rows of a year are tens of megabytes: the changed sheets of a book are written and
 // compressed side by side on worker threads, each part as one buffer (libdeflate works on whole
 // buffers and is several times faster than a zlib stream).
-DeflatedPart deflateSheet(const SheetData &sheet)
+DeflatedPart deflateSheet(const SheetData &sheet) { return deflateXml(writeSheet(sheet)); }
+
+DeflatedPart deflateXml(QByteArray &&xml)
 {
-    QByteArray xml = writeSheet(sheet);
     DeflatedPart part;
     libdeflate_compressor *c = libdeflate_alloc_compressor(1);
     if (!c)

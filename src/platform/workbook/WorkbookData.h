@@ -102,6 +102,7 @@ struct DeflatedPart {
     bool ok = false;
 };
 DeflatedPart deflateSheet(const SheetData &sheet);
+DeflatedPart deflateXml(QByteArray &&xml);
 // The XML of a deflated part; false when it does not inflate to its size and checksum.
 bool inflatePart(const DeflatedPart &part, QByteArray *xml);
 

@@ -763,9 +763,8 @@ private:
                 return true;
             }
             const char *const c = m_p;
-            if (!startsWith("<c r=\""))
+            if (!take("<c r=\""))
                 return refuse();
-            m_p += 6;
             int col = 0, n = 0;
             while (n < 3 && m_p < m_end && *m_p >= 'A' && *m_p <= 'Z') {
                 col = col * 26 + (*m_p++ - 'A' + 1);
@@ -776,8 +775,7 @@ private:
                 return refuse();
             m_p += dn + 1;
             quint32 style = 0;
-            if (startsWith(" s=\"")) {
-                m_p += 4;
+            if (take(" s=\"")) {
                 const char *d = m_p;
                 while (m_p < m_end && *m_p >= '0' && *m_p <= '9' && m_p - d < 5)
                     style = style * 10 + quint32(*m_p++ - '0');
@@ -786,32 +784,22 @@ private:
                 ++m_p;
             }
             bool ok = false;
-            if (startsWith("/>")) {
-                m_p += 2;
+            if (take("/>"))
                 ok = true;
-            } else if (startsWith("><v>")) {
-                m_p += 4;
+            else if (take("><v>"))
                 ok = rawText(Raw::Number, "</v></c>");
-            } else if (startsWith("><f>")) {
-                m_p += 4;
+            else if (take("><f>"))
                 ok = !startsWith("<") && rawText(Raw::Text, "</f></c>");
-            } else if (startsWith(" t=\"b\"><v>")) {
-                m_p += 11;
-                ok = (startsWith("0</v></c>") || startsWith("1</v></c>"));
-                m_p += 9;
-            } else if (startsWith(" t=\"e\"><v>")) {
-                m_p += 11;
+            else if (take(" t=\"b\"><v>"))
+                ok = take("0</v></c>") || take("1</v></c>");
+            else if (take(" t=\"e\"><v>"))
                 ok = rawText(Raw::Text, "</v></c>");
-            } else if (startsWith(" t=\"s\"><v>")) {
-                m_p += 11;
+            else if (take(" t=\"s\"><v>"))
                 ok = rawText(Raw::Shared, "</v></c>");
-            } else if (startsWith(" t=\"inlineStr\"><is><t>")) {
-                m_p += 23;
+            else if (take(" t=\"inlineStr\"><is><t>"))
                 ok = rawText(Raw::Inline, "</t></is></c>");
-            } else if (startsWith(" t=\"inlineStr\"><is><t xml:space=\"preserve\">")) {
-                m_p += 44;
+            else if (take(" t=\"inlineStr\"><is><t xml:space=\"preserve\">"))
                 ok = rawText(Raw::InlineKept, "</t></is></c>");
-            }
             if (!ok)
                 return refuse();
             sheet.rawCells.push_back({quint32(c - m_base), quint16(col), quint16(style)});
@@ -887,6 +875,15 @@ private:
     bool startsWith(const char (&s)[N]) const
     {
         return size_t(m_end - m_p) >= N - 1 && std::memcmp(m_p, s, N - 1) == 0;
+    }
+    // Goes past the literal when it is next.
+    template <size_t N>
+    bool take(const char (&s)[N])
+    {
+        if (!startsWith(s))
+            return false;
+        m_p += N - 1;
+        return true;
     }
     bool startsWithText(const char *s) const
     {
@@ -1660,8 +1657,10 @@ void Worksheet::finish()
     std::shared_ptr<const xlsx::SheetData> sheet(m_data.release());
     // The task lets go of the cells when done: the future keeps the task until the book is saved.
     m_book->finished[m_index] = std::async(std::launch::async, [sheet]() mutable {
-                                    const auto cells = std::move(sheet);
-                                    return xlsx::deflateSheet(*cells);
+                                    auto cells = std::move(sheet);
+                                    QByteArray xml = xlsx::writeSheet(*cells);
+                                    cells.reset();  // its buffer serves the next part meanwhile
+                                    return xlsx::deflateXml(std::move(xml));
                                 }).share();
 }
 
