@@ -32,7 +32,7 @@ struct Cell {
 };
 
 // Buffers of a sheet part's size (tens of megabytes) go back to a small pool while a book is
-// open and the next part takes one: a fresh buffer is faulted in and zeroed page by page, which
+// open (or a WorkbookBufferScope exists) and the next part takes one: a fresh buffer is faulted in and zeroed page by page, which
 // cost more than inflating into it. takeBuffer's bytes are undefined.
 QByteArray takeBuffer(qsizetype size);
 void giveBuffer(QByteArray &&buffer);
@@ -84,7 +84,8 @@ struct SheetData {
     quint32 newCellStyle(int r, int c);
     qint64 customRowStyle(int r) const;  // -1 when the row has no format of its own
 
-    // Raw cells of a row: index in rawCells of column c (-1 when none), the cell read, all read.
+    // Raw cells (k indexes rawCells): the one of column c (-1 none), one read from its bytes, its
+    // style after the row's map, where its bytes end, whether it holds no value; rows read whole.
     qint64 rawIndex(const Row &row, int c) const;
     Cell rawCell(const Row &row, int r, quint32 k) const;
     quint32 rawStyle(const Row &row, quint32 k) const;
