@@ -89,15 +89,22 @@ QByteArray takeBuffer(qsizetype size)
     if (size >= kPooledBuffer) {
         BufferPool &pool = bufferPool();
         const std::lock_guard guard(pool.lock);
+        // The smallest that fits, else the largest: growing that one remaps its pages, and only
+        // the few new ones are fresh.
         auto best = pool.free.end();
-        for (auto it = pool.free.begin(); it != pool.free.end(); ++it)
-            if (it->capacity() >= size && (best == pool.free.end() || it->capacity() < best->capacity()))
+        for (auto it = pool.free.begin(); it != pool.free.end(); ++it) {
+            const bool fits = it->capacity() >= size;
+            if (best == pool.free.end() || (fits && (best->capacity() < size || it->capacity() < best->capacity())) ||
+                (!fits && best->capacity() < size && it->capacity() > best->capacity()))
                 best = it;
+        }
         if (best != pool.free.end()) {
             buffer = std::move(*best);
             pool.free.erase(best);
         }
     }
+    if (buffer.capacity() > 0 && buffer.capacity() < size)
+        buffer.reserve(size);
     if (buffer.capacity() < size) {
         buffer = QByteArray(size, Qt::Uninitialized);
         // Large pages: a quarter of the faults of small ones on this scale.
