@@ -216,6 +216,7 @@ public:
 bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, bool IsAutoTotal, bool DeleteOldBook)
 {
     const KeepFreedMemory keep;
+    const platform::WorkbookBufferScope keepBuffers;
     if (SaveFolder.endsWith(u'\\') || SaveFolder.endsWith(u'/'))
         SaveFolder.chop(1);
     m_maxUnit = m_nowUnit = m_maxSheet = m_nowSheet = 0;
@@ -293,6 +294,16 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
 
         // A book is saved only when its writer went through: a cancel between sheets stops here.
         const auto make = [&](int category) {
+            // The first sheet of the book made next is read meanwhile (a year-old book's sheets
+            // are tens of megabytes each).
+            static const int kOrder[] = {CAT_LINE, CAT_LINE_GROUP, CAT_TRANS, CAT_SENTAKU_TRANS, CAT_TREE, CAT_TREE_TRANS};
+            const auto at = std::find(std::begin(kOrder), std::end(kOrder), category);
+            for (auto next = at + 1; next != std::end(kOrder); ++next)
+                if (const auto &b = books.book[size_t(*next)]) {
+                    if (platform::Worksheet *first = b->sheet(1))
+                        first->prefetch();
+                    break;
+                }
             writeBook(books, category, records);
             pollCancel();
             saveBook(books, category);

@@ -705,6 +705,103 @@ TEST_F(WorkbookTest, RowsReadTheSameByTheScannerAndTheXmlReader)
     EXPECT_TRUE(sa.contains("<row r=\"100\" ht=\"20\" customHeight=\"1\">"));
 }
 
+// Rows read back from our own writer stay bytes until a cell of them is needed. Whatever is done
+// to them, reading and saving give what the same rows parsed cell by cell give (a comment among
+// the rows sends the second copy through the XML reader), and untouched rows keep their bytes.
+TEST_F(WorkbookTest, RowsKeptAsBytesBehaveAsParsedRows)
+{
+    {
+        auto wb = openBook();
+        auto *ws = wb->sheet(1);
+        for (int r = 6; r <= 30; ++r) {
+            // Descending days: the block below is out of order.
+            ws->setCell(r, 1, CellValue::plainText(QStringLiteral("2026年01月%1日").arg(40 - r, 2, 10, QLatin1Char('0'))));
+            ws->setCell(r, 2, CellValue::plainText(r % 3 ? QStringLiteral(" a&b<c>\"d\" ") : QStringLiteral("----")));
+            ws->setCell(r, 3, CellValue::number_(r * 1.5));
+            ws->setCell(r, 4, CellValue::number_(r % 5 ? r : 0));
+            ws->setInput(r, 5, QStringLiteral("=IF($D%1<>0,$C%1/$D%1,\"--.-%\")").arg(r));
+            ws->setCell(r, 6, CellValue::fromVariant(r % 2 == 0));
+            ws->setCell(r, 112, CellValue::number_(1));
+        }
+        ws->setCell(7, 7, CellValue{Kind::Error, 0, QStringLiteral("#DIV/0!")});
+        ws->setCell(8, 7, CellValue::number_(-2.5e-7));
+        ws->setFillColorIndex(R("A6:F30"), 34);
+        ASSERT_TRUE(wb->save().ok());
+    }
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");
+    const QByteArray before = entryOf(book, sheetPart);
+    const QString parsedPath = dir.path() + QStringLiteral("/parsed.xlsx");
+    copyWithParts(book, parsedPath, [&](const QString &name, QByteArray data) {
+        if (name == sheetPart)
+            data.replace("</sheetData>", "<!-- x --></sheetData>");
+        return data;
+    });
+    auto raw = openBook();
+    auto parsed = openBook(parsedPath);
+    ASSERT_TRUE(raw && parsed);
+    auto *a = raw->sheet(1);
+    auto *b = parsed->sheet(1);
+    const auto same = [&](const char *when) {
+        EXPECT_EQ(a->values(R("A1:DN40")).cells, b->values(R("A1:DN40")).cells) << when;
+        EXPECT_EQ(a->lastUsedRow(), b->lastUsedRow()) << when;
+        for (int r = 1; r <= 32; ++r)
+            for (int c = 1; c <= 8; ++c)
+                ASSERT_EQ(a->cellStyle(r, c), b->cellStyle(r, c)) << when << " " << r << " " << c;
+    };
+    same("as read");
+    EXPECT_EQ(a->cell(8, 7), CellValue::number_(-2.5e-7));
+    EXPECT_EQ(a->cell(7, 2), CellValue::plainText(QStringLiteral(" a&b<c>\"d\" ")));
+    for (auto *ws : {a, b}) {
+        // What a run does to old rows: fills cleared, flags zeroed, a cell or two changed.
+        ws->clearRowFill(6, 20);
+        platform::ValueGrid zeros(25, 1);
+        for (auto &v : zeros.cells)
+            v = 0;
+        ws->setValues(R("DH6:DH30"), zeros);
+        ws->setFillColorIndex(R("B8:C8"), 34);
+        ws->setCell(9, 3, CellValue::number_(99));
+        ws->setCell(10, 4, CellValue());
+        ws->setInput(11, 9, QStringLiteral("new"));
+        ws->setBorder(R("A12:C12"), BorderEdge::Bottom, BorderLine::Double);
+    }
+    same("changed");
+    EXPECT_EQ(a->fillColorIndex(6, 1), -1);
+    EXPECT_EQ(a->fillColorIndex(8, 2), 34);
+    EXPECT_EQ(a->fillColorIndex(25, 1), 34);
+    EXPECT_EQ(a->cell(20, 112), CellValue::number_(0));
+    EXPECT_EQ(a->border(12, 2, QStringLiteral("bottom")), BorderLine::Double);
+    for (auto *ws : {a, b})
+        ws->sortRows(R("A6:DN30"), 1, 2);
+    same("sorted");
+    EXPECT_EQ(a->cell(6, 1), CellValue::plainText(QStringLiteral("2026年01月10日")));
+    EXPECT_EQ(a->cell(6, 5), CellValue::formula(QStringLiteral("IF($D6<>0,$C6/$D6,\"--.-%\")")));
+    EXPECT_EQ(a->cell(6, 3), CellValue::number_(45));
+    for (auto *ws : {a, b}) {
+        ws->sortRows(R("A6:DN30"), 1, 2);  // in order now: nothing moves
+        ws->deleteRows({7, 8});
+    }
+    same("deleted");
+    ASSERT_TRUE(raw->save().ok() && parsed->save().ok());
+    EXPECT_EQ(entryOf(book, sheetPart), entryOf(parsedPath, sheetPart));
+
+    // Untouched rows keep their bytes through a later save.
+    const auto rowBytes = [](const QByteArray &xml, int r) {
+        const qsizetype at = xml.indexOf("<row r=\"" + QByteArray::number(r) + "\"");
+        return at < 0 ? QByteArray() : xml.mid(at, xml.indexOf("</row>", at) + 6 - at);
+    };
+    const QByteArray saved = entryOf(book, sheetPart);
+    ASSERT_FALSE(rowBytes(saved, 15).isEmpty());
+    {
+        auto again = openBook();
+        again->sheet(1)->setCell(40, 1, CellValue::number_(1));
+        ASSERT_TRUE(again->save().ok());
+    }
+    const QByteArray after = entryOf(book, sheetPart);
+    for (int r : {6, 15, 27})
+        EXPECT_EQ(rowBytes(after, r), rowBytes(saved, r)) << r;
+    EXPECT_NE(before, saved);
+}
+
 // Two runs of a journal as the tally builder makes them, read back by openpyxl.
 TEST_F(WorkbookTest, AJournalGrowsOverTwoRuns)
 {

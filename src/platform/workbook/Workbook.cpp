@@ -12,6 +12,7 @@
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <QThread>
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <mutex>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/workbook/WorkbookData.h"
@@ -60,101 +63,141 @@ std::function<bool(const QString &)> &beforeRenameHook()
     return hook;
 }
 
-class DeflateDevice final : public QIODevice {
-public:
-    DeflateDevice()
-    {
-        m_ok = deflateInit2(&m_z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-        m_crc = crc32(0, nullptr, 0);
-        open(QIODevice::WriteOnly);
-    }
-    ~DeflateDevice() override { deflateEnd(&m_z); }
-    DeflatedPart finish()
-    {
-        DeflatedPart part;
-        part.ok = m_ok && run(nullptr, 0, Z_FINISH);
-        part.data = std::move(m_out);
-        part.crc = quint32(m_crc);
-        part.size = m_size;
-        return part;
-    }
+} // namespace
 
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        if (!m_ok || !run(data, len, Z_NO_FLUSH))
-            return -1;
-        m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(data), size_t(len));
-        m_size += len;
-        return len;
-    }
+namespace {
 
-private:
-    bool run(const char *data, qint64 len, int flush)
-    {
-        m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
-        m_z.avail_in = uInt(len);
-        for (;;) {
-            if (m_out.size() - m_used < 65536)
-                m_out.resize(std::max<qsizetype>(m_out.size() * 2, 1 << 20));
-            m_z.next_out = reinterpret_cast<Bytef *>(m_out.data() + m_used);
-            m_z.avail_out = uInt(m_out.size() - m_used);
-            const int rc = deflate(&m_z, flush);
-            m_used = m_out.size() - m_z.avail_out;
-            if (rc == Z_STREAM_ERROR)
-                return m_ok = false;
-            if (flush == Z_FINISH ? rc == Z_STREAM_END : (m_z.avail_in == 0 && m_z.avail_out != 0))
-                break;
-        }
-        if (flush == Z_FINISH) {
-            m_out.resize(m_used);
-            m_out.squeeze();
-        }
-        return true;
-    }
-
-    z_stream m_z{};
-    QByteArray m_out;
-    qsizetype m_used = 0;
-    uLong m_crc = 0;
-    qint64 m_size = 0;
-    bool m_ok = false;
+struct BufferPool {
+    std::mutex lock;
+    std::vector<QByteArray> free;
+    int holders = 0;  // open books and buffer scopes
 };
+
+BufferPool &bufferPool()
+{
+    static BufferPool pool;
+    return pool;
+}
+
+constexpr qsizetype kPooledBuffer = qsizetype(8) << 20;
 
 } // namespace
 
-// The rows of a year are tens of megabytes: the changed sheets of a book are written and
-// compressed side by side on worker threads.
-DeflatedPart deflateSheet(const SheetData &sheet)
+QByteArray takeBuffer(qsizetype size)
 {
-    DeflateDevice dev;
-    if (!writeSheet(sheet, &dev))
+    QByteArray buffer;
+    if (size >= kPooledBuffer) {
+        BufferPool &pool = bufferPool();
+        const std::lock_guard guard(pool.lock);
+        // The smallest that fits, else the largest: growing that one remaps its pages, and only
+        // the few new ones are fresh.
+        auto best = pool.free.end();
+        for (auto it = pool.free.begin(); it != pool.free.end(); ++it) {
+            const bool fits = it->capacity() >= size;
+            if (best == pool.free.end() || (fits && (best->capacity() < size || it->capacity() < best->capacity())) ||
+                (!fits && best->capacity() < size && it->capacity() > best->capacity()))
+                best = it;
+        }
+        if (best != pool.free.end()) {
+            buffer = std::move(*best);
+            pool.free.erase(best);
+        }
+    }
+    if (buffer.capacity() > 0 && buffer.capacity() < size)
+        buffer.reserve(size);
+    if (buffer.capacity() < size) {
+        buffer = QByteArray(size, Qt::Uninitialized);
+        // Large pages: a quarter of the faults of small ones on this scale.
+        constexpr quintptr kHuge = quintptr(2) << 20;
+        const quintptr from = (quintptr(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
+        const quintptr to = (quintptr(buffer.data()) + quintptr(size)) & ~(kHuge - 1);
+        if (size >= kPooledBuffer && to > from)
+            (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+    }
+    buffer.resize(size);
+    return buffer;
+}
+
+void giveBuffer(QByteArray &&buffer)
+{
+    if (buffer.capacity() < kPooledBuffer || !buffer.isDetached())
+        return;
+    BufferPool &pool = bufferPool();
+    const std::lock_guard guard(pool.lock);
+    if (pool.holders > 0 && pool.free.size() < 4)
+        pool.free.push_back(std::move(buffer));
+}
+
+namespace {
+
+void holdBuffers()
+{
+    const std::lock_guard guard(bufferPool().lock);
+    ++bufferPool().holders;
+}
+
+void releaseBuffers()
+{
+    std::vector<QByteArray> drop;  // freed outside the lock
+    const std::lock_guard guard(bufferPool().lock);
+    if (--bufferPool().holders == 0)
+        drop.swap(bufferPool().free);
+}
+
+} // namespace
+
+BookData::BookData() { holdBuffers(); }
+
+BookData::~BookData()
+{
+    // Joined first: their sheets give their buffers back.
+    loading.clear();
+    finished.clear();
+    sheets.clear();
+    releaseBuffers();
+}
+
+// The rows of a year are tens of megabytes: the changed sheets of a book are written and
+// compressed side by side on worker threads, each part as one buffer (libdeflate works on whole
+// buffers and is several times faster than a zlib stream).
+DeflatedPart deflateSheet(const SheetData &sheet) { return deflateXml(writeSheet(sheet)); }
+
+DeflatedPart deflateXml(QByteArray &&xml)
+{
+    DeflatedPart part;
+    libdeflate_compressor *c = libdeflate_alloc_compressor(1);
+    if (!c)
+        return part;
+    const size_t bound = libdeflate_deflate_compress_bound(c, size_t(xml.size()));
+    part.data.resize(qsizetype(bound));
+    const size_t n = libdeflate_deflate_compress(c, xml.constData(), size_t(xml.size()), part.data.data(), bound);
+    libdeflate_free_compressor(c);
+    if (n == 0)
         return {};
-    return dev.finish();
+    part.data.resize(qsizetype(n));
+    part.data.squeeze();
+    part.crc = libdeflate_crc32(0, xml.constData(), size_t(xml.size()));
+    part.size = xml.size();
+    part.ok = true;
+    giveBuffer(std::move(xml));
+    return part;
 }
 
 bool inflatePart(const DeflatedPart &part, QByteArray *xml)
 {
     if (!part.ok || part.size >= (qint64(1) << 31))
         return false;
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    if (!d)
         return false;
-    xml->resize(qsizetype(part.size));
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(part.data.constData()));
-    z.avail_in = uInt(part.data.size());
-    z.next_out = reinterpret_cast<Bytef *>(xml->data());
-    z.avail_out = uInt(xml->size());
-    const int rc = inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    return rc == Z_STREAM_END && z.avail_out == 0 &&
-           crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(xml->constData()), size_t(xml->size())) == part.crc;
+    *xml = takeBuffer(qsizetype(part.size));
+    size_t got = 0;
+    const libdeflate_result rc =
+        libdeflate_deflate_decompress(d, part.data.constData(), size_t(part.data.size()), xml->data(), size_t(xml->size()), &got);
+    libdeflate_free_decompressor(d);
+    return rc == LIBDEFLATE_SUCCESS && got == size_t(part.size) && libdeflate_crc32(0, xml->constData(), got) == part.crc;
 }
 
-namespace {
-
-} // namespace
 
 XmlNode *BookData::sheetsNode() { return workbookXml.child(QStringLiteral("sheets")); }
 
@@ -256,6 +299,9 @@ const QStringList &BookData::sharedStrings()
 using xlsx::XmlNode;
 
 Workbook::Workbook() : d(std::make_unique<xlsx::BookData>()) {}
+
+WorkbookBufferScope::WorkbookBufferScope() { xlsx::holdBuffers(); }
+WorkbookBufferScope::~WorkbookBufferScope() { xlsx::releaseBuffers(); }
 Workbook::~Workbook() = default;
 
 Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)

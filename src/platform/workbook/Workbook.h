@@ -177,4 +177,15 @@ private:
     std::unique_ptr<xlsx::BookData> d;
 };
 
+// While one exists, the large buffers that sheet parts are read and written through are kept
+// from one book to the next (a run that opens, saves and closes book after book); they go when
+// the last open book and the last scope have ended.
+class WorkbookBufferScope final {
+public:
+    WorkbookBufferScope();
+    ~WorkbookBufferScope();
+    WorkbookBufferScope(const WorkbookBufferScope &) = delete;
+    WorkbookBufferScope &operator=(const WorkbookBufferScope &) = delete;
+};
+
 } // namespace platform

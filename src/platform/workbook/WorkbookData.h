@@ -31,10 +31,29 @@ struct Cell {
     QString text;
 };
 
+// Buffers of a sheet part's size (tens of megabytes) go back to a small pool while a book is
+// open (or a WorkbookBufferScope exists) and the next part takes one: a fresh buffer is faulted in and zeroed page by page, which
+// cost more than inflating into it. takeBuffer's bytes are undefined.
+QByteArray takeBuffer(qsizetype size);
+void giveBuffer(QByteArray &&buffer);
+
+// A row read in exactly the form writeSheet gives it keeps its cells as those bytes until one
+// is needed: a year of untouched rows is then neither parsed nor rebuilt, only copied.
+struct RawCell {
+    quint32 offset;  // at its "<c" in SheetData::source
+    quint16 col;
+    quint16 style;   // as written, before the row's style map
+};
+
 struct Row {
-    std::vector<Cell> cells;  // ascending columns
+    std::vector<Cell> cells;  // ascending columns; in a raw row, cells that replace or add to raw ones
     Attrs attrs;              // row element attributes other than r and spans
-    bool empty() const { return cells.empty() && attrs.isEmpty(); }
+    quint32 rawFirst = 0;     // raw cells: SheetData::rawCells[rawFirst, rawFirst + rawCount)
+    quint32 rawCount = 0;
+    quint32 rawEnd = 0;       // offset of the row's "</row>"
+    quint32 styleMap = 0;     // SheetData::styleMaps entry applied to the raw cells' styles; 0 none
+    bool isRaw() const { return rawCount > 0; }
+    bool empty() const { return cells.empty() && attrs.isEmpty() && rawCount == 0; }
 };
 
 // The parsed form of one worksheet part.
@@ -44,13 +63,36 @@ struct SheetData {
     std::vector<Attrs> columns; // index = column - 1; attributes of <col> other than min and max
     QList<CellRange> merges;
     bool modified = false;
+    QByteArray source;          // the part as read, for raw rows
+    std::vector<RawCell> rawCells;
+    QStringList sst;            // the book's shared strings, for raw cells that use them
+    static constexpr quint32 kSameStyle = 0xFFFFFFFF;
+    std::vector<std::vector<quint32>> styleMaps = std::vector<std::vector<quint32>>(1);  // old style -> new, kSameStyle: unchanged
+
+    SheetData() = default;
+    SheetData(SheetData &&) = default;
+    SheetData &operator=(SheetData &&) = default;
+    ~SheetData() { giveBuffer(std::move(source)); }
 
     Row &row(int r);
+    // The cell when it exists; a raw cell becomes a cell of its row's own (so it can be changed).
     Cell *find(int r, int c);
+    // The cell, for reading only: *scratch holds it when it is still raw.
+    const Cell *peek(int r, int c, Cell *scratch) const;
     Cell &ensure(int r, int c, quint32 newStyle);
     quint32 columnStyle(int c) const;
     quint32 newCellStyle(int r, int c);
     qint64 customRowStyle(int r) const;  // -1 when the row has no format of its own
+
+    // Raw cells (k indexes rawCells): the one of column c (-1 none), one read from its bytes, its
+    // style after the row's map, where its bytes end, whether it holds no value; rows read whole.
+    qint64 rawIndex(const Row &row, int c) const;
+    Cell rawCell(const Row &row, int r, quint32 k) const;
+    quint32 rawStyle(const Row &row, quint32 k) const;
+    quint32 rawEndOf(const Row &row, quint32 k) const;
+    bool rawEmpty(const Row &row, quint32 k) const;  // a cell with a style only
+    void materialize(int r);
+    void materializeAll();
 };
 
 // A sheet part deflated away from the zip (raw deflate, as a zip entry holds it).
@@ -61,6 +103,7 @@ struct DeflatedPart {
     bool ok = false;
 };
 DeflatedPart deflateSheet(const SheetData &sheet);
+DeflatedPart deflateXml(QByteArray &&xml);
 // The XML of a deflated part; false when it does not inflate to its size and checksum.
 bool inflatePart(const DeflatedPart &part, QByteArray *xml);
 
@@ -69,6 +112,10 @@ struct SharedString {
 };
 
 struct BookData {
+    BookData();
+    ~BookData();
+    BookData(const BookData &) = delete;
+    BookData &operator=(const BookData &) = delete;
     QString path;
     std::unique_ptr<QuaZip> zip;
     QStringList entries;
@@ -107,6 +154,6 @@ struct BookData {
 // Plain text of the <si> or <is> the reader stands on, phonetic runs left out.
 QString readRichText(QXmlStreamReader &reader);
 Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet);
-bool writeSheet(const SheetData &sheet, QIODevice *out);
+QByteArray writeSheet(const SheetData &sheet);
 
 } // namespace platform::xlsx

@@ -113,17 +113,40 @@ Cell *SheetData::find(int r, int c)
 {
     if (r < 1 || size_t(r) > rows.size())
         return nullptr;
-    auto &cells = rows[size_t(r - 1)].cells;
+    Row &row = rows[size_t(r - 1)];
+    auto &cells = row.cells;
     auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const Cell &x, int col) { return x.col < col; });
-    return it != cells.end() && it->col == c ? &*it : nullptr;
+    if (it != cells.end() && it->col == c)
+        return &*it;
+    const qint64 k = row.isRaw() ? rawIndex(row, c) : -1;
+    if (k < 0)
+        return nullptr;
+    return &*cells.insert(it, rawCell(row, r, quint32(k)));
+}
+
+const Cell *SheetData::peek(int r, int c, Cell *scratch) const
+{
+    if (r < 1 || size_t(r) > rows.size())
+        return nullptr;
+    const Row &row = rows[size_t(r - 1)];
+    const auto &cells = row.cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const Cell &x, int col) { return x.col < col; });
+    if (it != cells.end() && it->col == c)
+        return &*it;
+    const qint64 k = row.isRaw() ? rawIndex(row, c) : -1;
+    if (k < 0)
+        return nullptr;
+    *scratch = rawCell(row, r, quint32(k));
+    return scratch;
 }
 
 Cell &SheetData::ensure(int r, int c, quint32 newStyle)
 {
-    auto &cells = row(r).cells;
+    row(r);
+    if (Cell *found = find(r, c))
+        return *found;
+    auto &cells = rows[size_t(r - 1)].cells;
     auto it = std::lower_bound(cells.begin(), cells.end(), c, [](const Cell &x, int col) { return x.col < col; });
-    if (it != cells.end() && it->col == c)
-        return *it;
     Cell cell;
     cell.col = quint16(c);
     cell.style = newStyle;
@@ -247,6 +270,55 @@ QString shiftFormula(const QString &formula, int dr, int dc)
         }
         return true;
     });
+}
+
+// Text or attribute value as the writer escapes it.
+void appendEscaped(QByteArray &out, QStringView s)
+{
+    bool plain = true;
+    for (const QChar ch : s) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80 || u < 0x20 || u == u'&' || u == u'<' || u == u'>' || u == u'"') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        for (const QChar ch : s)
+            out.append(char(ch.unicode()));
+        return;
+    }
+    QString escaped;
+    escaped.reserve(s.size() + 8);
+    for (const QChar ch : xlsx::escapeControls(s.toString())) {
+        switch (ch.unicode()) {
+        case u'&': escaped += QLatin1String("&amp;"); break;
+        case u'<': escaped += QLatin1String("&lt;"); break;
+        case u'>': escaped += QLatin1String("&gt;"); break;
+        case u'"': escaped += QLatin1String("&quot;"); break;
+        case u'\r': escaped += QLatin1String("&#13;"); break;
+        case u'\n': escaped += QLatin1String("&#10;"); break;
+        case u'\t': escaped += QLatin1String("&#9;"); break;
+        default: escaped += ch;
+        }
+    }
+    out.append(escaped.toUtf8());
+}
+
+void appendNumber(QByteArray &out, qint64 v)
+{
+    char tmp[24];
+    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+    out.append(tmp, r.ptr - tmp);
+}
+
+void appendNumber(QByteArray &out, double v)
+{
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return appendNumber(out, qint64(v));
+    char tmp[32];
+    const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+    out.append(tmp, r.ptr - tmp);
 }
 
 struct SharedFormula {
@@ -464,7 +536,10 @@ namespace {
 // and the sheet is read by QXmlStreamReader instead.
 class RowScanner {
 public:
-    RowScanner(BookData &book, const char *p, const char *end) : m_book(book), m_p(p), m_end(end) {}
+    RowScanner(BookData *book, const QStringList *sst, const char *base, const char *p, const char *end)
+        : m_book(book), m_sst(sst), m_base(base), m_p(p), m_end(end)
+    {
+    }
 
     // True when the rows up to and including </sheetData> were read; *after points past it.
     bool scan(SheetData &sheet, const char **after)
@@ -499,7 +574,7 @@ public:
             lastRow = r;
             Row &row = sheet.row(r);
             row.attrs = std::move(keep);
-            if (selfClosed)
+            if (selfClosed || rawRow(row, r, sheet))
                 continue;
             row.cells.reserve(widest);
             if (!cells(row, r))
@@ -508,21 +583,14 @@ public:
         }
     }
 
-private:
-    bool cells(Row &row, int r)
+    // One cell from its "<c"; false when it is not in the plain form.
+    bool cell(int r, int *lastCol, Cell &cell)
     {
-        int lastCol = 0;
-        for (;;) {
-            skipSpace();
-            if (startsWith("</row>")) {
-                m_p += 6;
-                return true;
-            }
-            if (!startsWith("<c") || !isNameEnd(2))
-                return false;
-            m_p += 2;
-            Cell cell;
-            int col = lastCol + 1;
+        if (!startsWith("<c") || !isNameEnd(2))
+            return false;
+        m_p += 2;
+        {
+            int col = *lastCol + 1;
             QByteArrayView type;
             bool selfClosed = false;
             const bool read = attributes(&selfClosed, [&](QByteArrayView name, QByteArrayView value) {
@@ -538,9 +606,9 @@ private:
                 }
                 return true;
             });
-            if (!read || col <= lastCol)
+            if (!read || col <= *lastCol)
                 return false;
-            lastCol = col;
+            *lastCol = col;
             cell.col = quint16(col);
             QByteArrayView value;
             bool hasValue = false;
@@ -604,7 +672,7 @@ private:
             } else if (type == "s") {
                 if (hasValue) {
                     int index = 0;
-                    const QStringList &sst = m_book.sharedStrings();
+                    const QStringList &sst = sharedStrings();
                     if (!toInt(value, &index) || index >= sst.size())
                         return false;
                     cell.kind = Kind::Text;
@@ -642,11 +710,182 @@ private:
                     cell.number = v;
                 }
             }
-            row.cells.push_back(std::move(cell));
+        }
+        return true;
+    }
+
+private:
+    const QStringList &sharedStrings()
+    {
+        if (!m_sst)
+            m_sst = &m_book->sharedStrings();
+        return *m_sst;
+    }
+
+    bool cells(Row &row, int r)
+    {
+        int lastCol = 0;
+        for (;;) {
+            skipSpace();
+            if (startsWith("</row>")) {
+                m_p += 6;
+                return true;
+            }
+            Cell c;
+            if (!cell(r, &lastCol, c))
+                return false;
+            row.cells.push_back(std::move(c));
         }
     }
 
-    bool startsWith(const char *s) const
+    // The cells of a row when each is exactly as writeCells writes it, so that copying the bytes
+    // gives what writing the parsed row would: kept raw. Otherwise nothing is taken.
+    bool rawRow(Row &row, int r, SheetData &sheet)
+    {
+        const char *const start = m_p;
+        const size_t first = sheet.rawCells.size();
+        const auto refuse = [&] {
+            m_p = start;
+            sheet.rawCells.resize(first);
+            return false;
+        };
+        char digits[16];
+        const auto dn = std::to_chars(digits, digits + sizeof digits, r).ptr - digits;
+        int lastCol = 0;
+        for (;;) {
+            if (startsWith("</row>")) {
+                if (sheet.rawCells.size() == first)
+                    return refuse();
+                row.rawFirst = quint32(first);
+                row.rawCount = quint32(sheet.rawCells.size() - first);
+                row.rawEnd = quint32(m_p - m_base);
+                m_p += 6;
+                return true;
+            }
+            const char *const c = m_p;
+            if (!take("<c r=\""))
+                return refuse();
+            int col = 0, n = 0;
+            while (n < 3 && m_p < m_end && *m_p >= 'A' && *m_p <= 'Z') {
+                col = col * 26 + (*m_p++ - 'A' + 1);
+                ++n;
+            }
+            if (n == 0 || col <= lastCol || col > kMaxSheetColumns || m_end - m_p <= dn || std::memcmp(m_p, digits, size_t(dn)) != 0 ||
+                m_p[dn] != '"')
+                return refuse();
+            m_p += dn + 1;
+            quint32 style = 0;
+            if (take(" s=\"")) {
+                const char *d = m_p;
+                while (m_p < m_end && *m_p >= '0' && *m_p <= '9' && m_p - d < 5)
+                    style = style * 10 + quint32(*m_p++ - '0');
+                if (m_p == d || *d == '0' || style > 0xFFFF || m_p >= m_end || *m_p != '"')
+                    return refuse();
+                ++m_p;
+            }
+            bool ok = false;
+            if (take("/>"))
+                ok = true;
+            else if (take("><v>"))
+                ok = rawText(Raw::Number, "</v></c>");
+            else if (take("><f>"))
+                ok = !startsWith("<") && rawText(Raw::Text, "</f></c>");
+            else if (take(" t=\"b\"><v>"))
+                ok = take("0</v></c>") || take("1</v></c>");
+            else if (take(" t=\"e\"><v>"))
+                ok = rawText(Raw::Text, "</v></c>");
+            else if (take(" t=\"s\"><v>"))
+                ok = rawText(Raw::Shared, "</v></c>");
+            else if (take(" t=\"inlineStr\"><is><t>"))
+                ok = rawText(Raw::Inline, "</t></is></c>");
+            else if (take(" t=\"inlineStr\"><is><t xml:space=\"preserve\">"))
+                ok = rawText(Raw::InlineKept, "</t></is></c>");
+            if (!ok)
+                return refuse();
+            sheet.rawCells.push_back({quint32(c - m_base), quint16(col), quint16(style)});
+            lastCol = col;
+        }
+    }
+
+    enum class Raw { Number, Text, Shared, Inline, InlineKept };
+    // The text up to `close` as writeCells writes such a value; m_p goes past `close`.
+    bool rawText(Raw kind, const char *close)
+    {
+        const char *t = m_p;
+        while (m_p < m_end && *m_p != '<')
+            ++m_p;
+        if (!startsWithText(close))
+            return false;
+        const QByteArrayView v(t, m_p - t);
+        m_p += std::strlen(close);
+        if (kind == Raw::Number)
+            return plainNumber(v);
+        if (kind == Raw::Shared) {
+            int index = 0;
+            return (v.size() == 1 || v[0] != '0') && toInt(v, &index) && index < sharedStrings().size();
+        }
+        const bool isInline = kind == Raw::Inline || kind == Raw::InlineKept;
+        bool simple = true;
+        for (const char ch : v) {
+            const uchar u = uchar(ch);
+            if (u < 0x20 || u >= 0x80 || ch == '&' || ch == '<' || ch == '>' || ch == '"') {
+                simple = false;
+                break;
+            }
+        }
+        if (simple && !isInline)
+            return true;
+        if (simple) {
+            const bool spaced = !v.isEmpty() && (v.front() == ' ' || v.back() == ' ');
+            return v.indexOf("_x") < 0 && spaced == (kind == Raw::InlineKept);
+        }
+        QString text;
+        if (!unescape(v, &text))
+            return false;
+        if (isInline) {
+            const bool spaced = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+            if (text.contains(QLatin1String("_x")) || spaced != (kind == Raw::InlineKept))
+                return false;
+        }
+        QByteArray again;
+        appendEscaped(again, text);
+        return again == v;
+    }
+    // A number as XmlOut writes it.
+    static bool plainNumber(QByteArrayView v)
+    {
+        const qsizetype sign = !v.isEmpty() && v[0] == '-' ? 1 : 0;
+        const qsizetype digits = v.size() - sign;
+        bool allDigits = digits > 0;
+        for (qsizetype i = sign; i < v.size() && allDigits; ++i)
+            allDigits = v[i] >= '0' && v[i] <= '9';
+        if (allDigits && digits <= 15)
+            return v[sign] != '0' || (digits == 1 && !sign);
+        double d = 0;
+        const auto res = std::from_chars(v.data(), v.data() + v.size(), d);
+        if (res.ec != std::errc() || res.ptr != v.data() + v.size() || !std::isfinite(d))
+            return false;
+        QByteArray again;
+        appendNumber(again, d);
+        return again == v;
+    }
+
+    // Literals are compared with their length known, so the compiler inlines the comparison.
+    template <size_t N>
+    bool startsWith(const char (&s)[N]) const
+    {
+        return size_t(m_end - m_p) >= N - 1 && std::memcmp(m_p, s, N - 1) == 0;
+    }
+    // Goes past the literal when it is next.
+    template <size_t N>
+    bool take(const char (&s)[N])
+    {
+        if (!startsWith(s))
+            return false;
+        m_p += N - 1;
+        return true;
+    }
+    bool startsWithText(const char *s) const
     {
         const size_t n = std::strlen(s);
         return size_t(m_end - m_p) >= n && std::memcmp(m_p, s, n) == 0;
@@ -727,7 +966,7 @@ private:
         const char *t = m_p;
         while (m_p < m_end && *m_p != '<')
             ++m_p;
-        if (!startsWith(close))
+        if (!startsWithText(close))
             return false;
         *text = QByteArrayView(t, m_p - t);
         m_p += std::strlen(close);
@@ -762,10 +1001,12 @@ private:
     // every cell that holds it, instead of an allocation per cell.
     bool interned(QByteArrayView v, QString *out)
     {
-        if (v.size() > 24)
+        if (v.size() > 24 || !m_book)
             return unescape(v, out);
-        const size_t slot = qHash(v) % m_texts.size();
-        auto &entry = m_texts[slot];
+        if (!m_texts)
+            m_texts = std::make_unique<std::array<std::pair<QByteArray, QString>, 256>>();
+        const size_t slot = qHash(v) % m_texts->size();
+        auto &entry = (*m_texts)[slot];
         if (entry.first.size() == v.size() && QByteArrayView(entry.first) == v && !entry.first.isNull()) {
             *out = entry.second;
             return true;
@@ -821,11 +1062,13 @@ private:
         return true;
     }
 
-    BookData &m_book;
+    BookData *m_book;
+    const QStringList *m_sst;
+    const char *m_base;
     const char *m_p;
     const char *m_end;
     QHash<QString, SharedFormula> m_shared;
-    std::array<std::pair<QByteArray, QString>, 256> m_texts;
+    std::unique_ptr<std::array<std::pair<QByteArray, QString>, 256>> m_texts;
 };
 
 // Reads the rows with the scanner; on success *rest is the part with an empty sheetData.
@@ -838,10 +1081,15 @@ bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArr
     const char *p = data.constData() + open + 10;
     const char *end = data.constData() + data.size();
     if (p < end && *p == '>') {
-        RowScanner scanner(book, p + 1, end);
+        sheet.rawCells.reserve(size_t(data.size() / 40));  // one cell takes 40-50 bytes
+        RowScanner scanner(&book, nullptr, data.constData(), p + 1, end);
         const char *after = nullptr;
         if (!scanner.scan(sheet, &after))
             return false;
+        if (!sheet.rawCells.empty()) {
+            sheet.source = data;
+            sheet.sst = book.sharedStrings();
+        }
         *rest = data.left(open) + "<sheetData/>";
         rest->append(after, end - after);
         return true;
@@ -850,6 +1098,76 @@ bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArr
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- raw rows
+
+qint64 SheetData::rawIndex(const Row &row, int c) const
+{
+    const auto first = rawCells.begin() + row.rawFirst, last = first + row.rawCount;
+    const auto it = std::lower_bound(first, last, c, [](const RawCell &x, int col) { return x.col < col; });
+    return it != last && it->col == c ? qint64(it - rawCells.begin()) : -1;
+}
+
+quint32 SheetData::rawStyle(const Row &row, quint32 k) const
+{
+    const quint32 s = rawCells[k].style;
+    if (!row.styleMap)
+        return s;
+    const auto &map = styleMaps[row.styleMap];
+    return s < map.size() && map[s] != kSameStyle ? map[s] : s;
+}
+
+quint32 SheetData::rawEndOf(const Row &row, quint32 k) const
+{
+    return k + 1 < row.rawFirst + row.rawCount ? rawCells[k + 1].offset : row.rawEnd;
+}
+
+bool SheetData::rawEmpty(const Row &row, quint32 k) const
+{
+    return source.at(rawEndOf(row, k) - 2) == '/';
+}
+
+Cell SheetData::rawCell(const Row &row, int r, quint32 k) const
+{
+    const char *base = source.constData();
+    RowScanner scanner(nullptr, &sst, base, base + rawCells[k].offset, base + rawEndOf(row, k));
+    Cell cell;
+    int lastCol = 0;
+    // The bytes were checked when read: they are a plain cell.
+    (void)scanner.cell(r, &lastCol, cell);
+    cell.style = rawStyle(row, k);
+    return cell;
+}
+
+void SheetData::materialize(int r)
+{
+    Row &row = rows[size_t(r - 1)];
+    if (!row.isRaw())
+        return;
+    std::vector<Cell> cells;
+    cells.reserve(row.rawCount + row.cells.size());
+    auto own = row.cells.begin();
+    for (quint32 k = row.rawFirst; k < row.rawFirst + row.rawCount; ++k) {
+        const int col = rawCells[k].col;
+        while (own != row.cells.end() && own->col < col)
+            cells.push_back(std::move(*own++));
+        if (own != row.cells.end() && own->col == col)
+            cells.push_back(std::move(*own++));
+        else
+            cells.push_back(rawCell(row, r, k));
+    }
+    while (own != row.cells.end())
+        cells.push_back(std::move(*own++));
+    row.cells = std::move(cells);
+    row.rawCount = 0;
+    row.styleMap = 0;
+}
+
+void SheetData::materializeAll()
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+        materialize(int(i + 1));
+}
 
 Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet)
 {
@@ -925,82 +1243,41 @@ const QByteArray &letters(int col)
     return table[size_t(col)];
 }
 
-// The rows of a year of hours are a million cells: they are written by hand into a buffer that
-// goes to the zip entry in large pieces; the other elements go through QXmlStreamWriter.
+// The rows of a year of hours are a million cells: they are written by hand into the part's
+// buffer; the other elements go through QXmlStreamWriter.
 class XmlOut {
 public:
-    explicit XmlOut(QIODevice *dev) : m_dev(dev) { m_buf.reserve(kChunk + 4096); }
-    ~XmlOut() { flush(); }
-    bool flush()
+    explicit XmlOut(QByteArray &buf) : m_buf(buf) {}
+    template <size_t N>
+    XmlOut &raw(const char (&s)[N])
     {
-        if (!m_buf.isEmpty()) {
-            m_ok = m_ok && m_dev->write(m_buf) == m_buf.size();
-            m_buf.clear();
-        }
-        return m_ok;
+        return raw(s, qsizetype(N - 1));
     }
-    void maybeFlush()
+    XmlOut &raw(const QByteArray &s) { return raw(s.constData(), s.size()); }
+    // Straight into the reserved buffer: a year of rows is millions of pieces.
+    XmlOut &raw(const char *s, qsizetype n)
     {
-        if (m_buf.size() >= kChunk)
-            flush();
-    }
-    XmlOut &raw(const char *s)
-    {
-        m_buf.append(s);
-        return *this;
-    }
-    XmlOut &raw(const QByteArray &s)
-    {
-        m_buf.append(s);
+        const qsizetype at = m_buf.size();
+        if (at + n > m_buf.capacity())
+            m_buf.reserve(std::max<qsizetype>(2 * m_buf.capacity(), at + n));
+        m_buf.resize(at + n);
+        std::memcpy(m_buf.data() + at, s, size_t(n));
         return *this;
     }
     XmlOut &number(qint64 v)
     {
-        char tmp[24];
-        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-        m_buf.append(tmp, r.ptr - tmp);
+        appendNumber(m_buf, v);
         return *this;
     }
     XmlOut &number(double v)
     {
-        if (v == std::floor(v) && std::fabs(v) < 1e15)
-            return number(qint64(v));
-        char tmp[32];
-        const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-        m_buf.append(tmp, r.ptr - tmp);
+        appendNumber(m_buf, v);
         return *this;
     }
     // Text or attribute value, escaped.
     XmlOut &text(QStringView s)
     {
-        bool plain = true;
-        for (const QChar ch : s) {
-            const char16_t u = ch.unicode();
-            if (u >= 0x80 || u < 0x20 || u == u'&' || u == u'<' || u == u'>' || u == u'"') {
-                plain = false;
-                break;
-            }
-        }
-        if (plain) {
-            for (const QChar ch : s)
-                m_buf.append(char(ch.unicode()));
-            return *this;
-        }
-        QString escaped;
-        escaped.reserve(s.size() + 8);
-        for (const QChar ch : xlsx::escapeControls(s.toString())) {
-            switch (ch.unicode()) {
-            case u'&': escaped += QLatin1String("&amp;"); break;
-            case u'<': escaped += QLatin1String("&lt;"); break;
-            case u'>': escaped += QLatin1String("&gt;"); break;
-            case u'"': escaped += QLatin1String("&quot;"); break;
-            case u'\r': escaped += QLatin1String("&#13;"); break;
-            case u'\n': escaped += QLatin1String("&#10;"); break;
-            case u'\t': escaped += QLatin1String("&#9;"); break;
-            default: escaped += ch;
-            }
-        }
-        m_buf.append(escaped.toUtf8());
+        appendEscaped(m_buf, s);
         return *this;
     }
     XmlOut &attr(const QString &name, QStringView value)
@@ -1023,10 +1300,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kChunk = 1 << 20;
-    QIODevice *m_dev;
-    QByteArray m_buf;
-    bool m_ok = true;
+    QByteArray &m_buf;
 };
 
 void writeColumns(XmlOut &out, const SheetData &sheet)
@@ -1055,6 +1329,86 @@ void writeColumns(XmlOut &out, const SheetData &sheet)
         out.raw("</cols>");
 }
 
+void writeCell(XmlOut &out, const Cell &cell, qint64 r)
+{
+    out.raw("<c r=\"").raw(letters(cell.col)).number(r).raw("\"");
+    if (cell.style)
+        out.raw(" s=\"").number(qint64(cell.style)).raw("\"");
+    switch (cell.kind) {
+    case Kind::Empty:
+        out.raw("/>");
+        return;
+    case Kind::Number:
+        out.raw("><v>").number(cell.number).raw("</v>");
+        break;
+    case Kind::Boolean:
+        out.raw(" t=\"b\"><v>").raw(cell.number != 0 ? "1" : "0").raw("</v>");
+        break;
+    case Kind::Error:
+        out.raw(" t=\"e\"><v>").text(cell.text).raw("</v>");
+        break;
+    case Kind::Formula:
+        // No cached result: the spreadsheet recalculates on open.
+        out.raw("><f>").text(cell.text).raw("</f>");
+        break;
+    case Kind::Text:
+        if (cell.sst >= 0) {
+            out.raw(" t=\"s\"><v>").number(qint64(cell.sst)).raw("</v>");
+        } else {
+            const bool keepSpace = !cell.text.isEmpty() && (cell.text.front().isSpace() || cell.text.back().isSpace());
+            out.raw(" t=\"inlineStr\"><is><t");
+            if (keepSpace)
+                out.raw(" xml:space=\"preserve\"");
+            out.raw(">").text(cell.text).raw("</t></is></c>");
+            return;
+        }
+        break;
+    }
+    out.raw("</c>");
+}
+
+int digitCount(quint32 v)
+{
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// A raw row: its bytes as read, with the style map applied and its own cells merged in.
+void writeRawCells(XmlOut &out, const SheetData &sheet, const Row &row, qint64 r)
+{
+    const char *src = sheet.source.constData();
+    const int rowDigits = digitCount(quint32(r));
+    auto own = row.cells.begin();
+    for (quint32 k = row.rawFirst; k < row.rawFirst + row.rawCount; ++k) {
+        const RawCell &rc = sheet.rawCells[k];
+        while (own != row.cells.end() && own->col < rc.col)
+            writeCell(out, *own++, r);
+        if (own != row.cells.end() && own->col == rc.col) {
+            writeCell(out, *own++, r);
+            continue;
+        }
+        const quint32 end = sheet.rawEndOf(row, k);
+        const quint32 style = sheet.rawStyle(row, k);
+        if (style == rc.style) {
+            out.raw(src + rc.offset, qsizetype(end - rc.offset));
+            continue;
+        }
+        // "<c r="DH5000"", the new style, then everything after the old one.
+        const quint32 head = quint32(6 + letters(rc.col).size() + rowDigits + 1);
+        const quint32 tail = head + (rc.style ? quint32(5 + digitCount(rc.style)) : 0);
+        out.raw(src + rc.offset, head);
+        if (style)
+            out.raw(" s=\"").number(qint64(style)).raw("\"");
+        out.raw(src + rc.offset + tail, qsizetype(end - rc.offset - tail));
+    }
+    while (own != row.cells.end())
+        writeCell(out, *own++, r);
+}
+
 void writeCells(XmlOut &out, const SheetData &sheet)
 {
     out.raw("<sheetData>");
@@ -1067,40 +1421,13 @@ void writeCells(XmlOut &out, const SheetData &sheet)
         for (const auto &a : row.attrs)
             out.attr(a.first, a.second);
         out.raw(">");
-        for (const Cell &cell : row.cells) {
-            out.raw("<c r=\"").raw(letters(cell.col)).number(r).raw("\"");
-            if (cell.style)
-                out.raw(" s=\"").number(qint64(cell.style)).raw("\"");
-            switch (cell.kind) {
-            case Kind::Empty:
-                out.raw("/>");
-                continue;
-            case Kind::Number:
-                out.raw("><v>").number(cell.number).raw("</v>");
-                break;
-            case Kind::Boolean:
-                out.raw(" t=\"b\"><v>").raw(cell.number != 0 ? "1" : "0").raw("</v>");
-                break;
-            case Kind::Error:
-                out.raw(" t=\"e\"><v>").text(cell.text).raw("</v>");
-                break;
-            case Kind::Formula:
-                // No cached result: the spreadsheet recalculates on open.
-                out.raw("><f>").text(cell.text).raw("</f>");
-                break;
-            case Kind::Text:
-                if (cell.sst >= 0) {
-                    out.raw(" t=\"s\"><v>").number(qint64(cell.sst)).raw("</v>");
-                } else {
-                    const bool keepSpace = !cell.text.isEmpty() && (cell.text.front().isSpace() || cell.text.back().isSpace());
-                    out.raw(" t=\"inlineStr\"><is><t").raw(keepSpace ? " xml:space=\"preserve\">" : ">").text(cell.text).raw("</t></is>");
-                }
-                break;
-            }
-            out.raw("</c>");
+        if (row.isRaw()) {
+            writeRawCells(out, sheet, row, r);
+        } else {
+            for (const Cell &cell : row.cells)
+                writeCell(out, cell, r);
         }
         out.raw("</row>");
-        out.maybeFlush();
     }
     out.raw("</sheetData>");
 }
@@ -1109,15 +1436,22 @@ QString dimensionOf(const SheetData &sheet)
 {
     int minCol = 0, maxCol = 0, minRow = 0, maxRow = 0;
     for (size_t i = 0; i < sheet.rows.size(); ++i) {
-        const auto &cells = sheet.rows[i].cells;
-        if (cells.empty())
+        const Row &row = sheet.rows[i];
+        const auto &cells = row.cells;
+        if (cells.empty() && !row.isRaw())
             continue;
         if (!minRow)
             minRow = int(i + 1);
         maxRow = int(i + 1);
-        if (!minCol || cells.front().col < minCol)
-            minCol = cells.front().col;
-        maxCol = std::max<int>(maxCol, cells.back().col);
+        int first = cells.empty() ? kMaxSheetColumns : cells.front().col;
+        int last = cells.empty() ? 0 : cells.back().col;
+        if (row.isRaw()) {
+            first = std::min<int>(first, sheet.rawCells[row.rawFirst].col);
+            last = std::max<int>(last, sheet.rawCells[row.rawFirst + row.rawCount - 1].col);
+        }
+        if (!minCol || first < minCol)
+            minCol = first;
+        maxCol = std::max(maxCol, last);
     }
     if (!minRow)
         return QStringLiteral("A1");
@@ -1126,9 +1460,27 @@ QString dimensionOf(const SheetData &sheet)
 
 } // namespace
 
-bool writeSheet(const SheetData &sheet, QIODevice *dev)
+namespace {
+
+// About the size of the sheet's XML, to reserve its buffer once.
+qsizetype sheetSizeHint(const SheetData &sheet)
 {
-    XmlOut out(dev);
+    qsizetype cells = 0, raw = 0;
+    for (const Row &row : sheet.rows) {
+        cells += qsizetype(row.cells.size());
+        if (row.isRaw())
+            raw += qsizetype(row.rawEnd - sheet.rawCells[row.rawFirst].offset) + 64;
+    }
+    return 65536 + cells * 48 + raw;
+}
+
+} // namespace
+
+QByteArray writeSheet(const SheetData &sheet)
+{
+    QByteArray xml = takeBuffer(sheetSizeHint(sheet));
+    xml.resize(0);  // keeps the capacity
+    XmlOut out(xml);
     out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<").text(sheet.root.name);
     for (const auto &a : sheet.root.attrs)
         out.attr(a.first, a.second);
@@ -1152,7 +1504,7 @@ bool writeSheet(const SheetData &sheet, QIODevice *dev)
         }
     }
     out.raw("</").text(sheet.root.name).raw(">");
-    return out.flush();
+    return xml;
 }
 
 } // namespace xlsx
@@ -1234,7 +1586,13 @@ Status Worksheet::load()
         m_book->finished.erase(finished);
         data->modified = true;
     } else {
-        bytes = m_book->readEntry(m_book->sheetParts.value(m_index - 1), &ok);
+        // Inflated here in one piece rather than streamed through the zip reader.
+        const QString part = m_book->sheetParts.value(m_index - 1);
+        xlsx::DeflatedPart stored;
+        if (m_book->readDeflated(part, &stored))
+            ok = xlsx::inflatePart(stored, &bytes);
+        else
+            bytes = m_book->readEntry(part, &ok);
     }
     const bool modified = data->modified;
     Status status = ok ? xlsx::parseSheet(*m_book, bytes, *data)
@@ -1299,8 +1657,10 @@ void Worksheet::finish()
     std::shared_ptr<const xlsx::SheetData> sheet(m_data.release());
     // The task lets go of the cells when done: the future keeps the task until the book is saved.
     m_book->finished[m_index] = std::async(std::launch::async, [sheet]() mutable {
-                                    const auto cells = std::move(sheet);
-                                    return xlsx::deflateSheet(*cells);
+                                    auto cells = std::move(sheet);
+                                    QByteArray xml = xlsx::writeSheet(*cells);
+                                    cells.reset();  // its buffer serves the next part meanwhile
+                                    return xlsx::deflateXml(std::move(xml));
                                 }).share();
 }
 
@@ -1314,10 +1674,16 @@ xlsx::SheetData &Worksheet::data()
 int Worksheet::lastUsedRow()
 {
     auto &d = data();
-    for (size_t i = d.rows.size(); i > 0; --i)
-        for (const Cell &c : d.rows[i - 1].cells)
+    for (size_t i = d.rows.size(); i > 0; --i) {
+        const xlsx::Row &row = d.rows[i - 1];
+        for (const Cell &c : row.cells)
             if (c.kind != Kind::Empty)
                 return int(i);
+        // A raw cell counts unless a cell of the row's own replaces it (that one was looked at).
+        for (quint32 k = row.rawFirst; k < row.rawFirst + row.rawCount; ++k)
+            if (!d.rawEmpty(row, k) && !std::any_of(row.cells.begin(), row.cells.end(), [&](const Cell &c) { return c.col == d.rawCells[k].col; }))
+                return int(i);
+    }
     return 0;
 }
 
@@ -1337,7 +1703,8 @@ void assign(Cell &cell, const CellValue &v)
 
 CellValue Worksheet::cell(int row, int col)
 {
-    const Cell *c = data().find(row, col);
+    Cell scratch;
+    const Cell *c = data().peek(row, col, &scratch);
     return c ? valueOf(*c) : CellValue();
 }
 
@@ -1361,7 +1728,15 @@ CellGrid Worksheet::values(const CellRange &range)
     const int lastRow = std::min(range.row2, std::max(int(d.rows.size()), range.row1));
     CellGrid out(range.rowCount(), range.columnCount());
     for (int r = range.row1; r <= lastRow && size_t(r) <= d.rows.size(); ++r) {
-        const auto &cells = d.rows[size_t(r - 1)].cells;
+        const xlsx::Row &row = d.rows[size_t(r - 1)];
+        if (row.isRaw()) {
+            const auto first = d.rawCells.begin() + row.rawFirst, last = first + row.rawCount;
+            for (auto it = std::lower_bound(first, last, range.col1, [](const xlsx::RawCell &x, int col) { return x.col < col; });
+                 it != last && it->col <= range.col2; ++it)
+                out.at(r - range.row1 + 1, it->col - range.col1 + 1) = valueOf(d.rawCell(row, r, quint32(it - d.rawCells.begin())));
+        }
+        // The row's own cells replace raw ones.
+        const auto &cells = row.cells;
         auto it = std::lower_bound(cells.begin(), cells.end(), range.col1, [](const Cell &x, int col) { return x.col < col; });
         for (; it != cells.end() && it->col <= range.col2; ++it)
             out.at(r - range.row1 + 1, it->col - range.col1 + 1) = valueOf(*it);
@@ -1386,6 +1761,27 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv c
     for (int i = 1; i <= rows; ++i) {
         const int r = range.row1 + i - 1;
         const qint64 rowStyle = d.customRowStyle(r);
+        if (d.row(r).isRaw()) {
+            // A column or two (the latest-run flags down a year): cells of the row's own, only
+            // where the value changes; wider writes read the row.
+            if (cols > 8) {
+                d.materialize(r);
+            } else {
+                for (int j = 1; j <= cols; ++j) {
+                    const int c = range.col1 + j - 1;
+                    const CellValue v = conv(grid.at(i, j));
+                    Cell scratch;
+                    const Cell *now = d.peek(r, c, &scratch);
+                    if (now ? (v.kind == now->kind && v.number == now->number && v.text == now->text) : v.isEmpty())
+                        continue;
+                    if (now)
+                        assign(*d.find(r, c), v);
+                    else
+                        assign(d.ensure(r, c, rowStyle >= 0 ? quint32(rowStyle) : columnStyles[size_t(j - 1)]), v);
+                }
+                continue;
+            }
+        }
         auto &cells = d.row(r).cells;
         // Cells that exist already (a column of flags down a year of rows) are changed where
         // they are: no second vector per row.
@@ -1450,7 +1846,8 @@ void Worksheet::setValues(const CellRange &range, const CellGrid &values)
 int Worksheet::cellStyle(int row, int col)
 {
     auto &d = data();
-    const Cell *c = d.find(row, col);
+    Cell scratch;
+    const Cell *c = d.peek(row, col, &scratch);
     return int(c ? c->style : d.newCellStyle(row, col));
 }
 
@@ -1472,6 +1869,9 @@ void restyle(xlsx::SheetData &d, const CellRange &range, Fn change)
     const bool existingOnly = area > 1000000;
     const int lastRow = existingOnly ? std::min<int>(range.row2, int(d.rows.size())) : range.row2;
     for (int r = range.row1; r <= lastRow; ++r) {
+        // A few cells of a raw row become its own; more and the row is read.
+        if (size_t(r) <= d.rows.size() && d.rows[size_t(r - 1)].isRaw() && (existingOnly || range.columnCount() > 8))
+            d.materialize(r);
         if (existingOnly) {
             for (Cell &c : d.rows[size_t(r - 1)].cells)
                 if (c.col >= range.col1 && c.col <= range.col2)
@@ -1565,8 +1965,29 @@ void Worksheet::clearRowFill(int firstRow, int lastRow)
     auto &d = data();
     auto &styles = m_book->loadedStyles();
     d.modified = true;
+    // Raw rows get a style map instead: one per map they had, filled for the styles they use.
+    std::map<quint32, quint32> mapped;
     for (int r = std::max(firstRow, 1); r <= lastRow && size_t(r) <= d.rows.size(); ++r) {
         Row &row = d.rows[size_t(r - 1)];
+        if (row.isRaw()) {
+            auto [at, added] = mapped.try_emplace(row.styleMap, quint32(d.styleMaps.size()));
+            if (added)
+                d.styleMaps.emplace_back();
+            auto &map = d.styleMaps[at->second];
+            bool changed = false;
+            for (quint32 k = row.rawFirst; k < row.rawFirst + row.rawCount; ++k) {
+                const quint32 s = d.rawCells[k].style;
+                if (s >= map.size())
+                    map.resize(s + 1, SheetData::kSameStyle);
+                const quint32 now = d.rawStyle(row, k);
+                if (map[s] == SheetData::kSameStyle)
+                    map[s] = styles.withFill(now, -1);
+                changed = changed || map[s] != now;
+            }
+            // Rows without a fill (all but the latest run's, usually) keep being copied whole.
+            if (changed)
+                row.styleMap = at->second;
+        }
         for (Cell &c : row.cells)
             c.style = styles.withFill(c.style, -1);
         for (auto &a : row.attrs)
@@ -1659,6 +2080,25 @@ void Worksheet::sortRows(const CellRange &block, int key1Col, int key2Col)
         return;
     const int lastRow = std::min<int>(block.row2, int(d.rows.size()));
     const int n = lastRow - block.row1 + 1;
+    d.modified = true;
+    // A journal's rows are in order but for the few new ones, often all of them: then nothing moves.
+    {
+        Cell scratch[4];
+        const Cell *prev1 = d.peek(block.row1, key1Col, &scratch[0]), *prev2 = d.peek(block.row1, key2Col, &scratch[1]);
+        bool inOrder = true;
+        for (int r = block.row1 + 1; r <= lastRow && inOrder; ++r) {
+            const int at = (r - block.row1) % 2 * 2;
+            const Cell *k1 = d.peek(r, key1Col, &scratch[at]), *k2 = d.peek(r, key2Col, &scratch[at + 1]);
+            const int c1 = compareKey(prev1, k1);
+            inOrder = c1 < 0 || (c1 == 0 && compareKey(prev2, k2) <= 0);
+            prev1 = k1;
+            prev2 = k2;
+        }
+        if (inOrder)
+            return;
+    }
+    for (int r = block.row1; r <= lastRow; ++r)
+        d.materialize(r);
     // The block's part of each row, moved out.
     std::vector<std::vector<Cell>> parts(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -1715,6 +2155,7 @@ void Worksheet::deleteRows(QList<int> rows)
     rows.removeIf([](int r) { return r < 1 || r > kMaxSheetRows; });
     if (rows.isEmpty())
         return;
+    d.materializeAll();
     const std::vector<int> gone(rows.begin(), rows.end());
     auto isGone = [&](int r) { return std::binary_search(gone.begin(), gone.end(), r); };
     auto newRow = [&](int r) { return r - int(std::lower_bound(gone.begin(), gone.end(), r) - gone.begin()); };
