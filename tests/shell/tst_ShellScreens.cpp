@@ -99,6 +99,8 @@ void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
     ShellFixture f;
     f.showTop();
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    if (qEnvironmentVariableIsSet("RUD_GRAB_DIR"))
+        f.frame->grab().save(qEnvironmentVariable("RUD_GRAB_DIR") + QStringLiteral("/frmMain.png"));
     QPointer<Screen> top = f.frame->currentScreen();
     // Every control of the top screen is there.
     for (const char *n : {"cmdNew", "cmdFileTouroku", "cmdEditIVR", "cmdEditFile", "cmdFileMessage", "cmdMonitor", "cmdSyukei", "cmdExit"})
