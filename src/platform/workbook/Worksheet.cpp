@@ -8,6 +8,7 @@
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <charconv>
 #include <chrono>
@@ -1074,6 +1075,9 @@ private:
 // Reads the rows with the scanner; on success *rest is the part with an empty sheetData.
 bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArray *rest)
 {
+    // Raw cells hold 32-bit offsets into the part.
+    if (data.size() > qsizetype(std::numeric_limits<quint32>::max()))
+        return false;
     const qsizetype open = data.indexOf("<sheetData");
     // Markup before the rows that could hide or fake the tag: leave it all to the real parser.
     if (open < 0 || data.left(open).contains("<!"))
