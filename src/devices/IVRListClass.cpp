@@ -37,7 +37,8 @@ QString schema(int defaultPort)
 QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // Makes the file under a temporary name and renames it into place, so a failure leaves no half file.
-bool createFile(const QString &path, int defaultPort)
+// Quietly, the failure is only logged (made ahead on another thread, the constructor meets it again).
+bool createFile(const QString &path, int defaultPort, bool quietly = false)
 {
     const QString temp = path + QStringLiteral(".new");
     QFile::remove(temp);
@@ -45,26 +46,40 @@ bool createFile(const QString &path, int defaultPort)
     QString error;
     if (!platform::Database::build(temp, QString(), schema(defaultPort), &code, &error)) {
         qCWarning(lcIvrList) << "cannot create" << path << code << error;
-        raiseErr(code ? code : 1, error);
+        if (!quietly)
+            raiseErr(code ? code : 1, error);
         return false;
     }
     if (!QFile::rename(temp, path)) {
         QFile::remove(temp);
-        raiseErr(75, QStringLiteral("パス名が無効です。"));
+        if (!quietly)
+            raiseErr(75, QStringLiteral("パス名が無効です。"));
         return false;
     }
     return true;
+}
+
+int defaultPortOf(IVRListClass::Program program)
+{
+    return program == IVRListClass::Program::Collector ? devices::kCollectorDefaultPort : devices::kDefaultPort;
 }
 
 } // namespace
 
 QString IVRListClass::filePath() { return platform::appFile(QStringLiteral("IVRList.dat")); }
 
+void IVRListClass::prepareFile(Program program)
+{
+    const QString path = filePath();
+    if (!QFileInfo::exists(path))
+        createFile(path, defaultPortOf(program), true);
+}
+
 IVRListClass::IVRListClass(Program program) : m_program(program)
 {
     const bool collector = program == Program::Collector;
     const QString path = filePath();
-    if (!QFileInfo::exists(path) && !createFile(path, collector ? devices::kCollectorDefaultPort : devices::kDefaultPort)) {
+    if (!QFileInfo::exists(path) && !createFile(path, defaultPortOf(program))) {
         if (!collector)
             gsbErrorProc(QString(), true);
         return;

@@ -1,5 +1,6 @@
 #include "shell/Artwork.h"
 
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -172,7 +173,7 @@ QImage faceImage(Glyph glyph, const QString &caption, const QColor &back, const 
     return pm;
 }
 
-QImage bannerImage(const QSize &size, const QString &title)
+QImage bannerBase(const QSize &size, const QString &title)
 {
     QImage pm(size, QImage::Format_RGB32);
     QPainter p(&pm);
@@ -190,12 +191,22 @@ QImage bannerImage(const QSize &size, const QString &title)
     p.setFont(f);
     p.setPen(Qt::white);
     p.drawText(QRectF(size.height() * 0.95, 0, size.width(), size.height() * 0.62), Qt::AlignLeft | Qt::AlignBottom, title);
+    return pm;
+}
+
+// The second line is in the regular weight, which the screens' own thread has loaded already: drawn
+// there, the thread drawing ahead loads only the bold face (faces load one thread at a time).
+void addBannerSubtitle(QImage &pm)
+{
+    const QSize size = pm.size();
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f = p.font();
     f.setPixelSize(std::max(9, size.height() / 9));
-    f.setBold(false);
     p.setFont(f);
+    p.setPen(Qt::white);
     p.drawText(QRectF(size.height() * 0.95, size.height() * 0.64, size.width(), size.height() * 0.3), Qt::AlignLeft | Qt::AlignTop,
                QStringLiteral("音声応答・転送装置 登録データ作成"));
-    return pm;
 }
 
 QImage logoImage(int size)
@@ -252,19 +263,30 @@ PicturesAhead *&currentAhead()
 // The picture drawn ahead for the job, or the job drawn now.
 QPixmap picture(const PictureJob &job)
 {
-    if (PicturesAhead *ahead = currentAhead()) {
-        QImage image = ahead->take(job.key);
-        if (!image.isNull())
-            return QPixmap::fromImage(std::move(image));
-    }
-    return QPixmap::fromImage(job.draw());
+    QImage image;
+    if (PicturesAhead *ahead = currentAhead())
+        image = ahead->take(job.key);
+    if (image.isNull())
+        image = job.draw();
+    if (job.finish)
+        job.finish(image);
+    return QPixmap::fromImage(std::move(image));
 }
 
 } // namespace
 
+QImage PictureJob::drawWhole() const
+{
+    QImage image = draw();
+    if (finish)
+        finish(image);
+    return image;
+}
+
 PictureJob bannerJob(const QSize &size, const QString &title)
 {
-    return {QStringLiteral("banner/") + sizeKey(size) + QLatin1Char('/') + title, [=] { return bannerImage(size, title); }};
+    return {QStringLiteral("banner/") + sizeKey(size) + QLatin1Char('/') + title, [=] { return bannerBase(size, title); },
+            addBannerSubtitle};
 }
 
 PictureJob logoJob(int size)
@@ -294,12 +316,61 @@ QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
     return picture(titlePlateJob(size, text, colour));
 }
 
+namespace {
+
+// A picture button's faces. The disabled one is drawn (or taken from the pictures drawn ahead) the
+// first time it is asked for: most buttons are never disabled, and a screen waits for every face
+// drawn when it is built.
+class FaceIconEngine final : public QIconEngine {
+public:
+    FaceIconEngine(const QPixmap &normal, PictureJob disabled)
+        : m_disabledJob(std::move(disabled))
+    {
+        m_icon.addPixmap(normal, QIcon::Normal);
+    }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        prepare(mode);
+        m_icon.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        prepare(mode);
+        return m_icon.pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        prepare(mode);
+        return m_icon.actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        prepare(mode);
+        return m_icon.availableSizes(mode, state);
+    }
+    QIconEngine *clone() const override { return new FaceIconEngine(*this); }
+    QString key() const override { return QStringLiteral("RUDFace"); }
+
+private:
+    void prepare(QIcon::Mode mode)
+    {
+        if (mode != QIcon::Disabled || m_hasDisabled)
+            return;
+        m_icon.addPixmap(picture(m_disabledJob), QIcon::Disabled);
+        m_hasDisabled = true;
+    }
+
+    QIcon m_icon;
+    PictureJob m_disabledJob;
+    bool m_hasDisabled = false;
+};
+
+} // namespace
+
 QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const QSize &size)
 {
-    QIcon icon;
-    icon.addPixmap(picture(buttonFaceJob(glyph, caption, back, size, true)), QIcon::Normal);
-    icon.addPixmap(picture(buttonFaceJob(glyph, caption, back, size, false)), QIcon::Disabled);
-    return icon;
+    return QIcon(new FaceIconEngine(picture(buttonFaceJob(glyph, caption, back, size, true)),
+                                    buttonFaceJob(glyph, caption, back, size, false)));
 }
 
 PicturesAhead::PicturesAhead(std::vector<PictureJob> jobs)

@@ -26,10 +26,12 @@ QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
 QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const QSize &size);
 
 // One picture as the functions above draw it: the key they look it up by among the pictures drawn
-// ahead, and its drawing (safe on any thread).
+// ahead, its drawing (safe on any thread) and what the taking thread adds to it (may be empty).
 struct PictureJob {
     QString key;
     std::function<QImage()> draw;
+    std::function<void(QImage &)> finish;
+    QImage drawWhole() const;
 };
 PictureJob bannerJob(const QSize &size, const QString &title);
 PictureJob logoJob(int size);

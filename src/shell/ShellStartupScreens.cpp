@@ -33,11 +33,19 @@ frmMDIParent *ShellStartupScreens::ensureFrame()
         m_frame = new frmMDIParent;
         // The top screen's exit closes the frame, and with it the program's last window.
         m_frame->setAttribute(Qt::WA_DeleteOnClose);
+        // Before the first show: changing them later makes the window anew.
+        gsbRemoveCloseMenu(m_frame);
     }
     return m_frame;
 }
 
-bool ShellStartupScreens::isMasterPassword() { return gfnfIsMasterPassword(); }
+bool ShellStartupScreens::isMasterPassword()
+{
+    // Read a moment ago by the start-up's check of the same file.
+    if (const std::optional<bool> master = takeMasterPasswordAtCheck())
+        return *master;
+    return gfnfIsMasterPassword();
+}
 
 bool ShellStartupScreens::login()
 {

@@ -244,11 +244,14 @@ void gsbRemoveCloseMenu(QWidget *window)
 {
     if (!window || !window->isWindow())
         return;
+    const Qt::WindowFlags flags = (window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                   | Qt::WindowMinMaxButtonsHint)
+                                  & ~Qt::WindowCloseButtonHint;
+    if (flags == window->windowFlags())
+        return;
     // Changing the flags hides a shown window.
     const bool visible = window->isVisible();
-    window->setWindowFlags((window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                            | Qt::WindowMinMaxButtonsHint)
-                           & ~Qt::WindowCloseButtonHint);
+    window->setWindowFlags(flags);
     if (visible)
         window->show();
 }

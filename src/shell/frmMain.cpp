@@ -86,7 +86,6 @@ QToolButton *pictureButton(QWidget *parent, const PictureButton &def)
     b->setObjectName(QLatin1String(def.name));
     platform::setTwipsGeometry(b, def.x, def.y, kButtonTwips, kButtonTwips);
     const QString caption = QString::fromUtf8(def.caption);
-    b->setIcon(artwork::buttonIcon(def.glyph, caption, QColor(def.back), b->size()));
     b->setIconSize(b->size());
     b->setAutoRaise(true);
     b->setToolTip(QString::fromUtf8(def.tip));
@@ -100,8 +99,9 @@ std::vector<artwork::PictureJob> frmMain::pictureJobs()
     std::vector<artwork::PictureJob> jobs{artwork::bannerJob(kBannerSize, kProgramTitle), artwork::logoJob(kLogoSize),
                                           artwork::titlePlateJob(kPlateSize, kPlateText, kPlateColour)};
     const QSize button(platform::twips(kButtonTwips), platform::twips(kButtonTwips));
-    for (const PictureButton &def : kButtons) {
-        for (bool enabled : {true, false})
+    // The disabled faces last: the screen is built with the others, those are asked for when shown.
+    for (bool enabled : {true, false}) {
+        for (const PictureButton &def : kButtons)
             jobs.push_back(artwork::buttonFaceJob(def.glyph, QString::fromUtf8(def.caption), QColor(def.back), button, enabled));
     }
     return jobs;
@@ -150,12 +150,10 @@ void frmMain::buildControls()
     m_imgLogo = new QLabel(this);
     m_imgLogo->setObjectName(QStringLiteral("imgLogo"));
     platform::setTwipsGeometry(m_imgLogo, 0, 0, 10515, 1860);
-    m_imgLogo->setPixmap(artwork::banner(kBannerSize, kProgramTitle));
 
     m_imgVantrel = new QLabel(this);
     m_imgVantrel->setObjectName(QStringLiteral("imgVantrel"));
     platform::setTwipsGeometry(m_imgVantrel, 240, 480, 900, 900);
-    m_imgVantrel->setPixmap(artwork::logo(kLogoSize));
 
     m_lblVersion = new QLabel(QStringLiteral("Ver. 1.01"), this);
     m_lblVersion->setObjectName(QStringLiteral("lblVersion"));
@@ -181,7 +179,6 @@ void frmMain::buildControls()
     m_picFrameTitle = new QLabel(this);
     m_picFrameTitle->setObjectName(QStringLiteral("picFrameTitle"));
     platform::setTwipsGeometry(m_picFrameTitle, 1200, 2640, 3255, 345);
-    m_picFrameTitle->setPixmap(artwork::titlePlate(kPlateSize, kPlateText, kPlateColour));
 
     QToolButton **buttons[] = {&m_cmdNew, &m_cmdFileTouroku, &m_cmdEditIVR, &m_cmdEditFile,
                                &m_cmdFileMessage, &m_cmdMonitor, &m_cmdSyukei, &m_cmdExit};
@@ -278,6 +275,16 @@ void frmMain::buildControls()
     connect(m_tmrAutoState, &QTimer::timeout, this, &frmMain::showAutoState);
     connect(m_tmrZKAFormat, &QTimer::timeout, this, &frmMain::tmrZKAFormatTick);
     connect(m_zkaCard, &lanlink::ZKAControl::OnModeChanged, this, &frmMain::onModeChanged);
+
+    // Last, so the pictures drawn ahead have the longest to get ready.
+    m_imgLogo->setPixmap(artwork::banner(kBannerSize, kProgramTitle));
+    m_imgVantrel->setPixmap(artwork::logo(kLogoSize));
+    m_picFrameTitle->setPixmap(artwork::titlePlate(kPlateSize, kPlateText, kPlateColour));
+    QToolButton *const pictureButtons[] = {m_cmdNew, m_cmdFileTouroku, m_cmdEditIVR, m_cmdEditFile,
+                                           m_cmdFileMessage, m_cmdMonitor, m_cmdSyukei, m_cmdExit};
+    for (size_t i = 0; i < std::size(kButtons); ++i)
+        pictureButtons[i]->setIcon(artwork::buttonIcon(kButtons[i].glyph, QString::fromUtf8(kButtons[i].caption),
+                                                       QColor(kButtons[i].back), pictureButtons[i]->size()));
 }
 
 QList<QMenu *> frmMain::screenMenus() const { return {m_menuSetting, m_menuInit, m_menuVerUp, m_menuRemote, m_menuHelp}; }

@@ -1,5 +1,6 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
+#include "devices/IVRListClass.h"
 #include "devices/frmIVRList.h"
 #include "editors/daypattern/frmPattern.h"
 #include "editors/calendar/frmSchedule.h"
@@ -19,6 +20,7 @@
 #include "shell/PasswordStore.h"
 #include "registration/check/PreSend.h"
 #include "shell/ShellStartupScreens.h"
+#include "shell/Typefaces.h"
 #include "shell/frmMDIParent.h"
 #include "shell/frmMain.h"
 #include "shell/mdlMain.h"
@@ -29,6 +31,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTranslator>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -76,12 +79,37 @@ int setFullRightsPasswordFromStdin(int argc, char *argv[])
     return 0;
 }
 
+#ifdef RUD_BENCH_HOOKS
+// Ends the event loop once the widget's first paint is done.
+class ExitAfterFirstPaint : public QObject {
+public:
+    explicit ExitAfterFirstPaint(QWidget *widget)
+        : QObject(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+
+private:
+    bool m_painted = false;
+};
+#endif
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc == 2 && std::strcmp(argv[1], "--set-full-rights-password") == 0)
         return setFullRightsPasswordFromStdin(argc, argv);
+    // Fontconfig reads its configuration meanwhile; the first text measured would wait for it.
+    shell::typefaces::ConfigAhead fontConfig;
     // The registration database's key is derived, and its tables checked, on a thread of its own
     // while the window system and the screens start; the start-up checks take the outcome.
     const QString regist = platform::appFile(QStringLiteral("Regist.dat"));
@@ -89,9 +117,20 @@ int main(int argc, char *argv[])
         [regist, password = gfnsDbPassword()] { return shell::checkRegistTables(regist, password); });
     shell::setRegistCheckAhead(regist, registCheck.get_future().share());
     std::jthread registAhead(std::move(registCheck));
+    // A first start makes the device list meanwhile too, and its state is read there.
+    std::packaged_task<shell::DeviceListState()> deviceListCheck([] {
+        IVRListClass::prepareFile();
+        return shell::deviceListState(IVRListClass::filePath());
+    });
+    shell::setDeviceListStateAhead(IVRListClass::filePath(), deviceListCheck.get_future().share());
+    std::jthread deviceListAhead(std::move(deviceListCheck));
     QApplication app(argc, argv);
+    fontConfig.wait();
+    shell::typefaces::useJapaneseTypeface();
     // The top screen's pictures are drawn meanwhile too: loading the typefaces is most of their cost.
     shell::artwork::PicturesAhead pictures(shell::frmMain::pictureJobs());
+    // Then this thread's face: the frame and the screens measure their captions with it.
+    shell::typefaces::loadOnThisThread();
     QApplication::setApplicationName(QStringLiteral("RUD-9286PC"));
     // Standard buttons and dialogs read as on a Japanese desktop (はい, いいえ, キャンセル).
     QTranslator qtJapanese;
@@ -127,14 +166,19 @@ int main(int argc, char *argv[])
     screens.prepareFrame();
     // Done before the checks can end the program.
     registAhead.join();
+    deviceListAhead.join();
     if (!Main(screens))
         return 0;
 #ifdef RUD_BENCH_HOOKS
-    // Benchmarks time the whole process to the top screen: leave once it is shown (3: it is not).
+    // Benchmarks time the whole process to the top screen: leave once it has been drawn (3: it is
+    // not the screen shown, 4: it was not drawn within ten seconds).
     if (qEnvironmentVariableIsSet("RUD_BENCH_EXIT_AT_TOP_SCREEN")) {
         QWidget *top = screens.frame() ? screens.frame()->currentScreen() : nullptr;
-        const bool shown = top && top->objectName() == QLatin1String("frmMain") && top->isVisible();
-        QTimer::singleShot(0, &app, [shown] { QCoreApplication::exit(shown ? 0 : 3); });
+        if (top && top->objectName() == QLatin1String("frmMain") && top->isVisible())
+            new ExitAfterFirstPaint(top);
+        else
+            QTimer::singleShot(0, &app, [] { QCoreApplication::exit(3); });
+        QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(4); });
     }
 #endif
     return QApplication::exec();

@@ -20,7 +20,7 @@
 
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcStartup, "rud.shell.startup")
+Q_LOGGING_CATEGORY(lcStartup, "rud.shell.startup", QtInfoMsg)
 
 namespace {
 
@@ -81,6 +81,8 @@ RegistCheck checkRegistTables(const QString &path, const QString &password)
             r.ok = false;
         }
     }
+    if (r.ok)
+        r.masterPassword = !db->scalar(QStringLiteral("SELECT fldPass FROM tblPassword WHERE fldItemNo = 1")).toString().isEmpty();
     return r;
 }
 
@@ -97,11 +99,35 @@ RegistCheckAhead &registCheckAhead()
     return ahead;
 }
 
+struct DeviceListStateAhead {
+    QString path;
+    std::shared_future<DeviceListState> state;
+};
+
+DeviceListStateAhead &deviceListStateAhead()
+{
+    static DeviceListStateAhead ahead;
+    return ahead;
+}
+
+std::optional<bool> &masterPasswordAtCheck()
+{
+    static std::optional<bool> master;
+    return master;
+}
+
 } // namespace
 
 void setRegistCheckAhead(const QString &path, std::shared_future<RegistCheck> outcome)
 {
     registCheckAhead() = {path, std::move(outcome)};
+}
+
+std::optional<bool> takeMasterPasswordAtCheck() { return std::exchange(masterPasswordAtCheck(), std::nullopt); }
+
+void setDeviceListStateAhead(const QString &path, std::shared_future<DeviceListState> state)
+{
+    deviceListStateAhead() = {path, std::move(state)};
 }
 
 } // namespace shell
@@ -115,6 +141,15 @@ shell::RegistCheck registCheck()
     if (ahead.outcome.valid() && ahead.path == gsRegistDatPath)
         return ahead.outcome.get();
     return shell::checkRegistTables(gsRegistDatPath, gfnsDbPassword());
+}
+
+// The state found ahead when it was of this file (taken once), else the state found now.
+shell::DeviceListState deviceListState(const QString &path)
+{
+    shell::DeviceListStateAhead ahead = std::exchange(shell::deviceListStateAhead(), {});
+    if (ahead.state.valid() && ahead.path == path)
+        return ahead.state.get();
+    return shell::deviceListState(path);
 }
 
 } // namespace
@@ -201,6 +236,7 @@ void msbCheckEnvironment()
             gsbErrorProc(QString(), false);
             endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall);
         }
+        shell::masterPasswordAtCheck() = check.masterPassword;
     }
     // 15-16: regional separators only warn
     const QChar d = shell::dateSeparator();
@@ -279,7 +315,7 @@ bool mfnfCheckWorkDB()
 
 bool mfnfCheckIVRListDB()
 {
-    switch (shell::deviceListState(IVRListClass::filePath())) {
+    switch (deviceListState(IVRListClass::filePath())) {
     case shell::DeviceListState::ReadOnly: endWithMessage(shell::deviceListReadOnlyMessage());
     case shell::DeviceListState::Broken: gfniShowMsg(shell::deviceListBrokenMessage(), 16); return false;
     default: return true;
@@ -341,5 +377,7 @@ bool Main(shell::StartupScreens &screens)
     // 9, 10
     screens.removeCloseMenu();
     gclsIVRList = std::make_unique<IVRListClass>();
+    // For support (QT_LOGGING_RULES="rud.shell.startup.debug=true"): every start-up step passed.
+    qCDebug(lcStartup) << "start-up done";
     return true;
 }

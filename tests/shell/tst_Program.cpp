@@ -225,7 +225,7 @@ private slots:
     }
 
     // The built program itself passes every check of a fresh program folder and reaches its
-    // last start-up step (the device list file appears).
+    // last start-up step (it says so in its start-up log); the device list file is made.
     void theProgramStartsInAFreshFolder()
     {
         const QString program = QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC");
@@ -235,11 +235,15 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("RUD9286_APP_PATH"), app.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("rud.shell.startup.debug=true"));
         p.setProcessEnvironment(env);
+        QByteArray log;
+        connect(&p, &QProcess::readyReadStandardError, this, [&] { log += p.readAllStandardError(); });
         p.start(program, {});
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(app.file(QStringLiteral("IVRList.dat"))) || p.state() == QProcess::NotRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("start-up done") || p.state() == QProcess::NotRunning, 60000);
         QCOMPARE(p.state(), QProcess::Running);
+        QVERIFY(QFileInfo::exists(app.file(QStringLiteral("IVRList.dat"))));
         QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
         // A copy started from another program folder meets the same lock.
         testsupport::TempAppDir other(false);

@@ -8,6 +8,7 @@
 #include "link/CardSimFixture.h"
 #include "link/ZKAControl.h"
 #include "shell/IvdFile.h"
+#include "shell/Typefaces.h"
 #include "shell/frmAbout.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmLogin.h"
@@ -21,13 +22,16 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRawFont>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -92,6 +96,7 @@ private slots:
     void destinationListFromEditMenu();
     void editMenuDebugControls();
     void topScreenPicturesDrawnAhead();
+    void captionsFromOneJapaneseFace();
 };
 
 void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
@@ -1016,13 +1021,18 @@ void tst_ShellScreens::topScreenPicturesDrawnAhead()
     QVERIFY(jobs.size() >= 3);
     std::vector<QImage> direct;
     for (const auto &job : jobs)
-        direct.push_back(job.draw().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        direct.push_back(job.drawWhole().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     {
         artwork::PicturesAhead ahead(frmMain::pictureJobs());
         QVERIFY(ahead.take(QStringLiteral("banner/none")).isNull());
-        for (size_t i = 0; i < jobs.size(); ++i)
-            QVERIFY2(ahead.take(jobs[i].key).convertToFormat(QImage::Format_ARGB32_Premultiplied) == direct[i],
-                     qPrintable(jobs[i].key));
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            // What the taking thread adds is added to the picture drawn ahead.
+            QImage image = ahead.take(jobs[i].key);
+            QVERIFY2(!image.isNull(), qPrintable(jobs[i].key));
+            if (jobs[i].finish)
+                jobs[i].finish(image);
+            QVERIFY2(image.convertToFormat(QImage::Format_ARGB32_Premultiplied) == direct[i], qPrintable(jobs[i].key));
+        }
         QVERIFY(ahead.take(jobs[0].key).isNull());
     }
     artwork::PicturesAhead ahead(frmMain::pictureJobs());
@@ -1030,6 +1040,45 @@ void tst_ShellScreens::topScreenPicturesDrawnAhead()
     f.showTop();
     QCOMPARE(f.find<QLabel>("imgLogo")->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), direct[0]);
     QCOMPARE(f.find<QLabel>("picFrameTitle")->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), direct[2]);
+    // Each picture button shows its own face, and its grey one once disabled (drawn when first asked for).
+    auto face = [&](const QString &caption, bool enabled) {
+        const QString suffix = (enabled ? QStringLiteral("/on/") : QStringLiteral("/off/")) + caption;
+        for (size_t i = 0; i < jobs.size(); ++i)
+            if (jobs[i].key.startsWith(QStringLiteral("face/")) && jobs[i].key.endsWith(suffix))
+                return direct[i];
+        return QImage();
+    };
+    for (const char *name : {"cmdNew", "cmdFileTouroku", "cmdEditIVR", "cmdEditFile", "cmdFileMessage", "cmdMonitor", "cmdSyukei", "cmdExit"}) {
+        QToolButton *b = f.find<QToolButton>(name);
+        const QImage on = face(b->accessibleName(), true), off = face(b->accessibleName(), false);
+        QVERIFY2(!on.isNull() && !off.isNull() && on != off, name);
+        QCOMPARE(b->icon().pixmap(b->iconSize(), QIcon::Normal).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), on);
+        QCOMPARE(b->icon().pixmap(b->iconSize(), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), off);
+        b->setEnabled(false);
+        QCOMPARE(b->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied).pixel(b->width() / 2, b->height() / 2),
+                 off.pixel(off.width() / 2, off.height() / 2));
+        b->setEnabled(true);
+    }
+}
+
+// Latin letters, kana and kanji of one caption all come from the program's font, not from faces
+// picked to fill in.
+void tst_ShellScreens::captionsFromOneJapaneseFace()
+{
+    const QFont before = QApplication::font();
+    const QString family = typefaces::japaneseFamily();
+    if (family.isEmpty())
+        QSKIP("no Japanese UI face installed");
+    typefaces::useJapaneseTypeface();
+    QTextLayout layout(QStringLiteral("Ver. 1.00 登録データの作成・読み込み"), QApplication::font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QSet<QString> families;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        families.insert(run.rawFont().familyName());
+    QApplication::setFont(before);
+    QCOMPARE(families, QSet<QString>{family});
 }
 
 QTEST_MAIN(tst_ShellScreens)
