@@ -1,92 +1,77 @@
 #include "link/LinkSocket.h"
 
-#include <QHostAddress>
-#include <QTcpSocket>
+#include <QCoreApplication>
+#include <QFile>
+#include <QLoggingCategory>
 
-#include "link/LanFrame.h"
+#include <dlfcn.h>
+
+Q_LOGGING_CATEGORY(lcNetModule, "rud.link.module")
 
 namespace lanlink {
 
-int winsockErrorNumber(int e)
+namespace {
+
+TcpSocketFactory &linkedFactory()
 {
-    switch (static_cast<QAbstractSocket::SocketError>(e)) {
-    case QAbstractSocket::ConnectionRefusedError: return ERR_SOCKET_REFUSED;
-    case QAbstractSocket::RemoteHostClosedError: return ERR_SOCKET_RESET;
-    case QAbstractSocket::HostNotFoundError: return 11001;
-    case QAbstractSocket::SocketTimeoutError: return ERR_SOCKET_TIMEOUT;
-    case QAbstractSocket::NetworkError: return 10050;
-    case QAbstractSocket::SocketAddressNotAvailableError: return ERR_SOCKET_ADDRESS;
-    case QAbstractSocket::SocketAccessError: return 10013;
-    case QAbstractSocket::SocketResourceError: return 10055;
-    default: return 10000 + (e < 0 ? 0 : e);
+    static TcpSocketFactory factory = nullptr;
+    return factory;
+}
+
+// Stands in for the real client when the module is missing: every connection fails.
+class UnavailableSocket final : public LinkSocket {
+public:
+    int state() const override { return m_failed ? Error : Closed; }
+    qint64 bytesAvailable() const override { return 0; }
+    QByteArray readAll() override { return QByteArray(); }
+    void write(const QByteArray &) override {}
+    void connectTo(const QString &, quint16) override { m_failed = true; }
+    void close() override { m_failed = false; }
+    int errorNumber() const override { return m_failed ? ERR_SOCKET_UNAVAILABLE : 0; }
+    QString errorDescription() const override
+    {
+        return m_failed ? QStringLiteral("The network module %1 could not be loaded").arg(QLatin1String(NET_MODULE_FILE))
+                        : QString();
     }
-}
 
-TcpLinkSocket::TcpLinkSocket() : m_socket(std::make_unique<QTcpSocket>())
-{
-    connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
-        // The peer closing is a close, not a failure: its last answer may still wait to be read.
-        if (e == QAbstractSocket::RemoteHostClosedError)
-            return;
-        fail(winsockErrorNumber(e), m_socket->errorString());
-    });
-}
+private:
+    bool m_failed = false;
+};
 
-TcpLinkSocket::~TcpLinkSocket()
-{
-    m_socket->disconnect(this);
-    m_socket->abort();
-}
+} // namespace
 
-void TcpLinkSocket::fail(int number, const QString &text)
+const NetModuleApi *loadNetModule(const QString &folder)
 {
-    m_failed = true;
-    m_errorNumber = number;
-    m_errorText = text;
-}
-
-int TcpLinkSocket::state() const
-{
-    if (m_failed)
-        return Error;
-    switch (m_socket->state()) {
-    case QAbstractSocket::UnconnectedState: return Closed;
-    case QAbstractSocket::HostLookupState:
-    case QAbstractSocket::ConnectingState: return Connecting;
-    case QAbstractSocket::ConnectedState: return Connected;
-    case QAbstractSocket::ClosingState: return Closing;
-    default: return Connecting;
+    // Only the program's own folder: never a name looked up along the library search path.
+    const QString path = folder + QLatin1Char('/') + QLatin1String(NET_MODULE_FILE);
+    if (!path.startsWith(QLatin1Char('/'))) {
+        qCWarning(lcNetModule) << "network module path is not absolute:" << path;
+        return nullptr;
     }
-}
-
-qint64 TcpLinkSocket::bytesAvailable() const { return m_socket->bytesAvailable(); }
-
-QByteArray TcpLinkSocket::readAll() { return m_socket->readAll(); }
-
-void TcpLinkSocket::write(const QByteArray &bytes)
-{
-    if (m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->write(bytes);
-}
-
-void TcpLinkSocket::connectTo(const QString &host, quint16 port)
-{
-    m_failed = false;
-    QHostAddress address;
-    // The device list holds dotted IPv4 addresses; anything else is an invalid address.
-    if (!address.setAddress(host) || address.protocol() != QAbstractSocket::IPv4Protocol || address.isNull()
-        || address == QHostAddress(QHostAddress::AnyIPv4) || address == QHostAddress(QHostAddress::Broadcast)
-        || port == 0) {
-        fail(ERR_SOCKET_ADDRESS, QStringLiteral("Address is not available"));
-        return;
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        qCWarning(lcNetModule) << "network module not loaded, no LAN connections:" << dlerror();
+        return nullptr;
     }
-    m_socket->connectToHost(address, port);
+    const auto entry = reinterpret_cast<NetModuleEntry>(dlsym(handle, NET_MODULE_ENTRY));
+    const NetModuleApi *api = entry ? entry() : nullptr;
+    if (!api || api->version != NET_MODULE_VERSION || !api->makeSocket) {
+        qCWarning(lcNetModule) << "network module" << path << "does not match the program, no LAN connections";
+        return nullptr;
+    }
+    return api;
 }
 
-void TcpLinkSocket::close()
+void setTcpSocketFactory(TcpSocketFactory factory) { linkedFactory() = factory; }
+
+std::unique_ptr<LinkSocket> makeTcpSocket()
 {
-    m_failed = false;
-    m_socket->abort();
+    if (const TcpSocketFactory factory = linkedFactory())
+        return factory();
+    static const NetModuleApi *const api = loadNetModule(QCoreApplication::applicationDirPath());
+    if (api)
+        return api->makeSocket();
+    return std::make_unique<UnavailableSocket>();
 }
 
 } // namespace lanlink

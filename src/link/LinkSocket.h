@@ -6,8 +6,6 @@
 #include <QObject>
 #include <QString>
 
-class QTcpSocket;
-
 namespace lanlink {
 
 // The TCP client the LAN control polls from its tick.
@@ -29,32 +27,28 @@ public:
     virtual QString errorDescription() const = 0;
 };
 
-// The real socket: QTcpSocket, only ever as a client.
-class TcpLinkSocket final : public QObject, public LinkSocket {
-    Q_OBJECT
-public:
-    TcpLinkSocket();
-    ~TcpLinkSocket() override;
+// The real TCP client. Its code and Qt's network library (with the libraries that one loads) live
+// in a module beside the programs, loaded on the first connection: most starts never connect.
+// Without the module every connection fails with its own error.
+std::unique_ptr<LinkSocket> makeTcpSocket();
 
-    int state() const override;
-    qint64 bytesAvailable() const override;
-    QByteArray readAll() override;
-    void write(const QByteArray &bytes) override;
-    void connectTo(const QString &host, quint16 port) override;
-    void close() override;
-    int errorNumber() const override { return m_errorNumber; }
-    QString errorDescription() const override { return m_errorText; }
+// Programs with the socket code linked in (tests, tools) hand it over instead of the module.
+using TcpSocketFactory = std::unique_ptr<LinkSocket> (*)();
+void setTcpSocketFactory(TcpSocketFactory factory);
 
-private:
-    void fail(int number, const QString &text);
-
-    std::unique_ptr<QTcpSocket> m_socket;
-    bool m_failed = false;
-    int m_errorNumber = 0;
-    QString m_errorText;
+// What the module exports (NetModule.cpp).
+struct NetModuleApi {
+    int version;
+    TcpSocketFactory makeSocket;
 };
+constexpr int NET_MODULE_VERSION = 1;
+constexpr const char *NET_MODULE_FILE = "libRUDNet.so";
+constexpr const char *NET_MODULE_ENTRY = "rudNetModule";
+using NetModuleEntry = const NetModuleApi *(*)();
+// The module in that folder (absolute), or null (logged) when it is missing or does not match.
+const NetModuleApi *loadNetModule(const QString &folder);
 
-// Winsock-style error number for a Qt socket error.
-int winsockErrorNumber(int qtSocketError);
+// Error of a connection made without the module.
+constexpr int ERR_SOCKET_UNAVAILABLE = 10091;
 
 } // namespace lanlink

@@ -36,7 +36,7 @@ int blocksOfPhase(int phase)
 } // namespace
 
 RemoteControl::RemoteControl(std::unique_ptr<LinkSocket> socket, QObject *parent)
-    : QObject(parent), m_socket(socket ? std::move(socket) : std::make_unique<lanlink::TcpLinkSocket>())
+    : QObject(parent), m_socket(socket ? std::move(socket) : lanlink::makeTcpSocket())
 {
     m_timer.setInterval(kRemoteTickMs);
     connect(&m_timer, &QTimer::timeout, this, &RemoteControl::tick);

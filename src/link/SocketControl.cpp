@@ -47,7 +47,7 @@ void setDebugMode(bool on) { gfDebugMode = on; }
 bool debugMode() { return gfDebugMode; }
 
 SocketControl::SocketControl(std::unique_ptr<LinkSocket> socket, QObject *parent)
-    : QObject(parent), m_socket(socket ? std::move(socket) : std::make_unique<TcpLinkSocket>())
+    : QObject(parent), m_socket(socket ? std::move(socket) : makeTcpSocket())
 {
     m_timer.setInterval(kTickIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &SocketControl::tick);

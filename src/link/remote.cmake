@@ -5,7 +5,7 @@ rud_library(link_remote
     RemoteFrame.cpp RemoteFrame.h
     RemoteJobs.cpp RemoteJobs.h
     RemoteSettings.cpp RemoteSettings.h
-  LIBS link common platform Qt6::Core Qt6::Network)
+  LIBS link common platform Qt6::Core)
 
 # The remote operation screen and its detail dialog.
 add_subdirectory(remote)

@@ -4,6 +4,7 @@
 // of its time copying and clearing HMAC contexts around each round.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -108,6 +109,17 @@ QByteArray pbkdf2HmacSha1(const QByteArray &password, const QByteArray &salt, in
     const QByteArray key(reinterpret_cast<const char *>(t.data()), keyLength);
     OPENSSL_cleanse(t.data(), t.size());
     OPENSSL_cleanse(&s, sizeof s);
+    return key;
+}
+
+QByteArray pbkdf2HmacSha256(const QByteArray &password, const QByteArray &salt, int rounds, int keyLength)
+{
+    QByteArray key(keyLength, Qt::Uninitialized);
+    if (keyLength < 1 || rounds < 1
+        || PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                             int(salt.size()), rounds, EVP_sha256(), keyLength, reinterpret_cast<unsigned char *>(key.data()))
+               != 1)
+        return QByteArray();
     return key;
 }
 

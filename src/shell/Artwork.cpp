@@ -380,6 +380,11 @@ PicturesAhead::PicturesAhead(std::vector<PictureJob> jobs)
     currentAhead() = this;
     m_thread = std::jthread([this, jobs = std::move(jobs)] {
         for (const PictureJob &job : jobs) {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (m_stop)
+                    break;
+            }
             QImage image = job.draw();
             QMutexLocker lock(&m_mutex);
             m_done.insert(job.key, std::move(image));
@@ -393,6 +398,10 @@ PicturesAhead::PicturesAhead(std::vector<PictureJob> jobs)
 
 PicturesAhead::~PicturesAhead()
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_stop = true;
+    }
     if (m_thread.joinable())
         m_thread.join();
     currentAhead() = nullptr;

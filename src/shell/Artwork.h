@@ -57,6 +57,7 @@ private:
     QHash<QString, QImage> m_done;
     QSet<QString> m_asked; // keys not yet taken; read and written by the taking thread only
     bool m_finished = false;
+    bool m_stop = false; // the program is ending: what is not drawn yet is not needed
     std::jthread m_thread;
 };
 

@@ -5,11 +5,11 @@
 #include "common/mdlIni.h"
 #include "platform/AppPath.h"
 #include "platform/Database.h"
+#include "platform/Pbkdf2.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 
 Q_LOGGING_CATEGORY(lcPassword, "rud.shell.password")
@@ -49,7 +49,7 @@ QString hash(const QString &password)
     QByteArray salt(16, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(salt.data()), salt.size() / 4);
     const QByteArray key =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds(), kKeyBytes);
+        platform::pbkdf2HmacSha256(password.toUtf8(), salt, rounds(), kKeyBytes);
     return QStringLiteral("%1$%2$%3$%4")
         .arg(kPrefix)
         .arg(rounds())
@@ -74,7 +74,7 @@ bool verify(const QString &password, const QString &stored)
     if (!ok || r < 1 || r > 10000000 || salt.isEmpty() || expected.size() != kKeyBytes)
         return false;
     const QByteArray key =
-        QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, r, kKeyBytes);
+        platform::pbkdf2HmacSha256(password.toUtf8(), salt, r, kKeyBytes);
     return constantTimeEqual(key, expected);
 }
 

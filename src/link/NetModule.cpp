@@ -1,0 +1,13 @@
+// The network module: the real TCP client, with Qt's network library behind it, loaded by the
+// programs on their first connection.
+#include "link/TcpLinkSocket.h"
+
+namespace {
+
+std::unique_ptr<lanlink::LinkSocket> makeSocket() { return std::make_unique<lanlink::TcpLinkSocket>(); }
+
+const lanlink::NetModuleApi kApi{lanlink::NET_MODULE_VERSION, makeSocket};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const lanlink::NetModuleApi *rudNetModule() { return &kApi; }

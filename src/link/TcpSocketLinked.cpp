@@ -1,0 +1,12 @@
+// Linked into programs that carry the socket code themselves (tests, benchmarks): their sockets are
+// made here instead of by the module.
+#include "link/TcpLinkSocket.h"
+
+namespace {
+
+const bool kRegistered = [] {
+    lanlink::setTcpSocketFactory([]() -> std::unique_ptr<lanlink::LinkSocket> { return std::make_unique<lanlink::TcpLinkSocket>(); });
+    return true;
+}();
+
+} // namespace
