@@ -221,4 +221,15 @@ TEST(Pbkdf2, MatchesPublishedVectorsAndLibcrypto)
     }
 }
 
+// The stored password hashes' derivation (PBKDF2-HMAC-SHA256): the published vectors, so hashes
+// stored before keep matching.
+TEST(Pbkdf2, Sha256MatchesPublishedVectors)
+{
+    EXPECT_EQ(platform::pbkdf2HmacSha256("password", "salt", 1, 32).toHex(),
+              QByteArray("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"));
+    EXPECT_EQ(platform::pbkdf2HmacSha256("password", "salt", 4096, 32).toHex(),
+              QByteArray("c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"));
+    EXPECT_TRUE(platform::pbkdf2HmacSha256("password", "salt", 0, 32).isEmpty());
+}
+
 } // namespace
