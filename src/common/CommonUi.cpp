@@ -11,8 +11,7 @@
 #include "common/mdlSound.h"
 #include "common/mdlWindow.h"
 #include "common/SoundModule.h"
-
-#include <dlfcn.h>
+#include "platform/ProgramModule.h"
 
 #include <QApplication>
 #include <QFile>
@@ -140,21 +139,16 @@ int runOverwrite(const QString &existFile, const QString &overwriteFile)
 
 const common::SoundModuleApi *loadSoundModule(const QString &folder)
 {
-    const QString path = folder + QLatin1Char('/') + QLatin1String(common::SOUND_MODULE_FILE);
-    // Only the program's own folder: never a name looked up along the library search path.
-    if (!path.startsWith(QLatin1Char('/'))) {
-        qCWarning(lcSound) << "sound module path is not absolute:" << path;
+    QString why;
+    const auto entry = reinterpret_cast<common::SoundModuleEntry>(
+        platform::programModuleEntry(folder, common::SOUND_MODULE_FILE, common::SOUND_MODULE_ENTRY, &why));
+    if (!entry) {
+        qCWarning(lcSound) << "sound module not loaded, sounds are off:" << why;
         return nullptr;
     }
-    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        qCWarning(lcSound) << "sound module not loaded, sounds are off:" << dlerror();
-        return nullptr;
-    }
-    const auto entry = reinterpret_cast<common::SoundModuleEntry>(dlsym(handle, common::SOUND_MODULE_ENTRY));
-    const common::SoundModuleApi *api = entry ? entry() : nullptr;
+    const common::SoundModuleApi *api = entry();
     if (!api || api->version != common::SOUND_MODULE_VERSION) {
-        qCWarning(lcSound) << "sound module" << path << "does not match the program, sounds are off";
+        qCWarning(lcSound) << "sound module in" << folder << "does not match the program, sounds are off";
         return nullptr;
     }
     return api;

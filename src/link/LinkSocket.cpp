@@ -1,10 +1,9 @@
 #include "link/LinkSocket.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QLoggingCategory>
+#include "platform/ProgramModule.h"
 
-#include <dlfcn.h>
+#include <QCoreApplication>
+#include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcNetModule, "rud.link.module")
 
@@ -42,21 +41,16 @@ private:
 
 const NetModuleApi *loadNetModule(const QString &folder)
 {
-    // Only the program's own folder: never a name looked up along the library search path.
-    const QString path = folder + QLatin1Char('/') + QLatin1String(NET_MODULE_FILE);
-    if (!path.startsWith(QLatin1Char('/'))) {
-        qCWarning(lcNetModule) << "network module path is not absolute:" << path;
+    QString why;
+    const auto entry =
+        reinterpret_cast<NetModuleEntry>(platform::programModuleEntry(folder, NET_MODULE_FILE, NET_MODULE_ENTRY, &why));
+    if (!entry) {
+        qCWarning(lcNetModule) << "network module not loaded, no LAN connections:" << why;
         return nullptr;
     }
-    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        qCWarning(lcNetModule) << "network module not loaded, no LAN connections:" << dlerror();
-        return nullptr;
-    }
-    const auto entry = reinterpret_cast<NetModuleEntry>(dlsym(handle, NET_MODULE_ENTRY));
-    const NetModuleApi *api = entry ? entry() : nullptr;
+    const NetModuleApi *api = entry();
     if (!api || api->version != NET_MODULE_VERSION || !api->makeSocket) {
-        qCWarning(lcNetModule) << "network module" << path << "does not match the program, no LAN connections";
+        qCWarning(lcNetModule) << "network module in" << folder << "does not match the program, no LAN connections";
         return nullptr;
     }
     return api;

@@ -88,25 +88,32 @@ RegistCheck checkRegistTables(const QString &path, const QString &password)
 
 namespace {
 
-struct RegistCheckAhead {
+// An outcome for one file worked out on another thread while the program starts; taken once.
+template <class T>
+struct Ahead {
     QString path;
-    std::shared_future<RegistCheck> outcome;
+    std::shared_future<T> outcome;
+
+    // The outcome when it was of this file, else what `now` works out.
+    template <class Now>
+    T take(const QString &of, Now now)
+    {
+        const Ahead ahead = std::exchange(*this, {});
+        if (ahead.outcome.valid() && ahead.path == of)
+            return ahead.outcome.get();
+        return now();
+    }
 };
 
-RegistCheckAhead &registCheckAhead()
+Ahead<RegistCheck> &registCheckAhead()
 {
-    static RegistCheckAhead ahead;
+    static Ahead<RegistCheck> ahead;
     return ahead;
 }
 
-struct DeviceListStateAhead {
-    QString path;
-    std::shared_future<DeviceListState> state;
-};
-
-DeviceListStateAhead &deviceListStateAhead()
+Ahead<DeviceListState> &deviceListStateAhead()
 {
-    static DeviceListStateAhead ahead;
+    static Ahead<DeviceListState> ahead;
     return ahead;
 }
 
@@ -134,22 +141,15 @@ void setDeviceListStateAhead(const QString &path, std::shared_future<DeviceListS
 
 namespace {
 
-// The check made ahead when it was of this file (taken once), else the check made now.
 shell::RegistCheck registCheck()
 {
-    shell::RegistCheckAhead ahead = std::exchange(shell::registCheckAhead(), {});
-    if (ahead.outcome.valid() && ahead.path == gsRegistDatPath)
-        return ahead.outcome.get();
-    return shell::checkRegistTables(gsRegistDatPath, gfnsDbPassword());
+    return shell::registCheckAhead().take(gsRegistDatPath,
+                                          [] { return shell::checkRegistTables(gsRegistDatPath, gfnsDbPassword()); });
 }
 
-// The state found ahead when it was of this file (taken once), else the state found now.
 shell::DeviceListState deviceListState(const QString &path)
 {
-    shell::DeviceListStateAhead ahead = std::exchange(shell::deviceListStateAhead(), {});
-    if (ahead.state.valid() && ahead.path == path)
-        return ahead.state.get();
-    return shell::deviceListState(path);
+    return shell::deviceListStateAhead().take(path, [&] { return shell::deviceListState(path); });
 }
 
 } // namespace
