@@ -14,7 +14,6 @@
 #include "platform/ProgramModule.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QLoggingCategory>
 #include <QPainter>

@@ -4,9 +4,7 @@
 
 namespace {
 
-std::unique_ptr<lanlink::LinkSocket> makeSocket() { return std::make_unique<lanlink::TcpLinkSocket>(); }
-
-const lanlink::NetModuleApi kApi{lanlink::NET_MODULE_VERSION, makeSocket};
+const lanlink::NetModuleApi kApi{lanlink::NET_MODULE_VERSION, lanlink::makeTcpLinkSocket};
 
 } // namespace
 

@@ -22,6 +22,8 @@ int winsockErrorNumber(int e)
     }
 }
 
+std::unique_ptr<LinkSocket> makeTcpLinkSocket() { return std::make_unique<TcpLinkSocket>(); }
+
 TcpLinkSocket::TcpLinkSocket() : m_socket(std::make_unique<QTcpSocket>())
 {
     connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {

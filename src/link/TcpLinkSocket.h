@@ -35,6 +35,9 @@ private:
     QString m_errorText;
 };
 
+// A new real socket: what the module hands out, and what programs linked with it use directly.
+std::unique_ptr<LinkSocket> makeTcpLinkSocket();
+
 // Winsock-style error number for a Qt socket error.
 int winsockErrorNumber(int qtSocketError);
 

@@ -5,7 +5,7 @@
 namespace {
 
 const bool kRegistered = [] {
-    lanlink::setTcpSocketFactory([]() -> std::unique_ptr<lanlink::LinkSocket> { return std::make_unique<lanlink::TcpLinkSocket>(); });
+    lanlink::setTcpSocketFactory(lanlink::makeTcpLinkSocket);
     return true;
 }();
 

@@ -280,11 +280,9 @@ void frmMain::buildControls()
     m_imgLogo->setPixmap(artwork::banner(kBannerSize, kProgramTitle));
     m_imgVantrel->setPixmap(artwork::logo(kLogoSize));
     m_picFrameTitle->setPixmap(artwork::titlePlate(kPlateSize, kPlateText, kPlateColour));
-    QToolButton *const pictureButtons[] = {m_cmdNew, m_cmdFileTouroku, m_cmdEditIVR, m_cmdEditFile,
-                                           m_cmdFileMessage, m_cmdMonitor, m_cmdSyukei, m_cmdExit};
     for (size_t i = 0; i < std::size(kButtons); ++i)
-        pictureButtons[i]->setIcon(artwork::buttonIcon(kButtons[i].glyph, QString::fromUtf8(kButtons[i].caption),
-                                                       QColor(kButtons[i].back), pictureButtons[i]->size()));
+        (*buttons[i])->setIcon(artwork::buttonIcon(kButtons[i].glyph, QString::fromUtf8(kButtons[i].caption),
+                                                   QColor(kButtons[i].back), (*buttons[i])->size()));
 }
 
 QList<QMenu *> frmMain::screenMenus() const { return {m_menuSetting, m_menuInit, m_menuVerUp, m_menuRemote, m_menuHelp}; }
