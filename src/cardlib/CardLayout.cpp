@@ -24,6 +24,133 @@ bool idEquals(const uint8_t *card, const char *id)
     return true;
 }
 
+bool allErased(const uint8_t *p, size_t n)
+{
+    return std::all_of(p, p + n, [](uint8_t b) { return b == 0xFF; });
+}
+bool allZero(const uint8_t *p, size_t n)
+{
+    return std::all_of(p, p + n, [](uint8_t b) { return b == 0; });
+}
+
+// An area map as the library and the device write it: its sum, a known current area, area owners
+// only, zero reserved bytes, and not every area block bad (an empty page of zeros is no area map).
+bool plausibleAreaMap(const uint8_t *a)
+{
+    if (allErased(a, 510) || sum16(a, 510) != getLe16(a + 510))
+        return false;
+    if (a[scard::AreaCurrentTouroku] != 0 && a[scard::AreaCurrentTouroku] != OWNER_TOUROKU
+        && a[scard::AreaCurrentTouroku] != OWNER_TOUROKU2)
+        return false;
+    if (!allZero(a + 10, 6) || !allZero(a + scard::AreaEntry + scard::AreaEntries, 510 - 80))
+        return false;
+    bool used = false;
+    for (uint32_t e = 0; e < scard::AreaEntries; ++e) {
+        const uint8_t o = a[scard::AreaEntry + e];
+        if (o != OWNER_BAD && o != OWNER_FREE && o != OWNER_MAIN && o != OWNER_LINE && o != OWNER_RP
+            && o != OWNER_TOUROKU && o != OWNER_TOUROKU2 && o != OWNER_BBDATA)
+            return false;
+        used = used || o != OWNER_BAD;
+    }
+    return used;
+}
+
+// A tally index copy: its sum, a generation of 0-2, ring positions inside the ring, tally owners
+// only in the ring, and not every ring block bad.
+bool plausibleTallyIndex(const uint8_t *x)
+{
+    if (allErased(x, 1022) || sum16(x, 1022) != getLe16(x + 1022) || x[0] > 2)
+        return false;
+    if (getLe16(x + scard::IndexRingStart) >= scard::RingSize || getLe16(x + scard::IndexRingEnd) >= scard::RingSize)
+        return false;
+    bool used = false;
+    for (uint32_t p = 0; p < scard::RingSize; ++p) {
+        const uint8_t o = x[scard::IndexRing + p];
+        if (o != OWNER_BAD && o != OWNER_FREE && (o < OWNER_SHEADER || o > OWNER_SEXTRA))
+            return false;
+        used = used || o != OWNER_BAD;
+    }
+    return used;
+}
+
+// A data card whose block 0 reads erased may have been pulled between the erase and the write of
+// its management block. Its area map and both tally index copies, in blocks 1-31, say what the
+// management block held; of the bad blocks among 1-31 only those that do not read erased are
+// known. With exactly one area map and two index copies found, the management block is built
+// from them and written. rebuilt tells.
+int rebuildDataCard(uint8_t *buffer, bool &rebuilt)
+{
+    rebuilt = false;
+    const CardGeometry &g = state().geometry;
+    if (g.pagesPerBlock != 32)
+        return ZKA_OK; // the library lays out data cards on 32-page cards only
+    static uint8_t areaMap[scard::AreaMapBytes];
+    static uint8_t index[2][scard::IndexBytes];
+    uint8_t page[2 * PageSize];
+    uint32_t areaBlock = 0;
+    uint32_t indexBlocks[2] = {};
+    uint32_t indexes = 0;
+    bool used[scard::MapAreaLast + 1] = {};
+    for (uint32_t b = 1; b <= scard::MapAreaLast; ++b) {
+        if (int r = readPages(b * g.pagesPerBlock, 1, page))
+            return r;
+        if (allErased(page, PageSize))
+            continue;
+        used[b] = true;
+        if (plausibleAreaMap(page)) {
+            if (areaBlock != 0)
+                return ZKA_OK; // two area maps: nothing tells which one holds
+            areaBlock = b;
+            std::memcpy(areaMap, page, sizeof areaMap);
+            continue;
+        }
+        if (int r = readPages(b * g.pagesPerBlock + 1, 1, page + PageSize))
+            return r;
+        if (plausibleTallyIndex(page)) {
+            if (indexes == 2)
+                return ZKA_OK;
+            indexBlocks[indexes] = b;
+            std::memcpy(index[indexes++], page, scard::IndexBytes);
+        }
+    }
+    if (areaBlock == 0 || indexes != 2)
+        return ZKA_OK;
+
+    std::memset(buffer, 0, ManagementBufferBytes);
+    std::memcpy(buffer, "ZEZ9286S", 8);
+    buffer[8] = g.idByte1;
+    buffer[9] = g.deviceCode1;
+    buffer[10] = g.idByte3;
+    buffer[11] = g.deviceCode2;
+    uint8_t *map = buffer + scard::BlockMap;
+    std::memset(map, OWNER_FREE, scard::MapBlocks);
+    map[0] = OWNER_KANRI;
+    // Besides the map areas a data card's blocks 1-31 are erased or bad: anything else read
+    // there is taken for bad, as a format's blank test does.
+    for (uint32_t b = 1; b <= scard::MapAreaLast; ++b)
+        map[b] = used[b] ? OWNER_BAD : OWNER_FREE;
+    map[areaBlock] = OWNER_AREAMAP;
+    // The copies are chosen in block order when a card is formatted.
+    map[indexBlocks[0]] = OWNER_SINDEX1;
+    map[indexBlocks[1]] = OWNER_SINDEX2;
+    const auto mark = [](uint8_t owner) { return owner == OWNER_BAD ? OWNER_BAD : OWNER_FREE; };
+    for (uint32_t e = 0; e < scard::AreaEntries; ++e)
+        map[scard::FirstAreaBlock + e] = mark(areaMap[scard::AreaEntry + e]);
+    const uint8_t *x = selectTallyIndex(index[0], index[1]);
+    if (!x)
+        x = index[0];
+    for (uint32_t i = 0; i < 32; ++i)
+        map[96 + i] = mark(x[16 + i]);
+    for (uint32_t p = 0; p < scard::RingSize; ++p)
+        map[scard::FirstRingBlock + p] = mark(x[scard::IndexRing + p]);
+    putLe16(buffer + scard::BadBlocks, uint32_t(std::count(map + 1, map + scard::MapBlocks, OWNER_BAD)));
+    state().cardKind = KIND_S;
+    if (int r = writeManagementBlock(buffer))
+        return r;
+    rebuilt = true;
+    return ZKA_OK;
+}
+
 } // namespace
 
 uint16_t sum16(const uint8_t *data, size_t length)
@@ -104,6 +231,13 @@ int readManagementBlock(uint8_t *buffer, bool whole)
         pages = 1;
     if (int r = readPages(1, pages - 1, buffer + PageSize))
         return r;
+    if (kind == KIND_BLANK) {
+        bool rebuilt = false;
+        if (int r = rebuildDataCard(buffer, rebuilt))
+            return r;
+        if (rebuilt)
+            return readManagementBlock(buffer, whole);
+    }
     s.cardKind = kind;
     if (s.cardKind == KIND_M && managementChecksum(buffer, KIND_M) != getLe16(buffer + mcard::SumOffset))
         return ZKA_ERR_SUM;
@@ -127,15 +261,16 @@ int writeManagementBlock(uint8_t *buffer)
         return ZKA_ERR_CARD_KIND;
     }
     putLe16(buffer + sumOffset, managementChecksum(buffer, kind));
+    // Block 0 is the only place of the management block: between its erase and its write the
+    // card holds none. The whole block, ready before the erase, goes back in one write, so that
+    // gap is a single adapter command; the pages after the management block stay erased.
+    static uint8_t block[MaxBlockBytes];
+    const uint32_t blockBytes = std::min<uint32_t>(state().geometry.blockBytes(), MaxBlockBytes);
+    std::memset(block, 0xFF, sizeof block);
+    std::memcpy(block, buffer, std::min<size_t>(pages * PageSize, blockBytes));
     if (int r = eraseBlock(0))
         return r;
-    // The page with the card ID goes last: a card pulled half-way reads as blank, not as a
-    // damaged management block that not even formatting accepts.
-    for (size_t p = 1; p < pages; ++p) {
-        if (int r = writePage(uint32_t(p), buffer + p * PageSize))
-            return r;
-    }
-    return writePage(0, buffer);
+    return writeBlock(0, block);
 }
 
 uint16_t areaChecksum(uint8_t *area, uint8_t owner, size_t &length, bool store)

@@ -277,6 +277,10 @@ int opWriteMessage(int32_t chArg, const char *fileName)
         length = uint32_t(fileLength);
     }
 
+    const long dataStart = std::ftell(file.get());
+    if (dataStart < 0)
+        return ZKA_ERR_FILE_OPEN;
+
     const uint32_t blockBytes = s.geometry.blockBytes();
     const uint32_t newBlocks = uint32_t((uint64_t(length) + blockBytes - 1) / blockBytes);
     const uint32_t newPages = uint32_t((uint64_t(length) + PageSize - 1) / PageSize);
@@ -284,52 +288,119 @@ int opWriteMessage(int32_t chArg, const char *fileName)
     if (getLe16(m + mcard::FreeBlocks) + oldBlocks < newBlocks || newPages > 0xFFFF)
         return ZKA_ERR_FULL;
     pumpMessages();
+
+    const uint32_t n = messageCardBlocks();
+    uint8_t *map = blockMap(m);
+    // Writes the message into free blocks in ascending order, each taken for the channel. A bad
+    // block is marked and the same data goes to the next free one. taken collects the blocks
+    // written; ranOut tells that the free blocks ended first.
+    auto writeData = [&](std::vector<uint32_t> &taken, bool &ranOut) -> int {
+        ranOut = false;
+        if (std::fseek(file.get(), dataStart, SEEK_SET) != 0)
+            return ZKA_ERR_FILE_OPEN;
+        uint32_t next = mcard::FirstMessageBlock;
+        uint32_t remaining = length;
+        bool pending = false;
+        while (taken.size() < newBlocks) {
+            while (next < n && map[next] != OWNER_FREE)
+                ++next;
+            if (next >= n) {
+                ranOut = true;
+                return ZKA_OK;
+            }
+            const uint32_t b = next++;
+            map[b] = ch;
+            if (!pending) {
+                const uint32_t take = std::min(remaining, blockBytes);
+                if (!file.readAll(s.blockBuffer, take))
+                    return ZKA_ERR_FILE_OPEN;
+                std::memset(s.blockBuffer + take, 0xFF, blockBytes - take);
+                remaining -= take;
+                pending = true;
+            }
+            pumpMessages();
+            const int r = eraseAndWriteBlock(b, s.blockBuffer);
+            if (r == ZKA_ERR_WRITE || r == ZKA_ERR_BAD_BLOCK) {
+                markMessageBlockBad(m, b);
+                addToWord(m + mcard::FreeBlocks, -1);
+                continue;
+            }
+            if (r != ZKA_OK)
+                return r;
+            pending = false;
+            taken.push_back(b);
+            s.operationDone += 2;
+        }
+        return ZKA_OK;
+    };
+
+    // With room beside the old message the new one is written first, and one management block
+    // write moves the channel over: a card pulled before it keeps the old message whole. The old
+    // blocks are erased after it.
+    if (getLe16(m + mcard::FreeBlocks) >= newBlocks) {
+        std::vector<uint32_t> old;
+        for (uint32_t b = mcard::FirstMessageBlock; b < n; ++b) {
+            if (map[b] == ch)
+                old.push_back(b);
+        }
+        std::vector<uint32_t> taken;
+        bool ranOut = false;
+        if (int r = writeData(taken, ranOut))
+            return r;
+        if (!ranOut) {
+            for (uint32_t b : old)
+                map[b] = OWNER_FREE;
+            addToWord(m + mcard::FreeBlocks, int(old.size()) - int(newBlocks));
+            setPageCount(m, ch, newPages);
+            if (int r = writeManagementBlock(m))
+                return r;
+            bool bad = false;
+            for (uint32_t b : old) {
+                pumpMessages();
+                const int r = eraseBlock(b);
+                if (r == ZKA_ERR_BAD_BLOCK) {
+                    markMessageBlockBad(m, b);
+                    addToWord(m + mcard::FreeBlocks, -1);
+                    bad = true;
+                } else if (r != ZKA_OK) {
+                    return r;
+                }
+                ++s.operationDone;
+            }
+            return bad ? writeManagementBlock(m) : ZKA_OK;
+        }
+        // Bad blocks took the room: the blocks written go back to the free ones, and the old
+        // message is freed first after all.
+        for (uint32_t b : taken)
+            map[b] = OWNER_FREE;
+        for (uint32_t b = mcard::FirstMessageBlock; b < n; ++b) {
+            if (map[b] == ch && std::find(old.begin(), old.end(), b) == old.end())
+                map[b] = OWNER_FREE;
+        }
+    }
+
+    // Bad blocks met while erasing can leave too little room (113); those met while writing
+    // end in the write below, which keeps what it wrote (114).
+    const uint32_t freeBefore = getLe16(m + mcard::FreeBlocks);
     if (pageCount(m, ch) != 0) {
         if (int r = eraseMessageBlocks(m, ch))
             return r;
     }
-    if (getLe16(m + mcard::FreeBlocks) < newBlocks) {
+    const bool badWhileErasing = getLe16(m + mcard::FreeBlocks) < freeBefore + oldBlocks;
+    if (badWhileErasing && getLe16(m + mcard::FreeBlocks) < newBlocks) {
         const int r = writeManagementBlock(m);
         return r ? r : ZKA_ERR_FULL_ERASE;
     }
-
-    const uint32_t n = messageCardBlocks();
-    uint8_t *map = blockMap(m);
-    uint32_t next = mcard::FirstMessageBlock;
-    uint32_t written = 0;
-    uint32_t remaining = length;
-    bool pending = false;
-    while (written < newBlocks) {
-        while (next < n && map[next] != OWNER_FREE)
-            ++next;
-        if (next >= n) {
-            putLe16(m + mcard::FreeBlocks, 0);
-            setPageCount(m, ch, written * s.geometry.pagesPerBlock);
-            const int r = writeManagementBlock(m);
-            return r ? r : ZKA_ERR_NO_BLOCKS;
-        }
-        const uint32_t b = next++;
-        map[b] = ch;
-        if (!pending) {
-            const uint32_t take = std::min(remaining, blockBytes);
-            if (!file.readAll(s.blockBuffer, take))
-                return ZKA_ERR_FILE_OPEN;
-            std::memset(s.blockBuffer + take, 0xFF, blockBytes - take);
-            remaining -= take;
-            pending = true;
-        }
-        pumpMessages();
-        const int r = eraseAndWriteBlock(b, s.blockBuffer);
-        if (r == ZKA_ERR_WRITE || r == ZKA_ERR_BAD_BLOCK) {
-            markMessageBlockBad(m, b);
-            addToWord(m + mcard::FreeBlocks, -1);
-            continue;
-        }
-        if (r != ZKA_OK)
-            return r;
-        pending = false;
-        ++written;
-        s.operationDone += 2;
+    std::vector<uint32_t> taken;
+    bool ranOut = false;
+    const int r = writeData(taken, ranOut);
+    if (r != ZKA_OK)
+        return r;
+    if (ranOut) {
+        putLe16(m + mcard::FreeBlocks, 0);
+        setPageCount(m, ch, uint32_t(taken.size()) * s.geometry.pagesPerBlock);
+        const int w = writeManagementBlock(m);
+        return w ? w : ZKA_ERR_NO_BLOCKS;
     }
     addToWord(m + mcard::FreeBlocks, -int(newBlocks));
     setPageCount(m, ch, newPages);

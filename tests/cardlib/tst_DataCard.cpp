@@ -524,16 +524,18 @@ TEST_F(CardTest, OtherDevicesCardsAreFormattedByTheirOwnMaps)
 
 TEST_F(CardTest, FormatAfterAnInterruptedManagementWriteKeepsTheBadMarks)
 {
-    // The card is pulled while its management block is rewritten, before the ID page: it reads
-    // as blank, but the body left in block 0 tells the format which blocks were bad and that the
-    // blocks holding data are to be erased, not taken for bad ones. Block 200 of the S card lies
-    // in the part of its map that went with the ID page: its erase finds it bad again.
+    // A card left by a management write that went page by page, its ID page last, and was pulled
+    // before that page: it reads as blank, but the body left in block 0 tells the format which
+    // blocks were bad and that the blocks holding data are to be erased, not taken for bad ones.
+    // A data card does not even read blank: its map areas give its management block back, bad
+    // marks included (block 5, among the map area blocks, reads as not erased).
     const struct {
         int kind;
-        uint32_t pages;     // management pages; the ID page is written last
+        uint32_t pages; // management pages
         size_t map;
         unsigned mapBlocks;
-    } kinds[] = {{'M', 6, 544, 1024}, {'S', 2, 16, 1006}};
+        bool readsBlank;
+    } kinds[] = {{'M', 6, 544, 1024, true}, {'S', 2, 16, 1006, false}};
     for (const auto &k : kinds) {
         newCard(0x73);
         for (uint32_t b : {5u, 200u, 600u})
@@ -546,13 +548,13 @@ TEST_F(CardTest, FormatAfterAnInterruptedManagementWriteKeepsTheBadMarks)
         else
             ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
         auto m = kanri(k.kind);
-        adapter.addFault({Fault::PullDuringWrite, 0x03, k.pages - 1});
-        EXPECT_EQ(zkaWriteKanri(OWNER_KANRI, m.data(), 0, k.kind), ZKA_ERR_NO_CARD);
-        adapter.insert(card);
+        card->eraseBlock(0);
+        card->poke(512, m.data() + 512, (k.pages - 1) * 512);
         std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
-        ASSERT_EQ(zkaReadKanri(OWNER_KANRI, buf.data(), 0, k.kind), ZKA_ERR_UNFORMATTED);
-
-        ASSERT_EQ(zkaCardFormat(k.kind), ZKA_OK);
+        ASSERT_EQ(zkaReadKanri(OWNER_KANRI, buf.data(), 0, k.kind), k.readsBlank ? ZKA_ERR_UNFORMATTED : ZKA_OK);
+        if (k.readsBlank) {
+            ASSERT_EQ(zkaCardFormat(k.kind), ZKA_OK);
+        }
         m = kanri(k.kind);
         std::vector<unsigned> bad;
         for (unsigned b = 1; b < k.mapBlocks; ++b)

@@ -467,8 +467,9 @@ TEST_F(CardTest, SixtyFourMegabyteMessageCardMapsTheFirst2048Blocks)
     card->setBad(3000); // outside the map: never looked at
     adapter.clearStats();
     ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
-    // Page 0 and the body pages of block 0 (no trace of an interrupted write), then blocks 1-2047.
-    EXPECT_EQ(adapter.stats().pageReads, 6u + 2047u);
+    // Page 0 and the body pages of block 0 (no trace of an interrupted write), page 0 of blocks
+    // 1-31 (no map areas of a data card to rebuild it from), then blocks 1-2047.
+    EXPECT_EQ(adapter.stats().pageReads, 6u + 31u + 2047u);
     const auto m = kanri('M');
     EXPECT_EQ(le16(m, 12), 4096u);
     EXPECT_EQ(le16(m, 16), 2032u);

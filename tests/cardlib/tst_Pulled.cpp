@@ -2,9 +2,15 @@
 // card, put back in, shows each channel or area as it was before, as after, or empty, never a
 // mixture read back as success; or it reads as unformatted or damaged, and a format mends it
 // keeping its bad blocks.
+//
+// Reading as unformatted (every message lost) is allowed only where the layout leaves no choice:
+// the management block has one place, block 0, so a message card pulled between the erase of
+// block 0 and the one write that puts it back is blank. A data card is not even then: its map
+// areas hold what its management block says.
 
 #include "CardFixture.h"
 
+#include <cstdio>
 #include <functional>
 
 using cardsim::Fault;
@@ -88,13 +94,33 @@ protected:
         std::vector<Reading> before;
         if (std::vector<uint8_t> buf(ZKA_KANRI_BUFFER); zkaReadKanri(OWNER_KANRI, buf.data(), 0, c.kind) == ZKA_OK)
             before = contents(c.kind);
+        std::vector<uint8_t> start(ZKA_KANRI_BUFFER);
+        const bool wasBlank = zkaReadKanri(OWNER_KANRI, start.data(), 0, c.kind) == ZKA_ERR_UNFORMATTED;
         adapter.clearStats();
         ASSERT_EQ(c.operation(*this), ZKA_OK) << c.name;
         const uint64_t commands = adapter.stats().commands;
         const uint64_t writes = adapter.stats().pageWrites + adapter.stats().blockWrites;
-        ASSERT_GT(commands, 5u);
+        ASSERT_GT(commands, 2u);
+        const std::vector<cardsim::LoggedCommand> log = adapter.log();
+        // Block 0 is put back by the command right after its erase, and by that one alone.
+        std::vector<uint32_t> writeAt; // command index of each write
+        for (uint32_t i = 0; i < log.size(); ++i) {
+            if (log[i].command == 0x03)
+                writeAt.push_back(i);
+            if (log[i].command == 0x01 && log[i].block == 0) {
+                ASSERT_LT(i + 1, log.size()) << c.name;
+                EXPECT_TRUE(log[i + 1].command == 0x03 && log[i + 1].block == 0) << c.name << ": command " << i + 1;
+                for (uint32_t j = i + 2; j < log.size() && !(log[j].command == 0x01 && log[j].block == 0); ++j)
+                    EXPECT_FALSE(log[j].command == 0x03 && log[j].block == 0) << c.name << ": command " << j;
+            }
+        }
+        const auto blockZeroWrite = [&](uint32_t command) {
+            return command > 0 && command < log.size() && log[command].command == 0x03 && log[command].block == 0
+                   && log[command - 1].command == 0x01 && log[command - 1].block == 0;
+        };
         const auto after = contents(c.kind);
         const unsigned bad = badBlocks(c.kind);
+        uint32_t pulls[2] = {}, blanks[2] = {};
 
         for (uint32_t pass = 0; pass < 2; ++pass) {
             const uint64_t count = pass == 0 ? commands : writes;
@@ -112,6 +138,13 @@ protected:
                 std::vector<uint8_t> buf(ZKA_KANRI_BUFFER);
                 const int r = zkaReadKanri(OWNER_KANRI, buf.data(), 0, c.kind);
                 ASSERT_TRUE(r == ZKA_OK || r == ZKA_ERR_UNFORMATTED) << where << ": " << r;
+                ++pulls[pass];
+                if (r == ZKA_ERR_UNFORMATTED && !wasBlank) {
+                    ++blanks[pass];
+                    // The command the pull stopped: the rewrite of block 0 (before it, or its data).
+                    const uint32_t stopped = pass == 0 ? k : (k < writeAt.size() ? writeAt[k] : 0);
+                    EXPECT_TRUE(c.kind == 'M' && blockZeroWrite(stopped)) << where << ": the card reads blank";
+                }
                 bool mend = r != ZKA_OK;
                 if (r == ZKA_OK) {
                     const auto now = contents(c.kind);
@@ -140,6 +173,8 @@ protected:
                     return;
             }
         }
+        std::printf("%s: blank after %u of %u pulls before a command, %u of %u during a write\n", c.name,
+                    blanks[0], pulls[0], blanks[1], pulls[1]);
     }
 };
 
@@ -169,6 +204,50 @@ TEST_F(PulledCard, WhileErasingAMessage)
                ASSERT_EQ(zkaWriteMessage(1, old.c_str()), ZKA_OK);
            },
            [](CardTest &) { return zkaWriteMessage(1, ""); }, 1});
+}
+
+TEST_F(PulledCard, WhileExchangingMessagesOrStampingTheCard)
+{
+    const auto twoMessages = [](CardTest &t) {
+        ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
+        const std::string a = t.path("a.dat"), b = t.path("b.dat");
+        CardTest::writeFile(a, CardTest::pattern(3 * 16384, 7));
+        CardTest::writeFile(b, CardTest::pattern(16384 + 9, 8));
+        ASSERT_EQ(zkaWriteMessage(1, a.c_str()), ZKA_OK);
+        ASSERT_EQ(zkaWriteMessage(2, b.c_str()), ZKA_OK);
+    };
+    sweep({"message exchange", 'M', twoMessages, [](CardTest &) { return zkaMessageReplace(1, 2); }, 1});
+    sweep({"update stamp", 'M',
+           [&](CardTest &t) {
+               twoMessages(t);
+               ASSERT_EQ(zkaReadBlockData(t.path("dump.dat").c_str(), 'M'), ZKA_OK);
+               std::vector<uint8_t> dump = CardTest::readFile(t.path("dump.dat"));
+               dump[23] = 26;
+               CardTest::writeFile(t.path("dump.dat"), dump);
+           },
+           [](CardTest &t) {
+               const uint16_t flags[11] = {1, 1};
+               return zkaWriteBlockData(t.path("dump.dat").c_str(), flags, 'M');
+           },
+           1});
+}
+
+TEST_F(PulledCard, WhileRewritingADataCardsManagementBlock)
+{
+    std::vector<uint8_t> management;
+    sweep({"data card management write", 'S',
+           [&](CardTest &t) {
+               ASSERT_EQ(zkaCardFormat('S'), ZKA_OK);
+               const std::string in = t.path("Touroku.dat");
+               CardTest::writeFile(in, CardTest::pattern(65536, 3));
+               ASSERT_EQ(zkaWriteTouroku(OWNER_TOUROKU, in.c_str()), ZKA_OK);
+               management = t.kanri('S');
+           },
+           [&](CardTest &) {
+               std::vector<uint8_t> m = management;
+               return zkaWriteKanri(OWNER_KANRI, m.data(), 1024, 'S');
+           },
+           1});
 }
 
 TEST_F(PulledCard, WhileWritingRegistrationData)

@@ -15,13 +15,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
+
+namespace {
+
+// The library takes its transport setting once per process: one socket for every test here.
+const std::string &socketPath()
+{
+    static QTemporaryDir dir;
+    static const std::string path = [] {
+        const std::string p = dir.filePath("cardsim.sock").toStdString();
+        setenv("ZKAC9286_TRANSPORT", ("sim:" + p).c_str(), 1);
+        return p;
+    }();
+    return path;
+}
+
+} // namespace
 
 TEST(SocketTransport, CardPathsThroughTheSimulatorProgram)
 {
     QTemporaryDir dir;
-    const std::string socketPath = dir.filePath("cardsim.sock").toStdString();
-    ASSERT_EQ(setenv("ZKAC9286_TRANSPORT", ("sim:" + socketPath).c_str(), 1), 0);
+    const std::string &socketPath = ::socketPath();
 
     // Nothing listening yet: no adapter.
     int32_t bytes = -1;
@@ -68,4 +85,39 @@ TEST(SocketTransport, CardPathsThroughTheSimulatorProgram)
     stop = true;
     thread.join();
     EXPECT_EQ(adapter.violations(), 0u);
+}
+
+// The operator's attach typed into the simulator program counts from the moment it is typed: the
+// library's next call finds the adapter, even when its request reaches the simulator together
+// with the command.
+TEST(SocketTransport, FirstCallAfterTheAdapterComesBackFindsIt)
+{
+    const std::string &socketPath = ::socketPath();
+    cardsim::AdapterSim adapter;
+    adapter.insert(std::make_shared<cardsim::CardImage>(0x73));
+    cardsim::SimServer server(adapter, socketPath);
+    ASSERT_TRUE(server.listen());
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    std::atomic<bool> stop{false};
+    std::thread thread([&] {
+        server.run(stop, input[0], [&](const std::string &line) {
+            server.attached = line == "attach";
+            return true;
+        });
+    });
+    int32_t bytes = 0;
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(write(input[1], "detach\n", 7), 7);
+        // The detach has taken effect once a call misses the adapter.
+        for (int i = 0; i < 1000 && zkaCardStatus(&bytes) != ZKA_ERR_NO_ADAPTER; ++i) {
+        }
+        ASSERT_EQ(zkaCardStatus(&bytes), ZKA_ERR_NO_ADAPTER);
+        ASSERT_EQ(write(input[1], "attach\n", 7), 7);
+        EXPECT_EQ(zkaCardStatus(&bytes), ZKA_OK) << "round " << round;
+    }
+    stop = true;
+    thread.join();
+    close(input[0]);
+    close(input[1]);
 }

@@ -68,6 +68,7 @@ void AdapterSim::command(const uint8_t *block)
     const uint8_t code = block[8];
     const uint8_t kind = code & 0x0F;
     const bool whole = block[12] == 1;
+    m_log.push_back({kind, uint32_t(block[9]) | uint32_t(block[10]) << 8, whole});
     Fault fault{};
     const bool faulty = takeFault(kind, fault);
     if (faulty && fault == Fault::PullCard)

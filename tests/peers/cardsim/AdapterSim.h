@@ -37,6 +37,13 @@ struct FaultRule {
     uint32_t times = 1;  // commands it applies to
 };
 
+// One command as the adapter received it.
+struct LoggedCommand {
+    uint8_t command = 0; // low four bits
+    uint32_t block = 0;
+    bool whole = false;
+};
+
 struct AdapterStats {
     uint64_t commands = 0;
     uint64_t erases = 0;
@@ -70,7 +77,14 @@ public:
     // Writes into pages that were not erased: a simulated card never allows them.
     uint64_t violations() const { return m_violations; }
     const AdapterStats &stats() const { return m_stats; }
-    void clearStats() { m_stats = {}; }
+    // Clears the counts and the command log.
+    void clearStats()
+    {
+        m_stats = {};
+        m_log.clear();
+    }
+    // Every command since the last clearStats, in order.
+    const std::vector<LoggedCommand> &log() const { return m_log; }
 
 private:
     void command(const uint8_t *block);
@@ -83,6 +97,7 @@ private:
     std::deque<std::vector<uint8_t>> m_replies;
     std::vector<FaultRule> m_faults;
     AdapterStats m_stats;
+    std::vector<LoggedCommand> m_log;
     uint64_t m_violations = 0;
 
     bool m_awaitingData = false;

@@ -152,27 +152,27 @@ void SimServer::run(const std::atomic<bool> &stop, int inputFd, const std::funct
             fds[n++] = {inputFd, POLLIN, 0};
         if (::poll(fds, n, 100) <= 0)
             continue;
-        if (fds[0].revents) {
-            if (m_client < 0) {
-                m_client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            } else if (!serveRequest()) {
-                dropClient();
-            }
-        }
+        // The operator's commands first: a request that came with them is served as they say.
         if (inputFd >= 0 && fds[1].revents) {
             char buffer[256];
             const ssize_t got = ::read(inputFd, buffer, sizeof buffer);
-            if (got <= 0) {
+            if (got <= 0)
                 inputFd = -1; // no more commands; keep serving
-                continue;
-            }
-            m_input.append(buffer, size_t(got));
+            else
+                m_input.append(buffer, size_t(got));
             size_t nl;
             while ((nl = m_input.find('\n')) != std::string::npos) {
                 const std::string line = m_input.substr(0, nl);
                 m_input.erase(0, nl + 1);
                 if (onLine && !onLine(line))
                     return;
+            }
+        }
+        if (fds[0].revents) {
+            if (m_client < 0) {
+                m_client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            } else if (!serveRequest()) {
+                dropClient();
             }
         }
     }
