@@ -8,8 +8,6 @@
 
 #include <QLoggingCategory>
 
-#include <memory>
-
 Q_LOGGING_CATEGORY(lcTransUsage, "rud.registration.usage")
 
 namespace registration {
@@ -199,39 +197,78 @@ struct Cleaner {
 
 } // namespace
 
-bool msbClearTransUse(quint8 n, TransListClass *list)
+namespace {
+
+// Clears every use of n inside the caller's transaction; the destinations that a switched-off set
+// no longer holds are released through list (on the same connection).
+bool clearUses(platform::Database &db, quint8 n, TransListClass &list)
 {
-    DbHandle db;
-    gsbOpenDB(db, gsWorkDatPath);
-    if (!db->beginTransaction())
-        return false;
-    Cleaner c{*db, int(n), {}};
+    Cleaner c{db, int(n), {}};
     c.clearSteps(QStringLiteral("tblTransInfo"));
     // Only after a selection step changed: a number nothing names leaves the data as it was.
     if (c.ok && c.touched > 0)
         c.refreshSentakuGuideUse();
     if (c.ok && c.clearSteps(QStringLiteral("tblTree")) && c.ok)
-        check::gsbDisableBadNodes(*db);
+        c.ok = check::gsbDisableBadNodes(db);
     if (c.ok && c.clearSteps(QStringLiteral("tblTree2F")) && c.ok)
-        check::gsbDisableBadNodes(*db);
+        c.ok = check::gsbDisableBadNodes(db);
     for (const QString &t : {QStringLiteral("tblDirect"), QStringLiteral("tblCS"), QStringLiteral("tblOutou")})
         if (c.ok)
             c.clearItems(t);
-    if (!c.ok || !db->commit()) {
+    if (!c.ok)
+        return false;
+    for (int t : c.dropped)
+        list.TransRelease(quint8(t));
+    return true;
+}
+
+} // namespace
+
+bool msbClearTransUse(quint8 n)
+{
+    DbHandle db;
+    gsbOpenDB(db, gsWorkDatPath);
+    if (!db->beginTransaction()) {
+        gsbCloseDB(db);
+        return false;
+    }
+    bool ok;
+    {
+        TransListClass own(*db);
+        ok = clearUses(*db, n, own);
+    }
+    if (!ok || !db->commit()) {
         db->rollback();
         gsbCloseDB(db);
         return false;
     }
     gsbCloseDB(db);
-    // Released after the commit, through the list's own connection.
-    std::unique_ptr<TransListClass> own;
-    if (!list) {
-        own = std::make_unique<TransListClass>();
-        list = own.get();
-    }
-    for (int t : c.dropped)
-        list->TransRelease(quint8(t));
     return true;
+}
+
+DeleteResult msbDeleteTrans(quint8 n)
+{
+    DbHandle db;
+    gsbOpenDB(db, gsWorkDatPath);
+    DeleteResult result = DeleteResult::Failed;
+    if (db->beginTransaction()) {
+        bool ok = false;
+        {
+            TransListClass list(*db);
+            if (!list.TransDelete(n))
+                result = DeleteResult::NotDeleted;
+            else
+                ok = clearUses(*db, n, list);
+        }
+        if (ok && db->commit())
+            result = DeleteResult::Deleted;
+        else
+            db->rollback();
+    }
+    if (result == DeleteResult::Failed)
+        qCWarning(lcTransUsage) << "destination" << n << "not deleted" << db->lastError();
+    gsbCloseDB(db);
+    return result;
 }
 
 } // namespace registration

@@ -128,6 +128,13 @@ TEST_F(SentakuStoreTest, DestinationLimit)
     EXPECT_EQ(asker.asked.first().caption, QStringLiteral("追加できません"));
     EXPECT_EQ(digest(), before);
 
+    // Refused after the target (the first free step, 1) was chosen: the step stays the one asked for.
+    asker.asked.clear();
+    const StoreResult atFive = store->store(1, 5, two);
+    EXPECT_EQ(atFive.outcome, Outcome::Refused);
+    EXPECT_EQ(atFive.step, 5);
+    EXPECT_EQ(digest(), before);
+
     // A full list still takes destinations it already holds.
     dest(100, QStringLiteral("9100"));
     SentakuPanel known = panel(QStringLiteral("1"), QStringLiteral("9001"));

@@ -95,6 +95,8 @@ private slots:
     void pagesFitWithoutOverlap_data();
     void pagesFitWithoutOverlap();
     void controlsByName();
+    void diagramLabels_data();
+    void diagramLabels();
     void kindMenuRefusals_data();
     void kindMenuRefusals();
     void kindMenuOpensWithoutWriting();
@@ -163,6 +165,42 @@ void tst_frmFlow::pagesFitWithoutOverlap()
     s.frame->grab().save(QStringLiteral(FLOW_SHOT_DIR "/frmFlow_%1%2.png").arg(kind).arg(variant.isEmpty() ? QString() : QLatin1Char('_') + variant));
 }
 
+
+void tst_frmFlow::diagramLabels_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("labels");
+    const QStringList transfer{QStringLiteral("一般応答"), QStringLiteral("ﾌｯｷﾝｸﾞ応答"), QStringLiteral("ﾀﾞｲﾔﾙｲﾝ応答"), QStringLiteral("ﾎﾞｲｽﾜｰﾌﾟ応答"),
+                               QStringLiteral("次転送先あり"), QStringLiteral("通話")};
+    QTest::newRow("selection") << 0 << transfer;
+    QTest::newRow("tree") << 1 << transfer;
+    QTest::newRow("direct") << 2 << transfer;
+    QTest::newRow("hold") << 4 << QStringList{QStringLiteral("※ＰＢＸにより呼出　 を継続します。"), QStringLiteral("開放"), QStringLiteral("通話")};
+}
+
+// The short labels that draw each diagram are on its page, shown.
+void tst_frmFlow::diagramLabels()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, labels);
+    Screens s;
+    s.open("frmFlow", kind);
+    FlowPage *page = s.page();
+    QVERIFY(page && page->isVisible());
+    QStringList shown;
+    for (QLabel *l : page->findChildren<QLabel *>())
+        if (l->isVisible())
+            shown << l->text();
+    for (const QString &want : labels)
+        QVERIFY2(shown.contains(want), qPrintable(want));
+    if (kind == 4) {
+        // The hold page's two parts carry their captions.
+        const PageLayout &layout = flowPage(4);
+        QCOMPARE(layout.find(QStringLiteral("fraScrollFlow1_6"))->caption, QStringLiteral("本体応答～呼出"));
+        QCOMPARE(layout.find(QStringLiteral("fraScrollFlow2_3"))->caption, QStringLiteral("呼出先呼出"));
+        QCOMPARE(layout.find(QStringLiteral("fraScrollFlow2_4"))->caption, QStringLiteral("呼出先呼出"));
+    }
+}
 
 // The controls of both screens, by name and type, with their captions.
 void tst_frmFlow::controlsByName()

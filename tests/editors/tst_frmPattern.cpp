@@ -242,6 +242,8 @@ void tst_frmPattern::holidaySwitchesStore()
     s.open(8);
     auto *use = s.find<QCheckBox>(QStringLiteral("chkSyukujitu"));
     auto *sub = s.find<QCheckBox>(QStringLiteral("chkFurikae"));
+    QCOMPARE(use->toolTip(), QStringLiteral("祝日を使用するときにチェックを入れます。"));
+    QCOMPARE(sub->toolTip(), QStringLiteral("振替休日を祝日スケジュールと同じ動きにするときにチェックを入れます。"));
     QVERIFY(!use->isChecked());
     QVERIFY(!s.find<QPushButton>(QStringLiteral("cmdSet"))->isEnabled());
     auto *edit = s.find<QPushButton>(QStringLiteral("cmdSyukujitu"));

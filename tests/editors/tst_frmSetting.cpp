@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -119,6 +120,7 @@ private slots:
     void leavingChecks();
     void printout();
     void unitRowsSelectWithoutWriting();
+    void manualListTakesItsRowOnFocusLoss();
     void connectionTypeAndVoiceWarp();
     void openCodeIsMasked();
     void standbyDialInAndNoAnswerNumber();
@@ -406,6 +408,53 @@ void tst_frmSetting::printout()
 }
 
 // Selecting any unit row, by mouse or keys, shows its one editor and writes nothing.
+// Leaving an open pop-up list takes its selected row as Enter does; a row that cannot be taken
+// (a dial-in destination) is not stored.
+void tst_frmSetting::manualListTakesItsRowOnFocusLoss()
+{
+    Screen s;
+    const auto entry = [&s](int no, const char *name, const char *tel, int lineType) {
+        s.data.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (?, ?, ?, ?, 0)"),
+                    {no, QString::fromUtf8(name), QLatin1String(tel), lineType});
+    };
+    entry(3, "本社", "0311112222", 1);
+    entry(4, "内線", "1234", 0);
+    entry(5, "支店", "0633334444", 1);
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 66 WHERE fldSetType = 8")); // 無条件転送, destination 3
+    // The lists are filled when the unit tab is shown.
+    QTabBar *bar = s.tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    QCOMPARE(s.tabs()->currentIndex(), 0);
+    SpreadGrid *g = s.grid("sstAllSetting");
+    clickCell(g, 1, 2);
+    SpreadGrid *list = s.grid("sstTransOnly");
+    auto *open = s.find<QPushButton>(QStringLiteral("cmdTransOnly"));
+    QVERIFY(open->isVisible());
+    const auto manualMode = [&s] { return s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType = 8")).toInt(); };
+
+    gfDataChanged = false;
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_VERIFY(list->isVisible() && list->hasFocus());
+    QCOMPARE(list->activeRow(), 3);
+    QTest::keyClick(list, Qt::Key_Down); // 内線: a dial-in destination
+    QCOMPARE(list->activeRow(), 4);
+    clickCell(g, 1, 2);
+    QCOMPARE(manualMode(), 66);
+    QVERIFY(!gfDataChanged);
+
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_VERIFY(list->isVisible() && list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->activeRow(), 5);
+    clickCell(g, 1, 2);
+    QCOMPARE(manualMode(), 63 + 5);
+    QVERIFY(gfDataChanged);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblTransOnly"))->text(), QStringLiteral("支店"));
+}
+
 void tst_frmSetting::unitRowsSelectWithoutWriting()
 {
     Screen s(true);
@@ -513,6 +562,16 @@ void tst_frmSetting::openCodeIsMasked()
     QCOMPARE(s.data.at(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldSetNo = 5")).toString(), QStringLiteral("12345678"));
     QCOMPARE(g->text(14, 3), QStringLiteral("********"));
     QCOMPARE(s.find<QLabel>(QStringLiteral("lblOpenCode"))->text(), QStringLiteral("********"));
+    // 表示 shows what was keyed, in the grid and on the pad, until it is cleared again.
+    auto *show = s.find<QCheckBox>(QStringLiteral("chkShowOpenCode"));
+    QVERIFY(show && show->isVisible() && !show->isChecked());
+    QCOMPARE(show->text(), QStringLiteral("表示"));
+    QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(8, show->height() / 2));
+    QCOMPARE(g->text(14, 3), QStringLiteral("12345678"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblOpenCode"))->text(), QStringLiteral("12345678"));
+    s.shot("unit_opencode_shown");
+    QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(8, show->height() / 2));
+    QCOMPARE(g->text(14, 3), QStringLiteral("********"));
     s.shot("unit_opencode");
     QTest::keyClick(g, '9'); // a ninth digit changes nothing
     QCOMPARE(s.data.at(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldSetNo = 5")).toString(), QStringLiteral("12345678"));
@@ -521,6 +580,10 @@ void tst_frmSetting::openCodeIsMasked()
     QVERIFY(g->text(14, 3).isEmpty());
     // A partial entry goes with the next selection.
     QTest::keyClick(g, '5');
+    QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(8, show->height() / 2));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblOpenCode"))->text(), QStringLiteral("5"));
+    QTest::keyClick(g, '6');
+    QCOMPARE(g->text(14, 3), QStringLiteral("56"));
     s.selectRow("sstAllSetting", 13, 3);
     QVERIFY(g->text(14, 3).isEmpty());
 }
@@ -530,9 +593,16 @@ void tst_frmSetting::standbyDialInAndNoAnswerNumber()
     Screen s;
     s.data.connectType(2);
     s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 3 WHERE fldOrder = 330"));
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldTransName1 = '本社受付', fldTransName2 = '支店' WHERE fldOrder = 540"));
     SpreadGrid *g = s.grid("sstAllSetting");
     clickCell(g, 5, 2);
     QVERIFY(s.find<QGroupBox>(QStringLiteral("fraWaitDialin"))->isEnabled());
+    // The names are shown and cannot be typed over: register stores numbers only.
+    auto *name1 = s.find<QLineEdit>(QStringLiteral("txtName_0"));
+    QCOMPARE(name1->text(), QStringLiteral("本社受付"));
+    QTest::mouseClick(name1, Qt::LeftButton);
+    QTest::keyClicks(name1, QStringLiteral("xyz"));
+    QCOMPARE(name1->text(), QStringLiteral("本社受付"));
     QCOMPARE(s.find<QLineEdit>(QStringLiteral("txtTEL_0"))->maxLength(), 3);
     QCOMPARE(s.data.itemValue(204), 3);
     auto *tel1 = s.find<QLineEdit>(QStringLiteral("txtTEL_0"));
@@ -559,6 +629,10 @@ void tst_frmSetting::standbyDialInAndNoAnswerNumber()
     QVERIFY(gfDataChanged);
     QCOMPARE(g->text(5, 3), QStringLiteral("123"));
     QCOMPARE(g->text(6, 3), QStringLiteral("456"));
+    QCOMPARE(name1->text(), QStringLiteral("本社受付"));
+    QCOMPARE(s.find<QLineEdit>(QStringLiteral("txtName_1"))->text(), QStringLiteral("支店"));
+    QCOMPARE(s.data.at(QStringLiteral("SELECT fldTransName1 || '/' || fldTransName2 FROM tblSetting WHERE fldOrder = 540")).toString(),
+             QStringLiteral("本社受付/支店"));
     QVERIFY(!isGrey(g, 8, 3)); // the calling time applies once a second destination is called
     s.shot("unit_standby_registered");
     // The no-answer number of voice warp.

@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <array>
 #include <deque>
 
 using common_ui::SpreadGrid;
@@ -130,6 +131,7 @@ class tst_frmTourokuTree : public QObject {
     Q_OBJECT
 private slots:
     void openingShowsPatternOneAndItsChannels();
+    void keyColoursFollowTheDestinationCheck();
     void hookingConnectionLeavesOnlyHooking();
     void keyThreeRelabelsAndUnsetBoxIsThreeLevelSelection();
     void layoutCases_data();
@@ -140,6 +142,62 @@ private slots:
     void printsOnlyWhatIsRegistered();
     void buildTwoLevelTreeFromTheFlowAndSendIt();
 };
+
+// The colour a key is painted in, read from the screen (a point beside its caption).
+QColor shownColour(QWidget *w)
+{
+    return w->grab().toImage().pixelColor(w->width() - 4, w->height() / 2);
+}
+
+// Windows colour values are 0x00BBGGRR.
+QColor fromBgr(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+
+// A key whose destinations fail the destination check is painted in the fault colour, and so is
+// its pattern and the menu key above a faulty second-level box.
+void tst_frmTourokuTree::keyColoursFollowTheDestinationCheck()
+{
+    Screens s;
+    // Voice-warp transfer on a general line: a dial-in destination fails the check.
+    s.data.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (5, 'VW', '0311112222', 1, 0)"));
+    s.data.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (6, 'DI', '1234', 0, 0)"));
+    const auto box = [&s](int g, int p, int mode, int dest) {
+        s.setMode(g, p, mode);
+        if (dest == 0)
+            return;
+        if (p == 0)
+            s.data.exec(QStringLiteral("UPDATE tblTree2F SET fldTransNo1 = ?, fldUse = -1 WHERE fldTreeNo = 1 AND fldGroupNo = ? AND fldStepNo = 1"), {dest, g});
+        else
+            s.data.exec(QStringLiteral("UPDATE tblTree SET fldTransNo1 = ?, fldUse = -1 WHERE fldTreeNo = 1 AND fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo = 1"),
+                        {dest, g, p});
+    };
+    s.data.exec(QStringLiteral("UPDATE tblTree SET fldMode = 4, fldUse = -1 WHERE fldTreeNo = 1 AND fldGroupNo = 0"));
+    box(1, 0, 1, 5); // selection, voice warp: in order
+    box(2, 0, 1, 6); // selection, dial-in: fault
+    box(3, 0, 3, 5); // direct, voice warp: in order
+    box(4, 0, 2, 0); // voice guidance
+    box(5, 0, 4, 0); // second menu with one sound and one faulty box
+    box(5, 1, 1, 5);
+    box(5, 2, 3, 6);
+    box(6, 0, 4, 0); // second menu in order
+    box(6, 1, 3, 5);
+    s.open("frmTourokuTree");
+    const QColor face = shownColour(s.opt("optDialFirst", 8));
+    const std::array<quint32, 8> keys{0x80C0FF, 0x8080FF, 0xC0FFC0, 0xFFFFC0, 0x8080FF, 0xFFC0C0, 0, 0};
+    for (int k = 0; k < 8; ++k) {
+        const QColor want = keys[size_t(k)] ? fromBgr(keys[size_t(k)]) : face;
+        QVERIFY2(shownColour(s.opt("optDialFirst", k)) == want, qPrintable(QStringLiteral("key %1").arg(k + 1)));
+    }
+    QCOMPARE(shownColour(s.opt("optPattern", 0)), fromBgr(0x8080FF));
+    QCOMPARE(shownColour(s.opt("optPattern", 1)), shownColour(s.opt("optDialFirst", 8))); // not in use
+    s.shot(QStringLiteral("key_colours"));
+    // The second-level keys of key 5.
+    click(s.opt("optDialFirst", 4));
+    QTRY_COMPARE(s.tree()->position().miGroupNo, 5);
+    QCOMPARE(shownColour(s.opt("optDialSecond", 0)), fromBgr(0x80C0FF));
+    QCOMPARE(shownColour(s.opt("optDialSecond", 1)), fromBgr(0x8080FF));
+    QCOMPARE(shownColour(s.opt("optDialSecond", 2)), face);
+    s.shot(QStringLiteral("key_colours_second"));
+}
 
 void tst_frmTourokuTree::timeOutRowIsEditedAfterAClick()
 {

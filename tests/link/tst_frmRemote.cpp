@@ -280,6 +280,15 @@ void tst_frmRemote::entryRules()
     QTest::mouseDClick(f.find<QLabel>("lblRemoteItem_16"), Qt::LeftButton);
     QTest::keyClicks(code, QStringLiteral("*"));
     QCOMPARE(code->text(), QStringLiteral("123*"));
+    // Masked; 表示 lets the operator read back what was keyed.
+    QVERIFY(code->displayText() != code->text());
+    auto *show = f.find<QCheckBox>("chkShowRemoteCode");
+    QVERIFY(show && show->isVisible() && show->isEnabled());
+    QCOMPARE(show->text(), QStringLiteral("表示"));
+    QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(8, show->height() / 2));
+    QCOMPARE(code->displayText(), QStringLiteral("123*"));
+    QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(8, show->height() / 2));
+    QVERIFY(code->displayText() != code->text());
     // Typing an address into the first box: "." and the third digit move on.
     f.frame->activateWindow();
     QApplication::setActiveWindow(f.frame.get());

@@ -79,11 +79,7 @@ struct Usage : ::testing::Test {
                 EXPECT_EQ(fx.useCount(n), references(n)) << "destination " << n;
             }
     }
-    bool deleteAndClear(int n)
-    {
-        TransListClass list;
-        return list.TransDelete(quint8(n)) && msbClearTransUse(quint8(n), &list);
-    }
+    bool deleteAndClear(int n) { return msbDeleteTrans(quint8(n)) == DeleteResult::Deleted; }
 };
 
 QVariantList slots3(int a, int b, int c, bool c12, bool c23) { return {a, b, c, c12, c23}; }
@@ -248,4 +244,37 @@ TEST_F(Usage, UnreferencedNumberChangesNothing)
     const QString before = dump();
     ASSERT_TRUE(msbClearTransUse(6));
     EXPECT_EQ(dump(), before);
+}
+
+// Deleting an entry and clearing its uses is one transaction: a write that fails anywhere in the
+// clearing leaves the entry, every reference and every count as they were.
+TEST_F(Usage, FailedClearingKeepsTheEntry)
+{
+    step(1, 1, 2, 3, 255, true, false);
+    item("tblDirect", 4, 2, true);
+    item("tblCS", 1, 2, true);
+    item("tblCS", 2, 5, true);
+    syncCounts();
+    const auto dump = [this] {
+        QString s;
+        for (const char *t : {"tblTransInfo", "tblDirect", "tblCS", "tblOutou", "tblTree", "tblTree2F", "tblMessage", "tblTransList"})
+            for (const auto &r : fx.db().query(QStringLiteral("SELECT * FROM ") + QLatin1String(t) + QStringLiteral(" ORDER BY rowid"))) {
+                for (const auto &v : r)
+                    s += v.toString() + QLatin1Char('|');
+                s += QLatin1Char('\n');
+            }
+        return s;
+    };
+    const QString before = dump();
+    // The hold items are cleared last, after the list entry and the other tables.
+    fx.exec(QStringLiteral("CREATE TRIGGER failCS BEFORE UPDATE ON tblCS BEGIN SELECT RAISE(ABORT, 'injected'); END"));
+    EXPECT_EQ(msbDeleteTrans(2), DeleteResult::Failed);
+    fx.exec(QStringLiteral("DROP TRIGGER failCS"));
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(fx.intAt(QStringLiteral("SELECT COUNT(*) FROM tblTransList WHERE fldTransNo = 2")), 1);
+    // Without the fault the same delete goes through and the counts follow the references.
+    EXPECT_EQ(msbDeleteTrans(2), DeleteResult::Deleted);
+    EXPECT_EQ(fx.intAt(QStringLiteral("SELECT COUNT(*) FROM tblTransList WHERE fldTransNo = 2")), 0);
+    expectCountsMatch();
+    EXPECT_EQ(msbDeleteTrans(2), DeleteResult::NotDeleted);
 }

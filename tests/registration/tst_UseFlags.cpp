@@ -33,6 +33,46 @@ protected:
     ImageFixture fx;
 };
 
+// The clean-up moves the use counts with the numbers, so every count still equals the uses the
+// entries hold: slot 1 unless the unselected entry hangs up, slot 2 while 1->2 and slot 3 while 2->3
+// is called.
+TEST_F(UseFlags, cleanSentakuTransKeepsUseCounts)
+{
+    fx.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (7, 'd', '777', 0, 0)"));
+    const auto set = [this](int g, int s, int a, int b, int c, bool c12, bool c23) {
+        fx.exec(QStringLiteral("UPDATE tblTransInfo SET fldUse = -1, fldSelectNo = '1', fldTransCut = 0, fldTransNo1 = ?, fldTransNo2 = ?, "
+                               "fldTransNo3 = ?, fldCall1To2 = ?, fldCall2To3 = ? WHERE fldGroupNo = ? AND fldStepNo = ?"),
+                {a, b, c, c12 ? -1 : 0, c23 ? -1 : 0, g, s});
+    };
+    set(1, 1, 255, 7, 9, true, false);  // -> 7, 9: 9 moves into the called slot 2
+    set(1, 2, 12, 3, 5, true, true);    // 12 is gone -> 3, 5: both stay called
+    set(1, 3, 11, 255, 255, false, false); // 11 has no number: retired, its use goes
+    set(2, 10, 3, 9, 255, false, false);   // nothing to do; 9 is not called here
+    const auto uses = [this](int n) {
+        int refs = 0;
+        for (const QVariantList &r : fx.rows(QStringLiteral("SELECT fldStepNo, fldTransCut, fldTransNo1, fldTransNo2, fldTransNo3, fldCall1To2, "
+                                                            "fldCall2To3 FROM tblTransInfo")))
+            refs += (r.at(2).toInt() == n && !(r.at(0).toInt() == 10 && r.at(1).toInt() != 0)) + (r.at(3).toInt() == n && r.at(5).toInt() != 0)
+                + (r.at(4).toInt() == n && r.at(6).toInt() != 0);
+        return refs;
+    };
+    const int numbers[] = {3, 5, 7, 9, 11};
+    for (int n : numbers)
+        fx.exec(QStringLiteral("UPDATE tblTransList SET fldUseCount = ? WHERE fldTransNo = ?"), {uses(n), n});
+    ASSERT_EQ(uses(9), 0);
+    {
+        auto db = fx.open();
+        ASSERT_TRUE(gsbCleanSentakuTrans(*db));
+    }
+    const auto count = [this](int n) {
+        return fx.rows(QStringLiteral("SELECT fldUseCount FROM tblTransList WHERE fldTransNo = ?"), {n}).value(0).value(0).toInt();
+    };
+    EXPECT_EQ(uses(9), 1);
+    EXPECT_EQ(uses(11), 0);
+    for (int n : numbers)
+        EXPECT_EQ(count(n), uses(n)) << "destination " << n;
+}
+
 TEST_F(UseFlags, cleanSentakuTrans)
 {
     entry(1, 1, 5, 255, 9);  // -> 5, 9, 255; 2->3 off, 1->2 kept

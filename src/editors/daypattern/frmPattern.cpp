@@ -148,6 +148,7 @@ void frmPattern::build()
     m_chkSyukujitu->setGeometry(80, 8, 130, 24);
     m_chkFurikae = new QCheckBox(QStringLiteral("振替休日も祝日に従う"), m_panel[1]);
     m_chkFurikae->setObjectName(QStringLiteral("chkFurikae"));
+    m_chkFurikae->setToolTip(QStringLiteral("振替休日を祝日スケジュールと同じ動きにするときにチェックを入れます。"));
     m_chkFurikae->setGeometry(215, 8, 150, 24);
     connect(m_chkSyukujitu, &QCheckBox::clicked, this, &frmPattern::holidayClicked);
     connect(m_chkFurikae, &QCheckBox::clicked, this, &frmPattern::furikaeClicked);

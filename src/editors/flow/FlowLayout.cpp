@@ -54,9 +54,9 @@ public:
         add(BoxKind::Heading, "lblFlowType", m_layout.page, {}, text, QRect(8, 4, 300, 22), {});
         return *this;
     }
-    Builder &part(const char *name, int index, int firstRow, int lastRow, const QColor &colour, bool visible = true)
+    Builder &part(const char *name, int index, int firstRow, int lastRow, const QColor &colour, bool visible = true, const char *caption = "")
     {
-        add(BoxKind::Part, name, index, {}, "", band(firstRow, lastRow), {}, visible, colour);
+        add(BoxKind::Part, name, index, {}, caption, band(firstRow, lastRow), {}, visible, colour);
         return *this;
     }
     Builder &frame(const char *name, Col c, int firstRow, int lastRow, const QString &parent, bool visible = true)
@@ -94,9 +94,22 @@ public:
         add(BoxKind::Label, "lblFlowText", m_labels++, {}, text, r, parent);
         return *this;
     }
-    Builder &note(const char *name, const char *text, Col c, int row, int rows, const QString &parent)
+    // A pair of small labels side by side in the left column, up to the main column: how the
+    // destination answered, beside the step that follows that answer.
+    Builder &answerLabels(const char *left, const char *right, int row, const QString &parent)
     {
-        add(BoxKind::Note, name, -1, {}, text, cell(c, row, rows), parent);
+        const QRect r = cell(L, row);
+        add(BoxKind::Label, "lblAnswer", m_answers++, {}, left, QRect(r.left() - 4, r.top(), 62, r.height()), parent);
+        add(BoxKind::Label, "lblAnswer", m_answers++, {}, right, QRect(r.left() + 60, r.top(), cell(M, row).left() - r.left() - 62, r.height()), parent);
+        return *this;
+    }
+    // width > 0: narrower than the column, so that the text breaks where it should.
+    Builder &note(const char *name, const char *text, Col c, int row, int rows, const QString &parent, int width = 0)
+    {
+        QRect r = cell(c, row, rows);
+        if (width > 0)
+            r.setWidth(width);
+        add(BoxKind::Note, name, -1, {}, text, r, parent);
         return *this;
     }
     Builder &line(const char *name, int index, const QRect &r, const QString &parent)
@@ -181,11 +194,19 @@ public:
             .msg(array, ch[1], 5, "5ch　保留音", M, row + 2, parent)
             .msg(array, ch[2], 214, "214ch　転送中案内", M, row + 3, parent)
             .msg(array, ch[3], 226, "226-236ch　着信案内", M, row + 4, parent)
-            .label("通話", M, row + 5, parent)
-            .chain({box(ch[0]), set, box(ch[1]), box(ch[2]), box(ch[3]), lastLabel()})
+            .label("通話", M, row + 5, parent);
+        const QString talk = lastLabel();
+        chain({box(ch[0]), set, box(ch[1]), box(ch[2]), box(ch[3]), talk})
             .msg(array, ch[4], 209, "209ch　不応答案内", R, row + 2, parent)
             .msg(array, ch[5], 210, "210ch　話中案内", R, row + 3, parent)
-            .link(set, box(ch[4]));
+            .link(set, box(ch[4]))
+            // No answer or busy with a further destination: that one is called next.
+            .label("次転送先あり", R, row, parent)
+            .link(lastLabel(), box(ch[0]), parent)
+            // How the destination answered: on the unit's own lines the arrival guidance is
+            // played first; through a PBX or the carrier the talk starts at once.
+            .answerLabels("一般応答", "ﾀﾞｲﾔﾙｲﾝ応答", row + 4, parent)
+            .answerLabels("ﾌｯｷﾝｸﾞ応答", "ﾎﾞｲｽﾜｰﾌﾟ応答", row + 5, parent);
         m_noteName = QStringLiteral("lblRingTone_%1").arg(QLatin1String(suffix)).toLatin1();
         return note(m_noteName.constData(), "※リングバックトーンが　 送出されます。", L, row + 2, 2, parent);
     }
@@ -209,6 +230,7 @@ private:
     }
     PageLayout m_layout;
     int m_labels = 0;
+    int m_answers = 0;
     QByteArray m_noteName;
 };
 
@@ -316,9 +338,9 @@ PageLayout csPage()
     const char *a = "cmdMessage_CS";
     b.title("お待たせフロー")
         .part("fraScrollBase", 4, 1, 1, kBaseColour)
-        .part("fraScrollFlow1", 6, 2, 3, kFlow1Colour)
-        .part("fraScrollFlow2", 3, 4, 13, kFlow2Colour)
-        .part("fraScrollFlow2", 4, 2, 4, kFlow2Colour, false)
+        .part("fraScrollFlow1", 6, 2, 3, kFlow1Colour, true, "本体応答～呼出")
+        .part("fraScrollFlow2", 3, 4, 13, kFlow2Colour, true, "呼出先呼出")
+        .part("fraScrollFlow2", 4, 2, 4, kFlow2Colour, false, "呼出先呼出")
         .heading(9, "【着信】", 1, base)
         .setting(40, 413, "着信設定", M, 1, base)
         .line("FlowLine_CS", 0, QRect(cell(M, 1).center().x(), cell(M, 1).bottom() + 1, 0, cell(M, 4).top() - cell(M, 1).bottom() - 1), {})
@@ -333,6 +355,8 @@ PageLayout csPage()
         .touroku(8, "呼出先設定", M, 4, low)
         .setting(39, 407, "呼出設定", M, 5, low)
         .setting(27, 410, "お待たせアラーム設定", M, 6, low)
+        // The unit answers with the hold messages while the PBX keeps ringing the destinations.
+        .note("lblPBXCall_CS", "※ＰＢＸにより呼出　 を継続します。", R, 7, 2, low, 112)
         .msg(a, 1, 237, "237ch　お待たせ第1", M, 7, low)
         .msg(a, 2, 5, "5ch　保留音", M, 8, low)
         .msg(a, 3, 238, "238ch　お待たせ第2", M, 9, low)

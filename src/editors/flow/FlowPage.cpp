@@ -48,6 +48,8 @@ FlowPage::FlowPage(int page, QWidget *parent) : QWidget(parent), m_layout(flowPa
                 label->setAlignment(Qt::AlignCenter);
             else
                 label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            if (b.name == QLatin1String("lblAnswer"))
+                label->setFont(small);
             if (b.kind == BoxKind::Note) {
                 label->setFont(small);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -106,6 +108,14 @@ void FlowPage::paintEvent(QPaintEvent *event)
         p.fillRect(b.rect, m_states[b.key()].back);
         p.setPen(QColor(0xA0, 0xA0, 0xA0));
         p.drawRect(b.rect.adjusted(0, 0, -1, -1));
+        // A part's caption in its bottom left corner, below its heading and clear of the boxes.
+        if (!b.caption.isEmpty()) {
+            QFont f = font();
+            f.setPointSize(8);
+            p.setFont(f);
+            p.setPen(QColor(0x40, 0x40, 0x40));
+            p.drawText(b.rect.adjusted(8, 0, 0, -3), Qt::AlignLeft | Qt::AlignBottom, b.caption);
+        }
     }
     p.setRenderHint(QPainter::Antialiasing, true);
     const QPen pen(QColor(0x30, 0x30, 0x30), 1.5);

@@ -310,17 +310,10 @@ void SentakuStore::releaseHeld(const EntryRow &row)
 // Gives back and takes uses so that the counts follow a row rewritten from `before` to `after`.
 void SentakuStore::adjustCounts(const EntryRow &before, const EntryRow &after)
 {
-    QVector<int> held, holds;
-    for (int i = 0; i < 3; ++i) {
-        if (before.counted(i) && isListNumber(before.transNo[i]))
-            held << before.transNo[i];
-        if (after.counted(i) && isListNumber(after.transNo[i]))
-            holds << after.transNo[i];
-    }
-    for (int n : holds)
-        if (!held.removeOne(n))
-            m_list->TransAddUse(quint8(n));
-    for (int n : held)
+    const auto change = registration::check::sentakuCountChange(before.slotSet(), before.transCut, after.slotSet(), after.transCut, after.step);
+    for (int n : change.add)
+        m_list->TransAddUse(quint8(n));
+    for (int n : change.release)
         m_list->TransRelease(quint8(n));
 }
 
@@ -353,40 +346,27 @@ bool SentakuStore::cleanEntry(int pattern, int step)
         return false;
     const EntryRow before = found.first();
     EntryRow e = before;
-    std::array<bool, 3> valid{};
-    for (int k = 0; k < 3; ++k) {
-        const int no = e.transNo[k];
-        if (no == TRANSNO_GENERAL) {
-            valid[k] = true;
-            continue;
-        }
+    // Valid: the general destination, or a list entry with a telephone number.
+    bool read = true;
+    const auto valid = [&](int no) {
+        if (no == TRANSNO_GENERAL)
+            return true;
         const auto item = m_list->TransGet(quint8(std::clamp(no, 0, 255)));
         if (!item) {
-            fail(QStringLiteral("destination %1 could not be read").arg(no));
+            read = false;
             return false;
         }
-        valid[k] = !item->Tel.isEmpty();
-        if (!valid[k])
-            e.transNo[k] = TRANSNO_NONE;
-    }
-    const auto moveInto = [&](int to, int from) {
-        e.transNo[to] = e.transNo[from];
-        valid[to] = valid[from];
-        e.transNo[from] = TRANSNO_NONE;
-        valid[from] = false;
+        return !item->Tel.isEmpty();
     };
-    if (e.transNo[1] == TRANSNO_NONE && e.transNo[2] != TRANSNO_NONE)
-        moveInto(1, 2);
-    if (e.transNo[0] == TRANSNO_NONE && e.transNo[1] != TRANSNO_NONE) {
-        moveInto(0, 1);
-        if (e.transNo[2] != TRANSNO_NONE)
-            moveInto(1, 2);
+    const registration::check::SentakuSlots cleaned = registration::check::cleanSentakuSlots(before.slotSet(), valid);
+    if (!read) {
+        fail(QStringLiteral("a destination of pattern %1 step %2 could not be read").arg(pattern).arg(step));
+        return false;
     }
-    if (!valid[1])
-        e.call1To2 = false;
-    if (!valid[2])
-        e.call2To3 = false;
-    if (!valid[0] && !valid[1] && !valid[2]) {
+    e.transNo = cleaned.no;
+    e.call1To2 = cleaned.call1To2;
+    e.call2To3 = cleaned.call2To3;
+    if (cleaned.no[0] == TRANSNO_NONE && cleaned.no[1] == TRANSNO_NONE && cleaned.no[2] == TRANSNO_NONE) {
         e.use = false;
         e.selectNo.clear();
         e.callCh = 0;
@@ -542,7 +522,9 @@ StoreResult SentakuStore::storeRow(int pattern, int step, const SentakuPanel &p,
             ++fresh;
     if (fresh > 0 && registration::TRANSLIST_MAX - int(m_list->Count()) < fresh) {
         ask(kListFull, kStyleOk, kListFullCaption);
+        // Nothing was stored, so the editor stays on the row the operator is on, not on the target.
         r.outcome = Outcome::Refused;
+        r.step = step;
         return r;
     }
 

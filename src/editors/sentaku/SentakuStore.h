@@ -4,6 +4,7 @@
 
 #include "common/mdlReaders.h"
 #include "platform/MsgBox.h"
+#include "registration/check/UseFlags.h"
 
 #include <QString>
 #include <QVariant>
@@ -41,10 +42,10 @@ struct EntryRow {
     bool transCut = false;
     int callCh = 0;
     int arrivalCh = 0;
-    // Whether slot i (0-2) holds a use of its number: slot 1 unless the unselected entry hangs up,
-    // slots 2 and 3 only while called.
     bool operator==(const EntryRow &) const = default;
-    bool counted(int i) const { return i == 0 ? !(step == SENTAKU_STEP_UNSELECTED && transCut) : (i == 1 ? call1To2 : call2To3); }
+    registration::check::SentakuSlots slotSet() const { return {transNo, call1To2, call2To3}; }
+    // Whether slot i (0-2) holds a use of its number, by the one rule of the selection entries.
+    bool counted(int i) const { return registration::check::sentakuSlotCounted(slotSet(), i, step, transCut); }
 };
 
 // One destination slot of the entry panel as the operator left it.

@@ -443,6 +443,15 @@ void frmSetting::buildEditors(QWidget *area)
 bool frmSetting::eventFilter(QObject *watched, QEvent *event)
 {
     const bool isEditor = m_editors.contains(watched);
+    // An open pop-up list takes its selected row when the operator moves the focus elsewhere on
+    // the screen; not when another window takes over, nor when the list was closed by code.
+    if (event->type() == QEvent::FocusOut && (watched == sstAnsTrans || watched == sstTransOnly || watched == sstAnsOnly)) {
+        auto *list = static_cast<common_ui::SpreadGrid *>(watched);
+        const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
+        if (list->isVisible() && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+            manualListTaken(list);
+        return false;
+    }
     if (event->type() == QEvent::FocusIn && isEditor)
         mfEditorFocus = true;
     else if (event->type() == QEvent::FocusOut && isEditor) {

@@ -104,6 +104,8 @@ private:
     void groupNameLeft(int index);
     void openCodeDigit(int d);
     void openCodeClear();
+    // Row 14 and the pad's display: masked, or in clear while 表示 is ticked.
+    void showOpenCode();
     void lineTenKeyDigit(int d);
     void lineTenKeyClear();
     void lineUnlimitedClicked();
@@ -174,6 +176,7 @@ private:
     QPushButton *cmdTenKey3Clear = nullptr, *cmdTenKeyClear = nullptr;
     QLineEdit *txtTenkey3 = nullptr;
     QLabel *lblOpenCode = nullptr;
+    QCheckBox *chkShowOpenCode = nullptr;
     QCheckBox *chkUnUse = nullptr;
     std::array<QRadioButton *, 2> optHooking{};
     QLabel *lblcuttime = nullptr, *lblHookBack = nullptr;

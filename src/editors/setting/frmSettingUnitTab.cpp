@@ -73,6 +73,13 @@ void frmSetting::buildUnitFrames(QWidget *area, QGridLayout *stack)
         lblOpenCode->setTextFormat(Qt::PlainText);
         lblOpenCode->setFrameShape(QFrame::StyledPanel);
         lay->addWidget(lblOpenCode, 0, 0, 1, 3);
+        // Masked, but the operator may read back what was keyed.
+        chkShowOpenCode = new QCheckBox(QStringLiteral("表示"), f);
+        chkShowOpenCode->setObjectName(QStringLiteral("chkShowOpenCode"));
+        chkShowOpenCode->setToolTip(QStringLiteral("チェックしている間、オープンコードを表示します。"));
+        chkShowOpenCode->setFocusPolicy(Qt::NoFocus);
+        lay->addWidget(chkShowOpenCode, 0, 3);
+        connect(chkShowOpenCode, &QCheckBox::toggled, this, [this] { showOpenCode(); });
         for (int d = 0; d < 10; ++d) {
             QPushButton *b = digitKey(f, QStringLiteral("cmdTenKey_%1").arg(d), d, &frmSetting::openCodeDigit);
             cmdTenKey[size_t(d)] = b;
@@ -190,6 +197,8 @@ void frmSetting::buildUnitFrames(QWidget *area, QGridLayout *stack)
                 if (key == Qt::Key_Return || key == Qt::Key_Enter)
                     manualListTaken(g);
             });
+            // Leaving the open list takes its row too (see eventFilter).
+            g->installEventFilter(this);
         };
         list(sstAnsTrans, "sstAnsTrans", {QStringLiteral("パターン名")}, 20);
         sstAnsTrans->setColWidthChars(1, 30);
@@ -227,6 +236,10 @@ void frmSetting::buildUnitFrames(QWidget *area, QGridLayout *stack)
             txtName[size_t(i)] = new QLineEdit(panel);
             txtName[size_t(i)]->setObjectName(QStringLiteral("txtName_%1").arg(i));
             gsbLimitText(txtName[size_t(i)], 20);
+            // The names come with the device's data and are only shown: register stores numbers
+            // only, so a typed name would vanish.
+            txtName[size_t(i)]->setReadOnly(true);
+            txtName[size_t(i)]->setFocusPolicy(Qt::NoFocus);
             lblTEL[size_t(i)] = new QLabel(QStringLiteral("電話番号"), panel);
             lblTEL[size_t(i)]->setObjectName(QStringLiteral("lblTEL_%1").arg(i));
             txtTEL[size_t(i)] = new QLineEdit(panel);
@@ -513,8 +526,14 @@ void frmSetting::writeUnitTwoWay(int i)
 void frmSetting::LoadOpenCode()
 {
     m_openEntry = m_unit->openCode();
-    sstAllSetting->setText(14, 3, maskedOpenCode(m_openEntry));
-    lblOpenCode->setText(maskedOpenCode(m_openEntry));
+    showOpenCode();
+}
+
+void frmSetting::showOpenCode()
+{
+    const QString shown = chkShowOpenCode->isChecked() ? m_openEntry : maskedOpenCode(m_openEntry);
+    sstAllSetting->setText(14, 3, shown);
+    lblOpenCode->setText(shown);
 }
 
 void frmSetting::openCodeDigit(int d)
@@ -523,8 +542,7 @@ void frmSetting::openCodeDigit(int d)
     if (s.ignored)
         return;
     m_openEntry = s.entry;
-    sstAllSetting->setText(14, 3, maskedOpenCode(m_openEntry));
-    lblOpenCode->setText(maskedOpenCode(m_openEntry));
+    showOpenCode();
     if (s.store)
         m_unit->storeOpenCode(m_openEntry);
 }

@@ -9,6 +9,7 @@
 #include "platform/QtMessageBoxes.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
+#include "registration/check/mdlPatternCheck.h"
 #include "registration/ui/frmTourokuAs.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMDIParent.h"
@@ -295,23 +296,25 @@ void frmTourokuTree::restrictIfEmpty()
         RestrictLineType1();
 }
 
+// The status colours come from the consistency check, so a key whose destinations fail the
+// destination check shows the fault colour.
 void frmTourokuTree::paintTreeColors()
 {
-    const auto c = treeColors(*gdbWork);
+    const auto c = registration::check::gsbGetTreeColor(*gdbWork);
     for (int t = 0; t < 2; ++t)
-        paintButton(optPattern[t], c[t]);
+        paintButton(optPattern[t], c[size_t(t + 1)]);
 }
 void frmTourokuTree::paintGroupColors()
 {
-    const auto c = groupColors(*gdbWork, m_pos.miTreeNo);
+    const auto c = registration::check::gsbGetGroupColor(*gdbWork, m_pos.miTreeNo);
     for (int i = 0; i < 9; ++i)
-        paintButton(optDialFirst[i], c[i]);
+        paintButton(optDialFirst[i], c[size_t(i + 1)]);
 }
 void frmTourokuTree::paintPatternColors()
 {
-    const auto c = patternColors(*gdbWork, m_pos.miTreeNo, m_pos.miGroupNo);
+    const auto c = registration::check::gsbGetPatternColor(*gdbWork, m_pos.miTreeNo, m_pos.miGroupNo);
     for (int i = 0; i < 9; ++i)
-        paintButton(optDialSecond[i], c[i]);
+        paintButton(optDialSecond[i], c[size_t(i + 1)]);
 }
 
 void frmTourokuTree::setSecondCaptions()

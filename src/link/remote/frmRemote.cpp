@@ -21,6 +21,7 @@
 #include "shell/frmMDIParent.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -255,6 +256,13 @@ void frmRemote::buildControls()
     m_txtRemoteCode->setEchoMode(QLineEdit::Password);
     platform::setTwipsGeometry(m_txtRemoteCode, 2520, 1200, 1560, 360);
     m_txtRemoteCode->installEventFilter(this);
+    // Masked, but the operator may read back what was keyed.
+    m_chkShowRemoteCode = new QCheckBox(QStringLiteral("表示"), fraSetting);
+    m_chkShowRemoteCode->setObjectName(QStringLiteral("chkShowRemoteCode"));
+    m_chkShowRemoteCode->setToolTip(QStringLiteral("チェックしている間、オープンコードを表示します。"));
+    platform::setTwipsGeometry(m_chkShowRemoteCode, 4200, 1200, 900, 360);
+    connect(m_chkShowRemoteCode, &QCheckBox::toggled, m_txtRemoteCode,
+            [this](bool on) { m_txtRemoteCode->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
     keepFiltered(m_txtRemoteTEL, filterTel);
     keepFiltered(m_txtRemoteCode, filterCode);
     m_cmdConnect = button(fraSetting, "cmdConnect", QStringLiteral("接続"), 2520, 1620, 1320);
@@ -546,7 +554,8 @@ void frmRemote::psbSetControlState(int state)
     m_cmdConnect->setEnabled(offline);
     for (QWidget *w : {static_cast<QWidget *>(m_lblRemoteIP), static_cast<QWidget *>(m_lblRemoteItem18),
                        static_cast<QWidget *>(m_lblRemoteItem16), static_cast<QWidget *>(m_txtIPDummy),
-                       static_cast<QWidget *>(m_txtRemoteTEL), static_cast<QWidget *>(m_txtRemoteCode), static_cast<QWidget *>(m_cmdDetail)})
+                       static_cast<QWidget *>(m_txtRemoteTEL), static_cast<QWidget *>(m_txtRemoteCode), static_cast<QWidget *>(m_chkShowRemoteCode),
+                       static_cast<QWidget *>(m_cmdDetail)})
         w->setEnabled(offline);
     for (QLineEdit *t : m_txtIP)
         t->setEnabled(offline);

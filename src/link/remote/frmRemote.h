@@ -14,6 +14,7 @@ class QButtonGroup;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
@@ -134,6 +135,7 @@ private:
     QLabel *m_lblRemoteItem16 = nullptr;
     QLineEdit *m_txtRemoteTEL = nullptr;
     QLineEdit *m_txtRemoteCode = nullptr;
+    QCheckBox *m_chkShowRemoteCode = nullptr;
     QPushButton *m_cmdConnect = nullptr;
     QPushButton *m_cmdClose = nullptr;
     QGroupBox *m_fraWrite = nullptr;

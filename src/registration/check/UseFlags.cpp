@@ -27,32 +27,32 @@ bool inTransaction(platform::Database &db, Body body)
 
 bool cleanSentakuTrans(platform::Database &db)
 {
-    registration::check::TransTable list;
+    using namespace registration::check;
+    TransTable list;
     if (!list.load(db))
         return false;
     bool read = true;
-    const auto rows = db.query(QStringLiteral("SELECT rowid, fldStepNo, fldTransNo1, fldTransNo2, fldTransNo3, fldCall1To2, fldCall2To3 FROM tblTransInfo "
-                                              "WHERE fldGroupNo BETWEEN 1 AND 20 AND fldStepNo BETWEEN 1 AND 10 ORDER BY fldGroupNo, fldStepNo"), {}, &read);
+    const auto rows = db.query(QStringLiteral("SELECT rowid, fldStepNo, fldTransNo1, fldTransNo2, fldTransNo3, fldCall1To2, fldCall2To3, fldTransCut "
+                                              "FROM tblTransInfo WHERE fldGroupNo BETWEEN 1 AND 20 AND fldStepNo BETWEEN 1 AND 10 "
+                                              "ORDER BY fldGroupNo, fldStepNo"),
+                               {}, &read);
     if (!read)
         return false;
+    // Valid: the general destination, or a list entry with a telephone number.
+    const auto valid = [&list](int n) { return n == 0 || (n != kNone && !list.get(n).tel.isEmpty()); };
+    const auto count = [&db](const QString &sql, int n) { return db.execute(sql, {n}); };
     for (const auto &r : rows) {
-        int no[3];
-        for (int i = 0; i < 3; ++i) {
-            const int n = r.at(2 + i).isNull() ? kNone : r.at(2 + i).toInt();
-            // Valid: the general destination, or a list entry with a telephone number.
-            no[i] = (n == 0 || (n != kNone && !list.get(n).tel.isEmpty())) ? n : kNone;
-        }
-        if (no[1] == kNone && no[2] != kNone) {
-            no[1] = no[2];
-            no[2] = kNone;
-        }
-        if (no[0] == kNone && no[1] != kNone) {
-            no[0] = no[1];
-            no[1] = no[2];
-            no[2] = kNone;
-        }
+        const int step = r.at(1).toInt();
+        SentakuSlots before;
+        for (int i = 0; i < 3; ++i)
+            before.no[size_t(i)] = r.at(2 + i).isNull() ? kNone : r.at(2 + i).toInt();
+        before.call1To2 = flag(r.at(5));
+        before.call2To3 = flag(r.at(6));
+        const bool cutBefore = flag(r.at(7));
+        const SentakuSlots after = cleanSentakuSlots(before, valid);
+        const bool retired = after.no[0] == kNone && after.no[1] == kNone && after.no[2] == kNone;
         bool ok;
-        if (no[0] == kNone && no[1] == kNone && no[2] == kNone) {
+        if (retired) {
             // Retired; the unselected entry (step 10) hangs up.
             ok = db.execute(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = 255, fldTransNo2 = 255, fldTransNo3 = 255, fldCall1To2 = 0, "
                                            "fldCall2To3 = 0, fldUse = 0, fldSelectNo = '', fldCallCh = 0, fldArrivalCh = 0, "
@@ -62,10 +62,19 @@ bool cleanSentakuTrans(platform::Database &db)
             ok = db.execute(QStringLiteral("UPDATE tblTransInfo SET fldTransNo1 = ?, fldTransNo2 = ?, fldTransNo3 = ?, "
                                            "fldCall1To2 = CASE WHEN ? THEN fldCall1To2 ELSE 0 END, "
                                            "fldCall2To3 = CASE WHEN ? THEN fldCall2To3 ELSE 0 END WHERE rowid = ?"),
-                            {no[0], no[1], no[2], no[1] != kNone ? 1 : 0, no[2] != kNone ? 1 : 0, r.at(0)});
+                            {after.no[0], after.no[1], after.no[2], after.call1To2 ? 1 : 0, after.call2To3 ? 1 : 0, r.at(0)});
         }
         if (!ok)
             return false;
+        // A number that moves into a called slot takes a use, one that leaves it gives its use back.
+        const bool cutAfter = retired ? (step == 10 || cutBefore) : cutBefore;
+        const SlotCountChange change = sentakuCountChange(before, cutBefore, after, cutAfter, step);
+        for (int n : change.add)
+            if (!count(QStringLiteral("UPDATE tblTransList SET fldUseCount = fldUseCount + 1 WHERE fldTransNo = ?"), n))
+                return false;
+        for (int n : change.release)
+            if (!count(QStringLiteral("UPDATE tblTransList SET fldUseCount = fldUseCount - 1 WHERE fldTransNo = ? AND fldUseCount > 0"), n))
+                return false;
     }
     return true;
 }
@@ -88,6 +97,57 @@ bool isOutouUsable(platform::Database &db)
 }
 
 } // namespace
+
+namespace registration::check {
+
+bool sentakuSlotCounted(const SentakuSlots &s, int i, int step, bool transCut)
+{
+    return i == 0 ? !(step == 10 && transCut) : (i == 1 ? s.call1To2 : s.call2To3);
+}
+
+SentakuSlots cleanSentakuSlots(SentakuSlots s, const std::function<bool(int)> &valid)
+{
+    for (int &n : s.no)
+        if (n == kNone || !valid(n))
+            n = kNone;
+    if (s.no[1] == kNone && s.no[2] != kNone) {
+        s.no[1] = s.no[2];
+        s.no[2] = kNone;
+    }
+    if (s.no[0] == kNone && s.no[1] != kNone) {
+        s.no[0] = s.no[1];
+        s.no[1] = s.no[2];
+        s.no[2] = kNone;
+    }
+    if (s.no[1] == kNone)
+        s.call1To2 = false;
+    if (s.no[2] == kNone)
+        s.call2To3 = false;
+    return s;
+}
+
+SlotCountChange sentakuCountChange(const SentakuSlots &before, bool cutBefore, const SentakuSlots &after, bool cutAfter, int step)
+{
+    const auto isList = [](int n) { return n >= 1 && n <= 100; };
+    SlotCountChange c;
+    QVector<int> held;
+    for (int i = 0; i < 3; ++i) {
+        if (sentakuSlotCounted(before, i, step, cutBefore) && isList(before.no[size_t(i)]))
+            held << before.no[size_t(i)];
+        if (sentakuSlotCounted(after, i, step, cutAfter) && isList(after.no[size_t(i)]))
+            c.add << after.no[size_t(i)];
+    }
+    for (auto it = c.add.begin(); it != c.add.end();) {
+        if (held.removeOne(*it))
+            it = c.add.erase(it);
+        else
+            ++it;
+    }
+    c.release = held;
+    return c;
+}
+
+} // namespace registration::check
 
 SetUseFlags &gSetUseFlags()
 {

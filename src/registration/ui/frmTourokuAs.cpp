@@ -1159,11 +1159,14 @@ void frmTourokuAs::onDelete()
         if (gfniMsgTrans(question, 0) != platform::msgbox::IdYes)
             return;
         const int number = cellText(m_selRow, 5).toInt();
-        if (!m_list->TransDelete(quint8(number)))
+        // The entry and every use of it go in one transaction: a failure changes nothing.
+        const DeleteResult deleted = msbDeleteTrans(quint8(number));
+        if (deleted == DeleteResult::NotDeleted)
             return;
-        if (!msbClearTransUse(quint8(number), m_list.get())) {
-            qCWarning(lcTourokuAs) << "uses of destination" << number << "not cleared";
-            gsbErrorProc(QStringLiteral("msbClearTransUse"), true);
+        if (deleted == DeleteResult::Failed) {
+            qCWarning(lcTourokuAs) << "destination" << number << "not deleted";
+            gfniShowMsg(QStringLiteral("登録データの書き込みに失敗しました。"), 48);
+            return;
         }
     }
     msbClearInput();
