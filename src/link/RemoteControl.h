@@ -98,6 +98,7 @@ public:
     // The frames waiting to be sent, and whether a frame is awaiting its answer (tests).
     int queuedCount() const { return m_queue.ItemCount(); }
     bool awaitingReply() const { return m_awaiting; }
+    lanlink::LinkSocket *socket() const { return m_socket.get(); }
     int errorCode() const { return m_errorCode; }
 
     // One tick of the link; the timer calls it every 200 ms, tests call it by hand.

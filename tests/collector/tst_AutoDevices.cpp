@@ -112,7 +112,7 @@ TEST(AutoDevices, ThreeDevicesOneDead)
     bool made = false;
     QElapsedTimer guard;
     guard.start();
-    for (int step = 0; step < 2000 && !made && guard.elapsed() < 120000; ++step) {
+    for (int step = 0; step < 2000 && !made && guard.elapsed() < testsupport::waitBoundMs(120000); ++step) {
         collectortest::awaitAnswers(controls, 50);
         tickClock += lanlink::kTickIntervalMs;
         clock = clock.addMSecs(lanlink::kTickIntervalMs);

@@ -122,7 +122,7 @@ protected:
     {
         QElapsedTimer t;
         t.start();
-        while (!done() && t.elapsed() < 60000)
+        while (!done() && t.elapsed() < testsupport::waitBoundMs(60000))
             QThread::msleep(20);
         return done();
     }

@@ -234,17 +234,21 @@ private slots:
         QCOMPARE(height, platform::twips(1665));
     }
 
-    // The production output loops and stops the program's own alarm (silently without a device).
-    void qtSoundOutputLoopsAndStops()
+    // The alarm loops until stopped, and a second loop starts afresh: each start and each stop
+    // reaches the sound output once.
+    void loopSoundStartsAndStops()
     {
-        const QString wav = testsupport::TempAppDir::templateDir() + QStringLiteral("/Alarm.wav");
-        if (!QFile::exists(wav))
-            QSKIP("needs the built program folder (RUD_TEMPLATE_DIR)");
+        testsupport::SoundRecorder sound;
+        const QString wav = QStringLiteral("/x/Alarm.wav");
         gsbPlayLoopSound(wav);
-        QTest::qWait(50);
+        QVERIFY(sound.playing());
         gsbStopSound();
+        QVERIFY(!sound.playing());
         gsbPlayLoopSound(wav);
         gsbStopSound();
+        QCOMPARE(sound.played(), QStringList({wav, wav}));
+        QCOMPARE(sound.stops(), 2);
+        QVERIFY(!sound.playing());
     }
 
     void emptyCaptionBecomesTheProgramTitle()

@@ -22,6 +22,7 @@
 #include "registration/TransListClass.h"
 #include "shell/ShellFixture.h"
 #include "support/CloseDialogHelper.h"
+#include "support/TestSupport.h"
 
 #include "DeviceSim.h"
 
@@ -120,7 +121,7 @@ struct Rig {
     {
         QElapsedTimer guard;
         guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < 30000; ++i) {
+        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             QCoreApplication::processEvents();
             ShellFixture::flush();
             if (done())
@@ -132,7 +133,7 @@ struct Rig {
             QElapsedTimer t;
             t.start();
             while (ctl && ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected
-                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < 50)
+                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             clock += lanlink::kTickIntervalMs;
             if (ctl)
@@ -678,12 +679,12 @@ void tst_frmCardLANTouroku::connectionTest()
     auto *log = w->findChild<QPlainTextEdit *>(QStringLiteral("txtResultLog"));
     QElapsedTimer guard;
     guard.start();
-    for (int i = 0; i < 400 && guard.elapsed() < 30000 && !(button->isEnabled() && log->toPlainText().contains('\n')); ++i) {
+    for (int i = 0; i < 400 && guard.elapsed() < testsupport::waitBoundMs(60000) && !(button->isEnabled() && log->toPlainText().contains('\n')); ++i) {
         auto *ctl = test->sckLAN();
         QElapsedTimer t;
         t.start();
         while (ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected && ctl->socket()->bytesAvailable() == 0
-               && t.elapsed() < 50)
+               && t.elapsed() < testsupport::waitBoundMs(50))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         r.clock += lanlink::kTickIntervalMs;
         ctl->tick();

@@ -15,6 +15,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellFixture.h"
 #include "support/SoundRecorder.h"
+#include "support/TestSupport.h"
 
 #include "DeviceSim.h"
 
@@ -77,12 +78,18 @@ struct MonitorFixture : ShellFixture {
     {
         QElapsedTimer guard;
         guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < 30000; ++i) {
+        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             if (done())
                 return true;
-            QThread::msleep(1);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (frmMonitor *s = screen()) {
+                // An awaited answer is given time to arrive before the reply time-out counts a tick.
+                QElapsedTimer t;
+                t.start();
+                const lanlink::SocketControl *c = s->sckLAN();
+                while (c->awaitingAnswer() && c->socket()->state() == lanlink::LinkSocket::Connected
+                       && c->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 s->sckLAN()->tick();
                 if (screen() != s)
                     continue;

@@ -16,6 +16,8 @@
 
 namespace {
 
+const QString kFurikae = QStringLiteral("振替休日");
+
 class DaySchedule : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,11 +113,11 @@ TEST_F(DaySchedule, substituteHolidays)
     EXPECT_EQ(codes[4], 0xA8);
     EXPECT_EQ(codes[5], 0xA8);
     EXPECT_EQ(codes[6], 0xC8);
-    EXPECT_EQ(names[6], kSubstituteHolidayName);
+    EXPECT_EQ(names[6], kFurikae);
     EXPECT_EQ(names[4], QStringLiteral("祝"));
     month(2024, 4);
     EXPECT_EQ(codes[1], 0xC8);
-    EXPECT_EQ(names[1], kSubstituteHolidayName);
+    EXPECT_EQ(names[1], kFurikae);
     month(2024, 7);
     // June 30 was a Sunday holiday on the last day of June; July 1, a Monday, takes its substitute.
     EXPECT_EQ(codes[1], 0xC8);
@@ -201,7 +203,7 @@ TEST_F(DaySchedule, nationalHolidays2023To2026)
                 if (!(codes[d] & 0x80))
                     continue;
                 got << QStringLiteral("%1 %2").arg(QDate(y, m, d).toString(Qt::ISODate), names[d]);
-                EXPECT_EQ(codes[d], names[d] == kSubstituteHolidayName ? 0xC8 : 0xA8) << QDate(y, m, d).toString(Qt::ISODate).toStdString();
+                EXPECT_EQ(codes[d], names[d] == kFurikae ? 0xC8 : 0xA8) << QDate(y, m, d).toString(Qt::ISODate).toStdString();
             }
         }
     QStringList want;

@@ -289,7 +289,7 @@ TEST_F(BellDestTest, PrintRowsHoldTheGridRows)
     const auto sentaku = printRows(2, store, dest);
     ASSERT_EQ(sentaku.size(), 3 + 13);
     EXPECT_EQ(sentaku[0][0], QString("　動作設定"));
-    EXPECT_EQ(sentaku[2], gridHeads());
+    EXPECT_EQ(sentaku[2], QStringList({"No", "種類", "設定項目", "設定内容"}));
     EXPECT_EQ(sentaku[5], (QStringList{"3", "", "ベル中呼出先", "一般/ND"}));
     EXPECT_EQ(sentaku[11][3], QString("無制限"));
     const auto direct = printRows(3, store, dest);

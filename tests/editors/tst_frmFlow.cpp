@@ -10,6 +10,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/frmMDIParent.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -160,9 +161,8 @@ void tst_frmFlow::pagesFitWithoutOverlap()
     for (QRadioButton *r : s.frame->currentScreen()->findChildren<QRadioButton *>())
         if (r->isVisible())
             QVERIFY2(r->fontMetrics().horizontalAdvance(r->text()) <= r->width() - 22, qPrintable(r->objectName()));
-    // Pictures for a look by eye; kept in the build tree only.
-    QDir().mkpath(QStringLiteral(FLOW_SHOT_DIR));
-    s.frame->grab().save(QStringLiteral(FLOW_SHOT_DIR "/frmFlow_%1%2.png").arg(kind).arg(variant.isEmpty() ? QString() : QLatin1Char('_') + variant));
+    // Pictures for a look by eye (RUD_SHOT_DIR keeps them).
+    s.frame->grab().save((testsupport::shotDir() + QStringLiteral("/frmFlow_%1%2.png")).arg(kind).arg(variant.isEmpty() ? QString() : QLatin1Char('_') + variant));
 }
 
 
@@ -319,8 +319,7 @@ void tst_frmFlow::kindMenuOpensWithoutWriting()
     QVERIFY(!s.find<QToolButton>(QStringLiteral("cmdTree"))->isEnabled());
     QCOMPARE(s.find<QToolButton>(QStringLiteral("cmdSentaku"))->toolTip(), QStringLiteral("選択転送の設定を行います。"));
     QCOMPARE(s.find<QToolButton>(QStringLiteral("cmdBack"))->toolTip(), QStringLiteral("編集メニュー画面に戻ります。"));
-    QDir().mkpath(QStringLiteral(FLOW_SHOT_DIR));
-    s.frame->grab().save(QStringLiteral(FLOW_SHOT_DIR "/frmIVR.png"));
+    s.frame->grab().save((testsupport::shotDir() + QStringLiteral("/frmIVR.png")));
 }
 
 void tst_frmFlow::kindMenuButtons()
@@ -333,7 +332,8 @@ void tst_frmFlow::kindMenuButtons()
     s.open("frmIVR");
     gfDataChanged = false;
     click(s.find<QToolButton>(QStringLiteral("cmdDirect")));
-    QCOMPARE(s.boxes.texts(), QStringList{kMsgDirectButtonRefused});
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("接続種別(T1,T2)がダイヤルインに設定されていないか、フッキングが使用する設定にされていないため\r\n"
+                                                         "ダイレクト転送を選択することはできません。")});
     QCOMPARE(s.current(), QStringLiteral("frmIVR"));
     QVERIFY(!s.find<QCheckBox>(QStringLiteral("chkModeLimit_2"))->isChecked());
     QVERIFY(!s.find<QToolButton>(QStringLiteral("cmdDirect"))->isEnabled());

@@ -13,6 +13,7 @@
 #include "registration/ui/frmTourokuAs.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,8 +96,7 @@ struct Screens {
     bool countsMatch() { return useCountMismatches(data.db()).isEmpty(); }
     void shot(const QString &name)
     {
-        QDir().mkpath(QStringLiteral(DIRECT_SHOT_DIR));
-        frame->grab().save(QStringLiteral(DIRECT_SHOT_DIR "/%1.png").arg(name));
+        frame->grab().save((testsupport::shotDir() + QStringLiteral("/%1.png")).arg(name));
     }
 
     FlowDb data;
@@ -603,7 +603,7 @@ void tst_frmTourokuDirect_CS_Outou::printing()
             QVERIFY2(has(text, needle), qPrintable(needle + QLatin1Char('\n') + text.left(500)));
         QVERIFY(!has(text, QStringLiteral("大阪支店")));
         QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
-                                                       QStringLiteral(DIRECT_SHOT_DIR "/print_direct")});
+                                                       (testsupport::shotDir() + QStringLiteral("/print_direct"))});
     }
     {
         // Hold: the called destinations under their headings.

@@ -7,6 +7,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/MissingControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -58,9 +59,7 @@ struct Editor {
     {
         shell::Screen *s = frame->currentScreen();
         T *w = s ? s->findChild<T *>(name) : nullptr;
-        if (!w)
-            qWarning("no control %s", qPrintable(name));
-        return w;
+        return w ? w : testsupport::missingControl<T>(name, __FILE__, __LINE__);
     }
     QLineEdit *edit(const char *name) const { return find<QLineEdit>(QLatin1String(name)); }
     SpreadGrid *grid() const { return find<SpreadGrid>(QStringLiteral("ssAnsTrans")); }

@@ -9,6 +9,8 @@
 #include "registration/TourokuClass.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/MissingControl.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -73,17 +75,14 @@ struct Screens {
     {
         shell::Screen *s = frame->currentScreen();
         T *w = s ? s->findChild<T *>(name) : nullptr;
-        if (!w)
-            qWarning("no control %s", qPrintable(name));
-        return w;
+        return w ? w : testsupport::missingControl<T>(name, __FILE__, __LINE__);
     }
     QRadioButton *opt(const char *base, int i) const { return find<QRadioButton>(QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i)); }
     QString text(const char *name) const { return find<QLabel>(QLatin1String(name))->text(); }
     frmTourokuTree *tree() const { return qobject_cast<frmTourokuTree *>(frame->currentScreen()); }
     void shot(const QString &name)
     {
-        QDir().mkpath(QStringLiteral(TREE_SHOT_DIR));
-        frame->grab().save(QStringLiteral(TREE_SHOT_DIR "/%1.png").arg(name));
+        frame->grab().save((testsupport::shotDir() + QStringLiteral("/%1.png")).arg(name));
     }
     void setMode(int g, int p, int mode)
     {
@@ -245,7 +244,7 @@ void tst_frmTourokuTree::printsOnlyWhatIsRegistered()
     QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join(QLatin1Char('|'))));
     QVERIFY(QFile::exists(pdf));
     if (qEnvironmentVariableIsSet("TREE_KEEP_PDF"))
-        QFile::copy(pdf, QStringLiteral(TREE_SHOT_DIR "/tree.pdf"));
+        QFile::copy(pdf, (testsupport::shotDir() + QStringLiteral("/tree.pdf")));
     print::setPrintDialogHandler({});
 }
 

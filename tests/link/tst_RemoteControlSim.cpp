@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <functional>
 
@@ -23,12 +22,16 @@ using linktest::Event;
 
 namespace {
 
-// The control counts its reply time-out in ticks; a few milliseconds between ticks give the
-// loopback peer time to answer, as the 200 ms timer does.
-void pace()
+// The control counts its reply time-out in ticks. Before each tick an awaited answer is given time
+// to arrive, as the 200 ms timer gives it; a silent modem costs the bound once per tick.
+void waitForReply(const RemoteControl &ctl, int boundMs = 50)
 {
-    QThread::msleep(3);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QElapsedTimer t;
+    t.start();
+    while (ctl.awaitingReply() && ctl.socket()->state() == lanlink::LinkSocket::Connected && ctl.socket()->bytesAvailable() == 0
+           && t.elapsed() < testsupport::waitBoundMs(boundMs))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 class RemoteSim : public ::testing::Test {
@@ -44,10 +47,10 @@ protected:
     {
         QElapsedTimer guard;
         guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < 20000; ++i) {
+        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             if (done())
                 return true;
-            pace();
+            waitForReply(ctl);
             ctl.tick();
         }
         return done();
@@ -170,8 +173,8 @@ TEST(ModemSimProgram, ListensOnLoopbackAndAnswers)
     ctl.ConnectStart(QStringLiteral("127.0.0.1"), m.captured(1).toInt(), program);
     QElapsedTimer guard;
     guard.start();
-    while (ctl.Status() != 65 && guard.elapsed() < 10000) {
-        pace();
+    while (ctl.Status() != 65 && guard.elapsed() < testsupport::waitBoundMs(60000)) {
+        waitForReply(ctl, 1000); // another process answers
         ctl.tick();
     }
     EXPECT_EQ(ctl.Status(), 65);

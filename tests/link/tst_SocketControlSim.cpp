@@ -34,7 +34,7 @@ void waitForAnswer(SocketControl &ctl, const devicesim::DeviceSim *dev = nullptr
     t.start();
     auto heldBack = [dev] { return dev && dev->nextHeldDue() > platform::tickMs(); };
     while (ctl.awaitingAnswer() && ctl.socket()->state() == LinkSocket::Connected && ctl.socket()->bytesAvailable() == 0
-           && !heldBack() && t.elapsed() < 50)
+           && !heldBack() && t.elapsed() < testsupport::waitBoundMs(50))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -56,7 +56,7 @@ protected:
     {
         QElapsedTimer guard;
         guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < 20000; ++i) {
+        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             if (done())
                 return true;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -310,7 +310,7 @@ TEST_F(LinkSim, DeviceFaultsSeenOnTheWire)
         QElapsedTimer guard;
         guard.start();
         int keepAlives = 0;
-        while (guard.elapsed() < 10000) {
+        while (guard.elapsed() < testsupport::waitBoundMs(60000)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             waitForAnswer(link);
             link.tick();

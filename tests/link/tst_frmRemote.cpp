@@ -4,6 +4,7 @@
 #include "ModemSim.h"
 #include "cardlib/SRecordText.h"
 #include "support/PickerResponder.h"
+#include "support/TestSupport.h"
 #include "shell/ShellFixture.h"
 
 #include "common/mdlDatabase.h"
@@ -75,12 +76,19 @@ struct RemoteFixture : ShellFixture {
     {
         QElapsedTimer guard;
         guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < 30000; ++i) {
+        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             if (done())
                 return true;
-            // The control counts its reply time-out in ticks: give the peer time to answer.
-            QThread::msleep(2);
+            // The control counts its reply time-out in ticks: an awaited answer is given time to arrive.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (frmRemote *s = screen()) {
+                QElapsedTimer t;
+                t.start();
+                const remotelink::RemoteControl *c = s->sckRemote();
+                while (c->awaitingReply() && c->socket()->state() == lanlink::LinkSocket::Connected
+                       && c->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
             flush();
             if (frmRemote *s = screen()) {
                 s->sckRemote()->tick();
@@ -143,6 +151,7 @@ private slots:
     void controlsOfTheScreen();
     void dialingBlockAndStoredSettings();
     void entryRules();
+    void addressTypingMovesOn();
     void jobQueueOrderAndLimit();
     void informationFirstThenConnected();
     void writeAndReadBackFromTheEditMenu();
@@ -289,27 +298,6 @@ void tst_frmRemote::entryRules()
     QCOMPARE(code->displayText(), QStringLiteral("123*"));
     QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(8, show->height() / 2));
     QVERIFY(code->displayText() != code->text());
-    // Typing an address into the first box: "." and the third digit move on.
-    f.frame->activateWindow();
-    QApplication::setActiveWindow(f.frame.get());
-    auto typeAddress = [&](const QString &text) {
-        for (int k = 0; k < 4; ++k)
-            f.find<QLineEdit>(QStringLiteral("txtIP_%1").arg(k).toLatin1().constData())->clear();
-        f.find<QLineEdit>("txtIP_0")->setFocus();
-        for (QChar c : text)
-            if (QWidget *w = QApplication::focusWidget())
-                QTest::keyClick(w, c.toLatin1());
-        QStringList got;
-        for (int k = 0; k < 4; ++k)
-            got << f.find<QLineEdit>(QStringLiteral("txtIP_%1").arg(k).toLatin1().constData())->text();
-        return got;
-    };
-    if (!f.find<QLineEdit>("txtIP_0")->isActiveWindow())
-        qWarning("no active window offscreen: the typing rules are not tried");
-    else {
-        QCOMPARE(typeAddress(QStringLiteral("10.1.2.3")), QStringList({"10", "1", "2", "3"}));
-        QCOMPARE(typeAddress(QStringLiteral("192.168.1.5")), QStringList({"192", "", "168", "15"}));
-    }
     // The device file name keeps single-byte characters other than the twelve excluded ones.
     gfRemoteFromEdit = true;
     auto *name = f.find<QLineEdit>("txtFileName");
@@ -329,6 +317,32 @@ void tst_frmRemote::entryRules()
     QTest::mouseClick(f.find<QPushButton>("cmdConnect"), Qt::LeftButton);
     QCOMPARE(f.boxes.texts().last(), QStringLiteral("リモート先電話番号が入力されていません。"));
     QCOMPARE(f.screen()->sckRemote()->Status(), 0);
+}
+
+// Typing an address into the first box: "." and the third digit move on. Focus moves only in an
+// active window.
+void tst_frmRemote::addressTypingMovesOn()
+{
+    RemoteFixture f;
+    QVERIFY(f.openFromTop());
+    f.frame->activateWindow();
+    QApplication::setActiveWindow(f.frame.get());
+    if (!QTest::qWaitForWindowActive(f.frame.get()))
+        QSKIP("no active window on this platform: focus cannot move");
+    auto typeAddress = [&](const QString &text) {
+        for (int k = 0; k < 4; ++k)
+            f.find<QLineEdit>(QStringLiteral("txtIP_%1").arg(k).toLatin1().constData())->clear();
+        f.find<QLineEdit>("txtIP_0")->setFocus();
+        for (QChar c : text)
+            if (QWidget *w = QApplication::focusWidget())
+                QTest::keyClick(w, c.toLatin1());
+        QStringList got;
+        for (int k = 0; k < 4; ++k)
+            got << f.find<QLineEdit>(QStringLiteral("txtIP_%1").arg(k).toLatin1().constData())->text();
+        return got;
+    };
+    QCOMPARE(typeAddress(QStringLiteral("10.1.2.3")), QStringList({"10", "1", "2", "3"}));
+    QCOMPARE(typeAddress(QStringLiteral("192.168.1.5")), QStringList({"192", "", "168", "15"}));
 }
 
 void tst_frmRemote::jobQueueOrderAndLimit()

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace printtest;
 using print::RecordingSurface;
@@ -52,6 +53,8 @@ private:
     std::unique_ptr<RegistFixture> fx;
     std::unique_ptr<testsupport::MsgBoxResponder> answers;
     std::unique_ptr<QTemporaryDir> out;
+    // Printouts that reported a failure; the test function fails on any.
+    QStringList failed;
 
     // Prints once on a PDF (kept for reading back) and once on a recording.
     QString printBoth(const QString &name, const Printout &f, RecordingSurface &rec)
@@ -62,12 +65,12 @@ private:
             print::PainterSurface surface(writer);
             const platform::Status st = f(surface);
             if (!st)
-                qWarning("printout failed: %d %s", st.error().code, qPrintable(st.error().detail));
+                failed << QStringLiteral("%1 on PDF: %2 %3").arg(name).arg(st.error().code).arg(st.error().detail);
         }
         keep(pdf, name);
         const platform::Status st = f(rec);
         if (!st)
-            qWarning("recorded printout failed: %d %s", st.error().code, qPrintable(st.error().detail));
+            failed << QStringLiteral("%1 recorded: %2 %3").arg(name).arg(st.error().code).arg(st.error().detail);
         return pdf;
     }
 
@@ -103,6 +106,8 @@ private slots:
         fx.reset();
         out.reset();
         platform::setClock({});
+        const QStringList failures = std::exchange(failed, {});
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     }
 
     // ---- selection transfer -------------------------------------------------------------------

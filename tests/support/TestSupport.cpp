@@ -8,6 +8,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <limits>
 
 #include <unistd.h>
 
@@ -54,14 +57,35 @@ FatalCatcher::~FatalCatcher() { platform::setFatalExitHandler({}); }
 namespace {
 
 // Locks taken by a test (and the programs it starts) stay among themselves: a test never meets a
-// running program, nor a test running beside it.
+// running program, nor a test running beside it. The test's own scope wins over one inherited from the
+// shell that runs the suite, which every test would otherwise share.
 [[maybe_unused]] const bool lockScopeSet = [] {
-    if (qEnvironmentVariableIsEmpty("RUD9286_LOCK_SCOPE"))
-        qputenv("RUD9286_LOCK_SCOPE", "RUD-9286-test-" + QByteArray::number(qint64(::getpid())));
+    qputenv("RUD9286_LOCK_SCOPE", "RUD-9286-test-" + QByteArray::number(qint64(::getpid())));
     return true;
 }();
 
 } // namespace
+
+int waitBoundMs(int ms)
+{
+    static const double scale = [] {
+        bool ok = false;
+        const double f = qEnvironmentVariable("RUD_TEST_TIME_SCALE").toDouble(&ok);
+        return ok && f > 0 ? f : 1.0;
+    }();
+    return int(qMin(double(ms) * scale, double(std::numeric_limits<int>::max())));
+}
+
+QString shotDir()
+{
+    const QString named = qEnvironmentVariable("RUD_SHOT_DIR");
+    if (!named.isEmpty()) {
+        QDir().mkpath(named);
+        return named;
+    }
+    static QTemporaryDir own;
+    return own.path();
+}
 
 QString TempAppDir::templateDir()
 {

@@ -67,4 +67,12 @@ private:
 // The database password the test program folders are shipped with.
 QString testDbPassword();
 
+// A bound in milliseconds for a wait that ends on its condition: stretched by RUD_TEST_TIME_SCALE
+// (a factor, 1 when unset or not a number above 0) on machines slower than usual.
+int waitBoundMs(int ms);
+
+// Where screen tests put their pictures: the folder RUD_SHOT_DIR names (to look at them), otherwise
+// a temporary folder of the test program, removed when it ends.
+QString shotDir();
+
 } // namespace testsupport

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "shell/ShellFixture.h"
 #include "support/PickerResponder.h"
+#include "support/TestSupport.h"
 #include "tally/frmSyukei.h"
 #include "tally/frmSyukeiSave_Manual.h"
 
@@ -86,7 +87,7 @@ struct TallyRig {
     {
         QElapsedTimer guard;
         guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < 60000; ++i) {
+        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             QCoreApplication::processEvents();
             ShellFixture::flush();
             if (done())
@@ -98,7 +99,7 @@ struct TallyRig {
             QElapsedTimer t;
             t.start();
             while (ctl && ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected
-                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < 50)
+                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             clock += lanlink::kTickIntervalMs;
             if (ctl)

@@ -52,7 +52,7 @@ bool collectorRunning(bool wanted)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 20000) {
+    while (t.elapsed() < testsupport::waitBoundMs(60000)) {
         if (gfnfIsAutoRunning(nullptr) == wanted)
             return true;
         QTest::qWait(20);

@@ -195,11 +195,11 @@ void tst_frmSyukeiSave_Manual::busyDeviceIsAskedABoundedNumberOfTimes()
     r.f.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QVERIFY(r.pump([&] { return r.texts().contains(QStringLiteral("装置が操作中です。")); }, 2000));
-    // The first request and the bounded repeats, then the box once and an idle screen.
-    QCOMPARE(r.sim.receivedCount(0xA2), tally::kBusyRetryLimit + 1);
+    // The first request and 50 repeats, then the box once and an idle screen.
+    QCOMPARE(r.sim.receivedCount(0xA2), 51);
     QVERIFY(r.manualReady());
     QCOMPARE(r.texts().count(QStringLiteral("装置が操作中です。")), 1);
-    QCOMPARE(r.sim.receivedCount(0xA2), tally::kBusyRetryLimit + 1);
+    QCOMPARE(r.sim.receivedCount(0xA2), 51);
     QCOMPARE(r.count(PROGRESS_TALLY_START), 0);
 }
 

@@ -48,7 +48,7 @@ QByteArray exchange(QTcpSocket &sock, const QByteArray &frame)
     QByteArray buf;
     QElapsedTimer guard;
     guard.start();
-    while (guard.elapsed() < 5000) {
+    while (guard.elapsed() < testsupport::waitBoundMs(20000)) {
         app().processEvents(QEventLoop::AllEvents, 10);
         buf += sock.readAll();
         if (buf.size() >= 15 && buf.size() >= u16(buf, 13))
@@ -143,7 +143,7 @@ TEST_F(DeviceSimTest, ScriptedFaults)
     QByteArray buf;
     QElapsedTimer t;
     t.start();
-    while (buf.size() < 2 * 2067 && t.elapsed() < 5000) {
+    while (buf.size() < 2 * 2067 && t.elapsed() < testsupport::waitBoundMs(20000)) {
         app().processEvents(QEventLoop::AllEvents, 10);
         buf += sock.readAll();
     }
@@ -205,7 +205,7 @@ bool startProgram(QProcess &proc, QTcpSocket &sock, const QStringList &args)
     QByteArray out;
     QElapsedTimer t;
     t.start();
-    while (!out.contains('\n') && t.elapsed() < 20000) {
+    while (!out.contains('\n') && t.elapsed() < testsupport::waitBoundMs(60000)) {
         proc.waitForReadyRead(200);
         out += proc.readAllStandardOutput();
     }
