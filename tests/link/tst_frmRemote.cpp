@@ -670,8 +670,10 @@ void tst_frmRemote::preSendCheckAsksBeforeTheSend()
     f.boxes.clear();
     f.boxes.answer(7);
     QTest::mouseClick(f.find<QPushButton>("cmdTSend"), Qt::LeftButton);
-    QVERIFY(f.pumpUntil([&] { return !f.boxes.texts().isEmpty() && f.enabled("cmdTSend"); }));
-    QVERIFY2(f.boxes.texts().constFirst().startsWith(QStringLiteral("年間タイマーが選択されていません。")),
+    QVERIFY(f.pumpUntil(
+        [&] { return f.current() != QStringLiteral("frmRemote") || (!f.boxes.texts().isEmpty() && f.enabled("cmdTSend")); }));
+    QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+    QVERIFY2(!f.boxes.texts().isEmpty() && f.boxes.texts().constFirst().startsWith(QStringLiteral("年間タイマーが選択されていません。")),
              qPrintable(f.boxes.texts().join('|')));
     QCOMPARE(f.sim.receivedCount(0xA0), 0);
     QCOMPARE(s->jobQueue().ItemCount(), 0);
