@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Installs, builds an optimised program folder (build-release/, no sanitizers) and starts the
-# configuration program, with a simulated device on 127.0.0.1:60060 that stops when the program ends.
+# configuration program, with a simulated device on 127.0.0.1:60060 and a simulated remote modem on
+# 127.0.0.1:60061 that stop when the program ends. The program folder's device list gets the
+# simulated device as device 001 (once; an entry 001 the operator changed stays as it is).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build-release -j"$(nproc)" --target RUD-9286PC devicesim
-SIM=""
-cleanup() { if [ -n "$SIM" ]; then kill "$SIM" 2>/dev/null || true; wait "$SIM" 2>/dev/null || true; fi; }
+cmake --build build-release -j"$(nproc)" --target RUD-9286PC devicesim modemsim seeddevice
+build-release/bin/seeddevice build-release/app 001 127.0.0.1 60060
+SIMS=()
+cleanup() {
+  for pid in "${SIMS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${SIMS[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 build-release/bin/devicesim --port 60060 &
-SIM=$!
+SIMS+=("$!")
+build-release/bin/modemsim --port 60061 &
+SIMS+=("$!")
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   xvfb-run -a build-release/app/RUD-9286PC || status=$?

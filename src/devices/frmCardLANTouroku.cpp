@@ -19,6 +19,8 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "registration/TourokuClass.h"
+#include "registration/check/PreSend.h"
+#include "registration/ui/RefusalText.h"
 #include "shell/frmMDIParent.h"
 #include "shell/mdlMain.h"
 
@@ -42,12 +44,6 @@ Q_LOGGING_CATEGORY(lcTransfer, "rud.devices.transfer")
 namespace devices {
 
 namespace {
-
-LanWriteCheck &lanWriteCheck()
-{
-    static LanWriteCheck check;
-    return check;
-}
 
 constexpr int kYes = 6;
 const QString kNoTime = QStringLiteral("----/--/-- --:--:--");
@@ -86,8 +82,6 @@ public:
 
 } // namespace
 
-void setLanWriteCheck(LanWriteCheck check) { lanWriteCheck() = std::move(check); }
-
 frmCardLANTouroku::frmCardLANTouroku() : shell::Screen(QStringLiteral("frmCardLANTouroku"))
 {
     m_mode = glCardLANMode;
@@ -102,7 +96,14 @@ frmCardLANTouroku::frmCardLANTouroku() : shell::Screen(QStringLiteral("frmCardLA
     buildUi();
     layoutForMode();
     // Events are taken after the control's step has ended: a box opened here never runs inside it.
-    connect(m_sckLAN, &lanlink::SocketControl::OnStatusChanged, this, &frmCardLANTouroku::onLinkStatus, Qt::QueuedConnection);
+    // The progress of the moment the event was raised travels with it: by the time the queued
+    // event runs, the control may already count the next block.
+    connect(m_sckLAN, &lanlink::SocketControl::OnStatusChanged, this, [this](int status, int answer, int errorCode) {
+        const LinkProgress progress{m_sckLAN->ProgressNow(), m_sckLAN->ProgressTotal()};
+        QMetaObject::invokeMethod(
+            this, [this, status, answer, errorCode, progress] { onLinkStatus(status, answer, errorCode, progress); },
+            Qt::QueuedConnection);
+    });
     connect(m_zkaCard, &lanlink::ZKAControl::OnModeChanged, this, &frmCardLANTouroku::onCardMode);
     connect(tmrSockInfo, &QTimer::timeout, this, &frmCardLANTouroku::msbShowIVRInfo);
     msbSetControlState(isLanMode(m_mode) ? 2 : 0);
@@ -545,17 +546,19 @@ void frmCardLANTouroku::actionLanWrite()
     }
     if (!self || !stillLoaded())
         return;
-    LanWriteFacts facts;
+    // The checks against what the device reports run on every write; each finding is a question.
+    SendDeviceState state;
     for (int ch = 1; ch <= 256; ++ch)
-        facts.recorded[ch] = m_sckLAN->zn39_MessageRecInfo(ch) != 0;
+        state.recorded[ch] = m_sckLAN->zn39_MessageRecInfo(ch) != 0;
     const QDateTime clock = QDateTime::fromString(m_sckLAN->c03_MainTime(), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    facts.deviceYear = clock.isValid() ? clock.date().year() % 100 : 0;
-    facts.responseMode = m_sckLAN->b02_MainState(0);
-    facts.timerMode = m_sckLAN->b02_MainState(1);
-    facts.messageInfo = m_sckLAN->zm38_MessageExist() != 0;
+    state.year = clock.isValid() ? clock.date().year() % 100 : 0;
+    state.responseMode = m_sckLAN->b02_MainState(0);
+    state.timerMode = m_sckLAN->b02_MainState(1);
+    state.messageInfo = m_sckLAN->zm38_MessageExist() != 0;
+    std::array<bool, 5> boards{};
     for (int b = 1; b <= 4; ++b)
-        facts.lineBoards[b] = m_sckLAN->zq43_LineBoardExist(b) != 0;
-    if (lanWriteCheck() && !lanWriteCheck()(this, image, facts)) {
+        boards[b] = m_sckLAN->zq43_LineBoardExist(b) != 0;
+    if (!gfnfCheckBeforeSend(image, state) || !self || !stillLoaded() || !gfnfCheckAnswerLines(boards, image)) {
         if (self)
             closingSteps();
         return;
@@ -641,10 +644,12 @@ bool frmCardLANTouroku::finishRead()
     bool ok = gfnfCreateWorkDB();
     bool newer = false;
     platform::Status st;
+    QString cause;
     if (ok) {
         QString ivrName, pcName, updateTime;
         TourokuClass touroku;
         st = touroku.FILE2DB(image, ivrName, pcName, updateTime);
+        cause = registration::ui::refusalCause(touroku.refusal());
         ok = st.ok();
         if (ok) {
             gsIVRFileName = ivrName;
@@ -661,10 +666,15 @@ bool frmCardLANTouroku::finishRead()
     platform::removeDataFile(work);
     QFile::remove(image);
     QPointer<frmCardLANTouroku> self(this);
-    if (newer)
+    if (newer) {
         gsbMsgDataVersion(true);
-    else if (!st.ok())
-        gfniMsgBox(115);
+    } else if (!st.ok()) {
+        // The table's text, and under it the cause in the operator's words.
+        QString text;
+        int style = 48;
+        numberedMessage(115, &text, &style);
+        gfniShowMsg(text + QStringLiteral("\r\n\r\n") + cause, style);
+    }
     if (self)
         leaveTo(QStringLiteral("frmMain"));
     return false;
@@ -705,7 +715,7 @@ void frmCardLANTouroku::cmdBackClick()
 
 // ---- the link --------------------------------------------------------------------------------
 
-void frmCardLANTouroku::onLinkStatus(int status, int answer, int errorCode)
+void frmCardLANTouroku::onLinkStatus(int status, int answer, int errorCode, LinkProgress progress)
 {
     if (!stillLoaded())
         return;
@@ -736,7 +746,7 @@ void frmCardLANTouroku::onLinkStatus(int status, int answer, int errorCode)
             gsbShowProgress(PROGRESS_LAN_SEND_REGISTRATION, nullptr, nullptr, m_sckLAN);
         if (answer != 0)
             mfBusy = false;
-        if (isTransferComplete(answer, m_sckLAN->ProgressNow(), m_sckLAN->ProgressTotal()))
+        if (isTransferComplete(answer, progress.now, progress.total))
             mfTransferDone = true;
         break;
     case lanlink::STATUS_RECEIVETDATA:
@@ -745,7 +755,7 @@ void frmCardLANTouroku::onLinkStatus(int status, int answer, int errorCode)
             gsbShowProgress(PROGRESS_LAN_RECEIVE_REGISTRATION, nullptr, nullptr, m_sckLAN);
         } else if (status == 145) {
             mfBusy = false;
-        } else if (status == 146 && isTransferComplete(answer, m_sckLAN->ProgressNow(), m_sckLAN->ProgressTotal())) {
+        } else if (status == 146 && isTransferComplete(answer, progress.now, progress.total)) {
             mfTransferDone = true;
         }
         break;
@@ -756,7 +766,7 @@ void frmCardLANTouroku::onLinkStatus(int status, int answer, int errorCode)
         gsbShowProgress(PROGRESS_LAN_SEND_PROGRAM, nullptr, nullptr, m_sckLAN);
         if (answer != 0)
             mfBusy = false;
-        if (isTransferComplete(answer, m_sckLAN->ProgressNow(), m_sckLAN->ProgressTotal()))
+        if (isTransferComplete(answer, progress.now, progress.total))
             mfTransferDone = true;
         break;
     case lanlink::STATUS_ERROR:

@@ -26,20 +26,6 @@ class frmSocketState;
 
 namespace devices {
 
-// What the checks before a LAN write read of the device.
-struct LanWriteFacts {
-    int deviceYear = 0; // two digits
-    bool responseMode = false;
-    bool timerMode = false;
-    bool messageInfo = false;
-    std::array<bool, 257> recorded{}; // by channel 1-256
-    std::array<bool, 5> lineBoards{}; // by board 1-4
-};
-// The checks of the packed image against the device before a LAN write (the rules module
-// installs them); true when the write may go on. Without one the write goes on.
-using LanWriteCheck = std::function<bool(QWidget *owner, const QString &imagePath, const LanWriteFacts &facts)>;
-void setLanWriteCheck(LanWriteCheck check);
-
 // "登録データ管理": registration data and firmware to and from a card or a device.
 class frmCardLANTouroku final : public shell::Screen {
     Q_OBJECT
@@ -84,7 +70,11 @@ private:
     void finishWrite(bool showBox);
     void onNameEdited(const QString &text);
 
-    void onLinkStatus(int status, int answer, int errorCode);
+    struct LinkProgress {
+        int now = 0;
+        int total = 0;
+    };
+    void onLinkStatus(int status, int answer, int errorCode, LinkProgress progress);
     void linkIdle();
     void linkClosed();
     void linkError(int errorCode);

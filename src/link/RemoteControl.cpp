@@ -8,6 +8,7 @@
 
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
+#include "link/PartFile.h"
 #include "platform/Cp932.h"
 #include "platform/MsgBox.h"
 
@@ -16,6 +17,8 @@ Q_LOGGING_CATEGORY(lcRemote, "rud.link.remote")
 namespace remotelink {
 
 using lanlink::LinkSocket;
+using lanlink::partPath;
+using lanlink::replaceWithPart;
 using namespace msgtables;
 
 namespace {
@@ -59,6 +62,9 @@ void RemoteControl::resetLink()
     m_queue.ClearItems();
     m_errorCode = 0;
     m_timeout = 0;
+    // A receive that never ended leaves no part file behind.
+    if (!m_saveFolder.isEmpty())
+        QFile::remove(partPath(imagePath()));
     m_saveFolder.clear();
     m_awaiting = false;
     m_buffer.clear();
@@ -132,10 +138,9 @@ void RemoteControl::ReceiveFile(const QString &saveFolder, int fileType)
     const int phase = m_status & 0xF0;
     if ((phase != RSTATUS_GETINFO && phase != RSTATUS_DEFAULT) || fileType != RFILE_TDATA_RECEIVE)
         return;
+    // Blocks go to the part file; the old image stays until a complete one replaces it.
     m_saveFolder = saveFolder;
-    const QString path = imagePath();
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        qCWarning(lcRemote) << "cannot delete" << path;
+    QFile::remove(partPath(imagePath()));
     queue(CMD_RECEIVE_TDATA);
 }
 
@@ -317,8 +322,9 @@ void RemoteControl::startQueuedCommand()
 
 bool RemoteControl::saveReceivedData(const QByteArray &frame)
 {
-    QFile file(imagePath());
-    if (m_saveFolder.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append)
+    QFile file(partPath(imagePath()));
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | (m_progressNow == 1 ? QIODevice::Truncate : QIODevice::Append);
+    if (m_saveFolder.isEmpty() || !file.open(mode)
         || file.size() != static_cast<qint64>(m_progressNow - 1) * kBlockSize
         || file.write(frame.mid(kAnswerDataOffset, kBlockSize)) != kBlockSize) {
         qCWarning(lcRemote) << "cannot store block" << m_progressNow << "in" << file.fileName() << file.errorString();
@@ -451,7 +457,10 @@ bool RemoteControl::phaseStep(int a, const QByteArray &frame)
         }
         // 146: the sequence ends; only all four blocks stored and accepted make a received image.
         if (accepted || refused) {
-            m_transferComplete = accepted && m_progressNow == 4 && QFileInfo(imagePath()).size() == kImageSize;
+            const QString part = partPath(imagePath());
+            m_transferComplete = accepted && m_progressNow == 4 && QFileInfo(part).size() == kImageSize
+                && replaceWithPart(imagePath());
+            QFile::remove(part);
             m_status = RSTATUS_DEFAULT;
         }
         return true;
@@ -459,6 +468,9 @@ bool RemoteControl::phaseStep(int a, const QByteArray &frame)
         if (m_status != m_lastRaised)
             raise(RSTATUS_ERROR, 0, m_errorCode);
         if (m_status == RSTATUS_ERROR) {
+            // A receive the error ended leaves nothing behind; the old image stays.
+            if (!m_saveFolder.isEmpty())
+                QFile::remove(partPath(imagePath()));
             m_socket->close();
             m_status = RSTATUS_NONE;
         }

@@ -10,6 +10,7 @@
 #include "common/AppVersion.h"
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
+#include "link/PartFile.h"
 #include "platform/AppPath.h"
 #include "platform/Assert.h"
 #include "platform/Clock.h"
@@ -29,16 +30,6 @@ constexpr int kMadeFlagsSize = 6;
 const char *const kTallyExtensions[] = {".itd", ".ith", ".itw", ".itm", ".ite"};
 
 quint8 byteAt(const QByteArray &b, qsizetype i) { return i >= 0 && i < b.size() ? static_cast<quint8>(b[i]) : 0; }
-
-// A received file is written under this name and gets its own name only when it is complete.
-QString partPath(const QString &path) { return path + QStringLiteral(".part"); }
-
-bool replaceWithPart(const QString &path)
-{
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        return false;
-    return QFile::rename(partPath(path), path);
-}
 
 void showError(const QString &text) { gfniShowMsg(text, platform::msgbox::OkOnly); }
 } // namespace
@@ -195,10 +186,9 @@ void SocketControl::ReceiveFile(const QString &saveFolder, int fileType)
         return;
     if (fileType == FILETYPE_TDATA_RECEIVE) {
         // Only the registration receive replaces the image; other types leave the folder alone.
+        // The old image stays until a complete one replaces it; only a stale part file goes.
         m_saveFolder = saveFolder;
-        const QString path = receivedImagePath();
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            qCWarning(lcLan) << "cannot delete" << path;
+        QFile::remove(partPath(receivedImagePath()));
         m_receivedImage.clear();
     }
     queueCommand(static_cast<quint8>(fileType));

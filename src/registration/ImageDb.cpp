@@ -9,7 +9,7 @@
 
 namespace registration::detail {
 
-void fail(const QString &detail) { throw ImageError{detail}; }
+void fail(const QString &detail, const ImageRefusal &where) { throw ImageError{detail, where}; }
 
 Connection::~Connection()
 {
@@ -157,14 +157,40 @@ int allowedOf(const QVariant &v, int lo, int hi, const rules::Allowed &allowed, 
     return n;
 }
 
-void checkAllowed(int v, const rules::Allowed &allowed, const QString &what)
+void checkAllowed(int v, const rules::Allowed &allowed, const QString &what, ImageRefusal where)
 {
-    if (!allowed.empty() && !allowed.contains(v))
-        fail(QStringLiteral("%1 = %2 is none of the catalogue's values (%3)").arg(what).arg(v).arg(allowed.text()));
+    if (allowed.empty() || allowed.contains(v))
+        return;
+    where.value = v;
+    fail(QStringLiteral("%1 = %2 is none of the catalogue's values (%3)").arg(what).arg(v).arg(allowed.text()), where);
 }
 
-QString nameAt(const std::vector<std::uint8_t> &image, int offset, int width)
+namespace {
+
+// The device's packer cuts a name at the field's width even inside a double-byte character: such
+// a field ends in a lone first byte, which is no character and is dropped (the device shows the
+// name one character shorter). Anywhere else half a character is refused.
+int widthWithoutCutCharacter(const std::uint8_t *bytes, int width)
 {
+    for (int i = 0; i < width;) {
+        const std::uint8_t b = bytes[i];
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        if (!lead) {
+            ++i;
+            continue;
+        }
+        if (i == width - 1)
+            return width - 1;
+        i += 2;
+    }
+    return width;
+}
+
+} // namespace
+
+QString nameAt(const std::vector<std::uint8_t> &image, int offset, int fieldWidth)
+{
+    const int width = widthWithoutCutCharacter(&image[std::size_t(offset)], fieldWidth);
     QByteArray raw(reinterpret_cast<const char *>(&image[std::size_t(offset)]), width);
     raw.replace(char(0xFF), QByteArray());
     raw.replace('\0', QByteArray());
@@ -172,7 +198,8 @@ QString nameAt(const std::vector<std::uint8_t> &image, int offset, int width)
     // Carried byte for byte or refused: a name that would pack into other bytes is not taken.
     bool ok = true;
     if (platform::cp932::encode(text, &ok) != raw || !ok)
-        fail(QStringLiteral("name at 0x%1 holds bytes that are no code page 932 text").arg(offset, 4, 16, QLatin1Char('0')));
+        fail(QStringLiteral("name at 0x%1 holds bytes that are no code page 932 text").arg(offset, 4, 16, QLatin1Char('0')),
+             {ImageRefusal::Field::Name});
     return text;
 }
 

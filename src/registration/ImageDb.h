@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registration/ImageRefusal.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -27,8 +29,9 @@ namespace registration::detail {
 // Ends a conversion step; the driver turns it into its error result.
 struct ImageError {
     QString detail;
+    ImageRefusal where;
 };
-[[noreturn]] void fail(const QString &detail);
+[[noreturn]] void fail(const QString &detail, const ImageRefusal &where = {});
 
 class Connection final {
 public:
@@ -98,8 +101,8 @@ inline std::uint8_t byteOf(const QVariant &v, const QString &what) { return std:
 std::uint8_t destOf(const QVariant &v, const QString &what);
 // A value that must also be one the field's catalogue allows (no check for an empty rule).
 int allowedOf(const QVariant &v, int lo, int hi, const rules::Allowed &allowed, const QString &what);
-// The same check for a value read from an image.
-void checkAllowed(int v, const rules::Allowed &allowed, const QString &what);
+// The same check for a value read from an image; where names the field for the operator.
+void checkAllowed(int v, const rules::Allowed &allowed, const QString &what, ImageRefusal where = {});
 // The name field at offset of an image, decoded; bytes that are no code-page-932 text (or would
 // not pack back to the same bytes) fail naming the field.
 QString nameAt(const std::vector<std::uint8_t> &image, int offset, int width = 20);

@@ -1,5 +1,6 @@
 #include "registration/TourokuClass.h"
 
+#include "common/AppVersion.h"
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "editors/daypattern/DaySchedule.h"
@@ -23,7 +24,6 @@ using namespace registration::detail;
 
 namespace {
 
-constexpr int kProgramMajorVersion = 1;
 const char kMagic[] = "RUD-9286DAT";
 
 enum ErrorCode { ErrFile = 1, ErrFrame = 2, ErrData = 3, ErrDatabase = 4 };
@@ -93,7 +93,7 @@ platform::Status TourokuClass::checkFrame(const ImageBytes &image)
     const int major = image[12];
     if (major < '0' || major > '9')
         return platform::makeError(ErrFrame, QStringLiteral("data version not readable"));
-    if (major > '0' + kProgramMajorVersion)
+    if (major > '0' + appMajorVersion())
         return platform::makeError(ErrNewerData, QStringLiteral("data version %1 is newer than the program's")
                                                      .arg(QString::fromLatin1(version)));
     return {};
@@ -114,6 +114,7 @@ platform::Status TourokuClass::inWorkTransaction(const char *refusal, const std:
     } catch (const ImageError &e) {
         m_db->rollback();
         closeWork();
+        m_refusal = e.where;
         qCWarning(lcImage) << refusal << e.detail;
         return platform::makeError(ErrData, e.detail);
     }
@@ -190,11 +191,14 @@ platform::Status TourokuClass::DB2FILE(const QString &SaveAs, const QString &IVR
 platform::Status TourokuClass::FILE2DB(const QString &LoadAs, QString &resIVRFileName, QString &resPCFileName,
                                        QString &resLastUpdateTime)
 {
+    m_refusal = {};
     QFile f(LoadAs);
     if (!f.open(QIODevice::ReadOnly))
         return platform::makeError(ErrFile, QStringLiteral("cannot read %1: %2").arg(LoadAs, f.errorString()));
-    if (f.size() != kImageSize)
+    if (f.size() != kImageSize) {
+        m_refusal.field = ImageRefusal::Field::Frame;
         return platform::makeError(ErrFrame, QStringLiteral("%1 is %2 bytes, not %3").arg(LoadAs).arg(f.size()).arg(kImageSize));
+    }
     const QByteArray bytes = f.read(kImageSize);
     if (bytes.size() != kImageSize)
         return platform::makeError(ErrFile, QStringLiteral("cannot read %1").arg(LoadAs));
@@ -205,8 +209,11 @@ platform::Status TourokuClass::FILE2DB(const QString &LoadAs, QString &resIVRFil
 platform::Status TourokuClass::unpackImage(const ImageBytes &image, QString &resIVRFileName, QString &resPCFileName,
                                            QString &resLastUpdateTime)
 {
-    if (auto st = checkFrame(image); !st)
+    m_refusal = {};
+    if (auto st = checkFrame(image); !st) {
+        m_refusal.field = ImageRefusal::Field::Frame;
         return st;
+    }
     QString ivr, pc, last;
     if (auto st = inWorkTransaction("image refused:", [&] { unpackSteps(image, ivr, pc, last); }); !st)
         return st;

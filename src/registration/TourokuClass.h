@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 #include "registration/ImageCodec.h"
+#include "registration/ImageRefusal.h"
 
 #include <QString>
 
@@ -50,6 +51,10 @@ public:
                                                                        const QString &LastUpdateTime);
     [[nodiscard]] platform::Status unpackImage(const registration::ImageBytes &image, QString &resIVRFileName,
                                                QString &resPCFileName, QString &resLastUpdateTime);
+
+    // Where the last refused image went wrong (Field::Unknown when the last call was not refused
+    // for a field of the image).
+    const registration::ImageRefusal &refusal() const { return m_refusal; }
 
     // Error code of an image whose data version is newer than the program (shown with the
     // data-version message).
@@ -147,6 +152,7 @@ private:
 
     QString m_workDbPath;
     std::unique_ptr<platform::Database> m_db;
+    registration::ImageRefusal m_refusal;
     std::unique_ptr<registration::detail::Connection> m_conn;
     std::unique_ptr<registration::detail::PackTables> m_tables;
     std::unique_ptr<UsedTransRows> m_usedTrans;

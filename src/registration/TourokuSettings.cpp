@@ -216,27 +216,31 @@ void TourokuClass::File2LineSetting(const ImageBytes &image)
         const int b = lineBlock(line);
         for (const auto &[order, pos] : kLineBytes) {
             const int v = order == 30 ? image[0xA718 + line - 1] : image[b + pos];
-            checkAllowed(v, rules::lineSetting(order), QStringLiteral("line %1 setting %2").arg(line).arg(order));
+            checkAllowed(v, rules::lineSetting(order), QStringLiteral("line %1 setting %2").arg(line).arg(order),
+                         {ImageRefusal::Field::LineSetting, line, order});
             s.set(s.line(order, line), cValue, v);
         }
         for (const auto &[order, offset] : kLineCommon) {
-            checkAllowed(image[offset], rules::lineSetting(order), QStringLiteral("setting %1").arg(order));
+            checkAllowed(image[offset], rules::lineSetting(order), QStringLiteral("setting %1").arg(order),
+                         {ImageRefusal::Field::LineSetting, 0, order});
             s.set(s.line(order, line), cValue, image[offset]);
         }
         const int use = s.line(560, line);
         const int inUse = image[0xA730 + line - 1];
         const int group = image[b + 148];
         if (inUse > 1)
-            fail(QStringLiteral("line %1: in-use byte %2 is neither 0 nor 1").arg(line).arg(inUse));
+            fail(QStringLiteral("line %1: in-use byte %2 is neither 0 nor 1").arg(line).arg(inUse),
+                 {ImageRefusal::Field::LineUse, line, 560, inUse});
         if (group < 1 || group > 4)
-            fail(QStringLiteral("line %1: tally group %2 is not 1-4").arg(line).arg(group));
+            fail(QStringLiteral("line %1: tally group %2 is not 1-4").arg(line).arg(group),
+                 {ImageRefusal::Field::TallyGroup, line, 560, group});
         s.set(use, cValue, inUse);
         s.set(use, cGroup, group);
     }
     // The unit rows stand in every line block; line 24's bytes are the ones kept.
     for (const int order : {651, 652}) {
         const int v = image[lineBlock(24) + (order == 651 ? 152 : 153)];
-        checkAllowed(v, rules::unitSetting(order), QStringLiteral("setting %1").arg(order));
+        checkAllowed(v, rules::unitSetting(order), QStringLiteral("setting %1").arg(order), {ImageRefusal::Field::UnitSetting, 0, order});
         s.set(s.order(order), cValue, v);
     }
     for (int group = 1; group <= 4; ++group) {
@@ -298,7 +302,8 @@ void TourokuClass::File2SystemSetting(const ImageBytes &image)
 {
     SettingTable s(*m_conn);
     for (const auto &[setNo, offset] : {std::pair{1, 0x1680}, std::pair{2, 0x1681}, std::pair{4, 0x168B}}) {
-        checkAllowed(image[offset], rules::unitSetNo(setNo), QStringLiteral("unit setting %1").arg(setNo));
+        checkAllowed(image[offset], rules::unitSetNo(setNo), QStringLiteral("unit setting %1").arg(setNo),
+                     {ImageRefusal::Field::UnitRow, 0, setNo});
         s.set(s.unit(setNo), cValue, image[offset]);
     }
     const int vw = s.unit(3);
@@ -318,7 +323,8 @@ void TourokuClass::File2SystemSetting(const ImageBytes &image)
             if (v < 0)
                 fail(QStringLiteral("tally start hour byte 0x%1 is no BCD number").arg(image[offset], 2, 16, QLatin1Char('0')));
         }
-        checkAllowed(v, rules::unitSetting(sb.order), QStringLiteral("setting %1").arg(sb.order));
+        checkAllowed(v, rules::unitSetting(sb.order), QStringLiteral("setting %1").arg(sb.order),
+                     {ImageRefusal::Field::UnitSetting, 0, sb.order});
         s.set(s.order(sb.order), cValue, v);
     }
 
@@ -452,12 +458,14 @@ void TourokuClass::File2TensouSetting(const ImageBytes &image)
         QVariant value;
         switch (p.enc) {
         case Enc::Byte:
-            checkAllowed(image[p.offset], rules::tensouItem(p.item), QStringLiteral("transfer setting %1").arg(p.item));
+            checkAllowed(image[p.offset], rules::tensouItem(p.item), QStringLiteral("transfer setting %1").arg(p.item),
+                         {ImageRefusal::Field::TransferSetting, 0, p.item});
             value = int(image[p.offset]);
             break;
         case Enc::Word: {
             const int v = image[p.offset] | (image[p.offset + 1] << 8);
-            checkAllowed(v, rules::tensouItem(p.item), QStringLiteral("transfer setting %1").arg(p.item));
+            checkAllowed(v, rules::tensouItem(p.item), QStringLiteral("transfer setting %1").arg(p.item),
+                         {ImageRefusal::Field::TransferSetting, 0, p.item});
             value = v;
             break;
         }

@@ -18,7 +18,6 @@
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/PasswordStore.h"
-#include "registration/check/PreSend.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/Typefaces.h"
 #include "shell/frmMDIParent.h"
@@ -153,15 +152,6 @@ int main(int argc, char *argv[])
     registerPatternScreens();
     registerCalendarScreens();
     tally::registerTallyScreens();
-    remotelink::ui::setBeforeSendCheck([](QWidget *, const QString &image, int year, bool response, bool timer, bool messageInfo,
-                                          const std::array<bool, 257> &recorded) {
-        return gfnfCheckBeforeSend(image, SendDeviceState{year, response, timer, messageInfo, recorded});
-    });
-    // The packed image is checked against what the device reports before a LAN write.
-    devices::setLanWriteCheck([](QWidget *, const QString &image, const devices::LanWriteFacts &f) {
-        return gfnfCheckBeforeSend(image, SendDeviceState{f.deviceYear, f.responseMode, f.timerMode, f.messageInfo, f.recorded})
-            && gfnfCheckAnswerLines(f.lineBoards, image);
-    });
     shell::ShellStartupScreens screens;
     screens.prepareFrame();
     // Done before the checks can end the program.

@@ -110,7 +110,6 @@ struct Rig {
         common::setProgressWindowHandler({});
         platform::setTickClock(nullptr);
         platform::setClock(nullptr);
-        devices::setLanWriteCheck({});
     }
     frmCardLANTouroku *screen() const { return qobject_cast<frmCardLANTouroku *>(f.frame->currentScreen()); }
     template <typename T>
@@ -214,6 +213,12 @@ private slots:
     void lanErrorsLeaveWithTheirMessages_data();
     void lanErrorsLeaveWithTheirMessages();
     void refusalIsShownAndTheScreenStaysReady();
+    void refusedLastBlockIsNoSuccess_data();
+    void refusedLastBlockIsNoSuccess();
+    void preSendCheckAsksBeforeEveryWrite();
+    void lanReadOfTheSimulatorsOwnImage();
+    void refusedImageNamesItsCause_data();
+    void refusedImageNamesItsCause();
     void backWhileConnected();
     void firmwareByLan_data();
     void firmwareByLan();
@@ -375,6 +380,136 @@ void tst_frmCardLANTouroku::refusalIsShownAndTheScreenStaysReady()
     QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
     QCOMPARE(name->text(), QStringLiteral("MINE"));
     QVERIFY(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+}
+
+// The device turns the last block down: the acceptance of the block before it is no completion,
+// so no success is shown, nothing is saved and the data stays marked changed.
+void tst_frmCardLANTouroku::refusedLastBlockIsNoSuccess_data()
+{
+    QTest::addColumn<int>("kind"); // -1 the registration data, 0-2 a program
+    QTest::addColumn<quint32>("first");
+    QTest::addColumn<QByteArray>("ident");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("registration data 160") << -1 << quint32(0) << QByteArray() << 4;
+    QTest::newRow("main 192") << 0 << quint32(0xF90000) << QByteArray("ZEZ9286-MAIN") << 12;
+    QTest::newRow("line 193") << 1 << quint32(0x0E8000) << QByteArray("ZEZ9286-LINE") << 5;
+    QTest::newRow("rp 194") << 2 << quint32(0xFB0000) << QByteArray("ZEZ9286-RP") << 8;
+}
+
+void tst_frmCardLANTouroku::refusedLastBlockIsNoSuccess()
+{
+    QFETCH(int, kind);
+    QFETCH(quint32, first);
+    QFETCH(QByteArray, ident);
+    QFETCH(int, blocks);
+    Rig r;
+    const quint8 blockCode = kind < 0 ? quint8(lanlink::CMD_TDATA_BLOCK) : quint8(lanlink::CMD_MDATA_BLOCK + kind);
+    r.sim.addRule({blockCode, blocks, devicesim::Fault::Refuse, 0xF2, 3, 1});
+    if (kind < 0) {
+        r.editMenu();
+        gfDataChanged = true;
+        gsIVRFileName = QStringLiteral("BEFORE");
+        r.openLan(4);
+        QVERIFY(r.ready());
+        r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("MINE"));
+    } else {
+        const QString hex = platform::appFile(QStringLiteral("prog.hex"));
+        QFile f(hex);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(program(first, ident, QByteArray("\x01\x01\x00", 3)));
+        f.close();
+        common::setPickerHandler([hex](const common::PickerRequest &) { return hex; });
+        r.openLan(5);
+        QVERIFY(r.ready());
+        r.find<QRadioButton>(qPrintable(QStringLiteral("optFileType_%1").arg(kind)))->setChecked(true);
+    }
+    r.f.boxes.answer(6); // overwrite the device's data / update the program
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.pump([&] { return r.texts().contains(QStringLiteral("装置が操作中です。")); }));
+    QVERIFY(r.ready());
+    common::setPickerHandler({});
+    QCOMPARE(r.sim.receivedCount(blockCode), blocks);
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+    QVERIFY2(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")), qPrintable(r.texts().join('|')));
+    if (kind < 0) {
+        QVERIFY(gfDataChanged);
+        QCOMPARE(gsIVRFileName, QStringLiteral("BEFORE"));
+    }
+}
+
+// The checks of the packed image against the device run on every LAN write: a device that
+// answers by the annual timer while the data has no timer asks first; No sends nothing.
+void tst_frmCardLANTouroku::preSendCheckAsksBeforeEveryWrite()
+{
+    Rig r;
+    r.editMenu();
+    r.sim.info.mainState = 0x03; // response mode, timer mode
+    r.openLan(4);
+    QVERIFY(r.ready());
+    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("MINE"));
+    r.f.boxes.answer(6); // overwrite
+    r.f.boxes.answer(7); // but do not send against the finding
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.ready());
+    QCOMPARE(r.texts().size(), 2);
+    QVERIFY2(r.texts().at(1).startsWith(QStringLiteral("年間タイマーが選択されていません。")), qPrintable(r.texts().join('|')));
+    QCOMPARE(r.sim.receivedCount(lanlink::CMD_SEND_TDATA), 0);
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+
+    // Yes sends all the same.
+    r.f.boxes.answer(6);
+    r.f.boxes.answer(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QCOMPARE(r.sim.receivedCount(lanlink::CMD_SEND_TDATA), 1);
+    QVERIFY(r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+}
+
+// A fresh simulated device, as the run command starts it, reads into the editor without a word.
+void tst_frmCardLANTouroku::lanReadOfTheSimulatorsOwnImage()
+{
+    Rig r;
+    r.f.showTop();
+    QTest::mouseClick(r.f.find<QToolButton>("cmdEditIVR"), Qt::LeftButton);
+    QVERIFY(r.ready());
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
+    QCOMPARE(gsIVRFileName, QStringLiteral("SIMULATOR"));
+    QCOMPARE(destinations(), (QStringList{QStringLiteral("1:営業部/0312345678"), QStringLiteral("2:総務部/0312340000"),
+                                          QStringLiteral("3:サポート/*#1P2")}));
+}
+
+// The refusal names the cause in the operator's words under the usual text.
+void tst_frmCardLANTouroku::refusedImageNamesItsCause_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("line 3 connection kind 255") << 0xA718 + 2 << 255
+                                                << QStringLiteral("原因：回線3の「接続種別（Ｌ１,Ｌ２）」に使えない値（255）が入っています。");
+    QTest::newRow("line 1 dial tone delay 14") << 0x0600 + 4 << 14
+                                               << QStringLiteral("原因：回線1の「ダイヤルトーンOFFﾃﾞｨﾚｲ時間」に使えない値（14）が入っています。");
+    QTest::newRow("line 2 in use 2") << 0xA730 + 1 << 2 << QStringLiteral("原因：回線2の「使用する／使用しない」の値（2）が正しくありません。");
+    QTest::newRow("name with 0x80") << 0xA1CC << 0x80 << QStringLiteral("原因：名前の欄に文字として読めないデータが入っています。");
+}
+
+void tst_frmCardLANTouroku::refusedImageNamesItsCause()
+{
+    QFETCH(int, offset);
+    QFETCH(int, value);
+    QFETCH(QString, cause);
+    Rig r;
+    QVERIFY(gfnfCreateWorkDB());
+    QByteArray image = packed(QStringLiteral("DEVICE"));
+    image[offset] = char(value);
+    devicesim::fixBlockSums(image);
+    r.sim.image = image;
+    r.openLan(3);
+    QVERIFY(r.ready());
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmMain")));
+    QCOMPARE(r.texts(), QStringList{QStringLiteral("ファイル形式を認識できませんでした。\r\n\r\n") + cause});
 }
 
 void tst_frmCardLANTouroku::backWhileConnected()

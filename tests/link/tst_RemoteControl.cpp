@@ -232,7 +232,7 @@ TEST_F(RemoteRig, ReceiveChecksFileNoAndCompletesOnlyWithTheWholeImage)
 
     connectLink();
     ctl->ReceiveFile(folder, RFILE_TDATA_RECEIVE);
-    EXPECT_FALSE(QFile::exists(old.fileName())) << "the previous image goes at once";
+    EXPECT_TRUE(QFile::exists(old.fileName())) << "the previous image stays until a complete one replaces it";
     reply(answer(ANS_KEEPALIVE));
     EXPECT_EQ(ctl->Status(), 144);
     tick();
@@ -250,12 +250,13 @@ TEST_F(RemoteRig, ReceiveChecksFileNoAndCompletesOnlyWithTheWholeImage)
     reply(answer(0xB1, 4, 18455, 3, QByteArray(16384, 'b')));
     tick();
     EXPECT_EQ(events.last(), (Event{240, 0, 20}));
-    EXPECT_EQ(QFileInfo(old.fileName()).size(), 16384);
+    EXPECT_EQ(QFileInfo(old.fileName()).size(), 3) << "no partial image under the real name";
     EXPECT_FALSE(ctl->lastTransferComplete());
 
     // A full receive: four blocks, the final acceptance.
     events.clear();
     tick();
+    EXPECT_FALSE(QFile::exists(old.fileName() + QStringLiteral(".part")));
     connectLink();
     ctl->ReceiveFile(folder, RFILE_TDATA_RECEIVE);
     reply(answer(ANS_KEEPALIVE));

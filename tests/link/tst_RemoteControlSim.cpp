@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,22 @@ TEST_F(RemoteSim, RegistrationWriteAndReceive)
     ASSERT_TRUE(pumpUntil([this] { return has({146, 0xF0, 0}) && ctl.Status() == 65; }));
     EXPECT_TRUE(ctl.lastTransferComplete());
     EXPECT_EQ(linktest::readFile(path), image);
+}
+
+// A receive the modem breaks off keeps the old image whole under its name; nothing partial is left.
+TEST_F(RemoteSim, InterruptedReceiveKeepsTheOldImage)
+{
+    const QString path = dir.file(QStringLiteral("Work/Touroku.dat"));
+    const QByteArray old = devicesim::defaultImage("123");
+    ASSERT_TRUE(linktest::writeFile(path, old));
+    ASSERT_TRUE(connectSim());
+    sim.addRule({0xF0, 3, modemsim::Fault::Drop});
+    ctl.ReceiveFile(dir.file(QStringLiteral("Work")), RFILE_TDATA_RECEIVE);
+    ASSERT_TRUE(pumpUntil([this] { return ctl.Status() == 0; }));
+    EXPECT_TRUE(std::any_of(events.cbegin(), events.cend(), [](const Event &e) { return e.status == 240; }));
+    EXPECT_FALSE(ctl.lastTransferComplete());
+    EXPECT_EQ(linktest::readFile(path), old);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
 }
 
 // What the modem does wrong, and what the control makes of it.

@@ -407,18 +407,21 @@ TEST(SocketControl, NewerDataVersionCancelsTheReceive)
     EXPECT_EQ(QDir(dir.file(QStringLiteral("Work"))).entryList(QDir::Files).size(), 0);
 }
 
-TEST(SocketControl, ReceiveFileDeletesTheImageOnlyForTheRegistrationReceive)
+// The old image stays until a complete one replaces it; a stale part file of an earlier receive goes.
+TEST(SocketControl, ReceiveFileKeepsTheOldImageUntilReplaced)
 {
     testsupport::TempAppDir dir(false);
     const QString userFile = dir.file(QStringLiteral("Work/Touroku.dat"));
     ASSERT_TRUE(writeFile(userFile, "keep"));
+    ASSERT_TRUE(writeFile(userFile + QStringLiteral(".part"), "stale"));
     Rig rig;
     rig.connect();
     rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_SDATA_RECEIVE);
     rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_SDATAEX_RECEIVE);
-    EXPECT_TRUE(QFile::exists(userFile));
+    EXPECT_TRUE(QFile::exists(userFile + QStringLiteral(".part")));
     rig.ctl->ReceiveFile(dir.file(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
-    EXPECT_FALSE(QFile::exists(userFile));
+    EXPECT_TRUE(QFile::exists(userFile));
+    EXPECT_FALSE(QFile::exists(userFile + QStringLiteral(".part")));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The remote operation screen end to end against the simulated remote modem on the loopback
 // address: controls, states, the job queue, the dialing block, and a write and read-back as a
 // new user would do it from the edit menu.
+#include "DeviceSim.h"
 #include "ModemSim.h"
 #include "cardlib/SRecordText.h"
 #include "support/PickerResponder.h"
@@ -11,6 +12,7 @@
 #include "common/mdlIni.h"
 #include "link/remote/frmRemote.h"
 #include "link/remote/frmRemoteSetting.h"
+#include "platform/MsgBox.h"
 #include "registration/TourokuClass.h"
 
 #include <QAction>
@@ -30,6 +32,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace remotelink;
@@ -163,6 +166,10 @@ private slots:
     void automaticConnectionPasses();
     void linkErrors();
     void automaticVersionUpPass();
+    void preSendCheckAsksBeforeTheSend();
+    void receiveOfTheModemsDefaultImage();
+    void refusedReceiveNamesItsCause();
+    void linkGoneWhileProgramQuestionIsOpen();
 };
 
 void tst_frmRemote::controlsOfTheScreen()
@@ -665,6 +672,126 @@ void tst_frmRemote::automaticVersionUpPass()
     QCOMPARE(f.sim.lineProgram.size(), 81920);
     QCOMPARE(f.sim.rpProgram.size(), 131072);
     QVERIFY(f.boxes.texts().isEmpty());
+    QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+}
+
+// The checks of the image against what the modem reports of the device run before every send:
+// a device on the annual timer while the data has none asks; No sends nothing, the link stays.
+void tst_frmRemote::preSendCheckAsksBeforeTheSend()
+{
+    RemoteFixture f;
+    gfServiceMode = true;
+    f.showTop();
+    QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
+    f.trigger("menuRemote_Remote");
+    frmRemote *s = f.takeOver();
+    QVERIFY(s);
+    f.sim.info.ivrState = 0x03; // response mode, timer mode
+    f.typeConnection();
+    QVERIFY(f.connectNow());
+    QTest::keyClicks(f.find<QLineEdit>("txtFileName"), QStringLiteral("X"));
+    f.boxes.clear();
+    f.boxes.answer(7);
+    QTest::mouseClick(f.find<QPushButton>("cmdTSend"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil(
+        [&] { return f.current() != QStringLiteral("frmRemote") || (!f.boxes.texts().isEmpty() && f.enabled("cmdTSend")); }));
+    QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+    QVERIFY2(!f.boxes.texts().isEmpty() && f.boxes.texts().constFirst().startsWith(QStringLiteral("年間タイマーが選択されていません。")),
+             qPrintable(f.boxes.texts().join('|')));
+    QCOMPARE(f.sim.receivedCount(0xA0), 0);
+    QCOMPARE(s->jobQueue().ItemCount(), 0);
+    QVERIFY(s->sckRemote()->Status() != 0);
+
+    // Yes sends all the same.
+    f.boxes.clear();
+    f.boxes.answer(6);
+    QTest::mouseClick(f.find<QPushButton>("cmdTSend"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&] { return f.current() == QStringLiteral("frmEditMenu"); }));
+    QCOMPARE(f.sim.receivedCount(0xB0), 4);
+    QVERIFY(f.boxes.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+}
+
+// The modem's own default image (as its program serves it) reads into new working data.
+void tst_frmRemote::receiveOfTheModemsDefaultImage()
+{
+    RemoteFixture f;
+    f.sim.image = devicesim::defaultImage();
+    frmRemote *s = f.openFromTop();
+    QVERIFY(s);
+    f.typeConnection();
+    QVERIFY(f.connectNow());
+    QTest::mouseClick(f.find<QPushButton>("cmdTReceive"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&] { return f.current() == QStringLiteral("frmEditMenu"); }));
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("登録データの読み込みが完了しました。")});
+    QCOMPARE(gsIVRFileName, QStringLiteral("SIMULATOR"));
+}
+
+// A refused image names its cause under the usual text; the old working data is kept.
+void tst_frmRemote::refusedReceiveNamesItsCause()
+{
+    RemoteFixture f;
+    QByteArray image = devicesim::defaultImage();
+    image[0xA718] = char(0xFF); // line 1 connection kind
+    devicesim::fixBlockSums(image);
+    f.sim.image = image;
+    frmRemote *s = f.openFromTop();
+    QVERIFY(s);
+    f.typeConnection();
+    QVERIFY(f.connectNow());
+    QTest::mouseClick(f.find<QPushButton>("cmdTReceive"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&] { return !f.boxes.texts().isEmpty(); }));
+    QCOMPARE(f.boxes.texts().constFirst(),
+             QStringLiteral("受信したデータが異常です。\r\n\r\n原因：回線1の「接続種別（Ｌ１,Ｌ２）」に使えない値（255）が入っています。"));
+    QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+}
+
+// The modem drops while the question before 装置VerUp is open: the operator is told the link is
+// gone; nothing dials again and nothing is sent.
+void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen()
+{
+    RemoteFixture f;
+    testsupport::PickerResponder pickers;
+    const std::vector<uint8_t> head = {1, 0, 0, 'Z', 'E', 'Z', '9', '2', '8', '6', '-', 'M', 'A', 'I', 'N'};
+    const std::string text = "S0030000FC\r\n" + s2(0xF90000, head) + "S804000000FB\r\n";
+    const QString hex = f.app->file(QStringLiteral("main.hex"));
+    QFile file(hex);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.c_str());
+    file.close();
+    frmRemote *s = f.openFromTop();
+    QVERIFY(s);
+    f.typeConnection();
+    QVERIFY(f.connectNow());
+    const int connections = f.sim.connectionCount();
+    const platform::msgbox::Handler answers = platform::msgbox::handler();
+    QStringList asked;
+    // The box is open while the link's events go on: the modem drops meanwhile, then Yes.
+    platform::msgbox::setHandler([&](const platform::msgbox::Request &r) {
+        asked << r.text;
+        if (r.text.endsWith(QStringLiteral("よろしいですか？"))) {
+            f.sim.dropAll();
+            f.pumpUntil([&] { return s->sckRemote()->Status() == 0; });
+            return int(platform::msgbox::IdYes);
+        }
+        return answers(r);
+    });
+    struct Restore {
+        platform::msgbox::Handler h;
+        ~Restore() { platform::msgbox::setHandler(h); }
+    } restore{answers};
+    pickers.answer(hex);
+    QTest::mouseClick(f.find<QPushButton>("cmdProgWrite"), Qt::LeftButton);
+    const auto toldGone = [&] {
+        return std::any_of(asked.cbegin(), asked.cend(),
+                           [](const QString &t) { return t.startsWith(QStringLiteral("リモートモデムとの接続が切れています。")); });
+    };
+    QVERIFY(f.pumpUntil([&] { return toldGone() || f.sim.connectionCount() > connections; }, 200));
+    // A dial would have started at once (the control leaves 0 on ConnectStart).
+    QVERIFY2(toldGone(), qPrintable(asked.join('|')));
+    QCOMPARE(s->sckRemote()->Status(), 0);
+    QCOMPARE(f.sim.connectionCount(), connections);
+    QCOMPARE(s->jobQueue().ItemCount(), 0);
+    QCOMPARE(f.sim.receivedCount(0xC0), 0);
     QCOMPARE(f.current(), QStringLiteral("frmRemote"));
 }
 

@@ -8,6 +8,7 @@
 #include "editors/daypattern/DayStepStore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "common/AppVersion.h"
 #include "registration/TourokuClass.h"
 #include "support/TestSupport.h"
 
@@ -520,6 +521,24 @@ TEST_F(TourokuTransfer, packedImagesKeepTheirBytes)
              f.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 0 WHERE fldItemNo IN (110, 209, 312, 413)"));
              f.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 65535 WHERE fldItemNo = 411"));
          }},
+        // What the simulated device and modem hold (their default image): three messages, three
+        // destinations, selection patterns 1-2 and tree 1 in use.
+        {"simulator.img",
+         [](ImageFixture &f) {
+             f.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES "
+                                   "(1, '営業部', '0312345678', 0, 0), (2, '総務部', '0312340000', 0, 0), (3, 'サポート', '*#1P2', 4, 0)"));
+             f.exec(QStringLiteral("UPDATE tblMessage SET fldComment = CASE fldCh WHEN 1 THEN '挨拶' WHEN 2 THEN '一般案内' "
+                                   "ELSE '選択リピート' END WHERE fldCh IN (1, 2, 3)"));
+             f.exec(QStringLiteral("UPDATE tblAnsTrans SET fldUse = -1, fldGroupName = CASE fldGroupNo WHEN 1 THEN '平日' ELSE '休日' END "
+                                   "WHERE fldGroupNo IN (1, 2)"));
+             // A pattern or tree is in use by an entry with a destination: step 1 of each pattern, the
+             // time-out entry of tree 1.
+             f.exec(QStringLiteral("UPDATE tblTransInfo SET fldSelectNo = '1', fldTransNo1 = fldGroupNo, fldUse = -1 "
+                                   "WHERE fldGroupNo IN (1, 2) AND fldStepNo = 1"));
+             f.exec(QStringLiteral("UPDATE tblTree SET fldMode = 4, fldUse = -1, fldGroupName = 'ツリー1' WHERE fldGroupNo = 0 AND fldTreeNo = 1"));
+             f.exec(QStringLiteral("UPDATE tblTree SET fldUse = -1, fldTransNo1 = 3 WHERE fldGroupNo = 11 AND fldTreeNo = 1"));
+             f.exec(QStringLiteral("UPDATE tblModeUse SET fldSentakuUse = 1, fldTreeUse = 1"));
+         }},
     };
     const QString dir = QStringLiteral(RUD_TEST_IMAGES);
     for (const Case &c : cases) {
@@ -728,7 +747,13 @@ TEST_F(TourokuTransfer, refusedImagesLeaveWorkDatAsItWas)
         {"wrong header", set(0x8003, 'X'), "no block header"},
         {"wrong block digit", set(0xC00B, '3'), "block number"},
         {"wrong sum", [](ImageBytes &i) { i[0x4010] ^= 1; }, "block sum", true},
-        {"newer data version", [](ImageBytes &i) { for (int b = 0; b < 4; ++b) i[std::size_t(b * 16384 + 12)] = '2'; }, "newer"},
+        // Newer than the major version the link and the edit information also judge by.
+        {"newer data version",
+         [](ImageBytes &i) {
+             for (int b = 0; b < 4; ++b)
+                 i[std::size_t(b * 16384 + 12)] = std::uint8_t('0' + appMajorVersion() + 1);
+         },
+         "newer"},
         {"data version of block 3 differs", set(0x8000 + 13, '1'), "data version differs"},
         {"data version not a digit", [](ImageBytes &i) { for (int b = 0; b < 4; ++b) i[std::size_t(b * 16384 + 12)] = 'A'; }, "not readable"},
         // Settings.
@@ -764,8 +789,8 @@ TEST_F(TourokuTransfer, refusedImagesLeaveWorkDatAsItWas)
         {"destination 120 after a stop bit", set(0x444C + 1, 0x80 | 120), "destination"},
         {"direct call nibble 13", set(0x19D6, 0xD0), "channel pair"},
         {"select number P", set(0x1736, 0x0D), "select number"},
-        // Names: half a character, a byte that starts no character.
-        {"name ending in a lead byte", [](ImageBytes &i) { i[0x99FC + 80] = 'A'; i[0x99FC + 81] = 0x82; }, "name at 0x9a4c"},
+        // Names: half a character inside the field, a byte that starts no character.
+        {"name with half a character before its end", [](ImageBytes &i) { i[0x99FC + 80] = 'A'; i[0x99FC + 81] = 0x82; }, "name at 0x9a4c"},
         {"name with 0x80", set(0xA1CC, 0x80), "name at 0xa1cc"},
         // Day patterns.
         {"day step hour 24", step(2, 0x24, 0x00, 1), "time of day"},
@@ -821,6 +846,34 @@ TEST_F(TourokuTransfer, refusedImagesLeaveWorkDatAsItWas)
     std::fill_n(image.begin() + 0x4074 + 9 * 9, 9, 0xFF);
     EXPECT_TRUE(refused(image).isEmpty());
     EXPECT_TRUE(refused(good).isEmpty());
+}
+
+// A name cut at its 20th byte inside a double-byte character (as the device's packer cuts) reads
+// one character shorter; a last byte that completes a character stays.
+TEST_F(TourokuTransfer, nameCutInsideACharacterReadsShorter)
+{
+    struct Case {
+        QByteArray field; // the 20 bytes of message channel 1's name
+        QString name;
+    };
+    const Case cases[] = {
+        {QByteArray(19, 'A') + "\x82", QString(19, QLatin1Char('A'))},
+        // 18 x "A", then 0x82 0x82 = "ｂ" (full-width b): the last byte is the second of a pair.
+        {QByteArray(18, 'A') + "\x82\x82", QString(18, QLatin1Char('A')) + QStringLiteral("ｂ")},
+        // 9 x "あ" (0x82 0xA0), "A", then the first byte of another character.
+        {QByteArray::fromHex("82a0").repeated(9) + "A\x82", QStringLiteral("あああああああああA")},
+        // half-width "ｱ" (0xB1) is one byte: it starts no pair.
+        {QByteArray(18, 'A') + "\xB1\x82", QString(18, QLatin1Char('A')) + QStringLiteral("ｱ")},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.field.size(), 20);
+        ImageBytes image = fx.pack();
+        std::copy(c.field.begin(), c.field.end(), image.begin() + 0x8200);
+        ImageFixture::fixSums(image);
+        unpack(image);
+        EXPECT_EQ(fx.value(QStringLiteral("SELECT fldComment FROM tblMessage WHERE fldCh = 1")).toString(), c.name)
+            << c.field.toHex().constData();
+    }
 }
 
 // The pack refuses what the unpack would refuse: no image goes out that cannot be read back.

@@ -16,6 +16,7 @@
 #include "platform/QtMessageBoxes.h"
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
+#include "registration/ui/RefusalText.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/frmMDIParent.h"
@@ -48,16 +49,6 @@ int &modemPort()
 {
     static int port = kRemotePort;
     return port;
-}
-BeforeSendCheck &beforeSend()
-{
-    static BeforeSendCheck c;
-    return c;
-}
-AnswerLinesCheck &answerLines()
-{
-    static AnswerLinesCheck c;
-    return c;
 }
 AlarmListDisplay &alarmList()
 {
@@ -106,17 +97,8 @@ const char *const kProgramNames[] = {"Main", "Line", "RP", "モデム"};
 const char *const kAutoFiles[] = {"Main_Ver100.hex", "LINE_VER100.hex", "RP_VER100.hex"};
 } // namespace
 
-void setBeforeSendCheck(BeforeSendCheck check) { beforeSend() = std::move(check); }
-void setAnswerLinesCheck(AnswerLinesCheck check) { answerLines() = std::move(check); }
 void setAlarmListDisplay(AlarmListDisplay display) { alarmList() = std::move(display); }
 void setRemoteModemPort(int port) { modemPort() = port > 0 ? port : kRemotePort; }
-
-bool checkAnswerLines(QWidget *owner, const std::array<bool, 5> &boards, const QString &imagePath)
-{
-    if (answerLines())
-        return answerLines()(owner, boards, imagePath);
-    return gfnfCheckAnswerLines(boards, imagePath);
-}
 
 // ---- load and unload ----------------------------------------------------------------------
 
@@ -683,12 +665,18 @@ void frmRemote::startSendTouroku()
         psbSetControlState(RSCREEN_CONNECTED);
         return;
     }
-    std::array<bool, 257> recorded{};
+    // The checks against what the modem reports of the device run on every send.
+    SendDeviceState state;
     for (int ch = 1; ch <= 256; ++ch)
-        recorded[static_cast<size_t>(ch)] = m_sck->k11_MsgChExist(ch);
-    const bool send = beforeSend() ? beforeSend()(this, image, static_cast<quint8>(m_sck->n14_MainYear()), m_sck->i09_IVRState(0),
-                                                  m_sck->i09_IVRState(1), m_sck->j10_MsgCardExist(), recorded)
-                                   : true;
+        state.recorded[static_cast<size_t>(ch)] = m_sck->k11_MsgChExist(ch);
+    state.year = static_cast<quint8>(m_sck->n14_MainYear());
+    state.responseMode = m_sck->i09_IVRState(0);
+    state.timerMode = m_sck->i09_IVRState(1);
+    state.messageInfo = m_sck->j10_MsgCardExist();
+    QPointer<frmRemote> self(this);
+    const bool send = gfnfCheckBeforeSend(image, state);
+    if (!self)
+        return;
     if (!send) {
         giveUp();
         psbSetControlState(RSCREEN_CONNECTED);
@@ -804,7 +792,7 @@ void frmRemote::cmdTSendClick()
     std::array<bool, 5> boards{};
     for (int b = 1; b <= 4; ++b)
         boards[static_cast<size_t>(b)] = m_sck->o15_LineBoardExist(b);
-    if (!checkAnswerLines(this, boards, image))
+    if (!gfnfCheckAnswerLines(boards, image))
         return;
     m_endAction = RENDACT_SENT;
     if (queueJobs({RJOB_SEND_TOUROKU, RJOB_DISCONNECT}))
@@ -866,11 +854,21 @@ void frmRemote::psbWriteProgram(int kind)
     // Writing a program replaces the device's (or the modem's) own software: asked first, except
     // in the unattended test cycle the operator started on purpose.
     if (!m_autoVersionUp) {
+        QPointer<frmRemote> self(this);
         const QString target = kind == 3 ? QStringLiteral("リモートモデム") : QStringLiteral("装置");
         if (gfniShowMsg(name + QStringLiteral("プログラムを") + target + QStringLiteral("に書き込みます。よろしいですか？"),
                         YesNo | Question | DefaultButton2)
-            != IdYes)
+                != IdYes
+            || !self)
             return;
+        // The device's program goes over the link the operator saw when asked; a link that ended
+        // while the question was open is said so, and nothing dials again on its own.
+        if (kind != 3 && (m_sck->Status() & 0xF0) == RSTATUS_NONE) {
+            gfniShowMsg(QStringLiteral("リモートモデムとの接続が切れています。") + name
+                            + QStringLiteral("プログラムは書き込んでいません。接続し直してください。"),
+                        Exclamation | OkOnly);
+            return;
+        }
     }
     m_endAction = RENDACT_PROGRAM;
     if (!queueJobs({RJOB_MAIN_PROGRAM + kind}))
@@ -1039,14 +1037,19 @@ void frmRemote::finishReceive()
     // The image is checked before anything of the working data is replaced.
     if (bytes.size() != kImageSize || !TourokuClass::checkFrame(image).ok()) {
         qCWarning(lcRemoteUi) << "received image refused, size" << bytes.size();
-        gfniShowMsg(QStringLiteral("受信したデータが異常です。"), Exclamation);
+        registration::ImageRefusal frame;
+        frame.field = registration::ImageRefusal::Field::Frame;
+        gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::ui::refusalCause(frame), Exclamation);
         return;
     }
     if (!gfRemoteFromEdit && !gfnfCreateWorkDB())
         return;
     TourokuClass touroku;
-    if (!touroku.FILE2DB(path, gsIVRFileName, gsPCFileName, gsLastUpdateTime).ok()) {
-        gfniShowMsg(QStringLiteral("受信したデータが異常です。"), Exclamation);
+    if (const platform::Status st = touroku.FILE2DB(path, gsIVRFileName, gsPCFileName, gsLastUpdateTime); !st.ok()) {
+        qCWarning(lcRemoteUi) << "received image refused:" << st.error().detail;
+        // The cause in the operator's words under the message; the detail is in the log.
+        gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::ui::refusalCause(touroku.refusal()),
+                    Exclamation);
         return;
     }
     gfniShowMsg(QStringLiteral("登録データの読み込みが完了しました。"), OkOnly);

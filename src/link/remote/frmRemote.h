@@ -26,17 +26,9 @@ namespace remotelink::ui {
 
 class frmRemoteSetting;
 
-// Services of other subsystems the remote screen calls; each has a plain default here, and the
-// subsystem that owns the real routine (or a test) installs it.
-using BeforeSendCheck = std::function<bool(QWidget *owner, const QString &imagePath, int year, bool responseMode,
-                                           bool timerMode, bool messageCard, const std::array<bool, 257> &recorded)>;
-using AnswerLinesCheck = std::function<bool(QWidget *owner, const std::array<bool, 5> &boards, const QString &imagePath)>;
+// The alarm list of the devices subsystem; a plain list of texts until it is installed.
 using AlarmListDisplay = std::function<void(QWidget *owner, qint32 alarmWord)>;
-void setBeforeSendCheck(BeforeSendCheck check);
-void setAnswerLinesCheck(AnswerLinesCheck check);
 void setAlarmListDisplay(AlarmListDisplay display);
-// The answer-lines check of the image: a line in use on a present board, or the operator's yes.
-bool checkAnswerLines(QWidget *owner, const std::array<bool, 5> &boards, const QString &imagePath);
 // The port the screen connects to (the remote modem's 60061; tests point it elsewhere).
 void setRemoteModemPort(int port);
 

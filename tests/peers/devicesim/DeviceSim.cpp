@@ -64,30 +64,10 @@ void putName(QByteArray &image, int off, const QString &name)
 {
     putBytes(image, off, platform::cp932::fixed(name, 20), 20);
 }
-// Packed telephone number: digits as nibbles, 0 written as A, * as B, # as C, P as D, filler 0.
-QByteArray packTel(const QString &tel)
-{
-    QByteArray nibbles;
-    for (QChar c : tel) {
-        char n = 0;
-        if (c == QLatin1Char('0'))
-            n = 0xA;
-        else if (c.isDigit())
-            n = static_cast<char>(c.unicode() - '0');
-        else if (c == QLatin1Char('*'))
-            n = 0xB;
-        else if (c == QLatin1Char('#'))
-            n = 0xC;
-        else if (c == QLatin1Char('P'))
-            n = 0xD;
-        nibbles.append(n);
-    }
-    QByteArray out(9, '\0');
-    for (int i = 0; i < nibbles.size() && i < 18; ++i)
-        out[i / 2] = static_cast<char>(out[i / 2] | (i % 2 == 0 ? nibbles[i] << 4 : nibbles[i]));
-    return out;
-}
 } // namespace
+
+// The packed image of the simulator's data (generated from tests/registration/images/simulator.img).
+extern const unsigned char kSimulatorImage[kImageSize];
 
 void fixBlockSums(QByteArray &image)
 {
@@ -99,41 +79,16 @@ void fixBlockSums(QByteArray &image)
 
 QByteArray defaultImage(const QByteArray &version)
 {
-    QByteArray img(kImageSize, static_cast<char>(0xFF));
-    const std::pair<int, int> zeroRanges[] = {{0x170E, 20}, {0x189E, 180}, {0x19D4, 1}, {0x19D6, 1}, {0x1AC8, 2}, {0x207C, 1458}};
-    for (auto [off, len] : zeroRanges)
-        std::memset(img.data() + off, 0, static_cast<size_t>(len));
-    for (int n = 0; n < 4; ++n) {
-        const int base = n * kBlock;
-        putBytes(img, base, "RUD-9286DAT", 11);
-        img[base + 11] = static_cast<char>('1' + n);
-        putBytes(img, base + 12, version.left(3), 3);
-    }
+    // Every field holds what the program's packer writes (a device holds only images the program
+    // made): the stored image, with the simulator's header and the version asked for.
+    QByteArray img(reinterpret_cast<const char *>(kSimulatorImage), kImageSize);
+    for (int n = 0; n < 4; ++n)
+        putBytes(img, n * kBlock + 12, version.left(3), 3);
     putBytes(img, 0x0010, "SIMULATOR   ", 12);
     putBytes(img, 0x001C, QByteArray::fromHex("260101090000"), 6);
     putBytes(img, 0x6E10, QByteArray(512, '\0'), 512);
     putBytes(img, 0x6E10, "simulated.ivd", 13);
     putBytes(img, 0x7010, QByteArray::fromHex("260101090000"), 6);
-    // Mode-use flags, selection patterns 1-2 and tree 1 in use.
-    for (int k = 0; k < 8; ++k)
-        img[0x043A + k] = static_cast<char>(k <= 2 ? 1 : 0);
-    for (int g = 0; g < 20; ++g)
-        img[0x0442 + g] = static_cast<char>(g < 2 ? 1 : 0);
-    img[0x0457] = 1;
-    img[0x0458] = 0;
-    const char *const comments[] = {"挨拶", "一般案内", "選択リピート"};
-    for (int n = 0; n < 3; ++n)
-        putName(img, 0x8200 + 20 * n, QString::fromUtf8(comments[n]));
-    const char *const names[] = {"営業部", "総務部", "サポート"};
-    const char *const tels[] = {"0312345678", "0312340000", "*#1P2"};
-    for (int n = 0; n < 3; ++n) {
-        putName(img, 0x99FC + 20 * n, QString::fromUtf8(names[n]));
-        putBytes(img, 0x4074 + 9 * n, packTel(QString::fromLatin1(tels[n])), 9);
-        img[0x4010 + n] = static_cast<char>(n == 2 ? 4 : 0);
-    }
-    putName(img, 0xA1CC, QStringLiteral("平日"));
-    putName(img, 0xA1CC + 20, QStringLiteral("休日"));
-    putName(img, 0xA35C, QStringLiteral("ツリー1"));
     fixBlockSums(img);
     return img;
 }
