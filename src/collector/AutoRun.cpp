@@ -281,7 +281,7 @@ void AutoRun::ConnectDevice(int pos)
     if (!CheckSavePath())
         return;
     m_states[size_t(pos)] = DEV_CONNECTING;
-    m_connectStarted[size_t(pos)] = platform::now();
+    noteProgress(pos);
     if (AutoLink *l = m_host.link(pos))
         l->ConnectStart(r.ip, r.port, r.ivrNo, QStringLiteral("Sock") + QString::number(pos));
 }
@@ -330,17 +330,35 @@ void AutoRun::beginPass()
     ConnectDevice(m_currentPos);
 }
 
-void AutoRun::checkConnectWatchdog()
+void AutoRun::noteProgress(int pos)
 {
-    const size_t p = size_t(m_currentPos);
-    if (m_states[p] != DEV_CONNECTING || !m_connectStarted[p].isValid())
+    m_progressAt[size_t(pos)] = platform::tickMs();
+    const AutoLink *l = m_host.link(pos);
+    m_progressSeen[size_t(pos)] = l ? l->ProgressNow() : 0;
+}
+
+void AutoRun::checkExchangeWatchdog()
+{
+    const int pos = m_currentPos;
+    const size_t p = size_t(pos);
+    switch (m_states[p]) {
+    case DEV_CONNECTING:
+    case DEV_RECEIVING_TDATA:
+    case DEV_TDATA_RECEIVED:
+    case DEV_RECEIVING_SDATA:
+    case DEV_SDATA_RECEIVED: break;
+    default: return;
+    }
+    AutoLink *l = m_host.link(pos);
+    if (l && l->ProgressNow() != m_progressSeen[p]) {
+        noteProgress(pos);
         return;
-    if (m_connectStarted[p].secsTo(platform::now()) < kConnectWatchdogSeconds)
+    }
+    if (platform::tickMs() - m_progressAt[p] < kExchangeWatchdogMs)
         return;
-    m_connectStarted[p] = QDateTime();
-    if (AutoLink *l = m_host.link(m_currentPos))
-        l->ConnectEnd();
-    onStatusChanged(m_currentPos, 240, 0, 18);
+    if (l)
+        l->Abort();
+    onStatusChanged(pos, 240, 0, 18);
 }
 
 void AutoRun::tickNowTime()
@@ -376,10 +394,8 @@ void AutoRun::tickNowTime()
         }
         gsbWriteAutoTurn(m_runState, m_rows[size_t(m_currentPos)].index);
         break;
-    case DEV_CONNECTING:
-        checkConnectWatchdog();
-        break;
     default:
+        checkExchangeWatchdog();
         break;
     }
 }
@@ -409,6 +425,7 @@ void AutoRun::onStatusChanged(int pos, int changedStatus, int answer, int errorC
     bool red = false;
     QString logText;
     bool endLink = false;
+    noteProgress(pos);
 
     if (answer == 0) {
         switch (changedStatus) {

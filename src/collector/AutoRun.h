@@ -41,9 +41,12 @@ enum AutoMessage { AUTOMSG_NO_DEVICE = 0, AUTOMSG_NO_SAVE_FOLDER = 1, AUTOMSG_SA
 
 inline constexpr int kMaxDevices = 100;
 inline constexpr int kRetrySeconds = 10;
-// A device still connecting after this long is failed as a time-out: a control that ignored its
-// ConnectStart (its last link not yet closed) would otherwise hold the run for ever.
-inline constexpr int kConnectWatchdogSeconds = 60;
+// A device whose exchange makes no progress (no event of its link, no block received) for this
+// long, in any phase, is failed as a time-out and its link ended: a link that went quiet (a
+// control that ignored its ConnectStart, a device gone in the middle of a download) would
+// otherwise hold the run for ever. Counted on the tick clock; longer than the link's own
+// time-out with its one reconnection.
+inline constexpr qint64 kExchangeWatchdogMs = 60000;
 inline constexpr int kNowTimeIntervalMs = 500;
 inline constexpr int kMakeTotalIntervalMs = 1000;
 inline constexpr int kDeleteBalloonIntervalMs = 500;
@@ -73,6 +76,8 @@ public:
     virtual void ConnectStart(const QString &ip, int port, const QString &ivrNo, const QString &multiSockHeader) = 0;
     virtual void ReceiveFile(const QString &saveFolder, int fileType) = 0;
     virtual void ConnectEnd() = 0;
+    // Ends the link at once, without further events.
+    virtual void Abort() = 0;
     virtual int ProgressNow() const = 0;
     virtual int ProgressTotal() const = 0;
     virtual QString a01_IVRNo() const = 0;
@@ -181,7 +186,8 @@ private:
     void setStatus(int pos, const QString &text, bool red);
     void setStartTime(int pos);
     void writeLog(const QString &text, bool endLine);
-    void checkConnectWatchdog();
+    void checkExchangeWatchdog();
+    void noteProgress(int pos);
     void onBuilderStatus(int state, int unitTime, int part, int maxWriteSheet, int nowWriteSheet);
     void closeWindow();
     bool makeTotal(tally::TotalClass &builder, const QString &name);
@@ -202,7 +208,9 @@ private:
     std::array<DeviceRow, kMaxDevices> m_rows;
     std::array<QDateTime, kMaxDevices> m_retryTimes;
     std::array<int, kMaxDevices> m_retryCounts{};
-    std::array<QDateTime, kMaxDevices> m_connectStarted;
+    // Tick-clock time of the last progress of each position's exchange, and its last block count.
+    std::array<qint64, kMaxDevices> m_progressAt{};
+    std::array<int, kMaxDevices> m_progressSeen{};
     Timetable m_timetable;
     QString m_nextTimeText;
     QString m_savePath;

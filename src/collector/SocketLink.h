@@ -15,6 +15,7 @@ public:
     }
     void ReceiveFile(const QString &saveFolder, int fileType) override { m_c.ReceiveFile(saveFolder, fileType); }
     void ConnectEnd() override { m_c.ConnectEnd(); }
+    void Abort() override { m_c.Abort(); }
     int ProgressNow() const override { return m_c.ProgressNow(); }
     int ProgressTotal() const override { return m_c.ProgressTotal(); }
     QString a01_IVRNo() const override { return m_c.a01_IVRNo(); }

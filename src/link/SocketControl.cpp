@@ -122,6 +122,16 @@ void SocketControl::ConnectStart(const QString &ipAddress, int port, const QStri
     updateTimer();
 }
 
+void SocketControl::Abort()
+{
+    discardPartFiles();
+    m_socket->close();
+    resetLink();
+    m_reconnectState = 0;
+    m_status = STATUS_NONE;
+    m_lastReported = STATUS_NONE;
+}
+
 bool SocketControl::roomFor(int frames) const { return m_queue.ItemCount() + frames <= QueueClass::kSlots; }
 
 void SocketControl::queueCommand(quint8 command, quint8 param, const QByteArray &data, bool arm)

@@ -74,6 +74,9 @@ public:
 
     void ConnectStart(const QString &ipAddress, int port, const QString &ivrNo, const QString &multiSockHeader = QString());
     void ConnectEnd();
+    // Ends the link at once and reports nothing more of it: for a caller that gave the link up
+    // (it stopped making progress). Files of an unfinished receive are removed.
+    void Abort();
     void SendFile(const QString &fileNameFullPath, int fileType);
     void ReceiveFile(const QString &saveFolder, int fileType);
     void CancelReceiveFile() override;

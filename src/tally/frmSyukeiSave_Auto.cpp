@@ -113,6 +113,9 @@ frmSyukeiSave_Auto::frmSyukeiSave_Auto() : shell::Screen(QStringLiteral("frmSyuk
     m_loading = true;
     msbLoadSettings();
     m_loading = false;
+    // The screen opens with the look of a stopped collector (an editable grid); a running one is
+    // then drawn by the poll.
+    msbShowAutoStatus(0);
     msbCheckAutoStatus();
     tmrCheckAuto = new QTimer(this);
     tmrCheckAuto->setObjectName(QStringLiteral("tmrCheckAuto"));

@@ -26,6 +26,7 @@ struct FakeLink final : collector::AutoLink {
     }
     void ReceiveFile(const QString &folder, int type) override { calls << QStringLiteral("ReceiveFile %1 %2").arg(folder).arg(type); }
     void ConnectEnd() override { calls << QStringLiteral("ConnectEnd"); }
+    void Abort() override { calls << QStringLiteral("Abort"); }
     int ProgressNow() const override { return now; }
     int ProgressTotal() const override { return total; }
     QString a01_IVRNo() const override { return ivrNo; }
@@ -61,13 +62,18 @@ protected:
         QDir().mkpath(save);
         gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
         platform::setClock([this] { return clock; });
+        platform::setTickClock([this] { return tickClock; });
         run.setNameLookup([](const QString &) { return QString(); });
         run.setMakeTotalHook([this](tally::TotalClass &, const QString &name, QString &) {
             made << name;
             return makeResult;
         });
     }
-    void TearDown() override { platform::setClock(nullptr); }
+    void TearDown() override
+    {
+        platform::setClock(nullptr);
+        platform::setTickClock(nullptr);
+    }
 
     static std::vector<IVRListItem> devices(int n, int firstIndex = 11)
     {
@@ -78,7 +84,12 @@ protected:
         return items;
     }
     QString ini(const char *key) const { return gfnsReadIni(kSettingFile, "Auto", QString::fromLatin1(key), "?"); }
-    void advance(int ms) { clock = clock.addMSecs(ms); }
+    // Time passes for the wall clock and the tick clock alike.
+    void advance(qint64 ms)
+    {
+        clock = clock.addMSecs(ms);
+        tickClock += ms;
+    }
     void tick(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
@@ -120,6 +131,7 @@ protected:
     testsupport::MsgBoxResponder boxes;
     QString save;
     QDateTime clock{QDate(2026, 12, 14), QTime(10, 30, 0)};
+    qint64 tickClock = 1000000;
     FakeHost host;
     collector::AutoRun run{host};
     QStringList made;

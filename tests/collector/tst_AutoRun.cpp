@@ -298,11 +298,115 @@ TEST_F(RunFixture, FatalLoadsAndWatchdog)
     ASSERT_TRUE(run.load(devices(1)));
     tick();
     ASSERT_EQ(run.deviceState(0), DEV_CONNECTING);
-    clock = clock.addSecs(59);
+    advance(59000);
     tick();
     EXPECT_EQ(run.deviceState(0), DEV_CONNECTING);
-    clock = clock.addSecs(1);
+    advance(1000);
     tick();
+    EXPECT_EQ(run.deviceState(0), DEV_RETRY_WAIT);
+}
+
+// Whatever phase a device's exchange stops in, a minute without progress on the tick clock fails
+// it: first into its retry, then given up, and the next device is served.
+TEST_F(RunFixture, ExchangeThatGoesQuietInAnyPhase)
+{
+    using Reach = std::function<void(AutoRun &, FakeLink &)>;
+    const auto ev = [](AutoRun &r, int status, int answer = 0) { r.onStatusChanged(0, status, answer, 0); };
+    const Reach connected = [ev](AutoRun &r, FakeLink &l) {
+        l.ivrNo = QStringLiteral("001");
+        ev(r, 16);
+        ev(r, 18, 240);
+        ev(r, 64);
+    };
+    const Reach tdataPart = [=](AutoRun &r, FakeLink &l) {
+        connected(r, l);
+        l.now = 3;
+        l.total = 4;
+        ev(r, 145);
+    };
+    const Reach tdataDone = [=](AutoRun &r, FakeLink &l) {
+        tdataPart(r, l);
+        l.now = 4;
+        ev(r, 146, 240);
+    };
+    const Reach sdataPart = [=](AutoRun &r, FakeLink &l) {
+        tdataDone(r, l);
+        ev(r, 64);
+        l.now = 1;
+        l.total = 3;
+        ev(r, 161);
+    };
+    const Reach sdataDone = [=](AutoRun &r, FakeLink &l) {
+        sdataPart(r, l);
+        l.now = 3;
+        ev(r, 162, 240);
+    };
+    struct Phase {
+        const char *name;
+        DeviceCollectState state;
+        Reach reach;
+    };
+    const Phase phases[] = {
+        {"connect", DEV_CONNECTING, [](AutoRun &, FakeLink &) {}},
+        {"device information", DEV_CONNECTING, connected},
+        {"registration data", DEV_RECEIVING_TDATA, tdataPart},
+        {"tally request", DEV_TDATA_RECEIVED, tdataDone},
+        {"tally data", DEV_RECEIVING_SDATA, sdataPart},
+        {"closing", DEV_SDATA_RECEIVED, sdataDone},
+    };
+    for (const Phase &ph : phases) {
+        SCOPED_TRACE(ph.name);
+        FakeHost h;
+        AutoRun r(h);
+        r.setNameLookup([](const QString &) { return QString(); });
+        gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+        gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
+        ASSERT_TRUE(r.load(devices(2)));
+        FakeLink &l = h.links[0];
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt == 1)
+                advance(collector::kRetrySeconds * 1000);
+            r.tickNowTime();
+            ASSERT_EQ(r.deviceState(0), DEV_CONNECTING);
+            l.now = l.total = 0;
+            ph.reach(r, l);
+            ASSERT_EQ(r.deviceState(0), ph.state);
+            l.calls.clear();
+            advance(59500);
+            r.tickNowTime();
+            EXPECT_EQ(r.deviceState(0), ph.state) << "not yet a minute";
+            advance(500);
+            r.tickNowTime();
+            EXPECT_TRUE(l.calls.contains(QStringLiteral("Abort")));
+            EXPECT_EQ(r.deviceState(0), attempt == 0 ? DEV_RETRY_WAIT : DEV_FAILED);
+        }
+        r.tickNowTime();
+        EXPECT_EQ(r.deviceState(1), DEV_CONNECTING);
+        EXPECT_EQ(r.row(0).status, QStringLiteral("接続できませんでした。"));
+        EXPECT_FALSE(r.row(0).endTime.isEmpty());
+        QStringList lines = r.log().text().split(QStringLiteral("\r\n"));
+        lines.removeLast();
+        for (QString &line : lines)
+            line = line.section(QLatin1Char(' '), 2);
+        EXPECT_EQ(lines, (QStringList{QStringLiteral("集計データの取得を開始します。"), QStringLiteral("装置番号001：接続できませんでした。")}));
+        EXPECT_EQ(ini("State"), QStringLiteral("2"));
+        EXPECT_EQ(ini("NowIndex"), QStringLiteral("12"));
+    }
+
+    // A long download that keeps receiving blocks is not cut.
+    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
+    ASSERT_TRUE(run.load(devices(1)));
+    run.tickNowTime();
+    tdataPart(run, host.links[0]);
+    for (int block = 0; block < 5; ++block) {
+        advance(50000);
+        host.links[0].now = block % 2;
+        run.tickNowTime();
+        ASSERT_EQ(run.deviceState(0), DEV_RECEIVING_TDATA);
+    }
+    advance(60000);
+    run.tickNowTime();
     EXPECT_EQ(run.deviceState(0), DEV_RETRY_WAIT);
 }
 

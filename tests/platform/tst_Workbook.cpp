@@ -13,6 +13,12 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/XlsxDump.h"
 #include "support/TestSupport.h"
 
@@ -570,6 +576,98 @@ TEST_F(WorkbookTest, SaveInterruptedBeforeTheRenameLeavesTheOldBook)
     ASSERT_TRUE(wb->save().ok());
     auto saved = openBook();
     EXPECT_EQ(saved->sheet(1)->cell(6, 3).number, 99);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+// A new book takes what the umask leaves of rw for everyone; a replaced book keeps its own mode.
+TEST_F(WorkbookTest, SavedBooksTakeTheUmaskOrTheModeOfTheBookTheyReplace)
+{
+    struct Case {
+        mode_t umask;
+        mode_t replaced;
+    };
+    const Case cases[] = {{022, 0644}, {077, 0604}, {002, 0640}, {027, 0444}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << "umask " << c.umask << " replaced " << c.replaced);
+        const mode_t old = ::umask(c.umask);
+        freshBook();
+        ASSERT_EQ(::chmod(QFile::encodeName(book).constData(), c.replaced), 0);
+        auto wb = openBook();
+        wb->sheet(1)->setInput(6, 3, QStringLiteral("5"));
+        ASSERT_TRUE(wb->save().ok());
+        EXPECT_EQ(modeOf(book), c.replaced);
+        const QString fresh = dir.path() + QStringLiteral("/new.xlsx");
+        QFile::remove(fresh);
+        ASSERT_TRUE(wb->save(fresh).ok());
+        EXPECT_EQ(modeOf(fresh), 0666 & ~c.umask);
+        wb->close();
+        ::umask(old);
+    }
+}
+
+// A save killed before its rename leaves its temporary file; the next save in that folder removes
+// it, and only what is this layer's own and abandoned.
+TEST_F(WorkbookTest, TheNextSaveRemovesWhatAKilledSaveLeft)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QDir folder(dir.path());
+    const auto hidden = [&] { return folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); };
+    const QStringList before = hidden();
+    EXPECT_EXIT(
+        {
+            auto wb = Workbook::open(book);
+            wb.value()->sheet(1)->setInput(6, 3, QStringLiteral("1"));
+            Workbook::setBeforeRenameHook([](const QString &) {
+                ::raise(SIGKILL);
+                return true;
+            });
+            (void)wb.value()->save();
+            ::_exit(0);
+        },
+        testing::KilledBySignal(SIGKILL), "");
+    QStringList left = hidden();
+    for (const QString &n : before)
+        left.removeOne(n);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.book\\.xlsx\\.[A-Za-z0-9]{6}$")).match(left[0]).hasMatch()) << left[0].toStdString();
+
+    // Others beside it: another book's leftover, and names that are not this layer's.
+    const auto plant = [&](const char *name, const QByteArray &bytes, qint64 ageSeconds = 0) {
+        QFile f(folder.filePath(QString::fromUtf8(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        if (ageSeconds)
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
+    };
+    plant(".日集計(転送先別).xlsx.Ab3xYz", "PK partial");
+    plant(".old.xlsx.Em9ty0", "", 3600);
+    plant(".notes.txt.Ab3xYz", "x");
+    plant("book.xlsx.Ab3xYz", "x");
+    plant(".book.xlsx.Ab3xY", "x");
+    plant(".book.xlsx", "x");
+    // Still being written by another save: locked, or created a moment ago and still empty.
+    plant(".busy.xlsx.Lock01", "PK partial");
+    plant(".fresh.xlsx.New001", "");
+    const int busy = ::open(QFile::encodeName(folder.filePath(QStringLiteral(".busy.xlsx.Lock01"))).constData(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+
+    auto wb = openBook();
+    wb->sheet(1)->setInput(6, 3, QStringLiteral("2"));
+    ASSERT_TRUE(wb->save().ok());
+    ::close(busy);
+    QStringList now = hidden();
+    now.sort();
+    for (const QString &n : before)
+        now.removeOne(n);
+    EXPECT_EQ(now, (QStringList{QStringLiteral(".book.xlsx"), QStringLiteral(".book.xlsx.Ab3xY"), QStringLiteral(".busy.xlsx.Lock01"),
+                                QStringLiteral(".fresh.xlsx.New001"), QStringLiteral(".notes.txt.Ab3xYz"), QStringLiteral("book.xlsx.Ab3xYz")}));
+    EXPECT_EQ(openBook()->sheet(1)->cell(6, 3).number, 2);
 }
 
 TEST_F(WorkbookTest, SaveUnderAnotherPathAndCloseWithoutSaving)

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 
 namespace {
@@ -59,6 +61,20 @@ bool collectorRunning(bool wanted)
     }
     return false;
 }
+
+// Clicks the check box of a grid cell as the operator does: on the box the style draws there.
+void clickCheck(common_ui::SpreadGrid *g, int row, int col)
+{
+    const QModelIndex i = g->model()->index(row - 1, col);
+    g->scrollTo(i);
+    QStyleOptionViewItem opt;
+    opt.initFrom(g->viewport());
+    opt.rect = g->visualRect(i);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator;
+    opt.index = i;
+    const QPoint at = g->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, g->viewport()).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+}
 } // namespace
 
 class tst_frmSyukei : public QObject {
@@ -72,6 +88,7 @@ private slots:
     void collectorRunningRefusesCardManualAndFolder();
     void collectionSettingsDefaultsAndGrid();
     void typedTimesAndTheHundredDeviceLimit();
+    void devicesTickedByMouseAndSpace();
     void setStartsTheCollectorAndUnsetEndsIt();
     void collectorThatEndsAtOnceShowsWithinASecond();
 };
@@ -288,12 +305,10 @@ void tst_frmSyukei::typedTimesAndTheHundredDeviceLimit()
     QCOMPARE(grid->maxRows(), 101);
     // 99 ticked: the 100th tick is taken, the 101st refused and undone.
     const QString limit = QStringLiteral("１０１台以上の装置を自動集計することはできません。");
-    emit grid->cellCheckToggled(1, 3, true);
-    grid->setChecked(1, 3, true);
-    emit grid->cellCheckToggled(1, 3, true);
+    clickCheck(grid, 1, 3);
+    QVERIFY(grid->checked(1, 3));
     QVERIFY(r.texts().isEmpty());
-    grid->setChecked(101, 3, true);
-    emit grid->cellCheckToggled(101, 3, true);
+    clickCheck(grid, 101, 3);
     QCOMPARE(r.texts(), QStringList{limit});
     QVERIFY(!grid->checked(101, 3));
 
@@ -327,6 +342,42 @@ void tst_frmSyukei::typedTimesAndTheHundredDeviceLimit()
     QCOMPARE(ticked, 100);
 }
 
+void tst_frmSyukei::devicesTickedByMouseAndSpace()
+{
+    // A first use: no collector, nothing ticked. The operator ticks one device with the mouse and
+    // one with the space bar, unticks a third again, and sets.
+    TallyRig r;
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    gclsIVRList->AddIVRInfo(IVRListItem{0, QStringLiteral("002"), QString(), 1, QStringLiteral("10.0.0.2"), 60060, 0});
+    gclsIVRList->AddIVRInfo(IVRListItem{0, QStringLiteral("003"), QString(), 1, QStringLiteral("10.0.0.3"), 60060, 0});
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
+    QCOMPARE(r.current(), QStringLiteral("frmSyukeiSave_Auto"));
+    auto *grid = r.find<common_ui::SpreadGrid>("ssIVRList");
+    clickCheck(grid, 1, 3);
+    QVERIFY(grid->checked(1, 3));
+    clickCheck(grid, 3, 3);
+    clickCheck(grid, 3, 3);
+    QVERIFY(!grid->checked(3, 3));
+    grid->setFocus();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 2)).center());
+    QCOMPARE(grid->activeRow(), 2);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->activeCol(), 3);
+    QTest::keyClick(grid, Qt::Key_Space);
+    QVERIFY(grid->checked(2, 3));
+    QVERIFY(r.texts().isEmpty());
+
+    r.f.boxes.answer(kYes);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QCOMPARE(r.texts(), QStringList{QStringLiteral("自動集計を開始しますか？")});
+    QCOMPARE(gclsIVRList->FindIVRInfo(1).Auto, 1);
+    QCOMPARE(gclsIVRList->FindIVRInfo(2).Auto, 1);
+    QCOMPARE(gclsIVRList->FindIVRInfo(3).Auto, 0);
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
 void tst_frmSyukei::setStartsTheCollectorAndUnsetEndsIt()
 {
     TallyRig r;
@@ -345,7 +396,7 @@ void tst_frmSyukei::setStartsTheCollectorAndUnsetEndsIt()
     QCOMPARE(iniValue("Auto", "UnitTime"), QStringLiteral("0"));
     QVERIFY(!gfnfIsAutoRunning(nullptr));
 
-    grid->setChecked(1, 3, true);
+    clickCheck(grid, 1, 3);
     r.f.boxes.clear();
     r.f.boxes.answer(kYes);
     QTest::mouseClick(action, Qt::LeftButton);
@@ -406,7 +457,7 @@ void tst_frmSyukei::collectorThatEndsAtOnceShowsWithinASecond()
     // No collector program in the folder: the start fails, as a collector failing its checks would.
     r.openMenu();
     QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
-    r.find<common_ui::SpreadGrid>("ssIVRList")->setChecked(1, 3, true);
+    clickCheck(r.find<common_ui::SpreadGrid>("ssIVRList"), 1, 3);
     r.f.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("セット中"));

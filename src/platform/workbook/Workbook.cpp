@@ -5,7 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <quazip.h>
@@ -17,11 +18,16 @@
 
 #include <QThread>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/workbook/WorkbookData.h"
@@ -443,6 +449,84 @@ bool copyRaw(QuaZip &in, QuaZip &out, const QString &name)
 
 } // namespace
 
+namespace {
+
+// A save's temporary file beside the book: "." + the book's name + "." + six letters or digits.
+// It is created as any new file is (the umask decides its permissions) and stays locked while the
+// save runs, so that a later save can tell a killed save's leftover from one still being written.
+class SaveTemp {
+public:
+    SaveTemp() = default;
+    SaveTemp(const SaveTemp &) = delete;
+    SaveTemp &operator=(const SaveTemp &) = delete;
+    ~SaveTemp()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool create(const QFileInfo &target)
+    {
+        static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QString name = QStringLiteral("/.") + target.fileName() + u'.';
+            for (int i = 0; i < 6; ++i)
+                name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+            const QString path = target.absolutePath() + name;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return false;
+            }
+            ::flock(fd, LOCK_EX);
+            m_fd = fd;
+            m_path = path;
+            return true;
+        }
+        return false;
+    }
+    const QString &path() const { return m_path; }
+    // A book that is replaced passes its permissions on to its replacement.
+    void takePermissionsOf(const QString &book) const
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(book).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            ::fchmod(m_fd, st.st_mode & 07777);
+    }
+    void sync() const { ::fsync(m_fd); }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
+// Removes what killed saves left in a folder: this layer's temporary names only, and only those
+// whose writer is gone (the lock is free). An empty one may be a save that has only just begun,
+// so it is left while it is young.
+void removeLeftoverTemps(const QString &folder)
+{
+    static const QRegularExpression own(QStringLiteral("^\\..+\\.xlsx\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".*.xlsx.??????")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (!own.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && (st.st_size > 0 || ::time(nullptr) - st.st_mtime > 60)) {
+            if (::unlink(path.constData()) != 0)
+                qCWarning(lcWorkbook) << "cannot remove leftover" << dir.filePath(name);
+        }
+        ::close(fd);
+    }
+}
+
+} // namespace
+
 Status Workbook::save(const QString &path)
 {
     xlsx::BookData &b = *d;
@@ -489,12 +573,11 @@ Status Workbook::save(const QString &path)
     }
 
     const QFileInfo target(path);
-    QTemporaryFile tempFile(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    tempFile.setAutoRemove(false);
-    if (!tempFile.open())
+    removeLeftoverTemps(target.absolutePath());
+    SaveTemp tempFile;
+    if (!tempFile.create(target))
         return makeError(22, QStringLiteral("cannot create a file beside %1").arg(path));
-    const QString tempPath = tempFile.fileName();
-    tempFile.close();
+    const QString tempPath = tempFile.path();
     auto fail = [&](const QString &why) {
         QFile::remove(tempPath);
         return Status(makeError(23, why));
@@ -566,13 +649,8 @@ Status Workbook::save(const QString &path)
         if (out.getZipError() != ZIP_OK)
             return fail(QStringLiteral("cannot finish %1").arg(tempPath));
     }
-    {
-        QFile f(tempPath);
-        if (f.open(QIODevice::ReadWrite)) {
-            f.flush();
-            ::fsync(f.handle());
-        }
-    }
+    tempFile.sync();
+    tempFile.takePermissionsOf(path);
     if (auto &hook = xlsx::beforeRenameHook(); hook && !hook(tempPath))
         return makeError(24, QStringLiteral("save stopped before replacing %1").arg(path));
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)

@@ -27,7 +27,9 @@ int main(int argc, char **argv)
                                      QStringLiteral("Change line states, counts and the alarm word every few seconds."));
     const QCommandLineOption alarmOpt(QStringLiteral("alarm"), QStringLiteral("Alarm word reported from the start."), QStringLiteral("WORD"),
                                       QStringLiteral("0"));
-    parser.addOptions({portOpt, imageOpt, ivrNoOpt, modeOpt, noTalliesOpt, closeOpt, demoOpt, alarmOpt});
+    const QCommandLineOption delayOpt(QStringLiteral("delay"), QStringLiteral("Hold every answer this long, as a slow line does."),
+                                      QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({portOpt, imageOpt, ivrNoOpt, modeOpt, noTalliesOpt, closeOpt, demoOpt, alarmOpt, delayOpt});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -68,6 +70,8 @@ int main(int argc, char **argv)
     sim.info.alarm = parser.value(alarmOpt).toUInt(nullptr, 0);
     if (parser.isSet(demoOpt))
         sim.scriptMonitorDemo(15); // a keep-alive every 200 ms: three seconds a step
+    if (const int delay = parser.value(delayOpt).toInt(); delay > 0)
+        sim.addRule({0, 0, devicesim::Fault::Delay, 0, 3, -1, delay});
     bool ok = false;
     const uint port = parser.value(portOpt).toUInt(&ok);
     if (!ok || port > 65535 || !sim.listen(static_cast<quint16>(port))) {
