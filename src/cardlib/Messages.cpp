@@ -84,27 +84,11 @@ void markMessageBlockBad(uint8_t *m, uint32_t block)
     addToWord(m + mcard::BadBlocks, 1);
 }
 
-// Frees the blocks of one channel. The management block is written before the blocks are
-// erased: a card pulled on the way shows the channel empty, never as half-erased blocks read back
-// as a message. Blocks found bad while erasing need a second write.
-int eraseMessageBlocks(uint8_t *m, uint8_t ch)
+// Erases blocks that the written management block already counts as free. A block found bad is
+// marked and taken off the free count, and the management block written once more at the end.
+int eraseFreedBlocks(uint8_t *m, const std::vector<uint32_t> &blocks)
 {
-    if (blocksOf(pageCount(m, ch)) == 0)
-        return ZKA_OK;
     LibraryState &s = state();
-    const uint32_t n = messageCardBlocks();
-    uint8_t *map = blockMap(m);
-    std::vector<uint32_t> blocks;
-    for (uint32_t b = mcard::FirstMessageBlock; b < n; ++b) {
-        if (map[b] == ch) {
-            map[b] = OWNER_FREE;
-            blocks.push_back(b);
-        }
-    }
-    addToWord(m + mcard::FreeBlocks, int(blocks.size()));
-    setPageCount(m, ch, 0);
-    if (int r = writeManagementBlock(m))
-        return r;
     bool bad = false;
     for (uint32_t b : blocks) {
         pumpMessages();
@@ -119,6 +103,29 @@ int eraseMessageBlocks(uint8_t *m, uint8_t ch)
         ++s.operationDone;
     }
     return bad ? writeManagementBlock(m) : ZKA_OK;
+}
+
+// Frees the blocks of one channel. The management block is written before the blocks are
+// erased: a card pulled on the way shows the channel empty, never as half-erased blocks read back
+// as a message. Blocks found bad while erasing need a second write.
+int eraseMessageBlocks(uint8_t *m, uint8_t ch)
+{
+    if (blocksOf(pageCount(m, ch)) == 0)
+        return ZKA_OK;
+    const uint32_t n = messageCardBlocks();
+    uint8_t *map = blockMap(m);
+    std::vector<uint32_t> blocks;
+    for (uint32_t b = mcard::FirstMessageBlock; b < n; ++b) {
+        if (map[b] == ch) {
+            map[b] = OWNER_FREE;
+            blocks.push_back(b);
+        }
+    }
+    addToWord(m + mcard::FreeBlocks, int(blocks.size()));
+    setPageCount(m, ch, 0);
+    if (int r = writeManagementBlock(m))
+        return r;
+    return eraseFreedBlocks(m, blocks);
 }
 
 void contentsPlace(uint8_t ch, uint8_t &group, uint32_t &page)
@@ -354,20 +361,7 @@ int opWriteMessage(int32_t chArg, const char *fileName)
             setPageCount(m, ch, newPages);
             if (int r = writeManagementBlock(m))
                 return r;
-            bool bad = false;
-            for (uint32_t b : old) {
-                pumpMessages();
-                const int r = eraseBlock(b);
-                if (r == ZKA_ERR_BAD_BLOCK) {
-                    markMessageBlockBad(m, b);
-                    addToWord(m + mcard::FreeBlocks, -1);
-                    bad = true;
-                } else if (r != ZKA_OK) {
-                    return r;
-                }
-                ++s.operationDone;
-            }
-            return bad ? writeManagementBlock(m) : ZKA_OK;
+            return eraseFreedBlocks(m, old);
         }
         // Bad blocks took the room: the blocks written go back to the free ones, and the old
         // message is freed first after all.
