@@ -40,6 +40,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -834,14 +835,23 @@ void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
     {
         testsupport::CloseDialogHelper go(QStringLiteral("cmdPrint"), [](QWidget *d) {
             QCOMPARE(d->findChild<QComboBox *>(QStringLiteral("cboPrinter"))->currentText(), QStringLiteral("PDFファイルに出力"));
+            QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("optObject_1")), Qt::LeftButton); // every weekday
         });
         click("cmdPrint");
         QVERIFY(go.clicked());
     }
     print::setPrinterCatalog({});
     QVERIFY(QFileInfo(pdf).size() > 1000);
-    if (qEnvironmentVariableIsSet("RUD_GRAB"))
+    if (qEnvironmentVariableIsSet("RUD_GRAB")) {
+        QFile::remove(QStringLiteral("/tmp/cardlan-schedule.pdf"));
         QFile::copy(pdf, QStringLiteral("/tmp/cardlan-schedule.pdf"));
+    }
+    // Monday's page holds the lunch break (extracted CJK may come back in compatibility forms).
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QVERIFY2(printed.contains(QStringLiteral("月曜日スケジュール")) && printed.contains(QStringLiteral("12:00 13:00 e お待たせ")), qPrintable(printed));
     click("cmdBack");
     QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
 
