@@ -128,10 +128,9 @@ bool gfniShowPrintDialog(QPrinter &printer, const print::PrintDialogOptions &opt
     if (dialogHandler())
         return dialogHandler()(printer, options, result);
     QList<PrinterEntry> printers = installedPrinters();
+    // Without any system printer the PDF file is the printer chosen first.
+    const QString defaultPrinter = printers.isEmpty() ? kPdfPrinterName : gfnsGetDefaultPrinter();
     printers.append(PrinterEntry{kPdfPrinterName, QStringLiteral("PDFファイル")});
-    QString defaultPrinter = gfnsGetDefaultPrinter();
-    if (defaultPrinter.isEmpty())
-        defaultPrinter = kPdfPrinterName;
     const auto orDefault = [](int mm, int def) { return mm == 0 ? def : mm; };
     frmSetPrinter dialog(printers, defaultPrinter, parent);
     dialog.setYearRangeEnabled(options.yearRange);

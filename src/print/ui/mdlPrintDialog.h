@@ -81,8 +81,8 @@ bool printGrid(QPrinter &printer, const QString &header, const QStringList &head
 
 } // namespace print
 
-// Shows frmSetPrinter with the installed printers and the PDF entry (the default when the system
-// has no default printer); false when the user pressed 中止 or cancelled the PDF file's picker.
+// Shows frmSetPrinter with the installed printers and the PDF entry (chosen first when the system
+// has no printer); false when the user pressed 中止 or cancelled the PDF file's picker.
 // The chosen printer is bound to printer whatever button closed the dialog.
 bool gfniShowPrintDialog(QPrinter &printer, const print::PrintDialogOptions &options, print::PrintDialogResult &result,
                          QWidget *parent = nullptr);
