@@ -94,6 +94,17 @@ QString runPicker(const common::PickerRequest &r)
     QWidget *owner = ownerWidget(r.owner);
     if (r.kind == common::PickerRequest::Folder)
         return QFileDialog::getExistingDirectory(owner, r.title, r.startFolder);
+    if (r.kind == common::PickerRequest::SaveFile) {
+        // The dialog adds the suffix itself, so its question about an existing file names the
+        // file that will be written.
+        QFileDialog dialog(owner, r.title, r.startFolder, r.filterDescription);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setDefaultSuffix(r.defaultSuffix);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
+    }
     return QFileDialog::getOpenFileName(owner, r.title, r.startFolder, r.filterDescription);
 }
 

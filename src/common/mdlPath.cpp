@@ -52,6 +52,31 @@ namespace common {
 void setPickerHandler(PickerHandler handler) { pickerHandler() = std::move(handler); }
 } // namespace common
 
+QString gfnsSelectSaveFile(QObject *owner, const QString &sTitle, const QString &sStartPath, const QString &sDescription,
+                           const QString &sSuffix)
+{
+    common::PickerRequest r;
+    r.kind = common::PickerRequest::SaveFile;
+    r.title = sTitle;
+    r.startFolder = sStartPath;
+    r.filterDescription = sDescription;
+    r.filterPattern = QStringLiteral("*.") + sSuffix;
+    r.defaultSuffix = sSuffix;
+    r.owner = owner;
+    for (;;) {
+        QString chosen = runPicker(r);
+        if (chosen.isEmpty())
+            return QString();
+        if (chosen.endsWith(QLatin1Char('.') + sSuffix, Qt::CaseInsensitive))
+            return chosen; // the picker itself asked about an existing file of this name
+        chosen += QLatin1Char('.') + sSuffix;
+        if (!QFileInfo::exists(chosen)
+            || gfniShowMsg(QStringLiteral("%1 は既に存在します。\n上書きしますか？").arg(QFileInfo(chosen).fileName()), 48 + 4) == 6)
+            return chosen;
+        r.startFolder = chosen;
+    }
+}
+
 QString gfnsSelectFolder(const QString &sTitle, QObject *owner, const QString &sStartFolder)
 {
     common::PickerRequest r;

@@ -11,11 +11,12 @@ namespace common {
 // A folder or file picker as the pickers below ask for it; the handler returns the chosen path or
 // an empty text when the user cancels. The screen library installs the Qt dialogs; tests answer.
 struct PickerRequest {
-    enum Kind { Folder, OpenFile } kind = Folder;
+    enum Kind { Folder, OpenFile, SaveFile } kind = Folder;
     QString title;
     QString startFolder;
     QString filterDescription; // "HEXファイル(*.hex)"
     QString filterPattern;     // "*.hex"
+    QString defaultSuffix;     // SaveFile: added to a name typed without it, "pdf"
     QObject *owner = nullptr;
 };
 using PickerHandler = std::function<QString(const PickerRequest &)>;
@@ -25,6 +26,11 @@ void setPickerHandler(PickerHandler handler);
 
 // Folder picker opening at sStartFolder; empty on cancel.
 QString gfnsSelectFolder(const QString &sTitle, QObject *owner, const QString &sStartFolder);
+// A save picker for a file ending in "." + suffix; a name chosen without it gets it, and a file
+// of that full name that already exists is asked about first (No shows the picker again). Empty
+// on cancel.
+QString gfnsSelectSaveFile(QObject *owner, const QString &sTitle, const QString &sStartPath, const QString &sDescription,
+                           const QString &sSuffix);
 // HEX picker remembering its folder in [Program] Path; sFolder receives the chosen file's folder.
 QString gfnsSelectHexFile(QObject *owner, const QString &sTitle, QString &sFolder);
 // Registration-data picker remembering its folder in [IVDFolder] Path; an empty title becomes the

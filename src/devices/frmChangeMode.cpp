@@ -57,6 +57,9 @@ SpreadGrid *makeList(const QString &name, int rows, const QStringList &heads, QW
         g->setText(0, c + 1, heads.at(c));
     g->setReadOnly(true);
     g->setRowSelect(true);
+    // The active row moves with the mouse and the arrow keys only. With Tab moving it, hiding the
+    // focused list after a choice (which passes the focus on as Tab does) stepped to the next row.
+    g->setTabKeyNavigation(false);
     g->hide();
     return g;
 }
@@ -244,7 +247,12 @@ void frmChangeMode::buildControls()
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 msbCommitList(l);
         });
-        connect(l, &SpreadGrid::focusLost, this, [this] { msbHideLists(); });
+        // Only an open list that loses the focus closes the lists: a list hidden after a choice may
+        // still hold the focus, and giving it up to the next list opened must not close that one.
+        connect(l, &SpreadGrid::focusLost, this, [this, l] {
+            if (l->isVisible())
+                msbHideLists();
+        });
     }
     installEventFilter(this);
 

@@ -19,8 +19,11 @@
 #include "link/frmSocketState.h"
 #include "link/remote/frmRemote.h"
 #include "platform/AppPath.h"
+#include "platform/QtMessageBoxes.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QDateTime>
@@ -238,30 +241,37 @@ QWidget *frmMonitor::buildLineTab()
     auto *v = new QVBoxLayout(page);
     auto *grid = new QGridLayout;
     grid->setSpacing(0);
+    // Each line box holds its whole caption above its icon (615 twips square); the four rows of
+    // six share the height the tab leaves over.
+    const int iconSide = platform::twips(615);
     for (int n = 0; n < kLineCount; ++n) {
-        auto *cell = new QWidget(page);
-        auto *back = new QLabel(cell);
+        auto *back = new QLabel(page);
         back->setObjectName(QStringLiteral("lblLineStateBack_%1").arg(n));
         back->setFrameShape(QFrame::Box);
         auto *cv = new QVBoxLayout(back);
-        cv->setContentsMargins(2, 2, 2, 2);
+        cv->setContentsMargins(2, 2, 2, 4);
+        cv->setSpacing(2);
         auto *name = plainLabel(QStringLiteral("lblLineName_%1").arg(n), QStringLiteral("回線%1").arg(n + 1), back);
         name->setAlignment(Qt::AlignCenter);
+        name->setMinimumHeight(name->fontMetrics().height() + 2);
         auto *icon = new QLabel(back);
         icon->setObjectName(QStringLiteral("imgLineState_%1").arg(n));
-        icon->setFixedSize(41, 41);
+        icon->setFixedSize(iconSide, iconSide);
         icon->setScaledContents(true);
+        cv->addStretch(1);
         cv->addWidget(name);
         cv->addWidget(icon, 0, Qt::AlignHCenter);
-        auto *cl = new QVBoxLayout(cell);
-        cl->setContentsMargins(0, 0, 0, 0);
-        cl->addWidget(back);
+        cv->addStretch(1);
+        // A label's own size hint knows nothing of its children: the box asks for what they need.
+        back->setMinimumSize(std::max(iconSide, name->fontMetrics().horizontalAdvance(QStringLiteral("回線24"))) + 12,
+                             name->minimumHeight() + iconSide + 12);
+        back->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         setBack(back, buttonFace());
         m_lineBack[static_cast<size_t>(n)] = back;
         m_lineIcon[static_cast<size_t>(n)] = icon;
-        grid->addWidget(cell, n / 6, n % 6);
+        grid->addWidget(back, n / 6, n % 6);
     }
-    v->addLayout(grid);
+    v->addLayout(grid, 1);
     auto *hb = new QHBoxLayout;
     m_cmdShowLineStateExplain = button(QStringLiteral("cmdShowLineStateExplain"), QStringLiteral("アイコンの説明"),
                                        QStringLiteral("回線モニターで表示されるアイコンの説明を表示します。"), page);
@@ -294,7 +304,6 @@ QWidget *frmMonitor::buildLineTab()
     g->setColumnStretch(1, 1);
     fra->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     v->addWidget(fra);
-    v->addStretch();
     connect(m_cmdShowLineStateExplain, &QPushButton::clicked, this, &frmMonitor::cmdShowLineStateExplainClick);
     connect(m_cmdLineState, &QPushButton::clicked, this, &frmMonitor::cmdLineStateClick);
     connect(m_cmdChangeMode, &QPushButton::clicked, this, &frmMonitor::cmdChangeModeClick);

@@ -69,7 +69,15 @@ QString selectIvdFileToSave(QWidget *owner, const QString &title, const QString 
 {
     if (savePicker())
         return savePicker()(owner, title, presetPath);
-    return QFileDialog::getSaveFileName(owner, title, presetPath, QStringLiteral("RUD-9286登録データ (*.ivd)"));
+    // The dialog adds ".ivd" to a bare name itself, so its own question about an existing file
+    // names the file that will really be written.
+    QFileDialog dialog(owner, title, presetPath, QStringLiteral("RUD-9286登録データ (*.ivd)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("ivd"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 void setPasswordPrompt(PasswordPrompt prompt) { passwordPrompt() = std::move(prompt); }

@@ -406,9 +406,14 @@ bool frmEditMenu::mfnfSaveIvdFile()
         path = selectIvdFileToSave(this, QStringLiteral("保存するファイル名を入力して下さい"), folder + gsPCFileName);
         if (path.isEmpty())
             return false;
-        // A name typed without the extension would not be listed when opening.
-        if (!path.endsWith(QStringLiteral(".ivd"), Qt::CaseInsensitive))
+        // A name typed without the extension would not be listed when opening. The dialog asked
+        // about the name as typed; the file really written is asked about here before it is replaced.
+        if (!path.endsWith(QStringLiteral(".ivd"), Qt::CaseInsensitive)) {
             path += QStringLiteral(".ivd");
+            if (QFileInfo::exists(path)
+                && gfniShowMsg(QStringLiteral("%1 は既に存在します。\n上書きしますか？").arg(QFileInfo(path).fileName()), 48 + 4) != 6)
+                continue;
+        }
         if (platform::cp932::byteLength(path) <= 256)
             break;
         gfniShowMsg(QStringLiteral("パスを含めて256文字を超えるファイル名は指定できません。"), 48);

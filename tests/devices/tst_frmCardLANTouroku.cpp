@@ -18,10 +18,14 @@
 #include "link/SocketControl.h"
 #include "link/ZKAControl.h"
 #include "platform/Clock.h"
+#include "platform/Database.h"
+#include "print/ui/mdlPrintDialog.h"
 #include "registration/TourokuClass.h"
 #include "registration/TransListClass.h"
 #include "shell/ShellFixture.h"
+#include "shell/ShellServices.h"
 #include "support/CloseDialogHelper.h"
+#include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 
 #include "DeviceSim.h"
@@ -33,11 +37,14 @@
 #include <QMenu>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -908,10 +915,11 @@ void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
     registerPatternScreens();
     r.editMenu();
     {
-        // The annual timer, selection transfer and hold switched on; neither kind registered yet.
+        // Selection transfer and hold switched on, neither registered yet; new data has the day
+        // schedules in use already.
         DbHandle db;
         gsbOpenDB(db, gsWorkDatPath);
-        QVERIFY(db->execute(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 1, fldSentakuUse = 1, fldCSUse = 1, fldTimerUse = 1")));
+        QVERIFY(db->execute(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 1, fldSentakuUse = 1, fldCSUse = 1")));
         gsbCloseDB(db);
     }
     r.f.frame->changeForm(QStringLiteral("frmEditMenu"), nullptr);
@@ -953,8 +961,50 @@ void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
     });
     click("cmdcopy1");
     QVERIFY(copied);
+
+    // 印刷 on a machine without a printer: the dialog offers the PDF file, and the file is asked for.
+    print::setPrinterCatalog({[] { return QList<print::PrinterEntry>{}; }, [] { return QString(); }, {}});
+    testsupport::PickerResponder pickers;
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("月曜日.pdf"));
+    pickers.answer(pdf);
+    {
+        testsupport::CloseDialogHelper go(QStringLiteral("cmdPrint"), [](QWidget *d) {
+            QCOMPARE(d->findChild<QComboBox *>(QStringLiteral("cboPrinter"))->currentText(), QStringLiteral("PDFファイルに出力"));
+            QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("optObject_1")), Qt::LeftButton); // every weekday
+        });
+        click("cmdPrint");
+        QVERIFY(go.clicked());
+    }
+    print::setPrinterCatalog({});
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+    if (qEnvironmentVariableIsSet("RUD_GRAB")) {
+        QFile::remove(QStringLiteral("/tmp/cardlan-schedule.pdf"));
+        QFile::copy(pdf, QStringLiteral("/tmp/cardlan-schedule.pdf"));
+    }
+    // Monday's page holds the lunch break (extracted CJK may come back in compatibility forms).
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QVERIFY2(printed.contains(QStringLiteral("月曜日スケジュール")) && printed.contains(QStringLiteral("12:00 13:00 e お待たせ")), qPrintable(printed));
     click("cmdBack");
     QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+
+    // 保存 as "大阪テスト" where "大阪テスト.ivd" exists: the file that would be replaced is asked about.
+    const QString existing = out.filePath(QStringLiteral("大阪テスト.ivd"));
+    QVERIFY(QFile::copy(platform::appFile(QStringLiteral("Regist.dat")), existing));
+    shell::setSaveIvdPicker([&out](QWidget *, const QString &, const QString &) { return out.filePath(QStringLiteral("大阪テスト")); });
+    r.f.boxes.answer(platform::msgbox::IdYes);
+    QTest::mouseClick(r.f.find<QToolButton>("cmdSaveFile"), Qt::LeftButton);
+    shell::setSaveIvdPicker({});
+    QCOMPARE(r.texts().last(), QStringLiteral("大阪テスト.ivd は既に存在します。\n上書きしますか？"));
+    QCOMPARE(r.find<QLabel>("lblFileName")->text(), QStringLiteral("大阪テスト"));
+    {
+        auto saved = platform::Database::open(existing, testsupport::testDbPassword());
+        QVERIFY(saved);
+        QCOMPARE(readDaySteps(*saved, 2), lunch);
+    }
 
     r.openLan(4);
     QVERIFY(r.writeAs(QStringLiteral("SCHEDULE")));

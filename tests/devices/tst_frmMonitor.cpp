@@ -182,6 +182,28 @@ void tst_frmMonitor::connectReachesStandbyAndShowsTheDevice()
     QCOMPARE(f.find<QLabel>("lblLineStateBack_0")->palette().color(QPalette::Window), QColor(0xFF, 0xC0, 0xC0));
     QVERIFY(f.find<QLabel>("lblLineStateBack_1")->palette().color(QPalette::Window) != QColor(0xFF, 0xC0, 0xC0));
     MonitorFixture::grab(s, "monitor_tab0");
+    // The 24 line boxes: 4 rows of 6, each showing its whole caption above a 615-twips icon.
+    QRect previous;
+    for (int n = 0; n < 24; ++n) {
+        const QByteArray at = "line " + QByteArray::number(n + 1);
+        auto *back = f.find<QLabel>(qPrintable(QStringLiteral("lblLineStateBack_%1").arg(n)));
+        auto *name = f.find<QLabel>(qPrintable(QStringLiteral("lblLineName_%1").arg(n)));
+        auto *icon = f.find<QLabel>(qPrintable(QStringLiteral("imgLineState_%1").arg(n)));
+        QVERIFY2(back && name && icon && back->isVisible() && name->isVisible() && icon->isVisible(), at);
+        QCOMPARE(name->text(), QStringLiteral("回線%1").arg(n + 1));
+        QVERIFY2(name->width() >= name->fontMetrics().horizontalAdvance(name->text()), at);
+        QVERIFY2(name->height() >= name->fontMetrics().height(), at);
+        QCOMPARE(icon->size(), QSize(41, 41));
+        QVERIFY2(back->contentsRect().contains(name->geometry()), at);
+        QVERIFY2(back->contentsRect().contains(icon->geometry()), at);
+        QVERIFY2(!name->geometry().intersects(icon->geometry()), at);
+        const QRect box = back->geometry();
+        if (n % 6 == 0)
+            QVERIFY2(n == 0 || box.top() > previous.bottom(), at);
+        else
+            QVERIFY2(box.top() == previous.top() && box.left() > previous.right(), at);
+        previous = box;
+    }
 
     f.find<QTabWidget>("tabMonitor")->setCurrentIndex(1);
     QVERIFY(f.find<QPushButton>("cmdPrint")->isVisible());
@@ -282,6 +304,21 @@ void tst_frmMonitor::modeChangeDownloadsAndSends()
     QVERIFY(f.pumpUntil([&f] { return f.sim.info.actMode == 32; }));
     QVERIFY(f.pumpUntil([c] { return c->findChild<QLabel *>(QStringLiteral("lblManualStatus"))->text() == QStringLiteral("ダイレクト転送"); }));
     QCOMPARE(devices::frmChangeMode::AnswerWaitFlag, 0);
+    // Selection pattern 2 "休日" picked from the list with the mouse, then セット: the device takes it.
+    combo->setCurrentIndex(combo->findText(QStringLiteral("選択転送")));
+    auto *sentaku = c->findChild<common_ui::SpreadGrid *>(QStringLiteral("ssSentaku"));
+    QTest::mouseClick(c->findChild<QToolButton *>(QStringLiteral("cmdSentaku")), Qt::LeftButton);
+    QVERIFY(sentaku->isVisible());
+    f.pumpUntil([] { return false; }, 5); // the refresh runs while the list is open
+    const QPoint row2 = sentaku->visualRect(sentaku->model()->index(1, 1)).center();
+    QTest::mouseClick(sentaku->viewport(), Qt::LeftButton, {}, row2);
+    QVERIFY(!sentaku->isVisible());
+    QCOMPARE(c->findChild<QLabel *>(QStringLiteral("lblSentaku"))->text(), QStringLiteral("休日"));
+    f.pumpUntil([] { return false; }, 5);
+    MonitorFixture::grab(c, "changemode_pattern2");
+    QTest::mouseClick(c->findChild<QPushButton *>(QStringLiteral("cmdSet")), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&f] { return f.sim.info.actMode == 2; }));
+    QVERIFY(f.pumpUntil([c] { return c->findChild<QLabel *>(QStringLiteral("lblManualStatus"))->text() == QStringLiteral("選択転送2"); }));
     // The device's registration changes: fetched again.
     f.sim.info.fileUpdatedNo += 1;
     QVERIFY(f.pumpUntil([&f, c] { return f.sim.receivedCount(0xA1) == 2 && c->lockState() == 0; }));

@@ -20,6 +20,7 @@
 #include "support/SoundRecorder.h"
 
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,6 +128,7 @@ class tst_frmCardMessage : public QObject {
     Q_OBJECT
 private slots:
     void noCardThenAMessageCard();
+    void cardIsRenamed();
     void writeAllReadAllAndPlay();
     void writeOneSendsTheFullName();
     void registrationCardIsRefused();
@@ -163,6 +165,48 @@ void tst_frmCardMessage::noCardThenAMessageCard()
     QVERIFY(!e.find("cmdReadAll")->isEnabled());
     QVERIFY(!e.find("cmdPlayCard")->isEnabled());
     e.shot(QStringLiteral("card_ready"));
+}
+
+// 編集 opens the name box with the whole name selected and turns into 確定; 確定 writes the typed
+// name to the card, which keeps it when it is put in again.
+void tst_frmCardMessage::cardIsRenamed()
+{
+    Editor e;
+    const auto card = e.sim.insert('M');
+    e.open();
+    e.ticks(6);
+    auto *edit = e.find("cmdEditCardName");
+    auto *box = e.find<QLineEdit>("txtCardName");
+    auto *label = e.find<QLabel>("lblCardNameMask");
+    QCOMPARE(edit->text(), QStringLiteral("編集"));
+    QVERIFY(!box->isVisible());
+    const QString before = label->text();
+    e.shot(QStringLiteral("card_name_before"));
+    click(edit);
+    QCOMPARE(edit->text(), QStringLiteral("確定"));
+    QVERIFY(box->isVisible());
+    QVERIFY(!label->isVisible());
+    QCOMPARE(box->window()->focusWidget(), box); // the focus goes to the box (its window may be inactive)
+    QCOMPARE(box->selectedText(), before);
+    // Japanese text arrives through the input method, replacing the selected name.
+    QInputMethodEvent typed;
+    typed.setCommitString(QStringLiteral("営業部カード"));
+    QCoreApplication::sendEvent(box, &typed);
+    QCOMPARE(box->text(), QStringLiteral("営業部カード"));
+    e.shot(QStringLiteral("card_name_editing"));
+    click(edit);
+    QCOMPARE(edit->text(), QStringLiteral("編集"));
+    QVERIFY(!box->isVisible());
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("営業部カード"));
+    QCOMPARE(e.form()->zkaCard()->CardName(), QStringLiteral("営業部カード"));
+    QVERIFY2(e.boxes.asked().isEmpty(), qPrintable(e.boxes.texts().join(QLatin1Char('|'))));
+    // The card itself holds the new name.
+    e.sim.remove();
+    e.ticks(6);
+    e.sim.adapter.insert(card);
+    e.ticks(6);
+    QCOMPARE(label->text(), QStringLiteral("営業部カード"));
 }
 
 void tst_frmCardMessage::writeAllReadAllAndPlay()

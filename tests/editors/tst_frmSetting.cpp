@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -405,6 +406,17 @@ void tst_frmSetting::printout()
     QFile f(pdf);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.size() > 1000);
+    f.close();
+
+    // The tally group row of each line in use prints the name the line grid shows (lines 1-6 of the
+    // template are in use, all in group 1, whose name is not set).
+    s.tabs()->setCurrentIndex(1);
+    QCOMPARE(s.grid("sstLineSetting")->text(35, 3), QStringLiteral("グループ1"));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QCOMPARE(printed.count(QStringLiteral("グループ1")), 6);
 }
 
 // Selecting any unit row, by mouse or keys, shows its one editor and writes nothing.

@@ -5,6 +5,7 @@
 #include "print/mdlPrintFrame.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "support/CloseDialogHelper.h"
+#include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 
 #include "PrintFixture.h"
@@ -106,7 +107,8 @@ private slots:
             QVERIFY(child<QPushButton>(d, QStringLiteral("cmdBack")));
             QCOMPARE(child<QPushButton>(d, QStringLiteral("cmdPrint"))->toolTip(), QStringLiteral("印刷を開始します。"));
             auto *printers = child<QComboBox>(d, QStringLiteral("cboPrinter"));
-            QCOMPARE(printers->count(), 2);
+            QCOMPARE(printers->count(), 3);
+            QCOMPARE(printers->itemText(2), QStringLiteral("PDFファイルに出力"));
             QCOMPARE(printers->currentText(), QStringLiteral("PDF出力")); // the default printer
             QCOMPARE(child<QLabel>(d, QStringLiteral("lblPrinterInfo"))->text(), QStringLiteral("file"));
             printers->setCurrentIndex(0);
@@ -237,14 +239,81 @@ private slots:
         QCOMPARE(r.printObject, 1);
     }
 
-    void noPrinterInstalled()
+    // Without any system printer the dialog offers the PDF file entry as its printer; printing
+    // asks for the file, adds ".pdf" to a bare name and asks before replacing an existing file.
+    void noPrinterInstalledPrintsToAPdfFile()
     {
-        print::setPrinterCatalog({[] { return QList<print::PrinterEntry>{}; }, {}, {}});
-        QPrinter printer;
+        print::setPrinterCatalog({[] { return QList<print::PrinterEntry>{}; }, [] { return QString(); }, {}});
+        testsupport::PickerResponder pickers;
+        print::PrintRequest req;
+        req.print = [](print::PrintSurface &s, const print::PrintDialogResult &chosen) -> platform::Status {
+            gtPrintMargin = print::PrintMargin{qint16(chosen.marginLeft), qint16(chosen.marginTop), 0, 0};
+            s.setFontSize(11);
+            s.printAt(gfnsngPageX(0), gfnsngPageY(0), QStringLiteral("試験印刷"));
+            return s.endDoc() ? platform::Status() : platform::Status(platform::makeError(print::PRNERR_PRINTER, QStringLiteral("x")));
+        };
+        const QString bare = out->filePath(QStringLiteral("設定一覧"));
+        const QString written = bare + QStringLiteral(".pdf");
+        QStringList listed;
+        const auto print = [&](CloseDialogHelper::Action look) {
+            CloseDialogHelper go(QStringLiteral("cmdPrint"), std::move(look));
+            const bool ok = print::runPrint(req, nullptr);
+            return ok && go.clicked();
+        };
+        pickers.answer(bare);
+        QVERIFY(print([&](QWidget *d) {
+            auto *printers = child<QComboBox>(d, QStringLiteral("cboPrinter"));
+            for (int i = 0; i < printers->count(); ++i)
+                listed << printers->itemText(i);
+            QCOMPARE(printers->currentText(), QStringLiteral("PDFファイルに出力"));
+            grab(d, QStringLiteral("frmSetPrinter-pdf.png"));
+        }));
+        QCOMPARE(listed, QStringList{QStringLiteral("PDFファイルに出力")});
+        QVERIFY(boxes->asked().isEmpty());
+        QCOMPARE(pickers.asked().size(), 1);
+        QCOMPARE(pickers.asked().first().kind, common::PickerRequest::SaveFile);
+        QVERIFY(printtest::has(printtest::pdfText(written), QStringLiteral("試験印刷")));
+        QVERIFY(!QFile::exists(bare));
+
+        // The same bare name again: the file that would be replaced is asked about; No shows the
+        // picker again, and cancelling it prints nothing and leaves the file as it was.
+        const QByteArray before = [&] {
+            QFile f(written);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        pickers.answer(bare);
+        boxes->answer(7);
+        QVERIFY(!print({}));
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("設定一覧.pdf は既に存在します。\n上書きしますか？")});
+        QCOMPARE(pickers.asked().size(), 3);
+        QFile again(written);
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), before);
+        // Yes replaces it.
+        pickers.answer(bare);
+        boxes->answer(6);
+        QVERIFY(print({}));
+        QCOMPARE(boxes->asked().size(), 2);
+        QVERIFY(printtest::has(printtest::pdfText(written), QStringLiteral("試験印刷")));
+    }
+
+    // A system printer beside the PDF entry: the system's default stays the default choice.
+    void pdfEntryBesideTheSystemPrinters()
+    {
+        print::setPrinterCatalog({[] { return QList<print::PrinterEntry>{{QStringLiteral("事務所"), QStringLiteral("2F 廊下")}}; },
+                                  [] { return QStringLiteral("事務所"); },
+                                  [this](QPrinter &, const QString &name) { boundTo = name; }});
         print::PrintDialogResult r;
-        QVERIFY(!gfniShowPrintDialog(printer, {}, r));
-        QCOMPARE(boxes->texts(), QStringList{QStringLiteral("このコンピュータで使用できるプリンタがありません。\r印刷するには、プリンタが必要です。")});
-        QCOMPARE(boxes->asked().first().style, 48);
+        QStringList listed;
+        QVERIFY(!show({}, r, QStringLiteral("cmdBack"), [&](QWidget *d) {
+            auto *printers = child<QComboBox>(d, QStringLiteral("cboPrinter"));
+            for (int i = 0; i < printers->count(); ++i)
+                listed << printers->itemText(i);
+            QCOMPARE(printers->currentText(), QStringLiteral("事務所"));
+            QCOMPARE(child<QLabel>(d, QStringLiteral("lblPrinterInfo"))->text(), QStringLiteral("2F 廊下"));
+        }));
+        QCOMPARE(listed, (QStringList{QStringLiteral("事務所"), QStringLiteral("PDFファイルに出力")}));
+        QCOMPARE(boundTo, QStringLiteral("事務所"));
     }
 
     void printWithoutAPrinterEntryStaysOpen()

@@ -77,6 +77,7 @@ private slots:
     void fileThatIsNotRegistrationData();
     void failedSaveKeepsEarlierFile();
     void saveAddsExtensionKeepsModeCleansLeftovers();
+    void saveAsksBeforeReplacingTheFileWithTheExtension();
     void newDataStopsWhenWorkDbCannotBeMade();
     void loginRightsGating_data();
     void loginRightsGating();
@@ -149,7 +150,8 @@ void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
         QVERIFY(f.find<QCheckBox>(qPrintable(QStringLiteral("chkModeLimit_%1").arg(i))));
     QVERIFY(!f.find<QCheckBox>("chkModeLimit_2")->isVisible());
     QCOMPARE(f.find<QLabel>("lblUpdateTime")->text(), QStringLiteral("----/--/-- --:--:--"));
-    QVERIFY(!f.find<QToolButton>("cmdSchedule")->isEnabled()); // fldTimerUse is 0 in the template
+    // New data has the day schedules in use: スケジュール leads to the day-schedule editor.
+    QVERIFY(f.find<QToolButton>("cmdSchedule")->isEnabled());
     QStringList editMenus;
     for (QAction *a : f.frame->menuBar()->actions())
         if (a->isVisible())
@@ -365,6 +367,51 @@ void tst_ShellScreens::saveAddsExtensionKeepsModeCleansLeftovers()
     QCOMPARE(QFileInfo(saved).permissions() & modeBits, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QDir dir(out.path(), {}, QDir::Name, QDir::Files | QDir::Hidden);
     QCOMPARE(dir.entryList(), (QStringList{".other.ivd.Ab3dEf", "東京テスト1.ivd"}));
+}
+
+// 保存 with a name typed without ".ivd" over an existing file of the full name: the file that would
+// be replaced is asked about; No brings the dialog back and leaves the file alone, Yes replaces it.
+void tst_ShellScreens::saveAsksBeforeReplacingTheFileWithTheExtension()
+{
+    ShellFixture f;
+    QTemporaryDir out;
+    const QString typed = out.path() + QStringLiteral("/大阪テスト");
+    const QString saved = typed + QStringLiteral(".ivd");
+    {
+        QFile old(saved);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+    }
+    QStringList answers{typed, QString()};
+    int dialogs = 0;
+    setSaveIvdPicker([&](QWidget *, const QString &, const QString &) {
+        ++dialogs;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    });
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    const QString question = QStringLiteral("大阪テスト.ivd は既に存在します。\n上書きしますか？");
+    f.boxes.answer(7);
+    click(f.find<QToolButton>("cmdSaveFile"));
+    QCOMPARE(f.boxes.texts(), QStringList{question});
+    QCOMPARE(f.boxes.asked().first().style, 48 + 4);
+    QCOMPARE(dialogs, 2);
+    QFile kept(saved);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("earlier"));
+    kept.close();
+    QVERIFY(!QFile::exists(typed));
+
+    answers = {typed};
+    f.boxes.answer(6);
+    click(f.find<QToolButton>("cmdSaveFile"));
+    QCOMPARE(f.boxes.texts(), (QStringList{question, question}));
+    QCOMPARE(spare(saved, 0), QStringLiteral("大阪テスト"));
+    QCOMPARE(f.find<QLabel>("lblFileName")->text(), QStringLiteral("大阪テスト"));
+    // A name chosen with the extension was asked about by the dialog itself: no second question.
+    answers = {saved};
+    click(f.find<QToolButton>("cmdSaveFile"));
+    QCOMPARE(f.boxes.asked().size(), 2);
 }
 
 void tst_ShellScreens::newDataStopsWhenWorkDbCannotBeMade()

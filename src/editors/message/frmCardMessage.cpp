@@ -693,7 +693,8 @@ void frmCardMessage::stopPc()
 
 void frmCardMessage::editCardName()
 {
-    if (m_cmdEditCardName->text() == QLatin1String("編集")) {
+    if (!m_editingName) {
+        m_editingName = true;
         m_cmdEditCardName->setText(QStringLiteral("確定"));
         m_lblCardNameMask->hide();
         m_txtCardName->show();
@@ -707,8 +708,9 @@ void frmCardMessage::editCardName()
 
 void frmCardMessage::confirmCardName()
 {
-    if (m_cmdEditCardName->text() != QLatin1String("確定"))
+    if (!m_editingName)
         return;
+    m_editingName = false;
     m_cmdEditCardName->setText(QStringLiteral("編集"));
     m_lblCardNameMask->show();
     m_txtCardName->hide();

@@ -97,6 +97,8 @@ private:
     QStringList m_channelNames;
     QVector<messagefiles::FileEntry> m_files;
     bool m_cardReload = false;
+    // The name box is open: 編集 reads 確定 (held here, not read back from the caption).
+    bool m_editingName = false;
     bool m_bulkOp = false;
     bool m_listing = false;
     bool m_writeAll = false;

@@ -310,6 +310,12 @@ QString vwMethodText(bool anyBulk, const QString &value)
     return {};
 }
 
+QString tallyGroupName(const QStringList &storedNames, int group)
+{
+    const QString name = storedNames.value(group - 1);
+    return name.isEmpty() ? QStringLiteral("グループ%1").arg(group) : name;
+}
+
 QStringList optionCaptions(int code)
 {
     switch (code) {

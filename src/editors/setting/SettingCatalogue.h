@@ -80,6 +80,10 @@ bool tenKeyLimits(int code, TenKeyLimits &limits);
 // (bulk setting in force).
 QString vwMethodText(bool anyBulk, const QString &value);
 
+// A line's tally group (1-4) as the grid and the printout show it: the group's stored name, or
+// "グループn" while the group has none.
+QString tallyGroupName(const QStringList &storedNames, int group);
+
 // Option captions of a choice item as the editor shows them.
 QStringList optionCaptions(int code);
 

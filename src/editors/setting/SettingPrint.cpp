@@ -261,7 +261,7 @@ QVector<PrintRow> settingPrintRows(platform::Database &db, bool serviceMode)
         }
         const QVector<QVariantList> g = rows(db, QStringLiteral("SELECT fldShukeiGroup FROM tblSetting WHERE fldSetType = 7 AND fldLineBoard = ? ORDER BY fldLineNo"), {b + 1});
         for (int c = 0; c < 6; ++c)
-            set(w + 34, 3 + c, inUse[b * 6 + c] ? groups.value(g.value(c).value(0).toInt() - 1) : kUnused);
+            set(w + 34, 3 + c, inUse[b * 6 + c] ? tallyGroupName(groups, g.value(c).value(0).toInt()) : kUnused);
         const int tail[] = {41, 335, 336, 337, 653, 654};
         for (int k = 0; k < 6; ++k) {
             const QVector<QVariantList> vals = rows(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = ? AND fldLineBoard = ? ORDER BY fldLineNo"),

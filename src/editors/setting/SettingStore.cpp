@@ -211,9 +211,7 @@ QVector<QStringList> SettingStore::lineTexts(int board) const
             if (item->code == SET_VW_METHOD)
                 col << vwMethodText(bulk, v);
             else if (item->code == SET_LINE_USE) {
-                const int g = r.value(3).toInt();
-                const QString name = groups.value(g - 1);
-                col << (name.isEmpty() ? QStringLiteral("グループ%1").arg(g) : name);
+                col << tallyGroupName(groups, r.value(3).toInt());
             } else
                 col << gfnsGetLineSettingText(v, item->code);
         }

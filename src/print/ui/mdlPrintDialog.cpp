@@ -2,10 +2,11 @@
 
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
-#include "common/mdlModelessMsg.h"
+#include "common/mdlPath.h"
 #include "platform/Clock.h"
 #include "registration/mdlPrintCheck.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPrinter>
@@ -37,8 +38,16 @@ int minimumMarginTwips(const QPrinter &printer, bool horizontal)
     return roundEven((horizontal ? m.left() : m.top()) * 20);
 }
 
+// Beside the system's printers the dialog always offers printing into a PDF file, so every
+// printout works on a machine without a printer.
+const QString kPdfPrinterName = QStringLiteral("PDFファイルに出力");
+
 void bindPrinter(QPrinter &printer, const QString &name)
 {
+    if (name == kPdfPrinterName) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        return;
+    }
     if (catalog().bind)
         catalog().bind(printer, name);
     else
@@ -48,6 +57,8 @@ void bindPrinter(QPrinter &printer, const QString &name)
 } // namespace
 
 void setPrinterCatalog(PrinterCatalog c) { catalog() = std::move(c); }
+
+QString pdfPrinterName() { return kPdfPrinterName; }
 
 QList<PrinterEntry> installedPrinters()
 {
@@ -116,15 +127,12 @@ bool gfniShowPrintDialog(QPrinter &printer, const print::PrintDialogOptions &opt
     using namespace print;
     if (dialogHandler())
         return dialogHandler()(printer, options, result);
-    const QList<PrinterEntry> printers = installedPrinters();
-    if (printers.isEmpty()) {
-        QString prompt = QStringLiteral("このコンピュータで使用できるプリンタがありません。\r印刷するには、プリンタが必要です。");
-        QString caption;
-        gfniModelessMsg(prompt, caption, 48, 0, false);
-        return false;
-    }
+    QList<PrinterEntry> printers = installedPrinters();
+    // Without any system printer the PDF file is the printer chosen first.
+    const QString defaultPrinter = printers.isEmpty() ? kPdfPrinterName : gfnsGetDefaultPrinter();
+    printers.append(PrinterEntry{kPdfPrinterName, QStringLiteral("PDFファイル")});
     const auto orDefault = [](int mm, int def) { return mm == 0 ? def : mm; };
-    frmSetPrinter dialog(printers, gfnsGetDefaultPrinter(), parent);
+    frmSetPrinter dialog(printers, defaultPrinter, parent);
     dialog.setYearRangeEnabled(options.yearRange);
     dialog.setObjectCaptions(options.objectCaption0, options.objectCaption1);
     dialog.setMarginsEnabled(options.marginEnabled);
@@ -148,5 +156,14 @@ bool gfniShowPrintDialog(QPrinter &printer, const print::PrintDialogOptions &opt
     }
     result.printObject = dialog.printObject();
     result.rangeMode = dialog.rangeMode();
-    return dialog.DialogResult;
+    if (!dialog.DialogResult)
+        return false;
+    if (result.printerName == kPdfPrinterName) {
+        const QString file = gfnsSelectSaveFile(parent, kPdfPrinterName, QDir::homePath(), QStringLiteral("PDFファイル (*.pdf)"),
+                                                QStringLiteral("pdf"));
+        if (file.isEmpty())
+            return false;
+        printer.setOutputFileName(file);
+    }
+    return true;
 }

@@ -54,6 +54,8 @@ struct PrinterCatalog {
 };
 void setPrinterCatalog(PrinterCatalog catalog); // empty members: the system's
 QList<PrinterEntry> installedPrinters();
+// The dialog's entry that prints into a PDF file chosen when printing starts.
+QString pdfPrinterName();
 
 // Replaces the whole dialog (screen tests that are not about the dialog).
 using PrintDialogHandler = std::function<bool(QPrinter &printer, const PrintDialogOptions &options, PrintDialogResult &result)>;
@@ -79,8 +81,9 @@ bool printGrid(QPrinter &printer, const QString &header, const QStringList &head
 
 } // namespace print
 
-// Shows frmSetPrinter; false when the user pressed 中止 or no printer is installed. The chosen
-// printer is bound to printer whatever button closed the dialog.
+// Shows frmSetPrinter with the installed printers and the PDF entry (chosen first when the system
+// has no printer); false when the user pressed 中止 or cancelled the PDF file's picker.
+// The chosen printer is bound to printer whatever button closed the dialog.
 bool gfniShowPrintDialog(QPrinter &printer, const print::PrintDialogOptions &options, print::PrintDialogResult &result,
                          QWidget *parent = nullptr);
 // The device name of the system's default printer; empty when there is none.
