@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "registration/TourokuClass.h"
+#include "shell/Artwork.h"
 #include "shell/frmMDIParent.h"
 #include "shell/mdlMain.h"
 
@@ -281,7 +282,13 @@ void frmCardLANTouroku::buildUi()
     common->addWidget(fraCommon);
     outer->addWidget(fraReadCommon);
 
-    picZKA = plainLabel(QStringLiteral("ZKA"), this, "picZKA");
+    picZKA = plainLabel(QString(), this, "picZKA");
+    {
+        const int h = fontMetrics().height() + 4;
+        picZKA->setFixedSize(h * 2 + 4, h);
+        picZKA->setPixmap(shell::artwork::cardAdapter(picZKA->size()));
+        picZKA->setAccessibleName(QStringLiteral("カードアダプタ"));
+    }
     picZKA->hide();
 
     menuHelp = new QMenu(QStringLiteral("ヘルプ"), this);
@@ -343,7 +350,9 @@ void frmCardLANTouroku::afterShow()
         }
     } else {
         // The adapter's picture sits in the room the card frame's caption leaves at its left.
-        picZKA->move(fraReadCommon->geometry().topLeft() + QPoint(12, 0));
+        QGroupBox *card = m_mode == CARDLAN_CARD_PROGRAM ? fraCardInfoProg : fraCardInfo;
+        const QPoint at = card->mapTo(this, QPoint(8, card->fontMetrics().height() / 2 - picZKA->height() / 2));
+        picZKA->move(at.x(), std::max(0, at.y()));
         picZKA->raise();
         if (m_mode == CARDLAN_CARD_PROGRAM)
             m_zkaCard->setGetInfoType(1);

@@ -197,6 +197,14 @@ void frmSetting::buildUi()
     sstLineSetting = makeGrid("sstLineSetting", Grid::Line, 8, lineHeads);
     sstLineSetting->setRowSelect(false);
     sstLineSetting->setColWidthChars(2, 30);
+    {
+        // Wide enough for the longest caption (full-width letters among them), service rows included.
+        const QFontMetrics fm(sstLineSetting->font());
+        int widest = sstLineSetting->colWidthPixels(2);
+        for (int r = 1; r <= sstLineSetting->maxRows(); ++r)
+            widest = std::max(widest, fm.horizontalAdvance(sstLineSetting->text(r, 2)) + 12);
+        sstLineSetting->setColWidthPixels(2, widest);
+    }
     for (int c = 3; c <= 8; ++c)
         sstLineSetting->setColWidthChars(c, 11);
     lineLay->addWidget(sstLineSetting);
