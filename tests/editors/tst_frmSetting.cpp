@@ -878,7 +878,12 @@ void tst_frmSetting::lineTabExplainsEveryItem()
         clickCell(g, row, 3);
         QVERIFY2(!caption->text().trimmed().isEmpty(), qPrintable(g->text(row, 2)));
         QVERIFY2(g->colWidthPixels(2) >= fm.horizontalAdvance(g->text(row, 2)) + 6, qPrintable(g->text(row, 2)));
+        // A value wider than its column is given a second line.
+        for (int col = 3; col <= 8; ++col)
+            if (fm.horizontalAdvance(g->text(row, col)) + 6 > g->colWidthPixels(col))
+                QVERIFY2(g->rowHeight(row - 1) >= 2 * fm.lineSpacing(), qPrintable(g->text(row, col)));
     }
+    QCOMPARE(g->text(11, 3), QStringLiteral("ML7020 or BA1604"));
     clickCell(g, 11, 3);
     s.shot("line_busy_method");
 }
