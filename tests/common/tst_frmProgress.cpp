@@ -143,6 +143,8 @@ private slots:
             }
         }
         QCOMPARE(win.w.windowTitle(), QStringLiteral("処理中"));
+        if (const QString dir = qEnvironmentVariable("PROGRESS_SHOT_DIR"); !dir.isEmpty())
+            win.w.grab().save(dir + QStringLiteral("/progress_%1.png").arg(mode));
     }
 
     void cancel_data()
