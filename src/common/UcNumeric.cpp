@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QValidator>
 
 using platform::twips;
 
@@ -74,6 +75,28 @@ constexpr int kTextWidth = 500;
 constexpr int kTextHeight = 270;
 } // namespace
 
+// Refuses what the operator types or pastes beyond Max, so the text stays as it was instead of
+// silently becoming Max. Text the program sets passes and is put inside the range by the change
+// handling.
+class UcNumeric::OverMaxGuard final : public QValidator {
+public:
+    explicit OverMaxGuard(UcNumeric *owner) : QValidator(owner), m_owner(owner) {}
+    State validate(QString &input, int &) const override
+    {
+        if (m_owner->m_programSet)
+            return Acceptable;
+        const int lo = qint16(m_owner->m_min);
+        const int hi = qint16(m_owner->m_max);
+        double v = 0;
+        if (hi >= lo && readNumericText(input, &v) && std::nearbyint(v) > hi)
+            return Invalid;
+        return Acceptable;
+    }
+
+private:
+    UcNumeric *m_owner;
+};
+
 UcNumeric::UcNumeric(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -85,6 +108,9 @@ UcNumeric::UcNumeric(QWidget *parent) : QWidget(parent)
     m_txtNumeric->setFont(f);
     m_txtNumeric->setGeometry(0, 0, twips(kTextWidth), twips(kTextHeight));
     m_txtNumeric->installEventFilter(this);
+    m_txtNumeric->setValidator(new OverMaxGuard(this));
+    // Queued: the box puts the refused edit back after telling, and the kept text is selected then.
+    connect(m_txtNumeric, &QLineEdit::inputRejected, this, &UcNumeric::overMaxRefused, Qt::QueuedConnection);
 
     m_updNumeric = new QWidget(this);
     m_updNumeric->setObjectName(QStringLiteral("updNumeric"));
@@ -109,17 +135,41 @@ UcNumeric::UcNumeric(QWidget *parent) : QWidget(parent)
     connect(m_down, &QToolButton::released, this, [this] { SetFocus(); });
 
     connect(m_txtNumeric, &QLineEdit::textChanged, this, &UcNumeric::txtNumeric_Change);
-    setFocusProxy(nullptr);
+    // The control's focus is its text box's: Tab and Shift+Tab enter it (selecting the text) and
+    // leave it again in either direction.
+    setFocusProxy(m_txtNumeric);
     // A new control starts with the text of its Min.
-    m_txtNumeric->setText(QString::number(m_min));
+    setTextFromProgram(QString::number(m_min));
     resize(twips(kTextWidth + kSpinWidth), twips(kTextHeight));
 }
 
-UcNumeric::~UcNumeric() = default;
+UcNumeric::~UcNumeric()
+{
+    // The text box outlives this object's own part while the children go: it must not ask the guard.
+    m_txtNumeric->setValidator(nullptr);
+}
 
 qint32 UcNumeric::Value() const { return qint32(std::nearbyint(leadingNumber(m_txtNumeric->text()))); }
 
-void UcNumeric::setValue(qint32 v) { m_txtNumeric->setText(QString::number(v)); }
+void UcNumeric::setValue(qint32 v) { setTextFromProgram(QString::number(v)); }
+
+void UcNumeric::setTextFromProgram(const QString &text)
+{
+    const bool outer = !m_programSet;
+    m_programSet = true;
+    m_txtNumeric->setText(text);
+    if (outer)
+        m_programSet = false;
+}
+
+void UcNumeric::overMaxRefused()
+{
+    // The refused text is gone; the kept one is selected, so the next digit starts afresh.
+    gsbSelectAllText(m_txtNumeric);
+    if (m_beepOn)
+        common::soundOutput().beep();
+    showBoxNotice(m_txtNumeric, QStringLiteral("%1～%2の範囲で入力して下さい。").arg(qint16(m_min)).arg(qint16(m_max)));
+}
 
 void UcNumeric::setMin(qint32 v) { m_min = v; }
 
@@ -186,7 +236,7 @@ void UcNumeric::step(int delta)
     else if (v < lo)
         v = m_wrap ? hi : lo;
     if (QString::number(v) != m_txtNumeric->text())
-        m_txtNumeric->setText(QString::number(v));
+        setTextFromProgram(QString::number(v));
 }
 
 void UcNumeric::txtNumeric_Change()
@@ -194,7 +244,11 @@ void UcNumeric::txtNumeric_Change()
     if (m_busy)
         return; // the nested change of the correction below
     m_busy = true;
+    const bool outer = !m_programSet;
+    m_programSet = true; // the correction below is the program's own
     limitNumericBox(m_txtNumeric, qint16(m_min), qint16(m_max), m_beepOn);
+    if (outer)
+        m_programSet = false;
     m_busy = false;
     emit Change();
 }
@@ -210,8 +264,12 @@ bool UcNumeric::eventFilter(QObject *watched, QEvent *event)
         int shift = common_ui::vbShift(k->modifiers());
         emit KeyDown(code, shift);
         const QString text = k->text();
-        const bool character = text.size() == 1 && k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter
-            && k->key() != Qt::Key_Escape && k->key() != Qt::Key_Tab && k->key() != Qt::Key_Backtab;
+        // Shortcuts (select all, copy, paste, undo) go to the text box as they are; only
+        // characters pass the digit filter.
+        const bool shortcut = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool character = text.size() == 1 && !shortcut && (text.at(0).unicode() >= 0x20 || text.at(0).unicode() == 8)
+            && k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter && k->key() != Qt::Key_Escape && k->key() != Qt::Key_Tab
+            && k->key() != Qt::Key_Backtab;
         if (!character)
             return false;
         int keyAscii = gfniFilterDigitKey(text.at(0).unicode());

@@ -2,6 +2,7 @@
 
 #include "platform/QtMessageBoxes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -123,6 +124,8 @@ frmProgress::frmProgress(QWidget *parent)
     m_lblCaution->setWordWrap(true);
     m_lblCaution->setStyleSheet(QStringLiteral("color: #FF0000;"));
     setTwipsGeometry(m_lblCaution, 960, 720, 3015, 345);
+    // Both lines of the warning are shown whole, however tall the typeface draws them.
+    m_lblCaution->setFixedHeight(std::max(m_lblCaution->height(), m_lblCaution->heightForWidth(m_lblCaution->width())));
     m_lblCaution->hide();
 
     m_lblGetInfo = makeLabel(this, "lblGetInfo", QStringLiteral("カード情報を取得しています..."));
@@ -196,8 +199,11 @@ void frmProgress::msbApplyMode()
     apply(m_cmdCancel, row->cancel);
     if (mode == 1 || mode == 11 || mode == 19 || mode == 22)
         miDotCount = 300;
+    // The caution line may wrap taller than its design height: what sits below it moves down with it.
+    const bool cautionShown = m_lblCaution->isVisibleTo(this);
+    const int cautionBottom = (m_lblCaution->geometry().bottom() + 1) * 15;
     if (row->cancelTo1200)
-        setTwipsGeometry(m_cmdCancel, 1680, 1200, 1335, 375);
+        setTwipsGeometry(m_cmdCancel, 1680, cautionShown ? std::max(1200, cautionBottom + 60) : 1200, 1335, 375);
     switch (row->height) {
     case Height::Fixed1200:
         setClientHeight(1200);
@@ -206,11 +212,13 @@ void frmProgress::msbApplyMode()
         setClientHeight(m_cmdCancel->y() * 15 + 375 + 120);
         break;
     case Height::CautionBottom:
-        setClientHeight(720 + 345 + 120);
+        setClientHeight(std::max(720 + 345, cautionBottom) + 120);
         break;
     case Height::Unchanged:
         break;
     }
+    if (cautionShown && m_clientTwips < cautionBottom + 120)
+        setClientHeight(cautionBottom + 120);
     if (mode >= 2 && mode <= 9 && mode != 5)
         msbCardProgress();
     else if (mode >= 12 && mode <= 16)

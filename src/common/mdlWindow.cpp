@@ -5,16 +5,21 @@
 #include "platform/Cp932.h"
 #include "platform/QtMessageBoxes.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
+#include <QTimer>
 #include <QUrl>
 #include <QValidator>
 #include <QWheelEvent>
@@ -123,14 +128,20 @@ class ByteLimitValidator final : public QValidator {
 public:
     ByteLimitValidator(int limit, const QValidator *inner, QObject *parent) : QValidator(parent), m_limit(limit), m_inner(inner) {}
     void setLimit(int limit) { m_limit = limit; }
+    int limit() const { return m_limit; }
     void setCurrent(const QString &text) { m_current = platform::cp932::byteLength(text); }
+    // Whether the last refusal was for the length (and forgets it).
+    bool takeLimitRefusal() { return std::exchange(m_limitRefused, false); }
     State validate(QString &input, int &pos) const override
     {
         State s = m_inner ? m_inner->validate(input, pos) : Acceptable;
+        m_limitRefused = false;
         // A text the program set past the limit may still be shortened.
         const int bytes = platform::cp932::byteLength(input);
-        if (s != Invalid && m_limit > 0 && bytes > m_limit && bytes > m_current)
+        if (s != Invalid && m_limit > 0 && bytes > m_limit && bytes > m_current) {
             s = Invalid;
+            m_limitRefused = true;
+        }
         return s;
     }
     void fixup(QString &input) const override
@@ -142,6 +153,7 @@ public:
 private:
     int m_limit;
     int m_current = 0; // bytes of the box's text as it stands
+    mutable bool m_limitRefused = false;
     QPointer<const QValidator> m_inner;
 };
 
@@ -159,6 +171,20 @@ void gsbLimitText(QLineEdit *hWnd, int lChars)
     auto *v = new ByteLimitValidator(lChars, hWnd->validator(), hWnd);
     v->setCurrent(hWnd->text());
     QObject::connect(hWnd, &QLineEdit::textChanged, v, &ByteLimitValidator::setCurrent);
+    // A refused key or paste is told at the box; text the program sets is never refused, and is
+    // still there when the check runs.
+    QObject::connect(hWnd, &QLineEdit::inputRejected, v, [hWnd, v] {
+        if (!v->takeLimitRefusal())
+            return;
+        const QString attempted = hWnd->text();
+        QTimer::singleShot(0, hWnd, [hWnd, v, attempted] {
+            if (hWnd->text() == attempted)
+                return;
+            showBoxNotice(hWnd, QStringLiteral("入力できる文字数を超えています。（半角%1文字、全角%2文字まで）")
+                                    .arg(v->limit())
+                                    .arg(v->limit() / 2));
+        });
+    });
     hWnd->setValidator(v);
 }
 
@@ -215,6 +241,45 @@ bool gfnfIsFormLoaded(const QWidget *frm)
         if (w == frm)
             return true;
     return false;
+}
+
+void showBoxNotice(QWidget *box, const QString &text)
+{
+    if (!box || !box->window())
+        return;
+    QWidget *window = box->window();
+    auto *note = window->findChild<QLabel *>(QStringLiteral("boxNotice"), Qt::FindDirectChildrenOnly);
+    if (!note) {
+        note = new QLabel(window);
+        note->setObjectName(QStringLiteral("boxNotice"));
+        note->setTextFormat(Qt::PlainText);
+        note->setAutoFillBackground(true);
+        note->setFrameShape(QFrame::Box);
+        note->setMargin(3);
+        note->setForegroundRole(QPalette::ToolTipText);
+        note->setBackgroundRole(QPalette::ToolTipBase);
+        note->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *timer = new QTimer(note);
+        timer->setObjectName(QStringLiteral("boxNoticeTimer"));
+        timer->setSingleShot(true);
+        timer->setInterval(4000);
+        QObject::connect(timer, &QTimer::timeout, note, &QWidget::hide);
+    }
+    note->setText(text);
+    // One line when the window is wide enough, else wrapped to the window's width.
+    note->setWordWrap(true);
+    const int frameAndMargin = 2 * (note->frameWidth() + note->margin()) + 2;
+    const int width = std::min(note->fontMetrics().horizontalAdvance(text) + frameAndMargin, window->width());
+    note->resize(width, note->heightForWidth(width));
+    // Below the box, kept inside the window.
+    QPoint at = box->mapTo(window, QPoint(0, box->height() + 2));
+    if (at.y() + note->height() > window->height())
+        at.setY(box->mapTo(window, QPoint(0, 0)).y() - note->height() - 2);
+    at.setX(std::max(0, std::min(at.x(), window->width() - note->width())));
+    note->move(at);
+    note->show();
+    note->raise();
+    note->findChild<QTimer *>(QStringLiteral("boxNoticeTimer"))->start();
 }
 
 void gsbSelectAllText(QLineEdit *txt)

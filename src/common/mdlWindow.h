@@ -39,6 +39,11 @@ void gsbRegisterLoadedForm(QWidget *frm);
 // corrected text is selected and, with beep, the beep sounds.
 void limitNumericBox(QLineEdit *txt, int min, int max, bool beep);
 
+// A short note just below an edit box telling why an entry was refused; it goes by itself after a
+// few seconds. One note per window (objectName "boxNotice"), a child of the box's window, so it
+// takes no focus from the box.
+void showBoxNotice(QWidget *box, const QString &text);
+
 // Selects the whole text of an edit box; gsbShowSelectAll also makes it visible.
 void gsbSelectAllText(QLineEdit *txt);
 void gsbShowSelectAll(QLineEdit *txt);

@@ -21,6 +21,7 @@
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
 #include "registration/ui/RefusalText.h"
+#include "shell/Artwork.h"
 #include "shell/frmMDIParent.h"
 #include "shell/mdlMain.h"
 
@@ -282,7 +283,13 @@ void frmCardLANTouroku::buildUi()
     common->addWidget(fraCommon);
     outer->addWidget(fraReadCommon);
 
-    picZKA = plainLabel(QStringLiteral("ZKA"), this, "picZKA");
+    picZKA = plainLabel(QString(), this, "picZKA");
+    {
+        const int h = fontMetrics().height() + 4;
+        picZKA->setFixedSize(h * 2 + 4, h);
+        picZKA->setPixmap(shell::artwork::cardAdapter(picZKA->size()));
+        picZKA->setAccessibleName(QStringLiteral("カードアダプタ"));
+    }
     picZKA->hide();
 
     menuHelp = new QMenu(QStringLiteral("ヘルプ"), this);
@@ -344,7 +351,9 @@ void frmCardLANTouroku::afterShow()
         }
     } else {
         // The adapter's picture sits in the room the card frame's caption leaves at its left.
-        picZKA->move(fraReadCommon->geometry().topLeft() + QPoint(12, 0));
+        QGroupBox *card = m_mode == CARDLAN_CARD_PROGRAM ? fraCardInfoProg : fraCardInfo;
+        const QPoint at = card->mapTo(this, QPoint(8, card->fontMetrics().height() / 2 - picZKA->height() / 2));
+        picZKA->move(at.x(), std::max(0, at.y()));
         picZKA->raise();
         if (m_mode == CARDLAN_CARD_PROGRAM)
             m_zkaCard->setGetInfoType(1);

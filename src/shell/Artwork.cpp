@@ -134,6 +134,42 @@ void drawGlyph(QPainter &p, Glyph g, const QRectF &r, const QColor &ink)
         p.drawRect(QRectF(r.left() + w * 0.3, r.top() + h * 0.12, w * 0.4, h * 0.25));
         p.drawRect(QRectF(r.left() + w * 0.25, c.y() + h * 0.05, w * 0.5, h * 0.3));
         break;
+    case Glyph::Tree: {
+        // One box on top, two below it, and the second level branching once more.
+        const qreal bw = w * 0.22, bh = h * 0.16;
+        const QPointF top(c.x(), r.top() + bh / 2), left(r.left() + w * 0.25, c.y()), right(r.right() - w * 0.25, c.y());
+        const QPointF leaves[] = {{r.left() + w * 0.12, r.bottom() - bh / 2}, {r.left() + w * 0.38, r.bottom() - bh / 2},
+                                  {r.right() - w * 0.25, r.bottom() - bh / 2}};
+        const auto node = [&](const QPointF &at) { p.drawRect(QRectF(at.x() - bw / 2, at.y() - bh / 2, bw, bh)); };
+        const auto joint = [&](const QPointF &from, const QPointF &to) {
+            const qreal midY = (from.y() + bh / 2 + to.y() - bh / 2) / 2;
+            p.drawLine(QPointF(from.x(), from.y() + bh / 2), QPointF(from.x(), midY));
+            p.drawLine(QPointF(from.x(), midY), QPointF(to.x(), midY));
+            p.drawLine(QPointF(to.x(), midY), QPointF(to.x(), to.y() - bh / 2));
+        };
+        for (const QPointF &n : {top, left, right, leaves[0], leaves[1], leaves[2]})
+            node(n);
+        joint(top, left);
+        joint(top, right);
+        joint(left, leaves[0]);
+        joint(left, leaves[1]);
+        joint(right, leaves[2]);
+        break;
+    }
+    case Glyph::Selection: {
+        // Three numbered keys, each with the line of its choice.
+        QFont f = p.font();
+        f.setPixelSize(std::max(7, int(h * 0.2)));
+        f.setBold(true);
+        p.setFont(f);
+        for (int i = 0; i < 3; ++i) {
+            const QRectF key(r.left() + w * 0.05, r.top() + h * (0.05 + 0.33 * i), w * 0.26, h * 0.26);
+            p.drawRoundedRect(key, w * 0.05, w * 0.05);
+            p.drawText(key, Qt::AlignCenter, QString::number(i + 1));
+            p.drawLine(QPointF(r.left() + w * 0.42, key.center().y()), QPointF(r.right() - w * 0.05, key.center().y()));
+        }
+        break;
+    }
     case Glyph::Back:
         p.drawLine(QPointF(r.right(), c.y()), QPointF(r.left(), c.y()));
         p.drawLine(QPointF(r.left(), c.y()), QPointF(r.left() + w * 0.35, r.top()));
@@ -252,6 +288,44 @@ QImage titlePlateImage(const QSize &size, const QString &text, const QColor &col
     return pm;
 }
 
+QImage cardAdapterImage(const QSize &size)
+{
+    QImage pm(size, QImage::Format_ARGB32_Premultiplied);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal w = size.width(), h = size.height();
+    const QColor ink(0x20, 0x30, 0x50);
+    const qreal pen = std::max(1.0, h / 14);
+    // The cable leaves the adapter's left side.
+    p.setPen(QPen(ink, pen, Qt::SolidLine, Qt::RoundCap));
+    QPainterPath cable;
+    cable.moveTo(w * 0.02, h * 0.85);
+    cable.cubicTo(w * 0.1, h * 0.85, w * 0.08, h * 0.6, w * 0.18, h * 0.6);
+    p.drawPath(cable);
+    // The card half in the slot, drawn first so the body covers its inserted part.
+    const QRectF card(w * 0.5, h * 0.06, w * 0.46, h * 0.5);
+    p.setPen(QPen(ink, pen));
+    p.setBrush(QColor(0xFF, 0xE0, 0x80));
+    QPainterPath cardPath;
+    cardPath.moveTo(card.left(), card.top());
+    cardPath.lineTo(card.right() - card.height() * 0.35, card.top());
+    cardPath.lineTo(card.right(), card.top() + card.height() * 0.35);
+    cardPath.lineTo(card.right(), card.bottom());
+    cardPath.lineTo(card.left(), card.bottom());
+    cardPath.closeSubpath();
+    p.drawPath(cardPath);
+    // The adapter's body with its slot and lamp.
+    const QRectF body(w * 0.16, h * 0.36, w * 0.6, h * 0.56);
+    p.setBrush(QColor(0xC0, 0xC8, 0xE0));
+    p.drawRoundedRect(body, h * 0.1, h * 0.1);
+    p.drawLine(QPointF(body.left() + body.width() * 0.45, body.top() + h * 0.12), QPointF(body.right() - body.width() * 0.08, body.top() + h * 0.12));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x30, 0xC0, 0x40));
+    p.drawEllipse(QPointF(body.left() + body.width() * 0.2, body.center().y() + h * 0.08), h * 0.08, h * 0.08);
+    return pm;
+}
+
 QString sizeKey(const QSize &size) { return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()); }
 
 PicturesAhead *&currentAhead()
@@ -308,6 +382,8 @@ PictureJob buttonFaceJob(Glyph glyph, const QString &caption, const QColor &back
 }
 
 QPixmap banner(const QSize &size, const QString &title) { return picture(bannerJob(size, title)); }
+
+QPixmap cardAdapter(const QSize &size) { return QPixmap::fromImage(cardAdapterImage(size)); }
 
 QPixmap logo(int size) { return picture(logoJob(size)); }
 

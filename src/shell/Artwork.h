@@ -17,11 +17,17 @@
 // The program's own pictures, painted at the sizes the screens use.
 namespace shell::artwork {
 
-enum class Glyph { New, Card, Lan, File, Message, Monitor, Tally, Exit, Setting, List, Flow, Hold, Answer, Schedule, Save, Back };
+enum class Glyph {
+    New, Card, Lan, File, Message, Monitor, Tally, Exit, Setting, List, Flow, Hold, Answer, Schedule, Save, Back,
+    Tree,      // a menu of up to three levels
+    Selection, // numbered choices keyed by the caller
+};
 
 QPixmap banner(const QSize &size, const QString &title);
 QPixmap logo(int size);
 QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour);
+// The card adapter with a card in its slot and its cable, small enough to sit in a frame's caption.
+QPixmap cardAdapter(const QSize &size);
 // A picture button's face: its picture when enabled, a grey one when disabled.
 QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const QSize &size);
 

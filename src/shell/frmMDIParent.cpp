@@ -16,6 +16,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 
 namespace shell {
@@ -49,7 +51,6 @@ frmMDIParent::frmMDIParent()
     registerShellScreens();
     setObjectName(QStringLiteral("frmMDIParent"));
     setWindowTitle(kProgramTitle);
-    resize(760, 680);
 
     auto *central = new QWidget(this);
     auto *lay = new QVBoxLayout(central);
@@ -70,13 +71,20 @@ frmMDIParent::frmMDIParent()
     m_picSelectPattern->hide();
     lay->addWidget(m_picSelectPattern);
 
-    m_client = new QWidget(central);
+    // A screen larger than the room the desktop leaves is scrolled rather than cut off.
+    m_scroll = new QScrollArea(central);
+    m_scroll->setObjectName(QStringLiteral("MDIClientScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_client = new QWidget;
     m_client->setObjectName(QStringLiteral("MDIClient"));
     m_client->setAutoFillBackground(true);
     QPalette pal = m_client->palette();
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     m_client->setPalette(pal);
-    lay->addWidget(m_client, 1);
+    m_scroll->setPalette(pal);
+    m_scroll->setWidget(m_client);
+    lay->addWidget(m_scroll, 1);
     // The shown screen stays centred whenever the client area changes size (menu bar, selector bar).
     m_client->installEventFilter(this);
     setCentralWidget(central);
@@ -102,6 +110,22 @@ frmMDIParent::frmMDIParent()
     m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
     m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
     refreshMenus();
+    fitToLargestScreen();
+}
+
+void frmMDIParent::fitToLargestScreen()
+{
+    // Room for the largest main screens (the tree editor's width, the settings screen's height),
+    // the menu bar and the status bar; never more than the desktop leaves free.
+    static constexpr QSize kLargestScreen(950, 760);
+    const int chrome = menuBar()->sizeHint().height() + m_status->sizeHint().height();
+    QSize want(kLargestScreen.width(), kLargestScreen.height() + chrome);
+    if (const QScreen *desk = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        // The window manager's title bar and borders take their share of the free area too.
+        const QSize room = desk->availableGeometry().size() - QSize(16, 40);
+        want = want.boundedTo(room);
+    }
+    resize(want);
 }
 
 frmMDIParent::~frmMDIParent()
@@ -131,7 +155,11 @@ void frmMDIParent::unloadForm(QWidget *current)
     if (current == m_current) {
         m_previousName = m_current->formName();
         m_current = nullptr;
+        fitClient();
     }
+    current->removeEventFilter(this);
+    if (m_shownScreen == current)
+        m_shownScreen = nullptr;
     current->hide();
     // The screen's own handler may still be running: it goes once control returns to the loop.
     current->deleteLater();
@@ -151,11 +179,20 @@ void frmMDIParent::changeForm(const QString &next, QWidget *current, const std::
         prepare(s);
     s->setParent(m_client);
     m_current = s;
+    s->installEventFilter(this);
+    m_shownScreen = s;
+    fitClient();
     if (!isMinimized())
         centre(s);
     s->show();
     refreshMenus();
     s->afterShow();
+}
+
+void frmMDIParent::fitClient()
+{
+    // The scrolled area is at least as large as the shown screen, so every part of it is reachable.
+    m_client->setMinimumSize(m_current ? m_current->size() : QSize(0, 0));
 }
 
 void frmMDIParent::centre(QWidget *screen)
@@ -202,6 +239,11 @@ bool frmMDIParent::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_client && event->type() == QEvent::Resize && m_current)
         centre(m_current);
+    // Compared as plain objects: a screen being destroyed is no longer a Screen.
+    if (event->type() == QEvent::Resize && watched == m_shownScreen && m_current) {
+        fitClient();
+        centre(m_current);
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == m_status) {
             // Clearing the data-changed flag from here is a developer's shortcut only.

@@ -10,6 +10,7 @@
 class QLabel;
 class QMenu;
 class QRadioButton;
+class QScrollArea;
 class QStatusBar;
 
 namespace shell {
@@ -54,8 +55,11 @@ protected:
 private:
     void refreshMenus();
     void centre(QWidget *screen);
+    void fitClient();
+    void fitToLargestScreen();
     void selectPatternPressed(int index);
 
+    QScrollArea *m_scroll = nullptr;
     QWidget *m_client = nullptr;
     QWidget *m_picSelectPattern = nullptr;
     QRadioButton *m_opt[3] = {};
@@ -66,6 +70,7 @@ private:
     QMenu *m_menuInit = nullptr;
     QMenu *m_menuHelp = nullptr;
     QPointer<Screen> m_current;
+    QObject *m_shownScreen = nullptr; // m_current as the object its events come from
     QString m_previousName;
     bool m_closing = false;
 };

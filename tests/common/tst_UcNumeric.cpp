@@ -4,8 +4,11 @@
 
 #include "support/SoundRecorder.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QToolButton>
 #include <QtTest>
 
@@ -80,17 +83,75 @@ private slots:
         QCOMPARE(n.textBox()->text(), QStringLiteral("2"));
         QCOMPARE(change.count(), 1); // one Change, no correction
         QCOMPARE(sound.beeps(), 1);
+        // "25" is above Max: refused with a notice, never stored as 23; the kept text is selected
+        // so the next digit starts afresh.
         QTest::keyClicks(n.textBox(), QStringLiteral("5"));
-        QCOMPARE(n.textBox()->text(), QStringLiteral("23"));
-        QCOMPARE(n.textBox()->selectedText(), QStringLiteral("23"));
-        QCOMPARE(change.count(), 2); // one Change for the corrected edit too, never two
+        QCOMPARE(n.textBox()->text(), QStringLiteral("2"));
+        QTRY_COMPARE(n.textBox()->selectedText(), QStringLiteral("2"));
+        QCOMPARE(change.count(), 1);
         QCOMPARE(sound.beeps(), 2);
+        QLabel *note = nullptr;
+        QTRY_VERIFY((note = n.findChild<QLabel *>(QStringLiteral("boxNotice"))) && note->isVisible());
+        QVERIFY2(note->text().contains(QStringLiteral("0～23")), qPrintable(note->text()));
+        QTest::keyClicks(n.textBox(), QStringLiteral("7"));
+        QCOMPARE(n.textBox()->text(), QStringLiteral("7"));
+        QCOMPARE(change.count(), 2);
+        // A paste above Max is refused the same way.
+        QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+        n.textBox()->selectAll();
+        QTest::keyClick(n.textBox(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(n.textBox()->text(), QStringLiteral("7"));
+        QTRY_COMPARE(sound.beeps(), 3);
 
+        // Values the program sets are still put inside the range.
         n.setBeepOn(false);
         n.setValue(100);
         QCOMPARE(n.textBox()->text(), QStringLiteral("23"));
         QCOMPARE(change.count(), 3);
-        QCOMPARE(sound.beeps(), 2);
+        QCOMPARE(sound.beeps(), 3);
+    }
+
+    // Ctrl+A and entering the box with Tab select the whole text, so what is typed replaces it
+    // instead of being appended (a holiday month "1" then typed "6" is 6, not 16 clamped to 12).
+    void typedValueReplacesTheOld()
+    {
+        testsupport::SoundRecorder sound;
+        QWidget form;
+        auto *before = new QLineEdit(&form);
+        auto *n = new UcNumeric(&form);
+        auto *after = new QLineEdit(&form);
+        n->move(0, 40);
+        after->move(0, 80);
+        n->setMin(1);
+        n->setMax(12);
+        n->setValue(1);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QLineEdit *box = n->textBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
+        QTRY_VERIFY(box->hasFocus());
+        QVERIFY(!box->hasSelectedText());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(box->selectedText(), QStringLiteral("1"));
+        QTest::keyClicks(box, QStringLiteral("6"));
+        QCOMPARE(n->Value(), 6);
+
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(box->hasFocus());
+        QCOMPARE(box->selectedText(), QStringLiteral("6"));
+        QTest::keyClicks(box, QStringLiteral("9"));
+        QCOMPARE(n->Value(), 9);
+        // Tab and Shift+Tab leave the box again.
+        QTest::keyClick(box, Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
+        QTest::keyClick(after, Qt::Key_Backtab);
+        QTRY_VERIFY(box->hasFocus());
+        QCOMPARE(box->selectedText(), QStringLiteral("9"));
+        QTest::keyClick(box, Qt::Key_Backtab);
+        QTRY_VERIFY(before->hasFocus());
+        QCOMPARE(sound.beeps(), 0);
     }
 
     void spinButtonWraps()

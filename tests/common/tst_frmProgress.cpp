@@ -122,10 +122,29 @@ private slots:
         QCOMPARE(win.counter()->isVisible(), counter);
         QCOMPARE(win.caution()->isVisible(), caution);
         QCOMPARE(win.cancel()->isVisible(), cancel);
-        QCOMPARE(win.cancel()->y(), twips(cancelTop));
-        QCOMPARE(win.w.clientHeightTwips(), height);
-        QCOMPARE(win.w.height(), twips(height));
+        QCOMPARE(win.w.height(), twips(win.w.clientHeightTwips()));
+        if (!caution) {
+            QCOMPARE(win.cancel()->y(), twips(cancelTop));
+            QCOMPARE(win.w.clientHeightTwips(), height);
+        } else {
+            // The red warning is shown whole: both its lines inside the label, the label inside the
+            // window, nothing over it; the design places are kept where the warning fits in them.
+            QLabel *c = win.caution();
+            QVERIFY(c->height() >= c->heightForWidth(c->width()));
+            QVERIFY(c->height() >= twips(345));
+            QVERIFY(win.w.clientHeightTwips() >= height);
+            QVERIFY(c->geometry().bottom() < win.w.height() - 4);
+            QVERIFY(win.cancel()->y() >= twips(cancelTop));
+            if (win.cancel()->isVisible())
+                QVERIFY(win.cancel()->y() > c->geometry().bottom());
+            if (c->heightForWidth(c->width()) <= twips(345)) {
+                QCOMPARE(win.cancel()->y(), twips(cancelTop));
+                QCOMPARE(win.w.clientHeightTwips(), height);
+            }
+        }
         QCOMPARE(win.w.windowTitle(), QStringLiteral("処理中"));
+        if (const QString dir = qEnvironmentVariable("PROGRESS_SHOT_DIR"); !dir.isEmpty())
+            win.w.grab().save(dir + QStringLiteral("/progress_%1.png").arg(mode));
     }
 
     void cancel_data()
@@ -311,7 +330,10 @@ private slots:
         gsbShowProgress(PROGRESS_CARD_ERASE_FILES, &card);
         QCOMPARE(progressWindow(), w.data()); // shown already: the same window follows
         QVERIFY(!w->CTotal());
-        QTRY_COMPARE(w->clientHeightTwips(), 1185);
+        QTRY_VERIFY(w->findChild<QLabel *>(QStringLiteral("lblAllProgress"))->isVisible()); // the new mode's counter
+        QVERIFY(w->clientHeightTwips() >= 1185);
+        auto *caution = w->findChild<QLabel *>(QStringLiteral("lblCaution"));
+        QVERIFY(caution->geometry().bottom() < w->height());
 
         gsbCloseProgress();
         QVERIFY(!progressWindow());

@@ -4,6 +4,7 @@
 #include "platform/QtMessageBoxes.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -102,6 +103,36 @@ private slots:
         QCOMPARE(edit.text(), QStringLiteral("あい"));
         edit.setText(QStringLiteral("program text longer than the limit")); // set by code: left alone
         QCOMPARE(edit.text(), QStringLiteral("program text longer than the limit"));
+    }
+
+    // A paste that does not fit is refused whole, and the operator is told why at the box; text
+    // the program sets past the limit tells nothing.
+    void refusedPasteIsTold()
+    {
+        QWidget form;
+        auto *edit = new QLineEdit(&form);
+        form.resize(300, 120);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        edit->setFocus();
+        gsbLimitText(edit, 20);
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("東京都千代田区丸の内一丁目"));
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), QStringLiteral("abc"));
+        QLabel *note = nullptr;
+        QTRY_VERIFY((note = form.findChild<QLabel *>(QStringLiteral("boxNotice"))) && note->isVisible());
+        QVERIFY2(note->text().contains(QStringLiteral("半角20文字")), qPrintable(note->text()));
+        QVERIFY2(note->text().contains(QStringLiteral("全角10文字")), qPrintable(note->text()));
+        QVERIFY(form.rect().contains(note->geometry()));
+        QVERIFY(!note->geometry().intersects(edit->geometry()));
+        QVERIFY(edit->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 10000); // it goes by itself
+
+        edit->setText(QStringLiteral("program text longer than the twenty bytes"));
+        QCoreApplication::processEvents();
+        QVERIFY(!note->isVisible());
+        QCOMPARE(edit->text(), QStringLiteral("program text longer than the twenty bytes"));
     }
 
     void shellOpenGoesThroughTheSeam()

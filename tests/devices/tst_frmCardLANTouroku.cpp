@@ -32,6 +32,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QSpinBox>
 #include <QTimer>
 #include <QMenu>
@@ -734,6 +735,19 @@ void tst_frmCardLANTouroku::firmwareByCard()
     for (int i = 0; i < 4; ++i)
         zka->tmrStatusWatch_Timer();
     QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("---"));
+    // A small picture of the card adapter, not a text, in the room the card frame's caption leaves.
+    auto *pic = r.find<QLabel>("picZKA");
+    QVERIFY(pic->isVisible());
+    QVERIFY(pic->text().isEmpty());
+    QVERIFY(!pic->pixmap().isNull());
+    auto *frameBox = r.find<QGroupBox>("fraCardInfoProg");
+    const QRect caption(frameBox->mapTo(r.screen(), QPoint(0, 0)), QSize(frameBox->width(), frameBox->fontMetrics().height()));
+    QVERIFY(pic->geometry().intersects(caption));
+    const QString title = frameBox->title();
+    qsizetype lead = 0;
+    while (lead < title.size() && title.at(lead).isSpace())
+        ++lead;
+    QVERIFY(pic->geometry().right() <= caption.left() + frameBox->fontMetrics().horizontalAdvance(title.left(lead)) + 16);
     r.f.boxes.answer(6);
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
     for (int i = 0; i < 6; ++i)

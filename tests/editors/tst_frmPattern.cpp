@@ -158,6 +158,7 @@ private slots:
     void refusedKindsFallBackToStop();
     void enterMovesThroughTheInputs();
     void chartShowsTheTimeUnderThePointer();
+    void chartHourLabelsAreWhole();
 };
 
 void tst_frmPattern::registersBandsAndShowsThem()
@@ -229,6 +230,10 @@ void tst_frmPattern::backAndNextFollowTheKinds()
     QVERIFY(!s.find<QPushButton>(QStringLiteral("cmdNext"))->isVisible());
     s.shot(QStringLiteral("specific"));
     s.open(1);
+    // The weekday editor's way back reads on two lines, as the calendar's does.
+    auto *back = s.find<QPushButton>(QStringLiteral("cmdBack"));
+    QCOMPARE(back->text().split(QLatin1Char('\n')), (QStringList{QStringLiteral("編集"), QStringLiteral("メニューへ")}));
+    QVERIFY(back->fontMetrics().lineSpacing() * 2 <= back->height());
     s.click(QStringLiteral("cmdBack"));
     QCOMPARE(s.frame->currentScreen()->formName(), QStringLiteral("frmEditMenu"));
     QVERIFY(!s.frame->picSelectPattern()->isVisible());
@@ -556,6 +561,24 @@ void tst_frmPattern::chartShowsTheTimeUnderThePointer()
     QVERIFY(tip->isVisible());
     mouse(s.form(), QEvent::MouseMove, QPoint(s.form()->width() - 5, s.form()->height() - 5));
     QVERIFY(!tip->isVisible());
+}
+
+// Every second hour mark carries its whole label ("00:00" … "24:00") inside the chart.
+void tst_frmPattern::chartHourLabelsAreWhole()
+{
+    Screens s;
+    s.open(1);
+    auto *chart = s.find<TimeChart>(QStringLiteral("picTimeChart"));
+    QVERIFY(chart);
+    const QFontMetricsF fm(chart->font());
+    for (int h = 0; h <= 24; h += 2) {
+        const QString label = QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
+        const QRectF r = chart->hourLabelRect(h);
+        QVERIFY2(QRectF(chart->rect()).contains(r), qPrintable(label));
+        QVERIFY2(r.width() >= fm.horizontalAdvance(label), qPrintable(label));
+        QVERIFY2(r.height() >= fm.height(), qPrintable(label));
+    }
+    s.shot(QStringLiteral("chart_labels"));
 }
 
 QTEST_MAIN(tst_frmPattern)

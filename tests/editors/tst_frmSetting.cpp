@@ -18,6 +18,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -130,6 +133,8 @@ private slots:
     void linesInUseCopyAndFactoryValues();
     void lineNumericEntry();
     void newUserRegistersAfterInitialSettings();
+    void frameShowsTheWholeScreen();
+    void lineTabExplainsEveryItem();
 };
 
 // The edit menu's device-settings button reaches this screen, not a stand-in.
@@ -652,6 +657,11 @@ void tst_frmSetting::standbyDialInAndNoAnswerNumber()
     clickCell(g, 11, 2);
     auto *telV = s.find<QLineEdit>(QStringLiteral("txtTELV"));
     QVERIFY(telV->isEnabled());
+    // The name is only shown: locked on the button face, beside the white number box.
+    auto *nameV = s.find<QLineEdit>(QStringLiteral("txtNameV"));
+    QVERIFY(nameV->isReadOnly());
+    QCOMPARE(nameV->palette().color(QPalette::Base), nameV->palette().color(QPalette::Button));
+    QCOMPARE(telV->palette().color(QPalette::Base), QColor(Qt::white));
     telV->setFocus();
     QTest::keyClicks(telV, QStringLiteral("1234"));
     s.boxes.clear();
@@ -902,6 +912,66 @@ void tst_frmSetting::newUserRegistersAfterInitialSettings()
         QTest::mouseClick(set, Qt::LeftButton);
     });
     QCOMPARE(s.data.at(QStringLiteral("SELECT COUNT(*) FROM tblTransList WHERE fldTel = '0312345678' AND fldLineType = 1")).toInt(), 1);
+}
+
+// The frame opens within the desktop's free area; the settings screen's bottom row (印刷, ヘルプ,
+// 戻る) is in view, or brought into view with the frame's scroll bars when the desktop is too small.
+void tst_frmSetting::frameShowsTheWholeScreen()
+{
+    FlowDb data;
+    testsupport::MsgBoxResponder boxes;
+    resetShellGlobals();
+    setting::registerSettingScreen();
+    shell::frmMDIParent frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    const QRect desk = frame.screen()->availableGeometry();
+    QVERIFY(frame.width() <= desk.width() && frame.height() <= desk.height());
+    frame.changeForm(QStringLiteral("frmSetting"), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(frame.currentScreen());
+    auto *area = frame.findChild<QScrollArea *>();
+    QVERIFY(area);
+    QWidget *view = area->viewport();
+    for (const char *name : {"cmdPrint", "cmdHelp", "cmdBack"}) {
+        auto *b = frame.currentScreen()->findChild<QPushButton *>(QLatin1String(name));
+        QVERIFY2(b, name);
+        if (!b->isVisible())
+            continue;
+        const auto shown = [&] { return view->rect().contains(QRect(b->mapTo(view, QPoint(0, 0)), b->size())); };
+        if (!shown()) {
+            // The operator scrolls to the far end of each bar that is offered.
+            QTRY_VERIFY2(area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible(), name);
+            for (QScrollBar *bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                if (bar->isVisible())
+                    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        }
+        QVERIFY2(shown(), name);
+        area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        area->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+    }
+}
+
+// Every item of the line tab, service rows included, shows its explanation and its whole caption.
+void tst_frmSetting::lineTabExplainsEveryItem()
+{
+    Screen s(true);
+    s.tabs()->setCurrentIndex(1);
+    SpreadGrid *g = s.grid("sstLineSetting");
+    auto *caption = s.find<QLabel>(QStringLiteral("lblCaption"));
+    const QFontMetrics fm(g->font());
+    for (int row = 1; row <= 41; ++row) {
+        clickCell(g, row, 3);
+        QVERIFY2(!caption->text().trimmed().isEmpty(), qPrintable(g->text(row, 2)));
+        QVERIFY2(g->colWidthPixels(2) >= fm.horizontalAdvance(g->text(row, 2)) + 6, qPrintable(g->text(row, 2)));
+        // A value wider than its column is given a second line.
+        for (int col = 3; col <= 8; ++col)
+            if (fm.horizontalAdvance(g->text(row, col)) + 6 > g->colWidthPixels(col))
+                QVERIFY2(g->rowHeight(row - 1) >= 2 * fm.lineSpacing(), qPrintable(g->text(row, col)));
+    }
+    QCOMPARE(g->text(11, 3), QStringLiteral("ML7020 or BA1604"));
+    clickCell(g, 11, 3);
+    s.shot("line_busy_method");
 }
 
 QTEST_MAIN(tst_frmSetting)

@@ -393,6 +393,15 @@ void tst_frmRemote::informationFirstThenConnected()
     QVERIFY(f.pumpUntil([&] { return f.find<QLabel>("lblMainVer")->text() == QStringLiteral("100"); }));
     QCOMPARE(f.find<QLabel>("lblRemoteActModeInfo")->text(), QStringLiteral("リモート通信中(4)"));
     QCOMPARE(f.find<QLabel>("lblRemoteErrInfo")->text(), QStringLiteral("エラーなし(0x0)"));
+    // The remote modem's values are shown whole inside their frame, the longest state text too.
+    auto *info = f.find<QGroupBox>("fraRemoteInfo");
+    for (const char *name : {"Label1", "lblRemoteRQInfo", "lblRemoteErrInfo", "lblRemoteActModeInfo", "lblRemotePageCount"}) {
+        auto *l = f.find<QLabel>(name);
+        QVERIFY2(l->width() >= l->fontMetrics().horizontalAdvance(l->text()), name);
+        QVERIFY2(l->geometry().right() < info->width() - 2, name);
+    }
+    auto *state = f.find<QLabel>("Label1");
+    QVERIFY(state->width() >= state->fontMetrics().horizontalAdvance(QStringLiteral("モデムプログラムを送信中です")));
     QCOMPARE(f.find<QLabel>("lblMessageRecInfo_2")->text(), QStringLiteral("1"));
     QCOMPARE(f.find<QLabel>("lblAlarmInfo")->text(), QStringLiteral("01000000"));
     QVERIFY(!f.find<QPushButton>("cmdErrorDetail")->isHidden());

@@ -384,6 +384,36 @@ private slots:
         QVERIFY(child<QGroupBox>(form.get(), QStringLiteral("fraDialInCallToList"))->isVisible());
     }
 
+    // The chosen line-type button is shown pressed: its face darker than the badge colour that
+    // the others keep.
+    void chosenLineTypeLooksPressed()
+    {
+        auto form = open(TRANSKIND_TRANSLIST);
+        QWidget *w = form.get();
+        clickRow(w, 8); // a free row: the three line-type buttons
+        const QColor badge[3] = {QColor(192, 255, 192), QColor(192, 192, 255), QColor(255, 255, 192)}; // dial-in, voice warp, hooking
+        const auto option = [w](int i) { return child<QRadioButton>(w, QStringLiteral("optLineType_%1").arg(i)); };
+        // A point of the face inside the edge, left of the caption.
+        const auto face = [&](int i) { return option(i)->grab().toImage().pixelColor(3, 2); };
+        int chosenSeen = 0;
+        for (int chosen : {1, 2, 0}) {
+            if (!option(chosen)->isEnabled())
+                continue;
+            QTest::mouseClick(option(chosen), Qt::LeftButton);
+            QVERIFY(option(chosen)->isChecked());
+            ++chosenSeen;
+            for (int i = 0; i < 3; ++i) {
+                if (!option(i)->isEnabled())
+                    continue;
+                if (i == chosen)
+                    QVERIFY2(face(i).lightness() < badge[i].lightness() - 20, qPrintable(face(i).name()));
+                else
+                    QCOMPARE(face(i), badge[i]);
+            }
+        }
+        QVERIFY(chosenSeen >= 2);
+    }
+
     // What the operator sees: the standby section covers the registration frame, no focus stays in
     // a covered or hidden box, the line-type buttons show their whole captions, names take only
     // what code page 932 holds, Tab keeps the row, and the window system's close does nothing.

@@ -2,6 +2,8 @@
 
 #include "editors/daypattern/ScheduleTexts.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -43,7 +45,6 @@ void TimeChart::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette().window());
     const ChartGeometry g = geometryTwips();
     const double px = 1.0 / g.tpp;
-    const QFontMetrics fm(font());
     const bool vertical = g.vertical();
     const auto line = [&](int t) { return gsbGetChartLine(g, t); };
     // Bands in time order: the one before the first step is stop.
@@ -81,18 +82,15 @@ void TimeChart::paintEvent(QPaintEvent *)
     p.setPen(Qt::black);
     for (int h = 0; h <= 24; ++h) {
         const ChartRect l = line(h * 60);
-        const QString label = QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0'));
         if (vertical) {
             const double y = l.Top * px;
             p.drawLine(QPointF(l.Right * px, y), QPointF(l.Right * px + 100 * px, y));
-            if (h % 2 == 0)
-                p.drawText(QPointF(l.Right * px + 100 * px + 2, y + fm.ascent() / 2.0 - 1), label);
         } else {
             const double x = l.Left * px;
             p.drawLine(QPointF(x, g.TH * px), QPointF(x, g.TH * px + 100 * px));
-            if (h % 2 == 0)
-                p.drawText(QPointF(x - g.TW * px / 2, fm.ascent()), label);
         }
+        if (h % 2 == 0)
+            p.drawText(hourLabelRect(h), Qt::AlignCenter, hourLabel(h));
     }
     // The band the time inputs give.
     if (markShown()) {
@@ -104,6 +102,28 @@ void TimeChart::paintEvent(QPaintEvent *)
         else
             p.drawRect(QRectF(QPointF(a.Left * px, a.Top * px), QPointF(b.Left * px, a.Bottom * px)));
     }
+}
+
+QString TimeChart::hourLabel(int hour) { return QStringLiteral("%1:00").arg(hour, 2, 10, QLatin1Char('0')); }
+
+QRectF TimeChart::hourLabelRect(int hour) const
+{
+    const ChartGeometry g = geometryTwips();
+    const double px = 1.0 / g.tpp;
+    const QFontMetricsF fm(font());
+    const QSizeF size(fm.horizontalAdvance(hourLabel(hour)) + 2, fm.height());
+    const ChartRect l = gsbGetChartLine(g, hour * 60);
+    QRectF r;
+    if (g.vertical()) {
+        // Beside its mark, in the room the chart leaves at its right; kept whole at the edges.
+        r = QRectF(QPointF(l.Right * px + 100 * px, l.Top * px - size.height() / 2), size);
+        r.moveRight(std::min(r.right(), double(width())));
+    } else {
+        r = QRectF(QPointF(l.Left * px - size.width() / 2, 0), size);
+        r.moveLeft(std::max(0.0, std::min(r.left(), width() - size.width())));
+    }
+    r.moveTop(std::max(0.0, std::min(r.top(), height() - size.height())));
+    return r;
 }
 
 int TimeChart::minuteAt(const QPointF &pos) const

@@ -28,6 +28,9 @@ public:
         setMouseTracking(on);
     }
     ChartGeometry geometryTwips() const;
+    // Where the label of an hour mark (every second hour is labelled) is drawn, whole.
+    QRectF hourLabelRect(int hour) const;
+    static QString hourLabel(int hour);
 
 signals:
     // The operator pressed (start == end) or dragged a band.

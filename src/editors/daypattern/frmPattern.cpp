@@ -333,7 +333,8 @@ void frmPattern::msbShowForm(int iPatternNo)
     m_txtComment->setVisible(m_kind == SCHEDKIND_SPECIFIC);
     m_cmdNext->setVisible(m_kind != SCHEDKIND_SPECIFIC);
     if (m_kind == SCHEDKIND_WEEKDAY) {
-        m_cmdBack->setText(QStringLiteral("　　 編集　　　　メニューへ"));
+        // Two lines, as on the calendar's button of the same purpose.
+        m_cmdBack->setText(QStringLiteral("編集\nメニューへ"));
         m_cmdBack->setToolTip(QStringLiteral("編集メニュー画面に戻ります。"));
         m_cmdNext->setToolTip(QStringLiteral("祝日スケジュールの編集に進みます。"));
     } else {

@@ -47,8 +47,8 @@ frmIVR::frmIVR() : Screen(QStringLiteral("frmIVR"))
         Glyph glyph;
         int x, y;
     };
-    const Def defs[4] = {{"cmdSentaku", "選択転送", "選択転送の設定を行います。", Glyph::Flow, 60, 104},
-                         {"cmdTree", "ツリー転送", "ツリー転送の設定を行います。", Glyph::List, 300, 104},
+    const Def defs[4] = {{"cmdSentaku", "選択転送", "選択転送の設定を行います。", Glyph::Selection, 60, 104},
+                         {"cmdTree", "ツリー転送", "ツリー転送の設定を行います。", Glyph::Tree, 300, 104},
                          {"cmdDirect", "ダイレクト転送", "ダイレクト転送の設定を行います。", Glyph::Lan, 60, 248},
                          {"cmdMuzyouken", "無条件転送", "無条件転送の設定を行います。", Glyph::Answer, 300, 248}};
     for (int i = 0; i < 4; ++i) {

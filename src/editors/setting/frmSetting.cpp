@@ -196,7 +196,16 @@ void frmSetting::buildUi()
         lineHeads << QStringLiteral("回線%1").arg(c);
     sstLineSetting = makeGrid("sstLineSetting", Grid::Line, 8, lineHeads);
     sstLineSetting->setRowSelect(false);
+    sstLineSetting->setWordWrap(true); // rows made taller for long values show them on two lines
     sstLineSetting->setColWidthChars(2, 30);
+    {
+        // Wide enough for the longest caption (full-width letters among them), service rows included.
+        const QFontMetrics fm(sstLineSetting->font());
+        int widest = sstLineSetting->colWidthPixels(2);
+        for (int r = 1; r <= sstLineSetting->maxRows(); ++r)
+            widest = std::max(widest, fm.horizontalAdvance(sstLineSetting->text(r, 2)) + 12);
+        sstLineSetting->setColWidthPixels(2, widest);
+    }
     for (int c = 3; c <= 8; ++c)
         sstLineSetting->setColWidthChars(c, 11);
     lineLay->addWidget(sstLineSetting);
@@ -687,6 +696,19 @@ void frmSetting::LoadLineGrid(int board)
         sstLineSetting->setText(0, 3 + c, QStringLiteral("回線%1").arg(board * 6 + c + 1));
         for (int r = 0; r < cols.at(c).size(); ++r)
             sstLineSetting->setText(r + 1, 3 + c, cols.at(c).at(r));
+    }
+    // A value wider than its line's column ("ML7020 or BA1604") takes a second line in a taller row.
+    const QFontMetrics fm(sstLineSetting->font());
+    const int oneLine = sstLineSetting->verticalHeader()->defaultSectionSize();
+    for (int r = 1; r <= sstLineSetting->maxRows(); ++r) {
+        if (sstLineSetting->isRowHidden(r))
+            continue;
+        bool wide = false;
+        for (int c = 3; c <= 8 && !wide; ++c)
+            wide = fm.horizontalAdvance(sstLineSetting->text(r, c)) + 8 > sstLineSetting->colWidthPixels(c);
+        const int want = wide ? std::max(oneLine, 2 * fm.lineSpacing() + 4) : oneLine;
+        if (sstLineSetting->rowHeight(r - 1) != want)
+            sstLineSetting->setRowHeight(r - 1, want);
     }
     sstLineSetting->setRedraw(true);
 }

@@ -35,12 +35,17 @@ QString digitsOnly(const QString &text)
     return out;
 }
 
+void setBoxBackground(QLineEdit *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
 void setBoxEnabled(QLineEdit *box, bool on)
 {
     box->setEnabled(on);
-    QPalette p = box->palette();
-    p.setColor(QPalette::Base, on ? QColor(Qt::white) : box->palette().color(QPalette::Button));
-    box->setPalette(p);
+    setBoxBackground(box, on ? QColor(Qt::white) : box->palette().color(QPalette::Button));
 }
 
 QString fullWidthDigits(int n)
@@ -278,6 +283,7 @@ void frmSetting::buildUnitFrames(QWidget *area, QGridLayout *stack)
         txtNameV = new QLineEdit(fraVoiceworp);
         txtNameV->setObjectName(QStringLiteral("txtNameV"));
         txtNameV->setReadOnly(true);
+        setBoxBackground(txtNameV, txtNameV->palette().color(QPalette::Button));
         txtNameV->setFocusPolicy(Qt::NoFocus);
         lblTEL[3] = new QLabel(QStringLiteral("電話番号"), fraVoiceworp);
         lblTEL[3]->setObjectName(QStringLiteral("lblTEL_3"));
@@ -446,7 +452,9 @@ void frmSetting::setupUnitRow(int row)
         for (QWidget *w : {static_cast<QWidget *>(lblName[3]), static_cast<QWidget *>(lblTEL[3])})
             w->setEnabled(vw);
         setBoxEnabled(txtTELV, vw);
+        // The name is only shown: locked, so it keeps the button face whether voice warp is on or not.
         setBoxEnabled(txtNameV, vw);
+        setBoxBackground(txtNameV, txtNameV->palette().color(QPalette::Button));
         cmdSetVW->setEnabled(vw);
         cmdDelVW->setEnabled(vw);
         lblCaption->setText(m_store->GetUnitTipText(SETNO_VW_NOANSWER_DEST));

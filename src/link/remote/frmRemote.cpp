@@ -303,9 +303,11 @@ void frmRemote::buildControls()
     };
     QLabel *values[5] = {};
     int y = 330;
-    for (int i = 0; i < 5; ++i, y += 330) {
-        label(fraInfo, nullptr, QString::fromUtf8(rows[i].caption), 120, y, 2640);
-        values[i] = label(fraInfo, rows[i].name, QString::fromUtf8(rows[i].initial), 2760, y, 1620);
+    // Each value on the line below its caption, indented: the states and errors shown here are
+    // longer than the room beside the captions.
+    for (int i = 0; i < 5; ++i, y += 555) {
+        label(fraInfo, nullptr, QString::fromUtf8(rows[i].caption), 120, y, 4200);
+        values[i] = label(fraInfo, rows[i].name, QString::fromUtf8(rows[i].initial), 480, y + 255, 3840);
     }
     m_label1 = values[0];
     m_lblRemoteRQInfo = values[1];

@@ -219,12 +219,13 @@ void frmTourokuAs::buildUi()
         optLineType[size_t(i)] = new QRadioButton(i < 3 ? lineTypeText(i) : QStringLiteral("ﾀﾞﾐｰ"), fraLineType);
         optLineType[size_t(i)]->setObjectName(QStringLiteral("optLineType_%1").arg(i));
         if (i < 3) {
-            // Picture buttons in the badge colour: pressed in while chosen, grey text on button
-            // face while not allowed.
+            // Picture buttons in the badge colour: the chosen one sunk in (a darker face inside a
+            // dark inset edge), grey text on button face while not allowed.
             const QColor c = badgeColour(i);
+            const QColor down = c.darker(135);
             optLineType[size_t(i)]->setStyleSheet(
                 QStringLiteral("QRadioButton { background: rgb(%1,%2,%3); color: black; border: 2px outset rgb(%1,%2,%3); padding: 1px 2px; }"
-                               "QRadioButton:checked { border-style: inset; }"
+                               "QRadioButton:checked { background: %10; border: 2px inset %11; }"
                                "QRadioButton { spacing: 0px; } QRadioButton::indicator { width: 0px; height: 0px; image: none; border: none; background: transparent; }"
                                "QRadioButton:disabled { color: rgb(%4,%5,%6); background: rgb(%7,%8,%9); border-color: rgb(%7,%8,%9); }")
                     .arg(c.red())
@@ -235,7 +236,8 @@ void frmTourokuAs::buildUi()
                     .arg(kGreyText.blue())
                     .arg(kButtonFace.red())
                     .arg(kButtonFace.green())
-                    .arg(kButtonFace.blue()));
+                    .arg(kButtonFace.blue())
+                    .arg(down.name(), down.darker(150).name()));
         } else {
             optLineType[size_t(i)]->hide();
             optLineType[size_t(i)]->setEnabled(false);
