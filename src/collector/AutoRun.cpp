@@ -547,9 +547,16 @@ bool AutoRun::FindLeftoverFile()
 bool AutoRun::makeTotal(tally::TotalClass &builder, const QString &name)
 {
     QString folder = m_savePath;
-    if (m_makeHook)
-        return m_makeHook(builder, name, folder);
-    return builder.MakeTotal(name, folder, true, false);
+    const bool ok = m_makeHook ? m_makeHook(builder, name, folder) : builder.MakeTotal(name, folder, true, false);
+    if (!ok && !builder.brokenSource().isEmpty()) {
+        const QString file = QFileInfo(builder.brokenSource()).fileName();
+        writeLog(builder.keptSource().isEmpty()
+                     ? QStringLiteral("集計元のファイル(") + file + QStringLiteral(")が壊れています。")
+                     : QStringLiteral("集計元のファイル(") + file + QStringLiteral(")が壊れているため、")
+                           + QFileInfo(builder.keptSource()).fileName() + QStringLiteral(" として残しました。"),
+                 true);
+    }
+    return ok;
 }
 
 void AutoRun::closeWindow()

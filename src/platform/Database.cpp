@@ -13,6 +13,8 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <openssl/evp.h>
+
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDb, "rud.db")
@@ -23,6 +25,10 @@ namespace {
 
 constexpr int kSaltSize = 16;
 constexpr int kKdfRounds = 64000;
+// The cipher's page layout: 1024-byte pages, each ending in a reserve of its IV and HMAC.
+constexpr int kCipherPageSize = 1024;
+constexpr int kCipherReserve = 48;
+constexpr int kCipherBlock = 16;
 
 // Never destroyed: a database held by a global object is closed after static destructors ran.
 QMutex &g_registryMutex = *new QMutex;
@@ -367,6 +373,47 @@ bool Database::build(const QString &path, const QString &password, const QString
     if (!ok)
         QFile::remove(path);
     return ok;
+}
+
+Database::KeyFit Database::keyFit(const QString &path, const QString &password)
+{
+    QFile f(path);
+    if (password.isEmpty() || !f.open(QIODevice::ReadOnly))
+        return KeyFit::NotKeyedData;
+    const qint64 size = f.size();
+    const QByteArray page = f.read(kCipherPageSize);
+    if (page.size() != kCipherPageSize || size % kCipherPageSize != 0 || page.startsWith("SQLite format 3"))
+        return KeyFit::NotKeyedData;
+    // The first block after the salt holds the header fields from byte 16: page size, file format
+    // versions, the reserve per page and the three fixed payload fractions 64, 32, 32.
+    const QByteArray salt = page.left(kSaltSize);
+    const QByteArray key = derivedKey(password, salt);
+    const QByteArray iv = page.mid(kCipherPageSize - kCipherReserve, kCipherBlock);
+    unsigned char plain[2 * kCipherBlock] = {};
+    int n = 0;
+    bool decrypted = false;
+    if (EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new()) {
+        decrypted = key.size() == 32
+                    && EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+                                          reinterpret_cast<const unsigned char *>(iv.constData())) == 1
+                    && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1
+                    && EVP_DecryptUpdate(ctx, plain, &n, reinterpret_cast<const unsigned char *>(page.constData() + kSaltSize),
+                                         kCipherBlock) == 1
+                    && n == kCipherBlock;
+        EVP_CIPHER_CTX_free(ctx);
+    }
+    if (decrypted && plain[0] == (kCipherPageSize >> 8) && plain[1] == (kCipherPageSize & 0xFF) && plain[4] == kCipherReserve
+        && plain[5] == 64 && plain[6] == 32 && plain[7] == 32)
+        return KeyFit::Fits;
+    // Encrypted pages look random; a page of few distinct byte values is no encrypted page at all.
+    bool seen[256] = {};
+    int distinct = 0;
+    for (char c : page)
+        if (!seen[uchar(c)]) {
+            seen[uchar(c)] = true;
+            ++distinct;
+        }
+    return distinct >= 200 ? KeyFit::WrongKey : KeyFit::NotKeyedData;
 }
 
 bool Database::compact(const QString &srcPath, const QString &dstPath, const QString &password, QString *errorText)

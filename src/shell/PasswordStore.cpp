@@ -24,7 +24,9 @@ namespace passwords {
 namespace {
 int &roundsRef()
 {
-    static int r = 60000;
+    // Current guidance for PBKDF2-HMAC-SHA256 password storage. Each stored hash names its own
+    // rounds, so raising this leaves older hashes verifiable; they are replaced at their next login.
+    static int r = 600000;
     return r;
 }
 constexpr int kKeyBytes = 32;
@@ -57,6 +59,17 @@ QString hash(const QString &password)
 }
 
 bool isHash(const QString &stored) { return stored.startsWith(kPrefix + QLatin1Char('$')); }
+
+int storedRounds(const QString &stored)
+{
+    if (!isHash(stored))
+        return 0;
+    bool ok = false;
+    const int r = stored.section(QLatin1Char('$'), 1, 1).toInt(&ok);
+    return ok ? r : 0;
+}
+
+bool needsRehash(const QString &stored) { return storedRounds(stored) < rounds(); }
 
 bool verify(const QString &password, const QString &stored)
 {
@@ -165,9 +178,14 @@ int PasswordStore::matchLogin(const QString &password, PasswordRow *matched)
             continue;
         if (matched)
             *matched = row;
-        // A password still kept as text from an older template is hashed on its first use.
-        if (row.itemNo != PW_FULL_RIGHTS && !passwords::isHash(row.stored))
-            saveRow(row.itemNo, &password, false, nullptr);
+        // A password kept as text by an older template, or hashed with fewer rounds than new
+        // hashes get, is hashed anew on its first use.
+        if (passwords::needsRehash(row.stored)) {
+            const bool rehashed = row.itemNo == PW_FULL_RIGHTS ? setFullRightsPassword(password)
+                                                               : saveRow(row.itemNo, &password, false, nullptr);
+            if (!rehashed)
+                qCWarning(lcPassword) << "password kept with its older hash" << row.itemNo;
+        }
         return row.itemNo;
     }
     return 0;
@@ -176,13 +194,15 @@ int PasswordStore::matchLogin(const QString &password, PasswordRow *matched)
 bool PasswordStore::saveRow(int itemNo, const QString *newPassword, bool clearPassword,
                             const std::array<bool, kRightCount> *rights)
 {
+    // The hash is made before the file is locked for writing.
+    const QString hashed = !clearPassword && newPassword && !newPassword->isEmpty() ? passwords::hash(*newPassword) : QString();
     RegistOpen r;
-    bool ok = true;
-    if (clearPassword)
+    // The password and the rights of a row are one store: both or neither.
+    bool ok = r.db() && r.db()->beginTransaction();
+    if (ok && clearPassword)
         ok = r.db()->execute(QStringLiteral("UPDATE tblPassword SET fldPass = '' WHERE fldItemNo = ?"), {itemNo});
-    else if (newPassword && !newPassword->isEmpty())
-        ok = r.db()->execute(QStringLiteral("UPDATE tblPassword SET fldPass = ? WHERE fldItemNo = ?"),
-                             {passwords::hash(*newPassword), itemNo});
+    else if (ok && !hashed.isEmpty())
+        ok = r.db()->execute(QStringLiteral("UPDATE tblPassword SET fldPass = ? WHERE fldItemNo = ?"), {hashed, itemNo});
     if (ok && rights) {
         QString sets;
         QVariantList params;
@@ -193,8 +213,12 @@ bool PasswordStore::saveRow(int itemNo, const QString *newPassword, bool clearPa
         params << itemNo;
         ok = r.db()->execute(QStringLiteral("UPDATE tblPassword SET %1 WHERE fldItemNo = ?").arg(sets), params);
     }
-    if (!ok)
+    if (ok)
+        ok = r.db()->commit();
+    if (!ok && r.db()) {
         qCWarning(lcPassword) << "password row not written" << itemNo << r.db()->lastError();
+        r.db()->rollback();
+    }
     return ok;
 }
 

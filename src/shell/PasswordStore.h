@@ -23,6 +23,10 @@ QString hash(const QString &password);
 // that is not a hash (older files kept the text itself) is compared as it is.
 bool verify(const QString &password, const QString &stored);
 bool isHash(const QString &stored);
+// The rounds a stored hash was made with; 0 for a value that is not a hash.
+int storedRounds(const QString &stored);
+// True for a stored value made weaker than a new hash would be (text, or fewer rounds).
+bool needsRehash(const QString &stored);
 // Rounds for new hashes (tests lower it).
 void setRounds(int rounds);
 int rounds();

@@ -65,26 +65,76 @@ QStringList registTables()
             QStringLiteral("tblCardWrite"), QStringLiteral("tblGroupStep"), QStringLiteral("tblSetUse"), QStringLiteral("tblYearShow")};
 }
 
+namespace {
+
+// A journal whose header carries the engine's magic: its store had synced it and may have begun
+// to change the file, so the file is whole only once the journal is played back. A journal with
+// a zeroed header is a store cut short before it changed anything.
+bool hotJournal(const QString &journal)
+{
+    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
+    QFile f(journal);
+    return f.open(QIODevice::ReadOnly) && f.read(magic.size()) == magic;
+}
+
+} // namespace
+
 RegistCheck checkRegistTables(const QString &path, const QString &password)
 {
     RegistCheck r;
-    auto db = platform::Database::open(path, password, platform::Database::Mode::ReadOnly, &r.code, &r.error);
-    r.ok = bool(db);
-    for (const QString &table : registTables()) {
-        if (!r.ok)
-            break;
-        bool ran = false;
-        db->query(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\" LIMIT 1"), {}, &ran);
-        if (!ran) {
-            r.code = db->lastErrorCode();
-            r.error = db->lastError();
-            r.ok = false;
-        }
+    // A store into the file cut short leaves its journal beside it; only a writable connection
+    // rolls a hot one back (a read-only one refuses the file), so for that case alone the file is
+    // made writable for the check and read-only again afterwards.
+    const QString journal = path + QStringLiteral("-journal");
+    const bool journalLeft = hotJournal(journal);
+    // The mode bits alone: the "User" flags tell what this process may do, and setting them back
+    // would add rights the file did not have.
+    const QFile::Permissions permissions =
+        QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    if (journalLeft) {
+        qCWarning(lcStartup) << "Regist.dat has a journal left by a store cut short; rolling it back";
+        QFile::setPermissions(path, permissions | QFile::WriteOwner);
     }
-    if (r.ok)
-        r.masterPassword = !db->scalar(QStringLiteral("SELECT fldPass FROM tblPassword WHERE fldItemNo = 1")).toString().isEmpty();
+    {
+        auto db = platform::Database::open(path, password,
+                                           journalLeft ? platform::Database::Mode::Shared : platform::Database::Mode::ReadOnly,
+                                           &r.code, &r.error);
+        r.ok = bool(db);
+        for (const QString &table : registTables()) {
+            if (!r.ok)
+                break;
+            bool ran = false;
+            db->query(QStringLiteral("SELECT * FROM \"") + table + QStringLiteral("\" LIMIT 1"), {}, &ran);
+            if (!ran) {
+                r.code = db->lastErrorCode();
+                r.error = db->lastError();
+                r.ok = false;
+            }
+        }
+        if (r.ok)
+            r.masterPassword = !db->scalar(QStringLiteral("SELECT fldPass FROM tblPassword WHERE fldItemNo = 1")).toString().isEmpty();
+    }
+    if (journalLeft) {
+        QFile::setPermissions(path, permissions);
+        r.rolledBack = r.ok && !hotJournal(journal);
+        if (r.ok && !r.rolledBack) {
+            r.ok = false;
+            r.error = QStringLiteral("journal still there after the check");
+        }
+        if (!r.ok)
+            r.fault = RegistCheck::Fault::JournalLeft;
+    }
+    // The engine reports a wrong key and a damaged first page alike.
+    constexpr int kNotADatabase = 26;
+    if (!r.ok && r.fault == RegistCheck::Fault::Broken && r.code == kNotADatabase
+        && platform::Database::keyFit(path, password) == platform::Database::KeyFit::WrongKey)
+        r.fault = RegistCheck::Fault::WrongPassword;
     return r;
 }
+
+} // namespace shell
+
+namespace shell {
 
 namespace {
 
@@ -234,8 +284,25 @@ void msbCheckEnvironment()
             qCWarning(lcStartup) << "Regist.dat check failed" << check.code << check.error;
             raiseErr(check.code, check.error);
             gsbErrorProc(QString(), false);
+            switch (check.fault) {
+            case shell::RegistCheck::Fault::WrongPassword:
+                endWithMessage(QStringLiteral("設定(PCSetting.ini の [Database] Password)のパスワードでは、"
+                                              "このアプリケーションで使用しているファイル(Regist.dat)を開くことができません。\r"
+                                              "設定のパスワードを確認してください。"));
+            case shell::RegistCheck::Fault::JournalLeft:
+                endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)への前回の書き込みが途中で終わっています。\r"
+                                              "書き込み前の状態に戻すことができませんでした。\r"
+                                              "フォルダとファイルに書き込みできるか確認してください。"));
+            case shell::RegistCheck::Fault::Broken:
+                break;
+            }
             endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall);
         }
+        if (check.rolledBack)
+            gfniShowMsg(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)への前回の書き込みが途中で終わっていたため、"
+                                       "書き込み前の状態に戻しました。\r"
+                                       "前回終了前に行ったパスワードまたは祝日の設定を確認してください。"),
+                        64);
         shell::masterPasswordAtCheck() = check.masterPassword;
     }
     // 15-16: regional separators only warn

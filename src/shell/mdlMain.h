@@ -42,6 +42,12 @@ struct RegistCheck {
     QString error;
     // A master password is set (read on the same connection when the tables could be read).
     bool masterPassword = false;
+    // What stands in the way when !ok: the file itself, the configured password, or a store cut
+    // short whose journal could not be rolled back.
+    enum class Fault { Broken, WrongPassword, JournalLeft };
+    Fault fault = Fault::Broken;
+    // A store cut short (killed, power lost) had left its journal, and the check rolled it back.
+    bool rolledBack = false;
 };
 RegistCheck checkRegistTables(const QString &path, const QString &password);
 // A check of path made on another thread while the program starts (its key derivation is most of

@@ -191,7 +191,7 @@ void checkLineGroups(const Block &h)
     for (int l = 1; l <= 24; ++l) {
         const int g = h.byte(512 + l - 1);
         if (lineUsed(h, l) && (g < 1 || g > 4))
-            throw RunError(ERR_SUBSCRIPT, QStringLiteral("line %1 has tally group %2").arg(l).arg(g));
+            throw SourceError(ERR_SUBSCRIPT, QStringLiteral("line %1 has tally group %2").arg(l).arg(g));
     }
 }
 

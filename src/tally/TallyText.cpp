@@ -77,7 +77,7 @@ int bcd(quint8 b)
 {
     const int hi = b >> 4, lo = b & 0x0F;
     if (hi > 9 || lo > 9)
-        throw RunError(ERR_TYPE, QStringLiteral("stamp byte 0x%1 is not BCD").arg(b, 2, 16, QLatin1Char('0')));
+        throw SourceError(ERR_TYPE, QStringLiteral("stamp byte 0x%1 is not BCD").arg(b, 2, 16, QLatin1Char('0')));
     return hi * 10 + lo;
 }
 
@@ -88,7 +88,7 @@ struct Stamp {
     {
         const QDate d(year, month, day);
         if (!d.isValid())
-            throw RunError(ERR_TYPE, QStringLiteral("stamp is no valid date"));
+            throw SourceError(ERR_TYPE, QStringLiteral("stamp is no valid date"));
         return d;
     }
 };
@@ -244,7 +244,7 @@ PeriodLabel MakePeriodLabel(int period, const Block &record)
                 m = 12, --y;
         }
         if (m < 1 || m > 12)
-            throw RunError(ERR_TYPE, QStringLiteral("month out of range"));
+            throw SourceError(ERR_TYPE, QStringLiteral("month out of range"));
         out.label1 = QString::number(y) + u'年';
         out.label2 = two(m) + u'月';
         keyText = out.label1 + out.label2;

@@ -18,6 +18,10 @@ struct RunError : std::runtime_error {
     RunError(int n, const QString &detail) : std::runtime_error(detail.toStdString()), number(n) {}
     int number;
 };
+// An error in what a raw tally file holds: the file, not the books or templates, is at fault.
+struct SourceError : RunError {
+    using RunError::RunError;
+};
 // Error numbers shown to the operator (the classic run-time numbers where one fits).
 enum RunErrorNumber : int {
     ERR_INVALID_CALL = 5, ERR_OVERFLOW = 6, ERR_SUBSCRIPT = 9, ERR_TYPE = 13, ERR_FILE_NOT_FOUND = 53,

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <malloc.h>
 
@@ -222,15 +226,23 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
     m_maxUnit = m_nowUnit = m_maxSheet = m_nowSheet = 0;
     m_period = 0;
     m_lastError = 0;
+    m_brokenSource.clear();
+    m_keptSource.clear();
+    m_sourceInUse.clear();
     emit StatusChange(TALLYSTATE_STARTED, 0, 0, 0, 0, 0, 0);
     pumpEvents();
     m_info = TallySourceInfo{};
     m_header = QByteArray(kBlockSize, '\0');
+    m_headerPath.clear();
     bool finished = false;
     try {
         run(SourceNameNoExt, SaveFolder, IsAutoTotal, DeleteOldBook, finished);
     } catch (const Cancelled &) {
         qCInfo(lcTally) << "tally run cancelled";
+    } catch (const SourceError &e) {
+        m_lastError = e.number;
+        m_brokenSource = m_sourceInUse;
+        qCWarning(lcTally) << "tally run failed on a damaged raw file:" << m_brokenSource << e.number << e.what();
     } catch (const RunError &e) {
         m_lastError = e.number;
         qCWarning(lcTally) << "tally run failed:" << e.number << e.what();
@@ -239,6 +251,24 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         qCWarning(lcTally) << "tally run out of memory";
     }
     m_cancelable = true;
+    // A damaged raw file of the collector would end every later start on the same error: it
+    // is kept under another name, so that the next start collects again.
+    if (!m_brokenSource.isEmpty() && IsAutoTotal) {
+        QString kept = m_brokenSource + QStringLiteral(".broken");
+        for (int i = 2; QFileInfo::exists(kept); ++i)
+            kept = m_brokenSource + QStringLiteral(".broken%1").arg(i);
+        if (QFile::rename(m_brokenSource, kept))
+            m_keptSource = kept;
+        qCWarning(lcTally) << "damaged raw file" << m_brokenSource << (m_keptSource.isEmpty() ? "could not be moved" : "kept as")
+                           << m_keptSource;
+    }
+    if (!m_keptBooks.isEmpty()) {
+        QString text = QStringLiteral("開くことができない集計ファイルがあったため、別の名前で残して新しく作成しました。");
+        for (const auto &[book, kept] : std::as_const(m_keptBooks))
+            text += QStringLiteral("\r\n") + book + QStringLiteral(" → ") + kept;
+        m_keptBooks.clear();
+        gfniShowMsg(text, 48);
+    }
     if (m_lastError != 0) {
         QString text = QStringLiteral("集計ファイル作成中にエラーが発生しました。");
         if (IsAutoTotal)
@@ -282,6 +312,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         const uchar *mapped = file.map(kBlockSize, qint64(count) * kBlockSize);
         if (!mapped)
             fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + file.errorString());
+        m_sourceInUse = path;
         SourceRecords records;
         records.base = mapped;
         records.count = count;
@@ -290,7 +321,9 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
             records.labels.push_back(MakePeriodLabel(p, records.record(j)));
             pollCancel();
         }
+        m_sourceInUse = m_headerPath;
         checkLineGroups(h);
+        m_sourceInUse = path;
 
         // A book is saved only when its writer went through: a cancel between sheets stops here.
         const auto make = [&](int category) {
@@ -383,6 +416,7 @@ void TotalClass::FindSourceFiles(const QString &sourceName, bool isAuto)
         m_info.BlockCount[size_t(p)] = qint16(std::clamp<qint64>(blocks, 0, 32767));
         if (header.size() == kBlockSize) {
             m_header = header;
+            m_headerPath = f.fileName();
             ReadHeaderFlags(p);
         }
     }
@@ -466,22 +500,65 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         const QString templ =
             platform::appFile(QStringLiteral("XLFormat/") + periodPrefix(period) + categorySuffix(c) + QStringLiteral(".xlsx"));
         bool copy = !QFileInfo::exists(path);
+        if (!copy) {
+            makeWritable(path);
+            // A book that is not whole would fail every later run: it is kept under another
+            // name and a fresh one is made.
+            if (const platform::Status whole = Workbook::check(path); !whole) {
+                qCWarning(lcTally) << "book cannot be opened:" << whole.error().detail;
+                m_keptBooks << qMakePair(path, keepAside(path));
+                copy = true;
+            }
+        }
         if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES) {
             archiveBigBook(period, path);
             copy = true;
         }
-        if (copy) {
-            if (!QFileInfo::exists(templ))
-                fail(ERR_FILE_NOT_FOUND, templ);
-            if (!QFile::copy(templ, path))
-                fail(ERR_PATH_ACCESS, path);
-        }
+        if (copy)
+            makeBookFromTemplate(templ, path);
         makeWritable(path);
         auto opened = Workbook::open(path);
         if (!opened)
             fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
         books.book[size_t(c)] = std::move(opened.value());
     }
+}
+
+void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path)
+{
+    if (!QFileInfo::exists(templ))
+        fail(ERR_FILE_NOT_FOUND, templ);
+    // The template is read whole and the copy checked under a temporary name beside the book;
+    // only a complete, whole book takes the book's name.
+    QFile in(templ);
+    if (!in.open(QIODevice::ReadOnly))
+        fail(ERR_PATH_ACCESS, templ + QStringLiteral(": ") + in.errorString());
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        fail(ERR_PATH_ACCESS, templ + QStringLiteral(": ") + in.errorString());
+    const QFileInfo target(path);
+    QTemporaryFile out(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!out.open() || out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0)
+        fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + out.errorString());
+    out.close();
+    if (const platform::Status whole = Workbook::check(out.fileName()); !whole)
+        fail(ERR_BOOK, templ + QStringLiteral(": template damaged: ") + whole.error().detail);
+    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        fail(ERR_PATH_ACCESS, path);
+    out.setAutoRemove(false);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+QString TotalClass::keepAside(const QString &path)
+{
+    QString stem = path;
+    stem.chop(5);
+    QString kept = stem + QStringLiteral("_broken.xlsx");
+    for (int i = 2; QFileInfo::exists(kept); ++i)
+        kept = stem + QStringLiteral("_broken(%1).xlsx").arg(i);
+    if (!QFile::rename(path, kept))
+        fail(ERR_PATH_ACCESS, kept);
+    return kept;
 }
 
 void TotalClass::archiveBigBook(int period, const QString &path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <array>
@@ -55,6 +57,10 @@ public:
     // What the last run found (for checks).
     const TallySourceInfo &sourceInfo() const { return m_info; }
     int lastErrorNumber() const { return m_lastError; }
+    // The raw file whose contents ended the last run (empty when the run did not end on one).
+    const QString &brokenSource() const { return m_brokenSource; }
+    // Where a collector's run kept that file (empty when it was not moved).
+    const QString &keptSource() const { return m_keptSource; }
 
 private:
     struct Books;
@@ -66,6 +72,8 @@ private:
     void pollCancel();
     void openBooks(Books &books, int period, const QString &saveFolder, bool deleteOld);
     void archiveBigBook(int period, const QString &bookPath);
+    void makeBookFromTemplate(const QString &templ, const QString &bookPath);
+    QString keepAside(const QString &bookPath);
     void saveBook(Books &books, int category);
     void MarkCategoryMade(int period, int category);
     void MoveSourceToDat(const QString &datFolder, const QString &sourcePath);
@@ -84,6 +92,8 @@ private:
     int m_period = 0;
     qint16 m_maxUnit = 0, m_nowUnit = 0, m_maxSheet = 0, m_nowSheet = 0;
     int m_lastError = 0;
+    QString m_headerPath, m_sourceInUse, m_brokenSource, m_keptSource;
+    QList<QPair<QString, QString>> m_keptBooks;  // book, the name it was kept under
     std::function<QString(const QString &)> m_deviceName;
 };
 

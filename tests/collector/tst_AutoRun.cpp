@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include "tally/TallyFileWriter.h"
+
 using namespace collector;
 using namespace collectortest;
 
@@ -529,4 +531,59 @@ TEST_F(RunFixture, LeftoversOfARunAreBuiltAfterItsMaking)
     run.tickMakeTotal();
     EXPECT_EQ(run.runState(), RUN_LEFTOVERS);
     EXPECT_EQ(run.leftoverName(), QStringLiteral("001_20261214103000"));
+}
+
+// A damaged raw file ends that start with the builder's error and is kept as "<name>.broken",
+// logged; the next start is not stopped by it and builds what else was left.
+TEST_F(RunFixture, DamagedRawFileIsKeptAsideAndTheNextStartGoesOn)
+{
+    testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
+    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
+    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
+    tallytest::TallyHeader header;
+    header.line(1, 1, 1);
+    tallytest::TallyRecord record;
+    record.period(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    const QString damaged = folder + QStringLiteral("001_20261214103100.ith");
+    ASSERT_TRUE(tallytest::writeTallyFile(damaged, header, {record}));
+    QByteArray bytes;
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        bytes = f.readAll();
+        bytes[16384 + 16] = char(0xAB);  // the record's start year is no BCD
+        ASSERT_TRUE(f.seek(0) && f.write(bytes) == bytes.size());
+    }
+
+    FakeHost h;
+    AutoRun r(h);
+    r.setNameLookup([](const QString &) { return QString(); });
+    ASSERT_TRUE(r.load(devices(1)));
+    ASSERT_EQ(r.runState(), RUN_LEFTOVERS);
+    r.tickMakeTotal();
+    EXPECT_EQ(h.closes, 1);
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_EQ(boxes.asked()[0].text, QStringLiteral("集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(13)"));
+    EXPECT_FALSE(QFile::exists(damaged));
+    QFile kept(damaged + QStringLiteral(".broken"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    EXPECT_TRUE(r.log().text().contains(
+        QStringLiteral("集計元のファイル(001_20261214103100.ith)が壊れているため、001_20261214103100.ith.broken として残しました。")))
+        << r.log().text().toStdString();
+
+    // The next start: the kept file is left alone, a whole file of another device is built.
+    ASSERT_TRUE(tallytest::writeTallyFile(folder + QStringLiteral("002_20261214103100.ith"), header, {record}));
+    boxes.clear();
+    FakeHost h2;
+    AutoRun r2(h2);
+    r2.setNameLookup([](const QString &) { return QString(); });
+    ASSERT_TRUE(r2.load(devices(2)));
+    ASSERT_EQ(r2.runState(), RUN_LEFTOVERS);
+    EXPECT_EQ(r2.leftoverName(), QStringLiteral("002_20261214103100"));
+    r2.tickMakeTotal();
+    EXPECT_EQ(h2.closes, 0);
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/002/時集計/時集計(回線別).xlsx")));
+    EXPECT_TRUE(QFile::exists(damaged + QStringLiteral(".broken")));
 }

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -713,6 +714,40 @@ TEST_F(WorkbookTest, BrokenInputIsReportedNotSaved)
     EXPECT_TRUE(wb->sheet(1)->load().ok());
     EXPECT_FALSE(wb->sheet(2)->load().ok());
     EXPECT_FALSE(wb->save().ok());
+}
+
+// A part the save copies without reading (the theme) is checked all the same: a damaged one
+// fails the save and the file on disk stays as it was. The whole-book check finds damage in
+// any part and in a package cut short.
+TEST_F(WorkbookTest, DamagedPartsAreFoundNotCopied)
+{
+    EXPECT_TRUE(Workbook::check(book).ok());
+    ASSERT_TRUE(testsupport::damageZipEntry(book, QStringLiteral("xl/theme/theme1.xml")));
+    const QByteArray damaged = [&] {
+        QFile f(book);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_FALSE(Workbook::check(book).ok());
+    {
+        auto wb = openBook();
+        ASSERT_TRUE(wb);
+        wb->sheet(1)->setInput(2, 2, QStringLiteral("x"));
+        const platform::Status saved = wb->save();
+        EXPECT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.error().detail.contains(QStringLiteral("xl/theme/theme1.xml"))) << saved.error().detail.toStdString();
+    }
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), damaged);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
+    f.close();
+
+    freshBook();
+    ASSERT_TRUE(testsupport::damageZipEntry(book, QStringLiteral("xl/worksheets/sheet3.xml")));
+    EXPECT_FALSE(Workbook::check(book).ok());
+    freshBook();
+    EXPECT_TRUE(QFile::resize(book, QFileInfo(book).size() - 100));
+    EXPECT_FALSE(Workbook::check(book).ok());
 }
 
 // Books last saved by a spreadsheet program carry shared formulas, cached results and a

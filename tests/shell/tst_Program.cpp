@@ -221,6 +221,8 @@ private slots:
         const QString stored = platform::ini::read(app.file(QStringLiteral("PCSetting.ini")), QStringLiteral("Password"), QStringLiteral("FullRights"), {});
         QVERIFY(shell::passwords::isHash(stored));
         QVERIFY(!stored.contains(QStringLiteral("Adm1n#")));
+        // New hashes take the rounds current guidance asks of PBKDF2-HMAC-SHA256.
+        QCOMPARE(shell::passwords::storedRounds(stored), 600000);
         QCOMPARE(shell::PasswordStore::matchLogin(QStringLiteral("Adm1n#")), int(shell::PW_FULL_RIGHTS));
     }
 

@@ -101,6 +101,37 @@ TEST_F(ShellCore, TextKeptByAnOlderTemplateIsHashedOnFirstUse)
     EXPECT_EQ(PasswordStore::matchLogin(QStringLiteral("Old1")), PW_OPERATOR);
 }
 
+// A stored hash carries its own rounds: raising the rounds for new hashes keeps older ones
+// verifiable, and a successful login replaces them with a hash of the current rounds.
+TEST_F(ShellCore, OlderHashesVerifyAndAreReplacedAtTheNextLogin)
+{
+    const QString sys = QStringLiteral("Sys7"), full = QStringLiteral("Full7");
+    ASSERT_TRUE(PasswordStore::saveRow(PW_SYSTEM, &sys, false, nullptr));
+    ASSERT_TRUE(PasswordStore::setFullRightsPassword(full));
+    const auto fullStored = [] { return gfnsReadIni(kSettingFile, "Password", "FullRights", ""); };
+    ASSERT_TRUE(registPass(2).startsWith(QStringLiteral("pbkdf2-sha256$1000$")));
+    ASSERT_TRUE(fullStored().startsWith(QStringLiteral("pbkdf2-sha256$1000$")));
+
+    passwords::setRounds(3000);
+    // A failed login changes nothing.
+    EXPECT_EQ(PasswordStore::matchLogin(QStringLiteral("Sys8")), 0);
+    EXPECT_TRUE(registPass(2).startsWith(QStringLiteral("pbkdf2-sha256$1000$")));
+    EXPECT_TRUE(fullStored().startsWith(QStringLiteral("pbkdf2-sha256$1000$")));
+
+    EXPECT_EQ(PasswordStore::matchLogin(sys), PW_SYSTEM);
+    EXPECT_TRUE(registPass(2).startsWith(QStringLiteral("pbkdf2-sha256$3000$"))) << registPass(2).toStdString();
+    EXPECT_EQ(PasswordStore::matchLogin(full), PW_FULL_RIGHTS);
+    EXPECT_TRUE(fullStored().startsWith(QStringLiteral("pbkdf2-sha256$3000$"))) << fullStored().toStdString();
+    EXPECT_EQ(PasswordStore::matchLogin(sys), PW_SYSTEM);
+    EXPECT_EQ(PasswordStore::matchLogin(full), PW_FULL_RIGHTS);
+
+    // A hash with more rounds than new ones get is left as it is.
+    const QString stronger = registPass(2);
+    passwords::setRounds(2000);
+    EXPECT_EQ(PasswordStore::matchLogin(sys), PW_SYSTEM);
+    EXPECT_EQ(registPass(2), stronger);
+}
+
 TEST_F(ShellCore, AutoKeysOfTheSettingsFile)
 {
     EXPECT_EQ(gfnlGetAutoState(), 1); // absent

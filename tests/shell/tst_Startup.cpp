@@ -15,6 +15,8 @@
 
 #include <future>
 
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -31,6 +33,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("RUD-9286データ入力ソフト");
 const QString kReinstall = QStringLiteral("再インストールしてください。");
+const QString kWrongPassword = QStringLiteral("設定(PCSetting.ini の [Database] Password)のパスワードでは、"
+                                              "このアプリケーションで使用しているファイル(Regist.dat)を開くことができません。\r"
+                                              "設定のパスワードを確認してください。");
 
 class RecordingScreens final : public shell::StartupScreens {
 public:
@@ -231,6 +236,21 @@ TEST_F(StartupFixture, EveryFatalCheckEndsWithItsMessage)
          }},
         {"wrong database password",
          [](StartupFixture &, testsupport::TempAppDir &) { gfnfWriteIni(kSettingFile, QStringLiteral("Database"), QStringLiteral("Password"), QStringLiteral("nope")); },
+         [](const QString &) { return kWrongPassword; }},
+        {"database password one letter off",
+         [](StartupFixture &, testsupport::TempAppDir &) { gfnfWriteIni(kSettingFile, QStringLiteral("Database"), QStringLiteral("Password"), QStringLiteral("fp7+Hd59")); },
+         [](const QString &) { return kWrongPassword; }},
+        {"Regist.dat first page damaged", [](StartupFixture &, testsupport::TempAppDir &d) {
+             QFile f(d.file("Regist.dat"));
+             QFile::setPermissions(d.file("Regist.dat"), QFile::ReadOwner | QFile::WriteOwner);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(500));
+             f.write(QByteArray(8, '\x5a'));
+         },
+         [](const QString &) { return QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall; }},
+        {"Regist.dat cut short", [](StartupFixture &, testsupport::TempAppDir &d) {
+             QFile::setPermissions(d.file("Regist.dat"), QFile::ReadOwner | QFile::WriteOwner);
+             ASSERT_TRUE(QFile::resize(d.file("Regist.dat"), 700));
+         },
          [](const QString &) { return QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall; }},
         {"Regist.dat not a database", [](StartupFixture &, testsupport::TempAppDir &d) {
              QFile::remove(d.file("Regist.dat"));
@@ -291,6 +311,52 @@ TEST_F(StartupFixture, RegistCheckMadeAheadIsTakenOnceForItsOwnFile)
     shell::setRegistCheckAhead(app.file(QStringLiteral("Other.dat")), ready(false));
     EXPECT_TRUE(run().returned);
     EXPECT_TRUE(boxes.asked().isEmpty());
+}
+
+// A store into Regist.dat cut short by a kill leaves its journal: the start rolls it back, says
+// so once, and goes on with the file as it was before that store.
+TEST_F(StartupFixture, AJournalLeftByAKilledStoreIsRolledBackAtStart)
+{
+    const QString regist = app.file(QStringLiteral("Regist.dat"));
+    QFile::setPermissions(regist, QFile::ReadOwner | QFile::WriteOwner);
+    const QVariant before = [&] {
+        auto db = platform::Database::open(regist, gfnsDbPassword());
+        return db ? db->scalar(QStringLiteral("SELECT fldName FROM tblSyukujitu WHERE fldDay <> 0 ORDER BY fldMonth, fldDay")) : QVariant();
+    }();
+    ASSERT_TRUE(before.isValid());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A store halfway: more changed than its cache holds, so its journal was synced and the
+        // file itself partly written; its commit never reached.
+        auto db = platform::Database::open(regist, gfnsDbPassword());
+        if (db && db->execute(QStringLiteral("PRAGMA cache_size = 10")) && db->beginTransaction()
+            && db->execute(QStringLiteral("UPDATE tblSyukujitu SET fldName = 'x'")))
+            db->execute(QStringLiteral("INSERT INTO tblSpare (fldItemNo, fldString) WITH RECURSIVE n(i) AS "
+                                       "(SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1300) SELECT i, hex(zeroblob(2000)) FROM n"));
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    {
+        QFile journal(regist + QStringLiteral("-journal"));
+        ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+        ASSERT_EQ(journal.read(8), QByteArray::fromHex("d9d505f920a163d7")) << "no journal left to roll back";
+    }
+    QFile::setPermissions(regist, QFile::ReadOwner | QFile::ReadGroup);
+
+    const Outcome o = run();
+    EXPECT_TRUE(o.returned);
+    expectOneBox(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)への前回の書き込みが途中で終わっていたため、"
+                                "書き込み前の状態に戻しました。\r"
+                                "前回終了前に行ったパスワードまたは祝日の設定を確認してください。"),
+                 64);
+    EXPECT_FALSE(QFileInfo::exists(regist + QStringLiteral("-journal")));
+    EXPECT_FALSE(QFile::permissions(regist) & QFile::WriteOwner) << "read-only again";
+    auto db = platform::Database::open(regist, gfnsDbPassword(), platform::Database::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldName FROM tblSyukujitu WHERE fldDay <> 0 ORDER BY fldMonth, fldDay")), before);
 }
 
 TEST_F(StartupFixture, RootFolderIsRefusedBeforeAnythingElse)

@@ -138,4 +138,26 @@ TempAppDir::~TempAppDir() { platform::setAppPath(QString()); }
 
 QString testDbPassword() { return QStringLiteral("fp7+Hd58"); }
 
+bool damageZipEntry(const QString &path, const QString &entry)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray all = f.readAll();
+    const QByteArray name = entry.toUtf8();
+    const auto u16 = [&](qsizetype at) { return quint32(quint8(all[at])) | quint32(quint8(all[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    // Local file headers: signature, sizes at 18, name and extra lengths at 26 and 28.
+    for (qsizetype at = all.indexOf("PK\x03\x04"); at >= 0 && at + 30 <= all.size(); at = all.indexOf("PK\x03\x04", at + 4)) {
+        const quint32 stored = u32(at + 18), nameLength = u16(at + 26), extraLength = u16(at + 28);
+        if (all.mid(at + 30, nameLength) != name || stored < 8)
+            continue;
+        const qsizetype data = at + 30 + nameLength + extraLength;
+        for (qsizetype i = 0; i < 4; ++i)
+            all[data + stored / 2 + i] = char(all[data + stored / 2 + i] ^ 0x5A);
+        return f.seek(0) && f.write(all) == all.size();
+    }
+    return false;
+}
+
 } // namespace testsupport

@@ -502,3 +502,147 @@ TEST_F(TotalClassTest, DeleteOldBooks)
     EXPECT_EQ(cell(line1, "B6").toString(), s("10時00分～11時00分"));
     EXPECT_EQ(cell(line1, "A7").toString(), s("計"));
 }
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Python's zip reader finds every member whole (size and checksum).
+bool zipWhole(const QString &path)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys,zipfile\nsys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)"), path});
+    return py.waitForFinished(60000) && py.exitStatus() == QProcess::NormalExit && py.exitCode() == 0;
+}
+
+// Ways a package gets damaged: cut short, a sheet member broken, the theme member (a part the
+// builder copies without reading) broken.
+struct Damage {
+    const char *what;
+    std::function<bool(const QString &path)> apply;
+};
+const Damage kDamages[] = {
+    {"truncated", [](const QString &p) { return writeAll(p, readAll(p).left(QFileInfo(p).size() / 2)); }},
+    {"broken sheet member", [](const QString &p) { return testsupport::damageZipEntry(p, QStringLiteral("xl/worksheets/sheet2.xml")); }},
+    {"broken theme part", [](const QString &p) { return testsupport::damageZipEntry(p, QStringLiteral("xl/theme/theme1.xml")); }},
+};
+
+} // namespace
+
+// A damaged template ends the run with its message and no book under the book's name (nor a
+// temporary file beside it); the raw file stays, and once the template is whole the next run
+// makes the book.
+TEST_F(TotalClassTest, DamagedTemplateEndsTheRunAndLeavesNoBook)
+{
+    const QString templ = app->file(QStringLiteral("XLFormat/HourLine.xlsx"));
+    const QByteArray whole = readAll(templ);
+    const QString folder = save + QStringLiteral("/001/時集計");
+    int run = 0;
+    for (const Damage &d : kDamages) {
+        SCOPED_TRACE(d.what);
+        ASSERT_TRUE(d.apply(templ));
+        boxes.clear();
+        total = std::make_unique<TotalClass>();
+        ++run;
+        const QString name = writeHours(run, {9}, QStringLiteral("2020051110000%1").arg(run));
+        EXPECT_FALSE(make(name));
+        ASSERT_EQ(boxes.asked().size(), 1);
+        EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。(1004)"));
+        EXPECT_FALSE(QFile::exists(book("時集計", "回線別")));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"))));
+
+        ASSERT_TRUE(writeAll(templ, whole));
+        boxes.clear();
+        total = std::make_unique<TotalClass>();
+        EXPECT_TRUE(make(name));
+        EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(zipWhole(book("時集計", "回線別")));
+        ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
+    }
+}
+
+// A book that can no longer be read whole is kept under another name, byte for byte, and a
+// fresh book is made in its place; one message says so and the run goes on.
+TEST_F(TotalClassTest, DamagedBookIsKeptAsideAndMadeAnew)
+{
+    const QString path = book("日集計", "回線別");
+    const QString kept = save + QStringLiteral("/001/日集計/日集計(回線別)_broken.xlsx");
+    int run = 0;
+    for (const Damage &d : kDamages) {
+        SCOPED_TRACE(d.what);
+        total = std::make_unique<TotalClass>();
+        ++run;
+        ASSERT_TRUE(make(writeHours(run, {9}, QStringLiteral("202005%1100000").arg(10 + run), QStringLiteral(".itd"))));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(d.apply(path));
+        const QByteArray damaged = readAll(path);
+
+        boxes.clear();
+        total = std::make_unique<TotalClass>();
+        ++run;
+        EXPECT_TRUE(make(writeHours(run, {9}, QStringLiteral("202005%1100000").arg(10 + run), QStringLiteral(".itd"))));
+        ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes.asked()[0].text, s("開くことができない集計ファイルがあったため、別の名前で残して新しく作成しました。\r\n") + path
+                                             + QStringLiteral(" → ") + kept);
+        EXPECT_EQ(boxes.asked()[0].style, 48);
+        EXPECT_EQ(readAll(kept), damaged);
+        EXPECT_TRUE(zipWhole(path));
+        const QJsonObject line1 = sheet(read(path, {QStringLiteral("2")}), 2);
+        EXPECT_EQ(cell(line1, "C6").toDouble(), sumK(run, 1, {1}, 0, 9)) << "the fresh book holds only the new run";
+        EXPECT_EQ(cell(line1, "A7").toString(), s("計"));
+        ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
+    }
+}
+
+// One damaged raw file of the collector ends that run with its error and is kept under
+// "<name>.broken", so the next start does not meet it again; the manual tally leaves it in place.
+TEST_F(TotalClassTest, DamagedRawFileOfTheCollectorIsKeptAside)
+{
+    const QString name = writeHours(1, {9, 10}, QStringLiteral("20200511110000"));
+    const QString manual = app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"));
+    QByteArray bytes = readAll(manual);
+    bytes[16384 * 2 + 16] = char(0xAB);  // the second record's start year is no BCD
+    ASSERT_TRUE(writeAll(manual, bytes));
+    EXPECT_FALSE(make(name));
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。(13)"));
+    EXPECT_EQ(readAll(manual), bytes);
+    EXPECT_TRUE(total->keptSource().isEmpty());
+
+    const QString autoFile = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
+    ASSERT_TRUE(QFile::rename(manual, autoFile));
+    boxes.clear();
+    total = std::make_unique<TotalClass>();
+    EXPECT_FALSE(make(name, true));
+    ASSERT_EQ(boxes.asked().size(), 1);
+    EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(13)"));
+    EXPECT_FALSE(QFile::exists(autoFile));
+    EXPECT_EQ(readAll(autoFile + QStringLiteral(".broken")), bytes);
+    EXPECT_EQ(total->brokenSource(), autoFile);
+    EXPECT_EQ(total->keptSource(), autoFile + QStringLiteral(".broken"));
+    EXPECT_TRUE(zipWhole(book("時集計", "回線別"))) << "the book opened for the run stays whole";
+
+    // A template fault is no fault of the raw file: it stays where it is.
+    const QString next = writeHours(2, {9}, QStringLiteral("20200512110000"));
+    ASSERT_TRUE(QFile::rename(app->file(QStringLiteral("Work/") + next + QStringLiteral(".ith")),
+                              app->file(QStringLiteral("Work/Auto/") + next + QStringLiteral(".ith"))));
+    ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
+    ASSERT_TRUE(kDamages[1].apply(app->file(QStringLiteral("XLFormat/HourLine.xlsx"))));
+    total = std::make_unique<TotalClass>();
+    EXPECT_FALSE(make(next, true));
+    EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/Auto/") + next + QStringLiteral(".ith"))));
+    EXPECT_TRUE(total->brokenSource().isEmpty());
+}

@@ -420,17 +420,53 @@ bool writeDeflated(QuaZip &out, const QString &name, const QDateTime &stamp, con
     return ok && file.getZipError() == ZIP_OK;
 }
 
-bool copyRaw(QuaZip &in, QuaZip &out, const QString &name)
+// One entry's stored bytes as the package holds them (compressed or not), with its directory facts.
+bool readRawEntry(QuaZip &in, QByteArray *raw, int *method, int *level, QuaZipFileInfo64 *info)
 {
-    if (!in.setCurrentFile(name))
-        return false;
-    QuaZipFileInfo64 info;
-    if (!in.getCurrentFileInfo(&info))
+    if (!in.getCurrentFileInfo(info))
         return false;
     QuaZipFile src(&in);
-    int method = 0, level = 0;
-    if (!src.open(QIODevice::ReadOnly, &method, &level, true))
+    if (!src.open(QIODevice::ReadOnly, method, level, true))
         return false;
+    *raw = src.readAll();
+    src.close();
+    return src.getZipError() == UNZ_OK && quint64(raw->size()) == info->compressedSize;
+}
+
+// True when an entry's stored bytes give back exactly what its directory entry promises: the
+// size and the checksum of the content.
+bool rawIntact(const QByteArray &raw, int method, quint32 crc, quint64 size)
+{
+    if (size >= (quint64(1) << 31))
+        return false;
+    if (method == 0)
+        return quint64(raw.size()) == size && libdeflate_crc32(0, raw.constData(), size_t(raw.size())) == crc;
+    if (method != Z_DEFLATED)
+        return false;
+    xlsx::DeflatedPart part;
+    part.data = raw;
+    part.crc = crc;
+    part.size = qint64(size);
+    part.ok = true;
+    QByteArray plain;
+    const bool ok = xlsx::inflatePart(part, &plain);
+    xlsx::giveBuffer(std::move(plain));
+    return ok;
+}
+
+// A part nobody changed is copied as it is stored, after its content was checked: a damaged
+// part must not pass unseen into the saved book.
+bool copyRaw(QuaZip &in, QuaZip &out, const QString &name)
+{
+    QByteArray raw;
+    int method = 0, level = 0;
+    QuaZipFileInfo64 info;
+    if (!in.setCurrentFile(name) || !readRawEntry(in, &raw, &method, &level, &info))
+        return false;
+    if (!rawIntact(raw, method, info.crc, info.uncompressedSize)) {
+        qCWarning(lcWorkbook) << "damaged part not copied:" << name;
+        return false;
+    }
     QuaZipNewInfo ni(name);
     ni.dateTime = info.dateTime;
     ni.uncompressedSize = ulong(info.uncompressedSize);
@@ -438,13 +474,9 @@ bool copyRaw(QuaZip &in, QuaZip &out, const QString &name)
     QuaZipFile dst(&out);
     if (!dst.open(QIODevice::WriteOnly, ni, nullptr, info.crc, method, level, true))
         return false;
-    QByteArray chunk;
-    while (!(chunk = src.read(1 << 20)).isEmpty())
-        if (dst.write(chunk) != chunk.size())
-            return false;
-    src.close();
+    const bool written = dst.write(raw) == raw.size();
     dst.close();
-    return dst.getZipError() == ZIP_OK && src.getZipError() == UNZ_OK;
+    return written && dst.getZipError() == ZIP_OK;
 }
 
 } // namespace
@@ -526,6 +558,57 @@ void removeLeftoverTemps(const QString &folder)
 }
 
 } // namespace
+
+Status Workbook::check(const QString &path)
+{
+    {
+        auto opened = open(path);
+        if (!opened)
+            return opened.error();
+    }
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return makeError(11, QStringLiteral("not a zip package: %1").arg(path));
+    // Large parts are inflated on workers while the next ones are read.
+    std::deque<std::pair<QString, std::future<bool>>> pending;
+    const size_t workers = size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
+    QString damaged;
+    const auto settle = [&](size_t keep) {
+        while (pending.size() > keep) {
+            if (!pending.front().second.get() && damaged.isEmpty())
+                damaged = pending.front().first;
+            pending.pop_front();
+        }
+    };
+    int count = 0;
+    for (bool more = zip.goToFirstFile(); more && damaged.isEmpty(); more = zip.goToNextFile()) {
+        ++count;
+        QByteArray raw;
+        int method = 0, level = 0;
+        QuaZipFileInfo64 info;
+        const QString name = zip.getCurrentFileName();
+        if (!readRawEntry(zip, &raw, &method, &level, &info)) {
+            damaged = name;
+            break;
+        }
+        if (raw.size() < (qsizetype(1) << 20)) {
+            if (!rawIntact(raw, method, info.crc, info.uncompressedSize))
+                damaged = name;
+            continue;
+        }
+        settle(workers - 1);
+        pending.emplace_back(name, std::async(std::launch::async, [raw = std::move(raw), method, crc = info.crc,
+                                                                   size = info.uncompressedSize] {
+                                 return rawIntact(raw, method, crc, size);
+                             }));
+    }
+    settle(0);
+    if (damaged.isEmpty() && (zip.getZipError() != UNZ_OK || count != zip.getEntriesCount()))
+        damaged = QStringLiteral("(directory)");
+    if (!damaged.isEmpty())
+        return makeError(13, QStringLiteral("damaged part %1 in %2").arg(damaged, path));
+    return {};
+}
 
 Status Workbook::save(const QString &path)
 {
@@ -643,7 +726,7 @@ Status Workbook::save(const QString &path)
                 ok = copyRaw(*b.zip, out, name);
             }
             if (!ok)
-                return fail(QStringLiteral("cannot write part %1 of %2").arg(name, path));
+                return fail(QStringLiteral("part %1 of %2 damaged or not written").arg(name, path));
         }
         out.close();
         if (out.getZipError() != ZIP_OK)

@@ -153,6 +153,9 @@ public:
     Workbook &operator=(const Workbook &) = delete;
 
     static Result<std::unique_ptr<Workbook>> open(const QString &path);
+    // Whether the file at path is a whole book: it opens, and every part of the package reads
+    // back to its recorded size and checksum. Reads the whole file.
+    static Status check(const QString &path);
 
     QString path() const;
     int sheetCount() const;
