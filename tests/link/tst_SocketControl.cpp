@@ -376,15 +376,35 @@ TEST(SocketControl, RefusalAtBlockTwoDropsTheRemainingBlocks)
     EXPECT_EQ(rig.events.mid(5), ev({{128, 0, 0}, {128, 0xF0, 0}, {128, 0xF0, 0}, {128, 0xF2, 0}, {64, 0, 0}}));
 }
 
+// A block must be the next one and within the count its answer announces; the blocks before it
+// announce 4.
 TEST(SocketControl, ReceiveWithWrongFileNoEndsTheLink)
 {
-    testsupport::TempAppDir dir(false);
-    Rig rig;
-    startImageReceive(rig, dir.file(QStringLiteral("Work")));
-    EXPECT_EQ(rig.lastWrittenCommand(), CMD_ACK);
-    rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, 2, 4, imageBlock(1)));
-    rig.tick();
-    EXPECT_EQ(rig.events.last(), (Event{240, 0, ERR_FILENO}));
+    struct Case {
+        const char *name;
+        int goodBefore, fileNo, fileCount;
+    };
+    const Case cases[] = {
+        {"second block first", 0, 2, 4},
+        {"first of none", 0, 1, 0},
+        {"third of two", 2, 3, 2},
+        {"fourth of one", 3, 4, 1},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempAppDir dir(false);
+        Rig rig;
+        startImageReceive(rig, dir.file(QStringLiteral("Work")));
+        EXPECT_EQ(rig.lastWrittenCommand(), CMD_ACK) << c.name;
+        for (int n = 1; n <= c.goodBefore; ++n) {
+            rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, n, 4, imageBlock(n)));
+            rig.tick();
+        }
+        ASSERT_EQ(rig.ctl->Status(), 145) << c.name;
+        rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, c.fileNo, c.fileCount, imageBlock(c.fileNo)));
+        rig.tick();
+        EXPECT_EQ(rig.events.last(), (Event{240, 0, ERR_FILENO})) << c.name;
+        EXPECT_EQ(rig.sock->st, LinkSocket::Closed) << c.name;
+    }
 }
 
 TEST(SocketControl, NewerDataVersionCancelsTheReceive)
@@ -909,4 +929,218 @@ TEST(SocketControl, AnnouncedTallyCountIsCapped)
         EXPECT_EQ(rig.ctl->ProgressTotal(), c.total) << c.announced;
         EXPECT_GE(rig.ctl->ProgressTotal(), 0);
     }
+}
+
+namespace {
+
+// Silent ticks until the reply limit ends the link; 0 when it did not within `max`.
+int ticksUntilTimeout(Rig &rig, int max = 60)
+{
+    const int before = errorsReported(rig, ERR_TIMEOUT);
+    for (int i = 1; i <= max; ++i) {
+        rig.tick();
+        if (errorsReported(rig, ERR_TIMEOUT) > before)
+            return i;
+    }
+    return 0;
+}
+
+// A tally data answer whose record is of `kind`.
+QByteArray recordAnswer(quint8 code, quint8 kind)
+{
+    QByteArray data(16384, static_cast<char>(kind));
+    data[15] = static_cast<char>(kind);
+    return answer(code, infoBlock(), 0, 0, 0, data);
+}
+
+// The device's acceptance of a tally receive, announcing `records` records and no made periods.
+QByteArray announcing(int records)
+{
+    QByteArray info = infoBlock();
+    info[58 - 17] = static_cast<char>(records);
+    return answer(ANS_ACCEPTED, info);
+}
+
+} // namespace
+
+// The limit is 50 silent ticks after a frame is queued: an answer on the last of them is in time.
+// In a tally receive every acknowledgement gives the next answer the whole limit, and so does the
+// device's final answer for the tick after it.
+TEST(SocketControl, TallyAnswersOnTheLastTickOfTheLimitAreInTime)
+{
+    struct Case {
+        const char *name;
+        int fileType;
+        QList<QByteArray> answers;
+        int finalStep;
+        int files;
+    };
+    const Case cases[] = {
+        {"tallies", FILETYPE_SDATA_RECEIVE,
+         {announcing(2), recordAnswer(ANS_SDATA_BLOCK, 5), recordAnswer(ANS_SDATA_BLOCK, 2), answer(ANS_ACCEPTED)}, 162, 2},
+        {"temporary tally", FILETYPE_SDATAEX_RECEIVE, {answer(ANS_ACCEPTED), recordAnswer(ANS_SDATAEX_BLOCK, 0), answer(ANS_ACCEPTED)}, 178, 1},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempAppDir dir(false);
+        TallyRig t;
+        Rig &rig = t.rig;
+        ASSERT_EQ(rig.ctl->Status(), 64) << c.name;
+        rig.ctl->ReceiveFile(platform::appFile(QStringLiteral("Work")), c.fileType);
+        rig.tick(); // the phase starts and the limit is armed
+        for (int i = 0; i < c.answers.size(); ++i) {
+            rig.tick(50);
+            ASSERT_EQ(errorsReported(rig, ERR_TIMEOUT), 0) << c.name << ": timed out before answer " << i + 1;
+            rig.reply(c.answers[i]);
+        }
+        rig.tick(2);
+        EXPECT_EQ(errorsReported(rig, ERR_TIMEOUT), 0) << c.name << ": timed out after the final answer";
+        EXPECT_TRUE(rig.events.contains(Event{c.finalStep, 0xF0, 0})) << c.name;
+        EXPECT_EQ(rig.ctl->Status(), 65) << c.name;
+        EXPECT_EQ(QDir(dir.file(QStringLiteral("Work"))).entryList({QStringLiteral("*.it?")}, QDir::Files).size(), c.files)
+            << c.name;
+    }
+}
+
+// Each piece of an answer gives the whole limit again: pieces 10 s apart still make one answer.
+TEST(SocketControl, EachPieceOfAnAnswerRestartsTheLimit)
+{
+    Rig rig;
+    rig.connect(); // the keep-alive is in flight, one silent tick after it was queued
+    const QByteArray a = answer(ANS_KEEPALIVE, infoBlock("042"));
+    const QList<QByteArray> pieces = {a.left(15), a.mid(15, 1000), a.mid(1015)};
+    rig.tick(49);
+    for (int i = 0; i < pieces.size(); ++i) {
+        rig.sock->incoming.append(pieces[i]);
+        rig.tick();
+        if (i + 1 < pieces.size())
+            rig.tick(50);
+        ASSERT_EQ(errorsReported(rig, ERR_TIMEOUT), 0) << "timed out after piece " << i + 1 << " of " << pieces[i].size() << " bytes";
+    }
+    EXPECT_EQ(rig.ctl->a01_IVRNo(), QStringLiteral("042"));
+    EXPECT_EQ(rig.ctl->Status(), 65);
+}
+
+// An answer not listed for the step changes nothing and leaves the limit running: 40 silent ticks
+// after the frame was queued 2000 ms are left, so the 11th silent tick after the stray answer
+// times out.
+TEST(SocketControl, UnlistedAnswersDoNotRestartTheLimit)
+{
+    testsupport::TempAppDir dir(false);
+    const QString work = dir.file(QStringLiteral("Work"));
+    const QString image = dir.file(QStringLiteral("image.dat"));
+    ASSERT_TRUE(writeFile(image, QByteArray(65536, 'x')));
+    const auto block = [](int n) { return answer(ANS_TDATA_BLOCK, infoBlock(), 0, n, 4, imageBlock(n)); };
+    const QByteArray accepted = answer(ANS_ACCEPTED);
+    const auto receive = [&](int type) { return [&work, type](SocketControl &c) { c.ReceiveFile(work, type); }; };
+    struct Case {
+        const char *name;
+        std::function<void(SocketControl &)> start; // none: the keep-alive
+        QList<QByteArray> before;                   // answers that lead into the step
+        int step;
+        QByteArray stray;
+    };
+    const Case cases[] = {
+        {"keep-alive", nullptr, {}, 65, accepted},
+        {"mode change", [](SocketControl &c) { c.ChangeActionMode(0, 1); }, {}, 80, answer(ANS_KEEPALIVE)},
+        {"disconnect", [](SocketControl &c) { c.ConnectEnd(); }, {}, 32, answer(ANS_KEEPALIVE)},
+        {"image send", [&](SocketControl &c) { c.SendFile(image, FILETYPE_TDATA_SEND); }, {accepted}, 128, answer(ANS_KEEPALIVE)},
+        {"image request", receive(FILETYPE_TDATA_RECEIVE), {}, 144, block(1)},
+        {"image blocks", receive(FILETYPE_TDATA_RECEIVE), {accepted}, 145, answer(ANS_PROCESSING)},
+        {"image final answer", receive(FILETYPE_TDATA_RECEIVE), {accepted, block(1), block(2), block(3), block(4)}, 146, block(4)},
+        {"tally request", receive(FILETYPE_SDATA_RECEIVE), {}, 160, recordAnswer(ANS_SDATA_BLOCK, 5)},
+        {"tally records", receive(FILETYPE_SDATA_RECEIVE), {announcing(2)}, 161, recordAnswer(ANS_SDATAEX_BLOCK, 5)},
+        {"tally final answer", receive(FILETYPE_SDATA_RECEIVE),
+         {announcing(2), recordAnswer(ANS_SDATA_BLOCK, 5), recordAnswer(ANS_SDATA_BLOCK, 2)}, 162, recordAnswer(ANS_SDATA_BLOCK, 3)},
+        {"temporary tally records", receive(FILETYPE_SDATAEX_RECEIVE), {accepted}, 177, recordAnswer(ANS_SDATA_BLOCK, 5)},
+        {"temporary tally final answer", receive(FILETYPE_SDATAEX_RECEIVE), {accepted, recordAnswer(ANS_SDATAEX_BLOCK, 0)}, 178,
+         recordAnswer(ANS_SDATAEX_BLOCK, 0)},
+    };
+    for (const Case &c : cases) {
+        TallyRig t("001", c.step >= 160); // tallies need this connection's image
+        Rig &rig = t.rig;
+        if (c.start) {
+            c.start(*rig.ctl);
+            if (rig.ctl->Status() == 65)
+                rig.reply(answer(ANS_KEEPALIVE)); // the phase starts and the limit is armed
+            else
+                rig.tick();
+            rig.tick(); // its frame goes out
+        }
+        for (const QByteArray &a : c.before) {
+            rig.reply(a); // armed again
+            rig.tick();
+        }
+        ASSERT_EQ(rig.ctl->Status(), c.step) << c.name;
+        rig.tick(39);
+        ASSERT_EQ(errorsReported(rig, ERR_TIMEOUT), 0) << c.name;
+        rig.reply(c.stray);
+        EXPECT_EQ(rig.ctl->Status(), c.step) << c.name << ": the stray answer changes nothing";
+        EXPECT_EQ(ticksUntilTimeout(rig), 11) << c.name;
+    }
+}
+
+// The close request counts only when it comes in DEFAULT.
+TEST(SocketControl, CloseFlagOutsideDefaultIsIgnored)
+{
+    testsupport::TempAppDir dir(false);
+    const QString work = dir.file(QStringLiteral("Work"));
+    struct Case {
+        const char *name;
+        std::function<void(Rig &)> toStep;
+        int step;
+        QByteArray flagged;
+    };
+    const Case cases[] = {
+        {"connect answer",
+         [](Rig &r) {
+             r.ctl->ConnectStart(QStringLiteral("10.0.0.1"), 60060, QStringLiteral("001"));
+             r.tick(3);
+         },
+         18, answer(ANS_ACCEPTED, infoBlock(), 1)},
+        {"mode change answer",
+         [](Rig &r) {
+             r.connect();
+             r.ctl->ChangeActionMode(0, 1);
+             startQueued(r);
+         },
+         80, answer(ANS_ACCEPTED, infoBlock(), 1)},
+        {"image block", [&](Rig &r) { startImageReceive(r, work); }, 145,
+         answer(ANS_TDATA_BLOCK, infoBlock(), 1, 1, 4, imageBlock(1))},
+        {"disconnect answer",
+         [](Rig &r) {
+             r.connect();
+             r.ctl->ConnectEnd();
+             startQueued(r);
+         },
+         32, answer(ANS_ACCEPTED, infoBlock(), 1)},
+    };
+    for (const Case &c : cases) {
+        Rig rig;
+        c.toStep(rig);
+        ASSERT_EQ(rig.ctl->Status(), c.step) << c.name;
+        rig.reply(c.flagged);
+        EXPECT_FALSE(rig.ctl->IVRCloseFlag) << c.name;
+    }
+}
+
+// A cancel asked for in a connection that then ended does not cancel the next connection's receive.
+TEST(SocketControl, CancelDoesNotOutliveItsConnection)
+{
+    testsupport::TempAppDir dir(false);
+    const QString work = dir.file(QStringLiteral("Work"));
+    Rig rig;
+    startImageReceive(rig, work);
+    rig.ctl->CancelReceiveFile();
+    rig.sock->st = LinkSocket::Closed; // the device goes away before its first block
+    rig.tick(2);
+    ASSERT_EQ(rig.events.mid(rig.events.size() - 2), ev({{240, 0, ERR_SOCKET_RESET}, {0, 0, 0}}));
+    startImageReceive(rig, work);
+    ASSERT_EQ(rig.ctl->Status(), 145);
+    for (int n = 1; n <= 4; ++n) {
+        rig.reply(answer(ANS_TDATA_BLOCK, infoBlock(), 0, n, 4, imageBlock(n)));
+        rig.tick();
+        EXPECT_EQ(int(rig.lastWrittenCommand()), int(CMD_ACK)) << "block " << n;
+    }
+    rig.reply(answer(ANS_ACCEPTED));
+    EXPECT_EQ(QFileInfo(dir.file(QStringLiteral("Work/Touroku.dat"))).size(), 65536);
 }
