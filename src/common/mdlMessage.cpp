@@ -92,3 +92,7 @@ int gfniMsgBox(int number, const QString &)
     QCoreApplication::processEvents();
     return answer;
 }
+
+const QString kStoreFailedText = QStringLiteral("登録データの書き込みに失敗しました。");
+
+void gsbShowStoreFailed() { gfniShowMsg(kStoreFailedText, 48); }

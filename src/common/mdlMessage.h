@@ -13,3 +13,8 @@ int gfniMsgBox(int number, const QString &text = QString());
 
 // The text and box style of a numbered message; false when the table has no such number.
 bool numberedMessage(int number, QString *text, int *style);
+
+// The program's message for an operation whose writes to the registration data failed (nothing
+// was stored): "登録データの書き込みに失敗しました。" with an exclamation mark.
+extern const QString kStoreFailedText;
+void gsbShowStoreFailed();

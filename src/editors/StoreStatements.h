@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/mdlMessage.h"
 #include "platform/Database.h"
 
 #include <QLoggingCategory>
@@ -10,6 +11,16 @@
 #include <functional>
 
 namespace editors {
+
+// Ends an operation of a store that speaks to the operator itself: commits t, and when that
+// fails (nothing was written) shows the program's message for a failed store.
+inline bool commitOrShow(platform::Transaction &t)
+{
+    if (t.commit())
+        return true;
+    gsbShowStoreFailed();
+    return false;
+}
 
 // Statement helpers of the editors' stores: after the first failure they do nothing and keep its
 // text, so a store checks once at the end; the writes of one operation run in one transaction that
@@ -50,21 +61,22 @@ protected:
         }
         return r;
     }
+    // The writes of one operation in one scoped transaction of the database layer.
     bool runWrites(const std::function<void()> &writes)
     {
         if (!m_ok)
             return false;
-        if (!m_db.beginTransaction()) {
-            fail(m_db.lastError());
+        platform::Transaction t(m_db);
+        if (!t.ok()) {
+            fail(t.error());
             return false;
         }
         writes();
-        if (m_ok && m_db.commit())
-            return true;
-        if (m_ok)
-            fail(m_db.lastError());
-        m_db.rollback();
-        return false;
+        if (!m_ok)
+            t.rollback(m_error);
+        else if (!t.commit())
+            fail(t.error());
+        return m_ok;
     }
 
     platform::Database &m_db;

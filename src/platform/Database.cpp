@@ -569,9 +569,144 @@ QStringList Database::fieldNames(const QString &table)
 
 bool Database::dropTable(const QString &table) { return execute(QStringLiteral("DROP TABLE ") + quoteIdent(table)); }
 
-bool Database::beginTransaction() { return execute(QStringLiteral("BEGIN")); }
-bool Database::commit() { return execute(QStringLiteral("COMMIT")); }
-bool Database::rollback() { return execute(QStringLiteral("ROLLBACK")); }
+bool Database::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+
+bool Database::beginTransaction()
+{
+    if (!inTransaction())
+        m_depth = 0; // an error may have ended the engine's transaction under us
+    else if (m_depth == 0)
+        m_depth = 1; // begun by a statement of its own: nest inside it
+    if (m_depth == 0) {
+        if (!execute(QStringLiteral("BEGIN")))
+            return false;
+    } else if (!execute(QStringLiteral("SAVEPOINT nest%1").arg(m_depth))) {
+        return false;
+    }
+    ++m_depth;
+    return true;
+}
+
+bool Database::commit()
+{
+    if (!inTransaction()) {
+        m_depth = 0;
+        setError(SQLITE_ERROR, QStringLiteral("the transaction was rolled back"));
+        return false;
+    }
+    if (m_depth <= 1) {
+        if (!execute(QStringLiteral("COMMIT")))
+            return false;
+        m_depth = 0;
+        return true;
+    }
+    if (!execute(QStringLiteral("RELEASE nest%1").arg(m_depth - 1)))
+        return false;
+    --m_depth;
+    return true;
+}
+
+bool Database::rollback()
+{
+    if (!inTransaction()) {
+        m_depth = 0;
+        return true; // nothing left to undo
+    }
+    if (m_depth <= 1) {
+        m_depth = 0;
+        return execute(QStringLiteral("ROLLBACK"));
+    }
+    --m_depth;
+    const QString sp = QStringLiteral("nest%1").arg(m_depth);
+    const bool undone = execute(QStringLiteral("ROLLBACK TO ") + sp);
+    return execute(QStringLiteral("RELEASE ") + sp) && undone;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    m_open = m_db.beginTransaction();
+    if (!m_open)
+        fail(m_db.lastError());
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        end(false);
+}
+
+bool Transaction::fail(const QString &text)
+{
+    if (m_ok) {
+        m_ok = false;
+        m_error = text.isEmpty() ? QStringLiteral("failed") : text;
+        qCWarning(lcDb) << "transaction failed:" << m_error;
+    }
+    return false;
+}
+
+bool Transaction::check(bool stepOk)
+{
+    if (!stepOk)
+        fail(m_db.lastError());
+    return m_ok;
+}
+
+bool Transaction::execute(const QString &sql, const QVariantList &params, int *changed)
+{
+    if (changed)
+        *changed = 0;
+    if (!m_ok || !check(m_db.execute(sql, params)))
+        return false;
+    if (changed)
+        *changed = m_db.changes();
+    return true;
+}
+
+QVector<QVariantList> Transaction::query(const QString &sql, const QVariantList &params)
+{
+    if (!m_ok)
+        return {};
+    bool ran = false;
+    auto rows = m_db.query(sql, params, &ran);
+    if (!check(ran))
+        return {};
+    return rows;
+}
+
+QVariant Transaction::scalar(const QString &sql, const QVariantList &params)
+{
+    const auto rows = query(sql, params);
+    return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
+}
+
+bool Transaction::commit()
+{
+    if (m_open)
+        end(m_ok);
+    return m_ok;
+}
+
+void Transaction::rollback(const QString &text)
+{
+    fail(text);
+    if (m_open)
+        end(false);
+}
+
+void Transaction::end(bool keep)
+{
+    m_open = false;
+    if (keep) {
+        if (m_db.commit())
+            return;
+        fail(m_db.lastError());
+    }
+    if (!m_db.rollback())
+        qCWarning(lcDb) << "rollback failed:" << m_db.lastError();
+}
 
 std::unique_ptr<Recordset> Database::openTable(const QString &table, const QString &index)
 {

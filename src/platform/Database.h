@@ -75,9 +75,13 @@ public:
     QStringList fieldNames(const QString &table);
     bool dropTable(const QString &table);
 
+    // Transactions nest: inside an open one, begin makes a savepoint that commit releases and
+    // rollback undoes, so a helper that keeps its own writes together joins its caller's.
+    // Prefer the scoped Transaction below.
     bool beginTransaction();
     bool commit();
     bool rollback();
+    bool inTransaction() const;
 
     int lastErrorCode() const { return m_lastCode; }
     QString lastError() const { return m_lastError; }
@@ -97,6 +101,44 @@ private:
     bool m_readOnly = false;
     int m_lastCode = 0;
     QString m_lastError;
+    int m_depth = 0; // transactions begun here and still open (savepoints above the first)
+};
+
+// One scoped transaction: the steps of an operation run through it, the first failure is kept
+// and every later step is skipped; commit() writes everything or, after a failure, nothing. Left
+// without commit() it rolls back. Inside an open transaction it is a savepoint of that one.
+class Transaction final {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool ok() const { return m_ok; }
+    const QString &error() const { return m_error; }
+    Database &db() { return m_db; }
+
+    // Records a failure (only the first is kept); returns false.
+    bool fail(const QString &text);
+    // Records the outcome of a step run on the database: on false, the database's last error.
+    bool check(bool stepOk);
+    // A statement; changed (if given) receives the rows it changed. Skipped after a failure.
+    bool execute(const QString &sql, const QVariantList &params = {}, int *changed = nullptr);
+    QVector<QVariantList> query(const QString &sql, const QVariantList &params = {});
+    // First column of the first row; invalid when there is none or after a failure.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+
+    // Commits when every step held, else rolls back; true only when the writes are stored.
+    bool commit();
+    // Undoes every write of this transaction; the outcome is a failure with this text.
+    void rollback(const QString &text);
+
+private:
+    void end(bool keep);
+    Database &m_db;
+    bool m_open = false;
+    bool m_ok = true;
+    QString m_error;
 };
 
 // True while a database connection (of any process) has the file open.

@@ -458,7 +458,7 @@ TEST_F(TabsDb, FactoryValuesFromTheTemplate)
     DbHandle templ;
     ASSERT_TRUE(gfnfOpenDBReadOnly(templ, gsRegistDatPath));
     gfDataChanged = false;
-    ASSERT_TRUE(lines.factoryReset(*templ));
+    ASSERT_EQ(lines.factoryReset(*templ), LineStore::Reset::Done);
     EXPECT_TRUE(gfDataChanged);
     const QVector<bool> use = lines.linesInUse();
     for (int n = 1; n <= 24; ++n) {

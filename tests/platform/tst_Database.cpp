@@ -191,6 +191,71 @@ TEST_F(DbFixture, UnkeyedFileAndReadOnlyMode)
 
 // The key derivation: the published PBKDF2-HMAC-SHA1 vectors (RFC 6070), and libcrypto's own
 // PBKDF2 for keys longer than a hash block and outputs of several blocks.
+// The scoped transaction: all writes or none, the first failure kept, later steps skipped; nested
+// in an open one it undoes only its own writes.
+TEST_F(DbFixture, ScopedTransactionIsAllOrNothing)
+{
+    auto db = makeDb();
+    const auto names = [&] {
+        QString s;
+        for (const auto &r : db->query(QStringLiteral("SELECT fldName FROM tblT ORDER BY fldKind, fldNo")))
+            s += r.first().toString();
+        return s;
+    };
+    {
+        platform::Transaction t(*db);
+        int changed = -1;
+        EXPECT_TRUE(t.execute(QStringLiteral("UPDATE tblT SET fldName = 'x' WHERE fldKind = 1"), {}, &changed));
+        EXPECT_EQ(changed, 2);
+        EXPECT_FALSE(t.execute(QStringLiteral("INSERT INTO tblT VALUES (1, 1, 'dup')")));
+        const QString first = t.error();
+        EXPECT_FALSE(first.isEmpty());
+        EXPECT_FALSE(t.execute(QStringLiteral("UPDATE tblT SET fldName = 'y'"))); // skipped
+        EXPECT_FALSE(t.check(false));
+        EXPECT_EQ(t.error(), first);
+        EXPECT_FALSE(t.commit());
+    }
+    EXPECT_EQ(names(), QStringLiteral("bac"));
+    EXPECT_FALSE(db->inTransaction());
+    { // left without commit
+        platform::Transaction t(*db);
+        t.execute(QStringLiteral("DELETE FROM tblT"));
+    }
+    EXPECT_EQ(names(), QStringLiteral("bac"));
+    {
+        platform::Transaction outer(*db);
+        outer.execute(QStringLiteral("UPDATE tblT SET fldName = 'o' WHERE fldKind = 2"));
+        {
+            platform::Transaction inner(*db);
+            inner.execute(QStringLiteral("DELETE FROM tblT WHERE fldKind = 1"));
+            inner.rollback(QStringLiteral("refused"));
+            EXPECT_EQ(inner.error(), QStringLiteral("refused"));
+        }
+        {
+            platform::Transaction inner(*db);
+            inner.execute(QStringLiteral("UPDATE tblT SET fldName = 'i' WHERE fldKind = 1 AND fldNo = 1"));
+            EXPECT_TRUE(inner.commit());
+            EXPECT_TRUE(db->inTransaction());
+        }
+        // A helper that keeps its own writes together joins the open transaction.
+        EXPECT_TRUE(db->beginTransaction());
+        EXPECT_TRUE(db->commit());
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(names(), QStringLiteral("iao"));
+    EXPECT_FALSE(db->inTransaction());
+    // An outer rollback undoes what a committed inner one wrote.
+    {
+        platform::Transaction outer(*db);
+        {
+            platform::Transaction inner(*db);
+            inner.execute(QStringLiteral("DELETE FROM tblT"));
+            EXPECT_TRUE(inner.commit());
+        }
+    }
+    EXPECT_EQ(names(), QStringLiteral("iao"));
+}
+
 TEST(Pbkdf2, MatchesPublishedVectorsAndLibcrypto)
 {
     struct Case {

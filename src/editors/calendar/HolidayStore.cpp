@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
+#include "editors/StoreStatements.h"
 #include "platform/Database.h"
 
 #include <QFile>
@@ -31,19 +32,21 @@ bool copyRules(platform::Database &from, platform::Database &to)
     const QVector<QVariantList> rows = from.query(QStringLiteral("SELECT fldMonth, fldDay, fldName, fldSyukujitu, fldMonday, fldComment "
                                                                  "FROM tblSyukujitu WHERE fldDay <> 0 ORDER BY fldMonth, fldDay"),
                                                   {}, &ok);
-    if (!ok || !to.beginTransaction())
-        return false;
-    ok = to.execute(QStringLiteral("DELETE FROM tblSyukujitu WHERE fldDay <> 0"));
-    for (const QVariantList &r : rows)
-        ok = ok && to.execute(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName, fldSyukujitu, fldMonday, fldComment) "
-                                             "VALUES (?, ?, ?, ?, ?, ?)"),
-                              r);
     if (!ok) {
-        qCWarning(lcHoliday) << "holiday rules not copied:" << to.lastError();
-        to.rollback();
+        qCWarning(lcHoliday) << "holiday rules not read:" << from.lastError();
         return false;
     }
-    return to.commit();
+    platform::Transaction t(to);
+    t.execute(QStringLiteral("DELETE FROM tblSyukujitu WHERE fldDay <> 0"));
+    for (const QVariantList &r : rows)
+        t.execute(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName, fldSyukujitu, fldMonday, fldComment) "
+                                 "VALUES (?, ?, ?, ?, ?, ?)"),
+                  r);
+    if (!t.commit()) {
+        qCWarning(lcHoliday) << "holiday rules not copied:" << t.error();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -76,9 +79,6 @@ bool pfnfSetSyukujitu(platform::Database &db, int oldMonth, int oldDay, const QS
         }
         if (gfniMsgBox(4) != 6)
             return false;
-        if (!db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldMonth = ?, fldDay = ?, fldName = ? WHERE rowid = ?"),
-                        {newMonth, newDay, name, rowid}))
-            return false;
     } else {
         rowid = findRule(db, newMonth, newDay);
         if (rowid.isNull()) {
@@ -87,20 +87,26 @@ bool pfnfSetSyukujitu(platform::Database &db, int oldMonth, int oldDay, const QS
                 gfniMsgBox(106);
                 return false;
             }
-            if (!db.execute(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName, fldSyukujitu, fldMonday) VALUES (?, ?, ?, 255, 255)"),
-                            {newMonth, newDay, name}))
-                return false;
-            rowid = db.lastInsertRowId();
-        } else {
-            if (gfniMsgBox(5) != 6)
-                return false;
-            if (!db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldName = ? WHERE rowid = ?"), {name, rowid}))
-                return false;
+        } else if (gfniMsgBox(5) != 6) {
+            return false;
         }
     }
-    gfDataChanged = true;
+    // The rule and its substitute setting are stored together.
+    platform::Transaction t(db);
+    if (oldMonth != 0 || oldDay != 0) {
+        t.execute(QStringLiteral("UPDATE tblSyukujitu SET fldMonth = ?, fldDay = ?, fldName = ? WHERE rowid = ?"), {newMonth, newDay, name, rowid});
+    } else if (rowid.isNull()) {
+        if (t.execute(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName, fldSyukujitu, fldMonday) VALUES (?, ?, ?, 255, 255)"),
+                      {newMonth, newDay, name}))
+            rowid = db.lastInsertRowId();
+    } else {
+        t.execute(QStringLiteral("UPDATE tblSyukujitu SET fldName = ? WHERE rowid = ?"), {name, rowid});
+    }
     if (newDay >= 41 && newDay <= 87)
-        db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldMonday = 255 WHERE rowid = ?"), {rowid});
+        t.execute(QStringLiteral("UPDATE tblSyukujitu SET fldMonday = 255 WHERE rowid = ?"), {rowid});
+    if (!editors::commitOrShow(t))
+        return false;
+    gfDataChanged = true;
     return true;
 }
 
@@ -109,7 +115,9 @@ bool pfnfDelSyukujitu(platform::Database &db, int month, int day)
     const QVariant rowid = findRule(db, month, day);
     if (rowid.isNull() || gfniMsgBox(2) != 6)
         return false;
-    if (!db.execute(QStringLiteral("DELETE FROM tblSyukujitu WHERE rowid = ?"), {rowid}))
+    platform::Transaction t(db);
+    t.execute(QStringLiteral("DELETE FROM tblSyukujitu WHERE rowid = ?"), {rowid});
+    if (!editors::commitOrShow(t))
         return false;
     gfDataChanged = true;
     return true;

@@ -32,6 +32,10 @@ bool pfnfSetSyukujitu(platform::Database &db, int oldMonth, int oldDay, const QS
 bool pfnfDelSyukujitu(platform::Database &db, int month, int day);
 
 // Replaces the rules of db by those of the template database, or the template's by those of db;
-// each side keeps its settings row. The template stays read-only on disk between uses.
+// each side keeps its settings row. The template stays read-only on disk between uses. False when
+// nothing was replaced (a side could not be opened or a write failed).
+//
+// The writers here are all-or-nothing: a failed write stores nothing, leaves the data unmarked
+// and returns False; the rule writers tell the operator themselves.
 bool copyHolidayRulesFromTemplate(platform::Database &work, const QString &registPath);
 bool copyHolidayRulesToTemplate(platform::Database &work, const QString &registPath);

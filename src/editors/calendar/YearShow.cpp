@@ -1,5 +1,6 @@
 #include "editors/calendar/YearShow.h"
 
+#include "editors/StoreStatements.h"
 #include "editors/calendar/CalendarTexts.h"
 #include "editors/calendar/YearStore.h"
 #include "editors/daypattern/DayCalendar.h"
@@ -12,52 +13,51 @@
 namespace {
 
 // The same columns as the template's empty tblYearShow.
-bool recreate(platform::Database &db)
+bool recreate(platform::Transaction &t)
 {
-    db.dropTable(QStringLiteral("tblYearShow"));
-    return db.execute(QStringLiteral("CREATE TABLE tblYearShow (fldNo INTEGER, fldYear INTEGER, fldMonth INTEGER, fldDay INTEGER, "
-                                     "fldWeek INTEGER, fldPattern INTEGER, fldComment TEXT, fldSchedule INTEGER)"));
+    return t.execute(QStringLiteral("DROP TABLE IF EXISTS tblYearShow"))
+        && t.execute(QStringLiteral("CREATE TABLE tblYearShow (fldNo INTEGER, fldYear INTEGER, fldMonth INTEGER, fldDay INTEGER, "
+                                    "fldWeek INTEGER, fldPattern INTEGER, fldComment TEXT, fldSchedule INTEGER)"));
 }
 
-void addRow(platform::Database &db, const QDate &d, int pattern, int schedule)
+void addRow(platform::Transaction &t, const QDate &d, int pattern, int schedule)
 {
-    db.execute(QStringLiteral("INSERT INTO tblYearShow (fldYear, fldMonth, fldDay, fldWeek, fldPattern, fldSchedule) VALUES (?, ?, ?, ?, ?, ?)"),
-               {d.year(), d.month(), d.day(), weekdayOf(d.year(), d.month(), d.day()), pattern, schedule});
+    t.execute(QStringLiteral("INSERT INTO tblYearShow (fldYear, fldMonth, fldDay, fldWeek, fldPattern, fldSchedule) VALUES (?, ?, ?, ?, ?, ?)"),
+              {d.year(), d.month(), d.day(), weekdayOf(d.year(), d.month(), d.day()), pattern, schedule});
 }
 
 } // namespace
 
 int pfniLoadYearList(platform::Database &db)
 {
-    if (!recreate(db))
-        return 0;
+    platform::Transaction t(db);
+    recreate(t);
     const int y = platform::now().date().year();
     int n = 0;
-    db.beginTransaction();
-    for (const QVariantList &r : db.query(QStringLiteral("SELECT fldYear, fldMonth, fldDay, fldPattern FROM tblYear WHERE fldType = 1 "
+    for (const QVariantList &r : t.query(QStringLiteral("SELECT fldYear, fldMonth, fldDay, fldPattern FROM tblYear WHERE fldType = 1 "
                                                          "AND fldYear BETWEEN ? AND ? ORDER BY fldYear, fldMonth, fldDay"),
                                           {y, y + 4})) {
         const QDate d(r.at(0).toInt(), r.at(1).toInt(), r.at(2).toInt());
         if (!d.isValid())
             continue;
-        addRow(db, d, r.at(3).toInt(), 3);
+        addRow(t, d, r.at(3).toInt(), 3);
         ++n;
     }
-    db.commit();
-    return n;
+    return editors::commitOrShow(t) ? n : -1;
 }
 
 int pfniLoadRuleDates(platform::Database &db, int iMode, const QString &sDate, int iPattern)
 {
     const QDate date = gfndParseDateText(sDate);
-    if (!date.isValid() || iMode < RULE_THIS_DATE || iMode > RULE_YEARLY_DATE || !recreate(db))
+    if (!date.isValid() || iMode < RULE_THIS_DATE || iMode > RULE_YEARLY_DATE)
         return 0;
+    platform::Transaction t(db);
+    recreate(t);
     ScheduleSource source;
     source.open(db);
     int count = 0, year = 0, month = 0;
     QVector<std::uint8_t> codes;
     QStringList names;
-    db.beginTransaction();
     for (const QDate &d : ruleDates(iMode, date, platform::now().date().year())) {
         if (d.year() != year || d.month() != month) {
             year = d.year();
@@ -70,10 +70,9 @@ int pfniLoadRuleDates(platform::Database &db, int iMode, const QString &sDate, i
             ++count;
         else if (iPattern == PAT_DELETE)
             continue;
-        addRow(db, d, code & DAYCODE_PATTERN, src);
+        addRow(t, d, code & DAYCODE_PATTERN, src);
     }
-    db.commit();
-    return count;
+    return editors::commitOrShow(t) ? count : -1;
 }
 
 QVector<YearShowRow> readYearShow(platform::Database &db, int iSortCol, bool descending)

@@ -17,10 +17,12 @@ struct YearShowRow {
     int schedule = 0; // its source: 0 weekday, 1 holiday, 2 substitute holiday, 3 specific day
 };
 
-// Every specific-day entry of the five years from the clock's year; the number of rows.
+// Every specific-day entry of the five years from the clock's year; the number of rows, or -1
+// when the list could not be written (told to the operator; the list stays as it was).
 int pfniLoadYearList(platform::Database &db);
 // The dates of a rule with the schedule each has now (for PAT_DELETE only dates with an entry);
-// the number of listed dates that hold an entry. An invalid date or kind leaves the table as it is.
+// the number of listed dates that hold an entry. An invalid date or kind leaves the table as it is;
+// -1 when the list could not be written (told to the operator; the list stays as it was).
 int pfniLoadRuleDates(platform::Database &db, int iMode, const QString &sDate, int iPattern);
 // tblYearShow in the order of a sort column (1 year, 2 month, 3 day, 4 weekday, 5 schedule;
 // anything else: date), the sort column descending when asked.

@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
+#include "editors/StoreStatements.h"
 #include "editors/calendar/CalendarTexts.h"
 #include "editors/daypattern/DayBookkeeping.h"
 #include "editors/daypattern/DayCalendar.h"
@@ -15,20 +16,32 @@ namespace {
 
 const QString kFind = QStringLiteral("SELECT rowid FROM tblYear WHERE fldType = 1 AND fldYear = ? AND fldMonth = ? AND fldDay = ?");
 
-QVariant findEntry(platform::Database &db, const QDate &d)
+QVariant findEntry(platform::Transaction &t, const QDate &d)
 {
-    return db.scalar(kFind, {d.year(), d.month(), d.day()});
+    return t.scalar(kFind, {d.year(), d.month(), d.day()});
 }
 
-bool addEntry(platform::Database &db, const QDate &d, int pattern, const QString &comment)
+bool addEntry(platform::Transaction &t, const QDate &d, int pattern, const QString &comment)
 {
-    return db.execute(QStringLiteral("INSERT INTO tblYear (fldType, fldYear, fldMonth, fldDay, fldPattern, fldComment) VALUES (1, ?, ?, ?, ?, ?)"),
-                      {d.year(), d.month(), d.day(), pattern, comment});
+    return t.execute(QStringLiteral("INSERT INTO tblYear (fldType, fldYear, fldMonth, fldDay, fldPattern, fldComment) VALUES (1, ?, ?, ?, ?, ?)"),
+                     {d.year(), d.month(), d.day(), pattern, comment});
 }
 
-bool setEntry(platform::Database &db, const QVariant &rowid, int pattern, const QString &comment)
+bool setEntry(platform::Transaction &t, const QVariant &rowid, int pattern, const QString &comment)
 {
-    return db.execute(QStringLiteral("UPDATE tblYear SET fldPattern = ?, fldComment = ? WHERE rowid = ?"), {pattern, comment, rowid});
+    return t.execute(QStringLiteral("UPDATE tblYear SET fldPattern = ?, fldComment = ? WHERE rowid = ?"), {pattern, comment, rowid});
+}
+
+bool addOrSet(platform::Transaction &t, const QDate &d, int pattern, const QString &comment)
+{
+    const QVariant rowid = findEntry(t, d);
+    return rowid.isNull() ? addEntry(t, d, pattern, comment) : setEntry(t, rowid, pattern, comment);
+}
+
+bool removeEntry(platform::Transaction &t, const QDate &d)
+{
+    const QVariant rowid = findEntry(t, d);
+    return !rowid.isNull() && t.execute(QStringLiteral("DELETE FROM tblYear WHERE rowid = ?"), {rowid});
 }
 
 // The block's days that belong to its month.
@@ -82,32 +95,33 @@ QVector<QDate> ruleDates(int iMode, const QDate &date, int currentYear)
     return out;
 }
 
-bool pfnfApplyYearRule(platform::Database &db, int iMode, const QString &sDate, int iPattern)
+bool pfnfApplyYearRule(platform::Database &db, int iMode, const QString &sDate, int iPattern, bool *failed)
 {
+    if (failed)
+        *failed = false;
     const QDate date = gfndParseDateText(sDate);
     if (!date.isValid())
         return false;
     const QString comment = gfnsGetRuleDateText(iMode, date);
     bool changed = false;
-    db.beginTransaction();
-    for (const QDate &d : ruleDates(iMode, date, platform::now().date().year())) {
-        const QVariant rowid = findEntry(db, d);
-        if (iPattern == PAT_DELETE) {
-            if (!rowid.isNull() && db.execute(QStringLiteral("DELETE FROM tblYear WHERE rowid = ?"), {rowid}))
-                changed = true;
-        } else if (rowid.isNull() ? addEntry(db, d, iPattern, comment) : setEntry(db, rowid, iPattern, comment)) {
-            changed = true;
-        }
+    platform::Transaction t(db);
+    for (const QDate &d : ruleDates(iMode, date, platform::now().date().year()))
+        changed |= iPattern == PAT_DELETE ? removeEntry(t, d) : addOrSet(t, d, iPattern, comment);
+    if (!editors::commitOrShow(t)) {
+        if (failed)
+            *failed = true;
+        return false;
     }
-    db.commit();
     return changed;
 }
 
 int deleteAllYearDays(platform::Database &db)
 {
-    if (!db.execute(QStringLiteral("DELETE FROM tblYear WHERE fldType = 1")))
-        return 0;
-    const int n = db.changes();
+    platform::Transaction t(db);
+    int n = 0;
+    t.execute(QStringLiteral("DELETE FROM tblYear WHERE fldType = 1"), {}, &n);
+    if (!editors::commitOrShow(t))
+        return -1;
     if (n > 0)
         gfDataChanged = true;
     return n;
@@ -127,31 +141,28 @@ int psbDayToWeekRow(int iDay, int iFirstWeekday, int iWeekday) { return (iDay + 
 bool pfnfSetBlockDays(platform::Database &db, const CalendarBlock &block)
 {
     bool changed = false;
-    db.beginTransaction();
-    for (const QDate &d : blockDays(block)) {
-        const QVariant rowid = findEntry(db, d);
-        if (rowid.isNull() ? addEntry(db, d, block.PatternNo, block.Comment) : setEntry(db, rowid, block.PatternNo, block.Comment)) {
-            gfDataChanged = true;
-            changed = true;
-        }
-    }
-    gsbSetBaseYear(db);
-    db.commit();
+    platform::Transaction t(db);
+    for (const QDate &d : blockDays(block))
+        changed |= addOrSet(t, d, block.PatternNo, block.Comment);
+    if (t.ok())
+        t.check(gsbSetBaseYear(db));
+    if (!editors::commitOrShow(t))
+        return false;
+    if (changed)
+        gfDataChanged = true;
     return changed;
 }
 
 bool pfnfDelBlockDays(platform::Database &db, const CalendarBlock &block)
 {
     bool changed = false;
-    db.beginTransaction();
-    for (const QDate &d : blockDays(block)) {
-        const QVariant rowid = findEntry(db, d);
-        if (!rowid.isNull() && db.execute(QStringLiteral("DELETE FROM tblYear WHERE rowid = ?"), {rowid})) {
-            gfDataChanged = true;
-            changed = true;
-        }
-    }
-    db.commit();
+    platform::Transaction t(db);
+    for (const QDate &d : blockDays(block))
+        changed |= removeEntry(t, d);
+    if (!editors::commitOrShow(t))
+        return false;
+    if (changed)
+        gfDataChanged = true;
     return changed;
 }
 
@@ -169,22 +180,27 @@ bool mfnfSetYearDay(platform::Database &db, const QString &sDate, const QString 
             gfniMsgBox(105);
             return false;
         }
-        const QVariant rowid = findEntry(db, from);
+        const QVariant rowid = db.scalar(kFind, {from.year(), from.month(), from.day()});
         if (rowid.isNull()) {
             gsbErrorProc(QStringLiteral("更新なのに登録がない（mfnfSetYearDay）"), true);
             return false;
         }
         if (fBeep && gfniMsgBox(4) != 6)
             return false;
-        return db.execute(QStringLiteral("UPDATE tblYear SET fldYear = ?, fldMonth = ?, fldDay = ?, fldPattern = ?, fldComment = ? WHERE rowid = ?"),
-                          {date.year(), date.month(), date.day(), iPatternNo, sComment, rowid});
+        platform::Transaction t(db);
+        t.execute(QStringLiteral("UPDATE tblYear SET fldYear = ?, fldMonth = ?, fldDay = ?, fldPattern = ?, fldComment = ? WHERE rowid = ?"),
+                  {date.year(), date.month(), date.day(), iPatternNo, sComment, rowid});
+        return editors::commitOrShow(t);
     }
-    const QVariant rowid = findEntry(db, date);
-    if (rowid.isNull())
-        return addEntry(db, date, iPatternNo, sComment);
-    if (fBeep && gfniMsgBox(5) != 6)
+    const QVariant rowid = db.scalar(kFind, {date.year(), date.month(), date.day()});
+    if (!rowid.isNull() && fBeep && gfniMsgBox(5) != 6)
         return false;
-    return setEntry(db, rowid, iPatternNo, sComment);
+    platform::Transaction t(db);
+    if (rowid.isNull())
+        addEntry(t, date, iPatternNo, sComment);
+    else
+        setEntry(t, rowid, iPatternNo, sComment);
+    return editors::commitOrShow(t);
 }
 
 bool mfnfDelYearDay(platform::Database &db, const QString &sSearch)
@@ -196,7 +212,9 @@ bool mfnfDelYearDay(platform::Database &db, const QString &sSearch)
         return false;
     if (gfniMsgBox(2) != 6)
         return false;
-    return db.execute(QStringLiteral("DELETE FROM tblYear WHERE rowid = ?"), {rowid});
+    platform::Transaction t(db);
+    t.execute(QStringLiteral("DELETE FROM tblYear WHERE rowid = ?"), {rowid});
+    return editors::commitOrShow(t);
 }
 
 int pfniMakeYearData(platform::Database &db, int iPatternNo, const QString &sDate)
@@ -206,6 +224,10 @@ int pfniMakeYearData(platform::Database &db, int iPatternNo, const QString &sDat
         return 255;
     int r = gfniFindSamePattern(db, iPatternNo, PAT_SPECIFIC_FIRST);
     bool made = false;
+    // The copy, the entry (or the copy's removal) and the flags are stored together: a failure
+    // anywhere leaves the data as it was.
+    const bool changedBefore = gfDataChanged;
+    platform::Transaction t(db);
     if (r == -1) {
         const int free = gfniGetFreePatternNo(db);
         if (free == 0) {
@@ -213,7 +235,8 @@ int pfniMakeYearData(platform::Database &db, int iPatternNo, const QString &sDat
             return 255;
         }
         if (!mfnfCopyPatternData(db, iPatternNo, free))
-            return 255;
+            return 255; // refused or failed, told there
+
         r = free;
         made = true;
     }
@@ -229,14 +252,18 @@ int pfniMakeYearData(platform::Database &db, int iPatternNo, const QString &sDat
         head = made ? QStringLiteral("スケジュールを新しく '%1' に作成しました。").arg(q) : QStringLiteral("%1 は '%2' と同じです。").arg(p, q);
     int result = 255;
     if (gfniShowMsg(head + QStringLiteral("\r\n") + ask, 52) == 6) {
-        mfnfSetYearDay(db, d, QString(), r, d, false);
+        addOrSet(t, date, r, d);
         result = r;
     } else if (made && gfniShowMsg(QStringLiteral("新しく作成した '%1' を削除しますか？").arg(q), 52) == 6) {
-        db.execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {r});
-        db.execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = '' WHERE fldNo = ?"), {r});
+        t.execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {r});
+        t.execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = '' WHERE fldNo = ?"), {r});
         made = false;
     }
-    if (made)
-        gsbUpdatePatternFlags(db);
+    if (made && t.ok())
+        t.check(gsbUpdatePatternFlags(db));
+    if (!editors::commitOrShow(t)) {
+        gfDataChanged = changedBefore;
+        return 255;
+    }
     return result;
 }

@@ -36,10 +36,16 @@ struct CalendarBlock {
 QVector<QDate> ruleDates(int iMode, const QDate &date, int currentYear);
 
 // Writes iPattern (0, 9-30) on every date of the rule, or removes their entries (PAT_DELETE); the
-// rule text becomes each entry's comment. True when a row was added, changed or deleted.
-bool pfnfApplyYearRule(platform::Database &db, int iMode, const QString &sDate, int iPattern);
+// rule text becomes each entry's comment. True when a row was added, changed or deleted; failed
+// (if given) tells a failed store from one with nothing to do.
+//
+// Every writer here is one transaction: when a write fails nothing is stored, the data stays
+// unmarked, the operator is told ("登録データの書き込みに失敗しました。") and the writer returns
+// False (255, -1).
+bool pfnfApplyYearRule(platform::Database &db, int iMode, const QString &sDate, int iPattern, bool *failed = nullptr);
 
-// Deletes every specific-day entry of every year (the base-year row stays); the number deleted.
+// Deletes every specific-day entry of every year (the base-year row stays); the number deleted,
+// -1 on failure.
 // Deleting marks the data changed.
 int deleteAllYearDays(platform::Database &db);
 // The same after message 6; true when rows were deleted.

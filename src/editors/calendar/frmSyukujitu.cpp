@@ -333,7 +333,8 @@ void frmSyukujitu::cmdReadMasterClick()
     if (gfniMsgBox(14) != 6)
         return;
     psbSetFormEnabled(false);
-    copyHolidayRulesFromTemplate(m_db, gsRegistDatPath);
+    if (!copyHolidayRulesFromTemplate(m_db, gsRegistDatPath))
+        gsbShowStoreFailed(); // nothing was replaced
     psbLoadSyukujituList();
     m_row = 0;
     setCurrentRow(1);
@@ -345,7 +346,8 @@ void frmSyukujitu::cmdSaveMasterClick()
     if (gfniMsgBox(15) != 6)
         return;
     psbSetFormEnabled(false);
-    copyHolidayRulesToTemplate(m_db, gsRegistDatPath);
+    if (!copyHolidayRulesToTemplate(m_db, gsRegistDatPath))
+        gsbShowStoreFailed(); // nothing was replaced
     psbSetFormEnabled(true);
 }
 

@@ -124,10 +124,12 @@ bool frmYear::mfnfShowForm(platform::Database &db, int iPattern, int iMode, cons
     dlg.m_lblPatternNo->setText(QString::number(iPattern));
     dlg.m_lblPattern->setText(gfnsGetPatternMark(iPattern, 0));
     if (iMode < 0) {
-        if (pfniLoadYearList(db) == 0) {
+        const int listed = pfniLoadYearList(db);
+        if (listed <= 0) {
             if (listReady)
                 listReady();
-            gfniMsgBox(120);
+            if (listed == 0)
+                gfniMsgBox(120);
             return false;
         }
         dlg.psbShowYearList(-1, false);
@@ -140,6 +142,11 @@ bool frmYear::mfnfShowForm(platform::Database &db, int iPattern, int iMode, cons
         dlg.setWindowTitle(QStringLiteral("特定日スケジュールの一覧"));
     } else {
         const int entries = pfniLoadRuleDates(db, iMode, sDate, iPattern);
+        if (entries < 0) {
+            if (listReady)
+                listReady();
+            return false;
+        }
         dlg.psbShowYearList(-1, false);
         if (listReady)
             listReady();
@@ -218,13 +225,15 @@ void frmYear::headerClicked(int row, int col)
     psbSetListEnabled(true);
 }
 
-void frmYear::deleteAll()
+bool frmYear::deleteAll()
 {
-    if (deleteAllYearDays(m_db) > 0) {
+    const int deleted = deleteAllYearDays(m_db);
+    if (deleted > 0) {
         m_fResult = true;
         pfniLoadYearList(m_db);
         psbShowYearList(-1, false);
     }
+    return deleted >= 0;
 }
 
 void frmYear::cmdDeleteClick()
@@ -232,16 +241,18 @@ void frmYear::cmdDeleteClick()
     if (gfniMsgBox(6) != 6)
         return;
     psbSetListEnabled(false);
-    deleteAll();
-    gfDataChanged = true;
+    if (deleteAll())
+        gfDataChanged = true;
     psbSetListEnabled(true);
 }
 
 void frmYear::cmdYesClick()
 {
     psbSetListEnabled(false);
-    m_fResult = pfnfApplyYearRule(m_db, m_mode, m_date, m_pattern);
-    gfDataChanged = true;
+    bool failed = false;
+    m_fResult = pfnfApplyYearRule(m_db, m_mode, m_date, m_pattern, &failed);
+    if (!failed)
+        gfDataChanged = true;
     hide();
     QCoreApplication::processEvents();
     done(QDialog::Accepted);

@@ -42,7 +42,7 @@ private:
     void headerClicked(int row, int col);
     void cmdDeleteClick();
     void cmdYesClick();
-    void deleteAll();
+    bool deleteAll(); // false when the deletion failed
 
     platform::Database &m_db;
     bool m_fResult = false;

@@ -1,5 +1,8 @@
 #include "editors/daypattern/DayPatternCopy.h"
 
+#include "editors/StoreStatements.h"
+
+#include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
 #include "editors/daypattern/DayBookkeeping.h"
@@ -79,15 +82,15 @@ bool mfnfCopyPatternData(platform::Database &db, int from, int to)
     if (dst.first().at(0).toInt() != 0 && gfniShowMsg(QStringLiteral("上書きしますか？"), 4 + 48) != 6)
         return false;
     // The row and its steps change together or not at all.
-    if (!db.beginTransaction())
-        return false;
-    bool ok = db.execute(QStringLiteral("UPDATE tblDayPattern SET fldStep = ? WHERE fldNo = ?"), {step ? -1 : 0, to});
-    if (ok && to >= PAT_SPECIFIC_FIRST && to <= PAT_SPECIFIC_LAST)
-        ok = db.execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = ?"), {comment, to});
-    ok = ok && gfnfCopyDaySteps(db, from, to);
-    if (!ok || !db.commit()) {
-        db.rollback();
-        return false;
-    }
-    return true;
+    const bool changedBefore = gfDataChanged;
+    platform::Transaction t(db);
+    t.execute(QStringLiteral("UPDATE tblDayPattern SET fldStep = ? WHERE fldNo = ?"), {step ? -1 : 0, to});
+    if (to >= PAT_SPECIFIC_FIRST && to <= PAT_SPECIFIC_LAST)
+        t.execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = ?"), {comment, to});
+    if (t.ok())
+        t.check(gfnfCopyDaySteps(db, from, to));
+    if (editors::commitOrShow(t))
+        return true;
+    gfDataChanged = changedBefore; // the steps' copy marked a change that was not stored
+    return false;
 }

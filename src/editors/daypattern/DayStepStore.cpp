@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "editors/daypattern/DayBookkeeping.h"
 #include "editors/daypattern/DayCalendar.h"
+#include "editors/StoreStatements.h"
 #include "platform/Database.h"
 
 #include <algorithm>
@@ -102,29 +103,24 @@ StepStoreResult pfnfSetDayStepData(platform::Database &db, const DayStepBand &ba
     // Only the rows that change are written (kept rows keep their other fields), all in one
     // transaction, so a failure leaves the old steps.
     const QVector<DayStep> before = readDaySteps(db, band.PatNo);
-    if (!db.beginTransaction())
-        return StepStoreResult::DbError;
-    bool ok = true;
+    platform::Transaction t(db);
     for (const DayStep &st : before)
-        if (ok && indexAt(steps, st.minute) < 0)
-            ok = db.execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ? AND fldHour = ? AND fldMinute = ?"),
-                            {band.PatNo, st.minute / 60, st.minute % 60});
+        if (indexAt(steps, st.minute) < 0)
+            t.execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ? AND fldHour = ? AND fldMinute = ?"),
+                      {band.PatNo, st.minute / 60, st.minute % 60});
     for (const DayStep &st : steps) {
-        if (!ok)
-            break;
         const int was = indexAt(before, st.minute);
         if (was < 0)
-            ok = db.execute(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (?, ?, ?, ?)"),
-                            {band.PatNo, st.minute / 60, st.minute % 60, st.mode});
+            t.execute(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (?, ?, ?, ?)"),
+                      {band.PatNo, st.minute / 60, st.minute % 60, st.mode});
         else if (before[was].mode != st.mode)
-            ok = db.execute(QStringLiteral("UPDATE tblDayStep SET fldStepMode = ? WHERE fldPatternNo = ? AND fldHour = ? AND fldMinute = ?"),
-                            {st.mode, band.PatNo, st.minute / 60, st.minute % 60});
+            t.execute(QStringLiteral("UPDATE tblDayStep SET fldStepMode = ? WHERE fldPatternNo = ? AND fldHour = ? AND fldMinute = ?"),
+                      {st.mode, band.PatNo, st.minute / 60, st.minute % 60});
     }
-    ok = ok && gsbSetBaseYear(db);
-    if (!ok || !db.commit()) {
-        db.rollback();
+    if (t.ok())
+        t.check(gsbSetBaseYear(db));
+    if (!t.commit())
         return StepStoreResult::DbError;
-    }
     gfDataChanged = true;
     return StepStoreResult::Stored;
 }
@@ -150,13 +146,103 @@ QVector<DayBand> dayBands(const QVector<DayStep> &steps)
 bool gsbSetHolidayUse(platform::Database &db, bool useHolidays, int substitute, bool markChanged)
 {
     const int v = useHolidays ? 8 : 255;
-    bool ok = db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = ? WHERE fldDay = 0 AND fldSyukujitu IS NOT ?"), {v, v})
-              && db.execute(QStringLiteral("UPDATE tblDayPattern SET fldUse = ? WHERE fldNo = 8 AND fldUse IS NOT ?"),
-                            {useHolidays ? -1 : 0, useHolidays ? -1 : 0});
-    if (ok && (substitute == 8 || substitute == 255))
-        ok = db.execute(QStringLiteral("UPDATE tblSyukujitu SET fldMonday = ? WHERE fldDay = 0 AND fldMonday IS NOT ?"),
-                        {substitute, substitute});
-    if (ok && markChanged)
+    platform::Transaction t(db);
+    t.execute(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = ? WHERE fldDay = 0 AND fldSyukujitu IS NOT ?"), {v, v});
+    t.execute(QStringLiteral("UPDATE tblDayPattern SET fldUse = ? WHERE fldNo = 8 AND fldUse IS NOT ?"), {useHolidays ? -1 : 0, useHolidays ? -1 : 0});
+    if (substitute == 8 || substitute == 255)
+        t.execute(QStringLiteral("UPDATE tblSyukujitu SET fldMonday = ? WHERE fldDay = 0 AND fldMonday IS NOT ?"), {substitute, substitute});
+    if (!t.commit())
+        return false;
+    if (markChanged)
         gfDataChanged = true;
-    return ok;
+    return true;
+}
+
+QVector<DayPatternRow> readDayPatternRows(platform::Database &db)
+{
+    QVector<DayPatternRow> out;
+    for (const QVariantList &r : db.query(QStringLiteral("SELECT p.fldNo, p.fldName, p.fldComment, p.fldUse, p.fldError, count(s.fldPatternNo), p.fldStep "
+                                                         "FROM tblDayPattern p LEFT JOIN tblDayStep s ON s.fldPatternNo = p.fldNo "
+                                                         "WHERE p.fldNo BETWEEN 1 AND 30 GROUP BY p.fldNo")))
+        out.append({r.at(0).toInt(), r.at(1).toString(), r.at(2).toString(), r.at(3).toInt() != 0, r.at(4).toInt() != 0, r.at(5).toInt(),
+                    r.at(6).toInt() != 0});
+    return out;
+}
+
+QString dayPatternComment(platform::Database &db, int pattern)
+{
+    return db.scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = ?"), {pattern}).toString();
+}
+
+std::optional<HolidaySwitches> loadHolidaySwitches(platform::Database &db)
+{
+    const auto rows = db.query(QStringLiteral("SELECT fldSyukujitu, fldMonday FROM tblSyukujitu WHERE fldDay = 0 ORDER BY fldMonth"));
+    HolidaySwitches h;
+    if (!rows.isEmpty()) {
+        h.holiday = rows.first().at(0).isNull() ? 255 : rows.first().at(0).toInt();
+        h.substitute = rows.first().at(1).isNull() ? 255 : rows.first().at(1).toInt();
+        return h;
+    }
+    platform::Transaction t(db);
+    t.execute(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldComment, fldSyukujitu, fldMonday) "
+                             "VALUES (0, 0, '登録値保持用', 255, 255)"));
+    if (!t.commit())
+        return std::nullopt;
+    return h;
+}
+
+bool deleteDaySchedule(platform::Database &db, int pattern, const QString &registPath, const QString &password)
+{
+    std::optional<QString> comment;
+    if (pattern >= PAT_SPECIFIC_FIRST) {
+        // The comment goes back to the one the template keeps for this number.
+        if (auto regist = platform::Database::open(registPath, password, platform::Database::Mode::ReadOnly))
+            comment = dayPatternComment(*regist, pattern);
+    }
+    platform::Transaction t(db);
+    t.execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {pattern});
+    if (comment)
+        t.execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = ?"), {*comment, pattern});
+    if (t.ok())
+        t.check(gsbUpdatePatternFlags(db));
+    if (!t.commit())
+        return false;
+    gfDataChanged = true;
+    return true;
+}
+
+std::optional<DayPatternRow> dayPatternRow(platform::Database &db, int pattern)
+{
+    for (const DayPatternRow &r : readDayPatternRows(db))
+        if (r.no == pattern)
+            return r;
+    return std::nullopt;
+}
+
+bool clearDaySchedule(platform::Database &db, int pattern)
+{
+    platform::Transaction t(db);
+    if (pattern >= PAT_SPECIFIC_FIRST)
+        t.execute(QStringLiteral("UPDATE tblDayPattern SET fldName = '' WHERE fldNo = ?"), {pattern});
+    t.execute(QStringLiteral("UPDATE tblDayPattern SET fldStep = 0 WHERE fldNo = ?"), {pattern});
+    t.execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {pattern});
+    if (!t.commit())
+        return false;
+    gfDataChanged = true;
+    return true;
+}
+
+bool storeDayPatternComment(platform::Database &db, int pattern, const QString &text, bool *changed)
+{
+    *changed = false;
+    platform::Transaction t(db);
+    int n = 0;
+    t.execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = ? AND fldComment IS NOT ?"), {text, pattern, text}, &n);
+    if (!t.commit())
+        return false;
+    if (n > 0) {
+        *changed = true;
+        gfDataChanged = true;
+    }
+    return true;
 }

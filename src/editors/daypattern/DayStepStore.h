@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QVector>
+
+#include <optional>
 
 namespace platform {
 class Database;
@@ -50,6 +53,39 @@ struct DayBand {
 };
 QVector<DayBand> dayBands(const QVector<DayStep> &steps);
 
+// Every writer below (and the band store above) is one transaction: false when a write failed,
+// nothing stored then and gfDataChanged left alone; the screen tells the operator.
+
 // Writes the holiday switches into the settings row and the holiday schedule's use flag; a
 // substitute setting other than 8 or 255 is left as it is. markChanged sets gfDataChanged.
 bool gsbSetHolidayUse(platform::Database &db, bool useHolidays, int substitute, bool markChanged);
+
+// The schedule rows 1-30 as the schedule buttons show them.
+struct DayPatternRow {
+    int no = 0;
+    QString name;
+    QString comment;
+    bool use = false;
+    bool error = false;
+    int steps = 0;     // rows in tblDayStep
+    bool step = false; // the stored flag fldStep
+};
+QVector<DayPatternRow> readDayPatternRows(platform::Database &db);
+std::optional<DayPatternRow> dayPatternRow(platform::Database &db, int pattern);
+QString dayPatternComment(platform::Database &db, int pattern);
+
+// The two holiday settings of the settings row (8 or 255); the row is added (both 255) when it is
+// missing. nullopt when that addition failed.
+struct HolidaySwitches {
+    int holiday = 255;
+    int substitute = 255;
+};
+std::optional<HolidaySwitches> loadHolidaySwitches(platform::Database &db);
+
+// 削除: every step of the schedule goes; a specific-day schedule gets back the comment the
+// template (registPath) keeps for its number; the schedule flags are brought up to date.
+bool deleteDaySchedule(platform::Database &db, int pattern, const QString &registPath, const QString &password);
+// 終日停止: a specific-day schedule loses its name; no steps, fldStep False.
+bool clearDaySchedule(platform::Database &db, int pattern);
+// The comment of a specific-day schedule; changed tells whether the stored text differed.
+bool storeDayPatternComment(platform::Database &db, int pattern, const QString &text, bool *changed);

@@ -361,7 +361,7 @@ void frmPattern::loadPattern(int no)
     psbFillStepList(no);
     m_chart->setSteps(readDaySteps(*m_db, no));
     if (m_kind == SCHEDKIND_SPECIFIC) {
-        m_txtComment->setText(m_db->scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = ?"), {no}).toString());
+        m_txtComment->setText(dayPatternComment(*m_db, no));
         m_txtComment->setProperty("edited", false);
     }
     for (QSpinBox *s : {m_hour[1], m_minute[1], m_hour[0], m_minute[0]})
@@ -405,15 +405,12 @@ void frmPattern::psbFillStepList(int p)
 
 void frmPattern::psbShowPatternButtons()
 {
-    const auto rows = m_db->query(QStringLiteral("SELECT p.fldNo, p.fldName, p.fldComment, p.fldUse, p.fldError, count(s.fldPatternNo) "
-                                                 "FROM tblDayPattern p LEFT JOIN tblDayStep s ON s.fldPatternNo = p.fldNo "
-                                                 "WHERE p.fldNo BETWEEN 1 AND 30 GROUP BY p.fldNo"));
-    for (const QVariantList &r : rows) {
-        const int n = r.at(0).toInt();
+    for (const DayPatternRow &r : readDayPatternRows(*m_db)) {
+        const int n = r.no;
         QPushButton *b = m_opt[n];
-        b->setProperty("patternName", r.at(1).toString());
-        b->setToolTip(n <= 8 ? r.at(1).toString() : r.at(2).toString().trimmed());
-        const bool error = r.at(4).toInt() != 0, use = r.at(3).toInt() != 0, steps = r.at(5).toInt() > 0;
+        b->setProperty("patternName", r.name);
+        b->setToolTip(n <= 8 ? r.name : r.comment.trimmed());
+        const bool error = r.error, use = r.use, steps = r.steps > 0;
         QColor c;
         if (error || (use && !steps && n >= 9))
             c = kLightRed;
@@ -429,17 +426,11 @@ void frmPattern::psbShowPatternButtons()
 
 void frmPattern::psbReadHolidayUse()
 {
-    const auto rows = m_db->query(QStringLiteral("SELECT fldSyukujitu, fldMonday FROM tblSyukujitu WHERE fldDay = 0 ORDER BY fldMonth"));
-    int holiday = 255, substitute = 255;
-    if (rows.isEmpty())
-        m_db->execute(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldComment, fldSyukujitu, fldMonday) "
-                                     "VALUES (0, 0, '登録値保持用', 255, 255)"));
-    else {
-        holiday = rows.first().at(0).isNull() ? 255 : rows.first().at(0).toInt();
-        substitute = rows.first().at(1).isNull() ? 255 : rows.first().at(1).toInt();
-    }
-    m_chkSyukujitu->setChecked(holiday != 255);
-    m_chkFurikae->setChecked(substitute != 255);
+    const std::optional<HolidaySwitches> h = loadHolidaySwitches(*m_db);
+    if (!h)
+        gsbShowStoreFailed(); // the missing settings row could not be added: both show off
+    m_chkSyukujitu->setChecked(h && h->holiday != 255);
+    m_chkFurikae->setChecked(h && h->substitute != 255);
 }
 
 void frmPattern::holidayClicked()
@@ -458,7 +449,10 @@ void frmPattern::holidayClicked()
         m_chkFurikae->setChecked(false);
         furikaeClicked();
     }
-    gsbSetHolidayUse(*m_db, use, -1, true);
+    if (!gsbSetHolidayUse(*m_db, use, -1, true)) {
+        gsbShowStoreFailed();
+        psbReadHolidayUse(); // the boxes show what is stored
+    }
     loadPattern(m_patternNo);
     m_holidayGuard = false;
 }
@@ -487,7 +481,16 @@ void frmPattern::cmdSyukujituClick()
         frame->optSelectPattern(i)->setEnabled(true);
 }
 
-void frmPattern::furikaeClicked() { gsbSetHolidayUse(*m_db, m_chkSyukujitu->isChecked(), m_chkFurikae->isChecked() ? 8 : 255, true); }
+void frmPattern::furikaeClicked()
+{
+    if (gsbSetHolidayUse(*m_db, m_chkSyukujitu->isChecked(), m_chkFurikae->isChecked() ? 8 : 255, true))
+        return;
+    gsbShowStoreFailed();
+    const bool guard = m_holidayGuard;
+    m_holidayGuard = true;
+    psbReadHolidayUse(); // the boxes show what is stored
+    m_holidayGuard = guard;
+}
 
 void frmPattern::showMark()
 {
@@ -538,6 +541,8 @@ void frmPattern::cmdSetClick()
             gfniShowMsg(QStringLiteral("残り登録数がないので、登録できません。"), 48);
         } else if (r == StepStoreResult::MissingOldStep) {
             gsbErrorProc(QStringLiteral("更新なのに登録がない（pfnfSetDayStepData）"), true);
+        } else if (r == StepStoreResult::DbError) {
+            gsbShowStoreFailed(); // nothing stored: the inputs and the selection stay
         } else if (r == StepStoreResult::Stored) {
             psbFillStepList(m_patternNo);
             m_chart->setSteps(readDaySteps(*m_db, m_patternNo));
@@ -565,29 +570,21 @@ void frmPattern::cmdPtDeleteClick()
 {
     if (gfniShowMsg(QStringLiteral("現在表示中のスケジュールを削除しますか？"), 4 + 48 + 256) != 6)
         return;
-    m_db->execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {m_patternNo});
-    if (m_patternNo >= PAT_SPECIFIC_FIRST) {
-        // The comment goes back to the one the template keeps for this number.
-        if (auto regist = platform::Database::open(gsRegistDatPath, gfnsDbPassword(), platform::Database::Mode::ReadOnly)) {
-            const QString c = regist->scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = ?"), {m_patternNo}).toString();
-            m_db->execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = ?"), {c, m_patternNo});
-        }
-    }
-    gfDataChanged = true;
-    gsbUpdatePatternFlags(*m_db);
+    if (!deleteDaySchedule(*m_db, m_patternNo, gsRegistDatPath, gfnsDbPassword()))
+        gsbShowStoreFailed();
     loadPattern(m_patternNo);
 }
 
 void frmPattern::cmdDelAllClick()
 {
     gsbUpdatePatternFlags(*m_db);
-    const auto rows = m_db->query(QStringLiteral("SELECT fldName, fldStep, fldUse FROM tblDayPattern WHERE fldNo = ?"), {m_patternNo});
-    if (rows.isEmpty()) {
+    const std::optional<DayPatternRow> row = dayPatternRow(*m_db, m_patternNo);
+    if (!row) {
         QApplication::beep();
         return;
     }
-    const QString name = rows.first().at(0).toString();
-    const bool steps = rows.first().at(1).toInt() != 0, use = rows.first().at(2).toInt() != 0;
+    const QString name = row->name;
+    const bool steps = row->step, use = row->use;
     const bool specific = m_patternNo >= PAT_SPECIFIC_FIRST;
     if (!steps && !(specific && !name.isEmpty())) {
         QApplication::beep();
@@ -596,11 +593,8 @@ void frmPattern::cmdDelAllClick()
     const QString ask = specific && use ? name + QStringLiteral("は特定日で使用されています。\r\n削除しますか？") : name + QStringLiteral("を削除しますか？");
     if (gfniShowMsg(ask, 4 + 48) != 6)
         return;
-    if (specific)
-        m_db->execute(QStringLiteral("UPDATE tblDayPattern SET fldName = '' WHERE fldNo = ?"), {m_patternNo});
-    m_db->execute(QStringLiteral("UPDATE tblDayPattern SET fldStep = 0 WHERE fldNo = ?"), {m_patternNo});
-    m_db->execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {m_patternNo});
-    gfDataChanged = true;
+    if (!clearDaySchedule(*m_db, m_patternNo))
+        gsbShowStoreFailed();
     loadPattern(m_patternNo);
 }
 
@@ -609,12 +603,11 @@ void frmPattern::commentLostFocus()
     if (m_kind != SCHEDKIND_SPECIFIC || !m_txtComment->property("edited").toBool())
         return;
     const QString now = m_txtComment->text();
-    const QString was = m_db->scalar(QStringLiteral("SELECT fldComment FROM tblDayPattern WHERE fldNo = ?"), {m_patternNo}).toString();
-    if (was != now) {
-        m_db->execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = ? WHERE fldNo = ?"), {now, m_patternNo});
-        gfDataChanged = true;
+    bool changed = false;
+    if (!storeDayPatternComment(*m_db, m_patternNo, now, &changed))
+        gsbShowStoreFailed();
+    else if (changed)
         m_opt[m_patternNo]->setToolTip(now.trimmed());
-    }
 }
 
 void frmPattern::backToEditMenu()

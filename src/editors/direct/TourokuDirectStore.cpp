@@ -322,17 +322,17 @@ bool TourokuDirectStore::runTransaction(const std::function<void()> &writes)
         fail(QStringLiteral("not a destination kind: %1").arg(m_kind));
         return false;
     }
-    if (!m_db.beginTransaction()) {
-        fail(m_db.lastError());
+    platform::Transaction t(m_db);
+    if (!t.ok()) {
+        fail(t.error());
         return false;
     }
     writes();
-    if (m_ok && m_db.commit())
-        return true;
-    if (m_ok)
-        fail(m_db.lastError());
-    m_db.rollback();
-    return false;
+    if (!m_ok)
+        t.rollback(m_error);
+    else if (!t.commit())
+        fail(t.error());
+    return m_ok;
 }
 
 bool TourokuDirectStore::setTransRow(int slot, const TransRowItem &item)

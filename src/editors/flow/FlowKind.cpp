@@ -48,12 +48,14 @@ std::array<int, 4> readModeUse(platform::Database &db)
     return use;
 }
 
-void storeModeUse(platform::Database &db, int kind, int value)
+bool storeModeUse(platform::Database &db, int kind, int value)
 {
     const QString field = modeUseField(kind);
     if (field.isEmpty())
-        return;
-    db.execute(QStringLiteral("UPDATE tblModeUse SET %1 = ? WHERE rowid = (SELECT MIN(rowid) FROM tblModeUse)").arg(field), {value});
+        return false;
+    platform::Transaction t(db);
+    t.execute(QStringLiteral("UPDATE tblModeUse SET %1 = ? WHERE rowid = (SELECT MIN(rowid) FROM tblModeUse)").arg(field), {value});
+    return t.commit();
 }
 
 } // namespace flow

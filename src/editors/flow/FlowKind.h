@@ -43,5 +43,6 @@ class Database;
 namespace flow {
 // The in-use flags of kinds 0-3 from the single row of tblModeUse (0 when the row is missing).
 std::array<int, 4> readModeUse(platform::Database &db);
-void storeModeUse(platform::Database &db, int kind, int value);
+// False when the write failed (nothing stored) or the kind is none of the four.
+bool storeModeUse(platform::Database &db, int kind, int value);
 } // namespace flow

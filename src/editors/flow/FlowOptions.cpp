@@ -21,10 +21,10 @@ std::optional<int> inRange(std::optional<int> v, int last)
     return v && *v >= 0 && *v <= last ? v : std::nullopt;
 }
 
-void storeItem(platform::Database &db, int no, std::optional<int> value)
+void storeItem(platform::Transaction &t, int no, std::optional<int> value)
 {
     if (value)
-        db.execute(QStringLiteral("UPDATE tblTensouSetting SET fldValue = ? WHERE fldItemNo = ?"), {*value, no});
+        t.execute(QStringLiteral("UPDATE tblTensouSetting SET fldValue = ? WHERE fldItemNo = ?"), {*value, no});
 }
 
 } // namespace
@@ -52,23 +52,21 @@ FlowOptions loadFlowOptions(platform::Database &db)
 
 bool saveFlowOption(platform::Database &db, const QString &name, const FlowOptions &chosen)
 {
+    platform::Transaction t(db);
     if (name == QLatin1String("optStartBell")) {
-        db.execute(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE rowid = (SELECT rowid FROM tblSetting WHERE ") + kLtThrough
-                       + QStringLiteral(" ORDER BY rowid LIMIT 1)"),
-                   {chosen.startBell == 0 ? 1 : 0});
-        return true;
-    }
-    if (name == QLatin1String("optCS_TA") || name == QLatin1String("optCS_Sentaku") || name == QLatin1String("optCS_After2Msg")) {
+        t.execute(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE rowid = (SELECT rowid FROM tblSetting WHERE ") + kLtThrough
+                      + QStringLiteral(" ORDER BY rowid LIMIT 1)"),
+                  {chosen.startBell == 0 ? 1 : 0});
+    } else if (name == QLatin1String("optCS_TA") || name == QLatin1String("optCS_Sentaku") || name == QLatin1String("optCS_After2Msg")) {
         // Both hold groups are stored together; traffic tally is switched in the operation settings only.
-        storeItem(db, 401, chosen.csSentaku);
-        storeItem(db, 412, chosen.after2Msg);
-        return true;
+        storeItem(t, 401, chosen.csSentaku);
+        storeItem(t, 412, chosen.after2Msg);
+    } else if (name == QLatin1String("optOutou_Call")) {
+        storeItem(t, 2, chosen.outouCall);
+    } else {
+        return false;
     }
-    if (name == QLatin1String("optOutou_Call")) {
-        storeItem(db, 2, chosen.outouCall);
-        return true;
-    }
-    return false;
+    return t.commit();
 }
 
 } // namespace flow

@@ -26,7 +26,8 @@ struct FlowOptions {
 FlowOptions loadFlowOptions(platform::Database &db);
 
 // msbSaveFlowOption: writes the group named by optionName from the chosen Indexes; a group with
-// no chosen option keeps its stored value. False when the name is none of the five.
+// no chosen option keeps its stored value. All or nothing: false when a write failed (nothing
+// stored) or the name is none of the five (nothing to store).
 bool saveFlowOption(platform::Database &db, const QString &optionName, const FlowOptions &chosen);
 
 } // namespace flow

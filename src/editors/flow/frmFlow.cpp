@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
+#include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "common/mdlReaders.h"
 #include "editors/ScreenArgs.h"
@@ -300,9 +301,12 @@ void frmFlow::msbSaveFlowOption(const QString &optionName)
     c.outouCall = chosen(m_optOutou_Call);
     DbHandle db;
     gsbOpenDB(db, gsWorkDatPath);
-    saveFlowOption(*db, optionName, c);
+    const bool stored = saveFlowOption(*db, optionName, c);
     gsbCloseDB(db);
-    gfDataChanged = true;
+    if (stored)
+        gfDataChanged = true;
+    else
+        gsbShowStoreFailed();
 }
 
 void frmFlow::optionClicked(const QString &optionName)

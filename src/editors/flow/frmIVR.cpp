@@ -163,11 +163,17 @@ void frmIVR::chkModeLimitClick(int index)
         }
     }
     const int value = box->isChecked() ? 1 : 0;
-    gfDataChanged = true;
     DbHandle db;
     gsbOpenDB(db, gsWorkDatPath);
-    storeModeUse(*db, index, value);
+    const bool stored = storeModeUse(*db, index, value);
     gsbCloseDB(db);
+    if (!stored) {
+        // Nothing was stored: the box shows the stored state again.
+        box->setChecked(value == 0);
+        gsbShowStoreFailed();
+        return;
+    }
+    gfDataChanged = true;
     m_cmd[index]->setEnabled(value != 0);
 }
 

@@ -255,13 +255,24 @@ const QVector<int> &blockItems()
 
 // ---------------------------------------------------------------------------------------------
 
-bool LineStore::update(const QString &sql, const QVariantList &params)
+bool LineStore::write(platform::Transaction &t, const QString &sql, const QVariantList &params)
 {
-    if (!m_db.execute(sql, params)) {
-        qCWarning(lcLineSettings) << "write failed:" << sql << m_db.lastError();
+    int changed = 0;
+    t.execute(sql, params, &changed);
+    return changed > 0;
+}
+
+bool LineStore::finish(platform::Transaction &t, bool markChanged)
+{
+    if (!t.commit()) {
+        qCWarning(lcLineSettings) << "line settings not stored:" << t.error();
+        if (m_failed)
+            m_failed(t.error());
         return false;
     }
-    return m_db.changes() > 0;
+    if (markChanged)
+        gfDataChanged = true;
+    return true;
 }
 
 int LineStore::value(int item, int line) const
@@ -296,96 +307,111 @@ QVector<bool> LineStore::linesInUse() const
     return out;
 }
 
-void LineStore::writeValue(int item, int line, int v, bool userEdit)
+bool LineStore::writeValue(int item, int line, int v, bool userEdit)
 {
-    const bool changed = update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ? AND fldLineNo = ? AND fldValue IS NOT ?"),
-                                {v, item, line, v});
-    if (changed || userEdit)
-        gfDataChanged = true;
+    platform::Transaction t(m_db);
+    const bool changed = write(t, QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ? AND fldLineNo = ? AND fldValue IS NOT ?"),
+                               {v, item, line, v});
+    return finish(t, changed || userEdit);
 }
 
-void LineStore::writeGroup(int line, int g, bool userEdit)
+bool LineStore::writeGroup(int line, int g, bool userEdit)
 {
-    const bool changed = update(QStringLiteral("UPDATE tblSetting SET fldShukeiGroup = ? WHERE fldSetType = 7 AND fldOrder = 560 "
-                                               "AND fldLineNo = ? AND fldShukeiGroup IS NOT ?"),
-                                {g, line, g});
-    if (changed || userEdit)
-        gfDataChanged = true;
+    platform::Transaction t(m_db);
+    const bool changed = write(t, QStringLiteral("UPDATE tblSetting SET fldShukeiGroup = ? WHERE fldSetType = 7 AND fldOrder = 560 "
+                                                 "AND fldLineNo = ? AND fldShukeiGroup IS NOT ?"),
+                               {g, line, g});
+    return finish(t, changed || userEdit);
 }
 
-void LineStore::applyVoiceWarpMethod(int line, int index, bool userEdit)
+bool LineStore::applyVoiceWarpMethod(int line, int index, bool userEdit)
 {
     if (index != 0 && index != 1)
-        return;
+        return true;
+    platform::Transaction t(m_db);
     bool changed = false;
     // The representative line holds 0, every other line 1 in bulk setting; all 0 individually.
     for (int n = 1; n <= 24; ++n) {
         const int v = index == 1 && n != line ? 1 : 0;
-        changed |= update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = 320 AND fldLineNo = ? AND fldValue IS NOT ?"),
-                          {v, n, v});
+        changed |= write(t, QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = 320 AND fldLineNo = ? AND fldValue IS NOT ?"),
+                         {v, n, v});
     }
-    if (changed || userEdit)
-        gfDataChanged = true;
+    return finish(t, changed || userEdit);
 }
 
-void LineStore::setLineUse(int line, bool inUse, bool userEdit)
+bool LineStore::lineUse(platform::Transaction &t, int line, bool inUse)
 {
     const int v = inUse ? 1 : 0;
-    const bool changed = update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 7 AND fldOrder = 560 AND fldLineNo = ? "
-                                               "AND fldValue IS NOT ?"),
-                                {v, line, v});
-    if (changed || userEdit)
-        gfDataChanged = true;
+    return write(t, QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 7 AND fldOrder = 560 AND fldLineNo = ? "
+                                   "AND fldValue IS NOT ?"),
+                 {v, line, v});
 }
 
-void LineStore::copyLineToAll(int line)
+bool LineStore::setLineUse(int line, bool inUse, bool userEdit)
 {
-    m_db.beginTransaction();
+    platform::Transaction t(m_db);
+    const bool changed = lineUse(t, line, inUse);
+    return finish(t, changed || userEdit);
+}
+
+bool LineStore::copyLineToAll(int line)
+{
+    platform::Transaction t(m_db);
+    const auto of = [&](int item) {
+        return t.scalar(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = ? AND fldLineNo = ? ORDER BY fldSetNo LIMIT 1"),
+                        {item, line});
+    };
     for (int item : blockItems())
         if (item != SET_VW_METHOD)
-            update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 2 AND fldOrder = ?"), {value(item, line), item});
+            write(t, QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 2 AND fldOrder = ?"), {of(item).toInt(), item});
     for (const FixedItem &f : factoryFixedItems())
-        update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 2 AND fldOrder = ?"), {value(f.item, line), f.item});
-    update(QStringLiteral("UPDATE tblSetting SET fldShukeiGroup = ? WHERE fldSetType = 7 AND fldOrder = 560"), {group(line)});
-    m_db.commit();
-    gfDataChanged = true;
+        write(t, QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 2 AND fldOrder = ?"), {of(f.item).toInt(), f.item});
+    const QVariant g = t.scalar(QStringLiteral("SELECT fldShukeiGroup FROM tblSetting WHERE fldSetType = 7 AND fldOrder = 560 AND fldLineNo = ?"),
+                                {line});
+    write(t, QStringLiteral("UPDATE tblSetting SET fldShukeiGroup = ? WHERE fldSetType = 7 AND fldOrder = 560"), {g.toInt()});
+    return finish(t, true);
 }
 
-bool LineStore::factoryReset(platform::Database &templ)
+LineStore::Reset LineStore::factoryReset(platform::Database &templ)
 {
     // Template rows are matched by item and line rather than by position, so a template whose
     // order differs still gives each line its own values; a missing row stops before any write.
     QHash<int, int> factory; // item * 100 + line
-    for (const QVariantList &r : templ.query(QStringLiteral("SELECT fldOrder, fldLineNo, fldValue FROM tblSetting WHERE fldSetType = 2")))
+    bool read = false;
+    for (const QVariantList &r : templ.query(QStringLiteral("SELECT fldOrder, fldLineNo, fldValue FROM tblSetting WHERE fldSetType = 2"), {}, &read))
         factory.insert(r.value(0).toInt() * 100 + r.value(1).toInt(), r.value(2).toInt());
     for (int item : blockItems())
         if (item != SET_LINE_USE)
             for (int n = 1; n <= 24; ++n)
                 if (!factory.contains(item * 100 + n)) {
                     qCWarning(lcLineSettings) << "template lacks item" << item << "of line" << n;
-                    return false;
+                    return Reset::TemplateUnfit;
                 }
     QStringList names;
     for (const QVariantList &r : templ.query(QStringLiteral("SELECT fldGroupName FROM tblLineGName WHERE fldGroupNo BETWEEN 1 AND 4 "
-                                                            "ORDER BY fldGroupNo")))
+                                                            "ORDER BY fldGroupNo"),
+                                             {}, &read))
         names << r.value(0).toString();
+    if (!read) {
+        qCWarning(lcLineSettings) << "template not readable:" << templ.lastError();
+        return Reset::TemplateUnfit;
+    }
 
-    m_db.beginTransaction();
+    platform::Transaction t(m_db);
     for (int n = 1; n <= 24; ++n)
-        setLineUse(n, n <= 6, false);
+        lineUse(t, n, n <= 6);
     for (int item : blockItems())
         if (item != SET_LINE_USE)
             for (int n = 1; n <= 24; ++n)
-                update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 2 AND fldOrder = ? AND fldLineNo = ?"),
-                       {factory.value(item * 100 + n), item, n});
+                write(t, QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 2 AND fldOrder = ? AND fldLineNo = ?"),
+                      {factory.value(item * 100 + n), item, n});
     for (const FixedItem &f : factoryFixedItems())
-        update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 2 AND fldOrder = ?"), {f.value, f.item});
-    update(QStringLiteral("UPDATE tblSetting SET fldShukeiGroup = 1 WHERE fldSetType = 7 AND fldOrder = 560"), {});
+        write(t, QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 2 AND fldOrder = ?"), {f.value, f.item});
+    write(t, QStringLiteral("UPDATE tblSetting SET fldShukeiGroup = 1 WHERE fldSetType = 7 AND fldOrder = 560"), {});
     for (int i = 0; i < names.size() && i < 4; ++i)
-        storeGroupName(i, names.at(i), false);
-    m_db.commit();
-    gfDataChanged = true;
-    return true;
+        if (!names.at(i).isEmpty())
+            groupName(t, i, platform::cp932::cut(gfnsRemoveInvalidChars(names.at(i)), 20));
+    return finish(t, true) ? Reset::Done : Reset::NotStored;
 }
 
 QStringList LineStore::groupNames() const
@@ -398,18 +424,26 @@ QStringList LineStore::groupNames() const
     return out;
 }
 
+bool LineStore::groupName(platform::Transaction &t, int index, const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    return write(t, QStringLiteral("UPDATE tblLineGName SET fldGroupName = ? WHERE fldGroupNo = ? AND fldGroupName IS NOT ?"),
+                 {name, index + 1, name});
+}
+
 QString LineStore::storeGroupName(int index, const QString &text, bool userEdit)
 {
     if (text.isEmpty() || index < 0 || index > 3)
         return groupNames().value(index);
     // The image keeps a group name in 20 bytes: cut here, on a character boundary.
     const QString name = platform::cp932::cut(gfnsRemoveInvalidChars(text), 20);
-    if (!name.isEmpty()) {
-        const bool changed = update(QStringLiteral("UPDATE tblLineGName SET fldGroupName = ? WHERE fldGroupNo = ? AND fldGroupName IS NOT ?"),
-                                    {name, index + 1, name});
-        if (changed || userEdit)
-            gfDataChanged = true;
-    }
+    if (name.isEmpty())
+        return name;
+    platform::Transaction t(m_db);
+    const bool changed = groupName(t, index, name);
+    if (!finish(t, changed || userEdit))
+        return groupNames().value(index);
     return name;
 }
 

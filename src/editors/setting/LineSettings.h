@@ -4,8 +4,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace platform {
 class Database;
+class Transaction;
 }
 
 // The per-line settings of the line tab without widgets: which editor serves a grid row, the
@@ -62,38 +65,51 @@ const QVector<FixedItem> &factoryFixedItems();
 const QVector<int> &blockItems();
 
 // Reads and writes the per-line rows of the working data. Every writer marks the data changed
-// when it changed a stored value, or when the operator made the choice (userEdit).
+// when it changed a stored value, or when the operator made the choice (userEdit). Each writer is
+// one transaction: on a failure nothing is written, the data stays unmarked, the failure sink
+// hears of it and the writer returns false.
 class LineStore final {
 public:
     explicit LineStore(platform::Database &db) : m_db(db) {}
+
+    // Told of every failed write (the screen shows its message there).
+    void setFailureSink(std::function<void(const QString &)> sink) { m_failed = std::move(sink); }
 
     int value(int item, int line) const;
     int group(int line) const;
     QVector<int> allLines(int item) const;
     QVector<bool> linesInUse() const;
 
-    void writeValue(int item, int line, int value, bool userEdit);
-    void writeGroup(int line, int group, bool userEdit);
+    bool writeValue(int item, int line, int value, bool userEdit);
+    bool writeGroup(int line, int group, bool userEdit);
     // Individual (0) or bulk with this line as the representative line (1).
-    void applyVoiceWarpMethod(int line, int index, bool userEdit);
-    void setLineUse(int line, bool inUse, bool userEdit);
+    bool applyVoiceWarpMethod(int line, int index, bool userEdit);
+    bool setLineUse(int line, bool inUse, bool userEdit);
 
     // Copies line's settings to every line (its voice-warp method, line use and the unit items
     // stay as they were).
-    void copyLineToAll(int line);
+    bool copyLineToAll(int line);
     // Every line back to the template's values: lines 1-6 in use, group 1, the fixed items, the
-    // template's group names where they are not empty. False when the template's rows do not
-    // line up with the working data (nothing is written then).
-    bool factoryReset(platform::Database &templ);
+    // template's group names where they are not empty. Nothing is written when the template
+    // cannot be read or its rows do not line up with the working data, or when a write fails.
+    enum class Reset { Done, TemplateUnfit, NotStored };
+    Reset factoryReset(platform::Database &templ);
 
     QStringList groupNames() const;
     // The cleaned name (at most 20 bytes of code page 932, never half a character) is stored
-    // unless it is empty; returns what the screen keeps as the group's name.
+    // unless it is empty; returns what the screen keeps as the group's name (the stored name
+    // when the write failed).
     QString storeGroupName(int index, const QString &text, bool userEdit);
 
 private:
-    bool update(const QString &sql, const QVariantList &params);
+    // One write of an operation: true when it changed a row (a failure is kept in t).
+    static bool write(platform::Transaction &t, const QString &sql, const QVariantList &params);
+    static bool lineUse(platform::Transaction &t, int line, bool inUse);
+    static bool groupName(platform::Transaction &t, int index, const QString &name);
+    bool finish(platform::Transaction &t, bool markChanged);
+
     platform::Database &m_db;
+    std::function<void(const QString &)> m_failed;
 };
 
 } // namespace setting

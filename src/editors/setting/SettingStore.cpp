@@ -4,7 +4,10 @@
 #include "platform/Database.h"
 
 #include <QHash>
+#include <QLoggingCategory>
 #include <QVariant>
+
+Q_LOGGING_CATEGORY(lcSettingStore, "rud.editors.setting.store")
 
 bool gfSetLineUsed = false;
 bool gfSetAnswerDelayOK = false;
@@ -220,70 +223,85 @@ QVector<QStringList> SettingStore::lineTexts(int board) const
     return cols;
 }
 
-void SettingStore::writeByOrder(int order, int family, int value)
+void SettingStore::writeByOrder(platform::Transaction &t, int order, int family, int value)
 {
     if (family)
-        m_db.execute(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ? AND fldSetType = ?"), {qint16(value), order, family});
+        t.execute(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ? AND fldSetType = ?"), {qint16(value), order, family});
     else
-        m_db.execute(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ?"), {qint16(value), order});
+        t.execute(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ?"), {qint16(value), order});
 }
 
-void SettingStore::WriteTallyItem(int value, int order, bool editorFocus)
+bool SettingStore::finish(platform::Transaction &t, bool markChanged)
 {
+    if (!t.commit()) {
+        qCWarning(lcSettingStore) << "setting not stored:" << t.error();
+        if (m_failed)
+            m_failed(t.error());
+        return false;
+    }
+    if (markChanged)
+        gfDataChanged = true;
+    return true;
+}
+
+bool SettingStore::WriteTallyItem(int value, int order, bool editorFocus)
+{
+    platform::Transaction t(m_db);
     if (order == SET_FAN_PERIODIC || order == SET_FAN_FAULT_NOTICE) {
-        writeByOrder(order, 0, value);
+        writeByOrder(t, order, 0, value);
     } else if (order >= 641 && order <= 645) {
-        writeByOrder(order, SETTYPE_TALLY_DISPLAY, value);
+        writeByOrder(t, order, SETTYPE_TALLY_DISPLAY, value);
         if (value == 1)
-            writeByOrder(SET_DISP_IVR, SETTYPE_TALLY_DISPLAY, 1);
+            writeByOrder(t, SET_DISP_IVR, SETTYPE_TALLY_DISPLAY, 1);
         else if (value == 0
-                 && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder BETWEEN 641 AND 645 AND fldSetType = 4 AND fldValue = 1"))
+                 && t.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder BETWEEN 641 AND 645 AND fldSetType = 4 AND fldValue = 1"))
                         .toInt() == 0)
-            writeByOrder(SET_DISP_IVR, SETTYPE_TALLY_DISPLAY, 0);
+            writeByOrder(t, SET_DISP_IVR, SETTYPE_TALLY_DISPLAY, 0);
     } else if (order == SET_DISP_OUTOU || order == SET_DISP_OTHER) {
-        writeByOrder(order, SETTYPE_TALLY_DISPLAY, value);
+        writeByOrder(t, order, SETTYPE_TALLY_DISPLAY, value);
     } else {
-        writeByOrder(order, SETTYPE_SYSTEM, value);
+        writeByOrder(t, order, SETTYPE_SYSTEM, value);
     }
-    if (editorFocus)
-        gfDataChanged = true;
+    return finish(t, editorFocus);
 }
 
-void SettingStore::WriteTally3WayItem(int value, int order, bool editorFocus)
+bool SettingStore::WriteTally3WayItem(int value, int order, bool editorFocus)
 {
+    platform::Transaction t(m_db);
     if (order == SET_DISP_CS_ANSWER || order == SET_DISP_CS_ABANDON) {
-        writeByOrder(order, SETTYPE_TALLY_DISPLAY, value);
+        writeByOrder(t, order, SETTYPE_TALLY_DISPLAY, value);
         if (value == 1 || value == 2)
-            writeByOrder(SET_DISP_646, SETTYPE_TALLY_DISPLAY, 1);
+            writeByOrder(t, SET_DISP_646, SETTYPE_TALLY_DISPLAY, 1);
         else if (value == 0
-                 && m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder BETWEEN 647 AND 648 AND fldSetType = 4 "
-                                               "AND fldValue IN (1, 2)"))
+                 && t.scalar(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder BETWEEN 647 AND 648 AND fldSetType = 4 "
+                                            "AND fldValue IN (1, 2)"))
                         .toInt() == 0)
-            writeByOrder(SET_DISP_646, SETTYPE_TALLY_DISPLAY, 0);
+            writeByOrder(t, SET_DISP_646, SETTYPE_TALLY_DISPLAY, 0);
     } else {
-        writeByOrder(order, SETTYPE_SYSTEM, value);
+        writeByOrder(t, order, SETTYPE_SYSTEM, value);
     }
-    if (editorFocus)
-        gfDataChanged = true;
+    return finish(t, editorFocus);
 }
 
-void SettingStore::WriteTally4WayItem(int value, int order, bool editorFocus)
+bool SettingStore::WriteTally4WayItem(int value, int order, bool editorFocus)
 {
-    writeByOrder(order, SETTYPE_SYSTEM, value);
-    if (editorFocus)
-        gfDataChanged = true;
+    platform::Transaction t(m_db);
+    writeByOrder(t, order, SETTYPE_SYSTEM, value);
+    return finish(t, editorFocus);
 }
 
-void SettingStore::WriteTallyNumber(int value, int order)
+bool SettingStore::WriteTallyNumber(int value, int order)
 {
-    writeByOrder(order, SETTYPE_SYSTEM, value);
-    gfDataChanged = true;
+    platform::Transaction t(m_db);
+    writeByOrder(t, order, SETTYPE_SYSTEM, value);
+    return finish(t, true);
 }
 
-void SettingStore::WriteWaitDialinTime(int seconds)
+bool SettingStore::WriteWaitDialinTime(int seconds)
 {
-    writeByOrder(SET_WAIT_DIALIN_TIME, 0, seconds);
-    gfDataChanged = true;
+    platform::Transaction t(m_db);
+    writeByOrder(t, SET_WAIT_DIALIN_TIME, 0, seconds);
+    return finish(t, true);
 }
 
 TenKeyStep tenKeyDigit(const QString &text, int digit, int min, int max)

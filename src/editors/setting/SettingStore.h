@@ -6,8 +6,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 namespace platform {
 class Database;
+class Transaction;
 }
 
 // Results of the last gfniCheckSettingErrors.
@@ -25,10 +28,15 @@ namespace setting {
 QString settingErrorMessage(platform::Database &db, int *firstError = nullptr);
 
 // Reads and writes the settings of the working database for the settings screen. Writers store
-// at once; they mark the data changed only where the operator made the choice (editorFocus).
+// at once, each in one transaction; they mark the data changed only where the operator made the
+// choice (editorFocus) and the write held. A failed writer writes nothing, tells the failure sink
+// and returns false.
 class SettingStore final {
 public:
     explicit SettingStore(platform::Database &db) : m_db(db) {}
+
+    // Told of every failed write (the screen shows its message there).
+    void setFailureSink(std::function<void(const QString &)> sink) { m_failed = std::move(sink); }
 
     // The value of the item being edited, as the option index to select where a table maps it.
     int ReadItemValue(int editKind, int code, int column, int lineBoard) const;
@@ -45,19 +53,21 @@ public:
     QVector<QStringList> lineTexts(int board) const;
 
     // Two-, three- and four-choice writers of the items found by code.
-    void WriteTallyItem(int value, int order, bool editorFocus);
-    void WriteTally3WayItem(int value, int order, bool editorFocus);
-    void WriteTally4WayItem(int value, int order, bool editorFocus);
+    bool WriteTallyItem(int value, int order, bool editorFocus);
+    bool WriteTally3WayItem(int value, int order, bool editorFocus);
+    bool WriteTally4WayItem(int value, int order, bool editorFocus);
     // Ten-key writer: always the operator's.
-    void WriteTallyNumber(int value, int order);
-    void WriteWaitDialinTime(int seconds);
+    bool WriteTallyNumber(int value, int order);
+    bool WriteWaitDialinTime(int seconds);
 
     int valueByOrder(int order) const;
 
 private:
-    void writeByOrder(int order, int family, int value);
+    static void writeByOrder(platform::Transaction &t, int order, int family, int value);
+    bool finish(platform::Transaction &t, bool markChanged);
 
     platform::Database &m_db;
+    std::function<void(const QString &)> m_failed;
 };
 
 // One press of a digit on the shared ten-key: the text grows, a value above the maximum turns

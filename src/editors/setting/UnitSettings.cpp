@@ -238,19 +238,31 @@ int manualModeEntry(int m)
 
 // ---------------------------------------------------------------------------------------------
 
-bool UnitStore::update(const QString &sql, const QVariantList &params)
+bool UnitStore::write(platform::Transaction &t, const QString &sql, const QVariantList &params)
 {
-    if (!m_db.execute(sql, params)) {
-        qCWarning(lcUnitSettings) << "write failed:" << sql << m_db.lastError();
-        return false;
-    }
-    return m_db.changes() > 0;
+    int changed = 0;
+    t.execute(sql, params, &changed);
+    return changed > 0;
 }
 
-void UnitStore::mark(bool changed, bool userEdit)
+bool UnitStore::finish(platform::Transaction &t, bool markChanged)
 {
-    if (changed || userEdit)
+    if (!t.commit()) {
+        qCWarning(lcUnitSettings) << "unit settings not stored:" << t.error();
+        if (m_failed)
+            m_failed(t.error());
+        return false;
+    }
+    if (markChanged)
         gfDataChanged = true;
+    return true;
+}
+
+bool UnitStore::single(const QString &sql, const QVariantList &params, bool userEdit, bool alwaysMark)
+{
+    platform::Transaction t(m_db);
+    const bool changed = write(t, sql, params);
+    return finish(t, changed || userEdit || alwaysMark);
 }
 
 int UnitStore::connectType() const { return lineOneValue(SET_TRUNK_CONNECT); }
@@ -281,16 +293,15 @@ bool UnitStore::isWaitDialinCallChained() const
     return !tel.isEmpty() && tel != QLatin1String("255") && r.first().value(1).toInt() != 0;
 }
 
-void UnitStore::writeAllLines(int value, int item, bool userEdit)
+bool UnitStore::writeAllLines(int value, int item, bool userEdit)
 {
-    mark(update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ? AND fldLineNo BETWEEN 1 AND 24 AND fldValue IS NOT ?"),
-                {value, item, value}),
-         userEdit);
+    return single(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ? AND fldLineNo BETWEEN 1 AND 24 AND fldValue IS NOT ?"),
+                  {value, item, value}, userEdit);
 }
 
-void UnitStore::writeConnectType(int option, bool userEdit)
+bool UnitStore::writeConnectType(int option, bool userEdit)
 {
-    writeAllLines(connectTypeToStore(option, connectType()), SET_TRUNK_CONNECT, userEdit);
+    return writeAllLines(connectTypeToStore(option, connectType()), SET_TRUNK_CONNECT, userEdit);
 }
 
 bool UnitStore::writeHookingTransfer(int index, bool userEdit)
@@ -298,15 +309,13 @@ bool UnitStore::writeHookingTransfer(int index, bool userEdit)
     const int n = hookingTypeToStore(index, connectType(), voiceWarp());
     if (n < 0)
         return false;
-    writeAllLines(n, SET_TRUNK_CONNECT, userEdit);
-    return true;
+    return writeAllLines(n, SET_TRUNK_CONNECT, userEdit);
 }
 
-void UnitStore::writeUnitItem(int value, int setNo, bool userEdit)
+bool UnitStore::writeUnitItem(int value, int setNo, bool userEdit)
 {
-    mark(update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 1 AND fldSetNo = ? AND fldValue IS NOT ?"),
-                {value, setNo, value}),
-         userEdit);
+    return single(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 1 AND fldSetNo = ? AND fldValue IS NOT ?"),
+                  {value, setNo, value}, userEdit);
 }
 
 VoiceWarpUse UnitStore::findVoiceWarpUse() const
@@ -378,16 +387,14 @@ QString UnitStore::openCode() const
     return m_db.scalar(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldSetType = 1 AND fldSetNo = 5")).toString();
 }
 
-void UnitStore::storeOpenCode(const QString &code)
+bool UnitStore::storeOpenCode(const QString &code)
 {
-    update(QStringLiteral("UPDATE tblSetting SET fldData = ? WHERE fldSetType = 1 AND fldSetNo = 5"), {code});
-    gfDataChanged = true;
+    return single(QStringLiteral("UPDATE tblSetting SET fldData = ? WHERE fldSetType = 1 AND fldSetNo = 5"), {code}, true);
 }
 
-void UnitStore::clearOpenCode()
+bool UnitStore::clearOpenCode()
 {
-    update(QStringLiteral("UPDATE tblSetting SET fldData = '' WHERE fldSetNo = 5 AND fldOrder = 2"), {});
-    gfDataChanged = true;
+    return single(QStringLiteral("UPDATE tblSetting SET fldData = '' WHERE fldSetNo = 5 AND fldOrder = 2"), {}, true);
 }
 
 WaitDialin UnitStore::readWaitDialin() const
@@ -410,21 +417,20 @@ WaitDialin UnitStore::readWaitDialin() const
 
 int UnitStore::waitDialinTime() const { return orderValue(SET_WAIT_DIALIN_TIME); }
 
-void UnitStore::compactWaitDialin()
+bool UnitStore::compactWaitDialin()
 {
     const QVector<QVariantList> r = m_db.query(QStringLiteral("SELECT fldTEL1, fldTEL2, fldTEL3, fldCall1To2 FROM tblSetting WHERE fldOrder = 540"));
     if (r.isEmpty())
-        return;
+        return true;
     WaitDialin s;
     for (int i = 0; i < 3; ++i)
         s.tel[size_t(i)] = r.first().value(i).toString() == QLatin1String("255") ? QString() : r.first().value(i).toString();
     s.call1to2 = r.first().value(3).toInt() != 0;
     const WaitDialin d = setting::compactWaitDialin(s);
     if (d.tel == s.tel && d.call1to2 == s.call1to2)
-        return; // nothing to move: "255" and the stored texts stay as they are
-    const bool changed = update(QStringLiteral("UPDATE tblSetting SET fldTEL1 = ?, fldTEL2 = ?, fldTEL3 = ?, fldCall1To2 = ? WHERE fldOrder = 540"),
-                                {d.tel[0], d.tel[1], d.tel[2], d.call1to2 ? -1 : 0});
-    mark(changed, false);
+        return true; // nothing to move: "255" and the stored texts stay as they are
+    return single(QStringLiteral("UPDATE tblSetting SET fldTEL1 = ?, fldTEL2 = ?, fldTEL3 = ?, fldCall1To2 = ? WHERE fldOrder = 540"),
+                  {d.tel[0], d.tel[1], d.tel[2], d.call1to2 ? -1 : 0}, false);
 }
 
 int UnitStore::dialinDigits()
@@ -432,7 +438,7 @@ int UnitStore::dialinDigits()
     const int c = connectType();
     if (c == CONNECT_PB_DIALIN) {
         const int n = lineOneValue(SET_PB_DIALIN_DIGITS);
-        mark(update(QStringLiteral("UPDATE tblTensouSetting SET fldValue = ? WHERE fldItemNo = 204 AND fldValue IS NOT ?"), {n, n}), false);
+        single(QStringLiteral("UPDATE tblTensouSetting SET fldValue = ? WHERE fldItemNo = 204 AND fldValue IS NOT ?"), {n, n}, false);
         return n;
     }
     if (c == CONNECT_MODEM_DIALIN)
@@ -440,10 +446,11 @@ int UnitStore::dialinDigits()
     return 0;
 }
 
-void UnitStore::registerWaitDialin(const WaitDialin &in, int digits)
+bool UnitStore::registerWaitDialin(const WaitDialin &in, int digits)
 {
-    const auto set = [this](const char *field, const QVariant &v) {
-        update(QStringLiteral("UPDATE tblSetting SET %1 = ? WHERE fldOrder = 540").arg(QLatin1String(field)), {v});
+    platform::Transaction t(m_db);
+    const auto set = [&t](const char *field, const QVariant &v) {
+        write(t, QStringLiteral("UPDATE tblSetting SET %1 = ? WHERE fldOrder = 540").arg(QLatin1String(field)), {v});
     };
     if (in.tel[0].size() == digits)
         set("fldTEL1", in.tel[0]);
@@ -465,13 +472,13 @@ void UnitStore::registerWaitDialin(const WaitDialin &in, int digits)
             set("fldTEL3", QString());
         set("fldCall2To3", 0);
     }
-    gfDataChanged = true;
+    return finish(t, true);
 }
 
-void UnitStore::deleteWaitDialin()
+bool UnitStore::deleteWaitDialin()
 {
-    update(QStringLiteral("UPDATE tblSetting SET fldTEL1 = '', fldTEL2 = '', fldTEL3 = '', fldCall1To2 = 0, fldCall2To3 = 0 WHERE fldOrder = 540"), {});
-    gfDataChanged = true;
+    return single(QStringLiteral("UPDATE tblSetting SET fldTEL1 = '', fldTEL2 = '', fldTEL3 = '', fldCall1To2 = 0, fldCall2To3 = 0 WHERE fldOrder = 540"),
+                  {}, true);
 }
 
 QString UnitStore::voiceWarpDestName() const
@@ -484,47 +491,47 @@ QString UnitStore::voiceWarpDestTel() const
     return m_db.scalar(QStringLiteral("SELECT fldData FROM tblSetting WHERE fldSetType = 1 AND fldSetNo = 3")).toString();
 }
 
-void UnitStore::storeVoiceWarpDest(const QString &tel)
+bool UnitStore::storeVoiceWarpDest(const QString &tel)
 {
-    update(QStringLiteral("UPDATE tblSetting SET fldData = ? WHERE fldSetType = 1 AND fldSetNo = 3"), {tel});
-    gfDataChanged = true;
+    return single(QStringLiteral("UPDATE tblSetting SET fldData = ? WHERE fldSetType = 1 AND fldSetNo = 3"), {tel}, true);
 }
 
-void UnitStore::deleteVoiceWarpDest()
+bool UnitStore::deleteVoiceWarpDest()
 {
-    update(QStringLiteral("UPDATE tblSetting SET fldData = '' WHERE fldSetType = 1 AND fldSetNo = 3"), {});
-    gfDataChanged = true;
+    return single(QStringLiteral("UPDATE tblSetting SET fldData = '' WHERE fldSetType = 1 AND fldSetNo = 3"), {}, true);
 }
 
-void UnitStore::writeHookCutTiming(int index, int position)
+bool UnitStore::writeHookCutTiming(int index, int position)
 {
+    if (index != 0 && index != 1)
+        return true;
+    platform::Transaction t(m_db);
     if (index == 0) {
-        update(QStringLiteral("UPDATE tblSetting SET fldValue = 0 WHERE fldOrder = 651"), {});
-    } else if (index == 1) {
-        update(QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldOrder = 651"), {});
+        write(t, QStringLiteral("UPDATE tblSetting SET fldValue = 0 WHERE fldOrder = 651"), {});
+    } else {
+        write(t, QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldOrder = 651"), {});
         // Without a chosen delay the stored one stays rather than a value no entry stands for.
         if (position >= 0)
-            update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = 652"), {hookCutDelay(position)});
-    } else {
-        return;
+            write(t, QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = 652"), {hookCutDelay(position)});
     }
-    gfDataChanged = true;
+    return finish(t, true);
 }
 
-void UnitStore::writeHookCutDelay(int position)
+bool UnitStore::writeHookCutDelay(int position)
 {
     if (position < 0)
-        return;
-    update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = 652"), {hookCutDelay(position)});
-    update(QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldOrder = 651"), {});
-    gfDataChanged = true;
+        return true;
+    platform::Transaction t(m_db);
+    write(t, QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = 652"), {hookCutDelay(position)});
+    write(t, QStringLiteral("UPDATE tblSetting SET fldValue = 1 WHERE fldOrder = 651"), {});
+    return finish(t, true);
 }
 
 int UnitStore::manualMode() const { return m_db.scalar(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType = 8")).toInt(); }
 
-void UnitStore::writeManualMode(int code, bool userEdit)
+bool UnitStore::writeManualMode(int code, bool userEdit)
 {
-    mark(update(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 8 AND fldValue IS NOT ?"), {code, code}), userEdit);
+    return single(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 8 AND fldValue IS NOT ?"), {code, code}, userEdit);
 }
 
 QString UnitStore::modeTargetName(int n) const

@@ -6,9 +6,11 @@
 #include <QVector>
 
 #include <array>
+#include <functional>
 
 namespace platform {
 class Database;
+class Transaction;
 }
 
 // The unit-wide settings of the unit tab without widgets: which editor serves a grid row, when a
@@ -79,10 +81,15 @@ int hookCutPosition(int stored);
 int manualModeEntry(int code);
 
 // Reads and writes the unit rows of the working data. Writers mark the data changed when they
-// changed a stored value, or when the operator made the choice (userEdit).
+// changed a stored value, or when the operator made the choice (userEdit). Each writer is one
+// transaction: on a failure nothing is written, the data stays unmarked, the failure sink hears
+// of it and the writer returns false.
 class UnitStore final {
 public:
     explicit UnitStore(platform::Database &db) : m_db(db) {}
+
+    // Told of every failed write (the screen shows its message there).
+    void setFailureSink(std::function<void(const QString &)> sink) { m_failed = std::move(sink); }
 
     int connectType() const;
     bool voiceWarp() const;
@@ -92,37 +99,37 @@ public:
     int lineOneValue(int order) const;
 
     // Connection type on all 24 lines.
-    void writeConnectType(int option, bool userEdit);
-    void writeAllLines(int value, int item, bool userEdit);
-    // Returns false when refused or nothing was written.
+    bool writeConnectType(int option, bool userEdit);
+    bool writeAllLines(int value, int item, bool userEdit);
+    // Returns false when refused, nothing was written or the write failed.
     bool writeHookingTransfer(int index, bool userEdit);
-    void writeUnitItem(int value, int setNo, bool userEdit);
+    bool writeUnitItem(int value, int setNo, bool userEdit);
     VoiceWarpUse findVoiceWarpUse() const;
 
     QString openCode() const;
-    void storeOpenCode(const QString &code);
-    void clearOpenCode();
+    bool storeOpenCode(const QString &code);
+    bool clearOpenCode();
 
     WaitDialin readWaitDialin() const;
     int waitDialinTime() const;
     // Moves the stored numbers up over gaps.
-    void compactWaitDialin();
+    bool compactWaitDialin();
     // The digit count of the dial-in type (0 for the others); for PB dial-in the direct-transfer
-    // digit count follows it.
+    // digit count follows it (a failed write of it goes to the failure sink).
     int dialinDigits();
-    void registerWaitDialin(const WaitDialin &input, int digits);
-    void deleteWaitDialin();
+    bool registerWaitDialin(const WaitDialin &input, int digits);
+    bool deleteWaitDialin();
 
     QString voiceWarpDestName() const;
     QString voiceWarpDestTel() const;
-    void storeVoiceWarpDest(const QString &tel);
-    void deleteVoiceWarpDest();
+    bool storeVoiceWarpDest(const QString &tel);
+    bool deleteVoiceWarpDest();
 
-    void writeHookCutTiming(int index, int position);
-    void writeHookCutDelay(int position);
+    bool writeHookCutTiming(int index, int position);
+    bool writeHookCutDelay(int position);
 
     int manualMode() const;
-    void writeManualMode(int code, bool userEdit);
+    bool writeManualMode(int code, bool userEdit);
     // The text a manual-mode label shows for a code (pattern, destination or message name).
     QString modeTargetName(int code) const;
     QStringList patternNames() const;
@@ -132,9 +139,15 @@ public:
     QVector<QVariantList> transListRows() const;
 
 private:
-    bool update(const QString &sql, const QVariantList &params);
-    void mark(bool changed, bool userEdit);
+    // One write of an operation: true when it changed a row (a failure is kept in t).
+    static bool write(platform::Transaction &t, const QString &sql, const QVariantList &params);
+    // Ends the operation: marks the data changed on success when asked, reports a failure.
+    bool finish(platform::Transaction &t, bool markChanged);
+    // The operation of one statement.
+    bool single(const QString &sql, const QVariantList &params, bool userEdit, bool alwaysMark = false);
+
     platform::Database &m_db;
+    std::function<void(const QString &)> m_failed;
 };
 
 } // namespace setting

@@ -62,6 +62,11 @@ frmSetting::frmSetting() : Screen(QStringLiteral("frmSetting"))
     m_store = std::make_unique<SettingStore>(*gdbWork);
     m_unit = std::make_unique<UnitStore>(*gdbWork);
     m_line = std::make_unique<LineStore>(*gdbWork);
+    // A failed write stored nothing: say so; the grids show what is stored.
+    const auto failed = [](const QString &) { gsbShowStoreFailed(); };
+    m_store->setFailureSink(failed);
+    m_unit->setFailureSink(failed);
+    m_line->setFailureSink(failed);
     buildUi();
     miEditKind = EDITKIND_UNIT;
     miUnitItem = 1;

@@ -279,9 +279,11 @@ void frmSetting::factoryLineSettings()
     // The template is only read: it is opened read-only and never made writable.
     DbHandle templ;
     const bool opened = gfnfOpenDBReadOnly(templ, gsRegistDatPath);
-    const bool done = opened && m_line->factoryReset(*templ);
+    const LineStore::Reset done = opened ? m_line->factoryReset(*templ) : LineStore::Reset::TemplateUnfit;
     gsbCloseDB(templ);
-    if (!done) {
+    if (done == LineStore::Reset::NotStored)
+        return; // told by the store's failure message
+    if (done != LineStore::Reset::Done) {
         gfniShowMsg(QStringLiteral("出荷時の設定を読み込めませんでした。回線の設定は変更していません。"), 48);
         return;
     }

@@ -846,6 +846,13 @@ TreeResult TourokuTreeStore::delTrans(const TreePosition &pos)
 
 // --- cleaning -------------------------------------------------------------------------------
 
+bool TourokuTreeStore::storePatternName(int tree, const QString &name)
+{
+    resetStatus();
+    runWrites([&] { exec(QStringLiteral("UPDATE tblTree SET fldGroupName = ? WHERE fldTreeNo = ? AND fldGroupNo = 0"), {name, tree}); });
+    return m_ok;
+}
+
 bool TourokuTreeStore::CleanTreeStep(int iGroupNo, int iPatternNo, int iTreeNo, int iStepNo)
 {
     beginOp(TreePosition{});

@@ -132,6 +132,10 @@ public:
     TreeResult delDial(const TreePosition &pos, const TreeFrames &frames);   // cmdDelDial
     TreeResult delTrans(const TreePosition &pos);                           // cmdDelTrans
 
+    // The tree's name in its header row, as one transaction. False when the write failed
+    // (nothing stored, gfDataChanged untouched).
+    bool storePatternName(int tree, const QString &name);
+
     // Brings a row to be shown to its clean form: numbers the list no longer holds are dropped,
     // the rest move up. Silent: gfDataChanged stays as it is. False when the database failed.
     bool CleanTreeStep(int iGroupNo, int iPatternNo, int iTreeNo, int iStepNo);

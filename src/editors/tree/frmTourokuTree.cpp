@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
 #include "common/mdlDatabase.h"
+#include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "editors/tree/TreeColors.h"
 #include "platform/Database.h"
@@ -189,10 +190,12 @@ void frmTourokuTree::storePatternName()
     const QString clean = gfnsRemoveInvalidChars(txtPatternName->text());
     txtPatternName->setText(clean);
     const QString before = txtPattern[m_pos.miTreeNo - 1]->text();
-    if (gdbWork->execute(QStringLiteral("UPDATE tblTree SET fldGroupName = ? WHERE fldTreeNo = ? AND fldGroupNo = 0"), {clean, m_pos.miTreeNo})) {
+    if (m_store->storePatternName(m_pos.miTreeNo, clean)) {
         txtPattern[m_pos.miTreeNo - 1]->setText(clean);
         if (clean != before)
             gfDataChanged = true;
+    } else {
+        gsbShowStoreFailed();
     }
     m_nameStoring = false;
 }
@@ -1478,8 +1481,10 @@ void frmTourokuTree::runStore(const std::function<TreeResult(TourokuTreeStore &,
     case TreeOutcome::ClearFrames:
         ClearTransFrames();
         return;
-    case TreeOutcome::Refused:
     case TreeOutcome::Failed:
+        gsbShowStoreFailed(); // rolled back: the screen still shows what is stored
+        return;
+    case TreeOutcome::Refused:
     case TreeOutcome::Unchanged:
         return;
     case TreeOutcome::Declined:
