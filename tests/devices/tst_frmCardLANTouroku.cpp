@@ -451,6 +451,8 @@ void tst_frmCardLANTouroku::preSendCheckAsksBeforeEveryWrite()
 {
     Rig r;
     r.editMenu();
+    // Data without the annual timer, against a device answering by it.
+    QVERIFY(gdbWork && gdbWork->execute(QStringLiteral("UPDATE tblModeUse SET fldTimerUse = 0")));
     r.sim.info.mainState = 0x03; // response mode, timer mode
     r.openLan(4);
     QVERIFY(r.ready());

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 #include "shell/ShellFixture.h"
 
+#include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
 #include "link/remote/frmRemote.h"
@@ -692,6 +693,8 @@ void tst_frmRemote::preSendCheckAsksBeforeTheSend()
     gfServiceMode = true;
     f.showTop();
     QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
+    // Data without the annual timer, against a device answering by it.
+    QVERIFY(gdbWork && gdbWork->execute(QStringLiteral("UPDATE tblModeUse SET fldTimerUse = 0")));
     f.trigger("menuRemote_Remote");
     frmRemote *s = f.takeOver();
     QVERIFY(s);
