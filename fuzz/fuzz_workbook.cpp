@@ -5,6 +5,8 @@
 //
 // Input: one byte of what is done besides the append, then the sheet XML, and optionally the
 // shared strings and the styles, separated by NUL bytes.
+//
+// RUD_FUZZ_KEEP_BOOKS=folder keeps every saved book there, for a check with another reader by hand.
 #include "FuzzSupport.h"
 
 #include "platform/workbook/Workbook.h"
@@ -160,6 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     book->close();
     FUZZ_CHECK(Workbook::check(out).ok());
+    static const QString keep = qEnvironmentVariable("RUD_FUZZ_KEEP_BOOKS");
+    static int kept = 0;
+    if (!keep.isEmpty())
+        QFile::copy(out, keep + QStringLiteral("/%1.xlsx").arg(++kept, 6, 10, QLatin1Char('0')));
 
     auto reopened = Workbook::open(out);
     FUZZ_CHECK(reopened.ok());
