@@ -168,7 +168,90 @@ def tally():
     put("tally", "cut", bytes([1]) + b"RUD-9286DAT4" + bytes(100))
 
 
+MAIN_NS = b'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+
+
+def sheet_xml(rows, extra_before=b"", extra_after=b""):
+    return (b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet ' + MAIN_NS +
+            b' xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">' + extra_before +
+            b"<sheetData>" + rows + b"</sheetData>" + extra_after + b"</worksheet>")
+
+
+def workbook():
+    # First byte: what is done besides the append (prefetch, fill, border, hidden columns,
+    # alignment, finish); then the sheet, shared strings and styles, separated by NUL.
+    sst = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<sst ' + MAIN_NS.decode() +
+           ' count="3" uniqueCount="3"><si><t>受付</t></si><si><t xml:space="preserve"> 計 </t></si>'
+           '<si><r><t>rich</t></r><r><rPr><b/></rPr><t>text</t></r><rPh sb="0" eb="1"><t>ﾌﾘ</t></rPh></si></sst>').encode()
+    rows = (b'<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="inlineStr"><is><t>&lt;head&amp;&gt;</t></is></c></row>'
+            b'<row r="2" spans="1:4"><c r="A2"><v>1.5</v></c><c r="B2" t="s"><v>1</v></c><c r="C2"><f>A2*2</f><v>3</v></c>'
+            b'<c r="D2" t="b"><v>1</v></c><c r="E2" t="e"><v>#REF!</v></c></row>'
+            b'<row r="4"><c r="A4" t="s"><v>2</v></c><c r="C4" t="str"><f>"x"&amp;A2</f><v>x1.5</v></c></row>')
+    put("workbook", "plain", bytes([0]) + sheet_xml(rows) + b"\0" + sst)
+    styles = (b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<styleSheet ' + MAIN_NS + b'>'
+              b'<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy/mm/dd"/></numFmts>'
+              b'<fonts count="1"><font><sz val="11"/><name val="MS Gothic"/></font></fonts>'
+              b'<fills count="3"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill>'
+              b'<fill><patternFill patternType="solid"><fgColor indexed="34"/></patternFill></fill></fills>'
+              b'<borders count="2"><border><left/><right/><top/><bottom/><diagonal/></border>'
+              b'<border><left style="thin"/><right/><top/><bottom style="double"/><diagonal/></border></borders>'
+              b'<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+              b'<cellXfs count="3"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>'
+              b'<xf numFmtId="164" fontId="0" fillId="2" borderId="1" xfId="0" applyFill="1" applyBorder="1"/>'
+              b'<xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0" applyAlignment="1"><alignment horizontal="center"/></xf>'
+              b'</cellXfs></styleSheet>')
+    styled = (b'<row r="1" s="2" customFormat="1"><c r="A1" s="2" t="inlineStr"><is><t>title</t></is></c></row>'
+              b'<row r="3"><c r="A3" s="1"><v>46000</v></c><c r="B3" s="1"/><c r="C3"><v>-0.25</v></c></row>')
+    put("workbook", "styled", bytes([2 | 4 | 8 | 16]) +
+        sheet_xml(styled, b'<dimension ref="A1:C3"/><cols><col min="1" max="3" width="12" style="1" customWidth="1"/>'
+                  b'<col min="6" max="6" width="8" hidden="1"/></cols>',
+                  b'<mergeCells count="1"><mergeCell ref="A1:C1"/></mergeCells>') + b"\0\0" + styles)
+    # Comments and CDATA send the sheet past the fast row scanner to the full XML reader.
+    odd = (b'<row r="1"><!-- edited by hand --><c r="A1" t="inlineStr"><is><t><![CDATA[a<b]]></t></is></c>'
+           b'<c r="B1" t="inlineStr"><is><r><t>x</t></r><r><t>y</t></r></is></c></row>'
+           b'<row r="2"><c r="A2" t="inlineStr"><is><t>_x0007_bell</t></is></c><c><v>7</v></c></row>')
+    put("workbook", "hand-edited", bytes([1 | 32]) + sheet_xml(odd))
+    put("workbook", "empty", bytes([32]) + sheet_xml(b""))
+
+
+RTAG = b"RUD-9286 RMT"
+
+
+def remote_answer(code, act=4, fileno=0, count=4, data=b"", close=0):
+    """An answer without its sum: the target sets the length field and appends the sum (flag 1)."""
+    f = bytearray(315 if code != 0xB1 else 18453)
+    f[0:12] = RTAG
+    f[12] = 0x1B
+    f[15], f[16], f[19] = code, close, act
+    f[308:311] = b"100"
+    if code == 0xB1:
+        struct.pack_into("<HH", f, 2065, fileno, count)
+        f[2069:2069 + len(data)] = data
+    return bytes(f)
+
+
+def remote():
+    ok, keep, busy = remote_answer(0xF0), remote_answer(0x02), remote_answer(0xF1)
+    up = chunk(ok, 1) + chunk(keep, 1)
+    rx = up + bytes([0x80, 0]) + chunk(keep, 1) + chunk(busy, 1) + chunk(ok, 1)
+    for n in range(1, 5):
+        rx += chunk(remote_answer(0xB1, fileno=n, data=image_block(n)), 1)
+    put("remote", "image-receive", rx + chunk(ok, 1))
+    put("remote", "image-send", up + bytes([0x80, 7]) + chunk(keep, 1) + chunk(ok, 1) * 5)
+    put("remote", "modem-program", up + bytes([0x80, 11]) + chunk(keep, 1) + chunk(ok, 1) * 8 + chunk(busy, 1) + chunk(ok, 1))
+    put("remote", "info-and-close", up + bytes([0x80, 1]) + chunk(keep, 1) + chunk(busy, 1) + chunk(ok, 1) +
+        chunk(remote_answer(0x02, close=1), 1) + bytes([0x80, 5]) + chunk(keep, 1) + chunk(ok, 1))
+    # An answer cut in pieces, and one whose sum is wrong.
+    whole = bytearray(ok)
+    struct.pack_into("<H", whole, 13, len(ok) + 2)
+    whole += struct.pack("<H", sum(whole) & 0xFFFF)
+    bad = bytes(whole[:-1]) + bytes([whole[-1] ^ 1])
+    put("remote", "pieces", chunk(bytes(whole[:10]), 0, False) + chunk(bytes(whole[10:200]), 0, False) +
+        chunk(bytes(whole[200:]), 1, False) + chunk(keep, 1) + chunk(bad, 1, False))
+    put("remote", "refused", chunk(remote_answer(0xF4), 1))
+
+
 if __name__ == "__main__":
-    for f in (cp932, settings, srecord, wave, lan, ivrlist, card, ivd, tally):
+    for f in (cp932, settings, srecord, wave, lan, ivrlist, card, ivd, tally, workbook, remote):
         f()
     sys.exit(0)

@@ -802,7 +802,8 @@ TEST_F(WorkbookTest, RowsReadTheSameByTheScannerAndTheXmlReader)
     const QByteArray rows =
         "<row r=\"100\" ht=\"20\" customHeight=\"1\"><c r=\"A100\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> a&amp;b &lt;&#x41;&#10;</t></is></c>"
         "<c r=\"B100\" s=\"1\"><v>-1.5e3</v></c><c t=\"b\"><v>1</v></c><c r=\"E100\" t=\"e\"><v>#REF!</v></c>"
-        "<c r=\"F100\" t=\"str\"><f>\"x\"&amp;\"y\"</f><v>xy</v></c><c r=\"G100\" t=\"inlineStr\"><is><t>\xE6\x97\xA5_x0007_</t></is></c></row>\n"
+        "<c r=\"F100\" t=\"str\"><f>\"x\"&amp;\"y\"</f><v>xy</v></c><c r=\"G100\" t=\"inlineStr\"><is><t>\xE6\x97\xA5_x0007_</t></is></c>"
+        "<c r=\"H100\"><f>\"a_x0007_\"&amp;B100</f></c></row>\n"
         "<row r=\"101\"/><row r=\"102\"><c r=\"A102\"><f t=\"shared\" ref=\"A102:A103\" si=\"3\">B102+$B$100</f></c><c r=\"B102\" s=\"1\"/></row>"
         "<row><c r=\"A103\"><f t=\"shared\" si=\"3\"/><v>4</v></c></row>";
     const QString scanned = dir.path() + QStringLiteral("/scanned.xlsx");
@@ -823,6 +824,9 @@ TEST_F(WorkbookTest, RowsReadTheSameByTheScannerAndTheXmlReader)
     EXPECT_EQ(ws->cell(100, 5), (CellValue{Kind::Error, 0, QStringLiteral("#REF!")}));
     EXPECT_EQ(ws->cell(100, 6), CellValue::formula(QStringLiteral("\"x\"&\"y\"")));
     EXPECT_EQ(ws->cell(100, 7), CellValue::plainText(QStringLiteral("日\a")));
+    // Control characters are escaped in formulas as in text.
+    const CellValue controlInFormula = CellValue::formula(QStringLiteral("\"a\a\"&B100"));
+    EXPECT_EQ(ws->cell(100, 8), controlInFormula);
     EXPECT_EQ(ws->cell(103, 1), CellValue::formula(QStringLiteral("B103+$B$100")));
     EXPECT_EQ(ws->cellStyle(102, 2), 1);
     const CellRange all = R("A1:CX110");
@@ -836,6 +840,9 @@ TEST_F(WorkbookTest, RowsReadTheSameByTheScannerAndTheXmlReader)
     const QByteArray sa = entryOf(scanned, QStringLiteral("xl/worksheets/sheet1.xml"));
     EXPECT_EQ(sa, entryOf(parsed, QStringLiteral("xl/worksheets/sheet1.xml")));
     EXPECT_TRUE(sa.contains("<row r=\"100\" ht=\"20\" customHeight=\"1\">"));
+    auto reread = openBook(scanned);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->sheet(1)->cell(100, 8), controlInFormula);
 }
 
 // Rows read back from our own writer stay bytes until a cell of them is needed. Whatever is done

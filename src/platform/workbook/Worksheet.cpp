@@ -437,7 +437,8 @@ Status parseRows(BookData &book, QXmlStreamReader &reader, SheetData &sheet)
             }
             if (hasFormula && !formula.isEmpty()) {
                 cell.kind = Kind::Formula;
-                cell.text = formula;
+                // Control characters are written escaped in formulas as in text.
+                cell.text = unescapeControls(formula);
             } else if (typeText == QLatin1String("s")) {
                 if (hasValue) {
                     const int index = value.toInt();
@@ -669,7 +670,8 @@ public:
             }
             if (hasFormula && !formula.isEmpty()) {
                 cell.kind = Kind::Formula;
-                cell.text = formula;
+                // Control characters are written escaped in formulas as in text.
+                cell.text = unescapeControls(formula);
             } else if (type == "s") {
                 if (hasValue) {
                     int index = 0;
