@@ -779,8 +779,8 @@ void TourokuClass::File2TransList(const ImageBytes &image)
         if (count < 0)
             fail(QStringLiteral("destination %1: use count %2 is negative").arg(n).arg(count));
         const QString name = image[0x99FC + 20 * (n - 1)] == 0x00 ? QString() : nameAt(image, 0x99FC + 20 * (n - 1));
-        m_conn->exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (?, ?, ?, ?, ?)"),
-                     {n, name.isNull() ? QStringLiteral("") : name, UnpackTel(&image[at], 9), lineType, int(count)});
+        m_conn->holdInsert(QStringLiteral("tblTransList"), QStringLiteral("fldTransNo, fldName, fldTel, fldLineType, fldUseCount"),
+                           {n, name.isNull() ? QStringLiteral("") : name, UnpackTel(&image[at], 9), lineType, int(count)});
     }
 }
 
