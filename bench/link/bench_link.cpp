@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFile>
@@ -27,6 +28,27 @@ double threadCpuUs()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// Ticks every connection until all reach DEFAULT; the bound is generous so that a busy machine
+// still gets its figure. Returns how many got there.
+int connectAll(std::vector<std::unique_ptr<SocketControl>> &ctls, bool deviceElsewhere)
+{
+    auto connected = [&ctls] {
+        int n = 0;
+        for (auto &c : ctls)
+            n += (c->Status() & 0xF0) == STATUS_DEFAULT ? 1 : 0;
+        return n;
+    };
+    QDeadlineTimer bound(60000);
+    while (connected() != int(ctls.size()) && !bound.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        for (auto &c : ctls)
+            c->tick();
+        if (deviceElsewhere)
+            QThread::usleep(200); // lets the device thread answer
+    }
+    return connected();
 }
 
 // Lets the device answer and the answer arrive before the next tick, so that the count of
@@ -125,14 +147,7 @@ void BM_HundredConnectionsTick(benchmark::State &state)
         ctls.back()->ConnectStart(QStringLiteral("127.0.0.1"), sims.back()->port(), QStringLiteral("001"),
                                   QStringLiteral("Sock%1").arg(i));
     }
-    for (int round = 0; round < 200; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        for (auto &c : ctls)
-            c->tick();
-    }
-    int connected = 0;
-    for (auto &c : ctls)
-        connected += (c->Status() & 0xF0) == STATUS_DEFAULT ? 1 : 0;
+    const int connected = connectAll(ctls, false);
     if (connected != kCount) {
         state.SkipWithError("not all connections reached DEFAULT");
         return;
@@ -183,15 +198,7 @@ void BM_HundredConnectionsTickWithIo(benchmark::State &state)
         ctls.back()->ConnectStart(QStringLiteral("127.0.0.1"), sims.back()->port(), QStringLiteral("001"),
                                   QStringLiteral("Sock%1").arg(i));
     }
-    for (int round = 0; round < 400; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        for (auto &c : ctls)
-            c->tick();
-        QThread::usleep(200);
-    }
-    int connected = 0;
-    for (auto &c : ctls)
-        connected += (c->Status() & 0xF0) == STATUS_DEFAULT ? 1 : 0;
+    const int connected = connectAll(ctls, true);
     std::vector<double> rounds;
     long exchanges = 0;
     if (connected == kCount) {

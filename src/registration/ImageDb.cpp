@@ -7,9 +7,17 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace registration::detail {
 
 void fail(const QString &detail, const ImageRefusal &where) { throw ImageError{detail, where}; }
+
+namespace {
+// Value columns of the temporary table for held row changes: the widest table written.
+constexpr int kHeldColumns = 32;
+} // namespace
 
 Connection::~Connection()
 {
@@ -19,6 +27,8 @@ Connection::~Connection()
 
 sqlite3_stmt *Connection::statement(const QString &sql, const QVariantList &params)
 {
+    if (!m_updates.empty() || !m_inserts.empty())
+        flush();
     sqlite3_stmt *st = m_cache.value(sql);
     if (!st) {
         const QByteArray text = sql.toUtf8();
@@ -96,6 +106,108 @@ int Connection::exec(const QString &sql, const QVariantList &params)
     return sqlite3_changes(m_db.handle());
 }
 
+void Connection::holdUpdate(const QString &table, const QStringList &fields, qint64 rowid, int field,
+                            const QVariant &value)
+{
+    if (fields.size() > kHeldColumns)
+        fail(QStringLiteral("%1: %2 fields are more than a held write carries").arg(table).arg(fields.size()));
+    auto it = std::find_if(m_updates.begin(), m_updates.end(),
+                           [&](const HeldUpdates &h) { return h.table == table && h.fields == fields; });
+    if (it == m_updates.end())
+        it = m_updates.insert(m_updates.end(), HeldUpdates{table, fields, {}, {}});
+    auto row = it->rows.find(rowid);
+    if (row == it->rows.end()) {
+        it->order << rowid;
+        row = it->rows.insert(rowid, {0u, QVariantList(fields.size())});
+    }
+    row->first |= 1u << field;
+    row->second[field] = value;
+}
+
+void Connection::holdInsert(const QString &table, const QString &fields, const QVariantList &values)
+{
+    if (m_inserts.empty() || m_inserts.back().table != table || m_inserts.back().fields != fields)
+        m_inserts.push_back(HeldInserts{table, fields, int(values.size()), {}});
+    m_inserts.back().values << values;
+}
+
+void Connection::flush()
+{
+    // Taken out first: the statements below must not flush again.
+    const auto updates = std::exchange(m_updates, {});
+    const auto inserts = std::exchange(m_inserts, {});
+    const int limit = std::max(1, sqlite3_limit(m_db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    for (const HeldInserts &h : inserts) {
+        const QString row = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(h.width - 1));
+        const int perStatement = std::max(1, limit / h.width);
+        const int count = int(h.values.size()) / h.width;
+        for (int first = 0; first < count; first += perStatement) {
+            const int n = std::min(perStatement, count - first);
+            QStringList rows(n, row);
+            exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(h.table, h.fields, rows.join(QStringLiteral(", "))),
+                 h.values.mid(first * h.width, n * h.width));
+        }
+    }
+    for (const HeldUpdates &h : updates)
+        writeUpdates(h.table, h.fields, h.order, h.rows);
+}
+
+// The changed fields go to a temporary table keyed by rowid, then one UPDATE takes each row's
+// changed fields from it and keeps the others as they are.
+void Connection::writeUpdates(const QString &table, const QStringList &fields, const QVector<qint64> &rowids,
+                              const QHash<qint64, std::pair<quint32, QVariantList>> &rows)
+{
+    if (!m_heldTable) {
+        QStringList cols;
+        for (int i = 0; i < kHeldColumns; ++i)
+            cols << QStringLiteral("c%1").arg(i);
+        exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS heldrow (r INTEGER PRIMARY KEY, m INTEGER, %1)")
+                 .arg(cols.join(QStringLiteral(", "))));
+        m_heldTable = true;
+    }
+    exec(QStringLiteral("DELETE FROM temp.heldrow"));
+    quint32 used = 0;
+    for (const auto &r : rows)
+        used |= r.first;
+    QVector<int> cols;
+    for (int f = 0; f < fields.size(); ++f)
+        if (used & (1u << f))
+            cols << f;
+    const int width = 2 + int(cols.size());
+    const int limit = std::max(width, sqlite3_limit(m_db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    const int perStatement = limit / width;
+    QString names = QStringLiteral("r, m");
+    for (int j = 0; j < cols.size(); ++j)
+        names += QStringLiteral(", c%1").arg(j);
+    const QString row = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(width - 1));
+    for (int first = 0; first < rowids.size(); first += perStatement) {
+        const int n = std::min(perStatement, int(rowids.size()) - first);
+        QVariantList params;
+        params.reserve(n * width);
+        for (int i = first; i < first + n; ++i) {
+            const auto &[bits, values] = rows.value(rowids.at(i));
+            quint32 m = 0;
+            for (int j = 0; j < cols.size(); ++j)
+                if (bits & (1u << cols.at(j)))
+                    m |= 1u << j;
+            params << qlonglong(rowids.at(i)) << qlonglong(m);
+            for (int f : cols)
+                params << values.at(f);
+        }
+        exec(QStringLiteral("INSERT INTO temp.heldrow (%1) VALUES %2").arg(names, QStringList(n, row).join(QStringLiteral(", "))),
+             params);
+    }
+    QStringList set, pick;
+    for (int j = 0; j < cols.size(); ++j) {
+        const QString &f = fields.at(cols.at(j));
+        set << f;
+        pick << QStringLiteral("CASE WHEN h.m & %1 THEN h.c%2 ELSE %3.%4 END").arg(1u << j).arg(j).arg(table, f);
+    }
+    exec(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM temp.heldrow h WHERE h.r = %1.rowid) "
+                        "WHERE rowid IN (SELECT r FROM temp.heldrow)")
+             .arg(table, set.join(QStringLiteral(", ")), pick.join(QStringLiteral(", "))));
+}
+
 KeyedTable::KeyedTable(Connection &c, const QString &table, const QStringList &fields, const QString &tail)
     : m_conn(c), m_table(table), m_fields(fields)
 {
@@ -104,19 +216,12 @@ KeyedTable::KeyedTable(Connection &c, const QString &table, const QStringList &f
 
 void KeyedTable::update(int row, const QVector<std::pair<int, QVariant>> &values)
 {
-    QStringList set;
-    QVariantList params;
     for (const auto &[field, value] : values) {
         if (sameValue(m_rows.at(row).at(field + 1), value))
             continue;
-        set << m_fields.at(field) + QStringLiteral(" = ?");
-        params << value;
         m_rows[row][field + 1] = value;
+        m_conn.holdUpdate(m_table, m_fields, m_rows.at(row).at(0).toLongLong(), field, value);
     }
-    if (set.isEmpty())
-        return;
-    params << m_rows.at(row).at(0);
-    m_conn.exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(m_table, set.join(QStringLiteral(", "))), params);
 }
 
 const KeyedTable &PackTables::get(const QString &table, const QStringList &fields)

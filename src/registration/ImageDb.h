@@ -45,11 +45,36 @@ public:
     int exec(const QString &sql, const QVariantList &params = {});
     platform::Database &db() { return m_db; }
 
+    // Writes held back and run together, a few statements a table, before the next statement
+    // on this connection or at flush(): a row's changed fields, and rows to append (fields: a
+    // comma list). Held writes touch rows no other held write of another table touches, so only
+    // their order within a table is kept.
+    void holdUpdate(const QString &table, const QStringList &fields, qint64 rowid, int field, const QVariant &value);
+    void holdInsert(const QString &table, const QString &fields, const QVariantList &values);
+    void flush();
+
 private:
     sqlite3_stmt *statement(const QString &sql, const QVariantList &params);
+    void writeUpdates(const QString &table, const QStringList &fields, const QVector<qint64> &rowids,
+                      const QHash<qint64, std::pair<quint32, QVariantList>> &rows);
+
+    struct HeldUpdates {
+        QString table;
+        QStringList fields;
+        QVector<qint64> order; // rowids in the order first changed
+        QHash<qint64, std::pair<quint32, QVariantList>> rows; // rowid: changed-field bits, values
+    };
+    struct HeldInserts {
+        QString table, fields;
+        int width = 0;
+        QVariantList values;
+    };
 
     platform::Database &m_db;
     QHash<QString, sqlite3_stmt *> m_cache;
+    std::vector<HeldUpdates> m_updates;
+    std::vector<HeldInserts> m_inserts;
+    bool m_heldTable = false;
 };
 
 // The rows of one table, read once, with writes that touch only the fields whose value changes.

@@ -95,9 +95,8 @@ void TourokuClass::File2Year(const ImageBytes &image)
         if (b > PAT_SPECIFIC_LAST)
             fail(QStringLiteral("calendar day %1 holds schedule %2").arg(date.toString(Qt::ISODate)).arg(b));
         if (b == PAT_STOP || b >= PAT_SPECIFIC_FIRST)
-            m_conn->exec(QStringLiteral("INSERT INTO tblYear (fldType, fldYear, fldMonth, fldDay, fldPattern, fldComment) "
-                                        "VALUES (1, ?, ?, ?, ?, '')"),
-                         {date.year(), date.month(), date.day(), b});
+            m_conn->holdInsert(QStringLiteral("tblYear"), QStringLiteral("fldType, fldYear, fldMonth, fldDay, fldPattern, fldComment"),
+                               {1, date.year(), date.month(), date.day(), b, QStringLiteral("")});
     }
 }
 
@@ -142,8 +141,8 @@ void TourokuClass::File2Syukujitu(const ImageBytes &image)
         if (seen.contains(month * 100 + day))
             fail(QStringLiteral("holiday rule %1: month %2 day code %3 is given twice").arg(i).arg(month).arg(day));
         seen.insert(month * 100 + day);
-        m_conn->exec(QStringLiteral("INSERT INTO tblSyukujitu (fldMonth, fldDay, fldName, fldSyukujitu) VALUES (?, ?, ?, ?)"),
-                     {month, day, nameAt(image, 0x97B8 + 20 * (i - 1)), PAT_HOLIDAY});
+        m_conn->holdInsert(QStringLiteral("tblSyukujitu"), QStringLiteral("fldMonth, fldDay, fldName, fldSyukujitu"),
+                           {month, day, nameAt(image, 0x97B8 + 20 * (i - 1)), PAT_HOLIDAY});
     }
 }
 
@@ -298,8 +297,8 @@ void TourokuClass::File2DayStep(const ImageBytes &image)
             checkAllowed(mode, rules::actModes(), QStringLiteral("day pattern %1 step %2 operation mode").arg(p).arg(s));
             if (s == 1 && mode == 0)
                 continue;
-            m_conn->exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (?, ?, ?, ?)"),
-                         {p, hour, minute, mode});
+            m_conn->holdInsert(QStringLiteral("tblDayStep"), QStringLiteral("fldPatternNo, fldHour, fldMinute, fldStepMode"),
+                               {p, hour, minute, mode});
         }
     }
 }

@@ -111,6 +111,7 @@ platform::Status TourokuClass::inWorkTransaction(const char *refusal, const std:
     }
     try {
         steps();
+        m_conn->flush();
     } catch (const ImageError &e) {
         m_db->rollback();
         closeWork();

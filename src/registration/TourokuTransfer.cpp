@@ -299,6 +299,7 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
     QHash<qint64, int> patternIndex;
     for (int i = 0; i < patterns.count(); ++i)
         patternIndex.insert(patterns.at(i, 0).toLongLong(), i);
+    QVector<int> usedChannels;
     for (int a = 1; a <= 20; ++a) {
         const int g = a - 1;
         bool inUse = false;
@@ -327,13 +328,17 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
                    << std::pair<int, QVariant>{iUse, jet(use)};
             info.update(r, values);
         }
-        if (inUse && m_conn->exec(QStringLiteral("UPDATE tblMessage SET fldUse = -1 WHERE fldCh = ?"), {messagech::sentaku(a)}) != 1)
-            fail(QStringLiteral("tblMessage fldCh=%1 is missing").arg(messagech::sentaku(a)));
+        if (inUse)
+            usedChannels << messagech::sentaku(a);
         const int p = findRow(patternIndex, a, QStringLiteral("tblAnsTrans fldGroupNo=%1").arg(a));
         patterns.update(p, {{1, nameAt(image, 0xA1CC + 20 * g)}, {2, jet(inUse)}});
     }
     const int bell = findRow(index, 21 * 100, QStringLiteral("tblTransInfo fldGroupNo=21 fldStepNo=0"));
     info.update(bell, {{iT1, destAt(image, lineBlock(1) + 90)}});
+    // After the loop, so that the rows held above are written together.
+    for (int ch : std::as_const(usedChannels))
+        if (m_conn->exec(QStringLiteral("UPDATE tblMessage SET fldUse = -1 WHERE fldCh = ?"), {ch}) != 1)
+            fail(QStringLiteral("tblMessage fldCh=%1 is missing").arg(ch));
 }
 
 void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
@@ -779,8 +784,8 @@ void TourokuClass::File2TransList(const ImageBytes &image)
         if (count < 0)
             fail(QStringLiteral("destination %1: use count %2 is negative").arg(n).arg(count));
         const QString name = image[0x99FC + 20 * (n - 1)] == 0x00 ? QString() : nameAt(image, 0x99FC + 20 * (n - 1));
-        m_conn->exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (?, ?, ?, ?, ?)"),
-                     {n, name.isNull() ? QStringLiteral("") : name, UnpackTel(&image[at], 9), lineType, int(count)});
+        m_conn->holdInsert(QStringLiteral("tblTransList"), QStringLiteral("fldTransNo, fldName, fldTel, fldLineType, fldUseCount"),
+                           {n, name.isNull() ? QStringLiteral("") : name, UnpackTel(&image[at], 9), lineType, int(count)});
     }
 }
 
