@@ -17,6 +17,7 @@
 #include "link/LinkSocket.h"
 #include "link/SocketControl.h"
 #include "link/ZKAControl.h"
+#include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "print/ui/mdlPrintDialog.h"
@@ -452,7 +453,10 @@ void tst_frmCardLANTouroku::preSendCheckAsksBeforeEveryWrite()
     Rig r;
     r.editMenu();
     // Data without the annual timer, against a device answering by it.
-    QVERIFY(gdbWork && gdbWork->execute(QStringLiteral("UPDATE tblModeUse SET fldTimerUse = 0")));
+    {
+        auto work = platform::Database::open(platform::appFile(QStringLiteral("Work.dat")), gfnsDbPassword());
+        QVERIFY(work && work->execute(QStringLiteral("UPDATE tblModeUse SET fldTimerUse = 0")));
+    }
     r.sim.info.mainState = 0x03; // response mode, timer mode
     r.openLan(4);
     QVERIFY(r.ready());

@@ -13,6 +13,8 @@
 #include "common/mdlIni.h"
 #include "link/remote/frmRemote.h"
 #include "link/remote/frmRemoteSetting.h"
+#include "platform/AppPath.h"
+#include "platform/Database.h"
 #include "platform/MsgBox.h"
 #include "registration/TourokuClass.h"
 
@@ -694,7 +696,10 @@ void tst_frmRemote::preSendCheckAsksBeforeTheSend()
     f.showTop();
     QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
     // Data without the annual timer, against a device answering by it.
-    QVERIFY(gdbWork && gdbWork->execute(QStringLiteral("UPDATE tblModeUse SET fldTimerUse = 0")));
+    {
+        auto work = platform::Database::open(platform::appFile(QStringLiteral("Work.dat")), gfnsDbPassword());
+        QVERIFY(work && work->execute(QStringLiteral("UPDATE tblModeUse SET fldTimerUse = 0")));
+    }
     f.trigger("menuRemote_Remote");
     frmRemote *s = f.takeOver();
     QVERIFY(s);
