@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Globals.h"
 #include "common/mdlMessage.h"
 #include "platform/Database.h"
 
@@ -20,6 +21,23 @@ inline bool commitOrShow(platform::Transaction &t)
         return true;
     gsbShowStoreFailed();
     return false;
+}
+
+// Ends an operation of a store that reports its failures to a sink (the screen shows them): commits
+// t; a failure is logged under `category` and handed to the sink, and only a stored operation that
+// asks for it marks the data changed.
+inline bool finishStore(platform::Transaction &t, bool markChanged, const std::function<void(const QString &)> &failed,
+                        const QLoggingCategory &category)
+{
+    if (!t.commit()) {
+        qCWarning(category) << "not stored:" << t.error();
+        if (failed)
+            failed(t.error());
+        return false;
+    }
+    if (markChanged)
+        gfDataChanged = true;
+    return true;
 }
 
 // Statement helpers of the editors' stores: after the first failure they do nothing and keep its

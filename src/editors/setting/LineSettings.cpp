@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/mdlPath.h"
 #include "editors/SettingOrder.h"
+#include "editors/StoreStatements.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
 
@@ -262,18 +263,7 @@ bool LineStore::write(platform::Transaction &t, const QString &sql, const QVaria
     return changed > 0;
 }
 
-bool LineStore::finish(platform::Transaction &t, bool markChanged)
-{
-    if (!t.commit()) {
-        qCWarning(lcLineSettings) << "line settings not stored:" << t.error();
-        if (m_failed)
-            m_failed(t.error());
-        return false;
-    }
-    if (markChanged)
-        gfDataChanged = true;
-    return true;
-}
+bool LineStore::finish(platform::Transaction &t, bool markChanged) { return editors::finishStore(t, markChanged, m_failed, lcLineSettings()); }
 
 int LineStore::value(int item, int line) const
 {

@@ -1,6 +1,7 @@
 #include "editors/setting/SettingStore.h"
 
 #include "common/Globals.h"
+#include "editors/StoreStatements.h"
 #include "platform/Database.h"
 
 #include <QHash>
@@ -231,18 +232,7 @@ void SettingStore::writeByOrder(platform::Transaction &t, int order, int family,
         t.execute(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldOrder = ?"), {qint16(value), order});
 }
 
-bool SettingStore::finish(platform::Transaction &t, bool markChanged)
-{
-    if (!t.commit()) {
-        qCWarning(lcSettingStore) << "setting not stored:" << t.error();
-        if (m_failed)
-            m_failed(t.error());
-        return false;
-    }
-    if (markChanged)
-        gfDataChanged = true;
-    return true;
-}
+bool SettingStore::finish(platform::Transaction &t, bool markChanged) { return editors::finishStore(t, markChanged, m_failed, lcSettingStore()); }
 
 bool SettingStore::WriteTallyItem(int value, int order, bool editorFocus)
 {

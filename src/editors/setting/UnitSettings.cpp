@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "editors/SettingOrder.h"
+#include "editors/StoreStatements.h"
 #include "editors/setting/SettingCatalogue.h"
 #include "platform/Database.h"
 
@@ -245,18 +246,7 @@ bool UnitStore::write(platform::Transaction &t, const QString &sql, const QVaria
     return changed > 0;
 }
 
-bool UnitStore::finish(platform::Transaction &t, bool markChanged)
-{
-    if (!t.commit()) {
-        qCWarning(lcUnitSettings) << "unit settings not stored:" << t.error();
-        if (m_failed)
-            m_failed(t.error());
-        return false;
-    }
-    if (markChanged)
-        gfDataChanged = true;
-    return true;
-}
+bool UnitStore::finish(platform::Transaction &t, bool markChanged) { return editors::finishStore(t, markChanged, m_failed, lcUnitSettings()); }
 
 bool UnitStore::single(const QString &sql, const QVariantList &params, bool userEdit, bool alwaysMark)
 {
