@@ -27,11 +27,11 @@ QString rememberedFolder(const QString &section)
     return QFileInfo(folder).isDir() ? folder : app;
 }
 
-common::PickerRequest openFileRequest(QObject *owner, const QString &title, const QString &startFolder, const QString &description,
-                                      const QString &pattern)
+common::PickerRequest fileRequest(common::PickerRequest::Kind kind, QObject *owner, const QString &title, const QString &startFolder,
+                                  const QString &description, const QString &pattern)
 {
     common::PickerRequest r;
-    r.kind = common::PickerRequest::OpenFile;
+    r.kind = kind;
     r.title = title;
     r.startFolder = startFolder;
     r.filterDescription = description;
@@ -55,14 +55,9 @@ void setPickerHandler(PickerHandler handler) { pickerHandler() = std::move(handl
 QString gfnsSelectSaveFile(QObject *owner, const QString &sTitle, const QString &sStartPath, const QString &sDescription,
                            const QString &sSuffix)
 {
-    common::PickerRequest r;
-    r.kind = common::PickerRequest::SaveFile;
-    r.title = sTitle;
-    r.startFolder = sStartPath;
-    r.filterDescription = sDescription;
-    r.filterPattern = QStringLiteral("*.") + sSuffix;
+    common::PickerRequest r =
+        fileRequest(common::PickerRequest::SaveFile, owner, sTitle, sStartPath, sDescription, QStringLiteral("*.") + sSuffix);
     r.defaultSuffix = sSuffix;
-    r.owner = owner;
     for (;;) {
         QString chosen = runPicker(r);
         if (chosen.isEmpty())
@@ -91,7 +86,7 @@ QString gfnsSelectHexFile(QObject *owner, const QString &sTitle, QString &sFolde
 {
     const QString start = rememberedFolder(QStringLiteral("Program"));
     sFolder = start;
-    const QString chosen = runPicker(openFileRequest(owner, sTitle, start, QStringLiteral("HEXファイル(*.hex)"), QStringLiteral("*.hex")));
+    const QString chosen = runPicker(fileRequest(common::PickerRequest::OpenFile, owner, sTitle, start, QStringLiteral("HEXファイル(*.hex)"), QStringLiteral("*.hex")));
     sFolder = folderOf(chosen);
     if (!chosen.isEmpty())
         gfnfWriteIni(kSettingFile, QStringLiteral("Program"), QStringLiteral("Path"), sFolder);
@@ -106,7 +101,7 @@ QString gfnsSelectIVDFile(QObject *owner, QString &sTitle)
             exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
         sTitle = QFileInfo(exe).completeBaseName();
     }
-    const QString chosen = runPicker(openFileRequest(owner, sTitle, rememberedFolder(QStringLiteral("IVDFolder")),
+    const QString chosen = runPicker(fileRequest(common::PickerRequest::OpenFile, owner, sTitle, rememberedFolder(QStringLiteral("IVDFolder")),
                                                      QStringLiteral("RUD-9286登録データ (*.ivd)"), QStringLiteral("*.ivd")));
     if (chosen.isEmpty())
         return QString();
