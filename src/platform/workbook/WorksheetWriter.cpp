@@ -1,0 +1,289 @@
+#include "platform/workbook/WorksheetInternal.h"
+
+#include <QXmlStreamWriter>
+
+#include <cstring>
+#include <vector>
+
+namespace platform::xlsx {
+
+using Kind = CellValue::Kind;
+
+namespace {
+
+const QByteArray &letters(int col)
+{
+    static const std::vector<QByteArray> table = [] {
+        std::vector<QByteArray> t(size_t(kMaxSheetColumns) + 1);
+        for (int c = 1; c <= kMaxSheetColumns; ++c)
+            t[size_t(c)] = columnLetters(c).toLatin1();
+        return t;
+    }();
+    return table[size_t(col)];
+}
+
+// The rows of a year of hours are a million cells: they are written by hand into the part's
+// buffer; the other elements go through QXmlStreamWriter.
+class XmlOut {
+public:
+    explicit XmlOut(QByteArray &buf) : m_buf(buf) {}
+    template <size_t N>
+    XmlOut &raw(const char (&s)[N])
+    {
+        return raw(s, qsizetype(N - 1));
+    }
+    XmlOut &raw(const QByteArray &s) { return raw(s.constData(), s.size()); }
+    // Straight into the reserved buffer: a year of rows is millions of pieces.
+    XmlOut &raw(const char *s, qsizetype n)
+    {
+        const qsizetype at = m_buf.size();
+        if (at + n > m_buf.capacity())
+            m_buf.reserve(std::max<qsizetype>(2 * m_buf.capacity(), at + n));
+        m_buf.resize(at + n);
+        std::memcpy(m_buf.data() + at, s, size_t(n));
+        return *this;
+    }
+    XmlOut &number(qint64 v)
+    {
+        appendNumber(m_buf, v);
+        return *this;
+    }
+    XmlOut &number(double v)
+    {
+        appendNumber(m_buf, v);
+        return *this;
+    }
+    // Text or attribute value, escaped.
+    XmlOut &text(QStringView s)
+    {
+        appendEscaped(m_buf, s);
+        return *this;
+    }
+    XmlOut &attr(const QString &name, QStringView value)
+    {
+        m_buf.append(' ');
+        text(name);
+        m_buf.append("=\"");
+        text(value);
+        m_buf.append('"');
+        return *this;
+    }
+    // One element kept as read.
+    XmlOut &node(const XmlNode &n)
+    {
+        QString s;
+        QXmlStreamWriter w(&s);
+        writeNode(w, n);
+        m_buf.append(s.toUtf8());
+        return *this;
+    }
+
+private:
+    QByteArray &m_buf;
+};
+
+void writeColumns(XmlOut &out, const SheetData &sheet)
+{
+    int c = 1;
+    const int n = int(sheet.columns.size());
+    bool open = false;
+    while (c <= n) {
+        const auto &attrs = sheet.columns[size_t(c - 1)];
+        int end = c;
+        while (end < n && sheet.columns[size_t(end)] == attrs)
+            ++end;
+        if (!attrs.isEmpty()) {
+            if (!open) {
+                out.raw("<cols>");
+                open = true;
+            }
+            out.raw("<col min=\"").number(qint64(c)).raw("\" max=\"").number(qint64(end)).raw("\"");
+            for (const auto &a : attrs)
+                out.attr(a.first, a.second);
+            out.raw("/>");
+        }
+        c = end + 1;
+    }
+    if (open)
+        out.raw("</cols>");
+}
+
+void writeCell(XmlOut &out, const Cell &cell, qint64 r)
+{
+    out.raw("<c r=\"").raw(letters(cell.col)).number(r).raw("\"");
+    if (cell.style)
+        out.raw(" s=\"").number(qint64(cell.style)).raw("\"");
+    switch (cell.kind) {
+    case Kind::Empty:
+        out.raw("/>");
+        return;
+    case Kind::Number:
+        out.raw("><v>").number(cell.number).raw("</v>");
+        break;
+    case Kind::Boolean:
+        out.raw(" t=\"b\"><v>").raw(cell.number != 0 ? "1" : "0").raw("</v>");
+        break;
+    case Kind::Error:
+        out.raw(" t=\"e\"><v>").text(cell.text).raw("</v>");
+        break;
+    case Kind::Formula:
+        // No cached result: the spreadsheet recalculates on open.
+        out.raw("><f>").text(cell.text).raw("</f>");
+        break;
+    case Kind::Text:
+        if (cell.sst >= 0) {
+            out.raw(" t=\"s\"><v>").number(qint64(cell.sst)).raw("</v>");
+        } else {
+            const bool keepSpace = !cell.text.isEmpty() && (cell.text.front().isSpace() || cell.text.back().isSpace());
+            out.raw(" t=\"inlineStr\"><is><t");
+            if (keepSpace)
+                out.raw(" xml:space=\"preserve\"");
+            out.raw(">").text(cell.text).raw("</t></is></c>");
+            return;
+        }
+        break;
+    }
+    out.raw("</c>");
+}
+
+int digitCount(quint32 v)
+{
+    int n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// A raw row: its bytes as read, with the style map applied and its own cells merged in.
+void writeRawCells(XmlOut &out, const SheetData &sheet, const Row &row, qint64 r)
+{
+    const char *src = sheet.source.constData();
+    const int rowDigits = digitCount(quint32(r));
+    auto own = row.cells.begin();
+    for (quint32 k = row.rawFirst; k < row.rawFirst + row.rawCount; ++k) {
+        const RawCell &rc = sheet.rawCells[k];
+        while (own != row.cells.end() && own->col < rc.col)
+            writeCell(out, *own++, r);
+        if (own != row.cells.end() && own->col == rc.col) {
+            writeCell(out, *own++, r);
+            continue;
+        }
+        const quint32 end = sheet.rawEndOf(row, k);
+        const quint32 style = sheet.rawStyle(row, k);
+        if (style == rc.style) {
+            out.raw(src + rc.offset, qsizetype(end - rc.offset));
+            continue;
+        }
+        // "<c r="DH5000"", the new style, then everything after the old one.
+        const quint32 head = quint32(6 + letters(rc.col).size() + rowDigits + 1);
+        const quint32 tail = head + (rc.style ? quint32(5 + digitCount(rc.style)) : 0);
+        out.raw(src + rc.offset, head);
+        if (style)
+            out.raw(" s=\"").number(qint64(style)).raw("\"");
+        out.raw(src + rc.offset + tail, qsizetype(end - rc.offset - tail));
+    }
+    while (own != row.cells.end())
+        writeCell(out, *own++, r);
+}
+
+void writeCells(XmlOut &out, const SheetData &sheet)
+{
+    out.raw("<sheetData>");
+    for (size_t i = 0; i < sheet.rows.size(); ++i) {
+        const Row &row = sheet.rows[i];
+        if (row.empty())
+            continue;
+        const qint64 r = qint64(i + 1);
+        out.raw("<row r=\"").number(r).raw("\"");
+        for (const auto &a : row.attrs)
+            out.attr(a.first, a.second);
+        out.raw(">");
+        if (row.isRaw()) {
+            writeRawCells(out, sheet, row, r);
+        } else {
+            for (const Cell &cell : row.cells)
+                writeCell(out, cell, r);
+        }
+        out.raw("</row>");
+    }
+    out.raw("</sheetData>");
+}
+
+QString dimensionOf(const SheetData &sheet)
+{
+    int minCol = 0, maxCol = 0, minRow = 0, maxRow = 0;
+    for (size_t i = 0; i < sheet.rows.size(); ++i) {
+        const Row &row = sheet.rows[i];
+        const auto &cells = row.cells;
+        if (cells.empty() && !row.isRaw())
+            continue;
+        if (!minRow)
+            minRow = int(i + 1);
+        maxRow = int(i + 1);
+        int first = cells.empty() ? kMaxSheetColumns : cells.front().col;
+        int last = cells.empty() ? 0 : cells.back().col;
+        if (row.isRaw()) {
+            first = std::min<int>(first, sheet.rawCells[row.rawFirst].col);
+            last = std::max<int>(last, sheet.rawCells[row.rawFirst + row.rawCount - 1].col);
+        }
+        if (!minCol || first < minCol)
+            minCol = first;
+        maxCol = std::max(maxCol, last);
+    }
+    if (!minRow)
+        return QStringLiteral("A1");
+    return CellRange{minRow, minCol, maxRow, maxCol}.toString();
+}
+
+} // namespace
+
+namespace {
+
+// About the size of the sheet's XML, to reserve its buffer once.
+qsizetype sheetSizeHint(const SheetData &sheet)
+{
+    qsizetype cells = 0, raw = 0;
+    for (const Row &row : sheet.rows) {
+        cells += qsizetype(row.cells.size());
+        if (row.isRaw())
+            raw += qsizetype(row.rawEnd - sheet.rawCells[row.rawFirst].offset) + 64;
+    }
+    return 65536 + cells * 48 + raw;
+}
+
+} // namespace
+
+QByteArray writeSheet(const SheetData &sheet)
+{
+    QByteArray xml = takeBuffer(sheetSizeHint(sheet));
+    xml.resize(0);  // keeps the capacity
+    XmlOut out(xml);
+    out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<").text(sheet.root.name);
+    for (const auto &a : sheet.root.attrs)
+        out.attr(a.first, a.second);
+    out.raw(">");
+    for (const XmlNode &child : sheet.root.children) {
+        if (child.name == kSheetDataNode) {
+            writeCells(out, sheet);
+        } else if (child.name == kColumnsNode && child.children.isEmpty()) {
+            writeColumns(out, sheet);
+        } else if (child.name == kMergeNode && child.children.isEmpty()) {
+            if (sheet.merges.isEmpty())
+                continue;
+            out.raw("<mergeCells count=\"").number(qint64(sheet.merges.size())).raw("\">");
+            for (const auto &m : sheet.merges)
+                out.raw("<mergeCell ref=\"").raw(m.toString().toLatin1()).raw("\"/>");
+            out.raw("</mergeCells>");
+        } else if (child.name == kDimensionNode && child.attrs.isEmpty()) {
+            out.raw("<dimension ref=\"").raw(dimensionOf(sheet).toLatin1()).raw("\"/>");
+        } else {
+            out.node(child);
+        }
+    }
+    out.raw("</").text(sheet.root.name).raw(">");
+    return xml;
+}
+
+} // namespace platform::xlsx
