@@ -224,7 +224,12 @@ qint32 ZKAControl::ProgressTotal()
     return total;
 }
 
-void ZKAControl::raise(qint32 status, qint32 code) { emit OnModeChanged(status, code); }
+void ZKAControl::raise(qint32 status, qint32 code)
+{
+    if (status == ZKA_ERROR)
+        ++m_errorsRaised;
+    emit OnModeChanged(status, code);
+}
 
 // ---- The watch ----
 

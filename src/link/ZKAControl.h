@@ -72,6 +72,9 @@ public:
     void setGetInfoType(qint32 GetType) { m_getInfoType = GetType; }
     // The result of the last library call or check (for the screens that check a synchronous call).
     qint32 LastResult() const { return m_lastResult; }
+    // Errors the watch has raised so far: a screen that reports an operation's own result compares
+    // the count before and after it, so an error the watch already showed is not shown again.
+    quint64 ErrorsRaised() const { return m_errorsRaised; }
 
     // Card information.
     QString CardType() const { return m_cardType; }
@@ -166,6 +169,7 @@ private:
     qint32 m_raisedStatus = ZKA_CANTACTION;
     qint32 m_lastResult = 0;
     qint32 m_reportedError = 101;
+    quint64 m_errorsRaised = 0;
     bool m_cardDetected = false;
     bool m_cardUnusable = false;
     bool m_cardChanged = false;

@@ -673,14 +673,16 @@ void frmMain::onModeChanged(int changedStatus, int errorCode)
 void frmMain::tmrZKAFormatTick()
 {
     m_tmrZKAFormat->stop();
+    const quint64 raisedBefore = m_zkaCard->ErrorsRaised();
     const bool wasReady = m_zkaCard->FormatCard(m_initCardKind) == lanlink::ZKA_STANDBY;
     const qint32 result = m_zkaCard->LastResult();
     gsbCloseProgress();
     m_zkaCard->setEnabled(false);
-    // A format that failed, or never started because the card went meanwhile, is no success.
+    // A format that failed, or never started because the card went meanwhile, is no success. The
+    // watch runs during the format and may have shown its error already: one box for one failure.
     if (wasReady && result == 0)
         gfniShowMsg(QStringLiteral("カードの初期化が完了しました。"), 0);
-    else
+    else if (m_zkaCard->ErrorsRaised() == raisedBefore)
         gsbMsgCardError(result != 0 ? result : lanlink::ZKA_ERR_UNKNOWN);
     lockScreen(0);
 }

@@ -50,8 +50,11 @@ struct Editor {
     {
         resetShellGlobals();
         common::ProgressWindowHandler h;
-        h.show = [this](int mode, common::CardProgressSource *, common::TallyStatusSource *, common::LanProgressSource *, int) { progress << mode; };
-        h.close = [] {};
+        h.show = [this](int mode, common::CardProgressSource *, common::TallyStatusSource *, common::LanProgressSource *, int) {
+            progress << mode;
+            progressOpen = true;
+        };
+        h.close = [this] { progressOpen = false; };
         h.isLoaded = [] { return true; };
         common::setProgressWindowHandler(h);
         messagech::registerMessageScreens();
@@ -113,6 +116,7 @@ struct Editor {
     std::unique_ptr<shell::frmMDIParent> frame;
     QString source;
     QList<int> progress;
+    bool progressOpen = false;
 };
 
 void click(QAbstractButton *b)
@@ -133,6 +137,7 @@ private slots:
     void writeOneSendsTheFullName();
     void registrationCardIsRefused();
     void backDeletesTheCommentFileUnlessDebugging();
+    void pulledCardIsOneBoxWithTheWindowClosed();
 };
 
 void tst_frmCardMessage::noCardThenAMessageCard()
@@ -304,6 +309,75 @@ void tst_frmCardMessage::backDeletesTheCommentFileUnlessDebugging()
         QCOMPARE(QFile::exists(comment), debug);
         gfDebugMode = false;
         QCOMPARE(e.frame->currentScreen()->objectName(), QStringLiteral("frmMain"));
+    }
+}
+
+// The card pulled while a channel is replaced or erased, before adapter commands spread over the
+// whole operation, with the 50 ms watch coming due at each of the library's event pumps and at the
+// control's own: one "card missing" box, shown with the progress window already closed.
+void tst_frmCardMessage::pulledCardIsOneBoxWithTheWindowClosed()
+{
+    const QString missing = QStringLiteral("カードが挿入されていません。");
+    for (const bool erase : {false, true}) {
+        // The first round pulls nothing and counts the operation's adapter commands.
+        uint64_t commands = 0;
+        // Then every command of the first three and every third one after, and the last.
+        const auto next = [&](int64_t k) { return k < 2 || k + 3 < int64_t(commands) ? k + (k < 2 ? 1 : 3) : std::max(k + 1, int64_t(commands) - 1); };
+        for (int64_t k = -1; k < int64_t(commands); k = next(k)) {
+            Editor e;
+            e.sim.insert('M');
+            e.open();
+            e.ticks(6);
+            e.choose(e.pcList(), 1);
+            e.choose(e.cardList(), 1);
+            e.boxes.answer(platform::msgbox::IdYes);
+            click(e.find("cmdWriteMessage"));
+            e.ticks(6);
+            QVERIFY(e.form()->zkaCard()->GetRecTime(1) != 0);
+            auto *zka = e.form()->zkaCard();
+            zka->watchTimer()->setInterval(0);
+            e.sim.transport.onPump = [zka] { zka->tmrStatusWatch_Timer(); };
+            // Whether the progress window was open behind each box.
+            QList<bool> behind;
+            const auto responder = platform::msgbox::handler();
+            platform::msgbox::setHandler([&](const platform::msgbox::Request &r) {
+                behind << e.progressOpen;
+                return responder(r);
+            });
+            e.sim.adapter.clearStats();
+            if (k >= 0)
+                e.sim.adapter.addFault({cardsim::Fault::PullCard, 0, uint32_t(k), 1});
+            e.boxes.clear();
+            e.boxes.answer(platform::msgbox::IdYes);
+            if (erase) {
+                click(e.find("cmdDelete"));
+            } else {
+                e.choose(e.pcList(), 2);
+                click(e.find("cmdWriteMessage"));
+            }
+            if (k < 0)
+                commands = e.sim.adapter.stats().commands;
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            e.ticks(3);
+            e.sim.transport.onPump = nullptr;
+            platform::msgbox::setHandler(responder);
+            const QString at = QStringLiteral("%1, pulled before command %2").arg(erase ? "erase" : "replace").arg(k);
+            QCOMPARE(e.boxes.texts().first(), QString(erase ? QStringLiteral("1ch '%1'を消去しますか？")
+                                                            : QStringLiteral("1ch '%1' に 'ch002.wav' を書き込みますか？"))
+                                                  .arg(e.cardList()->text(1, 2)));
+            QVERIFY2(!e.progressOpen, qPrintable(at));
+            if (k < 0) {
+                QCOMPARE(e.boxes.texts().size(), 1);
+                QVERIFY(e.cardList()->isEnabled());
+                continue;
+            }
+            QVERIFY2(e.boxes.texts().count(missing) == 1, qPrintable(at + QLatin1Char(' ') + e.boxes.texts().join(QLatin1Char('|'))));
+            QVERIFY2(!behind.at(e.boxes.texts().indexOf(missing)), qPrintable(at));
+            QVERIFY(!e.cardList()->isEnabled());
+            QCOMPARE(e.find<QLabel>("lblCardNameMask")->text(), QStringLiteral("カードがありません"));
+        }
+        QVERIFY(commands > 5);
     }
 }
 

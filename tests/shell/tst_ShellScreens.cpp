@@ -995,6 +995,22 @@ void tst_ShellScreens::cardFormatting()
     QVERIFY(f.boxes.texts().last() != QStringLiteral("カードの初期化が完了しました。"));
     QVERIFY(!zka->Enabled());
     QVERIFY(top->isEnabled());
+
+    // The same pull with the 50 ms watch coming due while the format runs: the watch reports the
+    // missing card and the screen does not report it a second time.
+    sim.insert('S');
+    action(f, "menuInit_Touroku")->trigger();
+    f.boxes.answer(6);
+    ticks(3);
+    QVERIFY(top->findChild<QTimer *>("tmrZKAFormat")->isActive());
+    sim.adapter.addFault({cardsim::Fault::PullCard, 0, 0, 1});
+    const int askedBefore = f.boxes.asked().size();
+    zka->watchTimer()->setInterval(0);
+    top->tmrZKAFormatTick();
+    QCOMPARE(f.boxes.texts().mid(askedBefore), QStringList{QStringLiteral("カードが挿入されていません。")});
+    QCOMPARE(progress.last(), 0);
+    QVERIFY(!zka->Enabled());
+    QVERIFY(top->isEnabled());
     common::setProgressWindowHandler({});
 }
 

@@ -343,6 +343,8 @@ void frmCardMessage::onModeChanged(qint32 status, qint32 errorCode)
         const QString text = errorLabel(errorCode);
         if (!text.isEmpty())
             m_lblCardNameMask->setText(text);
+        // The operation has ended: its progress window never stays behind the box.
+        gsbCloseProgress();
         gsbMsgCardError(errorCode);
         break;
     }
