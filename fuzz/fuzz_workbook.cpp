@@ -6,6 +6,9 @@
 // Input: one byte of what is done besides the append, then the sheet XML, and optionally the
 // shared strings and the styles, separated by NUL bytes.
 //
+// A saved book must also stand for another reader: every XML part of it is checked with libxml2
+// (well-formed, namespaces declared, no DTD, the root each part must have).
+//
 // RUD_FUZZ_KEEP_BOOKS=folder keeps every saved book there, for a check with another reader by hand.
 #include "FuzzSupport.h"
 
@@ -18,6 +21,9 @@
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 using platform::CellRange;
 using platform::CellValue;
@@ -98,6 +104,68 @@ bool makeBook(const QString &path, const QByteArray &sheet, const QByteArray &ss
     return ok && zip.getZipError() == ZIP_OK;
 }
 
+// The root a part of the saved book must have, or null for a part with no rule of its own.
+const char *expectedRoot(const QString &name)
+{
+    if (name == QLatin1String("[Content_Types].xml"))
+        return "Types";
+    if (name.endsWith(QLatin1String(".rels")))
+        return "Relationships";
+    if (name == QLatin1String("xl/workbook.xml"))
+        return "workbook";
+    if (name == QLatin1String("xl/styles.xml"))
+        return "styleSheet";
+    if (name == QLatin1String("xl/sharedStrings.xml"))
+        return "sst";
+    if (name.startsWith(QLatin1String("xl/worksheets/")))
+        return "worksheet";
+    return nullptr;
+}
+
+const char *expectedNamespace(const QString &name)
+{
+    if (name == QLatin1String("[Content_Types].xml"))
+        return "http://schemas.openxmlformats.org/package/2006/content-types";
+    if (name.endsWith(QLatin1String(".rels")))
+        return "http://schemas.openxmlformats.org/package/2006/relationships";
+    return "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+}
+
+// Every XML part of the package as libxml2 reads it; the first part that fails, or empty.
+QString partsForAnotherReader(const QString &path)
+{
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdUnzip))
+        return QStringLiteral("(package)");
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")))
+            continue;
+        QuaZipFile f(&zip);
+        if (!f.open(QIODevice::ReadOnly))
+            return name;
+        const QByteArray data = f.readAll();
+        f.close();
+        xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+        if (!ctxt)
+            return name;
+        xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.constData(), int(data.size()), nullptr, nullptr,
+                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        bool ok = doc && ctxt->wellFormed && ctxt->nsWellFormed && !doc->intSubset;
+        if (ok) {
+            const xmlNode *root = xmlDocGetRootElement(doc);
+            const char *wanted = expectedRoot(name);
+            ok = root && (!wanted || (xmlStrEqual(root->name, BAD_CAST wanted) && root->ns
+                                      && xmlStrEqual(root->ns->href, BAD_CAST expectedNamespace(name))));
+        }
+        xmlFreeDoc(doc);
+        xmlFreeParserCtxt(ctxt);
+        if (!ok)
+            return name;
+    }
+    return QString();
+}
+
 // The part of the sheet the check compares before the save and after the reopen.
 CellRange compared(int lastRow) { return {1, 1, std::clamp(lastRow, 1, 60), 30}; }
 
@@ -105,7 +173,7 @@ CellRange compared(int lastRow) { return {1, 1, std::clamp(lastRow, 1, 60), 30};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool ready = (fuzz::init(), true);
+    static const bool ready = (fuzz::init(), xmlInitParser(), true);
     (void)ready;
     static const QString folder = fuzz::appDir().file(QStringLiteral("Books"));
     static const bool made = QDir().mkpath(folder);
@@ -162,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     book->close();
     FUZZ_CHECK(Workbook::check(out).ok());
+    FUZZ_CHECK(partsForAnotherReader(out).isEmpty());
     static const QString keep = qEnvironmentVariable("RUD_FUZZ_KEEP_BOOKS");
     static int kept = 0;
     if (!keep.isEmpty())

@@ -285,6 +285,12 @@ void SocketControl::fail(int code)
     m_status = STATUS_ERROR;
 }
 
+void SocketControl::answeredToDefault()
+{
+    m_status = STATUS_DEFAULT;
+    m_countdown = kReplyTimeoutMs;
+}
+
 void SocketControl::tick()
 {
     // 1. The socket's state. An answer that came with the peer's close is read first; the close
@@ -450,7 +456,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
         }
         if (m_status == 18) {
             if (accepted)
-                m_status = STATUS_DEFAULT;
+                answeredToDefault();
             else if (refused)
                 fail(ERR_BUSY);
         }
@@ -496,7 +502,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
     case STATUS_MONITORCLEAR:
         reportRule(ta);
         if (answered)
-            m_status = STATUS_DEFAULT;
+            answeredToDefault();
         return true;
     case STATUS_SENDTDATA:
     case STATUS_SENDMDATA:
@@ -506,7 +512,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
         const int n = m_status == STATUS_SENDTDATA ? 4 : m_status == STATUS_SENDMDATA ? 12 : m_status == STATUS_SENDLDATA ? 5 : 8;
         if (accepted) {
             if (m_progressNow >= n) {
-                m_status = STATUS_DEFAULT;
+                answeredToDefault();
             } else {
                 m_countdown = kReplyTimeoutMs;
                 ++m_progressNow;
@@ -514,7 +520,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
             }
         } else if (refused) {
             m_queue.ClearItems();
-            m_status = STATUS_DEFAULT;
+            answeredToDefault();
         }
         return true;
     }
@@ -526,10 +532,8 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
             m_status = 145;
             return false;
         }
-        if (refused) {
-            m_status = STATUS_DEFAULT;
-            m_countdown = kReplyTimeoutMs;
-        }
+        if (refused)
+            answeredToDefault();
         return true;
     case 145:
         reportRule(ta, true);
@@ -567,9 +571,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
         reportRule(ta);
         if (answered) {
             const int step = m_status;
-            if (m_status != 146)
-                m_countdown = kReplyTimeoutMs;
-            m_status = STATUS_DEFAULT;
+            answeredToDefault();
             if (accepted && step == 146)
                 finishImageFile();
             else if (accepted)
@@ -599,7 +601,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
             return false;
         }
         if (refused)
-            m_status = STATUS_DEFAULT;
+            answeredToDefault();
         return true;
     case 161:
     case 177: {

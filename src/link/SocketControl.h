@@ -197,6 +197,9 @@ private:
     void report(int status, int answer, int errorCode);
     void reportRule(int tickAnswer, bool answerZero = false);
     void fail(int code);
+    // A command ended by the device's answer: back to polling, and the wait for the next
+    // keep-alive answer starts with the whole limit.
+    void answeredToDefault();
     bool roomFor(int frames) const;
     bool inDefault() const { return (m_status & 0xF0) == STATUS_DEFAULT; }
     void queueCommand(quint8 command, quint8 param = 0, const QByteArray &data = QByteArray(), bool arm = false);

@@ -1001,6 +1001,56 @@ TEST(SocketControl, TallyAnswersOnTheLastTickOfTheLimitAreInTime)
     }
 }
 
+// A final answer that ends a command on the last tick of its limit leaves the link polling: the
+// wait for the next keep-alive answer starts with the whole limit, so no time-out follows.
+TEST(SocketControl, FinalAnswersOnTheLastTickOfTheLimitAreFollowedByPolling)
+{
+    testsupport::TempAppDir dir(false);
+    const QString work = dir.file(QStringLiteral("Work"));
+    const QString image = dir.file(QStringLiteral("image.dat"));
+    ASSERT_TRUE(writeFile(image, QByteArray(65536, 'x')));
+    const QByteArray accepted = answer(ANS_ACCEPTED);
+    const auto block = [](int n) { return answer(ANS_TDATA_BLOCK, infoBlock(), 0, n, 4, imageBlock(n)); };
+    struct Case {
+        const char *name;
+        std::function<void(SocketControl &)> start;
+        QList<QByteArray> answers; // the last one ends the command
+        int finalStep;
+    };
+    const Case cases[] = {
+        {"mode change", [](SocketControl &c) { c.ChangeActionMode(0, 1); }, {accepted}, 80},
+        {"mode change refused", [](SocketControl &c) { c.ChangeActionMode(0, 1); }, {answer(ANS_BUSY)}, 80},
+        {"monitor setting", [](SocketControl &c) { c.ChangeMonitorSetting(1, 0, 0, 1, 0, 0, 1, 0, 0); }, {accepted}, 96},
+        {"monitor clear", [](SocketControl &c) { c.MonitorClear(); }, {accepted}, 112},
+        {"image receive", [&](SocketControl &c) { c.ReceiveFile(work, FILETYPE_TDATA_RECEIVE); },
+         {accepted, block(1), block(2), block(3), block(4), accepted}, 146},
+        {"image send", [&](SocketControl &c) { c.SendFile(image, FILETYPE_TDATA_SEND); },
+         {accepted, accepted, accepted, accepted, accepted}, 128},
+        {"image send refused", [&](SocketControl &c) { c.SendFile(image, FILETYPE_TDATA_SEND); },
+         {accepted, answer(ANS_TDATA_LOCKED)}, 128},
+    };
+    for (const Case &c : cases) {
+        Rig rig;
+        rig.connect();
+        c.start(*rig.ctl);
+        startQueued(rig); // the phase starts, its frame goes out and the limit is armed
+        for (int i = 0; i < c.answers.size(); ++i) {
+            // 50 silent ticks after the frame was queued; the first of them went with the frame.
+            rig.tick(i == 0 ? 49 : 50);
+            ASSERT_EQ(errorsReported(rig, ERR_TIMEOUT), 0) << c.name << ": timed out before answer " << i + 1;
+            if (i + 1 == c.answers.size()) {
+                ASSERT_EQ(rig.ctl->Status(), c.finalStep) << c.name;
+            }
+            rig.reply(c.answers[i]);
+        }
+        EXPECT_EQ(rig.ctl->Status(), 64) << c.name;
+        rig.tick(2);
+        EXPECT_EQ(errorsReported(rig, ERR_TIMEOUT), 0) << c.name << ": timed out after the final answer";
+        EXPECT_EQ(rig.ctl->Status(), 65) << c.name << ": polling";
+        EXPECT_EQ(rig.events.last(), (Event{64, 0, 0})) << c.name;
+    }
+}
+
 // Each piece of an answer gives the whole limit again: pieces 10 s apart still make one answer.
 TEST(SocketControl, EachPieceOfAnAnswerRestartsTheLimit)
 {

@@ -716,6 +716,78 @@ TEST_F(WorkbookTest, BrokenInputIsReportedNotSaved)
     EXPECT_FALSE(wb->save().ok());
 }
 
+// The styles and shared strings go into a saved book as they came, and the names of the workbook
+// and of a sheet's root as written: a part another reader would refuse (not whole, a DTD, an
+// undeclared prefix, a root outside the spreadsheet's namespace) makes the book refused at open,
+// or the sheet at its load, and nothing is saved. The strict namespace is a valid one.
+TEST_F(WorkbookTest, PartsAnotherReaderWouldRefuseAreRefused)
+{
+    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    const QByteArray sst = "<sst " + main + " count=\"1\" uniqueCount=\"1\"><si><t>shared</t></si></sst>";
+    enum Expect { Opens, OpenRefused, LoadRefused };
+    struct Case {
+        const char *what;
+        const char *part;
+        std::function<QByteArray(QByteArray)> edit;
+        Expect expect;
+    } cases[] = {
+        {"styles followed by more", "xl/styles.xml", [](QByteArray d) { return d + "<fonts/>"; }, OpenRefused},
+        {"styles in no namespace", "xl/styles.xml", [&](QByteArray d) { return d.replace(" " + main, ""); }, OpenRefused},
+        {"styles with a DTD", "xl/styles.xml",
+         [](QByteArray d) { return "<!DOCTYPE styleSheet [<!ENTITY e \"x\">]>" + d; }, OpenRefused},
+        {"styles in the strict namespace", "xl/styles.xml",
+         [&](QByteArray d) { return d.replace(main, "xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\""); }, Opens},
+        {"shared strings with an undeclared prefix", "xl/sharedStrings.xml",
+         [](QByteArray d) { return d.replace("<si>", "<x:si>").replace("</si>", "</x:si>"); }, OpenRefused},
+        {"shared strings cut short", "xl/sharedStrings.xml", [](QByteArray d) { return d.left(d.size() - 6); }, OpenRefused},
+        {"shared strings as written", "xl/sharedStrings.xml", [](QByteArray d) { return d; }, Opens},
+        {"workbook with an undeclared prefix", "xl/workbook.xml",
+         [](QByteArray d) { return d.replace("<workbook ", "<workbook z:odd=\"1\" "); }, OpenRefused},
+        {"sheet root with an undeclared prefix", "xl/worksheets/sheet2.xml",
+         [](QByteArray d) { return d.replace("<worksheet ", "<x:worksheet ").replace("</worksheet>", "</x:worksheet>"); }, LoadRefused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/odd.xlsx");
+        QFile::remove(path);
+        const QString part = QString::fromLatin1(c.part);
+        const bool withSst = part == QLatin1String("xl/sharedStrings.xml");
+        copyWithParts(book, path, [&](const QString &name, QByteArray data) {
+            if (withSst && name == QLatin1String("[Content_Types].xml"))
+                data.replace("</Types>", "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+                                         "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>");
+            if (withSst && name == QLatin1String("xl/_rels/workbook.xml.rels"))
+                data.replace("</Relationships>", "<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                                 "2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+            return name == part ? c.edit(data) : data;
+        });
+        if (withSst) {
+            QuaZip z(path);
+            ASSERT_TRUE(z.open(QuaZip::mdAdd));
+            QuaZipFile f(&z);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(part)));
+            f.write(c.edit(sst));
+        }
+        auto opened = Workbook::open(path);
+        if (c.expect == OpenRefused) {
+            ASSERT_FALSE(opened.ok());
+            EXPECT_TRUE(opened.error().detail.contains(part)) << opened.error().detail.toStdString();
+            EXPECT_FALSE(Workbook::check(path).ok());
+            continue;
+        }
+        ASSERT_TRUE(opened.ok()) << opened.error().detail.toStdString();
+        Workbook &wb = *opened.value();
+        if (c.expect == LoadRefused) {
+            EXPECT_FALSE(wb.sheet(2)->load().ok());
+            EXPECT_FALSE(wb.save().ok());
+            continue;
+        }
+        wb.sheet(1)->setInput(40, 1, QStringLiteral("x"));
+        ASSERT_TRUE(wb.save().ok());
+        EXPECT_TRUE(Workbook::check(path).ok());
+    }
+}
+
 // A part the save copies without reading (the theme) is checked all the same: a damaged one
 // fails the save and the file on disk stays as it was. The whole-book check finds damage in
 // any part and in a package cut short.

@@ -352,6 +352,28 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
         else if (xlsx::typeEnds(rel, "/calcChain"))
             b.calcChainPart = target;
     }
+    // The parts every sheet shares are checked now: the styles and shared strings go into the saved
+    // book as they came (or are rewritten by name as written), so a part another reader would refuse
+    // is a damaged book, not one to append to.
+    const auto checkShared = [&](const QString &part, const QString &root, const QStringList &namespaces) -> Status {
+        bool read = false;
+        const QByteArray data = b.readEntry(part, &read);
+        QString why = QStringLiteral("unreadable");
+        if (read && xlsx::wellFormedPart(data, root, namespaces, &why))
+            return {};
+        return makeError(12, QStringLiteral("part %1 ill-formed: %2").arg(part, why));
+    };
+    if (Status s = checkShared(b.workbookPart, QStringLiteral("workbook"), xlsx::spreadsheetNamespaces()); !s)
+        return s.error();
+    if (Status s = checkShared(b.relsPart, QStringLiteral("Relationships"), xlsx::relationshipNamespaces()); !s)
+        return s.error();
+    if (!b.stylesPart.isEmpty())
+        if (Status s = checkShared(b.stylesPart, QStringLiteral("styleSheet"), xlsx::spreadsheetNamespaces()); !s)
+            return s.error();
+    if (!b.sstPart.isEmpty())
+        if (Status s = checkShared(b.sstPart, QStringLiteral("sst"), xlsx::spreadsheetNamespaces()); !s)
+            return s.error();
+
     XmlNode *sheets = b.sheetsNode();
     if (!sheets)
         return makeError(12, QStringLiteral("workbook without sheets: %1").arg(path));

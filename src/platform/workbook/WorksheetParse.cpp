@@ -1,4 +1,5 @@
 #include "platform/workbook/WorksheetInternal.h"
+#include "platform/workbook/XmlTree.h"
 
 #include <QXmlStreamReader>
 
@@ -278,6 +279,10 @@ Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet)
     }
     if (reader.hasError())
         return makeError(1, reader.errorString());
+    // The root and the elements kept beside the rows go out as written: their names must stand in
+    // declared namespaces for another reader.
+    if (QString why; !wellFormedPart(rest, QStringLiteral("worksheet"), spreadsheetNamespaces(), &why))
+        return makeError(1, why);
     if (!rootSeen || sheet.root.indexOf(kSheetDataNode) < 0)
         return makeError(1, QStringLiteral("no sheetData (unsupported sheet kind or prefixed names)"));
     // Columns and merges may appear later: give them their place in the schema order now.

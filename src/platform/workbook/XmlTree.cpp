@@ -123,6 +123,45 @@ XmlNode parseXml(const QByteArray &data, bool *ok, QString *error)
     return root;
 }
 
+bool wellFormedPart(const QByteArray &data, const QString &root, const QStringList &namespaces, QString *error)
+{
+    QXmlStreamReader reader(data);
+    reader.setNamespaceProcessing(true);
+    bool rootSeen = false;
+    QString why;
+    while (!reader.atEnd() && why.isEmpty()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            why = QStringLiteral("document type declaration");
+        } else if (token == QXmlStreamReader::StartElement && !rootSeen) {
+            rootSeen = true;
+            if (reader.name() != root || !namespaces.contains(reader.namespaceUri().toString()))
+                why = QStringLiteral("root element %1 in namespace \"%2\", expected %3")
+                          .arg(reader.qualifiedName().toString(), reader.namespaceUri().toString(), root);
+        }
+    }
+    if (why.isEmpty() && reader.hasError())
+        why = reader.errorString();
+    else if (why.isEmpty() && !rootSeen)
+        why = QStringLiteral("no root element");
+    if (error)
+        *error = why;
+    return why.isEmpty();
+}
+
+const QStringList &spreadsheetNamespaces()
+{
+    static const QStringList ns = {QStringLiteral("http://schemas.openxmlformats.org/spreadsheetml/2006/main"),
+                                   QStringLiteral("http://purl.oclc.org/ooxml/spreadsheetml/main")};
+    return ns;
+}
+
+const QStringList &relationshipNamespaces()
+{
+    static const QStringList ns = {QStringLiteral("http://schemas.openxmlformats.org/package/2006/relationships")};
+    return ns;
+}
+
 void writeNode(QXmlStreamWriter &writer, const XmlNode &node)
 {
     if (node.isText()) {

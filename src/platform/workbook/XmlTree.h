@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QXmlStreamReader;
 class QXmlStreamWriter;
@@ -35,6 +36,13 @@ struct XmlNode {
 XmlNode readNode(QXmlStreamReader &reader);
 // Parses a whole part; the root element, or ok=false on malformed input.
 XmlNode parseXml(const QByteArray &data, bool *ok, QString *error = nullptr);
+// Whether a part is one well-formed XML document with its namespaces declared, no DTD, and a root
+// element `root` in one of `namespaces`. Parts kept as they came go into the saved book only when
+// they pass: another reader must be able to open what we write.
+bool wellFormedPart(const QByteArray &data, const QString &root, const QStringList &namespaces, QString *error);
+// The namespaces of the spreadsheet's own parts (transitional and strict) and of relationships.
+const QStringList &spreadsheetNamespaces();
+const QStringList &relationshipNamespaces();
 void writeNode(QXmlStreamWriter &writer, const XmlNode &node);
 QByteArray serializeXml(const XmlNode &root);
 // Canonical text of one node, used to find equal style records.
