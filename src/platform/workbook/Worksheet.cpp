@@ -1,0 +1,364 @@
+#include "platform/workbook/Workbook.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/workbook/WorkbookData.h"
+
+namespace platform {
+
+using xlsx::Cell;
+using xlsx::Row;
+using xlsx::SheetData;
+using xlsx::RefEnd;
+using xlsx::rewriteFormulaRefs;
+using xlsx::XmlNode;
+using Kind = CellValue::Kind;
+
+Worksheet::Worksheet(xlsx::BookData *book, int index) : m_book(book), m_index(index) {}
+Worksheet::~Worksheet() = default;
+
+QString Worksheet::name() const
+{
+    const XmlNode *n = m_book->sheetNode(m_index);
+    return n ? n->attr(QStringLiteral("name")) : QString();
+}
+
+Status Worksheet::setName(const QString &name)
+{
+    static const QRegularExpression bad(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    if (name.isEmpty() || name.size() > 31 || name.contains(bad) || name.startsWith(u'\'') || name.endsWith(u'\''))
+        return makeError(2, QStringLiteral("sheet name refused: %1").arg(name));
+    for (const auto &s : m_book->sheets)
+        if (s.get() != this && s->name().compare(name, Qt::CaseInsensitive) == 0)
+            return makeError(2, QStringLiteral("sheet name taken: %1").arg(name));
+    XmlNode *n = m_book->sheetNode(m_index);
+    if (n->attr(QStringLiteral("name")) != name) {
+        n->setAttr(QStringLiteral("name"), name);
+        m_book->workbookModified = true;
+    }
+    return {};
+}
+
+bool Worksheet::visible() const
+{
+    const XmlNode *n = m_book->sheetNode(m_index);
+    const QString state = n ? n->attr(QStringLiteral("state")) : QString();
+    return state.isEmpty() || state == QLatin1String("visible");
+}
+
+Status Worksheet::setVisible(bool visible)
+{
+    if (visible == this->visible())
+        return {};
+    XmlNode *n = m_book->sheetNode(m_index);
+    if (visible) {
+        n->removeAttr(QStringLiteral("state"));
+    } else {
+        int shown = 0;
+        for (const auto &s : m_book->sheets)
+            shown += s->visible() ? 1 : 0;
+        if (shown <= 1)
+            return makeError(3, QStringLiteral("the last visible sheet cannot be hidden"));
+        n->setAttr(QStringLiteral("state"), QStringLiteral("hidden"));
+    }
+    m_book->workbookModified = true;
+    return {};
+}
+
+Status Worksheet::load()
+{
+    if (m_data)
+        return {};
+    if (const auto ahead = m_book->loading.find(m_index); ahead != m_book->loading.end()) {
+        xlsx::BookData::Loaded loaded = ahead->second.get();
+        m_book->loading.erase(ahead);
+        if (!loaded.status) {
+            m_book->broken = true;
+            m_book->brokenDetail = loaded.status.error().detail;
+        }
+        m_data = std::move(loaded.data);
+        return loaded.status;
+    }
+    auto data = std::make_unique<xlsx::SheetData>();
+    bool ok = false;
+    QByteArray bytes;
+    const auto finished = m_book->finished.find(m_index);
+    if (finished != m_book->finished.end()) {
+        // Finished but not saved: read back from its own part, and still to be saved.
+        ok = xlsx::inflatePart(finished->second.get(), &bytes);
+        m_book->finished.erase(finished);
+        data->modified = true;
+    } else {
+        // Inflated here in one piece rather than streamed through the zip reader.
+        const QString part = m_book->sheetParts.value(m_index - 1);
+        xlsx::DeflatedPart stored;
+        if (m_book->readDeflated(part, &stored))
+            ok = xlsx::inflatePart(stored, &bytes);
+        else
+            bytes = m_book->readEntry(part, &ok);
+    }
+    const bool modified = data->modified;
+    Status status = ok ? xlsx::parseSheet(*m_book, bytes, *data)
+                       : Status(makeError(1, QStringLiteral("sheet part missing: %1").arg(m_book->sheetParts.value(m_index - 1))));
+    if (!status) {
+        // A sheet that cannot be read is worked on empty, and the book refuses to be saved.
+        m_book->broken = true;
+        m_book->brokenDetail = status.error().detail;
+        data = std::make_unique<xlsx::SheetData>();
+    }
+    data->modified = modified;
+    m_data = std::move(data);
+    return status;
+}
+
+bool Worksheet::isLoaded() const { return m_data != nullptr; }
+bool Worksheet::isModified() const { return (m_data && m_data->modified) || m_book->finished.count(m_index) > 0; }
+
+void Worksheet::prefetch()
+{
+    if (m_data || m_book->loading.count(m_index) || m_book->finished.count(m_index))
+        return;
+    xlsx::DeflatedPart part;
+    if (!m_book->readDeflated(m_book->sheetParts.value(m_index - 1), &part))
+        return;  // read when used
+    (void)m_book->sharedStrings();  // loaded here: the worker only reads them
+    xlsx::BookData *book = m_book;
+    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part)] {
+        xlsx::BookData::Loaded loaded{std::make_unique<xlsx::SheetData>(), {}};
+        QByteArray bytes;
+        if (!xlsx::inflatePart(part, &bytes))
+            loaded.status = makeError(1, QStringLiteral("sheet part unreadable"));
+        else
+            loaded.status = xlsx::parseSheet(*book, bytes, *loaded.data);
+        if (!loaded.status)
+            loaded.data = std::make_unique<xlsx::SheetData>();
+        return loaded;
+    });
+}
+
+void Worksheet::finish()
+{
+    if (!m_data)
+        return;
+    if (!m_data->modified) {
+        m_data.reset();
+        return;
+    }
+    // A few sheets compress at once; the rest wait for the oldest so memory stays bounded.
+    int running = 0;
+    for (auto &[index, part] : m_book->finished)
+        if (part.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            ++running;
+    for (auto &[index, part] : m_book->finished) {
+        if (running < 3)
+            break;
+        if (part.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            part.wait();
+            --running;
+        }
+    }
+    std::shared_ptr<const xlsx::SheetData> sheet(m_data.release());
+    // The task lets go of the cells when done: the future keeps the task until the book is saved.
+    m_book->finished[m_index] = std::async(std::launch::async, [sheet]() mutable {
+                                    auto cells = std::move(sheet);
+                                    QByteArray xml = xlsx::writeSheet(*cells);
+                                    cells.reset();  // its buffer serves the next part meanwhile
+                                    return xlsx::deflateXml(std::move(xml));
+                                }).share();
+}
+
+xlsx::SheetData &Worksheet::data()
+{
+    if (!m_data)
+        (void)load();
+    return *m_data;
+}
+
+int Worksheet::lastUsedRow()
+{
+    auto &d = data();
+    for (size_t i = d.rows.size(); i > 0; --i) {
+        const xlsx::Row &row = d.rows[i - 1];
+        for (const Cell &c : row.cells)
+            if (c.kind != Kind::Empty)
+                return int(i);
+        // A raw cell counts unless a cell of the row's own replaces it (that one was looked at).
+        for (quint32 k = row.rawFirst; k < row.rawFirst + row.rawCount; ++k)
+            if (!d.rawEmpty(row, k) && !std::any_of(row.cells.begin(), row.cells.end(), [&](const Cell &c) { return c.col == d.rawCells[k].col; }))
+                return int(i);
+    }
+    return 0;
+}
+
+namespace {
+
+CellValue valueOf(const Cell &c) { return {c.kind, c.number, c.text}; }
+
+void assign(Cell &cell, const CellValue &v)
+{
+    cell.kind = v.kind;
+    cell.number = v.number;
+    cell.text = v.text;
+    cell.sst = -1;
+}
+
+} // namespace
+
+CellValue Worksheet::cell(int row, int col)
+{
+    Cell scratch;
+    const Cell *c = data().peek(row, col, &scratch);
+    return c ? valueOf(*c) : CellValue();
+}
+
+void Worksheet::setCell(int row, int col, const CellValue &value)
+{
+    if (row < 1 || row > kMaxSheetRows || col < 1 || col > kMaxSheetColumns)
+        return;
+    auto &d = data();
+    d.modified = true;
+    if (value.isEmpty()) {
+        if (Cell *c = d.find(row, col))
+            assign(*c, value);
+        return;
+    }
+    assign(d.ensure(row, col, d.newCellStyle(row, col)), value);
+}
+
+CellGrid Worksheet::values(const CellRange &range)
+{
+    auto &d = data();
+    const int lastRow = std::min(range.row2, std::max(int(d.rows.size()), range.row1));
+    CellGrid out(range.rowCount(), range.columnCount());
+    for (int r = range.row1; r <= lastRow && size_t(r) <= d.rows.size(); ++r) {
+        const xlsx::Row &row = d.rows[size_t(r - 1)];
+        if (row.isRaw()) {
+            const auto first = d.rawCells.begin() + row.rawFirst, last = first + row.rawCount;
+            for (auto it = std::lower_bound(first, last, range.col1, [](const xlsx::RawCell &x, int col) { return x.col < col; });
+                 it != last && it->col <= range.col2; ++it)
+                out.at(r - range.row1 + 1, it->col - range.col1 + 1) = valueOf(d.rawCell(row, r, quint32(it - d.rawCells.begin())));
+        }
+        // The row's own cells replace raw ones.
+        const auto &cells = row.cells;
+        auto it = std::lower_bound(cells.begin(), cells.end(), range.col1, [](const Cell &x, int col) { return x.col < col; });
+        for (; it != cells.end() && it->col <= range.col2; ++it)
+            out.at(r - range.row1 + 1, it->col - range.col1 + 1) = valueOf(*it);
+    }
+    return out;
+}
+
+namespace {
+
+template <typename G, typename Conv>
+void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv conv)
+{
+    const int rows = std::min(range.rowCount(), grid.rows);
+    const int cols = std::min(range.columnCount(), grid.cols);
+    if (rows <= 0 || cols <= 0)
+        return;
+    d.modified = true;
+    // The style of a new cell comes from its row or column: looked up once per column, not per cell.
+    std::vector<quint32> columnStyles(static_cast<size_t>(cols));
+    for (int j = 1; j <= cols; ++j)
+        columnStyles[size_t(j - 1)] = d.columnStyle(range.col1 + j - 1);
+    for (int i = 1; i <= rows; ++i) {
+        const int r = range.row1 + i - 1;
+        const qint64 rowStyle = d.customRowStyle(r);
+        if (d.row(r).isRaw()) {
+            // A column or two (the latest-run flags down a year): cells of the row's own, only
+            // where the value changes; wider writes read the row.
+            if (cols > 8) {
+                d.materialize(r);
+            } else {
+                for (int j = 1; j <= cols; ++j) {
+                    const int c = range.col1 + j - 1;
+                    const CellValue v = conv(grid.at(i, j));
+                    Cell scratch;
+                    const Cell *now = d.peek(r, c, &scratch);
+                    if (now ? (v.kind == now->kind && v.number == now->number && v.text == now->text) : v.isEmpty())
+                        continue;
+                    if (now)
+                        assign(*d.find(r, c), v);
+                    else
+                        assign(d.ensure(r, c, rowStyle >= 0 ? quint32(rowStyle) : columnStyles[size_t(j - 1)]), v);
+                }
+                continue;
+            }
+        }
+        auto &cells = d.row(r).cells;
+        // Cells that exist already (a column of flags down a year of rows) are changed where
+        // they are: no second vector per row.
+        if (!cells.empty()) {
+            auto at = std::lower_bound(cells.begin(), cells.end(), range.col1, [](const Cell &x, int col) { return x.col < col; });
+            bool inPlace = true;
+            for (int j = 1; j <= cols && inPlace; ++j, ++at) {
+                const int c = range.col1 + j - 1;
+                if (at == cells.end() || at->col != c) {
+                    inPlace = false;
+                    break;
+                }
+                const CellValue v = conv(grid.at(i, j));
+                if (v.kind != at->kind || v.number != at->number || v.text != at->text)
+                    assign(*at, v);
+            }
+            if (inPlace)
+                continue;
+        }
+        // New rows are most of a run: fill them in place rather than through a second vector.
+        std::vector<Cell> merged;
+        if (cells.empty())
+            std::swap(merged, cells);
+        merged.reserve(cells.size() + size_t(cols));
+        auto it = cells.begin();
+        while (it != cells.end() && it->col < range.col1)
+            merged.push_back(std::move(*it++));
+        for (int j = 1; j <= cols; ++j) {
+            const int c = range.col1 + j - 1;
+            const CellValue v = conv(grid.at(i, j));
+            const bool existing = it != cells.end() && it->col == c;
+            if (existing) {
+                Cell cell = std::move(*it++);
+                assign(cell, v);
+                merged.push_back(std::move(cell));
+            } else if (!v.isEmpty()) {
+                Cell cell;
+                cell.col = quint16(c);
+                cell.style = rowStyle >= 0 ? quint32(rowStyle) : columnStyles[size_t(j - 1)];
+                assign(cell, v);
+                merged.push_back(std::move(cell));
+            }
+        }
+        while (it != cells.end())
+            merged.push_back(std::move(*it++));
+        cells = std::move(merged);
+    }
+}
+
+} // namespace
+
+void Worksheet::setValues(const CellRange &range, const ValueGrid &values)
+{
+    writeGrid(data(), range, values, [](const QVariant &v) { return CellValue::fromVariant(v); });
+}
+
+void Worksheet::setValues(const CellRange &range, const CellGrid &values)
+{
+    writeGrid(data(), range, values, [](const CellValue &v) { return v; });
+}
+
+int Worksheet::cellStyle(int row, int col)
+{
+    auto &d = data();
+    Cell scratch;
+    const Cell *c = d.peek(row, col, &scratch);
+    return int(c ? c->style : d.newCellStyle(row, col));
+}
+
+QString Worksheet::numberFormat(int row, int col)
+{
+    return m_book->loadedStyles().numberFormat(quint32(cellStyle(row, col)));
+}
+} // namespace platform
