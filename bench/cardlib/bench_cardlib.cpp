@@ -139,10 +139,12 @@ void BM_Format32MB(benchmark::State &state)
         state.ResumeTiming();
         m.run(rig, [&] { return zkaCardFormat(kind); });
     }
-    // Identify, page 0 of the blank card, a blank test of each block of the new map, then the
-    // management block erased and written page by page (M: 6 pages; S: 2 pages, and before it
-    // the area map erased and written, and both tally index copies erased and written, 2 pages each).
-    const double least = kind == 'M' ? 1 + 1 + 2047 + 1 + 6 : 1 + 1 + 1005 + 2 + 3 + 3 + 3;
+    // Identify, page 0 of the blank card, its management body (a write pulled before the ID page
+    // leaves one, whose bad-block marks the format keeps), a blank test of each block of the new
+    // map, then the management block erased and written whole in one command (S: before it the
+    // area map erased and its page written, and both tally index copies erased and their 2 pages
+    // written).
+    const double least = kind == 'M' ? 1 + 1 + 1 + 2047 + 1 + 1 : 1 + 1 + 1 + 1005 + 2 + 3 + 3 + 2;
     m.report(state, "", kind == 'M' ? 2047 : 1005, least);
 }
 BENCHMARK(BM_Format32MB)->Arg('M')->Arg('S')->Unit(benchmark::kMillisecond);
@@ -196,8 +198,8 @@ void BM_Messages249(benchmark::State &state)
             read.run(rig, [&] { return zkaReadMessage(ch, out.c_str()); });
     }
     // Per message written: identify, 6 management pages, the block erased and written, block 0
-    // erased and its 6 pages written. Read: identify, 6 pages, one block read.
-    write.report(state, "w_", 1, 1 + 6 + 2 + 1 + 6);
+    // erased and written whole in one command. Read: identify, 6 pages, one block read.
+    write.report(state, "w_", 1, 1 + 6 + 2 + 1 + 1);
     read.report(state, "r_", 1, 1 + 6 + 1);
 }
 BENCHMARK(BM_Messages249)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -115,6 +115,8 @@ int transfer(uint8_t command, uint32_t pageAddress, uint8_t *data)
 
     const uint8_t kind = command & 0x0F;
     const bool whole = (command & ZKA_CMD_WHOLE_BLOCK) != 0;
+    if (kind == ZKA_CMD_ERASE || kind == ZKA_CMD_WRITE)
+        s.firstPagesKnown = 0;
     uint8_t *status = s.commandBuffer;
     int resendRequests = 0;
     for (;;) {

@@ -54,6 +54,10 @@ struct LibraryState {
     uint32_t operationTotal = 0;
     uint32_t operationDone = 0;
     bool stopRequested = false;
+    // Blocks 1-31 whose first page this operation has read since the card was last erased or
+    // written (bit b), and which of them read erased: a format's blank test takes these as read.
+    uint32_t firstPagesKnown = 0;
+    uint32_t firstPagesErased = 0;
     void (*pumpFunction)(void *) = nullptr;
     void *pumpContext = nullptr;
 };

@@ -90,11 +90,18 @@ int rebuildDataCard(uint8_t *buffer, bool &rebuilt)
     uint32_t areaBlock = 0;
     uint32_t indexBlocks[2] = {};
     uint32_t indexes = 0;
+    static_assert(scard::MapAreaLast < 32, "the first-page record holds blocks 1-31");
     bool used[scard::MapAreaLast + 1] = {};
     for (uint32_t b = 1; b <= scard::MapAreaLast; ++b) {
         if (int r = readPages(b * g.pagesPerBlock, 1, page))
             return r;
-        if (allErased(page, PageSize))
+        const bool erased = allErased(page, PageSize);
+        state().firstPagesKnown |= 1u << b;
+        if (erased)
+            state().firstPagesErased |= 1u << b;
+        else
+            state().firstPagesErased &= ~(1u << b);
+        if (erased)
             continue;
         used[b] = true;
         if (plausibleAreaMap(page)) {

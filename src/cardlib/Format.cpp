@@ -63,6 +63,13 @@ struct NewMap {
 // Reads page 0 of a block that should be blank; anything but 0xFF makes it bad.
 int blankTest(NewMap &map, uint32_t b)
 {
+    // The search for a data card's surviving map areas read these pages already.
+    const LibraryState &s = state();
+    if (b < 32 && (s.firstPagesKnown >> b & 1u)) {
+        if (!(s.firstPagesErased >> b & 1u))
+            map.markBad(b);
+        return ZKA_OK;
+    }
     uint8_t page[PageSize];
     if (int r = readPages(b * state().geometry.pagesPerBlock, 1, page))
         return r;
@@ -210,8 +217,16 @@ int writeMapAreas(uint8_t *m, bool choose)
 int survivingKind(uint8_t *m, uint8_t &kind)
 {
     kind = KIND_BLANK;
-    if (int r = readPages(1, mcard::Pages - 1, m + PageSize))
-        return r;
+    // One whole-block read costs one round trip where the body's pages would take five.
+    LibraryState &s = state();
+    if (s.geometry.blockBytes() > MaxBlockBytes || s.geometry.pagesPerBlock < mcard::Pages) {
+        if (int r = readPages(1, mcard::Pages - 1, m + PageSize))
+            return r;
+    } else {
+        if (int r = readBlock(0, s.blockBuffer))
+            return r;
+        std::memcpy(m + PageSize, s.blockBuffer + PageSize, (mcard::Pages - 1) * PageSize);
+    }
     if (m[mcard::BlockMap] == OWNER_KANRI) {
         kind = KIND_M;
         return ZKA_OK;

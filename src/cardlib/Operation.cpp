@@ -15,6 +15,7 @@ OperationFrame::OperationFrame(bool progress) : m_progress(progress)
 {
     LibraryState &s = state();
     s.adapterOpen = false;
+    s.firstPagesKnown = 0;
     if (progress) {
         s.operationTotal = 0;
         s.operationDone = 0;

@@ -465,12 +465,17 @@ TEST_F(CardTest, SixtyFourMegabyteMessageCardMapsTheFirst2048Blocks)
 {
     newCard(0x76);
     card->setBad(3000); // outside the map: never looked at
+    card->fillBlock(5, 0x42); // another device's data: the blank test makes it bad
     adapter.clearStats();
     ASSERT_EQ(zkaCardFormat('M'), ZKA_OK);
-    // Page 0 and the body pages of block 0 (no trace of an interrupted write), page 0 of blocks
-    // 1-31 (no map areas of a data card to rebuild it from), then blocks 1-2047.
-    EXPECT_EQ(adapter.stats().pageReads, 6u + 31u + 2047u);
+    // Page 0 of block 0, its body in one whole-block read (no trace of an interrupted write), and
+    // page 0 of each of blocks 1-2047 once: the search of blocks 1-31 for a data card's map areas
+    // and the blank test share those reads. The search also reads page 1 of the block in use.
+    EXPECT_EQ(adapter.stats().pageReads, 1u + 2047u + 1u);
+    EXPECT_EQ(adapter.stats().blockReads, 1u);
     const auto m = kanri('M');
+    EXPECT_EQ(m[544 + 5], OWNER_BAD);
+    EXPECT_EQ(m[544 + 6], 5); // contents group 5 moves past it
     EXPECT_EQ(le16(m, 12), 4096u);
     EXPECT_EQ(le16(m, 16), 2032u);
     EXPECT_EQ(le16(m, 18), 0u);
