@@ -95,7 +95,6 @@ class tst_frmFlow : public QObject {
 private slots:
     void pagesFitWithoutOverlap_data();
     void pagesFitWithoutOverlap();
-    void controlsByName();
     void diagramLabels_data();
     void diagramLabels();
     void kindMenuRefusals_data();
@@ -202,49 +201,6 @@ void tst_frmFlow::diagramLabels()
     }
 }
 
-// The controls of both screens, by name and type, with their captions.
-void tst_frmFlow::controlsByName()
-{
-    Screens s;
-    s.open("frmIVR");
-    for (const char *name : {"cmdSentaku", "cmdTree", "cmdDirect", "cmdMuzyouken", "cmdBack"})
-        QVERIFY2(s.find<QToolButton>(QLatin1String(name)), name);
-    for (int i = 0; i < 4; ++i)
-        QVERIFY(s.find<QCheckBox>(QStringLiteral("chkModeLimit_%1").arg(i)));
-    QVERIFY(s.find<QLabel>(QStringLiteral("picTitle")) && s.find<QLabel>(QStringLiteral("imgTitle")));
-    QCOMPARE(s.action("menuBack_Back")->text(), QStringLiteral("編集メニューへ(&B)"));
-    QCOMPARE(s.action("menuHelp_Help")->text(), QStringLiteral("ヘルプ(&H)"));
-    s.open("frmFlow", 4);
-    const std::pair<const char *, const char *> buttons[] = {
-        {"cmdSetting_0", "動作設定"}, {"cmdTouroku_0", ""}, {"cmdMessage", "メッセージ設定"}, {"cmdHelp", "ヘルプ"}, {"cmdBack", "戻る"}};
-    for (const auto &[name, caption] : buttons) {
-        auto *b = s.find<QPushButton>(QLatin1String(name));
-        QVERIFY2(b, name);
-        QCOMPARE(b->text(), QString::fromUtf8(caption));
-    }
-    QVERIFY(!s.find<QPushButton>(QStringLiteral("cmdHelp"))->isVisible());
-    QCOMPARE(s.find<QLabel>(QStringLiteral("lblAllow_0"))->text(), QStringLiteral("↓"));
-    QCOMPARE(s.find<QLabel>(QStringLiteral("lblAllow_1"))->text(), QStringLiteral("↓"));
-    QCOMPARE(s.find<QGroupBox>(QStringLiteral("fraSetumei"))->title(), QStringLiteral("説明"));
-    QVERIFY(s.find<QLabel>(QStringLiteral("lblSetumei")));
-    QVERIFY(s.find<QScrollBar>(QStringLiteral("scrV")) && !s.find<QScrollBar>(QStringLiteral("scrV"))->isVisible());
-    const std::pair<const char *, const char *> frames[] = {{"fraMuzyoukenMode", "無条件転送開始時の確認ベル"}, {"fraCSMode_0", "TA機能"},
-                                                          {"fraCSMode_1", "お待たせ動作"}, {"fraCSMode_2", "お待たせ第2ﾒｯｾｰｼﾞ後の動作"},
-                                                          {"fraOutouMode", "着信時の呼出"}};
-    for (const auto &[name, caption] : frames)
-        QCOMPARE(s.find<QGroupBox>(QLatin1String(name))->title(), QString::fromUtf8(caption));
-    const std::pair<const char *, const char *> options[] = {
-        {"optStartBell_0", "送出する"}, {"optStartBell_1", "送出しない"}, {"optCS_TA_0", "使用する"}, {"optCS_TA_1", "使用しない"},
-        {"optCS_Sentaku_0", "通常"}, {"optCS_Sentaku_1", "選択呼出"}, {"optCS_After2Msg_0", "回線切断"}, {"optCS_After2Msg_1", "保留音送出"},
-        {"optCS_After2Msg_2", "第１メッセージ後を繰返し"}, {"optOutou_Call_0", "呼出しない"}, {"optOutou_Call_1", "ベル中のみ呼出"},
-        {"optOutou_Call_2", "ベル中・応答時に呼出"}};
-    for (const auto &[name, caption] : options)
-        QCOMPARE(s.find<QRadioButton>(QLatin1String(name))->text(), QString::fromUtf8(caption));
-    for (int n = 0; n < 6; ++n)
-        QVERIFY(s.find<FlowPage>(QStringLiteral("picFlow_%1").arg(n)));
-    QCOMPARE(s.find<QLabel>(QStringLiteral("lblFlowType_4"))->text(), QStringLiteral("お待たせフロー"));
-}
-
 void tst_frmFlow::kindMenuRefusals_data()
 {
     QTest::addColumn<int>("index");
@@ -330,6 +286,14 @@ void tst_frmFlow::kindMenuButtons()
     // Direct transfer with a general line since it was ticked: refused, cleared and stored.
     s.data.connectType(0);
     s.open("frmIVR");
+    // The kind menu's controls as the operator finds them.
+    for (const char *name : {"cmdSentaku", "cmdTree", "cmdDirect", "cmdMuzyouken", "cmdBack"})
+        QVERIFY2(s.find<QToolButton>(QLatin1String(name)), name);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(s.find<QCheckBox>(QStringLiteral("chkModeLimit_%1").arg(i)));
+    QVERIFY(s.find<QLabel>(QStringLiteral("picTitle")) && s.find<QLabel>(QStringLiteral("imgTitle")));
+    QCOMPARE(s.action("menuBack_Back")->text(), QStringLiteral("編集メニューへ(&B)"));
+    QCOMPARE(s.action("menuHelp_Help")->text(), QStringLiteral("ヘルプ(&H)"));
     gfDataChanged = false;
     click(s.find<QToolButton>(QStringLiteral("cmdDirect")));
     QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("接続種別(T1,T2)がダイヤルインに設定されていないか、フッキングが使用する設定にされていないため\r\n"
@@ -513,6 +477,35 @@ void tst_frmFlow::holdOptionsStoreAndRedraw()
     s.open("frmFlow", 4);
     QCOMPARE(s.data.digest(), before);
     QVERIFY(!gfDataChanged);
+    // The flow page's controls and captions as the operator finds them.
+    const std::pair<const char *, const char *> buttons[] = {
+        {"cmdSetting_0", "動作設定"}, {"cmdTouroku_0", ""}, {"cmdMessage", "メッセージ設定"}, {"cmdHelp", "ヘルプ"}, {"cmdBack", "戻る"}};
+    for (const auto &[name, caption] : buttons) {
+        auto *b = s.find<QPushButton>(QLatin1String(name));
+        QVERIFY2(b, name);
+        QCOMPARE(b->text(), QString::fromUtf8(caption));
+    }
+    QVERIFY(!s.find<QPushButton>(QStringLiteral("cmdHelp"))->isVisible());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblAllow_0"))->text(), QStringLiteral("↓"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblAllow_1"))->text(), QStringLiteral("↓"));
+    QCOMPARE(s.find<QGroupBox>(QStringLiteral("fraSetumei"))->title(), QStringLiteral("説明"));
+    QVERIFY(s.find<QLabel>(QStringLiteral("lblSetumei")));
+    QVERIFY(s.find<QScrollBar>(QStringLiteral("scrV")) && !s.find<QScrollBar>(QStringLiteral("scrV"))->isVisible());
+    const std::pair<const char *, const char *> frames[] = {{"fraMuzyoukenMode", "無条件転送開始時の確認ベル"}, {"fraCSMode_0", "TA機能"},
+                                                          {"fraCSMode_1", "お待たせ動作"}, {"fraCSMode_2", "お待たせ第2ﾒｯｾｰｼﾞ後の動作"},
+                                                          {"fraOutouMode", "着信時の呼出"}};
+    for (const auto &[name, caption] : frames)
+        QCOMPARE(s.find<QGroupBox>(QLatin1String(name))->title(), QString::fromUtf8(caption));
+    const std::pair<const char *, const char *> options[] = {
+        {"optStartBell_0", "送出する"}, {"optStartBell_1", "送出しない"}, {"optCS_TA_0", "使用する"}, {"optCS_TA_1", "使用しない"},
+        {"optCS_Sentaku_0", "通常"}, {"optCS_Sentaku_1", "選択呼出"}, {"optCS_After2Msg_0", "回線切断"}, {"optCS_After2Msg_1", "保留音送出"},
+        {"optCS_After2Msg_2", "第１メッセージ後を繰返し"}, {"optOutou_Call_0", "呼出しない"}, {"optOutou_Call_1", "ベル中のみ呼出"},
+        {"optOutou_Call_2", "ベル中・応答時に呼出"}};
+    for (const auto &[name, caption] : options)
+        QCOMPARE(s.find<QRadioButton>(QLatin1String(name))->text(), QString::fromUtf8(caption));
+    for (int n = 0; n < 6; ++n)
+        QVERIFY(s.find<FlowPage>(QStringLiteral("picFlow_%1").arg(n)));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("lblFlowType_4"))->text(), QStringLiteral("お待たせフロー"));
     auto opt = [&s](const char *name) { return s.find<QRadioButton>(QLatin1String(name)); };
     QVERIFY(opt("optCS_Sentaku_0")->isChecked());
     QVERIFY(!s.page()->control(QStringLiteral("cmdMessage_CS_0"))->isVisible());

@@ -99,7 +99,6 @@ void clickBox(SpreadGrid *g, int r)
 class tst_frmMessage : public QObject {
     Q_OBJECT
 private slots:
-    void controlsByName();
     void opensOnTheTabOfTheChannel_data();
     void opensOnTheTabOfTheChannel();
     void commentsAreStoredAndShown();
@@ -108,26 +107,6 @@ private slots:
     void printsAllChannels();
     void backToTheFlow();
 };
-
-void tst_frmMessage::controlsByName()
-{
-    Screens s;
-    s.open(0);
-    QVERIFY(s.form());
-    QCOMPARE(s.tabs()->count(), 9);
-    const QStringList captions{"共通メッセージ", "選択転送", "ダイレクト転送", "ツリー転送", "転送案内", "呼出案内", "着信案内", "お待たせ", "応答専用"};
-    for (int t = 0; t < 9; ++t)
-        QCOMPARE(s.tabs()->tabText(t), captions[t]);
-    for (const char *g : {"ssMessageList", "ssMessageUse", "ssMessageUseCS"})
-        QVERIFY2(s.find<SpreadGrid>(QLatin1String(g)), g);
-    QCOMPARE(s.find<QLabel>("lblMessageComment")->text(), QStringLiteral("コメント"));
-    const std::pair<const char *, const char *> buttons[] = {{"cmdSet", "登録"}, {"cmdDelete", "削除"}, {"cmdHelp", "ヘルプ"}, {"cmdPrint", "印刷"}, {"cmdBack", "戻る"}};
-    for (const auto &[name, caption] : buttons)
-        QCOMPARE(s.find<QPushButton>(QLatin1String(name))->text(), QString::fromUtf8(caption));
-    QVERIFY(!s.find<QPushButton>("cmdHelp")->isVisible());
-    QCOMPARE(s.list()->text(0, 3), QStringLiteral("メッセージ名"));
-    s.shot(QStringLiteral("tab1"));
-}
 
 void tst_frmMessage::opensOnTheTabOfTheChannel_data()
 {
@@ -177,6 +156,22 @@ void tst_frmMessage::commentsAreStoredAndShown()
     Screens s;
     s.data.comment(3, QStringLiteral("繰返し"));
     s.open(0);
+    // The screen as the operator finds it on its first tab.
+    QVERIFY(s.form());
+    QCOMPARE(s.tabs()->count(), 9);
+    const QStringList captions{"共通メッセージ", "選択転送", "ダイレクト転送", "ツリー転送", "転送案内", "呼出案内", "着信案内", "お待たせ", "応答専用"};
+    for (int t = 0; t < 9; ++t)
+        QCOMPARE(s.tabs()->tabText(t), captions[t]);
+    for (const char *g : {"ssMessageList", "ssMessageUse", "ssMessageUseCS"})
+        QVERIFY2(s.find<SpreadGrid>(QLatin1String(g)), g);
+    QCOMPARE(s.find<QLabel>("lblMessageComment")->text(), QStringLiteral("コメント"));
+    const std::pair<const char *, const char *> buttons[] = {{"cmdSet", "登録"}, {"cmdDelete", "削除"}, {"cmdHelp", "ヘルプ"}, {"cmdPrint", "印刷"}, {"cmdBack", "戻る"}};
+    for (const auto &[name, caption] : buttons)
+        QCOMPARE(s.find<QPushButton>(QLatin1String(name))->text(), QString::fromUtf8(caption));
+    QVERIFY(!s.find<QPushButton>("cmdHelp")->isVisible());
+    QCOMPARE(s.list()->text(0, 3), QStringLiteral("メッセージ名"));
+    s.shot(QStringLiteral("tab1"));
+
     s.chooseRow(3);
     QCOMPARE(s.comment()->text(), QStringLiteral("繰返し"));
 

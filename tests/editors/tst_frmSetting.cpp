@@ -114,7 +114,6 @@ class tst_frmSetting : public QObject {
     Q_OBJECT
 private slots:
     void editMenuOpensTheScreen();
-    void controlsByName();
     void serviceRowsAndGridSizes();
     void tallyRowsSelectWithoutMarkingChanged();
     void tallySummaryRows();
@@ -137,7 +136,8 @@ private slots:
     void lineTabExplainsEveryItem();
 };
 
-// The edit menu's device-settings button reaches this screen, not a stand-in.
+// The edit menu's device-settings button reaches this screen, not a stand-in, with its tabs, their
+// items and controls; help changes nothing.
 void tst_frmSetting::editMenuOpensTheScreen()
 {
     Screen s;
@@ -150,11 +150,7 @@ void tst_frmSetting::editMenuOpensTheScreen()
     QVERIFY(s.form());
     QVERIFY(!s.form()->property("standIn").toBool());
     QVERIFY(s.grid("sstAllSetting"));
-}
-
-void tst_frmSetting::controlsByName()
-{
-    Screen s;
+    // What it shows on each tab.
     QVERIFY(s.form());
     QCOMPARE(s.form()->windowTitle(), QStringLiteral("本体初期設定"));
     QTabWidget *tabs = s.tabs();

@@ -112,7 +112,6 @@ void printToPdf(const QString &pdf)
 class tst_frmTensouSetting : public QObject {
     Q_OBJECT
 private slots:
-    void controlsByName();
     void opensOnEachKind_data();
     void opensOnEachKind();
     void opensFromTheFlowBoxes_data();
@@ -134,39 +133,6 @@ private slots:
     void printFailureReportsAndCarriesOn();
 };
 
-void tst_frmTensouSetting::controlsByName()
-{
-    Screens s;
-    s.open(2, 0);
-    for (int kind = 1; kind <= 5; ++kind)
-        QVERIFY(s.grid(kind));
-    for (const char *name : {"frasetting", "fraTenKey", "fraNumber", "fraOption", "fraCombo", "fraCombo2", "fraSetumei", "fraCallTo"})
-        QVERIFY2(s.find<QGroupBox>(QLatin1String(name)), name);
-    for (int d = 0; d < 10; ++d) {
-        QVERIFY(s.button(QStringLiteral("cmdNumber_%1").arg(d)));
-        QVERIFY(s.button(QStringLiteral("cmdTenKey2_%1").arg(d)));
-    }
-    for (const char *name : {"cmdDel", "cmdDel2", "cmdBs", "cmdAs", "cmdTelDel", "cmdPrint", "cmdBack", "cmdHelp"})
-        QVERIFY2(s.button(QLatin1String(name)), name);
-    QCOMPARE(s.button("cmdPrint")->text(), QStringLiteral("印刷"));
-    QCOMPARE(s.button("cmdPrint")->toolTip(), QStringLiteral("この画面で登録されている内容を印刷します。"));
-    QCOMPARE(s.button("cmdBack")->toolTip(), QStringLiteral("フロー画面に戻ります。"));
-    QVERIFY(s.find<QLineEdit>("txtTenkey2"));
-    QVERIFY(s.find<QLineEdit>("txtName"));
-    QVERIFY(s.find<QLineEdit>("txtTEL"));
-    QVERIFY(s.find<QCheckBox>("ChkUnlimited"));
-    QVERIFY(s.find<QComboBox>("cmbSetting2"));
-    QVERIFY(s.find<QLabel>("lblSetumei"));
-    for (int i = 0; i < 3; ++i)
-        QVERIFY(s.find<QRadioButton>(QStringLiteral("optSetting_%1").arg(i)));
-    QVERIFY(s.find<QRadioButton>("optLineType_0"));
-    QVERIFY(s.find<QLabel>("PicLineType_1"));
-    QVERIFY(!s.find<QListWidget>("lstSelectMode")->isVisible());
-    QCOMPARE(s.form()->windowTitle(), QStringLiteral("動作設定"));
-    QCOMPARE(s.grid(2)->text(0, 4), QStringLiteral("設定内容"));
-    QCOMPARE(s.grid(2)->text(3, 3), QStringLiteral("ベル中呼出先"));
-}
-
 void tst_frmTensouSetting::opensOnEachKind_data()
 {
     QTest::addColumn<int>("kind");
@@ -180,6 +146,36 @@ void tst_frmTensouSetting::opensOnEachKind()
     Screens s;
     s.data.item(108, 0);
     s.open(kind, 0);
+    if (kind == 2) {
+        // The controls of the screen as the operator finds it.
+        for (int k = 1; k <= 5; ++k)
+            QVERIFY(s.grid(k));
+        for (const char *name : {"frasetting", "fraTenKey", "fraNumber", "fraOption", "fraCombo", "fraCombo2", "fraSetumei", "fraCallTo"})
+            QVERIFY2(s.find<QGroupBox>(QLatin1String(name)), name);
+        for (int d = 0; d < 10; ++d) {
+            QVERIFY(s.button(QStringLiteral("cmdNumber_%1").arg(d)));
+            QVERIFY(s.button(QStringLiteral("cmdTenKey2_%1").arg(d)));
+        }
+        for (const char *name : {"cmdDel", "cmdDel2", "cmdBs", "cmdAs", "cmdTelDel", "cmdPrint", "cmdBack", "cmdHelp"})
+            QVERIFY2(s.button(QLatin1String(name)), name);
+        QCOMPARE(s.button("cmdPrint")->text(), QStringLiteral("印刷"));
+        QCOMPARE(s.button("cmdPrint")->toolTip(), QStringLiteral("この画面で登録されている内容を印刷します。"));
+        QCOMPARE(s.button("cmdBack")->toolTip(), QStringLiteral("フロー画面に戻ります。"));
+        QVERIFY(s.find<QLineEdit>("txtTenkey2"));
+        QVERIFY(s.find<QLineEdit>("txtName"));
+        QVERIFY(s.find<QLineEdit>("txtTEL"));
+        QVERIFY(s.find<QCheckBox>("ChkUnlimited"));
+        QVERIFY(s.find<QComboBox>("cmbSetting2"));
+        QVERIFY(s.find<QLabel>("lblSetumei"));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(s.find<QRadioButton>(QStringLiteral("optSetting_%1").arg(i)));
+        QVERIFY(s.find<QRadioButton>("optLineType_0"));
+        QVERIFY(s.find<QLabel>("PicLineType_1"));
+        QVERIFY(!s.find<QListWidget>("lstSelectMode")->isVisible());
+        QCOMPARE(s.form()->windowTitle(), QStringLiteral("動作設定"));
+        QCOMPARE(s.grid(2)->text(0, 4), QStringLiteral("設定内容"));
+        QCOMPARE(s.grid(2)->text(3, 3), QStringLiteral("ベル中呼出先"));
+    }
     for (int k = 1; k <= 5; ++k)
         QCOMPARE(s.grid(k)->isVisible(), k == kind);
     QCOMPARE(s.grid(kind)->activeRow(), 1);

@@ -31,26 +31,6 @@ private slots:
     void init() { setDebugMode(true); }
     void cleanup() { setDebugMode(false); }
 
-    void controlsCarryTheirNames()
-    {
-        frmSocketState w;
-        QCOMPARE(w.windowTitle(), QStringLiteral("パケット通信"));
-        auto *tab = find<QTabWidget>(w, QStringLiteral("SSTab1"));
-        QVERIFY(tab);
-        QCOMPARE(tab->tabText(0), QStringLiteral("Status1"));
-        QCOMPARE(tab->tabText(1), QStringLiteral("Status2"));
-        for (const char *n : {"debug_txt", "txtPacket", "txtRange"})
-            QVERIFY2(find<QPlainTextEdit>(w, QString::fromLatin1(n)), n);
-        QVERIFY(find<QCheckBox>(w, QStringLiteral("chkPacketRange")));
-        for (const char *n : {"lblConnectTo", "lblPCState", "lblCommonReceive_1", "lblCommonReceive_502", "lblCommonReceive_84",
-                              "lblCommonReceiveTitle_0", "lblMainState_7", "lblLineState_23", "lblTotalWaitTime_0",
-                              "lblMessageRecInfo_255"})
-            QVERIFY2(find<QLabel>(w, QString::fromLatin1(n)), n);
-        QCOMPARE(find<QLabel>(w, QStringLiteral("lblCommonReceiveTitle_0"))->text(), QStringLiteral("38.ﾒｯｾｰｼﾞ情報有無："));
-        QCOMPARE(find<QPlainTextEdit>(w, QStringLiteral("txtRange"))->toPlainText().split('\n').size(), 64);
-        QVERIFY(!w.tmrSocketInfo()->isActive());
-    }
-
     void statusEventsWriteLogLines()
     {
         frmSocketState w;
@@ -88,6 +68,22 @@ private slots:
     void refreshShowsFieldsAndLogsModeChanges()
     {
         frmSocketState w;
+        // The window as it opens: its controls, nothing refreshed yet.
+        QCOMPARE(w.windowTitle(), QStringLiteral("パケット通信"));
+        auto *tab = find<QTabWidget>(w, QStringLiteral("SSTab1"));
+        QVERIFY(tab);
+        QCOMPARE(tab->tabText(0), QStringLiteral("Status1"));
+        QCOMPARE(tab->tabText(1), QStringLiteral("Status2"));
+        for (const char *n : {"debug_txt", "txtPacket", "txtRange"})
+            QVERIFY2(find<QPlainTextEdit>(w, QString::fromLatin1(n)), n);
+        QVERIFY(find<QCheckBox>(w, QStringLiteral("chkPacketRange")));
+        for (const char *n : {"lblConnectTo", "lblPCState", "lblCommonReceive_1", "lblCommonReceive_502", "lblCommonReceive_84",
+                              "lblCommonReceiveTitle_0", "lblMainState_7", "lblLineState_23", "lblTotalWaitTime_0",
+                              "lblMessageRecInfo_255"})
+            QVERIFY2(find<QLabel>(w, QString::fromLatin1(n)), n);
+        QCOMPARE(find<QLabel>(w, QStringLiteral("lblCommonReceiveTitle_0"))->text(), QStringLiteral("38.ﾒｯｾｰｼﾞ情報有無："));
+        QCOMPARE(find<QPlainTextEdit>(w, QStringLiteral("txtRange"))->toPlainText().split('\n').size(), 64);
+        QVERIFY(!w.tmrSocketInfo()->isActive());
         w.tmrSocketInfo_Timer(); // no LAN: nothing changes
         QCOMPARE(find<QLabel>(w, QStringLiteral("lblPCState"))->text(), QString());
         linktest::Rig rig;

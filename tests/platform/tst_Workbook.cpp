@@ -735,6 +735,8 @@ TEST_F(WorkbookTest, PartsAnotherReaderWouldRefuseAreRefused)
         {"styles in no namespace", "xl/styles.xml", [&](QByteArray d) { return d.replace(" " + main, ""); }, OpenRefused},
         {"styles with a DTD", "xl/styles.xml",
          [](QByteArray d) { return "<!DOCTYPE styleSheet [<!ENTITY e \"x\">]>" + d; }, OpenRefused},
+        {"styles declaring a namespace that is not a URI", "xl/styles.xml",
+         [](QByteArray d) { return d.replace("<styleSheet ", "<styleSheet xmlns:r=\"http://example.org/a|b\" "); }, OpenRefused},
         {"styles in the strict namespace", "xl/styles.xml",
          [&](QByteArray d) { return d.replace(main, "xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\""); }, Opens},
         {"shared strings with an undeclared prefix", "xl/sharedStrings.xml",

@@ -139,34 +139,6 @@ private slots:
         fx.reset();
     }
 
-    void controlsCarryTheirNames()
-    {
-        auto form = open(TRANSKIND_TRANSLIST);
-        for (const char *name : {"ssTransList", "ssPrint"})
-            QVERIFY2(child<QTableWidget>(form.get(), QLatin1String(name)), name);
-        for (const char *name : {"txtName", "txtTEL", "txtDialInName_0", "txtDialInTEL_2"})
-            QVERIFY2(child<QLineEdit>(form.get(), QLatin1String(name)), name);
-        for (const char *name : {"cmdSet", "cmdDelete", "cmdSetBack", "cmdBack", "cmdPrint", "cmdDialInSet", "cmdDialInDelete", "cmdOK", "cmdCancel", "Command1"})
-            QVERIFY2(child<QPushButton>(form.get(), QLatin1String(name)), name);
-        for (const char *name : {"optLineType_0", "optLineType_1", "optLineType_2"})
-            QVERIFY2(child<QRadioButton>(form.get(), QLatin1String(name)), name);
-        for (const char *name : {"chkCallNext_0", "chkCallNext_1"})
-            QVERIFY2(child<QCheckBox>(form.get(), QLatin1String(name)), name);
-        for (const char *name : {"picLineType", "picDialInLineType_1", "lblRestCount"})
-            QVERIFY2(child<QLabel>(form.get(), QLatin1String(name)), name);
-        QVERIFY(child<QGroupBox>(form.get(), QStringLiteral("fraDialInCallToList")));
-        QCOMPARE(form->windowTitle(), QStringLiteral("転送先登録"));
-        // Fixed rows, list rows and the free count.
-        QCOMPARE(cell(form.get(), 1, 2), QStringLiteral("ボイスワープ無応答時転送先"));
-        QCOMPARE(cell(form.get(), 5, 3), QStringLiteral("------"));
-        QCOMPARE(cell(form.get(), 7, 2), QStringLiteral("支店'A"));
-        QCOMPARE(cell(form.get(), 7, 4), QStringLiteral("ﾎﾞｲｽﾜｰﾌﾟ"));
-        QCOMPARE(cell(form.get(), 9, 5), QStringLiteral("4"));
-        QCOMPARE(child<QLabel>(form.get(), QStringLiteral("lblRestCount"))->text(), QStringLiteral("97"));
-        QCOMPARE(form->selectedRow(), 1);
-        QVERIFY(!child<QPushButton>(form.get(), QStringLiteral("cmdSetBack"))->isVisible());
-    }
-
     void pickingReturnsThePickedItem()
     {
         bool ran = false;
@@ -221,6 +193,30 @@ private slots:
         auto editing = open(TRANSKIND_TRANSLIST);
         QVERIFY(!editing->rowGrey(9));
         QVERIFY(!editing->rowGrey(2)); // connection type 2: standby rows may be edited
+        // The list editor's controls as the operator finds them.
+        for (const char *name : {"ssTransList", "ssPrint"})
+            QVERIFY2(child<QTableWidget>(editing.get(), QLatin1String(name)), name);
+        for (const char *name : {"txtName", "txtTEL", "txtDialInName_0", "txtDialInTEL_2"})
+            QVERIFY2(child<QLineEdit>(editing.get(), QLatin1String(name)), name);
+        for (const char *name : {"cmdSet", "cmdDelete", "cmdSetBack", "cmdBack", "cmdPrint", "cmdDialInSet", "cmdDialInDelete", "cmdOK", "cmdCancel", "Command1"})
+            QVERIFY2(child<QPushButton>(editing.get(), QLatin1String(name)), name);
+        for (const char *name : {"optLineType_0", "optLineType_1", "optLineType_2"})
+            QVERIFY2(child<QRadioButton>(editing.get(), QLatin1String(name)), name);
+        for (const char *name : {"chkCallNext_0", "chkCallNext_1"})
+            QVERIFY2(child<QCheckBox>(editing.get(), QLatin1String(name)), name);
+        for (const char *name : {"picLineType", "picDialInLineType_1", "lblRestCount"})
+            QVERIFY2(child<QLabel>(editing.get(), QLatin1String(name)), name);
+        QVERIFY(child<QGroupBox>(editing.get(), QStringLiteral("fraDialInCallToList")));
+        QCOMPARE(editing->windowTitle(), QStringLiteral("転送先登録"));
+        // Fixed rows, list rows and the free count.
+        QCOMPARE(cell(editing.get(), 1, 2), QStringLiteral("ボイスワープ無応答時転送先"));
+        QCOMPARE(cell(editing.get(), 5, 3), QStringLiteral("------"));
+        QCOMPARE(cell(editing.get(), 7, 2), QStringLiteral("支店'A"));
+        QCOMPARE(cell(editing.get(), 7, 4), QStringLiteral("ﾎﾞｲｽﾜｰﾌﾟ"));
+        QCOMPARE(cell(editing.get(), 9, 5), QStringLiteral("4"));
+        QCOMPARE(child<QLabel>(editing.get(), QStringLiteral("lblRestCount"))->text(), QStringLiteral("97"));
+        QCOMPARE(editing->selectedRow(), 1);
+        QVERIFY(!child<QPushButton>(editing.get(), QStringLiteral("cmdSetBack"))->isVisible());
     }
 
     void pickingTheGeneralRow()

@@ -17,20 +17,44 @@ constexpr int kNo = 7;
 class tst_frmSyukeiSave_Manual : public QObject {
     Q_OBJECT
 private slots:
-    void controlsOfTheScreen();
-    void bothTalliesFetchedInOrderAndBuiltOnce();
+    void tallyOfTheTickedKinds_data();
+    void tallyOfTheTickedKinds();
     void unnamedDeviceFolderIsItsNumber();
     void otherDeviceNumberIsReported();
     void extraRefusedReturnsToTheFirstStep();
-    void onlyExtraTally();
     void nothingChosenOrNoAnswerSendsNothing();
     void busyDeviceIsAskedABoundedNumberOfTimes();
     void backWhileConnected();
     void debugModeShowsThePacketWindow();
 };
 
-void tst_frmSyukeiSave_Manual::controlsOfTheScreen()
+void tst_frmSyukeiSave_Manual::tallyOfTheTickedKinds_data()
 {
+    QTest::addColumn<bool>("periodic");
+    QTest::addColumn<bool>("extra");
+    QTest::addColumn<QList<int>>("requests");
+    QTest::addColumn<QStringList>("datExtensions");
+    QTest::addColumn<QStringList>("books");
+    QTest::addColumn<QString>("onlyFolder");
+    QTest::newRow("periodic and extra") << true << true << QList<int>{0xA1, 0xA2, 0xA3}
+                                        << QStringList{QStringLiteral(".itd"), QStringLiteral(".ite"), QStringLiteral(".ith")}
+                                        << QStringList{QStringLiteral("時集計/時集計(回線別).xlsx"), QStringLiteral("日集計/日集計(回線別).xlsx"),
+                                                       QStringLiteral("臨時集計/臨時集計(回線別).xlsx")}
+                                        << QString();
+    QTest::newRow("extra only") << false << true << QList<int>{0xA1, 0xA3} << QStringList{QStringLiteral(".ite")}
+                                << QStringList{QStringLiteral("臨時集計/臨時集計(回線別).xlsx")} << QStringLiteral("臨時集計/");
+}
+
+// The screen as the operator finds it, then a tally of the kinds ticked by mouse: the device is
+// asked for those kinds in order, one workbook run builds their books.
+void tst_frmSyukeiSave_Manual::tallyOfTheTickedKinds()
+{
+    QFETCH(bool, periodic);
+    QFETCH(bool, extra);
+    QFETCH(QList<int>, requests);
+    QFETCH(QStringList, datExtensions);
+    QFETCH(QStringList, books);
+    QFETCH(QString, onlyFolder);
     TallyRig r;
     r.openMenu();
     QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
@@ -56,40 +80,42 @@ void tst_frmSyukeiSave_Manual::controlsOfTheScreen()
     QVERIFY(!r.find<QLabel>("Label1")->isVisible());
     QCOMPARE(r.find<QPushButton>("cmdBack")->toolTip(), QStringLiteral("集計画面に戻ります。"));
     r.grab("manual");
-}
 
-void tst_frmSyukeiSave_Manual::bothTalliesFetchedInOrderAndBuiltOnce()
-{
-    TallyRig r;
-    r.openMenu();
-    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
-    QVERIFY(r.manualReady());
-    QTest::mouseClick(r.find<QCheckBox>("chkExtraTotal"), Qt::LeftButton);
-    QVERIFY(r.find<QCheckBox>("chkConstTotal")->isChecked());
+    if (!periodic)
+        QTest::mouseClick(r.find<QCheckBox>("chkConstTotal"), Qt::LeftButton);
+    if (extra)
+        QTest::mouseClick(r.find<QCheckBox>("chkExtraTotal"), Qt::LeftButton);
+    QCOMPARE(r.find<QCheckBox>("chkConstTotal")->isChecked(), periodic);
+    QCOMPARE(r.find<QCheckBox>("chkExtraTotal")->isChecked(), extra);
     r.f.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QVERIFY(r.at(QStringLiteral("frmSyukei")));
-    QCOMPARE(r.tallyRequests(), (QList<int>{0xA1, 0xA2, 0xA3}));
+    QCOMPARE(r.tallyRequests(), requests);
     QCOMPARE(r.texts(), (QStringList{QStringLiteral("集計ファイルを作成します。\r\n装置内の集計データは消去されますが、\r\nよろしいですか？"),
                                      QStringLiteral("集計ファイルの作成が完了しました。")}));
     // One workbook run, for the periodic name; the extra file travelled under that name.
     QCOMPARE(r.count(PROGRESS_TALLY_START), 1);
     const QString device = r.save + QStringLiteral("/本店");
     const QStringList dat = TallyRig::files(device + QStringLiteral("/DAT"));
-    QCOMPARE(dat.size(), 3);
+    QCOMPARE(dat.size(), datExtensions.size());
     const QString base = dat.first().left(18);
     QVERIFY(base.startsWith(QStringLiteral("001_")));
-    QCOMPARE(dat, (QStringList{base + QStringLiteral(".itd"), base + QStringLiteral(".ite"), base + QStringLiteral(".ith")}));
+    QStringList expectedDat;
+    for (const QString &e : datExtensions)
+        expectedDat << base + e;
+    QCOMPARE(dat, expectedDat);
     QVERIFY(TallyRig::files(r.f.app->file(QStringLiteral("Work"))).filter(QStringLiteral(".it")).isEmpty());
     QCOMPARE(r.opened, QStringList{device});
-    const QStringList books = TallyRig::books(device);
-    QVERIFY2(books.contains(QStringLiteral("時集計/時集計(回線別).xlsx")), qPrintable(books.join(u',')));
-    QVERIFY(books.contains(QStringLiteral("日集計/日集計(回線別).xlsx")));
-    QVERIFY(books.contains(QStringLiteral("臨時集計/臨時集計(回線別).xlsx")));
+    const QStringList made = TallyRig::books(device);
     for (const QString &b : books)
+        QVERIFY2(made.contains(b), qPrintable(made.join(u',')));
+    for (const QString &b : made) {
+        QVERIFY2(b.startsWith(onlyFolder), qPrintable(b));
         QVERIFY2(TallyRig::openpyxlSheets(device + u'/' + b) > 0, qPrintable(b));
-    // The device handed its tallies over.
-    QVERIFY(r.sim.tallies.records.isEmpty());
+    }
+    // The device handed over the tallies it was asked for.
+    if (periodic)
+        QVERIFY(r.sim.tallies.records.isEmpty());
 }
 
 void tst_frmSyukeiSave_Manual::unnamedDeviceFolderIsItsNumber()
@@ -147,24 +173,6 @@ void tst_frmSyukeiSave_Manual::extraRefusedReturnsToTheFirstStep()
     QVERIFY(r.opened.isEmpty());
     // The periodic files wait in Work for the menu's leftover scan.
     QCOMPARE(TallyRig::files(r.f.app->file(QStringLiteral("Work"))).filter(QStringLiteral(".it")).size(), 2);
-}
-
-void tst_frmSyukeiSave_Manual::onlyExtraTally()
-{
-    TallyRig r;
-    r.openMenu();
-    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
-    QVERIFY(r.manualReady());
-    QTest::mouseClick(r.find<QCheckBox>("chkConstTotal"), Qt::LeftButton);
-    QTest::mouseClick(r.find<QCheckBox>("chkExtraTotal"), Qt::LeftButton);
-    r.f.boxes.answer(kYes);
-    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
-    QVERIFY(r.at(QStringLiteral("frmSyukei")));
-    QCOMPARE(r.tallyRequests(), (QList<int>{0xA1, 0xA3}));
-    const QStringList books = TallyRig::books(r.save + QStringLiteral("/本店"));
-    QVERIFY(books.contains(QStringLiteral("臨時集計/臨時集計(回線別).xlsx")));
-    for (const QString &b : books)
-        QVERIFY2(b.startsWith(QStringLiteral("臨時集計/")), qPrintable(b));
 }
 
 void tst_frmSyukeiSave_Manual::nothingChosenOrNoAnswerSendsNothing()

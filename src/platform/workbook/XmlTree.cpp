@@ -123,6 +123,35 @@ XmlNode parseXml(const QByteArray &data, bool *ok, QString *error)
     return root;
 }
 
+namespace {
+
+// A namespace name must be a URI reference (RFC 3986): its characters, each percent sign followed
+// by two hex digits, at most one fragment mark. Other readers refuse anything else.
+bool namespaceNameValid(QStringView uri)
+{
+    const auto hex = [](char16_t h) { return (h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F'); };
+    bool fragment = false;
+    for (qsizetype i = 0; i < uri.size(); ++i) {
+        const char16_t c = uri[i].unicode();
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+                           || QStringView(u"-._~:/?@!$&'()*+,;=").contains(QChar(c));
+        if (plain)
+            continue;
+        if (c == u'#' && !fragment) {
+            fragment = true;
+            continue;
+        }
+        if (c == u'%' && i + 2 < uri.size() && hex(uri[i + 1].unicode()) && hex(uri[i + 2].unicode())) {
+            i += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool wellFormedPart(const QByteArray &data, const QString &root, const QStringList &namespaces, QString *error)
 {
     QXmlStreamReader reader(data);
@@ -133,11 +162,14 @@ bool wellFormedPart(const QByteArray &data, const QString &root, const QStringLi
         const auto token = reader.readNext();
         if (token == QXmlStreamReader::DTD) {
             why = QStringLiteral("document type declaration");
-        } else if (token == QXmlStreamReader::StartElement && !rootSeen) {
-            rootSeen = true;
-            if (reader.name() != root || !namespaces.contains(reader.namespaceUri().toString()))
+        } else if (token == QXmlStreamReader::StartElement) {
+            for (const auto &ns : reader.namespaceDeclarations())
+                if (!namespaceNameValid(ns.namespaceUri()))
+                    why = QStringLiteral("namespace name \"%1\" is not a URI").arg(ns.namespaceUri().toString());
+            if (!rootSeen && why.isEmpty() && (reader.name() != root || !namespaces.contains(reader.namespaceUri().toString())))
                 why = QStringLiteral("root element %1 in namespace \"%2\", expected %3")
                           .arg(reader.qualifiedName().toString(), reader.namespaceUri().toString(), root);
+            rootSeen = true;
         }
     }
     if (why.isEmpty() && reader.hasError())
