@@ -21,6 +21,8 @@ namespace {
 
 struct Run {
     double ms = 0;
+    double cpuMs = 0; // user and system time of the process and its threads
+    long faults = 0; // page faults served without disk (minor)
     long maxRssKb = 0;
     bool ok = false;
     int status = -1;
@@ -40,6 +42,8 @@ Run runOnce(const char *program)
         return {};
     Run r;
     r.ms = double(t.nsecsElapsed()) / 1e6;
+    r.cpuMs = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+    r.faults = ru.ru_minflt + ru.ru_majflt;
     r.maxRssKb = ru.ru_maxrss;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     r.status = status;
@@ -55,13 +59,17 @@ double median(std::vector<double> v)
 
 void report(const char *name, const std::vector<Run> &runs)
 {
-    std::vector<double> ms, rss;
+    std::vector<double> ms, cpu, faults, rss;
     for (const auto &r : runs) {
         ms.push_back(r.ms);
+        cpu.push_back(r.cpuMs);
+        faults.push_back(double(r.faults));
         rss.push_back(double(r.maxRssKb));
     }
-    std::printf("%-28s median %7.1f ms  min %7.1f  max %7.1f   peak memory median %6.1f MB\n", name, median(ms),
-                *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), median(rss) / 1024);
+    std::printf("%-26s wall median %6.1f ms (min %6.1f, max %6.1f)  CPU median %6.1f ms  page faults %6.0f  "
+                "peak memory %5.1f MB\n",
+                name, median(ms), *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
+                median(cpu), median(faults), median(rss) / 1024);
 }
 
 } // namespace
@@ -100,15 +108,21 @@ int main(int argc, char **argv)
         program.push_back(p);
         minimal.push_back(m);
     }
-    std::vector<double> pm, mm;
+    std::vector<double> pm, mm, pc, mc, pf, mf;
     for (int i = 0; i < rounds; ++i) {
         pm.push_back(program[size_t(i)].ms);
         mm.push_back(minimal[size_t(i)].ms);
+        pc.push_back(program[size_t(i)].cpuMs);
+        mc.push_back(minimal[size_t(i)].cpuMs);
+        pf.push_back(double(program[size_t(i)].faults));
+        mf.push_back(double(minimal[size_t(i)].faults));
     }
     std::printf("%d runs each, QT_QPA_PLATFORM=%s\n", rounds, qgetenv("QT_QPA_PLATFORM").constData());
     report("RUD-9286PC to top screen", program);
     report("Qt window only", minimal);
-    std::printf("ratio of medians %.2f; key derivation (once per process) median %.1f ms = %.0f%% of start-up\n",
-                median(pm) / median(mm), median(kdf), 100 * median(kdf) / median(pm));
+    std::printf("ratio of medians: wall %.2f, CPU %.2f, page faults %.2f\n", median(pm) / median(mm), median(pc) / median(mc),
+                median(pf) / median(mf));
+    std::printf("key derivation (once per process) median %.1f ms = %.0f%% of the start-up's wall time\n", median(kdf),
+                100 * median(kdf) / median(pm));
     return 0;
 }

@@ -15,6 +15,7 @@
 
 #include <openssl/evp.h>
 
+#include <mutex>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDb, "rud.db")
@@ -33,6 +34,15 @@ constexpr int kCipherBlock = 16;
 // Never destroyed: a database held by a global object is closed after static destructors ran.
 QMutex &g_registryMutex = *new QMutex;
 QHash<QString, int> &g_openFiles = *new QHash<QString, int>;
+
+// The page cache takes memory a page at a time as pages are read. By default every connection
+// first takes and writes through room for a hundred pages (about 130 KB), most of it never used
+// by these small files (about 270 of the 3,700 memory pages a start-up touched).
+void configureEngine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+}
 
 QString registryKey(const QString &path)
 {
@@ -277,6 +287,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const QString &pas
     db->m_path = path;
     db->m_readOnly = mode == Mode::ReadOnly;
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    configureEngine();
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = db->m_db ? QString::fromUtf8(sqlite3_errmsg(db->m_db)) : QStringLiteral("open failed");
@@ -306,6 +317,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const QString &pas
 // Opens a new file at path (made on the first write) and keys it with a salt of its own.
 static int openNewConnection(const QString &path, const QString &password, sqlite3 **db)
 {
+    configureEngine();
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(*db);

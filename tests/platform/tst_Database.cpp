@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
+#include <sqlcipher/sqlite3.h>
 
 #include <QFile>
 #include <QProcess>
@@ -49,6 +50,19 @@ TEST_F(DbFixture, KeyedFileOpensOnlyWithItsPassword)
         p.waitForFinished();
         EXPECT_EQ(p.readAllStandardOutput().trimmed(), QByteArray("3"));
     }
+}
+
+// An open connection holds memory for the pages it read, not room for a hundred pages ahead
+// (1 KB pages: a hundred would be over 100 KB).
+TEST_F(DbFixture, OpenConnectionHoldsOnlyThePagesItRead)
+{
+    makeDb().reset();
+    const sqlite3_int64 before = sqlite3_memory_used();
+    auto db = Database::open(path(), kPw);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->query(QStringLiteral("SELECT count(*) FROM tblT")).value(0).value(0).toInt(), 3);
+    const sqlite3_int64 held = sqlite3_memory_used() - before;
+    EXPECT_LT(held, 64 * 1024) << held << " bytes held by one connection";
 }
 
 // A file built for a rename into place: complete, keyed like any other, written later with a
