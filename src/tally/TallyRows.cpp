@@ -2,7 +2,12 @@
 
 #include <QHash>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 
 namespace tally {
@@ -186,6 +191,50 @@ std::vector<int> readDestinations(const Block &h)
 
 } // namespace
 
+void SourceRecords::readFrom(int fd, qint64 offset)
+{
+    static std::atomic<quint64> sources{0};
+    base = nullptr;
+    m_fd = fd;
+    m_offset = offset;
+    m_source = ++sources;
+}
+
+Block SourceRecords::record(int j) const
+{
+    if (base)
+        return Block(base + size_t(j - 1) * kBlockSize);
+    // Each sheet reads the records front to back: they are read a window at a time into the
+    // thread's own buffer, so that a year of records (140 MB) is not held or mapped whole.
+    constexpr int kWindow = 256;
+    struct Window {
+        quint64 source = 0;
+        int first = 0;
+        int n = 0;
+        std::vector<uchar> bytes;
+    };
+    thread_local Window w;
+    if (w.source != m_source || j < w.first || j >= w.first + w.n) {
+        const int n = std::min(kWindow, count - j + 1);
+        const size_t size = size_t(n) * kBlockSize;
+        w.source = 0;
+        w.bytes.resize(size);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(m_fd, w.bytes.data() + done, size - done, off_t(m_offset + qint64(j - 1) * kBlockSize + qint64(done)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw RunError(ERR_PATH_ACCESS, QStringLiteral("raw tally file unreadable at record %1").arg(j));
+            done += size_t(got);
+        }
+        w.source = m_source;
+        w.first = j;
+        w.n = n;
+    }
+    return Block(w.bytes.data() + size_t(j - w.first) * kBlockSize);
+}
+
 void checkLineGroups(const Block &h)
 {
     for (int l = 1; l <= 24; ++l) {
@@ -195,9 +244,13 @@ void checkLineGroups(const Block &h)
     }
 }
 
-CellGrid lineSheetRows(const Block &h, const SourceRecords &recs, int kind, int index)
+CellGrid lineSheetRows(const Block &h, const SourceRecords &recs, int kind, int index, CellGrid reuse)
 {
-    CellGrid a(recs.count + 1, kColumns);
+    CellGrid a = std::move(reuse);
+    if (a.rows == recs.count + 1 && a.cols == kColumns)
+        std::fill(a.cells.begin(), a.cells.end(), CellValue());
+    else
+        a = CellGrid(recs.count + 1, kColumns);
     for (int j = 1; j <= recs.count; ++j) {
         const Block r = recs.record(j);
         if (kind == SHEET_LINE) {

@@ -11,17 +11,26 @@
 namespace tally {
 
 struct SourceRecords {
-    const uchar *base = nullptr;  // first record
+    const uchar *base = nullptr;  // first record, when the records are in memory
     int count = 0;
     std::vector<PeriodLabel> labels;
-    Block record(int j) const { return Block(base + size_t(j - 1) * kBlockSize); }
+    // Otherwise the records are read from the open file fd, the first at `offset`.
+    void readFrom(int fd, qint64 offset);
+    // Valid until the calling thread asks for a record of another window; a failed read ends the run.
+    Block record(int j) const;
+
+private:
+    int m_fd = -1;
+    qint64 m_offset = 0;
+    quint64 m_source = 0;  // tells the windows of one file from those of the next
 };
 
 // Used lines must name a tally group 1-4; anything else ends the run.
 void checkLineGroups(const Block &header);
 
 // kind SHEET_LINE: index = line; SHEET_GROUP: index = group; the two all-lines kinds ignore it.
-platform::CellGrid lineSheetRows(const Block &header, const SourceRecords &records, int kind, int index);
+// `reuse`: a grid of an earlier sheet whose memory the rows are built in.
+platform::CellGrid lineSheetRows(const Block &header, const SourceRecords &records, int kind, int index, platform::CellGrid reuse = {});
 // position 1 all destinations, 2-101 destinations 1-100, 102 the general destination.
 platform::CellGrid transSheetRows(const Block &header, const SourceRecords &records, int position);
 platform::CellGrid treeSheetRows(const Block &header, const SourceRecords &records, int tree);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <cstdio>
 #include <unistd.h>
@@ -309,12 +310,9 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             fail(ERR_FILE_NOT_FOUND, path + QStringLiteral(": ") + file.errorString());
-        const uchar *mapped = file.map(kBlockSize, qint64(count) * kBlockSize);
-        if (!mapped)
-            fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + file.errorString());
         m_sourceInUse = path;
         SourceRecords records;
-        records.base = mapped;
+        records.readFrom(file.handle(), kBlockSize);
         records.count = count;
         records.labels.reserve(size_t(count));
         for (int j = 1; j <= count; ++j) {
@@ -354,7 +352,6 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
             make(CAT_TREE);
             make(CAT_TREE_TRANS);
         }
-        file.unmap(const_cast<uchar *>(mapped));
         file.close();
         MoveSourceToDat(books.dat, path);
     }
@@ -502,6 +499,13 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         bool copy = !QFileInfo::exists(path);
         if (!copy) {
             makeWritable(path);
+            // A full book leaves under the period of its last row, read from its first sheet; the
+            // rest of it (a year of sheets is a gigabyte of XML) is kept as it is, unread. One whose
+            // first sheet does not read is checked whole below.
+            if (QFileInfo(path).size() > BOOK_ARCHIVE_BYTES && archiveBigBook(period, path, false))
+                copy = true;
+        }
+        if (!copy) {
             // A book that is not whole would fail every later run: it is kept under another
             // name and a fresh one is made.
             if (const platform::Status whole = Workbook::check(path); !whole) {
@@ -511,7 +515,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
             }
         }
         if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES) {
-            archiveBigBook(period, path);
+            archiveBigBook(period, path, true);
             copy = true;
         }
         if (copy)
@@ -561,17 +565,25 @@ QString TotalClass::keepAside(const QString &path)
     return kept;
 }
 
-void TotalClass::archiveBigBook(int period, const QString &path)
+bool TotalClass::archiveBigBook(int period, const QString &path, bool mustRead)
 {
     QString a, b;
     {
         auto opened = Workbook::open(path);
-        if (!opened)
+        if (!opened) {
+            if (!mustRead)
+                return false;
             fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
-        Worksheet *sheet = sheetAt(opened.value().get(), 1);
+        }
+        Worksheet *sheet = mustRead ? sheetAt(opened.value().get(), 1) : opened.value()->sheet(1);
+        if (!mustRead && (!sheet || !sheet->load()))
+            return false;
         const int r = findTotalRow(sheet) - 1;
-        if (r < 1)
+        if (r < 1) {
+            if (!mustRead)
+                return false;
             fail(ERR_SUBSCRIPT, path + QStringLiteral(": no period row above the total"));
+        }
         a = plain(sheet->cell(r, 1));
         b = plain(sheet->cell(r, 2));
         opened.value()->close();
@@ -583,6 +595,7 @@ void TotalClass::archiveBigBook(int period, const QString &path)
         fail(ERR_FILE_EXISTS, archived);
     if (!QFile::rename(path, archived))
         fail(ERR_PATH_ACCESS, archived);
+    return true;
 }
 
 void TotalClass::saveBook(Books &books, int category)
@@ -667,36 +680,51 @@ namespace {
 
 // The rows of a line or group sheet are built on a worker while the sheet before is written:
 // a year of rows is a million cells, and writing them takes about as long as building them.
+// On two cores or fewer the sheets already written keep the other core busy: the rows are then
+// built when taken, and a second grid of a million cells is not held.
 class RowsAhead {
 public:
     // kindAt(pos): the sheet kind, or -1 for a sheet that gets no rows; indexAt(pos): line or group.
     RowsAhead(const Block &h, const SourceRecords &records, int last, std::function<int(int)> kindAt, std::function<int(int)> indexAt)
-        : m_h(h), m_records(records), m_last(last), m_kindAt(std::move(kindAt)), m_indexAt(std::move(indexAt))
+        : m_h(h), m_records(records), m_last(last), m_kindAt(std::move(kindAt)), m_indexAt(std::move(indexAt)),
+          m_ahead(QThread::idealThreadCount() > 2)
     {
-        start(1);
+        if (m_ahead)
+            start(1);
     }
     CellGrid take(int pos)
     {
+        if (!m_ahead)
+            return build(m_kindAt(pos), m_indexAt(pos), std::move(m_spare));
         CellGrid rows = m_next.valid() ? m_next.get() : CellGrid();
         if (pos < m_last)
             start(pos + 1);
         return rows;
     }
+    // A written sheet's rows: the sheet after next is built in them. A fresh grid of a million
+    // cells is tens of megabytes faulted in and zeroed page by page, more than building the rows.
+    void giveBack(CellGrid &&rows) { m_spare = std::move(rows); }
 
 private:
     void start(int pos)
     {
         const int kind = m_kindAt(pos);
         const int index = m_indexAt(pos);
-        m_next = std::async(std::launch::async, [this, kind, index] {
-            return kind < 0 ? CellGrid() : lineSheetRows(m_h, m_records, kind, index);
+        m_next = std::async(std::launch::async, [this, kind, index, spare = std::move(m_spare)]() mutable {
+            return build(kind, index, std::move(spare));
         });
+    }
+    CellGrid build(int kind, int index, CellGrid spare) const
+    {
+        return kind < 0 ? CellGrid() : lineSheetRows(m_h, m_records, kind, index, std::move(spare));
     }
 
     const Block &m_h;
     const SourceRecords &m_records;
     int m_last;
     std::function<int(int)> m_kindAt, m_indexAt;
+    bool m_ahead;
+    CellGrid m_spare;
     std::future<CellGrid> m_next;  // last member: waited for before the rest goes
 };
 
@@ -723,13 +751,16 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
                 return;
         }
     };
-    const CellGrid none;
     switch (category) {
     case CAT_LINE: {
         const auto on = [&](int pos) { return pos == 1 || h.byte(742 + pos - 2) == 1; };
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_LINE_ALL : SHEET_LINE; };
         RowsAhead ahead(h, records, 25, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; });
-        each(1, 25, [&](int pos, Worksheet *s) { WriteSheet(s, kindAt(pos), n, on(pos), ahead.take(pos), &books.classRow, pos); });
+        each(1, 25, [&](int pos, Worksheet *s) {
+            CellGrid rows = ahead.take(pos);
+            WriteSheet(s, kindAt(pos), n, on(pos), rows, &books.classRow, pos);
+            ahead.giveBack(std::move(rows));
+        });
         break;
     }
     case CAT_LINE_GROUP: {
@@ -738,7 +769,9 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         RowsAhead ahead(h, records, 5, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; });
         each(1, 5, [&](int pos, Worksheet *s) {
             const int g = pos - 1;
-            WriteSheet(s, kindAt(pos), n, on(pos), ahead.take(pos), &books.classRow, pos);
+            CellGrid rows = ahead.take(pos);
+            WriteSheet(s, kindAt(pos), n, on(pos), rows, &books.classRow, pos);
+            ahead.giveBack(std::move(rows));
             if (pos > 1) {
                 const QString name = headerName(h, 3072 + 20 * (g - 1));
                 setTitle(s, QStringLiteral("（回線グループ") + fullWidthNumber(g) + u'：' + name + u'　' +
@@ -753,7 +786,8 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
             const int d = pos - 1;
             const DestinationInfo info = GetDestinationInfo(h, d);
             const bool on = pos == 1 || pos == 102 || !info.Tel.isEmpty();
-            WriteSheet(s, SHEET_TRANS, n, on, on ? transSheetRows(h, records, pos) : none, nullptr, pos);
+            CellGrid rows = on ? transSheetRows(h, records, pos) : CellGrid();
+            WriteSheet(s, SHEET_TRANS, n, on, rows, nullptr, pos);
             if (on && pos > 1 && pos < 102) {
                 QString suffix = QStringLiteral("（転送先") + fullWidthNumber(d);
                 if (!info.Name.isEmpty())
@@ -768,7 +802,8 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     case CAT_TREE:
         each(1, 2, [&](int t, Worksheet *s) {
             const bool on = h.byte(738 + t) == 1;
-            WriteSheet(s, SHEET_TREE, n, on, on ? treeSheetRows(h, records, t) : none, nullptr, t);
+            CellGrid rows = on ? treeSheetRows(h, records, t) : CellGrid();
+            WriteSheet(s, SHEET_TREE, n, on, rows, nullptr, t);
             setTitle(s, QStringLiteral("（ツリー応答メッセージ送出回数：ツリー") + fullWidthNumber(t) + u'）');
             setTabName(book, s, QStringLiteral("ツリー") + fullWidthNumber(t) + u'　' + headerName(h, 5552 + 20 * (t - 1)));
         });
@@ -777,8 +812,8 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         each(1, 20, [&](int p, Worksheet *s) {
             const bool on = h.byte(718 + p - 1) == 1;
             const QString name = headerName(h, 5152 + 20 * (p - 1));
-            WriteSheet(s, SHEET_SENTAKU_TRANS, n, on, on ? sentakuSheetRows(h, records, p) : none,
-                       &books.selectionHeadings[size_t(p)], p);
+            CellGrid rows = on ? sentakuSheetRows(h, records, p) : CellGrid();
+            WriteSheet(s, SHEET_SENTAKU_TRANS, n, on, rows, &books.selectionHeadings[size_t(p)], p);
             setTitle(s, QStringLiteral("（選択転送先別：選択転送パターン") + fullWidthNumber(p) + u'　' + name + u'）');
             setTabName(book, s, QStringLiteral("選択転送") + fullWidthNumber(p) + u'　' + name);
         });
@@ -787,14 +822,15 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         each(1, 2, [&](int t, Worksheet *s) {
             const bool on = h.byte(738 + t) == 1;
             const QString name = headerName(h, 5552 + 20 * (t - 1));
-            WriteSheet(s, SHEET_TREE_TRANS, n, on, on ? treeTransSheetRows(h, records, t) : none, &books.destinationNames, t);
+            CellGrid rows = on ? treeTransSheetRows(h, records, t) : CellGrid();
+            WriteSheet(s, SHEET_TREE_TRANS, n, on, rows, &books.destinationNames, t);
             setTitle(s, QStringLiteral("（ツリー転送先別：ツリー") + fullWidthNumber(t) + u'　' + name + u'）');
             setTabName(book, s, QStringLiteral("ツリー") + fullWidthNumber(t) + u'　' + name);
         });
     }
 }
 
-void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, CellGrid values, const CellGrid *labels, int tab)
+void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, CellGrid &values, const CellGrid *labels, int tab)
 {
     const int f = findTotalRow(sheet);
     if (f == 0)

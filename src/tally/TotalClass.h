@@ -71,7 +71,8 @@ private:
     void prepareHeadings(Books &books);
     void pollCancel();
     void openBooks(Books &books, int period, const QString &saveFolder, bool deleteOld);
-    void archiveBigBook(int period, const QString &bookPath);
+    // False (nothing done) when !mustRead and the first sheet gives no period; else the run ends.
+    bool archiveBigBook(int period, const QString &bookPath, bool mustRead);
     void makeBookFromTemplate(const QString &templ, const QString &bookPath);
     QString keepAside(const QString &bookPath);
     void saveBook(Books &books, int category);
@@ -79,7 +80,7 @@ private:
     void MoveSourceToDat(const QString &datFolder, const QString &sourcePath);
     int CountSheetsToWrite(int periods) const;
     void writeBook(Books &books, int category, const SourceRecords &records);
-    void WriteSheet(platform::Worksheet *sheet, int kind, int n, bool visible, platform::CellGrid values,
+    void WriteSheet(platform::Worksheet *sheet, int kind, int n, bool visible, platform::CellGrid &values,
                     const platform::CellGrid *labels, int tab);
     void MergeRepeatedPeriods(platform::Worksheet *sheet, int kind, int f0, int g);
     void raise(int state, int part);

@@ -463,31 +463,6 @@ TEST_F(TotalClassTest, FailuresShowOneMessageWithTheirNumber)
     EXPECT_TRUE(boxes.asked()[0].text.endsWith(QStringLiteral("(5)")));
 }
 
-// A book over 100 MiB is put aside under the stamp of its last period and started anew.
-TEST_F(TotalClassTest, FullBookIsArchived)
-{
-    ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511100000"), QStringLiteral(".itd"))));
-    const QString full = book("日集計", "回線別");
-    QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner);
-    QProcess py;  // pad the package with a stored member beyond the limit
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"), QStringLiteral("import sys,zipfile\n"
-                                                   "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
-                                                   "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
-              full});
-    ASSERT_TRUE(py.waitForFinished(120000));
-    ASSERT_GT(QFileInfo(full).size(), 104857600);
-    total = std::make_unique<TotalClass>();
-    ASSERT_TRUE(make(writeHours(2, {9}, QStringLiteral("20200512100000"), QStringLiteral(".itd"))));
-    const QString archived = save + QStringLiteral("/001/日集計/日集計(回線別)_20200511.xlsx");
-    EXPECT_TRUE(QFile::exists(archived));
-    EXPECT_LT(QFileInfo(full).size(), 1048576);
-    const QJsonObject line1 = sheet(read(full, {QStringLiteral("2")}), 2);
-    EXPECT_EQ(cell(line1, "C6").toDouble(), sumK(2, 1, {1}, 0, 9)) << "the fresh book holds only the new run";
-    EXPECT_EQ(cell(line1, "A7").toString(), s("計"));
-    QFile::remove(archived);
-}
-
 // Deleting old books removes also a book this collection does not make, and does not remake it.
 TEST_F(TotalClassTest, DeleteOldBooks)
 {
@@ -540,6 +515,51 @@ const Damage kDamages[] = {
 };
 
 } // namespace
+
+// A book over 100 MiB is put aside under the stamp of its last period, byte for byte, and started
+// anew. Only its first sheet is read for that: damage elsewhere leaves with it unread; a first
+// sheet that does not read makes it a damaged book, kept aside as such.
+TEST_F(TotalClassTest, FullBookIsArchived)
+{
+    struct Case {
+        const char *what;
+        const char *damagedPart;  // null: whole
+        const char *keptAs;
+    };
+    const Case cases[] = {
+        {"whole", nullptr, "_20200511"},
+        {"a later sheet broken", "xl/worksheets/sheet2.xml", "_20200511"},
+        {"the first sheet broken", "xl/worksheets/sheet1.xml", "_broken"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        total = std::make_unique<TotalClass>();
+        ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511100000"), QStringLiteral(".itd"))));
+        const QString full = book("日集計", "回線別");
+        QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner);
+        QProcess py;  // pad the package with a stored member beyond the limit
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys,zipfile\n"
+                                                       "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
+                                                       "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
+                  full});
+        ASSERT_TRUE(py.waitForFinished(120000));
+        if (c.damagedPart) {
+            ASSERT_TRUE(testsupport::damageZipEntry(full, QString::fromLatin1(c.damagedPart)));
+        }
+        ASSERT_GT(QFileInfo(full).size(), 104857600);
+        const QByteArray before = readAll(full);
+        total = std::make_unique<TotalClass>();
+        ASSERT_TRUE(make(writeHours(2, {9}, QStringLiteral("20200512100000"), QStringLiteral(".itd"))));
+        const QString archived = save + QStringLiteral("/001/日集計/日集計(回線別)") + QLatin1String(c.keptAs) + QStringLiteral(".xlsx");
+        EXPECT_EQ(readAll(archived), before);
+        EXPECT_LT(QFileInfo(full).size(), 1048576);
+        const QJsonObject line1 = sheet(read(full, {QStringLiteral("2")}), 2);
+        EXPECT_EQ(cell(line1, "C6").toDouble(), sumK(2, 1, {1}, 0, 9)) << "the fresh book holds only the new run";
+        EXPECT_EQ(cell(line1, "A7").toString(), s("計"));
+        ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
+    }
+}
 
 // A damaged template ends the run with its message and no book under the book's name (nor a
 // temporary file beside it); the raw file stays, and once the template is whole the next run

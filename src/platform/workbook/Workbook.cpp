@@ -174,14 +174,24 @@ DeflatedPart deflateXml(QByteArray &&xml)
     libdeflate_compressor *c = libdeflate_alloc_compressor(1);
     if (!c)
         return part;
+    // Compressed into a pooled buffer, then kept at its own size: the worst case is as large as
+    // the XML and a fresh buffer is faulted in page by page.
+    // Sheets compress about eight to one: a quarter is tried first, the worst case after.
     const size_t bound = libdeflate_deflate_compress_bound(c, size_t(xml.size()));
-    part.data.resize(qsizetype(bound));
-    const size_t n = libdeflate_deflate_compress(c, xml.constData(), size_t(xml.size()), part.data.data(), bound);
+    QByteArray out = takeBuffer(qsizetype(std::min(bound, size_t(xml.size() / 4) + 65536)));
+    size_t n = libdeflate_deflate_compress(c, xml.constData(), size_t(xml.size()), out.data(), size_t(out.size()));
+    if (n == 0 && size_t(out.size()) < bound) {
+        giveBuffer(std::move(out));
+        out = takeBuffer(qsizetype(bound));
+        n = libdeflate_deflate_compress(c, xml.constData(), size_t(xml.size()), out.data(), bound);
+    }
     libdeflate_free_compressor(c);
-    if (n == 0)
+    if (n == 0) {
+        giveBuffer(std::move(out));
         return {};
-    part.data.resize(qsizetype(n));
-    part.data.squeeze();
+    }
+    part.data = QByteArray(out.constData(), qsizetype(n));
+    giveBuffer(std::move(out));
     part.crc = libdeflate_crc32(0, xml.constData(), size_t(xml.size()));
     part.size = xml.size();
     part.ok = true;
@@ -189,10 +199,76 @@ DeflatedPart deflateXml(QByteArray &&xml)
     return part;
 }
 
+std::shared_ptr<SpillFile> SpillFile::create(const QString &folder)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // No unnamed files here: a named one, removed at once.
+        QByteArray name = dir + "/.workbook-spill.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.constData());
+    }
+    return fd < 0 ? nullptr : std::shared_ptr<SpillFile>(new SpillFile(fd));
+}
+
+SpillFile::~SpillFile() { ::close(m_fd); }
+
+bool SpillFile::put(const QByteArray &bytes, qint64 *offset)
+{
+    {
+        const std::lock_guard guard(m_lock);
+        *offset = m_end;
+        m_end += bytes.size();
+    }
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(*offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool SpillFile::get(qint64 offset, qint64 size, QByteArray *bytes) const
+{
+    bytes->resize(qsizetype(size));
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, bytes->data() + done, size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool DeflatedPart::compressed(QByteArray *bytes) const
+{
+    if (!spill) {
+        *bytes = data;
+        return true;
+    }
+    return spill->get(spillOffset, spillSize, bytes);
+}
+
 bool inflatePart(const DeflatedPart &part, QByteArray *xml)
 {
     if (!part.ok || part.size >= (qint64(1) << 31))
         return false;
+    if (part.spill) {
+        DeflatedPart inMemory;
+        inMemory.crc = part.crc;
+        inMemory.size = part.size;
+        inMemory.ok = part.spill->get(part.spillOffset, part.spillSize, &inMemory.data);
+        return inflatePart(inMemory, xml);
+    }
     libdeflate_decompressor *d = libdeflate_alloc_decompressor();
     if (!d)
         return false;
@@ -434,10 +510,13 @@ bool writeDeflated(QuaZip &out, const QString &name, const QDateTime &stamp, con
     QuaZipNewInfo info(name);
     info.dateTime = stamp;
     info.uncompressedSize = ulong(part.size);
+    QByteArray bytes;
+    if (!part.compressed(&bytes))
+        return false;
     QuaZipFile file(&out);
     if (!file.open(QIODevice::WriteOnly, info, nullptr, part.crc, Z_DEFLATED, 1, true))
         return false;
-    const bool ok = file.write(part.data) == part.data.size();
+    const bool ok = file.write(bytes) == bytes.size();
     file.close();
     return ok && file.getZipError() == ZIP_OK;
 }
@@ -776,6 +855,8 @@ Status Workbook::save(const QString &path)
         if (s->m_data)
             s->m_data->modified = false;
     b.finished.clear();  // those parts are in the saved file now
+    b.spill.reset();
+    b.spillTried = false;
     if (b.stylesLoaded) {
         // Styles are now those of the file; reload on demand.
         b.stylesLoaded = false;

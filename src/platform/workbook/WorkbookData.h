@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/workbook/Workbook.h"
@@ -95,12 +96,35 @@ struct SheetData {
     void materializeAll();
 };
 
+// An unnamed file beside the book that finished sheets' compressed parts wait in until the
+// save copies them into the package: a year of sheets is over a hundred megabytes compressed.
+class SpillFile {
+public:
+    static std::shared_ptr<SpillFile> create(const QString &folder);  // null when none can be made
+    ~SpillFile();
+    SpillFile(const SpillFile &) = delete;
+    SpillFile &operator=(const SpillFile &) = delete;
+    bool put(const QByteArray &bytes, qint64 *offset);  // safe from several threads
+    bool get(qint64 offset, qint64 size, QByteArray *bytes) const;
+
+private:
+    explicit SpillFile(int fd) : m_fd(fd) {}
+    int m_fd;
+    std::mutex m_lock;
+    qint64 m_end = 0;
+};
+
 // A sheet part deflated away from the zip (raw deflate, as a zip entry holds it).
 struct DeflatedPart {
-    QByteArray data;
+    QByteArray data;  // empty when the bytes were spilled
     quint32 crc = 0;
     qint64 size = 0;
     bool ok = false;
+    std::shared_ptr<const SpillFile> spill;
+    qint64 spillOffset = 0;
+    qint64 spillSize = 0;
+    // The compressed bytes, from memory or read back from the spill file.
+    bool compressed(QByteArray *bytes) const;
 };
 DeflatedPart deflateSheet(const SheetData &sheet);
 DeflatedPart deflateXml(QByteArray &&xml);
@@ -136,6 +160,8 @@ struct BookData {
     std::vector<std::unique_ptr<Worksheet>> sheets;
     QStringList sheetParts;  // zip entry per sheet, tab order
     std::map<int, std::shared_future<DeflatedPart>> finished;  // sheet index -> its part, not yet saved
+    std::shared_ptr<SpillFile> spill;  // where finished parts wait; made at the first
+    bool spillTried = false;
     struct Loaded {
         std::unique_ptr<SheetData> data;
         Status status;
@@ -155,5 +181,7 @@ struct BookData {
 QString readRichText(QXmlStreamReader &reader);
 Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet);
 QByteArray writeSheet(const SheetData &sheet);
+// The same, letting each row's cells go once written.
+QByteArray writeSheet(SheetData &&sheet);
 
 } // namespace platform::xlsx

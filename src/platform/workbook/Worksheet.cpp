@@ -1,6 +1,8 @@
 #include "platform/workbook/Workbook.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -147,26 +149,41 @@ void Worksheet::finish()
         m_data.reset();
         return;
     }
-    // A few sheets compress at once; the rest wait for the oldest so memory stays bounded.
+    // As many sheets compress at once as there are cores beside this thread (1 to 3); the rest
+    // wait for the oldest, so that memory stays bounded: each holds its cells and its XML.
+    const int limit = std::clamp(QThread::idealThreadCount() - 1, 1, 3);
     int running = 0;
     for (auto &[index, part] : m_book->finished)
         if (part.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
             ++running;
     for (auto &[index, part] : m_book->finished) {
-        if (running < 3)
+        if (running < limit)
             break;
         if (part.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
             part.wait();
             --running;
         }
     }
-    std::shared_ptr<const xlsx::SheetData> sheet(m_data.release());
+    if (!m_book->spillTried) {
+        m_book->spillTried = true;
+        m_book->spill = xlsx::SpillFile::create(QFileInfo(m_book->path).absolutePath());
+    }
+    std::shared_ptr<xlsx::SheetData> sheet(m_data.release());
     // The task lets go of the cells when done: the future keeps the task until the book is saved.
-    m_book->finished[m_index] = std::async(std::launch::async, [sheet]() mutable {
+    m_book->finished[m_index] = std::async(std::launch::async, [sheet, spill = m_book->spill]() mutable {
                                     auto cells = std::move(sheet);
-                                    QByteArray xml = xlsx::writeSheet(*cells);
+                                    QByteArray xml = xlsx::writeSheet(std::move(*cells));
                                     cells.reset();  // its buffer serves the next part meanwhile
-                                    return xlsx::deflateXml(std::move(xml));
+                                    xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml));
+                                    // Large parts wait on disk, not in memory, until the book is saved.
+                                    qint64 offset = 0;
+                                    if (spill && part.ok && part.data.size() >= (qsizetype(1) << 20) && spill->put(part.data, &offset)) {
+                                        part.spill = spill;
+                                        part.spillOffset = offset;
+                                        part.spillSize = part.data.size();
+                                        part.data = QByteArray();
+                                    }
+                                    return part;
                                 }).share();
 }
 

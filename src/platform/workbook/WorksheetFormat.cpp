@@ -1,6 +1,7 @@
 #include "platform/workbook/Workbook.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "platform/workbook/WorkbookData.h"
@@ -16,6 +17,30 @@ using xlsx::XmlNode;
 using Kind = CellValue::Kind;
 
 namespace {
+
+// A block of a million cells holds a handful of styles: each (style, variant) is derived once
+// and the answer kept here, instead of a lookup in the style part per cell.
+class StyleMemo {
+public:
+    template <typename Derive>
+    quint32 get(quint32 style, quint32 variant, Derive derive)
+    {
+        const quint64 key = (quint64(style) << 32) | variant;
+        auto &slot = m_slots[size_t((style * 31u + variant) & (kSlots - 1))];
+        if (!slot.used || slot.key != key)
+            slot = {key, derive(), true};
+        return slot.value;
+    }
+
+private:
+    static constexpr size_t kSlots = 64;
+    struct Slot {
+        quint64 key = 0;
+        quint32 value = 0;
+        bool used = false;
+    };
+    std::array<Slot, kSlots> m_slots{};
+};
 
 // Applies a style change to every cell of a bounded block, creating styled empty cells.
 template <typename Fn>
@@ -63,7 +88,8 @@ void restyle(xlsx::SheetData &d, const CellRange &range, Fn change)
 void Worksheet::setHorizontalAlignment(const CellRange &range, HorizontalAlignment alignment)
 {
     auto &styles = m_book->loadedStyles();
-    restyle(data(), range, [&](quint32 s, int, int) { return styles.withAlignment(s, alignment); });
+    StyleMemo memo;
+    restyle(data(), range, [&](quint32 s, int, int) { return memo.get(s, 0, [&] { return styles.withAlignment(s, alignment); }); });
 }
 
 void Worksheet::merge(const CellRange &range)
@@ -123,6 +149,7 @@ void Worksheet::clearRowFill(int firstRow, int lastRow)
 {
     auto &d = data();
     auto &styles = m_book->loadedStyles();
+    StyleMemo memo;
     d.modified = true;
     // Raw rows get a style map instead: one per map they had, filled for the styles they use.
     std::map<quint32, quint32> mapped;
@@ -148,7 +175,7 @@ void Worksheet::clearRowFill(int firstRow, int lastRow)
                 row.styleMap = at->second;
         }
         for (Cell &c : row.cells)
-            c.style = styles.withFill(c.style, -1);
+            c.style = memo.get(c.style, 0, [&] { return styles.withFill(c.style, -1); });
         for (auto &a : row.attrs)
             if (a.first == QLatin1String("s"))
                 a.second = QString::number(styles.withFill(a.second.toUInt(), -1));
@@ -158,7 +185,8 @@ void Worksheet::clearRowFill(int firstRow, int lastRow)
 void Worksheet::setFillColorIndex(const CellRange &range, int colorIndex)
 {
     auto &styles = m_book->loadedStyles();
-    restyle(data(), range, [&](quint32 s, int, int) { return styles.withFill(s, colorIndex); });
+    StyleMemo memo;
+    restyle(data(), range, [&](quint32 s, int, int) { return memo.get(s, 0, [&] { return styles.withFill(s, colorIndex); }); });
 }
 
 int Worksheet::fillColorIndex(int row, int col) { return m_book->loadedStyles().fillColorIndex(quint32(cellStyle(row, col))); }
@@ -167,6 +195,7 @@ void Worksheet::setBorder(const CellRange &range, BorderEdge edge, BorderLine li
 {
     using S = xlsx::Styles;
     auto &styles = m_book->loadedStyles();
+    StyleMemo memo;
     restyle(data(), range, [&](quint32 s, int r, int c) {
         int sides = 0;
         switch (edge) {
@@ -177,7 +206,7 @@ void Worksheet::setBorder(const CellRange &range, BorderEdge edge, BorderLine li
         case BorderEdge::InsideVertical: sides = (c > range.col1 ? S::Left : 0) | (c < range.col2 ? S::Right : 0); break;
         case BorderEdge::InsideHorizontal: sides = (r > range.row1 ? S::Top : 0) | (r < range.row2 ? S::Bottom : 0); break;
         }
-        return styles.withBorder(s, sides, line);
+        return memo.get(s, quint32(sides), [&] { return styles.withBorder(s, sides, line); });
     });
 }
 

@@ -188,7 +188,9 @@ void writeRawCells(XmlOut &out, const SheetData &sheet, const Row &row, qint64 r
         writeCell(out, *own++, r);
 }
 
-void writeCells(XmlOut &out, const SheetData &sheet)
+// With `release`, the sheet's own rows: each row's cells go once written, so that the cells
+// and the XML of a year are not both held whole.
+void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release)
 {
     out.raw("<sheetData>");
     for (size_t i = 0; i < sheet.rows.size(); ++i) {
@@ -207,6 +209,8 @@ void writeCells(XmlOut &out, const SheetData &sheet)
                 writeCell(out, cell, r);
         }
         out.raw("</row>");
+        if (release)
+            std::vector<Cell>().swap((*release)[i].cells);
     }
     out.raw("</sheetData>");
 }
@@ -255,7 +259,9 @@ qsizetype sheetSizeHint(const SheetData &sheet)
 
 } // namespace
 
-QByteArray writeSheet(const SheetData &sheet)
+namespace {
+
+QByteArray write(const SheetData &sheet, std::vector<Row> *release)
 {
     QByteArray xml = takeBuffer(sheetSizeHint(sheet));
     xml.resize(0);  // keeps the capacity
@@ -266,7 +272,7 @@ QByteArray writeSheet(const SheetData &sheet)
     out.raw(">");
     for (const XmlNode &child : sheet.root.children) {
         if (child.name == kSheetDataNode) {
-            writeCells(out, sheet);
+            writeCells(out, sheet, release);
         } else if (child.name == kColumnsNode && child.children.isEmpty()) {
             writeColumns(out, sheet);
         } else if (child.name == kMergeNode && child.children.isEmpty()) {
@@ -285,5 +291,11 @@ QByteArray writeSheet(const SheetData &sheet)
     out.raw("</").text(sheet.root.name).raw(">");
     return xml;
 }
+
+} // namespace
+
+QByteArray writeSheet(const SheetData &sheet) { return write(sheet, nullptr); }
+
+QByteArray writeSheet(SheetData &&sheet) { return write(sheet, &sheet.rows); }
 
 } // namespace platform::xlsx
