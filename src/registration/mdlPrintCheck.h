@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 
 // The check every print button makes first: False, after "登録がないので印刷できません。", when the
 // kind (a PrintCheckKind) has nothing registered to print.

@@ -4,7 +4,7 @@
 #include "FlowFixture.h"
 
 #include "common/SpreadGrid.h"
-#include "editors/TransKind.h"
+#include "model/TransKind.h"
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 #include "editors/flow/FlowPage.h"
 #include "editors/flow/FlowScreens.h"

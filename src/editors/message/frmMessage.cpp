@@ -7,7 +7,7 @@
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
 #include "editors/ScreenArgs.h"
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 #include "editors/message/MessageStore.h"
 #include "editors/message/frmCardMessage.h"
 #include "platform/MsgBox.h"

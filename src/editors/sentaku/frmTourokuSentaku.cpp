@@ -5,7 +5,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 #include "platform/AppPath.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"

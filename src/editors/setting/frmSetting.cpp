@@ -5,7 +5,7 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 #include "common/mdlWindow.h"
 #include "editors/setting/SettingPrint.h"
 #include "editors/setting/LineSettings.h"
