@@ -1,4 +1,4 @@
-#include "link/remote/frmRemote.h"
+#include "devices/remote/frmRemote.h"
 
 #include "common/AppVersion.h"
 #include "common/Globals.h"
@@ -10,7 +10,7 @@
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
-#include "link/remote/frmRemoteSetting.h"
+#include "devices/remote/frmRemoteSetting.h"
 #include "platform/AppPath.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
