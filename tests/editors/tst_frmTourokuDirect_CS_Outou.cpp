@@ -10,7 +10,7 @@
 #include "editors/flow/FlowScreens.h"
 #include "editors/flow/frmFlow.h"
 #include "print/ui/mdlPrintDialog.h"
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
 #include "support/TestSupport.h"

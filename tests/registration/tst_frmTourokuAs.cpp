@@ -1,4 +1,4 @@
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 
 #include "model/mdlReaders.h"
 #include "model/TransKind.h"

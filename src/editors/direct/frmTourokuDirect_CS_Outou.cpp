@@ -14,7 +14,7 @@
 #include "platform/QtMessageBoxes.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 #include "shell/ShellServices.h"
 #include "shell/frmMDIParent.h"
 

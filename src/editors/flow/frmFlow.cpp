@@ -12,7 +12,7 @@
 #include "editors/flow/FlowOptions.h"
 #include "editors/flow/FlowPage.h"
 #include "editors/flow/FlowSummary.h"
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 #include "shell/Artwork.h"
 #include "shell/ShellServices.h"
 #include "shell/frmEditMenu.h"

@@ -9,7 +9,7 @@
 #include "platform/AppPath.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 #include "shell/ShellServices.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMDIParent.h"

@@ -13,7 +13,7 @@
 #include "platform/MsgBox.h"
 #include "print/mdlSpreadPrint.h"
 #include "print/ui/mdlPrintDialog.h"
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 #include "shell/ShellServices.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMDIParent.h"

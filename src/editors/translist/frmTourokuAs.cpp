@@ -1,4 +1,4 @@
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
