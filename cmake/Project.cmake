@@ -105,6 +105,29 @@ function(rud_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# Only screen libraries link Qt Widgets: a library of the tree whose name does not end in "_ui" and
+# that links Widgets, itself or through another library, stops the configuration. Called once,
+# after every target is defined.
+function(rud_check_widget_rule)
+  rud_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(offenders "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT|INTERFACE)_LIBRARY$" OR t MATCHES "_ui$")
+      continue()
+    endif()
+    rud_links_qt(${t} Widgets widgets)
+    if(widgets)
+      list(APPEND offenders ${t})
+    endif()
+  endforeach()
+  if(offenders)
+    list(JOIN offenders ", " names)
+    message(FATAL_ERROR "Only libraries named <area>_ui may link Qt6::Widgets, but these do: ${names}. "
+                        "Move their widget code into the area's _ui library, or the library's use of widgets out.")
+  endif()
+endfunction()
+
 # Called once, after every target is defined.
 function(rud_apply_pch)
   if(NOT RUD_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

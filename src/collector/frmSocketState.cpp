@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "link/PacketText.h"
+#include "model/OperationMode.h"
 #include "platform/Clock.h"
 #include "platform/QtMessageBoxes.h"
 
@@ -99,23 +100,17 @@ QString phaseText(int status, int errorCode, const QString &ip)
 // 4.動作モード; ok false leaves the label as it is.
 QString actModeText(int m, bool *ok)
 {
+    // This window names answer-only by its base code 191 alone; the numbered codes 192-201 leave
+    // the label as it is.
     *ok = true;
-    if (m == 0)
-        return QStringLiteral("待機");
-    if (m >= 1 && m <= 20)
-        return QStringLiteral("選択転送") + dec(m);
-    if (m == 32)
-        return QStringLiteral("ダイレクト転送");
-    if (m == 48 || m == 49)
-        return QStringLiteral("ツリー転送") + dec(m - 47);
-    if (m >= 64 && m <= 163)
-        return QStringLiteral("無条件転送") + dec(m - 63);
-    if (m == 176)
-        return QStringLiteral("お待たせ");
     if (m == 191)
-        return QStringLiteral("応答専用");
-    *ok = false;
-    return QString();
+        return model::actModeName(model::ActMode::Outou);
+    const std::optional<model::DecodedMode> mode = model::decodeActMode(m);
+    if (!mode || mode->kind == model::ActMode::Outou) {
+        *ok = false;
+        return QString();
+    }
+    return model::actModeText(m);
 }
 
 QString weekdayName(int w)

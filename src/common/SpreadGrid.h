@@ -84,8 +84,8 @@ public:
     // Alignment of a column's cells (default: left and vertically centred; column 0 centred).
     void setColAlignment(int col, Qt::Alignment alignment);
 
-    // Sizes: column widths in characters of the grid's font (the width unit of the grids of the
-    // original screens) or pixels; one row height for all rows in points.
+    // Sizes: column widths in characters of the grid's font (the unit the screens' layouts give)
+    // or pixels; one row height for all rows in points.
     void setColWidthChars(int col, double chars);
     void setColWidthPixels(int col, int pixels);
     int colWidthPixels(int col) const;

@@ -32,7 +32,7 @@ public:
     void setFocusSel(bool on) { m_focusSel = on; }
     QString ToolText() const;
     void setToolText(const QString &text);
-    // Kept in the text box, as the original kept them.
+    // The colours of the text box itself.
     QColor BackColor() const;
     void setBackColor(const QColor &c);
     QColor ForeColor() const;
@@ -90,7 +90,7 @@ private:
 };
 
 namespace common_ui {
-// The key code (KeyDown/KeyUp) and shift state of a key event, as the original's events carry them.
+// The key code (KeyDown/KeyUp) and shift state of a key event, as the controls' key events carry them.
 int vbKeyCode(int qtKey);
 int vbShift(Qt::KeyboardModifiers m);
 int vbButton(Qt::MouseButtons b);

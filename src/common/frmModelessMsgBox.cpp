@@ -53,7 +53,7 @@ frmModelessMsgBox::frmModelessMsgBox(QWidget *parent)
     m_lblCaption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTwipsGeometry(m_lblCaption, 1080, 240, 4020, 780);
 
-    // Focus order of the original: OK, No, Yes, Close, Stop, Make, Delete, Cancel, list.
+    // Focus order: OK, No, Yes, Close, Stop, Make, Delete, Cancel, list.
     m_cmdOK = makeButton(this, "cmdOK", QStringLiteral("OK"), 1680, 1080, 1575, 375);
     m_fraYesNo = makeFrame(this, "fraYesNo", 1080, 1080, 2775, 375);
     m_cmdYes = makeButton(m_fraYesNo, "cmdYes", QStringLiteral("はい(&Y)"), 0, 0, 1215, 375);

@@ -105,7 +105,7 @@ QString gfnsSelectIVDFile(QObject *owner, QString &sTitle)
                                                      QStringLiteral("RUD-9286登録データ (*.ivd)"), QStringLiteral("*.ivd")));
     if (chosen.isEmpty())
         return QString();
-    // The original's name buffer held 511 bytes and a NUL.
+    // A path is at most 511 bytes of code page 932.
     if (platform::cp932::byteLength(chosen) >= 512) {
         gfniShowMsg(QStringLiteral("パスを含めて256バイトを超えるファイル名は指定できません。"), 48);
         return QString();

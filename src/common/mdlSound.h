@@ -58,6 +58,5 @@ QByteArray decodeMulawBlock(const std::uint8_t *block);
 } // namespace common
 
 // Loops a WAV file until gsbStopSound; neither checks the file nor reports a failed playback.
-// The window handle of the original is not needed here.
 void gsbPlayLoopSound(const QString &wavPath);
 void gsbStopSound();

@@ -27,7 +27,7 @@
 void gsbDraw3DBorder(QPainter &p, int left, int top, int right, int bottom)
 {
     const QPalette pal = QApplication::palette();
-    // One pixel is 15 twips; lines are drawn without their end point, as the original's were.
+    // One pixel is 15 twips; a line is drawn without its end point, so borders meet without overlap.
     const auto px = [](int t) { return platform::twips(t); };
     const int l = px(left), t = px(top), r = px(right), b = px(bottom);
     const auto rect = [&](int x1, int y1, int x2, int y2, const QColor &c) {

@@ -6,6 +6,7 @@
 #include "platform/AppPath.h"
 #include "platform/Database.h"
 #include "platform/Ini.h"
+#include "registration/mdlPrintCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,14 @@
 Q_LOGGING_CATEGORY(lcIvrList, "rud.devices.ivrlist")
 
 std::unique_ptr<IVRListClass> gclsIVRList;
+
+namespace {
+// The print check of the device list counts the devices of gclsIVRList.
+const bool kDeviceCountInstalled = [] {
+    setDeviceCountSource([] { return gclsIVRList ? gclsIVRList->Count() : 0; });
+    return true;
+}();
+} // namespace
 
 namespace {
 

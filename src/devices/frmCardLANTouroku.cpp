@@ -20,7 +20,7 @@
 #include "platform/Database.h"
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
-#include "registration/ui/RefusalText.h"
+#include "registration/RefusalText.h"
 #include "shell/Artwork.h"
 #include "shell/frmMDIParent.h"
 #include "shell/mdlMain.h"
@@ -658,7 +658,7 @@ bool frmCardLANTouroku::finishRead()
         QString ivrName, pcName, updateTime;
         TourokuClass touroku;
         st = touroku.FILE2DB(image, ivrName, pcName, updateTime);
-        cause = registration::ui::refusalCause(touroku.refusal());
+        cause = registration::refusalCause(touroku.refusal());
         ok = st.ok();
         if (ok) {
             gsIVRFileName = ivrName;

@@ -6,7 +6,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 #include "common/mdlWindow.h"
 #include "devices/IVRListClass.h"
 #include "devices/IVRListInput.h"

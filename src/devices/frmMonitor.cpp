@@ -17,7 +17,7 @@
 #include "devices/monitor/MonitorPrint.h"
 #include "link/SocketControl.h"
 #include "link/frmSocketState.h"
-#include "link/remote/frmRemote.h"
+#include "devices/remote/frmRemote.h"
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/ShellGlobals.h"

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "link/LanFrame.h"
+#include "model/OperationMode.h"
 #include "platform/Cp932.h"
 
 namespace lanlink {
@@ -46,37 +47,14 @@ QString bcdDateTimeText(const char *b, bool emptyWhenUnset)
         .arg(two(1), two(2), two(3), two(4), two(5));
 }
 
-bool splitActMode(int m, ActMode *kind, int *number)
-{
-    struct Range {
-        int first, last;
-        ActMode kind;
-        bool numbered;
-    };
-    static const Range ranges[] = {
-        {0, 0, ActMode::Taiki, false},      {1, 20, ActMode::Sentaku, true},      {32, 32, ActMode::Direct, false},
-        {48, 49, ActMode::Tree, true},      {64, 163, ActMode::Muzyouken, true}, {176, 176, ActMode::CS, false},
-        {192, 201, ActMode::Outou, true},
-    };
-    for (const Range &r : ranges) {
-        if (m >= r.first && m <= r.last) {
-            *kind = r.kind;
-            *number = r.numbered ? m - r.first + 1 : 0;
-            return true;
-        }
-    }
-    return false;
-}
-
 QString actModeToken(int m)
 {
     static const char *const tokens[] = {"TAIKI", "SENTAKU", "DIRECT", "TREE", "MUZYOUKEN", "CS", "OUTOU"};
-    ActMode kind;
-    int number = 0;
-    if (!splitActMode(m, &kind, &number))
+    const std::optional<model::DecodedMode> mode = model::decodeActMode(m);
+    if (!mode)
         return QString();
-    const QString token = QString::fromLatin1(tokens[static_cast<int>(kind)]);
-    return number > 0 ? token + QString::number(number) : token;
+    const QString token = QString::fromLatin1(tokens[static_cast<int>(mode->kind)]);
+    return mode->number > 0 ? token + QString::number(mode->number) : token;
 }
 
 QString dottedAddress(const QString &host)

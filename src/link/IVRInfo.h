@@ -77,11 +77,6 @@ QString bcdDateTimeText(const char *sixBytes, bool emptyWhenUnset = false);
 inline constexpr char kNoTimeText[] = "----/--/-- --:--:--";
 // The byte's two hexadecimal digits read as a decimal number (0x23 -> 23).
 int bcdValue(quint8 byte);
-// The operations an operation mode byte names.
-enum class ActMode { Taiki, Sentaku, Direct, Tree, Muzyouken, CS, Outou };
-// Splits a mode byte into its operation and the number within it (selection pattern, tree, entry or
-// answer-only channel; 0 for waiting, direct and the hold queue). False for a byte outside every range.
-bool splitActMode(int mode, ActMode *kind, int *number);
 // The token of ActModeChange.txt for an operation mode byte.
 QString actModeToken(int mode);
 // Four dotted parts of a host text; empty parts become "0".

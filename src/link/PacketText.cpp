@@ -4,6 +4,7 @@
 
 #include "link/IVRInfo.h"
 #include "link/SocketControl.h"
+#include "model/OperationMode.h"
 #include "platform/Clock.h"
 
 namespace lanlink::packet {
@@ -69,18 +70,10 @@ QString statusEventText(int changedStatus, int answer, int errorCode, const QStr
 
 QString modeCaption(int m, bool *ok)
 {
-    static const QString captions[] = {QStringLiteral("待機"),       QStringLiteral("選択転送"), QStringLiteral("ダイレクト転送"),
-                                       QStringLiteral("ツリー転送"), QStringLiteral("無条件転送"), QStringLiteral("お待たせ"),
-                                       QStringLiteral("応答専用")};
-    ActMode kind;
-    int number = 0;
-    const bool known = splitActMode(m, &kind, &number);
+    const bool known = model::decodeActMode(m).has_value();
     if (ok)
         *ok = known;
-    if (!known)
-        return QString();
-    const QString &caption = captions[static_cast<int>(kind)];
-    return number > 0 ? caption + QString::number(number) : caption;
+    return model::actModeText(m);
 }
 
 QString minutesSeconds(int t) { return QStringLiteral("%1分%2秒").arg(t / 60).arg(t % 60); }

@@ -1,4 +1,5 @@
-# Remote-modem link: frames, the control, the dialing settings and the remote screen's jobs.
+# Remote-modem link: frames, the control, the dialing settings and the remote screen's jobs (the
+# screen itself is in devices/remote).
 rud_library(link_remote
   SOURCES
     RemoteControl.cpp RemoteControl.h
@@ -6,6 +7,3 @@ rud_library(link_remote
     RemoteJobs.cpp RemoteJobs.h
     RemoteSettings.cpp RemoteSettings.h
   LIBS link common platform Qt6::Core)
-
-# The remote operation screen and its detail dialog.
-add_subdirectory(remote)

@@ -16,8 +16,8 @@ class Recordset;
 
 // A registration database (or the unkeyed device list) over SQLCipher. Each open is its own
 // connection; several may be open on one file at once. While any connection is open the file
-// counts as in use: replacing or deleting it through fileInUse()-aware helpers fails, as it did
-// on the original platform.
+// counts as in use: replacing or deleting it through fileInUse()-aware helpers fails, so no file is
+// swapped or removed under an open connection.
 class Database final {
 public:
     enum class Mode { Shared, ReadOnly };
@@ -182,7 +182,7 @@ public:
     void addNew();
     void setValue(const QString &field, const QVariant &v);
     // Writes the edit buffer; a table-type record set keeps its current row (the row that was
-    // current before AddNew), as the original engine did.
+    // current before AddNew), not the row just added.
     bool update();
     void cancelUpdate();
     bool remove();

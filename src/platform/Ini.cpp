@@ -28,8 +28,8 @@ QStringList readLines(const QString &filePath, bool *exists = nullptr)
     }
     if (exists)
         *exists = true;
-    // A file this program wrote starts with the UTF-8 mark; any other file is code page 932 (as on
-    // the original platform). Guessing from the bytes would misread code page 932 text such as
+    // A file this program wrote starts with the UTF-8 mark; any other file is code page 932, the
+    // encoding of settings files made elsewhere. Guessing from the bytes would misread code page 932 text such as
     // half-width katakana pairs that also happen to be valid UTF-8.
     const QByteArray bytes = f.readAll();
     QString text;

@@ -1,7 +1,7 @@
 #include "print/mdlPrintOuts.h"
 
 #include "common/mdlMessage.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 #include "platform/MsgBox.h"
 #include "print/PrintRun.h"
 #include "print/SchedulePrint.h"

@@ -1,8 +1,8 @@
 #include "print/mdlPrintOuts.h"
 
-#include "editors/SettingOrder.h"
-#include "editors/TensouItemNo.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/SettingOrder.h"
+#include "model/TensouItemNo.h"
+#include "model/ScheduleTexts.h"
 #include "print/PrintRun.h"
 #include "print/PrintTransferCommon.h"
 #include "print/mdlPrintCells.h"

@@ -1,7 +1,7 @@
 #include "print/mdlPrintOuts.h"
 
-#include "editors/TensouItemNo.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/TensouItemNo.h"
+#include "model/ScheduleTexts.h"
 #include "print/PrintRun.h"
 #include "print/PrintTransferCommon.h"
 #include "print/mdlPrintCells.h"

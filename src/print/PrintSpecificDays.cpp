@@ -1,8 +1,8 @@
 #include "print/mdlPrintOuts.h"
 
-#include "editors/daypattern/DayCalendar.h"
-#include "editors/daypattern/DaySchedule.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/DayCalendar.h"
+#include "model/DaySchedule.h"
+#include "model/ScheduleTexts.h"
 #include "print/PrintRun.h"
 #include "print/SchedulePrint.h"
 #include "print/mdlPrintFrame.h"

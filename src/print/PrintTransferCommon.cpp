@@ -1,6 +1,6 @@
 #include "print/PrintTransferCommon.h"
 
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 #include "print/PrintRun.h"
 #include "print/PrintSurface.h"
 #include "print/mdlPrintCells.h"

@@ -115,7 +115,7 @@ bool sameValue(const QVariant &a, const QVariant &b);
 inline bool isNumeric(const QVariant &v) { return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double; }
 inline bool isNumber(const QVariant &v, qint64 n) { return isNumeric(v) && v.toDouble() == double(n); }
 
-// Flags are stored as the original engine kept them: -1 True, 0 False.
+// Flags are stored as -1 True, 0 False, the form the registration databases hold them in.
 inline qlonglong jet(bool v) { return v ? -1 : 0; }
 inline bool flagOf(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
 inline QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }

@@ -1,6 +1,6 @@
 #include "registration/ImageRules.h"
 
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayCalendar.h"
 
 #include <QHash>
 #include <QStringList>

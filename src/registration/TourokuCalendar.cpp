@@ -2,10 +2,10 @@
 
 #include "registration/TourokuClass.h"
 
-#include "editors/daypattern/DayBookkeeping.h"
-#include "editors/daypattern/DayCalendar.h"
-#include "editors/daypattern/DaySchedule.h"
-#include "editors/message/MessageChMap.h"
+#include "model/DayBookkeeping.h"
+#include "model/DayCalendar.h"
+#include "model/DaySchedule.h"
+#include "model/MessageChMap.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "registration/ImageDb.h"

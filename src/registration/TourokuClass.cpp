@@ -3,7 +3,7 @@
 #include "common/AppVersion.h"
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
-#include "editors/daypattern/DaySchedule.h"
+#include "model/DaySchedule.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"

@@ -2,7 +2,7 @@
 
 #include "registration/TourokuClass.h"
 
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 #include "platform/Database.h"
 #include "registration/ImageDb.h"
 #include "registration/mdlUsedTrans.h"

@@ -2,11 +2,11 @@
 
 #include "registration/TourokuClass.h"
 
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 #include "registration/ImageDb.h"
 #include "registration/TransListClass.h"
 #include "registration/mdlUsedTrans.h"
-#include "editors/TensouItemNo.h"
+#include "model/TensouItemNo.h"
 
 using namespace registration;
 using namespace registration::detail;

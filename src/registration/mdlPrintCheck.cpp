@@ -3,11 +3,16 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
-#include "devices/IVRListClass.h"
 #include "registration/check/mdlPatternCheck.h"
 #include "registration/mdlUsedTrans.h"
 
 namespace {
+
+std::function<int()> &deviceCountSource()
+{
+    static std::function<int()> source;
+    return source;
+}
 
 struct Usage {
     bool voiceWarp = false, dialIn = false, hooking = false, general = false;
@@ -64,7 +69,7 @@ bool nothingToPrint(int kind)
         return empty(noAnswer) && entries == 0 && empty(standby);
     }
     case PRINTCHECK_IVRLIST: {
-        return !gclsIVRList || gclsIVRList->Count() == 0;
+        return !deviceCountSource() || deviceCountSource()() == 0;
     }
     case PRINTCHECK_SYUKUJITU: {
         DbHandle db;
@@ -79,6 +84,8 @@ bool nothingToPrint(int kind)
 }
 
 } // namespace
+
+void setDeviceCountSource(std::function<int()> source) { deviceCountSource() = std::move(source); }
 
 bool gfnfCheckPrintData(int kind)
 {

@@ -2,8 +2,8 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
-#include "common/mdlReaders.h"
-#include "editors/TensouItemNo.h"
+#include "model/mdlReaders.h"
+#include "model/TensouItemNo.h"
 #include "platform/Database.h"
 #include "registration/ImageDb.h"
 #include "registration/RegistReaders.h"

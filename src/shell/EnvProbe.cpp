@@ -59,7 +59,7 @@ QStringList startupCheckTemplates()
     return names;
 }
 
-// The read-only attribute of the original platform: no write permission for anyone.
+// A file counts as read-only when no one has write permission on it.
 bool hasReadOnlyAttribute(const QString &path)
 {
     struct stat st {};

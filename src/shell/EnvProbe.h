@@ -20,7 +20,7 @@ using FreeSpaceProbe = std::function<qint64(const QString &folder)>;
 void setFreeSpaceProbe(FreeSpaceProbe probe); // empty: statvfs again
 qint64 freeBytes(const QString &folder);
 
-// The read-only attribute of the original platform: no write permission for anyone.
+// A file counts as read-only when no one has write permission on it.
 bool hasReadOnlyAttribute(const QString &path);
 // The writability probe: Open.tmp made, closed and deleted.
 bool probeFolder(const QString &folder);

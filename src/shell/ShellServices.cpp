@@ -9,7 +9,7 @@
 #include "registration/check/MessageUse.h"
 #include "registration/check/PreSend.h"
 #include "registration/ui/frmErrorList.h"
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -7,7 +7,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlWindow.h"
-#include "editors/TransKind.h"
+#include "model/TransKind.h"
 #include "platform/AppPath.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"

@@ -9,7 +9,7 @@
 #include "devices/frmCardLANTouroku.h"
 #include "editors/flow/FlowScreens.h"
 #include "editors/message/frmMessage.h"
-#include "link/remote/frmRemote.h"
+#include "devices/remote/frmRemote.h"
 #include "editors/tree/frmTourokuTree.h"
 #include "editors/sentaku/frmTourokuSentaku.h"
 #include "editors/tensou/frmTensouSetting.h"

@@ -4,7 +4,7 @@
 #include "common/mdlHelpers.h"
 #include "common/mdlModelessMsg.h"
 #include "common/mdlPath.h"
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 #include "common/mdlTextInput.h"
 #include "platform/AppPath.h"
 #include "platform/Fatal.h"

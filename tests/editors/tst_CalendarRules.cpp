@@ -9,7 +9,7 @@
 #include "editors/calendar/HolidayStore.h"
 #include "editors/calendar/YearShow.h"
 #include "editors/calendar/YearStore.h"
-#include "editors/daypattern/DayBookkeeping.h"
+#include "model/DayBookkeeping.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "support/TestSupport.h"

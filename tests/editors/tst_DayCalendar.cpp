@@ -1,6 +1,6 @@
 // Calendar arithmetic of the annual timer.
 
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayCalendar.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "FlowFixture.h"
 
 #include "editors/daypattern/DayModeChoice.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
-#include "editors/daypattern/DayBookkeeping.h"
-#include "editors/daypattern/DayCalendar.h"
-#include "editors/daypattern/DaySchedule.h"
+#include "model/DayBookkeeping.h"
+#include "model/DayCalendar.h"
+#include "model/DaySchedule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 #include "support/TestSupport.h"

@@ -2,9 +2,9 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayCalendar.h"
 #include "editors/daypattern/DayPatternCopy.h"
-#include "editors/daypattern/DayBookkeeping.h"
+#include "model/DayBookkeeping.h"
 #include "editors/daypattern/DayStepStore.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"

@@ -1,6 +1,6 @@
 // The fixed channel of every setting.
 
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Time-chart arithmetic and the mode and day colours.
 
 #include "editors/daypattern/ScheduleChart.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // printout's rows, over a working database made from the template.
 #include "FlowFixture.h"
 
-#include "editors/setting/SettingCatalogue.h"
+#include "model/SettingCatalogue.h"
 #include "editors/setting/SettingPrint.h"
 #include "editors/setting/SettingStore.h"
 #include "print/PrintSurface.h"

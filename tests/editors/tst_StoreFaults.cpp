@@ -5,7 +5,7 @@
 #include "WriteFault.h"
 
 #include "common/mdlMessage.h"
-#include "editors/SettingOrder.h"
+#include "model/SettingOrder.h"
 #include "editors/calendar/HolidayStore.h"
 #include "editors/calendar/YearStore.h"
 #include "editors/daypattern/DayPatternCopy.h"

@@ -2,7 +2,7 @@
 // destinations with their use counts, and the printout rows.
 #include "FlowFixture.h"
 
-#include "editors/tensou/TensouCatalog.h"
+#include "model/TensouCatalog.h"
 #include "editors/tensou/TensouStore.h"
 #include "registration/ImageRules.h"
 #include "registration/TransListClass.h"

@@ -3,7 +3,7 @@
 #include "FlowFixture.h"
 
 #include "common/mdlMsgTables.h"
-#include "editors/TransKind.h"
+#include "model/TransKind.h"
 #include "editors/direct/TourokuDirectStore.h"
 
 #include <gtest/gtest.h>

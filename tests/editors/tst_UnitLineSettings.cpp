@@ -3,9 +3,9 @@
 // over a working database made from the template.
 #include "FlowFixture.h"
 
-#include "editors/SettingOrder.h"
+#include "model/SettingOrder.h"
 #include "editors/setting/LineSettings.h"
-#include "editors/setting/SettingCatalogue.h"
+#include "model/SettingCatalogue.h"
 #include "editors/setting/UnitSettings.h"
 #include "platform/Cp932.h"
 

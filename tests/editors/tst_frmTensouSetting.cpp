@@ -4,7 +4,7 @@
 #include "common/SpreadGrid.h"
 #include "editors/ScreenArgs.h"
 #include "editors/flow/FlowScreens.h"
-#include "editors/tensou/TensouCatalog.h"
+#include "model/TensouCatalog.h"
 #include "editors/tensou/frmTensouSetting.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/TransListClass.h"

@@ -1,5 +1,5 @@
 #include "common/Globals.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 #include "platform/Clock.h"
 #include "print/PrintSurface.h"
 #include "print/mdlPrintCells.h"

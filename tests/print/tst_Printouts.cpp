@@ -1,5 +1,5 @@
-#include "editors/daypattern/DayCalendar.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/DayCalendar.h"
+#include "model/ScheduleTexts.h"
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "print/PrintSurface.h"

@@ -3,7 +3,7 @@
 
 #include "ImageFixture.h"
 
-#include "editors/daypattern/DayBookkeeping.h"
+#include "model/DayBookkeeping.h"
 #include "editors/daypattern/DayPatternCopy.h"
 #include "editors/daypattern/DayStepStore.h"
 #include "platform/Clock.h"

@@ -1,7 +1,7 @@
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 
-#include "common/mdlReaders.h"
-#include "editors/TransKind.h"
+#include "model/mdlReaders.h"
+#include "model/TransKind.h"
 #include "print/ui/mdlPrintDialog.h"
 
 #include "RegistFixture.h"

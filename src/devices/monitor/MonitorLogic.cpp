@@ -1,6 +1,7 @@
 #include "devices/monitor/MonitorLogic.h"
 
 #include "common/mdlMsgTables.h"
+#include "model/OperationMode.h"
 
 #include <QLocale>
 
@@ -89,21 +90,9 @@ std::array<qint64, kItemCount> counterValues(const std::array<LineCounts, kLineC
 
 std::optional<QString> actModeText(int code)
 {
-    if (code == 0)
-        return QStringLiteral("待機");
-    if (code >= 1 && code <= 20)
-        return QStringLiteral("選択転送") + QString::number(code);
-    if (code == 32)
-        return QStringLiteral("ダイレクト転送");
-    if (code == 48 || code == 49)
-        return QStringLiteral("ツリー転送") + QString::number(code - 47);
-    if (code >= 64 && code <= 163)
-        return QStringLiteral("無条件転送") + QString::number(code - 63);
-    if (code == 176)
-        return QStringLiteral("お待たせ");
-    if (code >= 192 && code <= 201)
-        return QStringLiteral("応答専用") + QString::number(code - 191);
-    return std::nullopt;
+    if (!model::decodeActMode(code))
+        return std::nullopt;
+    return model::actModeText(code);
 }
 
 LinePictures linePictures(int b)

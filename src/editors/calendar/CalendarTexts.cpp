@@ -1,8 +1,8 @@
 #include "editors/calendar/CalendarTexts.h"
 
 #include "common/mdlDatabase.h"
-#include "editors/daypattern/DayCalendar.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/DayCalendar.h"
+#include "model/ScheduleTexts.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "editors/calendar/MonthGrid.h"
 
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayCalendar.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

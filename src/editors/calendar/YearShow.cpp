@@ -3,8 +3,8 @@
 #include "editors/StoreStatements.h"
 #include "editors/calendar/CalendarTexts.h"
 #include "editors/calendar/YearStore.h"
-#include "editors/daypattern/DayCalendar.h"
-#include "editors/daypattern/DaySchedule.h"
+#include "model/DayCalendar.h"
+#include "model/DaySchedule.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 

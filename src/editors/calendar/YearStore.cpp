@@ -5,10 +5,10 @@
 #include "common/mdlMessage.h"
 #include "editors/StoreStatements.h"
 #include "editors/calendar/CalendarTexts.h"
-#include "editors/daypattern/DayBookkeeping.h"
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayBookkeeping.h"
+#include "model/DayCalendar.h"
 #include "editors/daypattern/DayPatternCopy.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 

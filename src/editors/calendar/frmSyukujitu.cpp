@@ -7,7 +7,7 @@
 #include "editors/calendar/CalendarTexts.h"
 #include "editors/calendar/CalendarWidgets.h"
 #include "editors/calendar/HolidayStore.h"
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayCalendar.h"
 #include "platform/Database.h"
 #include "print/mdlSpreadPrint.h"
 #include "print/ui/mdlPrintDialog.h"

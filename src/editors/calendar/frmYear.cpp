@@ -7,7 +7,7 @@
 #include "editors/calendar/CalendarWidgets.h"
 #include "editors/calendar/YearShow.h"
 #include "editors/calendar/YearStore.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 #include "editors/daypattern/TimeChart.h"
 #include "platform/Database.h"
 #include "print/ui/mdlPrintDialog.h"

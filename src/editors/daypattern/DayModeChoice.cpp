@@ -1,6 +1,6 @@
 #include "editors/daypattern/DayModeChoice.h"
 
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 #include "platform/Database.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
-#include "editors/daypattern/DayBookkeeping.h"
-#include "editors/daypattern/DayCalendar.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/DayBookkeeping.h"
+#include "model/DayCalendar.h"
+#include "model/ScheduleTexts.h"
 #include "platform/Database.h"
 
 namespace {

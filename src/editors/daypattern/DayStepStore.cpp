@@ -1,8 +1,8 @@
 #include "editors/daypattern/DayStepStore.h"
 
 #include "common/Globals.h"
-#include "editors/daypattern/DayBookkeeping.h"
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayBookkeeping.h"
+#include "model/DayCalendar.h"
 #include "editors/StoreStatements.h"
 #include "platform/Database.h"
 

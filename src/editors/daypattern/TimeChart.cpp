@@ -1,6 +1,6 @@
 #include "editors/daypattern/TimeChart.h"
 
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 
 #include <algorithm>
 

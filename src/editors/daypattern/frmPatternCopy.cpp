@@ -1,10 +1,10 @@
 #include "editors/daypattern/frmPatternCopy.h"
 
-#include "editors/daypattern/DayBookkeeping.h"
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayBookkeeping.h"
+#include "model/DayCalendar.h"
 #include "editors/daypattern/DayPatternCopy.h"
 #include "editors/daypattern/DayStepStore.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 #include "editors/daypattern/TimeChart.h"
 #include "platform/Database.h"
 #include "shell/frmMDIParent.h"

@@ -3,7 +3,7 @@
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
-#include "editors/TransKind.h"
+#include "model/TransKind.h"
 #include "platform/Database.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "editors/flow/FlowData.h"
 
-#include "editors/SettingOrder.h"
+#include "model/SettingOrder.h"
 #include "platform/Database.h"
 #include "registration/check/MessageUse.h"
 

@@ -4,7 +4,7 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 #include "editors/flow/FlowKind.h"
 #include "editors/flow/FlowScreens.h"
 #include "shell/Artwork.h"

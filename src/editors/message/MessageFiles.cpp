@@ -4,7 +4,7 @@
 #include "common/mdlIni.h"
 #include "common/mdlPath.h"
 #include "common/mdlWave.h"
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 
 #include <QDir>
 #include <QFileInfo>

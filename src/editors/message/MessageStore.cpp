@@ -1,6 +1,6 @@
 #include "editors/message/MessageStore.h"
 
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 #include "platform/Database.h"
 #include "registration/mdlUsedTrans.h"
 

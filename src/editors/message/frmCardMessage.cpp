@@ -9,7 +9,7 @@
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 #include "link/ZKAControl.h"
 #include "platform/AppPath.h"
 #include "platform/MsgBox.h"

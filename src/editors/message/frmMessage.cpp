@@ -7,7 +7,7 @@
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
 #include "editors/ScreenArgs.h"
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 #include "editors/message/MessageStore.h"
 #include "editors/message/frmCardMessage.h"
 #include "platform/MsgBox.h"
@@ -36,7 +36,7 @@ namespace {
 
 const QColor kNameBack(254, 255, 221);
 const QColor kTree2Back(198, 225, 255);
-constexpr double kRowPoints = 13.3; // 17.73 rows of the original grid
+constexpr double kRowPoints = 13.3; // the grid shows 17.73 rows
 constexpr int kTree2FirstRow = 92, kTree2LastRow = 182;
 
 } // namespace

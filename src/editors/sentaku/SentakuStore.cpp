@@ -5,7 +5,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 #include "platform/Database.h"
 #include "registration/TransListClass.h"
 

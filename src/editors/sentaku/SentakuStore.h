@@ -2,7 +2,7 @@
 
 #include "editors/StoreStatements.h"
 
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 #include "platform/MsgBox.h"
 #include "registration/check/UseFlags.h"
 

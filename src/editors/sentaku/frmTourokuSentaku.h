@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/mdlDatabase.h"
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 #include "editors/sentaku/SentakuStore.h"
 #include "registration/TransListClass.h"
 #include "shell/Screen.h"

@@ -2,7 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlPath.h"
-#include "editors/SettingOrder.h"
+#include "model/SettingOrder.h"
 #include "editors/StoreStatements.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"

@@ -1,6 +1,6 @@
 #include "editors/setting/SettingPrint.h"
 
-#include "editors/setting/SettingCatalogue.h"
+#include "model/SettingCatalogue.h"
 #include "editors/setting/UnitSettings.h"
 #include "platform/Database.h"
 #include "print/PrintRun.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/setting/SettingCatalogue.h"
+#include "model/SettingCatalogue.h"
 
 #include <QString>
 #include <QStringList>

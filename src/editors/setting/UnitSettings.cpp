@@ -1,9 +1,9 @@
 #include "editors/setting/UnitSettings.h"
 
 #include "common/Globals.h"
-#include "editors/SettingOrder.h"
+#include "model/SettingOrder.h"
 #include "editors/StoreStatements.h"
-#include "editors/setting/SettingCatalogue.h"
+#include "model/SettingCatalogue.h"
 #include "platform/Database.h"
 
 #include <QLoggingCategory>

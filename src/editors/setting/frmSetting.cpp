@@ -5,7 +5,7 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 #include "common/mdlWindow.h"
 #include "editors/setting/SettingPrint.h"
 #include "editors/setting/LineSettings.h"
@@ -570,8 +570,8 @@ void frmSetting::showFrame(int index)
 
 void frmSetting::selectOption(QRadioButton *button, const std::function<void()> &dispatch)
 {
-    // Setting an option from code runs its click as the original control did; with no editor
-    // focus the writer stores the value it already holds.
+    // Setting an option from code runs its click too, so what depends on the option follows it; with
+    // no editor focus the writer stores the value it already holds.
     if (button->isChecked())
         return;
     button->setChecked(true);

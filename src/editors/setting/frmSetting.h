@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/setting/SettingCatalogue.h"
+#include "model/SettingCatalogue.h"
 #include "editors/setting/UnitSettings.h"
 #include "shell/Screen.h"
 

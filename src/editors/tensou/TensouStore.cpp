@@ -1,6 +1,6 @@
 #include "editors/tensou/TensouStore.h"
 
-#include "editors/tensou/TensouCatalog.h"
+#include "model/TensouCatalog.h"
 #include "platform/Database.h"
 
 namespace tensou {

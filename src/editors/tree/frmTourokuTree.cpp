@@ -11,7 +11,7 @@
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/check/mdlPatternCheck.h"
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMDIParent.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 #include "editors/tree/TourokuTreeStore.h"
 #include "registration/TransListClass.h"
 #include "shell/Screen.h"

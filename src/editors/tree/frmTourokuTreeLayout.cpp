@@ -54,7 +54,8 @@ QFrame *line(QWidget *parent, const QString &name, int x, int y, int w, int h)
     return f;
 }
 
-// A name's length as the original text box counted it: two for a full-width character.
+// A name's length in bytes as the box limits count it: one for a half-width character, two for a
+// full-width one.
 int byteLength(const QString &s)
 {
     int n = 0;
@@ -63,7 +64,7 @@ int byteLength(const QString &s)
     return n;
 }
 
-// Keeps a box within a byte count, as the original limit did; longer input is cut at its end.
+// Keeps a box within a byte count; longer input is cut at its end.
 void limitBytes(QLineEdit *edit, int bytes)
 {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, bytes](const QString &text) {

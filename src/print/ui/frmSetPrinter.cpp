@@ -1,7 +1,7 @@
 #include "print/ui/frmSetPrinter.h"
 
 #include "common/mdlMessage.h"
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
 #include "platform/Clock.h"
 #include "platform/QtMessageBoxes.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
-#include "editors/daypattern/DayBookkeeping.h"
+#include "model/DayBookkeeping.h"
 #include "platform/Database.h"
 #include "registration/check/DestRules.h"
 

@@ -1,4 +1,4 @@
-#include "editors/message/MessageChMap.h"
+#include "model/MessageChMap.h"
 
 namespace messagech {
 

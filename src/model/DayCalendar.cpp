@@ -1,4 +1,4 @@
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayCalendar.h"
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"

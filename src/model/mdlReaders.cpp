@@ -1,9 +1,9 @@
-#include "common/mdlReaders.h"
+#include "model/mdlReaders.h"
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
-#include "editors/SettingOrder.h"
-#include "editors/TensouItemNo.h"
+#include "model/SettingOrder.h"
+#include "model/TensouItemNo.h"
 
 #include <QLoggingCategory>
 

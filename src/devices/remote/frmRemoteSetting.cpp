@@ -1,4 +1,4 @@
-#include "link/remote/frmRemoteSetting.h"
+#include "devices/remote/frmRemoteSetting.h"
 
 #include "common/mdlMessage.h"
 #include "platform/MsgBox.h"

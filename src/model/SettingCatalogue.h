@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editors/SettingOrder.h"
+#include "model/SettingOrder.h"
 
 #include <QString>
 #include <QStringList>

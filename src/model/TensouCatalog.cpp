@@ -1,4 +1,4 @@
-#include "editors/tensou/TensouCatalog.h"
+#include "model/TensouCatalog.h"
 
 #include <QHash>
 

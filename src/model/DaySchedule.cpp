@@ -1,8 +1,8 @@
-#include "editors/daypattern/DaySchedule.h"
+#include "model/DaySchedule.h"
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayCalendar.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 

@@ -1,9 +1,9 @@
-#include "registration/ui/RefusalText.h"
+#include "registration/RefusalText.h"
 
-#include "editors/setting/SettingCatalogue.h"
-#include "editors/tensou/TensouCatalog.h"
+#include "model/SettingCatalogue.h"
+#include "model/TensouCatalog.h"
 
-namespace registration::ui {
+namespace registration {
 
 namespace {
 
@@ -54,4 +54,4 @@ QString refusalCause(const ImageRefusal &r)
     return QStringLiteral("原因：登録データに、このプログラムでは扱えない値が入っています。");
 }
 
-} // namespace registration::ui
+} // namespace registration

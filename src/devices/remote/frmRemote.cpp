@@ -1,4 +1,4 @@
-#include "link/remote/frmRemote.h"
+#include "devices/remote/frmRemote.h"
 
 #include "common/AppVersion.h"
 #include "common/Globals.h"
@@ -10,13 +10,13 @@
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
-#include "link/remote/frmRemoteSetting.h"
+#include "devices/remote/frmRemoteSetting.h"
 #include "platform/AppPath.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
-#include "registration/ui/RefusalText.h"
+#include "registration/RefusalText.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/frmMDIParent.h"
@@ -1041,7 +1041,7 @@ void frmRemote::finishReceive()
         qCWarning(lcRemoteUi) << "received image refused, size" << bytes.size();
         registration::ImageRefusal frame;
         frame.field = registration::ImageRefusal::Field::Frame;
-        gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::ui::refusalCause(frame), Exclamation);
+        gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::refusalCause(frame), Exclamation);
         return;
     }
     if (!gfRemoteFromEdit && !gfnfCreateWorkDB())
@@ -1050,7 +1050,7 @@ void frmRemote::finishReceive()
     if (const platform::Status st = touroku.FILE2DB(path, gsIVRFileName, gsPCFileName, gsLastUpdateTime); !st.ok()) {
         qCWarning(lcRemoteUi) << "received image refused:" << st.error().detail;
         // The cause in the operator's words under the message; the detail is in the log.
-        gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::ui::refusalCause(touroku.refusal()),
+        gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::refusalCause(touroku.refusal()),
                     Exclamation);
         return;
     }

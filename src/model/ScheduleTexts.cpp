@@ -1,4 +1,6 @@
-#include "editors/daypattern/ScheduleTexts.h"
+#include "model/ScheduleTexts.h"
+
+#include "model/OperationMode.h"
 
 namespace {
 
@@ -8,18 +10,18 @@ QString weekdayName(int n) { return QString::fromUtf8(kWeekdays[n - 1]); }
 
 QString specificLetter(int n) { return QString(QChar(u'A' + (n - 9))); }
 
-struct ModeKind {
-    int first;
-    int last;
-    char letter;
-    const char *name;
-    int numberBase; // number shown = code - numberBase; -1 shows none
-};
+// Schedules letter and colour the operations a-f in this order (tree before direct).
+const model::ActMode kKinds[] = {model::ActMode::Sentaku,   model::ActMode::Tree, model::ActMode::Direct,
+                                 model::ActMode::Muzyouken, model::ActMode::CS,   model::ActMode::Outou};
 
-const ModeKind kModes[] = {
-    {1, 20, 'a', "選択転送", 0},      {48, 49, 'b', "ツリー転送", 47},  {32, 32, 'c', "ダイレクト転送", -1},
-    {64, 163, 'd', "無条件転送", 63}, {176, 176, 'e', "お待たせ", -1}, {192, 201, 'f', "応答専用", 191},
-};
+// Position 1-6 of an operation in kKinds; 0 for standby.
+int kindPosition(model::ActMode kind)
+{
+    for (int k = 0; k < 6; ++k)
+        if (kKinds[k] == kind)
+            return k + 1;
+    return 0;
+}
 
 } // namespace
 
@@ -73,19 +75,17 @@ QString gfnsGetStepModeText(int iMode, bool fLong)
         return fLong ? QStringLiteral("停止") : QStringLiteral("- ");
     if (iMode == 255)
         return QString();
-    for (const ModeKind &k : kModes) {
-        if (iMode < k.first || iMode > k.last)
-            continue;
-        const QString letter(QChar(char16_t(k.letter)));
-        const QString number = k.numberBase < 0 ? QString() : QString::number(iMode - k.numberBase);
-        if (!fLong)
-            return letter + number;
-        QString text = letter + QLatin1Char(' ') + QString::fromUtf8(k.name);
-        if (!number.isEmpty())
-            text += QLatin1Char(' ') + number;
-        return text;
-    }
-    return fLong ? QStringLiteral("不明") : QString::number(iMode);
+    const std::optional<model::DecodedMode> mode = model::decodeActMode(iMode);
+    if (!mode)
+        return fLong ? QStringLiteral("不明") : QString::number(iMode);
+    const QString letter(QChar(char16_t(u'a' + kindPosition(mode->kind) - 1)));
+    const QString number = mode->number > 0 ? QString::number(mode->number) : QString();
+    if (!fLong)
+        return letter + number;
+    QString text = letter + QLatin1Char(' ') + model::actModeName(mode->kind);
+    if (!number.isEmpty())
+        text += QLatin1Char(' ') + number;
+    return text;
 }
 
 QString gfnsFormatTime(int iHour, int iMinute)
@@ -125,21 +125,18 @@ constexpr unsigned kDayRed = rgb(255, 192, 192);
 constexpr unsigned kDayGreen = rgb(192, 255, 192);
 } // namespace
 
-unsigned gfnlGetModeColor(int iMode)
-{
-    static const unsigned colours[] = {rgb(128, 255, 128), rgb(255, 255, 128), rgb(255, 192, 128),
-                                       rgb(255, 192, 255), rgb(192, 192, 255), rgb(192, 255, 255)};
-    for (int k = 0; k < 6; ++k)
-        if (iMode >= kModes[k].first && iMode <= kModes[k].last)
-            return colours[k];
-    return kWhite;
-}
-
 unsigned gfnlGetModeKindColor(int iKind)
 {
-    if (iKind >= 1 && iKind <= 6)
-        return gfnlGetModeColor(kModes[iKind - 1].first);
-    return kWhite;
+    // Kinds 1-6 in the order a-f.
+    static const unsigned colours[] = {rgb(128, 255, 128), rgb(255, 255, 128), rgb(255, 192, 128),
+                                       rgb(255, 192, 255), rgb(192, 192, 255), rgb(192, 255, 255)};
+    return iKind >= 1 && iKind <= 6 ? colours[iKind - 1] : kWhite;
+}
+
+unsigned gfnlGetModeColor(int iMode)
+{
+    const std::optional<model::DecodedMode> mode = model::decodeActMode(iMode);
+    return mode ? gfnlGetModeKindColor(kindPosition(mode->kind)) : kWhite;
 }
 
 unsigned gfnlGetDayColor(int bytCode)

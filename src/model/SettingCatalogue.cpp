@@ -1,4 +1,6 @@
-#include "editors/setting/SettingCatalogue.h"
+#include "model/SettingCatalogue.h"
+
+#include "model/OperationMode.h"
 
 namespace setting {
 
@@ -378,20 +380,18 @@ QString gfnsGetUnitSettingText(const QString &value, int code)
     if (!number(value, n))
         return {};
     switch (code) {
-    case 570:
-        if (n >= 1 && n <= 20)
-            return QStringLiteral("選択転送") + value;
-        if (n == 32)
-            return QStringLiteral("ダイレクト転送");
-        if (n == 48 || n == 49)
-            return QStringLiteral("ツリーパターン") + QString::number(n - 47);
-        if (n >= 64 && n <= 163)
-            return QStringLiteral("無条件転送") + QString::number(n - 63);
-        if (n == 176)
-            return QStringLiteral("お待たせ");
-        if (n >= 192 && n <= 201)
-            return QStringLiteral("応答専用") + QString::number(n - 191);
-        return {};
+    case 570: {
+        // The unit grid shows no text for standby, follows selection with the value text as
+        // given, and calls a tree a tree pattern.
+        const std::optional<model::DecodedMode> mode = model::decodeActMode(n);
+        if (!mode || mode->kind == model::ActMode::Taiki)
+            return {};
+        if (mode->kind == model::ActMode::Sentaku)
+            return model::actModeName(mode->kind) + value;
+        if (mode->kind == model::ActMode::Tree)
+            return QStringLiteral("ツリーパターン") + QString::number(mode->number);
+        return model::actModeText(n);
+    }
     case 300: return listed(orderItem(SET_TRUNK_CONNECT), n == 4 ? 0 : n == 5 ? 1 : n);
     case 9: return listed(setNoItem(SETNO_VW_TRANSFER), n);
     case 10: case 12: case 20: case 21: return listed(orderItem(SET_FAN_PERIODIC), n);

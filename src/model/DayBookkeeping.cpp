@@ -1,7 +1,7 @@
-#include "editors/daypattern/DayBookkeeping.h"
+#include "model/DayBookkeeping.h"
 
 #include "common/Globals.h"
-#include "editors/daypattern/DayCalendar.h"
+#include "model/DayCalendar.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
 
