@@ -745,6 +745,16 @@ TEST_F(WorkbookTest, PartsAnotherReaderWouldRefuseAreRefused)
         {"shared strings as written", "xl/sharedStrings.xml", [](QByteArray d) { return d; }, Opens},
         {"workbook with an undeclared prefix", "xl/workbook.xml",
          [](QByteArray d) { return d.replace("<workbook ", "<workbook z:odd=\"1\" "); }, OpenRefused},
+        {"row attribute with an undeclared prefix", "xl/worksheets/sheet2.xml",
+         [](QByteArray d) { return d.replace("<row r=\"1\"", "<row r=\"1\" zz:dyDescent=\"0.25\""); }, LoadRefused},
+        {"row attribute name not a name", "xl/worksheets/sheet2.xml",
+         [](QByteArray d) { return d.replace("<row r=\"1\"", "<row r=\"1\" s?x=\"1\""); }, LoadRefused},
+        {"row attribute with a declared prefix", "xl/worksheets/sheet1.xml",
+         [](QByteArray d) {
+             return d.replace("<worksheet ", "<worksheet xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\" ")
+                 .replace("<row r=\"1\"", "<row r=\"1\" x14ac:dyDescent=\"0.25\"");
+         },
+         Opens},
         {"sheet root with an undeclared prefix", "xl/worksheets/sheet2.xml",
          [](QByteArray d) { return d.replace("<worksheet ", "<x:worksheet ").replace("</worksheet>", "</x:worksheet>"); }, LoadRefused},
     };

@@ -283,6 +283,13 @@ Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet)
     // declared namespaces for another reader.
     if (QString why; !wellFormedPart(rest, QStringLiteral("worksheet"), spreadsheetNamespaces(), &why))
         return makeError(1, why);
+    // Row and column attributes are kept as written: their names must stand where they go back.
+    const auto keptOk = [&](const Attrs &attrs) {
+        return std::all_of(attrs.begin(), attrs.end(), [&](const auto &a) { return keptAttributeName(a.first, sheet.root.attrs); });
+    };
+    if (!std::all_of(sheet.rows.begin(), sheet.rows.end(), [&](const Row &row) { return keptOk(row.attrs); })
+        || !std::all_of(sheet.columns.begin(), sheet.columns.end(), keptOk))
+        return makeError(1, QStringLiteral("row or column attribute with an unusable name"));
     if (!rootSeen || sheet.root.indexOf(kSheetDataNode) < 0)
         return makeError(1, QStringLiteral("no sheetData (unsupported sheet kind or prefixed names)"));
     // Columns and merges may appear later: give them their place in the schema order now.

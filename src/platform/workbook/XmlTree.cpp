@@ -150,7 +150,58 @@ bool namespaceNameValid(QStringView uri)
     return true;
 }
 
+bool nameStart(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || c == u'_' || (c >= u'a' && c <= u'z') || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6)
+           || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D
+           || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+           || (c >= 0xD800 && c <= 0xDFFF) // a pair: #x10000-#xEFFFF
+           || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD);
+}
+
+bool nameChar(char16_t c)
+{
+    return nameStart(c) || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || c == 0xB7 || (c >= 0x300 && c <= 0x36F)
+           || c == 0x203F || c == 0x2040;
+}
+
+bool ncName(QStringView part)
+{
+    if (part.isEmpty() || !nameStart(part[0].unicode()))
+        return false;
+    for (const QChar c : part)
+        if (!nameChar(c.unicode()))
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool validQualifiedName(QStringView name)
+{
+    const qsizetype colon = name.indexOf(u':');
+    if (colon < 0)
+        return ncName(name);
+    return ncName(name.left(colon)) && ncName(name.mid(colon + 1));
+}
+
+bool keptAttributeName(QStringView name, const QList<QPair<QString, QString>> &rootAttrs)
+{
+    if (!validQualifiedName(name))
+        return false;
+    const qsizetype colon = name.indexOf(u':');
+    if (colon < 0)
+        return true;
+    const QStringView prefix = name.left(colon);
+    if (prefix == QLatin1String("xml"))
+        return true;
+    if (prefix == QLatin1String("xmlns"))
+        return false;
+    for (const auto &a : rootAttrs)
+        if (a.first.startsWith(QLatin1String("xmlns:")) && QStringView(a.first).mid(6) == prefix)
+            return true;
+    return false;
+}
 
 bool wellFormedPart(const QByteArray &data, const QString &root, const QStringList &namespaces, QString *error)
 {
@@ -163,6 +214,12 @@ bool wellFormedPart(const QByteArray &data, const QString &root, const QStringLi
         if (token == QXmlStreamReader::DTD) {
             why = QStringLiteral("document type declaration");
         } else if (token == QXmlStreamReader::StartElement) {
+            // The reader lets some characters pass in names that XML does not allow.
+            if (!validQualifiedName(reader.qualifiedName()))
+                why = QStringLiteral("element name %1").arg(reader.qualifiedName().toString());
+            for (const auto &a : reader.attributes())
+                if (!validQualifiedName(a.qualifiedName()))
+                    why = QStringLiteral("attribute name %1").arg(a.qualifiedName().toString());
             for (const auto &ns : reader.namespaceDeclarations())
                 if (!namespaceNameValid(ns.namespaceUri()))
                     why = QStringLiteral("namespace name \"%1\" is not a URI").arg(ns.namespaceUri().toString());

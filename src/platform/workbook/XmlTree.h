@@ -40,6 +40,11 @@ XmlNode parseXml(const QByteArray &data, bool *ok, QString *error = nullptr);
 // element `root` in one of `namespaces`. Parts kept as they came go into the saved book only when
 // they pass: another reader must be able to open what we write.
 bool wellFormedPart(const QByteArray &data, const QString &root, const QStringList &namespaces, QString *error);
+// An XML name, with at most one prefix.
+bool validQualifiedName(QStringView name);
+// Whether an attribute kept from a part can go back out on an element of it: a valid name whose
+// prefix, if any, the part's root element declares.
+bool keptAttributeName(QStringView name, const QList<QPair<QString, QString>> &rootAttrs);
 // The namespaces of the spreadsheet's own parts (transitional and strict) and of relationships.
 const QStringList &spreadsheetNamespaces();
 const QStringList &relationshipNamespaces();
