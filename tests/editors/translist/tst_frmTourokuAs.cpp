@@ -4,7 +4,7 @@
 #include "model/TransKind.h"
 #include "print/ui/mdlPrintDialog.h"
 
-#include "RegistFixture.h"
+#include "registration/RegistFixture.h"
 #include "support/CloseDialogHelper.h"
 
 #include <QApplication>
