@@ -17,6 +17,7 @@
 
 #include "collector/frmSocketState.h"
 #include "collector/mdlMainModule.h"
+#include "common/Globals.h"
 #include "common/SpreadGrid.h"
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
@@ -351,7 +352,6 @@ void frmAutoMain::Unload()
 void frmAutoMain::turnDebugOn()
 {
     gfDebugMode = true;
-    lanlink::setDebugMode(true);
     if (!m_socketState)
         m_socketState = new frmSocketState;
     m_socketState->setLAN(0, m_sck[0].get());

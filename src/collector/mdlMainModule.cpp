@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "common/Globals.h"
 #include "platform/AppPath.h"
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
@@ -13,8 +14,6 @@
 #include "shell/mdlAuto.h"
 
 namespace collector {
-
-bool gfDebugMode = false;
 
 namespace {
 

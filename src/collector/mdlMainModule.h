@@ -26,7 +26,4 @@ void gsbAutoDebugMsg(const QString &text);
 // without, the debug box with number and description when fatal or in debug mode; fatal ends.
 void gsbAutoErrorProc(const QString &text, bool fatal, int errorNumber = 0, const QString &description = QString());
 
-// The hidden debug mode of the collector (off at start).
-extern bool gfDebugMode;
-
 } // namespace collector

@@ -20,8 +20,6 @@ bool gfRightShukei = true;
 bool gfRightPCside = true;
 bool gfRightMsg = true;
 bool gfRightCard = true;
-int glEditTransKind = 0;
-int glCardLANMode = 0;
 QString gsPCFileName;
 QString gsIVRFileName;
 QString gsLastUpdateTime;
@@ -35,7 +33,6 @@ void resetGlobals()
     gsRegistDatPath.clear();
     gfDataChanged = gfServiceMode = gfDebugMode = gfMsgBoxShowing = false;
     gfRightHontai = gfRightMonitor = gfRightModemonitor = gfRightShukei = gfRightPCside = gfRightMsg = gfRightCard = true;
-    glEditTransKind = glCardLANMode = 0;
     gsPCFileName.clear();
     gsIVRFileName.clear();
     gsLastUpdateTime.clear();

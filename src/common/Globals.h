@@ -42,9 +42,6 @@ extern bool gfRightPCside;
 extern bool gfRightMsg;
 extern bool gfRightCard;
 
-extern int glEditTransKind;
-extern int glCardLANMode;
-
 extern QString gsPCFileName;
 extern QString gsIVRFileName;
 extern QString gsLastUpdateTime;

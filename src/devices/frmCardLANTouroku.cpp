@@ -83,9 +83,9 @@ public:
 
 } // namespace
 
-frmCardLANTouroku::frmCardLANTouroku() : shell::Screen(QStringLiteral("frmCardLANTouroku"))
+frmCardLANTouroku::frmCardLANTouroku(const shell::ScreenArgs &args)
+    : shell::Screen(QStringLiteral("frmCardLANTouroku"), args), m_mode(args.cardLANMode), m_seq(args.cardLANMode)
 {
-    m_mode = glCardLANMode;
     setWindowTitle(QStringLiteral("登録データ管理"));
     m_sckLAN = new lanlink::SocketControl(nullptr, this);
     m_sckLAN->setObjectName(QStringLiteral("sckLAN"));
@@ -399,7 +399,7 @@ void frmCardLANTouroku::closingSteps()
     msbSetControlState(isLanMode(m_mode) || m_zkaCard->Status() == lanlink::ZKA_STANDBY ? 1 : 0);
     if (isWriteMode(m_mode) && txtFileName->isEnabled())
         gsbShowSelectAll(txtFileName);
-    mfBusy = false;
+    m_seq.setBusy(false);
 }
 
 void frmCardLANTouroku::onNameEdited(const QString &text)
@@ -440,7 +440,7 @@ void frmCardLANTouroku::cmdActionClick()
         actionCardWrite();
         break;
     case CARDLAN_LAN_READ:
-        mfBusy = true;
+        m_seq.setBusy(true);
         msbSetControlState(2);
         m_sckLAN->ReceiveFile(platform::appFile(QStringLiteral("Work")), lanlink::FILETYPE_TDATA_RECEIVE);
         break;
@@ -455,7 +455,7 @@ void frmCardLANTouroku::cmdActionClick()
 void frmCardLANTouroku::actionCardRead()
 {
     QPointer<frmCardLANTouroku> self(this);
-    mfBusy = true;
+    m_seq.setBusy(true);
     if (gfnfIsBadDataVersion(m_zkaCard->TourokuVer())) {
         gsbMsgDataVersion(true);
         if (self)
@@ -490,7 +490,7 @@ void frmCardLANTouroku::actionCardWrite()
             closingSteps();
         return;
     }
-    mfBusy = true;
+    m_seq.setBusy(true);
     msbSetControlState(2);
     const QString image = workFile(QStringLiteral("Touroku.dat"));
     if (!packImage(txtFileName->text())) {
@@ -527,7 +527,7 @@ bool frmCardLANTouroku::packImage(const QString &name)
 void frmCardLANTouroku::actionLanWrite()
 {
     QPointer<frmCardLANTouroku> self(this);
-    mfBusy = true;
+    m_seq.setBusy(true);
     msbSetControlState(2);
     msWriteName = txtFileName->text();
     if (m_sckLAN->eb05_FileExists().toInt() == 1) {
@@ -594,7 +594,7 @@ void frmCardLANTouroku::actionProgram()
     const QString now = lan ? (kind == 0 ? m_sckLAN->j10_MainVer() : kind == 1 ? m_sckLAN->k11_LineVer() : m_sckLAN->l12_RPVer())
                             : (kind == 0 ? m_zkaCard->MainVer() : kind == 1 ? m_zkaCard->LineVer() : m_zkaCard->RPVer());
     if (lan)
-        mfBusy = true;
+        m_seq.setBusy(true);
     QString folder;
     const QString file = gfnsSelectHexFile(this, pk.dialogTitle, folder);
     if (!self)
@@ -625,7 +625,7 @@ void frmCardLANTouroku::actionProgram()
         closingSteps();
         return;
     }
-    mfBusy = true;
+    m_seq.setBusy(true);
     if (lan) {
         if ((m_sckLAN->Status() & 0xF0) != lanlink::STATUS_DEFAULT) {
             closingSteps();
@@ -639,7 +639,7 @@ void frmCardLANTouroku::actionProgram()
         gsbCloseProgress();
     if (atEntry != lanlink::ZKA_STANDBY && self) {
         // The card was not ready: nothing was written and no completion may follow.
-        mfBusy = false;
+        m_seq.setBusy(false);
         closingSteps();
     }
 }
@@ -716,7 +716,7 @@ void frmCardLANTouroku::cmdBackClick()
     m_sckLAN->ConnectEnd();
     if (m_sckLAN->Status() != 0) {
         m_sckLAN->ConnectEnd();
-        mfDisconnecting = true;
+        m_seq.startDisconnect();
         return;
     }
     leaveTo(backForm());
@@ -733,93 +733,82 @@ void frmCardLANTouroku::onLinkStatus(int status, int answer, int errorCode, Link
     const bool receive = phase == lanlink::STATUS_RECEIVETDATA;
     if (!name.isEmpty() && phase != lanlink::STATUS_ERROR && (!receive || status == 146))
         Label1->setText(QStringLiteral("Mode : ") + name);
-    if (answer != 0 && answer != lanlink::ANS_ACCEPTED)
-        m_lastAnswer = answer;
-    switch (phase) {
-    case lanlink::STATUS_NONE:
+    using Step = TransferSequence::LinkStep;
+    switch (m_seq.onLinkStatus(status, answer, progress.now, progress.total)) {
+    case Step::Closed:
         linkClosed();
         break;
-    case lanlink::STATUS_OPEN:
+    case Step::Connecting:
         msbSetControlState(2);
         gsbShowProgress(PROGRESS_LAN_CONNECT);
         break;
-    case lanlink::STATUS_GETINFO:
+    case Step::GettingInfo:
         msbSetControlState(2);
         break;
-    case lanlink::STATUS_DEFAULT:
+    case Step::Idle:
         linkIdle();
         break;
-    case lanlink::STATUS_SENDTDATA:
+    case Step::SendingData:
         msbSetControlState(2);
         if (!gfnfIsProgressLoaded())
             gsbShowProgress(PROGRESS_LAN_SEND_REGISTRATION, nullptr, nullptr, m_sckLAN);
-        if (answer != 0)
-            mfBusy = false;
-        if (isTransferComplete(answer, progress.now, progress.total))
-            mfTransferDone = true;
         break;
-    case lanlink::STATUS_RECEIVETDATA:
-        if (status == 144) {
-            msbSetControlState(2);
-            gsbShowProgress(PROGRESS_LAN_RECEIVE_REGISTRATION, nullptr, nullptr, m_sckLAN);
-        } else if (status == 145) {
-            mfBusy = false;
-        } else if (status == 146 && isTransferComplete(answer, progress.now, progress.total)) {
-            mfTransferDone = true;
-        }
+    case Step::ReceiveStarted:
+        msbSetControlState(2);
+        gsbShowProgress(PROGRESS_LAN_RECEIVE_REGISTRATION, nullptr, nullptr, m_sckLAN);
         break;
-    case lanlink::STATUS_SENDMDATA:
-    case lanlink::STATUS_SENDLDATA:
-    case lanlink::STATUS_SENDRDATA:
+    case Step::SendingProgram:
         msbSetControlState(2);
         gsbShowProgress(PROGRESS_LAN_SEND_PROGRAM, nullptr, nullptr, m_sckLAN);
-        if (answer != 0)
-            mfBusy = false;
-        if (isTransferComplete(answer, progress.now, progress.total))
-            mfTransferDone = true;
         break;
-    case lanlink::STATUS_ERROR:
+    case Step::Error:
         linkError(errorCode);
         break;
-    default:
+    case Step::Receiving:
+    case Step::Other:
         break;
     }
 }
 
 void frmCardLANTouroku::linkIdle()
 {
-    if (mfTransferDone) {
+    switch (m_seq.onLinkIdle(m_sckLAN->a01_IVRNo(), IVRNo)) {
+    case TransferSequence::IdleOutcome::EndAfterTransfer:
         m_sckLAN->ConnectEnd();
         tmrSockInfo->stop();
         return;
-    }
-    if (m_sckLAN->a01_IVRNo() != IVRNo) {
+    case TransferSequence::IdleOutcome::WrongDevice:
         m_sckLAN->ConnectEnd();
         return;
+    case TransferSequence::IdleOutcome::Ready:
+        break;
     }
     txtFileName->setText(msWriteName.isEmpty() ? gsIVRFileName : msWriteName);
     gsbCloseProgress();
     tmrSockInfo->start();
     msbSetControlState(1);
     msbShowIVRInfo();
-    if (m_lastAnswer != 0)
+    if (m_seq.refusalPending())
         showRefusal();
 }
 
 void frmCardLANTouroku::showRefusal()
 {
     // The device turned a transfer down (or sent newer data): say so instead of going quiet.
-    const int answer = m_lastAnswer;
-    m_lastAnswer = 0;
-    mfBusy = false;
+    const TransferSequence::Refusal refusal = m_seq.takeRefusal();
     QPointer<frmCardLANTouroku> self(this);
-    if (answer == lanlink::ANS_NEWER_TDATA) {
+    switch (refusal.kind) {
+    case TransferSequence::RefusalKind::NewerData:
         gsbMsgDataVersion(false);
-    } else if (answer == lanlink::ANS_UPGRADING) {
+        break;
+    case TransferSequence::RefusalKind::Upgrading:
         m_sckLAN->ConnectEnd();
         return;
-    } else if (answer >= lanlink::ANS_PROCESSING) {
-        gsbMsgIVRReply(answer, 0);
+    case TransferSequence::RefusalKind::DeviceReply:
+        gsbMsgIVRReply(refusal.answer, 0);
+        break;
+    case TransferSequence::RefusalKind::None:
+        break;
     }
     if (self && stillLoaded() && m_mode == CARDLAN_LAN_WRITE && txtFileName->isEnabled())
         gsbShowSelectAll(txtFileName);
@@ -829,27 +818,34 @@ void frmCardLANTouroku::linkClosed()
 {
     QPointer<frmCardLANTouroku> self(this);
     tmrSockInfo->stop();
-    if (mfTransferDone) {
+    using Close = TransferSequence::CloseOutcome;
+    const Close outcome = m_seq.onLinkClosed(m_sckLAN->IVRCloseFlag, m_sckLAN->a01_IVRNo(), IVRNo);
+    switch (outcome) {
+    case Close::FinishRead:
         gsbCloseProgress();
-        if (m_mode == CARDLAN_LAN_READ) {
-            if (finishRead())
-                leaveTo(QStringLiteral("frmEditMenu"));
-        } else if (m_mode == CARDLAN_LAN_WRITE) {
-            finishWrite(true);
-        } else {
-            leaveTo(QStringLiteral("frmMain"));
-        }
+        if (finishRead())
+            leaveTo(QStringLiteral("frmEditMenu"));
         return;
-    }
-    if (m_sckLAN->IVRCloseFlag) {
+    case Close::FinishWrite:
+        gsbCloseProgress();
+        finishWrite(true);
+        return;
+    case Close::ProgramDone:
+        gsbCloseProgress();
+        leaveTo(QStringLiteral("frmMain"));
+        return;
+    case Close::DeviceClosed:
         gsbCloseProgress();
         gsbMsgLANError(msgtables::ERR_BUSY, IVRNo, m_sckLAN->a01_IVRNo());
         if (self)
             leaveTo(backForm());
         return;
-    }
-    if (!m_sckLAN->a01_IVRNo().isEmpty() && m_sckLAN->a01_IVRNo() != IVRNo)
+    case Close::WrongDevice:
         linkError(msgtables::ERR_IVRNO);
+        break;
+    case Close::Back:
+        break;
+    }
     if (!self)
         return;
     gsbCloseProgress();
@@ -897,11 +893,9 @@ void frmCardLANTouroku::msbShowIVRInfo()
     d.alarmInfo = m_sckLAN->zb27_AlarmInfo();
     d.reportedIvrNo = no;
     d.registeredIvrNo = IVRNo;
-    const StateLine s = decideState(m_mode, d, mfBusy, mfDisconnecting);
+    const StateLine s = m_seq.stateLine(d);
     if (s.endConnection)
         m_sckLAN->ConnectEnd();
-    if (s.clearBusy)
-        mfBusy = false;
     lblIVRStateProg->setText(s.text);
     lblIVRState->setText(s.text);
     setColour(lblIVRStateProg, s.colour);
@@ -927,8 +921,7 @@ void frmCardLANTouroku::onCardMode(qint32 status, qint32 errorCode)
         msbSetControlState(0);
         break;
     case lanlink::ZKA_GETINFO:
-        if (mfBusy && m_mode == CARDLAN_CARD_PROGRAM) {
-            mfBusy = false;
+        if (m_seq.onCardInfoStarted()) {
             gsbCloseProgress();
             QPointer<frmCardLANTouroku> self(this);
             gfnvMsgWrite(7);
@@ -936,7 +929,6 @@ void frmCardLANTouroku::onCardMode(qint32 status, qint32 errorCode)
                 return;
         }
         gsbShowProgress(PROGRESS_CARD_INFO, m_zkaCard);
-        mfCardInfoPending = true;
         msbSetControlState(2);
         break;
     case lanlink::ZKA_STANDBY:
@@ -947,8 +939,7 @@ void frmCardLANTouroku::onCardMode(qint32 status, qint32 errorCode)
         msbSetControlState(2);
         break;
     case lanlink::ZKA_WRITE:
-        if (mfBusy)
-            m_cardWriteSeen = true;
+        m_seq.onCardWriting();
         gsbShowProgress(PROGRESS_CARD_WRITE, m_zkaCard);
         msbSetControlState(2);
         break;
@@ -967,25 +958,23 @@ void frmCardLANTouroku::onCardMode(qint32 status, qint32 errorCode)
 void frmCardLANTouroku::cardStandBy()
 {
     QPointer<frmCardLANTouroku> self(this);
-    if (mfCardInfoPending) {
-        mfCardInfoPending = false;
+    if (m_seq.takeCardInfoDue()) {
         if (!mfnfShowCardInfo()) {
             if (self && stillLoaded())
                 onCardMode(lanlink::ZKA_CANTACTION, 0);
             return;
         }
-        if (m_mode == CARDLAN_CARD_READ && !m_zkaCard->TExist()) {
+        if (!m_seq.cardUsable(m_zkaCard->TExist())) {
             onCardMode(lanlink::ZKA_ERROR, lanlink::ZKA_ERR_NO_TDATA);
             if (self && stillLoaded())
                 onCardMode(lanlink::ZKA_CANTACTION, 0);
             return;
         }
     }
-    if (mfBusy && m_cardWriteSeen) {
-        mfBusy = false;
-        m_cardWriteSeen = false;
+    const TransferSequence::CardEnd end = m_seq.onCardStandBy();
+    if (end != TransferSequence::CardEnd::None) {
         gsbCloseProgress();
-        if (m_mode == CARDLAN_CARD_WRITE) {
+        if (end == TransferSequence::CardEnd::WriteComplete) {
             // This operation's own write has ended at stand-by: the write is complete.
             m_zkaCard->setEnabled(false);
             finishWrite(true);
@@ -1047,8 +1036,7 @@ void frmCardLANTouroku::cardError(int code)
     lblCardStartYear->setText(QStringLiteral("----年"));
     lblCardEndYear->setText(QStringLiteral("----年"));
     // A write that failed never reaches its completion at the next stand-by.
-    mfBusy = false;
-    m_cardWriteSeen = false;
+    m_seq.onCardFailed();
     gsbCloseProgress();
     gsbMsgCardError(code);
 }
@@ -1062,7 +1050,7 @@ namespace devices {
 
 void registerTransferScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmCardLANTouroku"), [] { return new frmCardLANTouroku; });
+    shell::ScreenRegistry::add(QStringLiteral("frmCardLANTouroku"), [](const shell::ScreenArgs &args) { return new frmCardLANTouroku(args); });
     shell::setConnectDialog(&runConnectIVR);
     installConnectionTest();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/CardLANRules.h"
+#include "devices/TransferSequence.h"
 #include "shell/Screen.h"
 
 #include <QPointer>
@@ -30,7 +31,7 @@ namespace devices {
 class frmCardLANTouroku final : public shell::Screen {
     Q_OBJECT
 public:
-    frmCardLANTouroku();
+    explicit frmCardLANTouroku(const shell::ScreenArgs &args = {});
     ~frmCardLANTouroku() override;
     frmCardLANTouroku(const frmCardLANTouroku &) = delete;
     frmCardLANTouroku &operator=(const frmCardLANTouroku &) = delete;
@@ -86,17 +87,12 @@ private:
     void cardError(int code);
 
     int m_mode = 0;
-    bool mfBusy = false;
-    bool mfTransferDone = false;
-    bool mfDisconnecting = false;
-    bool mfCardInfoPending = false;
+    TransferSequence m_seq;
     bool mfIVRNameShown = false;
     QString msWriteName;
-    int m_lastAnswer = 0;
     bool m_leaving = false;
     bool m_nameFirstReady = true;
     int m_controlState = 0;
-    bool m_cardWriteSeen = false; // this operation's own write has begun
 
     lanlink::SocketControl *m_sckLAN = nullptr;
     lanlink::ZKAControl *m_zkaCard = nullptr;

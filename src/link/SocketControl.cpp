@@ -34,9 +34,6 @@ quint8 byteAt(const QByteArray &b, qsizetype i) { return i >= 0 && i < b.size() 
 void showError(const QString &text) { gfniShowMsg(text, platform::msgbox::OkOnly); }
 } // namespace
 
-void setDebugMode(bool on) { gfDebugMode = on; }
-bool debugMode() { return gfDebugMode; }
-
 SocketControl::SocketControl(std::unique_ptr<LinkSocket> socket, QObject *parent)
     : QObject(parent), m_socket(socket ? std::move(socket) : makeTcpSocket())
 {

@@ -49,9 +49,6 @@ enum ActionModeBase : int {
 inline constexpr int kTickIntervalMs = 200;
 inline constexpr int kReplyTimeoutMs = 10000;
 inline constexpr int kReconnectDelayMs = 1000;
-// Debug mode of the running program (gfDebugMode): ActModeChange.txt and ReceiveBufferString.
-void setDebugMode(bool on);
-bool debugMode();
 
 // The LAN connection to one device: methods queue frames, the 200 ms tick does the rest and
 // reports through OnStatusChanged.

@@ -1,6 +1,6 @@
 #pragma once
 
-// The transfer kind being edited (glEditTransKind). The destination usage takes 0-5 and adds 7 for
+// The transfer kind being edited (ScreenArgs::editTransKind). The destination usage takes 0-5 and adds 7 for
 // the annual timer.
 enum TransKind : int {
     TRANSKIND_SENTAKU = 0,

@@ -32,9 +32,9 @@ QVector<Step> readSteps(platform::Database &db, int pattern)
 }
 
 // The 24-hour chart of a schedule's bands in the rectangle at (x0, y0).
-void gsbPrintDaySteps(const QVector<Step> &steps, int x0, int y0, int w, int h)
+void gsbPrintDaySteps(PrintJob &job, const QVector<Step> &steps, int x0, int y0, int w, int h)
 {
-    PrintSurface &p = *gtSchedulePrint.target;
+    PrintSurface &p = *job.target;
     const double th = p.textHeight(QStringLiteral("0"));
     const double tw = p.textWidth(QStringLiteral("00:00"));
     const int px = kScreenPixelTwips;
@@ -67,10 +67,10 @@ void gsbPrintDaySteps(const QVector<Step> &steps, int x0, int y0, int w, int h)
     }
 }
 
-void gsbStartPatternPage()
+void gsbStartPatternPage(PrintJob &job)
 {
-    SchedulePrintState &s = gtSchedulePrint;
-    PrintSurface &p = *s.target;
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &p = *job.target;
     p.setFontName(kGothic);
     p.setFontSize(11);
     s.X = s.Left;
@@ -79,35 +79,35 @@ void gsbStartPatternPage()
     s.Y += s.lp(11);
 }
 
-void bandRow(int k, const QString &from, const QString &to, const QString &mode)
+void bandRow(PrintJob &job, int k, const QString &from, const QString &to, const QString &mode)
 {
-    SchedulePrintState &s = gtSchedulePrint;
+    SchedulePrintState &s = job.schedule;
     s.Columns[0].Text = QString::number(k);
     s.Columns[1].Text = from;
     s.Columns[2].Text = to;
     s.Columns[3].Text = mode;
     s.X = s.Left + 30 * s.cw(9);
-    gsbPrintColumnCells(true);
+    gsbPrintColumnCells(job, true);
     s.Y += s.lp(9);
 }
 
-void gsbPrintPatternBlock(platform::Database &db, int no, const QString &comment)
+void gsbPrintPatternBlock(PrintJob &job, platform::Database &db, int no, const QString &comment)
 {
-    SchedulePrintState &s = gtSchedulePrint;
-    PrintSurface &p = *s.target;
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &p = *job.target;
     s.FontSize = 11;
     p.setFontName(kGothic);
     p.setFontSize(11);
     s.X = s.Left;
     s.CurrentText = gfnsGetPatternName(no);
-    s.X += gfniPrintLabel(false, 0);
+    s.X += gfniPrintLabel(job, false, 0);
     if (no >= 9) {
         s.X += 3 * s.cw(11);
         QString c = comment;
         while (c.endsWith(QLatin1Char(' ')) || c.endsWith(QChar(0x3000)))
             c.chop(1);
         s.CurrentText = QStringLiteral("コメント：") + c;
-        s.X += gfniPrintLabel(true, 31 * s.cw(11));
+        s.X += gfniPrintLabel(job, true, 31 * s.cw(11));
     }
     s.Y += s.lp(11);
     s.FontSize = 9;
@@ -116,24 +116,24 @@ void gsbPrintPatternBlock(platform::Database &db, int no, const QString &comment
     s.Y += s.lp(9) / 2 + 300;
 
     const QVector<Step> steps = readSteps(db, no);
-    gsbPrintDaySteps(steps, s.Left, s.Y, 20 * s.cw(9), 24 * s.lp(9));
+    gsbPrintDaySteps(job, steps, s.Left, s.Y, 20 * s.cw(9), 24 * s.lp(9));
 
     s.X = s.Left + 30 * s.cw(9);
-    gsbPrintColumnHeads(9);
+    gsbPrintColumnHeads(job, 9);
     s.FontSize = 9;
     int prevHour = 0, prevMinute = 0, prevMode = 0, k = 0;
     for (const Step &st : steps) {
         if (!(st.hour == 0 && st.minute == 0)) {
-            bandRow(++k, gfnsFormatTime(prevHour, prevMinute), gfnsFormatTime(st.hour, st.minute), gfnsGetStepModeText(prevMode, true));
+            bandRow(job, ++k, gfnsFormatTime(prevHour, prevMinute), gfnsFormatTime(st.hour, st.minute), gfnsGetStepModeText(prevMode, true));
             prevHour = st.hour;
             prevMinute = st.minute;
         }
         prevMode = st.mode;
     }
     if (prevHour != 24)
-        bandRow(++k, gfnsFormatTime(prevHour, prevMinute), gfnsFormatTime(24, 0), gfnsGetStepModeText(prevMode, true));
+        bandRow(job, ++k, gfnsFormatTime(prevHour, prevMinute), gfnsFormatTime(24, 0), gfnsGetStepModeText(prevMode, true));
     for (++k; k <= 30; ++k)
-        bandRow(k, QString(), QString(), QString());
+        bandRow(job, k, QString(), QString(), QString());
 }
 
 } // namespace
@@ -141,8 +141,9 @@ void gsbPrintPatternBlock(platform::Database &db, int no, const QString &comment
 platform::Result<bool> gsbPrintDayPatterns(platform::Database &db, PrintSurface &target, int iFirst, int iLast, int iLeft, int iTop,
                                            int iRight, int iBottom, bool fShowEmpty)
 {
-    SchedulePrintState &s = gtSchedulePrint;
-    gobjPrint = &target;
+    PrintJob job;
+    job.target = &target;
+    SchedulePrintState &s = job.schedule;
     try {
         const QString sql = QStringLiteral("SELECT fldNo, fldComment, fldStep FROM tblDayPattern WHERE fldNo BETWEEN ? AND ?%1 ORDER BY fldNo")
                                 .arg(iFirst != iLast ? QStringLiteral(" AND fldStep <> 0") : QString());
@@ -156,7 +157,7 @@ platform::Result<bool> gsbPrintDayPatterns(platform::Database &db, PrintSurface 
             return false;
 
         target.setOrientation(ORIENT_PORTRAIT);
-        gsbMeasureFonts(target);
+        gsbMeasureFonts(job);
         s.Left = iLeft;
         s.Top = iTop;
         s.Right = iRight;
@@ -164,7 +165,7 @@ platform::Result<bool> gsbPrintDayPatterns(platform::Database &db, PrintSurface 
         s.PageWidth = 11907;
         s.PageHeight = 16839;
         s.BottomEdge = s.PageHeight - s.Bottom;
-        gtPrintMargin = PrintMargin{qint16(iLeft), qint16(iTop), qint16(iRight), qint16(iBottom)};
+        job.margin = PrintMargin{qint16(iLeft), qint16(iTop), qint16(iRight), qint16(iBottom)};
 
         s.PageCount = patterns.size();
         s.FontSize = 9;
@@ -172,16 +173,16 @@ platform::Result<bool> gsbPrintDayPatterns(platform::Database &db, PrintSurface 
         s.Columns.clear();
         for (const char *column : {"004R 登録", "008C 開始時刻", "008C 終了時刻", "020L 動作モード"})
             s.Columns.append(PrintColumn{0, QString::fromUtf8(column)});
-        gsbLayoutColumns(9);
+        gsbLayoutColumns(job, 9);
 
         target.setFontName(kGothic);
         target.setFontSize(11);
-        target.printAt(gfnsngPageX(0), gfnsngPageY(0), QStringLiteral("年間タイマー"));
+        target.printAt(job.pageX(0), job.pageY(0), QStringLiteral("年間タイマー"));
         s.PageNo = 1;
         for (const QVariantList &r : patterns) {
-            gsbStartPatternPage();
-            gsbPrintPatternBlock(db, r.value(0).toInt(), r.value(1).toString());
-            gsbPrintPageNumber(9);
+            gsbStartPatternPage(job);
+            gsbPrintPatternBlock(job, db, r.value(0).toInt(), r.value(1).toString());
+            gsbPrintPageNumber(job, 9);
             target.newPage();
             ++s.PageNo;
         }

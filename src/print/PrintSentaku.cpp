@@ -21,21 +21,22 @@ struct Entry {
 
 constexpr double kPatternPitch = 5000;
 
-void ruleTable(PrintSurface &p, double m)
+void ruleTable(const PrintJob &job, PrintSurface &p, double m)
 {
-    p.drawBox(gfnsngPageX(0), gfnsngPageY(m + 1200), gfnsngPageX(10600), gfnsngPageY(m + 4500));
+    p.drawBox(job.pageX(0), job.pageY(m + 1200), job.pageX(10600), job.pageY(m + 4500));
     for (int k = 1; k <= 11; ++k)
-        p.drawLine(gfnsngPageX(0), gfnsngPageY(m + 1200 + 300 * k), gfnsngPageX(10600), gfnsngPageY(m + 1200 + 300 * k));
+        p.drawLine(job.pageX(0), job.pageY(m + 1200 + 300 * k), job.pageX(10600), job.pageY(m + 1200 + 300 * k));
     for (double x : {1000, 3000, 5000, 7000, 8800})
-        p.drawLine(gfnsngPageX(x), gfnsngPageY(m + 1200), gfnsngPageX(x), gfnsngPageY(m + 4490));
+        p.drawLine(job.pageX(x), job.pageY(m + 1200), job.pageX(x), job.pageY(m + 4490));
 }
 
 } // namespace
 
 platform::Status gsbPrintSentakuTransfer(platform::Database &db, PrintSurface &target, int iLeft, int iRight, int iTop, int iBottom)
 {
-    gtPrintMargin = PrintMargin{qint16(iLeft), qint16(iTop), qint16(iRight), qint16(iBottom)};
-    gobjPrint = &target;
+    PrintJob job;
+    job.target = &target;
+    job.margin = PrintMargin{qint16(iLeft), qint16(iTop), qint16(iRight), qint16(iBottom)};
     PrintSurface &p = target;
     try {
         PrintTransList list;
@@ -52,7 +53,7 @@ platform::Status gsbPrintSentakuTransfer(platform::Database &db, PrintSurface &t
 
         p.setOrientation(ORIENT_PORTRAIT);
         p.setLineWidth(5);
-        printTitleAndLegend(p, QStringLiteral("選択転送"), QStringLiteral("転送先設定"), 300);
+        printTitleAndLegend(job, p, QStringLiteral("選択転送"), QStringLiteral("転送先設定"), 300);
 
         double m = 0;
         int onPage = 0;
@@ -75,11 +76,11 @@ platform::Status gsbPrintSentakuTransfer(platform::Database &db, PrintSurface &t
                 continue;
 
             printedAny = true;
-            p.printAt(gfnsngPageX(1300), gfnsngPageY(m + 800),
+            p.printAt(job.pageX(1300), job.pageY(m + 800),
                       QStringLiteral("選択転送パターン") + gfnsToFullWidth(QString::number(group)) + QStringLiteral("　　　") +
                           pat.value(1).toString());
-            gsbPrintSentakuHeader(p, gfnsngPageY(m + 1200), true);
-            ruleTable(p, m);
+            gsbPrintSentakuHeader(job, p, job.pageY(m + 1200), true);
+            ruleTable(job, p, m);
             if (++onPage == 1)
                 gsbPrintFileDateBlock(p, iTop, iRight, true);
 
@@ -88,22 +89,22 @@ platform::Status gsbPrintSentakuTransfer(platform::Database &db, PrintSurface &t
             for (const Entry &e : entries) {
                 if (e.step == 10)
                     break;
-                lineY = gfnsngPageY(m + 1500 + 300 * k) + (300 - p.textHeight(e.selectNo)) / 2;
+                lineY = job.pageY(m + 1500 + 300 * k) + (300 - p.textHeight(e.selectNo)) / 2;
                 if (!e.selectNo.isEmpty())
-                    printKeyText(p, e.selectNo, lineY);
-                printDestinationCells(p, list, e.dest, lineY, false);
-                printGuidanceCells(p, guidance, e.dest, ringBack, lineY);
+                    printKeyText(job, p, e.selectNo, lineY);
+                printDestinationCells(job, p, list, e.dest, lineY, false);
+                printGuidanceCells(job, p, guidance, e.dest, ringBack, lineY);
                 ++k;
             }
             // The unselected row: the band after the last entry row.
-            const double unselY = k > 0 ? lineY + 300 : gfnsngPageY(m + 1500) + (300 - p.textHeight(QString())) / 2;
-            printKeyText(p, QStringLiteral("未選択"), unselY);
+            const double unselY = k > 0 ? lineY + 300 : job.pageY(m + 1500) + (300 - p.textHeight(QString())) / 2;
+            printKeyText(job, p, QStringLiteral("未選択"), unselY);
             const TransRow &u = unselected->dest;
             if (!u.transCut)
-                printDestinationCells(p, list, u, unselY, true);
+                printDestinationCells(job, p, list, u, unselY, true);
             else
-                p.printAt(gfnsngPageX(1050), unselY, QStringLiteral("切断"));
-            printGuidanceCells(p, guidance, u, ringBack, unselY);
+                p.printAt(job.pageX(1050), unselY, QStringLiteral("切断"));
+            printGuidanceCells(job, p, guidance, u, ringBack, unselY);
 
             if (onPage == 3) {
                 p.newPage();

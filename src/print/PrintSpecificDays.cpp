@@ -13,17 +13,17 @@ using namespace print::detail;
 namespace {
 
 // Prepares a landscape A4 page: margins in whole millimetres, turned with the paper.
-void gsbSetupPage(PrintSurface &p, const PrintMargin &mm, int lineWidth)
+void gsbSetupPage(PrintJob &job, const PrintMargin &mm, int lineWidth)
 {
-    SchedulePrintState &s = gtSchedulePrint;
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &p = *job.target;
     s.Left = roundEven(mm.Left * TWIPS_PER_MM);
     s.Top = roundEven(mm.Top * TWIPS_PER_MM);
     s.Right = roundEven(mm.Right * TWIPS_PER_MM);
     s.Bottom = roundEven(mm.Bottom * TWIPS_PER_MM);
-    gobjPrint = &p;
     p.setLineWidth(lineWidth);
-    const int offX = gfniGetPhysicalOffsetX();
-    const int offY = gfniGetPhysicalOffsetY();
+    const int offX = job.physicalOffsetX();
+    const int offY = job.physicalOffsetY();
     p.setOrientation(ORIENT_LANDSCAPE);
     s.Top -= offX;
     s.Left -= offY;
@@ -32,13 +32,13 @@ void gsbSetupPage(PrintSurface &p, const PrintMargin &mm, int lineWidth)
     s.PageWidth = 16839;
     s.PageHeight = 11907;
     s.BottomEdge = s.PageHeight - s.Bottom;
-    gsbMeasureFonts(p);
+    gsbMeasureFonts(job);
 }
 
-void gsbPrintMonthCalendar(const ScheduleSource &source, int iYear, int iMonth)
+void gsbPrintMonthCalendar(PrintJob &job, const ScheduleSource &source, int iYear, int iMonth)
 {
-    SchedulePrintState &s = gtSchedulePrint;
-    PrintSurface &p = *s.target;
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &p = *job.target;
     const int j = s.FontSize;
     const int n = gfniGetDaysInMonth(iMonth, iYear);
     QVector<std::uint8_t> codes;
@@ -55,7 +55,7 @@ void gsbPrintMonthCalendar(const ScheduleSource &source, int iYear, int iMonth)
     s.Y += s.lp(j + 1);
 
     s.X = xb;
-    gsbPrintColumnHeads(j);
+    gsbPrintColumnHeads(job, j);
     const int y1 = s.Y;
     for (int d = 1; d <= n; ++d) {
         const int w = weekdayOf(iYear, iMonth, d);
@@ -85,8 +85,9 @@ void gsbPrintMonthCalendar(const ScheduleSource &source, int iYear, int iMonth)
 platform::Status gsbPrintSpecificDays(platform::Database &db, PrintSurface &target, int iFirstYear, int iLastYear, int /*iLayout*/,
                                       int iLeft, int iTop, int iRight, int iBottom)
 {
-    SchedulePrintState &s = gtSchedulePrint;
-    gobjPrint = &target;
+    PrintJob job;
+    job.target = &target;
+    SchedulePrintState &s = job.schedule;
     ScheduleSource source;
     try {
         if (iFirstYear > iLastYear)
@@ -94,15 +95,15 @@ platform::Status gsbPrintSpecificDays(platform::Database &db, PrintSurface &targ
         s.X = 0;
         s.Y = 0;
         const auto mm = [](int twips) { return qint16(roundEven(twips / TWIPS_PER_MM)); };
-        gtPrintMargin = PrintMargin{mm(iLeft), mm(iTop), mm(iRight), mm(iBottom)};
-        gsbSetupPage(target, gtPrintMargin, 3);
+        job.margin = PrintMargin{mm(iLeft), mm(iTop), mm(iRight), mm(iBottom)};
+        gsbSetupPage(job, job.margin, 3);
 
         s.TableRows = 13;
         s.Columns.clear();
         for (const char *column : {"005L 日", "005L 月", "005L 火", "005L 水", "005L 木", "005L 金", "005L 土"})
             s.Columns.append(PrintColumn{0, QString::fromUtf8(column)});
         s.FontSize = 10;
-        gsbLayoutColumns(10);
+        gsbLayoutColumns(job, 10);
         const int u = s.TotalWidth + 4 * s.cw(10);
         const int v = 13 * s.lp(10) + 2 * s.lp(11);
 
@@ -126,18 +127,18 @@ platform::Status gsbPrintSpecificDays(platform::Database &db, PrintSurface &targ
                 const int r = ((m - 1) / 3) % 2;
                 s.X = iLeft + c * u;
                 s.Y = iTop + 600 + r * v;
-                gsbPrintMonthCalendar(source, year, m);
+                gsbPrintMonthCalendar(job, source, year, m);
                 ++m;
             }
             s.X = iLeft;
             s.Y += s.to(10);
             s.CurrentText = QStringLiteral("※日付のみが表示されている日は、該当の曜日スケジュールが設定されています。");
-            gfniPrintLabel(false, 0);
+            gfniPrintLabel(job, false, 0);
             if (m > 12) {
                 m = 1;
                 ++year;
             }
-            gsbPrintPageNumber(9);
+            gsbPrintPageNumber(job, 9);
             target.newPage();
             s.X = 0;
             s.Y = 0;

@@ -32,32 +32,32 @@ int readTensouValue(platform::Database &db, int item)
     return r.isEmpty() ? 0 : r.first().value(0).toInt();
 }
 
-void printTitleAndLegend(PrintSurface &p, const QString &title, const QString &subtitle, double subtitleY)
+void printTitleAndLegend(const PrintJob &job, PrintSurface &p, const QString &title, const QString &subtitle, double subtitleY)
 {
     p.setFontSize(11);
-    p.printAt(gfnsngPageX(0), gfnsngPageY(0), title);
+    p.printAt(job.pageX(0), job.pageY(0), title);
     p.setFontSize(9);
-    p.printAt(gfnsngPageX(300), gfnsngPageY(subtitleY), subtitle);
-    p.printAt(gfnsngPageX(6000), gfnsngPageY(350), QStringLiteral("V :　ボイスワープ"));
-    p.printAt(gfnsngPageX(6000), gfnsngPageY(550), QStringLiteral("D :　ダイヤルイン"));
-    p.printAt(gfnsngPageX(6000), gfnsngPageY(750), QStringLiteral("H :　フッキング"));
+    p.printAt(job.pageX(300), job.pageY(subtitleY), subtitle);
+    p.printAt(job.pageX(6000), job.pageY(350), QStringLiteral("V :　ボイスワープ"));
+    p.printAt(job.pageX(6000), job.pageY(550), QStringLiteral("D :　ダイヤルイン"));
+    p.printAt(job.pageX(6000), job.pageY(750), QStringLiteral("H :　フッキング"));
 }
 
-void printDestinationCells(PrintSurface &p, const PrintTransList &list, const TransRow &row, double y, bool cutAllowed)
+void printDestinationCells(const PrintJob &job, PrintSurface &p, const PrintTransList &list, const TransRow &row, double y, bool cutAllowed)
 {
-    gsbPrintTransCell(p, list, row.transNo1, gfnsngPageX(1000), gfnsngPageX(3000), y, cutAllowed);
+    gsbPrintTransCell(p, list, row.transNo1, job.pageX(1000), job.pageX(3000), y, cutAllowed);
     if (row.call1To2)
-        gsbPrintTransCell(p, list, row.transNo2, gfnsngPageX(3000), gfnsngPageX(5000), y, false);
+        gsbPrintTransCell(p, list, row.transNo2, job.pageX(3000), job.pageX(5000), y, false);
     if (row.call2To3)
-        gsbPrintTransCell(p, list, row.transNo3, gfnsngPageX(5000), gfnsngPageX(7000), y, false);
+        gsbPrintTransCell(p, list, row.transNo3, job.pageX(5000), job.pageX(7000), y, false);
 }
 
-void printGuidanceCells(PrintSurface &p, const GuidanceTexts &g, const TransRow &row, bool ringBack, double y)
+void printGuidanceCells(const PrintJob &job, PrintSurface &p, const GuidanceTexts &g, const TransRow &row, bool ringBack, double y)
 {
-    gsbPrintFitText(p, g.callText(row.callCh), gfnsngPageX(7050), y, 1700);
-    gsbPrintFitText(p, ringBack ? g.arrivalText(row.arrivalCh) : QStringLiteral("--------"), gfnsngPageX(8850), y, 1700);
+    gsbPrintFitText(p, g.callText(row.callCh), job.pageX(7050), y, 1700);
+    gsbPrintFitText(p, ringBack ? g.arrivalText(row.arrivalCh) : QStringLiteral("--------"), job.pageX(8850), y, 1700);
 }
 
-void printKeyText(PrintSurface &p, const QString &text, double y) { p.printAt(gfnsngPageX((1000 - p.textWidth(text)) / 2), y, text); }
+void printKeyText(const PrintJob &job, PrintSurface &p, const QString &text, double y) { p.printAt(job.pageX((1000 - p.textWidth(text)) / 2), y, text); }
 
 } // namespace print::detail

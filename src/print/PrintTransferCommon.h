@@ -9,6 +9,7 @@ class Database;
 
 namespace print {
 class PrintSurface;
+struct PrintJob;
 class PrintTransList;
 namespace detail {
 struct TransRow;
@@ -32,14 +33,14 @@ int readTensouValue(platform::Database &db, int item);
 
 // The title at 11 points, the subtitle at 9 points at (300, subtitleY) and the legend of the line
 // type marks at X 6000.
-void printTitleAndLegend(PrintSurface &p, const QString &title, const QString &subtitle, double subtitleY);
+void printTitleAndLegend(const PrintJob &job, PrintSurface &p, const QString &title, const QString &subtitle, double subtitleY);
 
 // The cells of one table row of the selection and tree printouts at text line y: the first
 // destination (a missing one reads "切断" when cutAllowed), the second and third when called,
 // then the calling guidance and the arrival guidance (hyphens under the hold tone).
-void printDestinationCells(PrintSurface &p, const PrintTransList &list, const TransRow &row, double y, bool cutAllowed);
-void printGuidanceCells(PrintSurface &p, const GuidanceTexts &g, const TransRow &row, bool ringBack, double y);
+void printDestinationCells(const PrintJob &job, PrintSurface &p, const PrintTransList &list, const TransRow &row, double y, bool cutAllowed);
+void printGuidanceCells(const PrintJob &job, PrintSurface &p, const GuidanceTexts &g, const TransRow &row, bool ringBack, double y);
 // A text centred in the key column (0 to 1000).
-void printKeyText(PrintSurface &p, const QString &text, double y);
+void printKeyText(const PrintJob &job, PrintSurface &p, const QString &text, double y);
 
 } // namespace print::detail

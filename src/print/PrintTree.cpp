@@ -40,7 +40,9 @@ QString closingWord(int kind)
 // The page state of one tree printout and the drawing of its sections.
 class TreePrinter {
 public:
-    TreePrinter(platform::Database &db, PrintSurface &p, int top, int right) : m_db(db), m_p(p), m_top(top), m_right(right) {}
+    TreePrinter(platform::Database &db, const PrintJob &job, int top, int right) : m_db(db), m_job(job), m_p(*job.target), m_top(top), m_right(right)
+    {
+    }
 
     void run()
     {
@@ -54,7 +56,7 @@ public:
 
         m_p.setOrientation(ORIENT_PORTRAIT);
         m_p.setLineWidth(5);
-        printTitleAndLegend(m_p, QStringLiteral("ツリー転送"), QStringLiteral("転送先設定"), 300);
+        printTitleAndLegend(m_job, m_p, QStringLiteral("ツリー転送"), QStringLiteral("転送先設定"), 300);
 
         bool nothingPrinted = true;
         for (int t = 1; t <= 2; ++t) {
@@ -110,17 +112,17 @@ private:
         }
     }
     double tableTop() const { return m_origin + 1500; }
-    double rowTextY(double t, int n) { return gfnsngPageY(t + 300 * n) + (300 - m_p.textHeight(QString())) / 2; }
+    double rowTextY(double t, int n) { return m_job.pageY(t + 300 * n) + (300 - m_p.textHeight(QString())) / 2; }
 
-    void heading(const QString &text, double y) { m_p.printAt(gfnsngPageX(1000), gfnsngPageY(y), text); }
+    void heading(const QString &text, double y) { m_p.printAt(m_job.pageX(1000), m_job.pageY(y), text); }
 
     void rule(double t, int r)
     {
-        m_p.drawBox(gfnsngPageX(0), gfnsngPageY(t), gfnsngPageX(10600), gfnsngPageY(t + 300 * (r + 1)));
+        m_p.drawBox(m_job.pageX(0), m_job.pageY(t), m_job.pageX(10600), m_job.pageY(t + 300 * (r + 1)));
         for (int k = 1; k <= (r == 1 ? 1 : r + 1); ++k)
-            m_p.drawLine(gfnsngPageX(0), gfnsngPageY(t + 300 * k), gfnsngPageX(10600), gfnsngPageY(t + 300 * k));
+            m_p.drawLine(m_job.pageX(0), m_job.pageY(t + 300 * k), m_job.pageX(10600), m_job.pageY(t + 300 * k));
         for (double x : {1000, 3000, 5000, 7000, 8800})
-            m_p.drawLine(gfnsngPageX(x), gfnsngPageY(t), gfnsngPageX(x), gfnsngPageY(t + 300 * (r + 1)));
+            m_p.drawLine(m_job.pageX(x), m_job.pageY(t), m_job.pageX(x), m_job.pageY(t + 300 * (r + 1)));
     }
 
     // Begins a section with a ruled table of dataRows rows under its heading; returns the table top.
@@ -129,7 +131,7 @@ private:
         begin();
         const double t = tableTop();
         heading(gfnsGetTreePatternName(m_tree, m_name, kind, key2, key3), t - 300);
-        gsbPrintSentakuHeader(m_p, gfnsngPageY(t), true);
+        gsbPrintSentakuHeader(m_job, m_p, m_job.pageY(t), true);
         rule(t, dataRows);
         count();
         return t;
@@ -142,13 +144,13 @@ private:
             fail(PRNERR_DATA, QStringLiteral("time-out row missing"));
         const double t = beginTable(TREEPRINT_TIMEOVER, 0, 0, 1);
         const double y = rowTextY(t, 1);
-        printKeyText(m_p, QStringLiteral("未選択"), y);
+        printKeyText(m_job, m_p, QStringLiteral("未選択"), y);
         const TransRow d = transRow(r.first(), 0);
         if (!d.transCut)
-            printDestinationCells(m_p, m_list, d, y, true);
+            printDestinationCells(m_job, m_p, m_list, d, y, true);
         else
-            m_p.printAt(gfnsngPageX(1050), y, QStringLiteral("切断"));
-        printGuidanceCells(m_p, m_guidance, d, m_ringBack, y);
+            m_p.printAt(m_job.pageX(1050), y, QStringLiteral("切断"));
+        printGuidanceCells(m_job, m_p, m_guidance, d, m_ringBack, y);
         m_origin += 2000;
     }
 
@@ -159,10 +161,10 @@ private:
         for (const QVariantList &c : choices) {
             ++n;
             const double y = rowTextY(t, n);
-            printKeyText(m_p, QString::number(n), y);
+            printKeyText(m_job, m_p, QString::number(n), y);
             const TransRow d = transRow(c, 0);
-            printDestinationCells(m_p, m_list, d, y, false);
-            printGuidanceCells(m_p, m_guidance, d, m_ringBack, y);
+            printDestinationCells(m_job, m_p, m_list, d, y, false);
+            printGuidanceCells(m_job, m_p, m_guidance, d, m_ringBack, y);
             m_origin += 300;
         }
         end();
@@ -175,8 +177,8 @@ private:
         const double t = beginTable(kind, key2, key3, 1);
         const double y = rowTextY(t, 1);
         const TransRow d = transRow(step1.first(), 0);
-        printDestinationCells(m_p, m_list, d, y, false);
-        printGuidanceCells(m_p, m_guidance, d, m_ringBack, y);
+        printDestinationCells(m_job, m_p, m_list, d, y, false);
+        printGuidanceCells(m_job, m_p, m_guidance, d, m_ringBack, y);
         end();
     }
 
@@ -235,6 +237,7 @@ private:
     }
 
     platform::Database &m_db;
+    const PrintJob &m_job;
     PrintSurface &m_p;
     int m_top;
     int m_right;
@@ -272,10 +275,11 @@ QString gfnsGetTreePatternName(int treeNo, const QString &patternName, int kind,
 
 platform::Status gsbPrintTreeTransfer(platform::Database &db, PrintSurface &target, int left, int right, int top, int bottom)
 {
-    gtPrintMargin = PrintMargin{qint16(left), qint16(top), qint16(right), qint16(bottom)};
-    gobjPrint = &target;
+    PrintJob job;
+    job.target = &target;
+    job.margin = PrintMargin{qint16(left), qint16(top), qint16(right), qint16(bottom)};
     try {
-        TreePrinter(db, target, top, right).run();
+        TreePrinter(db, job, top, right).run();
         return finish(target);
     } catch (const PrintFailure &f) {
         return abandon(target, f);

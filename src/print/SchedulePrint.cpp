@@ -5,24 +5,21 @@
 
 namespace print {
 
-SchedulePrintState gtSchedulePrint;
-
 namespace {
-PrintSurface &target() { return *gtSchedulePrint.target; }
-void setGothic(int size)
+void setGothic(PrintSurface &target, int size)
 {
-    target().setFontName(kGothic);
-    target().setFontBold(false);
-    target().setFontSize(size);
+    target.setFontName(kGothic);
+    target.setFontBold(false);
+    target.setFontSize(size);
 }
 } // namespace
 
-void gsbMeasureFonts(PrintSurface &p)
+void gsbMeasureFonts(PrintJob &job)
 {
-    SchedulePrintState &s = gtSchedulePrint;
-    s.target = &p;
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &p = *job.target;
     for (int size = 7; size <= 11; ++size) {
-        setGothic(size);
+        setGothic(p, size);
         FontMetric &m = s.Metrics[size];
         m.CharWidth = roundEven(p.textWidth(QStringLiteral("1")));
         m.LinePitch = roundEven(1.4 * p.textHeight(QStringLiteral("1")));
@@ -31,10 +28,11 @@ void gsbMeasureFonts(PrintSurface &p)
     }
 }
 
-void gsbLayoutColumns(int iSize)
+void gsbLayoutColumns(PrintJob &job, int iSize)
 {
-    SchedulePrintState &s = gtSchedulePrint;
-    setGothic(iSize);
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &target = *job.target;
+    setGothic(target, iSize);
     s.TotalWidth = 0;
     for (PrintColumn &c : s.Columns) {
         const QString layout = c.Title;
@@ -53,55 +51,59 @@ void gsbLayoutColumns(int iSize)
     }
 }
 
-void gsbPrintColumnHeads(int iSize)
+void gsbPrintColumnHeads(PrintJob &job, int iSize)
 {
-    SchedulePrintState &s = gtSchedulePrint;
-    setGothic(iSize);
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &target = *job.target;
+    setGothic(target, iSize);
     const int height = s.lp(iSize) * s.TableRows;
     for (const PrintColumn &c : s.Columns) {
-        target().drawBox(s.X, s.Y, s.X + c.Width, s.Y + height);
-        target().printAt(s.X + int(c.Width - target().textWidth(c.Title)) / 2, s.Y + s.to(iSize), c.Title);
+        target.drawBox(s.X, s.Y, s.X + c.Width, s.Y + height);
+        target.printAt(s.X + int(c.Width - target.textWidth(c.Title)) / 2, s.Y + s.to(iSize), c.Title);
         s.X += c.Width;
     }
     s.Y += s.lp(iSize);
 }
 
-void gsbPrintColumnCells(bool fLine)
+void gsbPrintColumnCells(PrintJob &job, bool fLine)
 {
-    SchedulePrintState &s = gtSchedulePrint;
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &target = *job.target;
     const int size = s.FontSize;
     if (fLine)
-        target().drawLine(s.X, s.Y, s.X + s.TotalWidth, s.Y);
+        target.drawLine(s.X, s.Y, s.X + s.TotalWidth, s.Y);
     for (const PrintColumn &c : s.Columns) {
-        const double w = target().textWidth(c.Text);
+        const double w = target.textWidth(c.Text);
         double x = s.X + c.Left;
         if (c.Align == 1)
             x = s.X + c.Right - w;
         else if (c.Align == 2)
             x = s.X + c.Centre - int(w) / 2;
-        target().printAt(x, s.Y + s.to(size), c.Text);
+        target.printAt(x, s.Y + s.to(size), c.Text);
     }
 }
 
-int gfniPrintLabel(bool fUnderline, int iWidth)
+int gfniPrintLabel(PrintJob &job, bool fUnderline, int iWidth)
 {
-    SchedulePrintState &s = gtSchedulePrint;
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &target = *job.target;
     const int size = s.FontSize;
-    target().printAt(s.X + s.hw(size), s.Y + s.to(size), s.CurrentText);
-    const int width = iWidth != 0 ? iWidth : roundEven(target().textWidth(s.CurrentText)) + 2 * s.hw(size);
+    target.printAt(s.X + s.hw(size), s.Y + s.to(size), s.CurrentText);
+    const int width = iWidth != 0 ? iWidth : roundEven(target.textWidth(s.CurrentText)) + 2 * s.hw(size);
     if (fUnderline)
-        target().drawLine(s.X, s.Y + s.lp(size), s.X + width, s.Y + s.lp(size));
+        target.drawLine(s.X, s.Y + s.lp(size), s.X + width, s.Y + s.lp(size));
     return width;
 }
 
-void gsbPrintPageNumber(int iSize)
+void gsbPrintPageNumber(PrintJob &job, int iSize)
 {
-    SchedulePrintState &s = gtSchedulePrint;
-    setGothic(iSize);
+    SchedulePrintState &s = job.schedule;
+    PrintSurface &target = *job.target;
+    setGothic(target, iSize);
     s.CurrentText = QString::number(s.PageNo) + QStringLiteral("／") + QString::number(s.PageCount);
-    const double w = target().textWidth(s.CurrentText);
-    const double h = target().textHeight(s.CurrentText);
-    target().printAt(int(s.PageWidth - w) / 2, s.BottomEdge - h, s.CurrentText);
+    const double w = target.textWidth(s.CurrentText);
+    const double h = target.textHeight(s.CurrentText);
+    target.printAt(int(s.PageWidth - w) / 2, s.BottomEdge - h, s.CurrentText);
 }
 
 } // namespace print

@@ -6,6 +6,7 @@
 namespace print {
 
 class PrintSurface;
+struct PrintJob;
 
 // The layout engine both schedule printouts share: columns given as descriptions
 // ("004R 登録": width in characters, alignment, title), font metrics of the gothic face measured
@@ -27,8 +28,8 @@ struct FontMetric {
     int TextOffset = 0;
 };
 
+// The layout of a schedule printout in progress (a part of its print job).
 struct SchedulePrintState {
-    PrintSurface *target = nullptr;
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     int PageWidth = 11907;
     int PageHeight = 16839;
@@ -49,16 +50,15 @@ struct SchedulePrintState {
     int to(int s) const { return Metrics[s].TextOffset; }
 };
 
-extern SchedulePrintState gtSchedulePrint;
-
 // The face every schedule printout draws in.
 inline const QString kGothic = QStringLiteral("ＭＳ ゴシック");
 
-void gsbMeasureFonts(PrintSurface &target);
-void gsbLayoutColumns(int iSize);
-void gsbPrintColumnHeads(int iSize);
-void gsbPrintColumnCells(bool fLine);
-int gfniPrintLabel(bool fUnderline, int iWidth);
-void gsbPrintPageNumber(int iSize);
+// Each draws on the job's target with its schedule layout.
+void gsbMeasureFonts(PrintJob &job);
+void gsbLayoutColumns(PrintJob &job, int iSize);
+void gsbPrintColumnHeads(PrintJob &job, int iSize);
+void gsbPrintColumnCells(PrintJob &job, bool fLine);
+int gfniPrintLabel(PrintJob &job, bool fUnderline, int iWidth);
+void gsbPrintPageNumber(PrintJob &job, int iSize);
 
 } // namespace print

@@ -97,7 +97,7 @@ void gsbPrintFitText(print::PrintSurface &objPrint, const QString &text, double 
     objPrint.setFontSize(savedSize);
 }
 
-void gsbPrintSentakuHeader(print::PrintSurface &objPrint, double sngY, bool fSelectNo)
+void gsbPrintSentakuHeader(const print::PrintJob &job, print::PrintSurface &objPrint, double sngY, bool fSelectNo)
 {
     struct Head {
         const char *text;
@@ -110,6 +110,6 @@ void gsbPrintSentakuHeader(print::PrintSurface &objPrint, double sngY, bool fSel
         if (h.left == 0 && !fSelectNo)
             continue;
         const QString text = QString::fromUtf8(h.text);
-        objPrint.printAt(gfnsngPageX(h.left + (h.width - objPrint.textWidth(text)) / 2), sngY + (300 - objPrint.textHeight(text)) / 2, text);
+        objPrint.printAt(job.pageX(h.left + (h.width - objPrint.textWidth(text)) / 2), sngY + (300 - objPrint.textHeight(text)) / 2, text);
     }
 }

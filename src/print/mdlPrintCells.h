@@ -12,6 +12,7 @@ class Database;
 namespace print {
 
 class PrintSurface;
+struct PrintJob;
 
 // A cell for which no destination applies at all (printed as a row of hyphens).
 constexpr int TRANSNO_PRINT_DASH = 1024;
@@ -43,5 +44,5 @@ void gsbPrintTransCell(print::PrintSurface &objPrint, const print::PrintTransLis
 // Prints a text at (x, y), shrunk to the width.
 void gsbPrintFitText(print::PrintSurface &objPrint, const QString &text, double x, double y, double width);
 // The column heads of a transfer table in the 300-twip row starting at sngY (a page position).
-void gsbPrintSentakuHeader(print::PrintSurface &objPrint, double sngY, bool fSelectNo);
+void gsbPrintSentakuHeader(const print::PrintJob &job, print::PrintSurface &objPrint, double sngY, bool fSelectNo);
 bool gfnfTextFits(print::PrintSurface &objPrint, const QString &text, double width);

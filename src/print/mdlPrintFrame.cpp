@@ -6,18 +6,12 @@
 
 #include <cmath>
 
-print::PrintMargin gtPrintMargin;
-print::PrintSurface *gobjPrint = nullptr;
-
 namespace print {
 int roundEven(double value) { return int(std::nearbyint(value)); }
+
+qint16 PrintJob::physicalOffsetX() const { return target ? qint16(target->physicalOffsetX()) : 0; }
+qint16 PrintJob::physicalOffsetY() const { return target ? qint16(target->physicalOffsetY()) : 0; }
 } // namespace print
-
-double gfnsngPageX(double x) { return gtPrintMargin.Left + x; }
-double gfnsngPageY(double y) { return gtPrintMargin.Top + y; }
-
-qint16 gfniGetPhysicalOffsetX() { return gobjPrint ? qint16(gobjPrint->physicalOffsetX()) : 0; }
-qint16 gfniGetPhysicalOffsetY() { return gobjPrint ? qint16(gobjPrint->physicalOffsetY()) : 0; }
 
 QString gfnsShortenFileName(const QString &text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/SchedulePrint.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -7,7 +9,7 @@ namespace print {
 
 class PrintSurface;
 
-// The margins of the direct printout in progress, in twips (left and top already reduced by the
+// The margins of a printout, in twips (left and top already reduced by the
 // printer's unprintable offsets). The calendar printout keeps millimetres here while it runs.
 struct PrintMargin {
     qint16 Left = 0;
@@ -25,17 +27,22 @@ constexpr double TWIPS_PER_MM = double(56.7f);
 // Rounds halves to even, as the printer's integer conversions do.
 int roundEven(double value);
 
+// One printout in progress: the surface it draws on, its margins and the layout of the schedule
+// printouts. Each printout makes its own and hands it to the pieces that place things on the page.
+struct PrintJob {
+    PrintSurface *target = nullptr;
+    PrintMargin margin;
+    SchedulePrintState schedule;
+
+    // A position on the page from one inside the margins.
+    double pageX(double x) const { return margin.Left + x; }
+    double pageY(double y) const { return margin.Top + y; }
+    // The unprintable offsets of the target, in twips.
+    qint16 physicalOffsetX() const;
+    qint16 physicalOffsetY() const;
+};
+
 } // namespace print
-
-extern print::PrintMargin gtPrintMargin;
-// The drawing target of the direct printout in progress.
-extern print::PrintSurface *gobjPrint;
-
-double gfnsngPageX(double x);
-double gfnsngPageY(double y);
-// The unprintable offsets of the current target, in twips.
-qint16 gfniGetPhysicalOffsetX();
-qint16 gfniGetPhysicalOffsetY();
 // The file name and the time of printing at the top right: both lines end at the right margin.
 void gsbPrintFileDateBlock(print::PrintSurface &objPrint, double sngTop, double sngRight, bool fPortrait);
 void gsbGetFileNameLinePos(print::PrintSurface &objPrint, double y, double sngRight, double &x, double &outY, bool fPortrait,

@@ -8,7 +8,7 @@
 
 namespace shell {
 
-Screen::Screen(const QString &name, QWidget *parent) : QWidget(parent)
+Screen::Screen(const QString &name, const ScreenArgs &args) : m_args(args)
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -32,14 +32,26 @@ QMap<QString, ScreenFactory> &registry()
 
 void ScreenRegistry::add(const QString &name, ScreenFactory factory) { registry().insert(name, std::move(factory)); }
 
+void ScreenRegistry::add(const QString &name, std::function<Screen *()> factory)
+{
+    add(name, ScreenFactory([f = std::move(factory)](const ScreenArgs &args) {
+            Screen *s = f ? f() : nullptr;
+            if (s)
+                s->m_args = args;
+            return s;
+        }));
+}
+
 bool ScreenRegistry::has(const QString &name) { return registry().contains(name); }
 
-Screen *ScreenRegistry::create(const QString &name)
+Screen *ScreenRegistry::create(const QString &name, const ScreenArgs &args)
 {
     const auto it = registry().constFind(name);
     if (it != registry().constEnd() && *it)
-        return (*it)();
-    return new frmStandIn(name);
+        return (*it)(args);
+    auto *standIn = new frmStandIn(name);
+    standIn->m_args = args;
+    return standIn;
 }
 
 QStringList ScreenRegistry::names() { return registry().keys(); }

@@ -195,12 +195,14 @@ void frmEditMenu::buildControls()
     connect(m_cmdTransList, &QToolButton::clicked, this, &frmEditMenu::cmdTransListClick);
     connect(m_cmdIVR, &QToolButton::clicked, this, [this] { gsbChangeForm(QStringLiteral("frmIVR"), this); });
     connect(m_cmdCS, &QToolButton::clicked, this, [this] {
-        glEditTransKind = TRANSKIND_CS;
-        gsbChangeForm(QStringLiteral("frmFlow"), this);
+        ScreenArgs args = screenArgs().passedOn();
+        args.editTransKind = TRANSKIND_CS;
+        gsbChangeForm(QStringLiteral("frmFlow"), this, args);
     });
     connect(m_cmdOutou, &QToolButton::clicked, this, [this] {
-        glEditTransKind = TRANSKIND_OUTOU;
-        gsbChangeForm(QStringLiteral("frmFlow"), this);
+        ScreenArgs args = screenArgs().passedOn();
+        args.editTransKind = TRANSKIND_OUTOU;
+        gsbChangeForm(QStringLiteral("frmFlow"), this, args);
     });
     connect(m_cmdSchedule, &QToolButton::clicked, this, &frmEditMenu::cmdScheduleClick);
     for (int i = 0; i < 4; ++i)
@@ -355,7 +357,6 @@ void frmEditMenu::chkModeLimitClick(int index)
 
 void frmEditMenu::cmdTransListClick()
 {
-    glEditTransKind = TRANSKIND_TRANSLIST;
     const QRect place = geometry();
     setGeometry(place.x(), place.y(), 1, 1);
     selectTransferDest(this);
@@ -382,8 +383,9 @@ void frmEditMenu::cmdFileTourokuClick()
     refreshMessageUse();
     if (!checkRegistData(this))
         return;
-    glCardLANMode = 1;
-    gsbChangeForm(QStringLiteral("frmCardLANTouroku"), this);
+    ScreenArgs args = screenArgs().passedOn();
+    args.cardLANMode = 1;
+    gsbChangeForm(QStringLiteral("frmCardLANTouroku"), this, args);
 }
 
 void frmEditMenu::cmdSaveIVRClick()

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStatusBar>
 
@@ -168,11 +169,23 @@ void frmMDIParent::unloadForm(QWidget *current)
 
 void frmMDIParent::changeForm(const QString &next, QWidget *current, const std::function<void(Screen *)> &prepare)
 {
+    const ScreenArgs args = m_current ? m_current->screenArgs().passedOn() : ScreenArgs{};
+    changeForm(next, current, args, prepare);
+}
+
+void frmMDIParent::changeForm(const QString &next, QWidget *current, const ScreenArgs &args, const std::function<void(Screen *)> &prepare)
+{
+    const bool outer = !m_switching;
+    m_switching = true;
+    const auto done = qScopeGuard([this, outer] {
+        if (outer)
+            m_switching = false;
+    });
     if (current)
         unloadForm(current);
     else if (m_current)
         unloadForm(m_current);
-    Screen *s = ScreenRegistry::create(next);
+    Screen *s = ScreenRegistry::create(next, args);
     if (!s)
         return;
     if (prepare)
@@ -282,6 +295,18 @@ void gsbChangeForm(const QString &next, QWidget *current)
         frame->changeForm(next, current);
 }
 
+void gsbChangeForm(const QString &next, QWidget *current, const ScreenArgs &args)
+{
+    if (auto *frame = frmMDIParent::instance())
+        frame->changeForm(next, current, args);
+}
+
+bool gfnfScreenSwitching()
+{
+    const auto *frame = frmMDIParent::instance();
+    return frame && frame->isSwitching();
+}
+
 void gsbRemoveCloseMenu(QWidget *window)
 {
     if (!window || !window->isWindow())
@@ -303,10 +328,13 @@ bool gfnfConnectAndChange(QWidget *current, const QString &next, int kind)
     const auto target = runConnectDialog(current, next);
     if (!target)
         return false;
+    auto *frame = frmMDIParent::instance();
+    if (!frame)
+        return true;
+    ScreenArgs args = frame->currentScreen() ? frame->currentScreen()->screenArgs().passedOn() : ScreenArgs{};
     if (next == QLatin1String("frmCardLANTouroku"))
-        glCardLANMode = kind;
-    if (auto *frame = frmMDIParent::instance())
-        frame->changeForm(next, current, [&](Screen *s) { s->setConnectTarget(*target); });
+        args.cardLANMode = kind;
+    frame->changeForm(next, current, args, [&](Screen *s) { s->setConnectTarget(*target); });
     return true;
 }
 

@@ -26,8 +26,12 @@ public:
 
     static frmMDIParent *instance();
 
-    // The screen switch: unloads current (when given), then makes and shows next.
+    // The screen switch: unloads current (when given), then makes and shows next with args.
+    void changeForm(const QString &next, QWidget *current, const ScreenArgs &args, const std::function<void(Screen *)> &prepare = {});
+    // The same, passing on the arguments of the screen shown now.
     void changeForm(const QString &next, QWidget *current, const std::function<void(Screen *)> &prepare = {});
+    // True while a switch runs: handlers that would start another one wait for it.
+    bool isSwitching() const { return m_switching; }
     // Unloads a screen without showing another (the day schedules leave this way).
     void unloadForm(QWidget *current);
     Screen *currentScreen() const { return m_current; }
@@ -73,12 +77,16 @@ private:
     QObject *m_shownScreen = nullptr; // m_current as the object its events come from
     QString m_previousName;
     bool m_closing = false;
+    bool m_switching = false;
 };
 
 // Registers the screens of the shell (the frame does it when it is made).
 void registerShellScreens();
-// The screen switch of every screen: unload current, show next.
+// The screen switch of every screen: unload current, show next (with the current arguments, or args).
 void gsbChangeForm(const QString &next, QWidget *current);
+void gsbChangeForm(const QString &next, QWidget *current, const ScreenArgs &args);
+// True while the frame switches screens.
+bool gfnfScreenSwitching();
 // Removes the Close command of a top-level window (title-bar button, Alt+F4).
 void gsbRemoveCloseMenu(QWidget *window);
 // Connect dialog first, then the switch; true when the dialog was confirmed.

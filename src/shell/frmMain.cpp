@@ -357,8 +357,9 @@ void frmMain::cmdNewClick()
 
 void frmMain::cmdFileTourokuClick(int mode)
 {
-    glCardLANMode = mode;
-    gsbChangeForm(QStringLiteral("frmCardLANTouroku"), this);
+    ScreenArgs args = screenArgs().passedOn();
+    args.cardLANMode = mode;
+    gsbChangeForm(QStringLiteral("frmCardLANTouroku"), this, args);
 }
 
 void frmMain::cmdEditFileClick()

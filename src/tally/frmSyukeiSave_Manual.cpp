@@ -19,16 +19,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcManualTally, "rud.tally.manual")
 
 namespace tally {
 
@@ -169,9 +165,7 @@ void frmSyukeiSave_Manual::afterShow()
         chkDeleteOldData->setChecked(true);
     }
     mfDisconnect = false;
-    mlStep = MTSTEP_IDLE;
-    msConstFileName.clear();
-    msExtraFileName.clear();
+    m_tally = ManualTally{};
     mfConstChecked = false;
     m_sckLAN->setEnabled(true);
     m_sckLAN->ConnectStart(IPAddress, Port, IVRNo);
@@ -234,6 +228,7 @@ void frmSyukeiSave_Manual::tmrSockInfo_Timer()
 
     QString text;
     unsigned colour = kRed;
+    const int step = m_tally.step();
     if ((m_sckLAN->Status() & 0xF0) == lanlink::STATUS_OPEN) {
         text = QStringLiteral("接続しています...");
         disableChoice();
@@ -244,16 +239,16 @@ void frmSyukeiSave_Manual::tmrSockInfo_Timer()
     } else if (m_sckLAN->eb05_FileExists().toInt() == 0) {
         text = QStringLiteral("装置内に登録データがありません");
         disableChoice();
-    } else if (mlStep == MTSTEP_CONFIRM) {
+    } else if (step == MTSTEP_CONFIRM) {
         text = QStringLiteral("集計作成前の確認中...");
         msbSetControls(2);
-    } else if (mlStep == MTSTEP_TDATA_CONST || mlStep == MTSTEP_TDATA_EXTRA) {
+    } else if (step == MTSTEP_TDATA_CONST || step == MTSTEP_TDATA_EXTRA) {
         text = QStringLiteral("登録データを取得しています...");
         msbSetControls(2);
-    } else if (mlStep == MTSTEP_SDATA_CONST || mlStep == MTSTEP_SDATA_EXTRA) {
+    } else if (step == MTSTEP_SDATA_CONST || step == MTSTEP_SDATA_EXTRA) {
         text = QStringLiteral("集計データを取得しています...");
         msbSetControls(2);
-    } else if (mlStep == MTSTEP_MAKE) {
+    } else if (step == MTSTEP_MAKE) {
         text = QStringLiteral("集計ファイルを作成しています...");
         msbSetControls(2);
     } else if (m_sckLAN->b02_MainState(2)) {
@@ -292,17 +287,15 @@ void frmSyukeiSave_Manual::tmrSockInfo_Timer()
 
 void frmSyukeiSave_Manual::cmdStartSyukei_Click()
 {
-    msConstFileName.clear();
-    msExtraFileName.clear();
     msbSetControls(2);
-    mlStep = MTSTEP_CONFIRM;
+    m_tally.confirm();
     QPointer<frmSyukeiSave_Manual> self(this);
     if (!chkConstTotal->isChecked() && !chkExtraTotal->isChecked()) {
         askModeless(QStringLiteral("集計の種類を選択して下さい。"), MODELESS_OK);
         if (!self)
             return;
         msbSetControls(1);
-        mlStep = MTSTEP_IDLE;
+        m_tally.cancel();
         return;
     }
     if (m_sckLAN->b02_MainState(2)) {
@@ -310,7 +303,7 @@ void frmSyukeiSave_Manual::cmdStartSyukei_Click()
         if (!self)
             return;
         msbSetControls(1);
-        mlStep = MTSTEP_IDLE;
+        m_tally.cancel();
         return;
     }
     const int answer = askModeless(QStringLiteral("集計ファイルを作成します。\r\n装置内の集計データは消去されますが、\r\nよろしいですか？"),
@@ -319,12 +312,10 @@ void frmSyukeiSave_Manual::cmdStartSyukei_Click()
         return;
     if (answer != kYes) {
         msbSetControls(1);
-        mlStep = MTSTEP_IDLE;
+        m_tally.cancel();
         return;
     }
-    // The periodic choice wins when both are ticked; the extra tally follows it.
-    mlStep = chkConstTotal->isChecked() ? MTSTEP_TDATA_CONST : MTSTEP_TDATA_EXTRA;
-    m_busyRetries = 0;
+    m_tally.begin(chkConstTotal->isChecked());
     m_sckLAN->ReceiveFile(platform::appFile(QStringLiteral("Work")), lanlink::FILETYPE_TDATA_RECEIVE);
 }
 
@@ -338,11 +329,12 @@ void frmSyukeiSave_Manual::sckLAN_OnStatusChanged(int ChangedStatus, int Answer,
         || (ChangedStatus & 0xF0) == 160 || (ChangedStatus & 0xF0) == 176;
     if (named && !phase.isEmpty() && (ChangedStatus & 0x0F) == 0)
         Label1->setText(QStringLiteral("Mode : ") + phase);
+    m_tally.onLinkStatus(ChangedStatus, Answer, m_sckLAN->OriFileName, chkExtraTotal->isChecked(), platform::appFile(QStringLiteral("Work/")));
     switch (ChangedStatus) {
     case lanlink::STATUS_NONE:
         gsbCloseProgress();
         msbSetControls(2);
-        if (mlStep == MTSTEP_MAKE) {
+        if (m_tally.booksDue()) {
             const bool ok = mfnfMakeTotalFiles();
             if (self)
                 leaveTo(ok ? QStringLiteral("frmSyukei") : QStringLiteral("frmMain"));
@@ -361,41 +353,27 @@ void frmSyukeiSave_Manual::sckLAN_OnStatusChanged(int ChangedStatus, int Answer,
         msbSetControls(2);
         break;
     case lanlink::STATUS_DEFAULT:
-        switch (mlStep) {
-        case MTSTEP_IDLE:
-            if (m_sckLAN->a01_IVRNo() == IVRNo) {
-                gsbCloseProgress();
-                tmrSockInfo->start();
-                msbSetControls(1);
-            } else {
-                // The mismatch is reported once the link has closed.
-                m_sckLAN->ConnectEnd();
-            }
-            break;
-        case MTSTEP_SDATA_CONST:
-        case MTSTEP_SDATA_EXTRA:
+        switch (m_tally.onLinkIdle(m_sckLAN->a01_IVRNo(), IVRNo, m_sckLAN->OriFileName)) {
+        case ManualTally::IdleAction::Ready:
             gsbCloseProgress();
-            if (m_busyRetries > kBusyRetryLimit) {
-                // Asked often enough: the reply timer says the device is busy; the screen idles.
-                mlStep = MTSTEP_IDLE;
-                tmrSockInfo->start();
-                msbSetControls(1);
-                break;
-            }
-            m_sckLAN->ReceiveFile(platform::appFile(QStringLiteral("集計")), mlStep == MTSTEP_SDATA_CONST
+            tmrSockInfo->start();
+            msbSetControls(1);
+            break;
+        case ManualTally::IdleAction::NothingToMake:
+            tmrSockInfo->start();
+            msbSetControls(1);
+            break;
+        case ManualTally::IdleAction::EndLink:
+            m_sckLAN->ConnectEnd();
+            break;
+        case ManualTally::IdleAction::FetchPeriodic:
+        case ManualTally::IdleAction::FetchExtra:
+            gsbCloseProgress();
+            m_sckLAN->ReceiveFile(platform::appFile(QStringLiteral("集計")), m_tally.step() == MTSTEP_SDATA_CONST
                                       ? lanlink::FILETYPE_SDATA_RECEIVE
                                       : lanlink::FILETYPE_SDATAEX_RECEIVE);
             break;
-        case MTSTEP_MAKE:
-            if (!m_sckLAN->OriFileName.isEmpty()) {
-                m_sckLAN->ConnectEnd();
-            } else {
-                mlStep = MTSTEP_IDLE;
-                tmrSockInfo->start();
-                msbSetControls(1);
-            }
-            break;
-        default:
+        case ManualTally::IdleAction::None:
             break;
         }
         break;
@@ -403,53 +381,12 @@ void frmSyukeiSave_Manual::sckLAN_OnStatusChanged(int ChangedStatus, int Answer,
         msbSetControls(2);
         gsbShowProgress(PROGRESS_LAN_RECEIVE_REGISTRATION, nullptr, nullptr, m_sckLAN);
         break;
-    case 146:
-        if (Answer == lanlink::ANS_ACCEPTED) {
-            if (mlStep == MTSTEP_TDATA_CONST)
-                mlStep = MTSTEP_SDATA_CONST;
-            else if (mlStep == MTSTEP_TDATA_EXTRA)
-                mlStep = MTSTEP_SDATA_EXTRA;
-        }
-        break;
     case lanlink::STATUS_RECEIVESDATA:
-        if (Answer == lanlink::ANS_BUSY)
-            ++m_busyRetries;
-        if (Answer == lanlink::ANS_ACCEPTED) {
-            m_busyRetries = 0;
-            msbSetControls(2);
-            gsbShowProgress(PROGRESS_LAN_TALLY, nullptr, nullptr, m_sckLAN);
-        }
-        break;
-    case 162:
-        if (Answer == lanlink::ANS_ACCEPTED) {
-            msConstFileName = m_sckLAN->OriFileName;
-            if (msConstFileName.isEmpty())
-                mlStep = MTSTEP_IDLE;
-            else
-                mlStep = chkExtraTotal->isChecked() ? MTSTEP_SDATA_EXTRA : MTSTEP_MAKE;
-        }
-        break;
     case lanlink::STATUS_RECEIVESDATAEX:
-        if (Answer == lanlink::ANS_BUSY)
-            ++m_busyRetries;
         if (Answer == lanlink::ANS_ACCEPTED) {
-            m_busyRetries = 0;
             msbSetControls(2);
-            gsbShowProgress(PROGRESS_LAN_EXTRA_TALLY, nullptr, nullptr, m_sckLAN);
-        }
-        break;
-    case 178:
-        if (Answer == lanlink::ANS_ACCEPTED) {
-            msExtraFileName = m_sckLAN->OriFileName;
-            if (!msConstFileName.isEmpty()) {
-                // One collection: the extra tally joins the periodic files under their name.
-                const QString work = platform::appFile(QStringLiteral("Work/"));
-                if (!QFile::rename(work + msExtraFileName + QStringLiteral(".ite"), work + msConstFileName + QStringLiteral(".ite")))
-                    qCWarning(lcManualTally) << "extra tally kept as" << msExtraFileName;
-                else
-                    msExtraFileName = msConstFileName;
-            }
-            mlStep = MTSTEP_MAKE;
+            gsbShowProgress(ChangedStatus == lanlink::STATUS_RECEIVESDATA ? PROGRESS_LAN_TALLY : PROGRESS_LAN_EXTRA_TALLY, nullptr, nullptr,
+                            m_sckLAN);
         }
         break;
     case lanlink::STATUS_ERROR:
@@ -458,9 +395,8 @@ void frmSyukeiSave_Manual::sckLAN_OnStatusChanged(int ChangedStatus, int Answer,
     default:
         break;
     }
-    // A refusal not yet shown is never overwritten by a plain event.
-    if (self && (Answer != 0 || myLastAnswer == 0))
-        myLastAnswer = Answer;
+    if (self)
+        m_tally.noteAnswer(Answer);
 }
 
 void frmSyukeiSave_Manual::linkError(int errorCode)
@@ -497,33 +433,19 @@ void frmSyukeiSave_Manual::linkError(int errorCode)
 
 void frmSyukeiSave_Manual::tmrIVRAnswer_Timer()
 {
-    if (m_leaving || myLastAnswer == 0)
+    if (m_leaving)
         return;
-    const int answer = myLastAnswer;
-    myLastAnswer = 0;
-    const bool fetching = mlStep == MTSTEP_SDATA_CONST || mlStep == MTSTEP_SDATA_EXTRA;
-    switch (answer) {
-    case lanlink::ANS_BUSY:
-        // A busy device is asked again at the next return to idle, but not for ever.
-        if (fetching && m_busyRetries <= kBusyRetryLimit)
-            break;
-        mlStep = MTSTEP_IDLE;
+    const ManualTally::Reply reply = m_tally.takeReply();
+    switch (reply.kind) {
+    case ManualTally::ReplyKind::TellBusy:
+    case ManualTally::ReplyKind::TellReply:
         gsbCloseProgress();
-        gsbMsgIVRReply(lanlink::ANS_BUSY, 0);
+        gsbMsgIVRReply(reply.answer, 0);
         break;
-    case lanlink::ANS_UPGRADING:
-        mlStep = MTSTEP_IDLE;
+    case ManualTally::ReplyKind::EndLink:
         m_sckLAN->ConnectEnd();
         break;
-    case lanlink::ANS_ACCEPTED:
-    case lanlink::ANS_TDATA_LOCKED:
-    case lanlink::ANS_RESPONSE_SET:
-    case lanlink::ANS_TDATA_VERSION:
-        break;
-    default:
-        mlStep = MTSTEP_IDLE;
-        gsbCloseProgress();
-        gsbMsgIVRReply(answer, 0);
+    case ManualTally::ReplyKind::None:
         break;
     }
 }
@@ -532,7 +454,7 @@ bool frmSyukeiSave_Manual::mfnfMakeTotalFiles()
 {
     QPointer<frmSyukeiSave_Manual> self(this);
     QString saveFolder = savePathSetting();
-    const QString source = !msConstFileName.isEmpty() ? msConstFileName : msExtraFileName;
+    const QString source = m_tally.sourceName();
     if (source.isEmpty())
         return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/Screen.h"
+#include "tally/ManualTally.h"
 
 #include <QPointer>
 
@@ -21,20 +22,6 @@ class frmSocketState;
 
 namespace tally {
 
-// Where the manual LAN tally stands.
-enum ManualTallyStep : int {
-    MTSTEP_IDLE = 0,
-    MTSTEP_CONFIRM = 1,
-    MTSTEP_TDATA_CONST = 2,
-    MTSTEP_TDATA_EXTRA = 3,
-    MTSTEP_SDATA_CONST = 4,
-    MTSTEP_SDATA_EXTRA = 5,
-    MTSTEP_MAKE = 6,
-};
-
-// A device that keeps answering "busy" to a tally request is asked again this many times at most.
-inline constexpr int kBusyRetryLimit = 50;
-
 // "手動集計": fetches one device's tallies over the LAN (registration data, periodic tallies,
 // extra tally), then makes their books.
 class frmSyukeiSave_Manual final : public shell::Screen {
@@ -54,7 +41,7 @@ public:
     QString IVRNo;
 
     lanlink::SocketControl *sckLAN() const { return m_sckLAN; }
-    int step() const { return mlStep; }
+    int step() const { return m_tally.step(); }
     // The two timers' ticks, public so that tests drive them by hand.
     void tmrSockInfo_Timer();
     void tmrIVRAnswer_Timer();
@@ -71,13 +58,9 @@ private:
     void disableChoice();
     int askModeless(const QString &prompt, int buttonStyle);
 
-    int mlStep = MTSTEP_IDLE;
-    QString msConstFileName;
-    QString msExtraFileName;
+    ManualTally m_tally;
     bool mfDisconnect = false;
     bool mfConstChecked = false;
-    int myLastAnswer = 0;
-    int m_busyRetries = 0;
     bool m_leaving = false;
 
     lanlink::SocketControl *m_sckLAN = nullptr;

@@ -2,6 +2,7 @@
 #include "collector/frmAutoMain.h"
 #include "collector/frmSocketState.h"
 #include "collector/mdlMainModule.h"
+#include "common/Globals.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -82,7 +83,7 @@ void tst_frmAutoMain::init()
         g_tray = t.get();
         return t;
     });
-    collector::gfDebugMode = false;
+    gfDebugMode = false;
     QVERIFY(!gfnfCreateAutoMutexes());
     m_win = std::make_unique<frmAutoMain>();
     QVERIFY(m_win->Load(*m_list));
@@ -98,7 +99,7 @@ void tst_frmAutoMain::cleanup()
     setTrayBackendFactory({});
     m_list.reset();
     m_app.reset();
-    collector::gfDebugMode = false;
+    gfDebugMode = false;
 }
 
 void tst_frmAutoMain::controlsAndRows()
@@ -181,10 +182,10 @@ void tst_frmAutoMain::debugKeysAndSocketWindow()
     QTest::keyClick(log, Qt::Key_X); // a wrong key starts again
     for (int i = 5; i < 10; ++i)
         QTest::keyClick(log, Qt::Key(keys[size_t(i)]));
-    QVERIFY(!collector::gfDebugMode);
+    QVERIFY(!gfDebugMode);
     for (int key : keys)
         QTest::keyClick(log, Qt::Key(key)); // the window sees keys before its controls
-    QVERIFY(collector::gfDebugMode);
+    QVERIFY(gfDebugMode);
     QVERIFY(w.socketState() && w.socketState()->isVisible());
     QVERIFY(w.findChild<QComboBox *>("cmbIVRState")->isVisible());
     QCOMPARE(w.socketState()->LAN(0), w.sckLAN(0));

@@ -659,8 +659,7 @@ void tst_frmCardLANTouroku::cardPulledWhileOverwriteQuestionIsOpen()
     CardSim card(r.f.app->path());
     card.insert('S');
     r.editMenu();
-    glCardLANMode = 1;
-    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, shell::ScreenArgs{.cardLANMode = 1});
     auto *zka = r.screen()->zkaCard();
     zka->watchTimer()->setInterval(24 * 3600 * 1000);
     card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
@@ -732,9 +731,8 @@ void tst_frmCardLANTouroku::firmwareByCard()
         f.write(program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
     }
     common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
-    glCardLANMode = 2;
     r.f.showTop();
-    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, shell::ScreenArgs{.cardLANMode = 2});
     auto *zka = r.screen()->zkaCard();
     zka->watchTimer()->setInterval(24 * 3600 * 1000);
     card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };

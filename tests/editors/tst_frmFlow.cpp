@@ -2,7 +2,6 @@
 #include "FlowFixture.h"
 
 #include "common/Globals.h"
-#include "editors/ScreenArgs.h"
 #include "editors/flow/FlowKind.h"
 #include "editors/flow/FlowPage.h"
 #include "editors/flow/FlowScreens.h"
@@ -46,8 +45,7 @@ struct Screens {
     }
     void open(const char *form, int kind = 0)
     {
-        glEditTransKind = kind;
-        frame->changeForm(QLatin1String(form), nullptr);
+        frame->changeForm(QLatin1String(form), nullptr, shell::ScreenArgs{.editTransKind = kind});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     template <typename T>
@@ -57,6 +55,8 @@ struct Screens {
         return s ? s->findChild<T *>(name) : nullptr;
     }
     QString current() const { return frame->currentFormName(); }
+    // The kind the shown screen was opened with (and passes on).
+    int kind() const { return frame->currentScreen()->screenArgs().editTransKind; }
     FlowPage *page() const
     {
         auto *f = qobject_cast<frmFlow *>(frame->currentScreen());
@@ -305,20 +305,20 @@ void tst_frmFlow::kindMenuButtons()
     // Unconditional transfer outside service mode: the hint, and the kind stays.
     s.boxes.clear();
     s.data.voiceWarp(true);
-    glEditTransKind = 1;
+    s.open("frmIVR", 1);
     click(s.find<QToolButton>(QStringLiteral("cmdMuzyouken")));
     QCOMPARE(s.boxes.texts(), QStringList{kMsgMuzyoukenHint});
-    QCOMPARE(glEditTransKind, 1);
+    QCOMPARE(s.kind(), 1);
     QCOMPARE(s.current(), QStringLiteral("frmIVR"));
     gfServiceMode = true;
     click(s.find<QToolButton>(QStringLiteral("cmdMuzyouken")));
     QCOMPARE(s.current(), QStringLiteral("frmFlow"));
-    QCOMPARE(glEditTransKind, 3);
+    QCOMPARE(s.kind(), 3);
     gfServiceMode = false;
     s.open("frmIVR");
     click(s.find<QToolButton>(QStringLiteral("cmdTree")));
     QCOMPARE(s.current(), QStringLiteral("frmFlow"));
-    QCOMPARE(glEditTransKind, 1);
+    QCOMPARE(s.kind(), 1);
     // The edit menu's kinds reach the screens.
     s.open("frmEditMenu");
     s.data.modeUse("fldCSUse", 1);
@@ -348,18 +348,18 @@ void tst_frmFlow::hubOpensEditors_data()
     QTest::addRow("着信設定 on page 4") << 4 << "" << "cmdSetting_40" << "frmTensouSetting" << 5 << 403 << -1;
     QTest::addRow("トラフィック集計設定 on page 4") << 4 << "traffic" << "cmdSetting_40" << "frmTensouSetting" << 5 << 413 << -1;
     QTest::addRow("応答設定 on page 5") << 5 << "" << "cmdSetting_43" << "frmTensouSetting" << 1 << 4 << -1;
-    QTest::addRow("tree guidance") << 1 << "" << "cmdMessage_Tree_4" << "frmMessage" << -1 << -1 << 27;
-    QTest::addRow("211ch on page 0") << 0 << "" << "cmdMessage_Sentaku_4" << "frmMessage" << -1 << -1 << 211;
-    QTest::addRow("240-249ch") << 5 << "" << "cmdMessage_Outou_1" << "frmMessage" << -1 << -1 << 240;
-    QTest::addRow("メッセージ設定") << 2 << "" << "cmdMessage" << "frmMessage" << -1 << -1 << 0;
-    QTest::addRow("selection patterns") << 0 << "" << "cmdTouroku_2" << "frmTourokuSentaku" << -1 << -1 << -1;
-    QTest::addRow("selection, column") << 0 << "" << "cmdTouroku_0" << "frmTourokuSentaku" << -1 << -1 << -1;
-    QTest::addRow("trees") << 1 << "" << "cmdTouroku_6" << "frmTourokuTree" << -1 << -1 << -1;
-    QTest::addRow("direct") << 2 << "" << "cmdTouroku_7" << "frmTourokuDirect_CS_Outou" << -1 << -1 << -1;
-    QTest::addRow("hold destinations") << 4 << "" << "cmdTouroku_8" << "frmTourokuDirect_CS_Outou" << -1 << -1 << -1;
-    QTest::addRow("hold, second lower part") << 4 << "traffic" << "cmdTouroku_11" << "frmTourokuDirect_CS_Outou" << -1 << -1 << -1;
-    QTest::addRow("hold, column") << 4 << "" << "cmdTouroku_0" << "frmTourokuDirect_CS_Outou" << -1 << -1 << -1;
-    QTest::addRow("answer-only, column") << 5 << "call" << "cmdTouroku_0" << "frmTourokuDirect_CS_Outou" << -1 << -1 << -1;
+    QTest::addRow("tree guidance") << 1 << "" << "cmdMessage_Tree_4" << "frmMessage" << 0 << 0 << 27;
+    QTest::addRow("211ch on page 0") << 0 << "" << "cmdMessage_Sentaku_4" << "frmMessage" << 0 << 0 << 211;
+    QTest::addRow("240-249ch") << 5 << "" << "cmdMessage_Outou_1" << "frmMessage" << 0 << 0 << 240;
+    QTest::addRow("メッセージ設定") << 2 << "" << "cmdMessage" << "frmMessage" << 0 << 0 << 0;
+    QTest::addRow("selection patterns") << 0 << "" << "cmdTouroku_2" << "frmTourokuSentaku" << 0 << 0 << -1;
+    QTest::addRow("selection, column") << 0 << "" << "cmdTouroku_0" << "frmTourokuSentaku" << 0 << 0 << -1;
+    QTest::addRow("trees") << 1 << "" << "cmdTouroku_6" << "frmTourokuTree" << 0 << 0 << -1;
+    QTest::addRow("direct") << 2 << "" << "cmdTouroku_7" << "frmTourokuDirect_CS_Outou" << 0 << 0 << -1;
+    QTest::addRow("hold destinations") << 4 << "" << "cmdTouroku_8" << "frmTourokuDirect_CS_Outou" << 0 << 0 << -1;
+    QTest::addRow("hold, second lower part") << 4 << "traffic" << "cmdTouroku_11" << "frmTourokuDirect_CS_Outou" << 0 << 0 << -1;
+    QTest::addRow("hold, column") << 4 << "" << "cmdTouroku_0" << "frmTourokuDirect_CS_Outou" << 0 << 0 << -1;
+    QTest::addRow("answer-only, column") << 5 << "call" << "cmdTouroku_0" << "frmTourokuDirect_CS_Outou" << 0 << 0 << -1;
 }
 
 // Each box opens its editor (or the editor's stand-in) with the kind and the values it hands over.
@@ -379,14 +379,14 @@ void tst_frmFlow::hubOpensEditors()
         s.data.item(413, 1);
     if (setup == QLatin1String("call"))
         s.data.item(2, 1);
-    frmTensouSettingArgs::ShowModeNo = frmTensouSettingArgs::CallDataNo = -1;
-    frmMessageArgs::DefaultSelCh = -1;
     s.open("frmFlow", kind);
     click(s.find<QPushButton>(box));
     QCOMPARE(s.current(), screen);
-    QCOMPARE(glEditTransKind, kind);
-    QCOMPARE(frmTensouSettingArgs::ShowModeNo, showModeNo);
-    QCOMPARE(frmTensouSettingArgs::CallDataNo, callDataNo);
+    const shell::ScreenArgs &handed = s.frame->currentScreen()->screenArgs();
+    QCOMPARE(handed.editTransKind, kind);
+    QCOMPARE(handed.showModeNo, showModeNo);
+    QCOMPARE(handed.callDataNo, callDataNo);
+    QCOMPARE(handed.defaultSelCh, std::max(channel, 0));
     if (channel >= 0)
         QCOMPARE(shownLabel(s, "lblChannel"), QStringLiteral("チャンネル：%1").arg(channel));
     // The editor's Back reopens the same page.
@@ -414,7 +414,7 @@ void tst_frmFlow::unconditionalListIsModal()
 {
     Screens s;
     int shownKind = -1;
-    frmFlow::setMuzyoukenDestDialog([&](QWidget *) { shownKind = glEditTransKind; });
+    frmFlow::setMuzyoukenDestDialog([&](QWidget *) { shownKind = s.kind(); });
     s.data.connectType(1);
     s.open("frmFlow", 3);
     QVERIFY(s.find<QGroupBox>(QStringLiteral("fraMuzyoukenMode"))->isVisible());
@@ -458,7 +458,7 @@ void tst_frmFlow::debugKindList()
     QCOMPARE(list->count(), 6);
     QCOMPARE(list->item(4)->text(), QStringLiteral("お待たせ"));
     list->setCurrentRow(4);
-    QCOMPARE(glEditTransKind, 4);
+    QCOMPARE(s.kind(), 4);
     QVERIFY(s.page()->isVisible());
     QCOMPARE(s.page()->page(), 4);
     QVERIFY(s.find<QWidget>(QStringLiteral("fraSetMode_CS"))->isVisible());

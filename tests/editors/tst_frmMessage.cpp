@@ -2,7 +2,6 @@
 #include "FlowFixture.h"
 
 #include "common/SpreadGrid.h"
-#include "editors/ScreenArgs.h"
 #include "editors/flow/FlowScreens.h"
 #include "editors/message/MessageStore.h"
 #include "editors/message/frmMessage.h"
@@ -44,8 +43,7 @@ struct Screens {
     }
     void open(int ch)
     {
-        frmMessageArgs::DefaultSelCh = ch;
-        frame->changeForm(QStringLiteral("frmMessage"), nullptr);
+        frame->changeForm(QStringLiteral("frmMessage"), nullptr, shell::ScreenArgs{.defaultSelCh = ch});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         gfDataChanged = false;
     }
@@ -133,7 +131,6 @@ void tst_frmMessage::opensOnTheTabOfTheChannel()
     s.open(ch);
     QCOMPARE(s.form()->currentTab(), tab);
     QCOMPARE(s.tabs()->currentIndex(), tab - 1);
-    QCOMPARE(frmMessageArgs::DefaultSelCh, 0);
     QCOMPARE(s.list()->maxRows(), rows);
     QCOMPARE(s.list()->activeRow(), activeRow);
     if (ch <= 249)
@@ -292,8 +289,7 @@ void tst_frmMessage::printsAllChannels()
 void tst_frmMessage::backToTheFlow()
 {
     Screens s;
-    glEditTransKind = 2;
-    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr);
+    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr, shell::ScreenArgs{.editTransKind = 2});
     click(s.find<QPushButton>("cmdMessage"));
     QVERIFY2(s.form(), "the call flow's message button opens the channel screen");
     QCOMPARE(s.form()->currentTab(), 1);

@@ -33,8 +33,6 @@ struct Screens {
     Screens()
     {
         resetShellGlobals();
-        giSelectPattern = 0;
-        gfScheduleBusy = false;
         registerPatternScreens();
         frame = std::make_unique<shell::frmMDIParent>();
         frame->resize(900, 700);
@@ -64,8 +62,7 @@ struct Screens {
     }
     void open(int pattern)
     {
-        frmPattern::setNextPattern(pattern);
-        frame->changeForm(QStringLiteral("frmPattern"), nullptr);
+        frame->changeForm(QStringLiteral("frmPattern"), nullptr, shell::ScreenArgs{.patternNo = pattern});
         settle();
     }
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -225,7 +222,7 @@ void tst_frmPattern::backAndNextFollowTheKinds()
     s.click(QStringLiteral("cmdNext"));
     s.click(QStringLiteral("cmdNext"));
     QCOMPARE(s.frame->currentScreen()->formName(), QStringLiteral("frmSchedule"));
-    QCOMPARE(giSelectPattern, 2);
+    QVERIFY(s.frame->optSelectPattern(2)->isChecked());
     s.open(9);
     QVERIFY(!s.find<QPushButton>(QStringLiteral("cmdNext"))->isVisible());
     s.shot(QStringLiteral("specific"));
@@ -237,7 +234,7 @@ void tst_frmPattern::backAndNextFollowTheKinds()
     s.click(QStringLiteral("cmdBack"));
     QCOMPARE(s.frame->currentScreen()->formName(), QStringLiteral("frmEditMenu"));
     QVERIFY(!s.frame->picSelectPattern()->isVisible());
-    QCOMPARE(giSelectPattern, 0);
+    QVERIFY(s.frame->optSelectPattern(0)->isChecked());
 }
 
 void tst_frmPattern::holidaySwitchesStore()

@@ -39,8 +39,6 @@ struct Screens {
     {
         resetShellGlobals();
         platform::setClock([] { return QDateTime(QDate(2026, 11, 10), QTime(10, 0)); });
-        giSelectPattern = 0;
-        gfScheduleBusy = false;
         registerPatternScreens();
         registerCalendarScreens();
         frame = std::make_unique<shell::frmMDIParent>();
@@ -183,7 +181,7 @@ void tst_frmSchedule::showsFourMonthsAndJumps()
     QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdMenuback")), Qt::LeftButton);
     s.settle();
     QCOMPARE(s.frame->currentFormName(), QStringLiteral("frmEditMenu"));
-    QCOMPARE(giSelectPattern, 0);
+    QVERIFY(s.frame->optSelectPattern(0)->isChecked());
     QVERIFY(s.boxes.asked().isEmpty());
 }
 

@@ -2,7 +2,6 @@
 #include "FlowFixture.h"
 
 #include "common/SpreadGrid.h"
-#include "editors/ScreenArgs.h"
 #include "editors/flow/FlowScreens.h"
 #include "model/TensouCatalog.h"
 #include "editors/tensou/frmTensouSetting.h"
@@ -49,9 +48,7 @@ struct Screens {
     }
     void open(int kind, int item)
     {
-        frmTensouSettingArgs::ShowModeNo = kind;
-        frmTensouSettingArgs::CallDataNo = item;
-        frame->changeForm(QStringLiteral("frmTensouSetting"), nullptr);
+        frame->changeForm(QStringLiteral("frmTensouSetting"), nullptr, shell::ScreenArgs{.showModeNo = kind, .callDataNo = item});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         gfDataChanged = false;
     }
@@ -223,8 +220,7 @@ void tst_frmTensouSetting::opensFromTheFlowBoxes()
         s.data.item(401, 1);
     if (setup == QLatin1String("traffic"))
         s.data.item(413, 1);
-    glEditTransKind = flowKind;
-    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr);
+    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr, shell::ScreenArgs{.editTransKind = flowKind});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     click(s.button(box));
     QCOMPARE(s.frame->currentFormName(), QStringLiteral("frmTensouSetting"));

@@ -61,8 +61,7 @@ struct Screens {
     }
     void open(int kind)
     {
-        glEditTransKind = kind;
-        frame->changeForm(QStringLiteral("frmTourokuDirect_CS_Outou"), nullptr);
+        frame->changeForm(QStringLiteral("frmTourokuDirect_CS_Outou"), nullptr, shell::ScreenArgs{.editTransKind = kind});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     frmTourokuDirect_CS_Outou *editor() const { return qobject_cast<frmTourokuDirect_CS_Outou *>(frame->currentScreen()); }
@@ -635,8 +634,7 @@ void tst_frmTourokuDirect_CS_Outou::newUserFromTheCallFlow()
     Screens s;
     s.entry(1, "本社受付", "1001", 0, 0);
     s.data.comment(215, QStringLiteral("受付へおつなぎ"));
-    glEditTransKind = TRANSKIND_DIRECT;
-    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr);
+    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr, shell::ScreenArgs{.editTransKind = TRANSKIND_DIRECT});
     auto *flowScreen = qobject_cast<flow::frmFlow *>(s.frame->currentScreen());
     QVERIFY(flowScreen);
     const auto digest = [](const flow::BoxStates &states) {

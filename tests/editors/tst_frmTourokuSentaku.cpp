@@ -2,6 +2,7 @@
 #include "FlowFixture.h"
 
 #include "common/SpreadGrid.h"
+#include "model/TransKind.h"
 #include "editors/flow/FlowScreens.h"
 #include "editors/sentaku/frmTourokuSentaku.h"
 #include "print/ui/mdlPrintDialog.h"
@@ -49,8 +50,7 @@ struct Editor {
     }
     void open(const char *form = "frmTourokuSentaku")
     {
-        glEditTransKind = 0;
-        frame->changeForm(QLatin1String(form), nullptr);
+        frame->changeForm(QLatin1String(form), nullptr, shell::ScreenArgs{.editTransKind = TRANSKIND_SENTAKU});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     frmTourokuSentaku *ed() const { return qobject_cast<frmTourokuSentaku *>(frame->currentScreen()); }

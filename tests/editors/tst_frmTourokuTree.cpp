@@ -66,8 +66,7 @@ struct Screens {
     }
     void open(const char *form, int kind = 1)
     {
-        glEditTransKind = kind;
-        frame->changeForm(QLatin1String(form), nullptr);
+        frame->changeForm(QLatin1String(form), nullptr, shell::ScreenArgs{.editTransKind = kind});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     template <typename T>

@@ -1,5 +1,6 @@
 // The device information block as the properties read it, and its debug log.
 #include "LinkTestUtil.h"
+#include "common/Globals.h"
 #include "link/IVRInfo.h"
 #include "link/PacketText.h"
 #include "platform/AppPath.h"
@@ -224,7 +225,7 @@ TEST(IVRInfo, ShortFrameIsNotParsed)
 TEST(IVRInfo, DebugModeLogsModeChangesToActModeChangeTxt)
 {
     testsupport::TempAppDir dir(false);
-    setDebugMode(true);
+    gfDebugMode = true;
     {
         Rig rig;
         QByteArray info = goldenInfo();
@@ -238,7 +239,7 @@ TEST(IVRInfo, DebugModeLogsModeChangesToActModeChangeTxt)
         rig.reply(linktest::answer(ANS_KEEPALIVE, info));
         EXPECT_FALSE(rig.ctl->ReceiveBufferString.isEmpty());
     }
-    setDebugMode(false);
+    gfDebugMode = false;
     QFile f(platform::appFile(QStringLiteral("ActModeChange.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("----/--/-- --:--:-- TAIKI\r\n"

@@ -1,5 +1,6 @@
 // The packet window offscreen: its controls, log lines, the 1000-line rule and the dump.
 #include "LinkTestUtil.h"
+#include "common/Globals.h"
 #include "link/PacketText.h"
 #include "link/frmSocketState.h"
 
@@ -28,8 +29,8 @@ private:
     }
 
 private slots:
-    void init() { setDebugMode(true); }
-    void cleanup() { setDebugMode(false); }
+    void init() { gfDebugMode = true; }
+    void cleanup() { gfDebugMode = false; }
 
     void statusEventsWriteLogLines()
     {

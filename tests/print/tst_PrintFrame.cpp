@@ -30,16 +30,16 @@ protected:
     {
         platform::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 5, 40)); });
         gsPCFileName = QStringLiteral("本社データ");
-        gtPrintMargin = print::PrintMargin{567, 851, 851, 851};
-        gobjPrint = &rec;
+        job.margin = print::PrintMargin{567, 851, 851, 851};
+        job.target = &rec;
     }
     void TearDown() override
     {
         platform::setClock({});
         gsPCFileName.clear();
-        gobjPrint = nullptr;
     }
     RecordingSurface rec;
+    print::PrintJob job;
 };
 
 TEST_F(FrameTest, FileNamesUpTo50CharactersStayWhole)
@@ -63,7 +63,6 @@ TEST_F(FrameTest, BlockEndsAtTheRightMarginInBothOrientations)
     for (const Case c : {Case{true, 0, 11907}, Case{false, 0, 16839.9}, Case{true, 120, 11907}, Case{false, 75, 16839.9}}) {
         RecordingSurface r;
         r.offsetX = c.offsetX;
-        gobjPrint = &r;
         gsbPrintFileDateBlock(r, 700, 851, c.portrait);
         const auto *file = r.find(QStringLiteral("ファイル名 : 本社データ"));
         const auto *date = r.find(QStringLiteral("印刷日時 2026/12/14 09:05"));
@@ -93,12 +92,12 @@ TEST_F(FrameTest, BlockWithoutFileNameAndFontSizeKept)
 
 TEST_F(FrameTest, PagePositionsAddTheMargins)
 {
-    EXPECT_DOUBLE_EQ(gfnsngPageX(1000), 1567);
-    EXPECT_DOUBLE_EQ(gfnsngPageY(300), 1151);
+    EXPECT_DOUBLE_EQ(job.pageX(1000), 1567);
+    EXPECT_DOUBLE_EQ(job.pageY(300), 1151);
     rec.offsetX = 90;
     rec.offsetY = 60;
-    EXPECT_EQ(gfniGetPhysicalOffsetX(), 90);
-    EXPECT_EQ(gfniGetPhysicalOffsetY(), 60);
+    EXPECT_EQ(job.physicalOffsetX(), 90);
+    EXPECT_EQ(job.physicalOffsetY(), 60);
 }
 
 // ---- destination cells --------------------------------------------------------------------------
@@ -195,7 +194,7 @@ TEST_F(CellTest, LongTextsShrinkThenCut)
 
 TEST_F(CellTest, ColumnHeadsAreCentredInTheirColumns)
 {
-    gsbPrintSentakuHeader(rec, 2000, false);
+    gsbPrintSentakuHeader(job, rec, 2000, false);
     auto texts = rec.texts();
     ASSERT_EQ(texts.size(), 5);
     EXPECT_EQ(texts.first().text, QStringLiteral("第１転送先"));
@@ -204,7 +203,7 @@ TEST_F(CellTest, ColumnHeadsAreCentredInTheirColumns)
 
     RecordingSurface withNo;
     withNo.setFontSize(9);
-    gsbPrintSentakuHeader(withNo, 0, true);
+    gsbPrintSentakuHeader(job, withNo, 0, true);
     texts = withNo.texts();
     ASSERT_EQ(texts.size(), 6);
     EXPECT_EQ(texts.first().text, QStringLiteral("選択番号"));

@@ -247,9 +247,11 @@ private slots:
         testsupport::PickerResponder pickers;
         print::PrintRequest req;
         req.print = [](print::PrintSurface &s, const print::PrintDialogResult &chosen) -> platform::Status {
-            gtPrintMargin = print::PrintMargin{qint16(chosen.marginLeft), qint16(chosen.marginTop), 0, 0};
+            print::PrintJob job;
+            job.target = &s;
+            job.margin = print::PrintMargin{qint16(chosen.marginLeft), qint16(chosen.marginTop), 0, 0};
             s.setFontSize(11);
-            s.printAt(gfnsngPageX(0), gfnsngPageY(0), QStringLiteral("試験印刷"));
+            s.printAt(job.pageX(0), job.pageY(0), QStringLiteral("試験印刷"));
             return s.endDoc() ? platform::Status() : platform::Status(platform::makeError(print::PRNERR_PRINTER, QStringLiteral("x")));
         };
         const QString bare = out->filePath(QStringLiteral("設定一覧"));
@@ -334,9 +336,11 @@ private slots:
         print::PrintRequest req;
         req.print = [&](print::PrintSurface &s, const print::PrintDialogResult &chosen) -> platform::Status {
             ++printed;
-            gtPrintMargin = print::PrintMargin{qint16(chosen.marginLeft), qint16(chosen.marginTop), 0, 0};
+            print::PrintJob job;
+            job.target = &s;
+            job.margin = print::PrintMargin{qint16(chosen.marginLeft), qint16(chosen.marginTop), 0, 0};
             s.setFontSize(11);
-            s.printAt(gfnsngPageX(0), gfnsngPageY(0), QStringLiteral("試験印刷"));
+            s.printAt(job.pageX(0), job.pageY(0), QStringLiteral("試験印刷"));
             return s.endDoc() ? platform::Status() : platform::Status(platform::makeError(print::PRNERR_PRINTER, QStringLiteral("x")));
         };
         {

@@ -16,6 +16,7 @@
 #include "shell/frmPassword.h"
 #include "shell/mdlAuto.h"
 #include "platform/Cp932.h"
+#include "registration/ui/frmTourokuAs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -694,20 +695,20 @@ void tst_ShellScreens::standInsLeadBack()
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
 
     // The connect dialog: cancelled keeps the screen and the mode; confirmed switches.
-    glCardLANMode = 9;
+    const auto mode = [&] { return f.frame->currentScreen()->screenArgs().cardLANMode; };
     std::optional<ConnectTarget> answer;
     setConnectDialog([&](QWidget *, const QString &) { return answer; });
     click(f.find<QToolButton>("cmdEditIVR"));
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
-    QCOMPARE(glCardLANMode, 9);
+    QCOMPARE(mode(), 0);
     answer = ConnectTarget{QStringLiteral("127.0.0.1"), 60060, QStringLiteral("001")};
     click(f.find<QToolButton>("cmdMonitor"));
     QCOMPARE(f.current(), QStringLiteral("frmMonitor"));
-    QCOMPARE(glCardLANMode, 9);
+    QCOMPARE(mode(), 0);
     click(f.find<QPushButton>("cmdBack"));
     click(f.find<QToolButton>("cmdEditIVR"));
     QCOMPARE(f.current(), QStringLiteral("frmCardLANTouroku"));
-    QCOMPARE(glCardLANMode, 3);
+    QCOMPARE(mode(), 3);
 
     // From the edit menu the editors come back through gfnfBackToEditMenu.
     f.showTop();
@@ -715,7 +716,7 @@ void tst_ShellScreens::standInsLeadBack()
     QTest::mouseClick(f.find<QCheckBox>("chkModeLimit_0"), Qt::LeftButton, {}, QPoint(5, 5));
     click(f.find<QToolButton>("cmdCS"));
     QCOMPARE(f.current(), QStringLiteral("frmFlow"));
-    QCOMPARE(glEditTransKind, 4);
+    QCOMPARE(f.frame->currentScreen()->screenArgs().editTransKind, 4);
     QVERIFY(gfnfBackToEditMenu(f.frame->currentScreen()));
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
     QVERIFY(f.find<QCheckBox>("chkModeLimit_0")->isChecked()); // stored state shown again
@@ -1022,7 +1023,12 @@ void tst_ShellScreens::destinationListFromEditMenu()
     QWidget *menu = f.frame->currentScreen();
     const QRect place = menu->geometry();
     QSize menuSizeWhileOpen;
-    testsupport::CloseDialogHelper helper(QStringLiteral("cmdBack"), [&](QWidget *) { menuSizeWhileOpen = menu->size(); });
+    int listKind = -1;
+    testsupport::CloseDialogHelper helper(QStringLiteral("cmdBack"), [&](QWidget *w) {
+        menuSizeWhileOpen = menu->size();
+        if (auto *list = qobject_cast<registration::ui::frmTourokuAs *>(w))
+            listKind = list->kind();
+    });
     click(f.find<QToolButton>("cmdTransList"));
     QCOMPARE(f.boxes.texts(), QStringList());
     QCOMPARE(helper.dialogName(), QStringLiteral("frmTourokuAs"));
@@ -1030,7 +1036,7 @@ void tst_ShellScreens::destinationListFromEditMenu()
     QTRY_VERIFY(helper.closed());
     QCOMPARE(menuSizeWhileOpen, QSize(1, 1)); // only the destination screen is seen
     QCOMPARE(menu->geometry(), place);
-    QCOMPARE(glEditTransKind, 6);
+    QCOMPARE(listKind, 6);
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
 }
 

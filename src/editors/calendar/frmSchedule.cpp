@@ -112,6 +112,8 @@ frmSchedule::frmSchedule() : Screen(QStringLiteral("frmSchedule"))
 
 frmSchedule::~frmSchedule() { gsbCloseDB(m_db); }
 
+int frmSchedule::scheduleKind() const { return SCHEDKIND_SPECIFIC; }
+
 QList<QMenu *> frmSchedule::screenMenus() const { return {m_menuBack, m_mnuHelp}; }
 
 void frmSchedule::afterShow()
@@ -120,7 +122,6 @@ void frmSchedule::afterShow()
         frame->picSelectPattern()->show();
         frame->optSelectPattern(2)->setChecked(true);
     }
-    giSelectPattern = SCHEDKIND_SPECIFIC;
     m_optMode[1]->setFocus();
     m_cmdMenuback->setEnabled(true);
 }
@@ -309,12 +310,12 @@ void frmSchedule::jumpChanged(int position)
 {
     m_menuBack->setEnabled(false);
     m_mnuHelp->setEnabled(false);
-    gfScheduleBusy = true;
+    m_jumping = true;
     int year = 0, month = 0;
     monthsOfPosition(position, platform::now().date().year(), year, month);
     psbShowMonths(year, month);
     m_picJump->hide();
-    gfScheduleBusy = false;
+    m_jumping = false;
     m_menuBack->setEnabled(true);
     m_mnuHelp->setEnabled(true);
 }
@@ -464,9 +465,10 @@ void frmSchedule::openEditor(int pattern)
 {
     handover() = Handover{true, m_vscJump->value(), m_sstDayPattern->activeRow(), m_listTopRow};
     m_leaving = true;
-    frmPattern::setNextPattern(pattern);
+    shell::ScreenArgs args = screenArgs().passedOn();
+    args.patternNo = pattern;
     if (auto *frame = shell::frmMDIParent::instance())
-        frame->changeForm(QStringLiteral("frmPattern"), this);
+        frame->changeForm(QStringLiteral("frmPattern"), this, args);
 }
 
 void frmSchedule::gridPressed(int g, Qt::MouseButton button)
@@ -679,7 +681,7 @@ void frmSchedule::cmdPrintClick()
 
 void frmSchedule::cmdBackClick()
 {
-    if (gfScheduleBusy)
+    if (m_jumping || shell::gfnfScreenSwitching())
         return;
     m_leaving = true;
     gsbChangeScheduleForm(SCHEDKIND_HOLIDAY);
@@ -687,14 +689,13 @@ void frmSchedule::cmdBackClick()
 
 void frmSchedule::backToEditMenu()
 {
-    if (gfScheduleBusy)
+    if (m_jumping || shell::gfnfScreenSwitching())
         return;
     m_leaving = true;
     if (auto *frame = shell::frmMDIParent::instance()) {
         frame->picSelectPattern()->hide();
         frame->optSelectPattern(0)->setChecked(true);
     }
-    giSelectPattern = 0;
     shell::gfnfBackToEditMenu(this);
 }
 

@@ -44,6 +44,7 @@ public:
 
     QList<QMenu *> screenMenus() const override;
     void afterShow() override;
+    int scheduleKind() const override;
 
     int editMode() const { return m_editMode; }
     int currentPattern() const { return m_patternNo; }
@@ -112,6 +113,7 @@ private:
     bool m_popupFlag = false;
     bool m_releaseGuard = false;
     bool m_leaving = false;
+    bool m_jumping = false; // the months are being redrawn after a jump
     int m_pressedGrid = -1;
     int m_hoveredDay[4] = {};
     QStringList m_dayNames[4];

@@ -33,16 +33,7 @@
 
 using common_ui::SpreadGrid;
 
-int giSelectPattern = 0;
-bool gfScheduleBusy = false;
-
 namespace {
-
-int &nextPattern()
-{
-    static int no = 1;
-    return no;
-}
 
 const QColor kLightRed(255, 128, 128);
 // Rows and captions of modes the registration does not allow (the button-shadow grey).
@@ -73,9 +64,7 @@ int minutesOf(const QString &time) { return time.left(2).trimmed().toInt() * 60 
 
 } // namespace
 
-void frmPattern::setNextPattern(int no) { nextPattern() = no; }
-
-frmPattern::frmPattern() : Screen(QStringLiteral("frmPattern"))
+frmPattern::frmPattern(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmPattern"), args)
 {
     gsbOpenDB(m_db, gsWorkDatPath);
     build();
@@ -85,9 +74,7 @@ frmPattern::frmPattern() : Screen(QStringLiteral("frmPattern"))
     gsbLoadSetUse(*m_db, gSetUseFlags());
     gsbUpdateTimerUse(*m_db, gSetUseFlags());
     psbFillModeLists();
-    const int no = nextPattern();
-    nextPattern() = 1;
-    msbShowForm(no);
+    msbShowForm(args.patternNo);
 }
 
 frmPattern::~frmPattern()
@@ -290,7 +277,7 @@ void frmPattern::build()
     QAction *back = m_menuBack->addAction(QStringLiteral("編集メニュー画面へ戻る"));
     back->setObjectName(QStringLiteral("menuBackKey"));
     connect(back, &QAction::triggered, this, [this] {
-        if (gfScheduleBusy)
+        if (shell::gfnfScreenSwitching())
             return;
         commentLostFocus();
         backToEditMenu();
@@ -324,7 +311,6 @@ void frmPattern::msbShowForm(int iPatternNo)
     if (iPatternNo < 1 || iPatternNo > PAT_SPECIFIC_LAST)
         iPatternNo = 1;
     m_kind = kindOf(iPatternNo);
-    giSelectPattern = m_kind;
     for (int k = 0; k < 3; ++k)
         m_panel[k]->setVisible(k == m_kind);
     static const char *const titles[] = {"曜日スケジュールの編集", "祝日スケジュールの編集", "特定日スケジュールの編集"};
@@ -612,19 +598,16 @@ void frmPattern::commentLostFocus()
 
 void frmPattern::backToEditMenu()
 {
-    gfScheduleBusy = true;
     if (auto *frame = shell::frmMDIParent::instance()) {
         frame->picSelectPattern()->hide();
         frame->optSelectPattern(0)->setChecked(true);
     }
-    giSelectPattern = 0;
     shell::gfnfBackToEditMenu(this);
-    gfScheduleBusy = false;
 }
 
 void frmPattern::cmdBackClick()
 {
-    if (gfScheduleBusy)
+    if (shell::gfnfScreenSwitching())
         return;
     if (m_kind == SCHEDKIND_WEEKDAY) {
         backToEditMenu();
@@ -632,15 +615,13 @@ void frmPattern::cmdBackClick()
         gsbChangeScheduleForm(SCHEDKIND_WEEKDAY);
     } else {
         commentLostFocus();
-        gfScheduleBusy = true;
         shell::gsbChangeForm(QStringLiteral("frmSchedule"), this);
-        gfScheduleBusy = false;
     }
 }
 
 void frmPattern::cmdNextClick()
 {
-    if (gfScheduleBusy)
+    if (shell::gfnfScreenSwitching())
         return;
     if (m_kind == SCHEDKIND_WEEKDAY)
         gsbChangeScheduleForm(SCHEDKIND_HOLIDAY);
@@ -1055,25 +1036,24 @@ void frmPattern::hideTimeTip()
 
 void gsbChangeScheduleForm(int kind)
 {
-    if (gfScheduleBusy || kind < 0 || kind > 2 || giSelectPattern == kind)
-        return;
     auto *frame = shell::frmMDIParent::instance();
-    if (!frame)
+    if (!frame || frame->isSwitching() || kind < 0 || kind > 2)
         return;
-    giSelectPattern = kind;
-    gfScheduleBusy = true;
+    shell::Screen *current = frame->currentScreen();
+    if (current && current->scheduleKind() == kind)
+        return;
     frame->optSelectPattern(kind)->setChecked(true);
+    shell::ScreenArgs args = current ? current->screenArgs().passedOn() : shell::ScreenArgs{};
     if (kind == SCHEDKIND_SPECIFIC) {
-        frame->changeForm(QStringLiteral("frmSchedule"), frame->currentScreen());
+        frame->changeForm(QStringLiteral("frmSchedule"), current, args);
     } else {
-        frmPattern::setNextPattern(kind == SCHEDKIND_WEEKDAY ? 1 : PAT_HOLIDAY);
-        frame->changeForm(QStringLiteral("frmPattern"), frame->currentScreen());
+        args.patternNo = kind == SCHEDKIND_WEEKDAY ? 1 : PAT_HOLIDAY;
+        frame->changeForm(QStringLiteral("frmPattern"), current, args);
     }
-    gfScheduleBusy = false;
 }
 
 void registerPatternScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmPattern"), [] { return new frmPattern; });
+    shell::ScreenRegistry::add(QStringLiteral("frmPattern"), [](const shell::ScreenArgs &args) { return new frmPattern(args); });
     shell::setScheduleSwitch([](int index) { gsbChangeScheduleForm(index); });
 }

@@ -30,16 +30,12 @@ constexpr int SCHEDKIND_WEEKDAY = 0;
 constexpr int SCHEDKIND_HOLIDAY = 1;
 constexpr int SCHEDKIND_SPECIFIC = 2;
 
-// The schedule screen the frame shows, and a switch between schedule screens in progress.
-extern int giSelectPattern;
-extern bool gfScheduleBusy;
-
 // The day-schedule editor: the schedules of one kind, the step list, the time chart, the time
 // inputs with the operation mode, and the band that the register button stores.
 class frmPattern final : public shell::Screen {
     Q_OBJECT
 public:
-    frmPattern();
+    explicit frmPattern(const shell::ScreenArgs &args = {});
     ~frmPattern() override;
 
     QList<QMenu *> screenMenus() const override;
@@ -47,8 +43,7 @@ public:
     void msbShowForm(int iPatternNo);
     int patternNo() const { return m_patternNo; }
     int kind() const { return m_kind; }
-    // The schedule the next editor opens on (the switch sets it before loading).
-    static void setNextPattern(int no);
+    int scheduleKind() const override { return m_kind; }
     // The holiday editor that 祝日の編集 opens (it lives with the calendar screens).
     using HolidayEditor = std::function<void(platform::Database &db, QWidget *parent)>;
     static void setHolidayEditor(HolidayEditor editor);

@@ -85,10 +85,10 @@ auto frmTourokuDirect_CS_Outou::withStore(F fn)
     return fn(store);
 }
 
-frmTourokuDirect_CS_Outou::frmTourokuDirect_CS_Outou() : Screen(QStringLiteral("frmTourokuDirect_CS_Outou"))
+frmTourokuDirect_CS_Outou::frmTourokuDirect_CS_Outou(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmTourokuDirect_CS_Outou"), args)
 {
     mfLoading = true;
-    m_kind = glEditTransKind;
+    m_kind = args.editTransKind;
     buildUi();
     // A screen inside the frame has no Close command: it is left through its own commands only.
     mclsTransList = std::make_unique<registration::TransListClass>();
@@ -798,7 +798,7 @@ void frmTourokuDirect_CS_Outou::cmdAsClick(int index)
     const bool voiceWarp = allowed[registration::LINETYPE_VOICEWARP], dialIn = allowed[registration::LINETYPE_DIALIN],
                hooking = allowed[registration::LINETYPE_HOOKING], general = allowed[LINETYPE_GENERAL];
     const TransListItem picked = destPicker() ? destPicker()(voiceWarp, dialIn, hooking, general, current)
-                                              : registration::ui::gfnfSelectTransferDest(voiceWarp, dialIn, hooking, general, current, this);
+                                              : registration::ui::gfnfSelectTransferDest(m_kind, voiceWarp, dialIn, hooking, general, current, this);
     if (picked.LineType == LINETYPE_GENERAL || !picked.Tel.isEmpty()) {
         setSlotTexts(index, picked.Name, picked.Tel);
         msbSetLineType(index, picked.LineType);
@@ -845,7 +845,7 @@ void frmTourokuDirect_CS_Outou::showFreeCount()
 
 void registerDirectScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmTourokuDirect_CS_Outou"), [] { return new frmTourokuDirect_CS_Outou; });
+    shell::ScreenRegistry::add(QStringLiteral("frmTourokuDirect_CS_Outou"), [](const shell::ScreenArgs &args) { return new frmTourokuDirect_CS_Outou(args); });
 }
 
 } // namespace editors::direct

@@ -23,12 +23,12 @@ class SpreadGrid;
 namespace editors::direct {
 
 // The destination editor of the direct (2), hold (4) and answer-only (5) kinds, chosen by
-// glEditTransKind when it loads: three destination slots with their call-next chain, the
+// the kind it is opened with: three destination slots with their call-next chain, the
 // summary grid and, for the direct kind, the four guidance-channel pickers.
 class frmTourokuDirect_CS_Outou final : public shell::Screen {
     Q_OBJECT
 public:
-    frmTourokuDirect_CS_Outou();
+    explicit frmTourokuDirect_CS_Outou(const shell::ScreenArgs &args = {});
     ~frmTourokuDirect_CS_Outou() override;
     frmTourokuDirect_CS_Outou(const frmTourokuDirect_CS_Outou &) = delete;
     frmTourokuDirect_CS_Outou &operator=(const frmTourokuDirect_CS_Outou &) = delete;

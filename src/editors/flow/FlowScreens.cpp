@@ -1,7 +1,6 @@
 #include "editors/flow/FlowScreens.h"
 
 #include "common/Globals.h"
-#include "editors/ScreenArgs.h"
 #include "editors/flow/FlowKind.h"
 #include "editors/flow/frmFlow.h"
 #include "editors/flow/frmIVR.h"
@@ -34,7 +33,8 @@ BackHelpMenus makeBackHelpMenus(shell::Screen *owner)
     return m;
 }
 
-FlowEditorStandIn::FlowEditorStandIn(const QString &formName, const QString &title) : Screen(formName)
+FlowEditorStandIn::FlowEditorStandIn(const QString &formName, const QString &title, const shell::ScreenArgs &args)
+    : Screen(formName, args)
 {
     setProperty("standIn", true);
     resize(600, 400);
@@ -52,13 +52,12 @@ FlowEditorStandIn::FlowEditorStandIn(const QString &formName, const QString &tit
     QFont f = head->font();
     f.setPointSize(14);
     head->setFont(f);
-    label("lblKind", QStringLiteral("転送種別：%1 (%2)").arg(kindText(glEditTransKind)).arg(glEditTransKind));
+    label("lblKind", QStringLiteral("転送種別：%1 (%2)").arg(kindText(args.editTransKind)).arg(args.editTransKind));
     if (formName == QLatin1String("frmTensouSetting")) {
-        label("lblShowModeNo", QStringLiteral("ShowModeNo：%1").arg(frmTensouSettingArgs::ShowModeNo));
-        label("lblCallDataNo", QStringLiteral("CallDataNo：%1").arg(frmTensouSettingArgs::CallDataNo));
+        label("lblShowModeNo", QStringLiteral("ShowModeNo：%1").arg(args.showModeNo));
+        label("lblCallDataNo", QStringLiteral("CallDataNo：%1").arg(args.callDataNo));
     } else if (formName == QLatin1String("frmMessage")) {
-        label("lblChannel", QStringLiteral("チャンネル：%1").arg(frmMessageArgs::DefaultSelCh));
-        frmMessageArgs::DefaultSelCh = 0;
+        label("lblChannel", QStringLiteral("チャンネル：%1").arg(args.defaultSelCh));
     }
     lay->addStretch();
     auto *back = new QPushButton(QStringLiteral("戻る"), this);
@@ -70,7 +69,7 @@ FlowEditorStandIn::FlowEditorStandIn(const QString &formName, const QString &tit
 void registerFlowScreens()
 {
     shell::ScreenRegistry::add(QStringLiteral("frmIVR"), [] { return new frmIVR; });
-    shell::ScreenRegistry::add(QStringLiteral("frmFlow"), [] { return new frmFlow; });
+    shell::ScreenRegistry::add(QStringLiteral("frmFlow"), [](const shell::ScreenArgs &args) { return new frmFlow(args); });
     const std::pair<const char *, const char *> editors[] = {
         {"frmTourokuSentaku", "選択転送の登録"},
         {"frmTourokuTree", "ツリー転送の登録"},
@@ -81,7 +80,7 @@ void registerFlowScreens()
     for (const auto &[name, title] : editors) {
         const QString form = QLatin1String(name), words = QString::fromUtf8(title);
         if (!shell::ScreenRegistry::has(form))
-            shell::ScreenRegistry::add(form, [form, words] { return new FlowEditorStandIn(form, words); });
+            shell::ScreenRegistry::add(form, [form, words](const shell::ScreenArgs &args) { return new FlowEditorStandIn(form, words, args); });
     }
 }
 

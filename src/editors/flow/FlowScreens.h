@@ -24,7 +24,7 @@ BackHelpMenus makeBackHelpMenus(shell::Screen *owner);
 class FlowEditorStandIn final : public shell::Screen {
     Q_OBJECT
 public:
-    FlowEditorStandIn(const QString &formName, const QString &title);
+    FlowEditorStandIn(const QString &formName, const QString &title, const shell::ScreenArgs &args);
 };
 
 } // namespace flow

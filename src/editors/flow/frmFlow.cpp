@@ -5,7 +5,6 @@
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "model/mdlReaders.h"
-#include "editors/ScreenArgs.h"
 #include "model/TransKind.h"
 #include "editors/flow/FlowKind.h"
 #include "editors/flow/FlowScreens.h"
@@ -87,7 +86,7 @@ QGroupBox *optionFrame(QWidget *parent, const char *name, const QString &caption
 
 void frmFlow::setMuzyoukenDestDialog(std::function<void(QWidget *)> dialog) { muzyoukenDialog() = std::move(dialog); }
 
-frmFlow::frmFlow() : Screen(QStringLiteral("frmFlow"))
+frmFlow::frmFlow(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmFlow"), args)
 {
     m_loading = true;
     resize(kColumnX + kColumnWidth + 8, kPageSize.height());
@@ -114,7 +113,7 @@ frmFlow::frmFlow() : Screen(QStringLiteral("frmFlow"))
     shell::refreshMessageUse();
     {
         const QSignalBlocker block(m_lstSelectMode);
-        m_lstSelectMode->setCurrentRow(std::clamp(glEditTransKind, 0, kPageCount - 1));
+        m_lstSelectMode->setCurrentRow(std::clamp(m_args.editTransKind, 0, kPageCount - 1));
     }
     lstSelectModeClick();
     m_lstSelectMode->raise();
@@ -215,7 +214,7 @@ void frmFlow::lstSelectModeClick()
     const int k = m_lstSelectMode->currentRow();
     if (k < 0 || k >= kPageCount)
         return;
-    glEditTransKind = k;
+    m_args.editTransKind = k;
     setWindowTitle(kindText(k));
     m_fraMuzyoukenMode->setVisible(k == 3 && !directAllowed(gfniGetConnectType()));
     m_fraSetMode_CS->setVisible(k == 4);
@@ -284,7 +283,7 @@ void frmFlow::msbLoadFlowOptions()
     choose(m_optCS_After2Msg, o.after2Msg);
     if (o.outouCall) {
         choose(m_optOutou_Call, o.outouCall);
-        if (glEditTransKind == TRANSKIND_OUTOU)
+        if (m_args.editTransKind == TRANSKIND_OUTOU)
             m_cmdTouroku0->setEnabled(*o.outouCall != 0);
     }
 }
@@ -381,15 +380,17 @@ void frmFlow::setSetumei(const QString &text) { m_lblSetumei->setText(text); }
 
 void frmFlow::msbShowTensouSetting(int item)
 {
-    frmTensouSettingArgs::ShowModeNo = showModeNo(glEditTransKind);
-    frmTensouSettingArgs::CallDataNo = item;
-    shell::gsbChangeForm(QStringLiteral("frmTensouSetting"), this);
+    shell::ScreenArgs args = m_args.passedOn();
+    args.showModeNo = showModeNo(m_args.editTransKind);
+    args.callDataNo = item;
+    shell::gsbChangeForm(QStringLiteral("frmTensouSetting"), this, args);
 }
 
 void frmFlow::msbShowMessageForm(int channel)
 {
-    frmMessageArgs::DefaultSelCh = channel;
-    shell::gsbChangeForm(QStringLiteral("frmMessage"), this);
+    shell::ScreenArgs args = m_args.passedOn();
+    args.defaultSelCh = channel;
+    shell::gsbChangeForm(QStringLiteral("frmMessage"), this, args);
 }
 
 void frmFlow::cmdTourokuClick()
@@ -406,7 +407,7 @@ void frmFlow::cmdTourokuClick()
         if (muzyoukenDialog()) {
             muzyoukenDialog()(this);
         } else {
-            registration::ui::frmTourokuAs dialog(this);
+            registration::ui::frmTourokuAs dialog(m_args.editTransKind, this);
             dialog.exec();
         }
         break;
@@ -418,9 +419,10 @@ void frmFlow::cmdTourokuClick()
 
 void frmFlow::cmdBackClick()
 {
-    if (glEditTransKind >= 0 && glEditTransKind <= 3)
+    const int kind = m_args.editTransKind;
+    if (kind >= 0 && kind <= 3)
         shell::gsbChangeForm(QStringLiteral("frmIVR"), this);
-    else if (glEditTransKind == 4 || glEditTransKind == 5)
+    else if (kind == 4 || kind == 5)
         shell::gsbChangeForm(QStringLiteral("frmEditMenu"), this);
 }
 

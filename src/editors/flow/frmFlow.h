@@ -26,7 +26,7 @@ class FlowPage;
 class frmFlow final : public shell::Screen {
     Q_OBJECT
 public:
-    frmFlow();
+    explicit frmFlow(const shell::ScreenArgs &args = {});
     ~frmFlow() override;
     frmFlow(const frmFlow &) = delete;
     frmFlow &operator=(const frmFlow &) = delete;

@@ -133,8 +133,9 @@ void frmIVR::kindClicked(int kind)
             return;
         }
     }
-    glEditTransKind = kind;
-    shell::gsbChangeForm(QStringLiteral("frmFlow"), this);
+    shell::ScreenArgs args = screenArgs().passedOn();
+    args.editTransKind = kind;
+    shell::gsbChangeForm(QStringLiteral("frmFlow"), this, args);
 }
 
 // Clearing a box from code stores it as the operator's untick would.

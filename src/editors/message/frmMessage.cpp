@@ -6,7 +6,6 @@
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
-#include "editors/ScreenArgs.h"
 #include "model/MessageChMap.h"
 #include "editors/message/MessageStore.h"
 #include "editors/message/frmCardMessage.h"
@@ -41,21 +40,22 @@ constexpr int kTree2FirstRow = 92, kTree2LastRow = 182;
 
 } // namespace
 
-frmMessage::frmMessage() : Screen(QStringLiteral("frmMessage"))
+frmMessage::frmMessage(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmMessage"), args)
 {
     setWindowTitle(QStringLiteral("メッセージ設定"));
     setFixedSize(platform::twips(12015), platform::twips(7320));
-    m_defaultSelCh = frmMessageArgs::DefaultSelCh;
+    m_defaultSelCh = args.defaultSelCh;
+    m_choosingDefault = m_defaultSelCh != 0;
     buildControls();
     gsbOpenDB(m_db, gsWorkDatPath);
     const int tab = tabOfChannel(m_defaultSelCh);
     msbOpenTab(tab);
     msbLoadChannelList(tab);
     // A channel the tab does not list (250, 251) still selects its tab.
-    if (frmMessageArgs::DefaultSelCh != 0) {
+    if (m_choosingDefault) {
         const QSignalBlocker block(m_tabMessage);
         m_tabMessage->setCurrentIndex(tab - 1);
-        frmMessageArgs::DefaultSelCh = 0;
+        m_choosingDefault = false;
     }
     msbShowComment();
 }
@@ -223,7 +223,7 @@ void frmMessage::msbLoadChannelList(int tab)
             const QSignalBlocker block(m_tabMessage);
             m_tabMessage->setCurrentIndex(tab - 1);
             m_defaultSelCh = 0;
-            frmMessageArgs::DefaultSelCh = 0;
+            m_choosingDefault = false;
         }
     }
     if (n > 12) {
@@ -256,7 +256,7 @@ void frmMessage::placeUseGrids()
 
 void frmMessage::tabClicked(int index)
 {
-    if (frmMessageArgs::DefaultSelCh != 0)
+    if (m_choosingDefault)
         return;
     m_defaultSelCh = 0;
     msbOpenTab(index + 1);
@@ -324,7 +324,7 @@ void frmMessage::printList()
 
 void registerMessageScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmMessage"), [] { return new frmMessage; });
+    shell::ScreenRegistry::add(QStringLiteral("frmMessage"), [](const shell::ScreenArgs &args) { return new frmMessage(args); });
     registerCardMessageScreen();
 }
 

@@ -29,7 +29,7 @@ struct ChannelRow;
 class frmMessage final : public shell::Screen {
     Q_OBJECT
 public:
-    frmMessage();
+    explicit frmMessage(const shell::ScreenArgs &args = {});
     ~frmMessage() override;
     frmMessage(const frmMessage &) = delete;
     frmMessage &operator=(const frmMessage &) = delete;
@@ -53,6 +53,7 @@ private:
     QVector<ChannelRow> m_rows;
     int m_tab = 1;
     int m_defaultSelCh = 0;
+    bool m_choosingDefault = false; // the channel asked for is being selected; tab clicks wait
     bool m_loading = false;
 
     QTabBar *m_tabMessage = nullptr;

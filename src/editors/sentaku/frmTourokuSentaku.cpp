@@ -672,7 +672,7 @@ void frmTourokuSentaku::cmdAsClick(int index)
     const TransListItem current{txtName[index]->text(), txtTEL[index]->text(), quint8(selected)};
     const auto &en = m_optEnabled[index];
     const TransListItem got = picker() ? picker()(en[1], en[0], en[2], en[3], current, this)
-                                       : registration::ui::gfnfSelectTransferDest(en[1], en[0], en[2], en[3], current, this);
+                                       : registration::ui::gfnfSelectTransferDest(screenArgs().editTransKind, en[1], en[0], en[2], en[3], current, this);
     if (!got.Tel.isEmpty()) {
         txtName[index]->setText(got.Name);
         txtTEL[index]->setText(got.Tel);

@@ -7,7 +7,6 @@
 #include "common/mdlPath.h"
 #include "model/mdlReaders.h"
 #include "common/mdlWindow.h"
-#include "editors/ScreenArgs.h"
 #include "model/TensouCatalog.h"
 #include "editors/tensou/TensouStore.h"
 #include "platform/MsgBox.h"
@@ -64,10 +63,10 @@ void selectOption(const std::array<QRadioButton *, 3> &options, int index)
 
 void frmTensouSetting::setDestPicker(DestPicker picker) { destPicker() = std::move(picker); }
 
-frmTensouSetting::frmTensouSetting() : Screen(QStringLiteral("frmTensouSetting"))
+frmTensouSetting::frmTensouSetting(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmTensouSetting"), args)
 {
-    m_showModeNo = frmTensouSettingArgs::ShowModeNo;
-    const int callDataNo = frmTensouSettingArgs::CallDataNo;
+    m_showModeNo = args.showModeNo;
+    const int callDataNo = args.callDataNo;
     m_transList = std::make_unique<registration::TransListClass>();
     setEnabled(false);
     resize(kPanelX + kPanelW + 10, 430);
@@ -802,7 +801,7 @@ void frmTensouSetting::pickDest()
                           quint8(m_optLineType[1]->isChecked() ? registration::LINETYPE_GENERAL : registration::LINETYPE_DIALIN)};
     const bool dialIn = m_optLineType[0]->isEnabled(), general = m_optLineType[1]->isEnabled();
     const TransListItem chosen = destPicker() ? destPicker()(dialIn, general, current)
-                                              : registration::ui::gfnfSelectTransferDest(false, dialIn, false, general, current, this);
+                                              : registration::ui::gfnfSelectTransferDest(screenArgs().editTransKind, false, dialIn, false, general, current, this);
     if (!chosen.Tel.isEmpty()) {
         if (chosen.Tel.size() != gfniReadDialInDigits()) {
             m_userEditing = false;
@@ -889,7 +888,7 @@ void frmTensouSetting::printKind()
 
 void registerTensouSettingScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmTensouSetting"), [] { return new frmTensouSetting; });
+    shell::ScreenRegistry::add(QStringLiteral("frmTensouSetting"), [](const shell::ScreenArgs &args) { return new frmTensouSetting(args); });
 }
 
 } // namespace tensou

@@ -32,7 +32,7 @@ class TensouStore;
 class frmTensouSetting final : public shell::Screen {
     Q_OBJECT
 public:
-    frmTensouSetting();
+    explicit frmTensouSetting(const shell::ScreenArgs &args = {});
     ~frmTensouSetting() override;
     frmTensouSetting(const frmTensouSetting &) = delete;
     frmTensouSetting &operator=(const frmTensouSetting &) = delete;

@@ -137,13 +137,12 @@ bool isDigitKey(const QString &t) { return t.size() == 1 && t.at(0) >= QLatin1Ch
 
 } // namespace
 
-frmTourokuAs::frmTourokuAs(QWidget *parent) : QDialog(parent)
+frmTourokuAs::frmTourokuAs(int kind, QWidget *parent) : QDialog(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("frmTourokuAs"));
     setWindowTitle(QStringLiteral("転送先登録"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
-    m_kind = glEditTransKind;
     buildUi();
 }
 
@@ -1329,7 +1328,7 @@ void frmTourokuAs::onPrint()
 
 // ---- openers -------------------------------------------------------------------------------------
 
-TransListItem gfnfSelectTransferDest(bool fVoiceWarp, bool fDialIn, bool fHooking, bool fGeneral, const TransListItem &udtCurrent, QWidget *parent)
+TransListItem gfnfSelectTransferDest(int kind, bool fVoiceWarp, bool fDialIn, bool fHooking, bool fGeneral, const TransListItem &udtCurrent, QWidget *parent)
 {
     quint8 found = 0;
     {
@@ -1339,7 +1338,7 @@ TransListItem gfnfSelectTransferDest(bool fVoiceWarp, bool fDialIn, bool fHookin
         if (!ok)
             found = 0;
     }
-    frmTourokuAs form(parent);
+    frmTourokuAs form(kind, parent);
     form.TransListEnabledV = fVoiceWarp;
     form.TransListEnabledD = fDialIn ? QStringLiteral("True") : QStringLiteral("False");
     form.TransListEnabledH = fHooking ? 255 : 0;
@@ -1351,10 +1350,9 @@ TransListItem gfnfSelectTransferDest(bool fVoiceWarp, bool fDialIn, bool fHookin
 
 void gsbShowTransListEditor(QWidget *parent)
 {
-    glEditTransKind = TRANSKIND_TRANSLIST;
     bool voiceWarp = false, dialIn = false, hooking = false, general = false;
     gsbGetLineTypeUse(voiceWarp, dialIn, hooking, general);
-    gfnfSelectTransferDest(voiceWarp, dialIn, hooking, general, TransListItem{}, parent);
+    gfnfSelectTransferDest(TRANSKIND_TRANSLIST, voiceWarp, dialIn, hooking, general, TransListItem{}, parent);
 }
 
 } // namespace registration::ui

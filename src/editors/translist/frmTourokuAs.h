@@ -24,14 +24,16 @@ constexpr int kGreyRole = Qt::UserRole + 1;
 
 // The destination registration screen: the list with its fixed rows; list editing (kind 6),
 // unconditional-transfer editing (kind 3) or picking (any other kind), chosen by
-// glEditTransKind when it is made. Always shown modally.
+// the transfer kind it is made for. Always shown modally.
 class frmTourokuAs final : public QDialog {
     Q_OBJECT
 public:
-    explicit frmTourokuAs(QWidget *parent = nullptr);
+    explicit frmTourokuAs(int kind, QWidget *parent = nullptr);
     ~frmTourokuAs() override;
     frmTourokuAs(const frmTourokuAs &) = delete;
     frmTourokuAs &operator=(const frmTourokuAs &) = delete;
+
+    int kind() const { return m_kind; }
 
     // Set by the opener before the screen is shown.
     bool TransListEnabledV = false;
@@ -153,7 +155,7 @@ private:
 
 // Opens the screen modally for a destination editor (or the edit menu) and returns the picked
 // destination: a pick when its number is not empty or its line type is 4, else nothing picked.
-TransListItem gfnfSelectTransferDest(bool fVoiceWarp, bool fDialIn, bool fHooking, bool fGeneral, const TransListItem &udtCurrent,
+TransListItem gfnfSelectTransferDest(int kind, bool fVoiceWarp, bool fDialIn, bool fHooking, bool fGeneral, const TransListItem &udtCurrent,
                                      QWidget *parent = nullptr);
 
 // The edit menu's destination-list button: list editing with the line types the connection

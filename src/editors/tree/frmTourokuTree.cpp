@@ -1188,7 +1188,7 @@ void frmTourokuTree::cmdAsClick(int k)
         }
     const auto &o = optLineType[k];
     const TransListItem r = destPicker() ? destPicker()(o[1]->isEnabled(), o[0]->isEnabled(), o[2]->isEnabled(), o[3]->isEnabled(), current)
-                                         : registration::ui::gfnfSelectTransferDest(o[1]->isEnabled(), o[0]->isEnabled(), o[2]->isEnabled(),
+                                         : registration::ui::gfnfSelectTransferDest(screenArgs().editTransKind, o[1]->isEnabled(), o[0]->isEnabled(), o[2]->isEnabled(),
                                                                                    o[3]->isEnabled(), current, this);
     if (!r.Tel.isEmpty()) {
         txtName[k]->setText(r.Name);

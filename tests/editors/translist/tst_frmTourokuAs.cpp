@@ -103,8 +103,7 @@ private:
 
     std::unique_ptr<frmTourokuAs> open(int kind, std::function<void(frmTourokuAs &)> flags = {})
     {
-        glEditTransKind = kind;
-        auto form = std::make_unique<frmTourokuAs>();
+        auto form = std::make_unique<frmTourokuAs>(kind);
         if (flags) {
             flags(*form);
         } else if (kind == TRANSKIND_TRANSLIST) {
@@ -151,9 +150,8 @@ private slots:
                 click(f, QStringLiteral("cmdSetBack"));
             },
             &ran);
-        glEditTransKind = TRANSKIND_DIRECT;
         const TransListItem current{QStringLiteral("支店'A"), QStringLiteral("0311112222"), LINETYPE_VOICEWARP};
-        const TransListItem got = gfnfSelectTransferDest(true, true, false, true, current);
+        const TransListItem got = gfnfSelectTransferDest(TRANSKIND_DIRECT, true, true, false, true, current);
         QVERIFY(ran);
         QCOMPARE(freeCount, QStringLiteral("97"));
         QCOMPARE(firstRow, 7);
@@ -164,8 +162,7 @@ private slots:
     {
         bool ran = false;
         whenShown([](frmTourokuAs *f) { click(f, QStringLiteral("cmdBack")); }, &ran);
-        glEditTransKind = TRANSKIND_CS;
-        const TransListItem got = gfnfSelectTransferDest(true, true, false, true, TransListItem{});
+        const TransListItem got = gfnfSelectTransferDest(TRANSKIND_CS, true, true, false, true, TransListItem{});
         QVERIFY(ran);
         QCOMPARE(got, TransListItem{});
     }
@@ -228,8 +225,7 @@ private slots:
                 click(f, QStringLiteral("cmdSetBack"));
             },
             &ran);
-        glEditTransKind = TRANSKIND_OUTOU;
-        const TransListItem got = gfnfSelectTransferDest(false, true, false, true, TransListItem{QString(), QString(), LINETYPE_GENERAL});
+        const TransListItem got = gfnfSelectTransferDest(TRANSKIND_OUTOU, false, true, false, true, TransListItem{QString(), QString(), LINETYPE_GENERAL});
         QVERIFY(ran);
         QCOMPARE(got.LineType, quint8(LINETYPE_GENERAL));
         QVERIFY(got.Name.isEmpty());
@@ -503,8 +499,10 @@ private slots:
         bool ran = false;
         bool setBackShown = true;
         int firstRow = 0;
+        int kind = -1;
         whenShown(
             [&](frmTourokuAs *f) {
+                kind = f->kind();
                 setBackShown = child<QPushButton>(f, QStringLiteral("cmdSetBack"))->isVisible();
                 firstRow = f->selectedRow();
                 click(f, QStringLiteral("cmdBack"));
@@ -512,7 +510,7 @@ private slots:
             &ran);
         gsbShowTransListEditor();
         QVERIFY(ran);
-        QCOMPARE(glEditTransKind, int(TRANSKIND_TRANSLIST));
+        QCOMPARE(kind, int(TRANSKIND_TRANSLIST));
         QVERIFY(!setBackShown);
         QCOMPARE(firstRow, 1);
     }
