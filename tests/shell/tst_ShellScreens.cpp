@@ -16,7 +16,7 @@
 #include "shell/frmPassword.h"
 #include "shell/mdlAuto.h"
 #include "platform/Cp932.h"
-#include "registration/ui/frmTourokuAs.h"
+#include "editors/translist/frmTourokuAs.h"
 
 #include <QAction>
 #include <QApplication>
