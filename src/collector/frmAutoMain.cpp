@@ -15,6 +15,7 @@
 
 #include <cmath>
 
+#include "common/Widgets.h"
 #include "collector/frmSocketState.h"
 #include "collector/mdlMainModule.h"
 #include "common/Globals.h"
@@ -49,12 +50,7 @@ QIcon connectedIcon()
     return QIcon(pm);
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
+using common_ui::label;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "common/Widgets.h"
 #include "link/PacketText.h"
 #include "model/OperationMode.h"
 #include "platform/Clock.h"
@@ -141,14 +142,6 @@ const char *const kLineNames[9] = {"lblLineState", "lblArrivalRank", "lblCountAr
                                    "lblCountRingOff", "lblMaxWaitTime", "lblTotalWaitTime", "lblCountOutou"};
 const char *const kLineTitles[9] = {"回線状態", "着信順位", "着信件数", "応答件数", "即時応答件数", "待ち件数", "最大待ち時間", "総待ち時間", "応答専用件数"};
 
-QLabel *valueLabel(const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 } // namespace
 
 QString socketStateText(int changedStatus, int answer, int errorCode, const QString &ip)
@@ -178,7 +171,7 @@ frmSocketState::frmSocketState(QWidget *parent) : QWidget(parent, Qt::Window)
     for (const Field &f : kFields) {
         const int col = (n / 20) * 2;
         auto *t = new QLabel(QString::fromUtf8(f.title), page1);
-        m_common[f.index] = valueLabel(QStringLiteral("lblCommonReceive_%1").arg(f.index), page1);
+        m_common[f.index] = common_ui::label(page1, QStringLiteral("lblCommonReceive_%1").arg(f.index), {});
         g->addWidget(t, n % 20, col);
         g->addWidget(m_common[f.index], n % 20, col + 1);
         ++n;
@@ -187,14 +180,14 @@ frmSocketState::frmSocketState(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *mg = new QGridLayout(fraMain);
     for (int i = 0; i < 8; ++i) {
         mg->addWidget(new QLabel(QString::fromUtf8(kMainStateTitles[i]), fraMain), i, 0);
-        m_mainState[i] = valueLabel(QStringLiteral("lblMainState_%1").arg(i), fraMain);
+        m_mainState[i] = common_ui::label(fraMain, QStringLiteral("lblMainState_%1").arg(i), {});
         m_mainState[i]->setText(QStringLiteral("●"));
         m_mainState[i]->setStyleSheet(QStringLiteral("color: black"));
         mg->addWidget(m_mainState[i], i, 1);
     }
     g->addWidget(fraMain, 0, 4, 9, 2);
-    m_lblConnectTo = valueLabel(QStringLiteral("lblConnectTo"), page1);
-    m_lblPCState = valueLabel(QStringLiteral("lblPCState"), page1);
+    m_lblConnectTo = common_ui::label(page1, QStringLiteral("lblConnectTo"), {});
+    m_lblPCState = common_ui::label(page1, QStringLiteral("lblPCState"), {});
     g->addWidget(new QLabel(QStringLiteral("接続先："), page1), 10, 4);
     g->addWidget(m_lblConnectTo, 10, 5);
     g->addWidget(new QLabel(QStringLiteral("PC側ステータス："), page1), 11, 4);
@@ -219,7 +212,7 @@ frmSocketState::frmSocketState(QWidget *parent) : QWidget(parent, Qt::Window)
             const int k = half * 12 + r;
             lg->addWidget(new QLabel(QStringLiteral("回線%1").arg(k + 1), fraLines), r + 1, half * 10);
             for (int j = 0; j < 9; ++j) {
-                m_line[j][k] = valueLabel(QStringLiteral("%1_%2").arg(QString::fromLatin1(kLineNames[j])).arg(k + 1), fraLines);
+                m_line[j][k] = common_ui::label(fraLines, QStringLiteral("%1_%2").arg(QString::fromLatin1(kLineNames[j])).arg(k + 1), {});
                 lg->addWidget(m_line[j][k], r + 1, half * 10 + 1 + j);
             }
         }
@@ -230,7 +223,7 @@ frmSocketState::frmSocketState(QWidget *parent) : QWidget(parent, Qt::Window)
     for (int r = 0; r < 16; ++r) {
         rg->addWidget(new QLabel(QStringLiteral("%1-%2：").arg(r * 16 + 1).arg(r * 16 + 16), fraRec), r, 0);
         for (int c = 0; c < 16; ++c) {
-            m_messageRec[r * 16 + c] = valueLabel(QStringLiteral("lblMessageRecInfo_%1").arg(r * 16 + c), fraRec);
+            m_messageRec[r * 16 + c] = common_ui::label(fraRec, QStringLiteral("lblMessageRecInfo_%1").arg(r * 16 + c), {});
             rg->addWidget(m_messageRec[r * 16 + c], r, c + 1);
         }
     }

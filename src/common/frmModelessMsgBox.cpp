@@ -1,5 +1,6 @@
 #include "common/frmModelessMsgBox.h"
 
+#include "common/Widgets.h"
 #include "common/CommonUi.h"
 #include "common/mdlSound.h"
 #include "platform/AppPath.h"
@@ -16,21 +17,11 @@ using platform::twips;
 
 namespace {
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, int l, int t, int w, int h)
+// The box's buttons answer Enter when they have the focus.
+QPushButton *autoDefault(QPushButton *b)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
     b->setAutoDefault(true);
-    setTwipsGeometry(b, l, t, w, h);
     return b;
-}
-
-QWidget *makeFrame(QWidget *parent, const char *name, int l, int t, int w, int h)
-{
-    auto *f = new QWidget(parent);
-    f->setObjectName(QLatin1String(name));
-    setTwipsGeometry(f, l, t, w, h);
-    return f;
 }
 
 } // namespace
@@ -54,17 +45,17 @@ frmModelessMsgBox::frmModelessMsgBox(QWidget *parent)
     setTwipsGeometry(m_lblCaption, 1080, 240, 4020, 780);
 
     // Focus order: OK, No, Yes, Close, Stop, Make, Delete, Cancel, list.
-    m_cmdOK = makeButton(this, "cmdOK", QStringLiteral("OK"), 1680, 1080, 1575, 375);
-    m_fraYesNo = makeFrame(this, "fraYesNo", 1080, 1080, 2775, 375);
-    m_cmdYes = makeButton(m_fraYesNo, "cmdYes", QStringLiteral("はい(&Y)"), 0, 0, 1215, 375);
-    m_cmdNo = makeButton(m_fraYesNo, "cmdNo", QStringLiteral("いいえ(&N)"), 1440, 0, 1335, 375);
-    m_fraOKCancel = makeFrame(this, "fraOKCancel", 360, 1080, 3735, 375);
-    m_cmdStop = makeButton(m_fraOKCancel, "cmdStop", QStringLiteral("警告音を停止(&S)"), 0, 0, 2175, 375);
-    m_cmdClose = makeButton(m_fraOKCancel, "cmdClose", QStringLiteral("閉じる(&C)"), 2400, 0, 1335, 375);
-    m_fraYesNoCancel = makeFrame(this, "fraYesNoCancel", 120, 1080, 4455, 375);
-    m_cmdMake = makeButton(m_fraYesNoCancel, "cmdMake", QStringLiteral("作成(&M)"), 240, 0, 1095, 375);
-    m_cmdDelete = makeButton(m_fraYesNoCancel, "cmdDelete", QStringLiteral("削除(&D)"), 1560, 0, 1095, 375);
-    m_cmdCancel = makeButton(m_fraYesNoCancel, "cmdCancel", QStringLiteral("キャンセル"), 2880, 0, 1575, 375);
+    m_cmdOK = autoDefault(common_ui::button(this, "cmdOK", QStringLiteral("OK"), {}, common_ui::twipsRect(1680, 1080, 1575, 375)));
+    m_fraYesNo = common_ui::make<QWidget>(this, "fraYesNo", common_ui::twipsRect(1080, 1080, 2775, 375));
+    m_cmdYes = autoDefault(common_ui::button(m_fraYesNo, "cmdYes", QStringLiteral("はい(&Y)"), {}, common_ui::twipsRect(0, 0, 1215, 375)));
+    m_cmdNo = autoDefault(common_ui::button(m_fraYesNo, "cmdNo", QStringLiteral("いいえ(&N)"), {}, common_ui::twipsRect(1440, 0, 1335, 375)));
+    m_fraOKCancel = common_ui::make<QWidget>(this, "fraOKCancel", common_ui::twipsRect(360, 1080, 3735, 375));
+    m_cmdStop = autoDefault(common_ui::button(m_fraOKCancel, "cmdStop", QStringLiteral("警告音を停止(&S)"), {}, common_ui::twipsRect(0, 0, 2175, 375)));
+    m_cmdClose = autoDefault(common_ui::button(m_fraOKCancel, "cmdClose", QStringLiteral("閉じる(&C)"), {}, common_ui::twipsRect(2400, 0, 1335, 375)));
+    m_fraYesNoCancel = common_ui::make<QWidget>(this, "fraYesNoCancel", common_ui::twipsRect(120, 1080, 4455, 375));
+    m_cmdMake = autoDefault(common_ui::button(m_fraYesNoCancel, "cmdMake", QStringLiteral("作成(&M)"), {}, common_ui::twipsRect(240, 0, 1095, 375)));
+    m_cmdDelete = autoDefault(common_ui::button(m_fraYesNoCancel, "cmdDelete", QStringLiteral("削除(&D)"), {}, common_ui::twipsRect(1560, 0, 1095, 375)));
+    m_cmdCancel = autoDefault(common_ui::button(m_fraYesNoCancel, "cmdCancel", QStringLiteral("キャンセル"), {}, common_ui::twipsRect(2880, 0, 1575, 375)));
     setTabOrder(m_cmdOK, m_cmdNo);
     setTabOrder(m_cmdNo, m_cmdYes);
     setTabOrder(m_cmdYes, m_cmdClose);

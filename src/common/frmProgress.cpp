@@ -1,5 +1,6 @@
 #include "common/frmProgress.h"
 
+#include "common/Widgets.h"
 #include "platform/QtMessageBoxes.h"
 
 #include <algorithm>
@@ -72,14 +73,6 @@ const char *const kEndings[] = {"   ", ".  ", ".. ", "..."};
 
 QPointer<frmProgress> g_window;
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 // A label that sizes itself to its text, keeping its left edge (or its right edge when right-aligned).
 void autoSize(QLabel *l)
 {
@@ -120,7 +113,7 @@ frmProgress::frmProgress(QWidget *parent)
     m_cmdCancel->hide();
     connect(m_cmdCancel, &QPushButton::clicked, this, &frmProgress::cmdCancel_Click);
 
-    m_lblCaution = makeLabel(this, "lblCaution", QStringLiteral("※データが壊れる恐れがありますので、　 カードを抜かないで下さい"));
+    m_lblCaution = common_ui::label(this, "lblCaution", QStringLiteral("※データが壊れる恐れがありますので、　 カードを抜かないで下さい"));
     m_lblCaution->setWordWrap(true);
     m_lblCaution->setStyleSheet(QStringLiteral("color: #FF0000;"));
     setTwipsGeometry(m_lblCaution, 960, 720, 3015, 345);
@@ -128,7 +121,7 @@ frmProgress::frmProgress(QWidget *parent)
     m_lblCaution->setFixedHeight(std::max(m_lblCaution->height(), m_lblCaution->heightForWidth(m_lblCaution->width())));
     m_lblCaution->hide();
 
-    m_lblGetInfo = makeLabel(this, "lblGetInfo", QStringLiteral("カード情報を取得しています..."));
+    m_lblGetInfo = common_ui::label(this, "lblGetInfo", QStringLiteral("カード情報を取得しています..."));
     QFont big(QStringLiteral("ＭＳ Ｐゴシック"));
     big.setPointSizeF(14.25);
     big.setBold(true);
@@ -136,16 +129,16 @@ frmProgress::frmProgress(QWidget *parent)
     setTwipsGeometry(m_lblGetInfo, 120, 360, 4575, 285);
     m_lblGetInfo->hide();
 
-    m_lblAllProgress = makeLabel(this, "lblAllProgress", QStringLiteral("[0/0]"));
+    m_lblAllProgress = common_ui::label(this, "lblAllProgress", QStringLiteral("[0/0]"));
     setTwipsGeometry(m_lblAllProgress, 3960, 120, 390, 180);
     autoSize(m_lblAllProgress);
     m_lblAllProgress->hide();
 
-    m_lblProgress = makeLabel(this, "lblProgress", QString());
+    m_lblProgress = common_ui::label(this, "lblProgress", QString());
     m_lblProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTwipsGeometry(m_lblProgress, 4470, 720, 60, 180);
 
-    m_lblStatus = makeLabel(this, "lblStatus", QStringLiteral("キャンセルを受付けました。処理終了までお待ちください..."));
+    m_lblStatus = common_ui::label(this, "lblStatus", QStringLiteral("キャンセルを受付けました。処理終了までお待ちください..."));
     setTwipsGeometry(m_lblStatus, 240, 120, 4290, 180);
     autoSize(m_lblStatus);
 }

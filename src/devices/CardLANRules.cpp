@@ -1,6 +1,7 @@
 #include "devices/CardLANRules.h"
 
 #include "common/mdlHelpers.h"
+#include "link/CardErrorTexts.h"
 
 namespace devices {
 
@@ -137,30 +138,7 @@ QString lanErrorShort(int code)
     }
 }
 
-QString cardErrorShort(int code)
-{
-    switch (code) {
-    case 100:
-        return QStringLiteral("ZKA-100からの応答がありません。");
-    case 101:
-        return QStringLiteral("カードがありません");
-    case 102:
-    case 1001:
-        return QStringLiteral("違う種類のカード");
-    case 103:
-        return QStringLiteral("壊れているカード");
-    case 104:
-        return QStringLiteral("識別不可能なカード");
-    case 111:
-        return QStringLiteral("未フォーマットです");
-    case 112:
-        return QStringLiteral("ZKA-100が認識できません");
-    case 1003:
-        return QStringLiteral("登録データがありません");
-    default:
-        return QString();
-    }
-}
+QString cardErrorShort(int code) { return lanlink::cardErrorLine(code, lanlink::CardScreen::Registration); }
 
 QString linkPhaseName(int status)
 {

@@ -1,5 +1,6 @@
 #include "devices/frmCardLANTouroku.h"
 
+#include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/ProgressSource.h"
 #include "common/mdlDatabase.h"
@@ -13,6 +14,7 @@
 #include "devices/mdlIVRName.h"
 #include "link/LanFrame.h"
 #include "link/SocketControl.h"
+#include "link/CardErrorTexts.h"
 #include "link/ZKAControl.h"
 #include "link/frmSocketState.h"
 #include "platform/AppPath.h"
@@ -48,15 +50,6 @@ namespace {
 
 constexpr int kYes = 6;
 const QString kNoTime = QStringLiteral("----/--/-- --:--:--");
-
-QLabel *plainLabel(const QString &text, QWidget *parent, const char *name = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    if (name)
-        l->setObjectName(QLatin1String(name));
-    return l;
-}
 
 void setColour(QLabel *l, LineColour c)
 {
@@ -132,9 +125,9 @@ void frmCardLANTouroku::buildUi()
 {
     auto *outer = new QVBoxLayout(this);
     auto *nameRow = new QGridLayout;
-    lblPCFileTitle = plainLabel(QStringLiteral("ファイル名"), this);
-    lblPCFileName = plainLabel(QString(), this, "lblPCFileName");
-    lblEditFileName = plainLabel(QStringLiteral("装置表示名(半角)"), this, "lblEditFileName");
+    lblPCFileTitle = common_ui::label(this, {}, QStringLiteral("ファイル名"));
+    lblPCFileName = common_ui::label(this, "lblPCFileName", QString());
+    lblEditFileName = common_ui::label(this, "lblEditFileName", QStringLiteral("装置表示名(半角)"));
     txtFileName = new QLineEdit(this);
     txtFileName->setObjectName(QStringLiteral("txtFileName"));
     gsbLimitText(txtFileName, 10);
@@ -152,25 +145,25 @@ void frmCardLANTouroku::buildUi()
     common->setContentsMargins(0, 0, 0, 0);
 
     auto row = [](QGridLayout *g, int r, const QString &title, QLabel *value, QWidget *parent) {
-        g->addWidget(plainLabel(title, parent), r, 0);
+        g->addWidget(common_ui::label(parent, {}, title), r, 0);
         value->setParent(parent);
         g->addWidget(value, r, 1, 1, 3);
     };
     auto yearRow = [](QGridLayout *g, int r, QLabel *from, QLabel *to, QWidget *parent) {
-        g->addWidget(plainLabel(QStringLiteral("年間タイマー有効期間"), parent), r, 0);
+        g->addWidget(common_ui::label(parent, {}, QStringLiteral("年間タイマー有効期間")), r, 0);
         g->addWidget(from, r, 1);
-        g->addWidget(plainLabel(QStringLiteral("～"), parent), r, 2);
+        g->addWidget(common_ui::label(parent, {}, QStringLiteral("～")), r, 2);
         g->addWidget(to, r, 3);
     };
 
     fraCardInfo = new QGroupBox(QStringLiteral("　　　　　カード情報"), fraReadCommon);
     fraCardInfo->setObjectName(QStringLiteral("fraCardInfo"));
     auto *gc = new QGridLayout(fraCardInfo);
-    lblCardFileNameForPC = plainLabel(QString(), fraCardInfo, "lblCardFileNameForPC");
-    lblCardFileName = plainLabel(QString(), fraCardInfo, "lblCardFileName");
-    lblCardUpdateTime = plainLabel(kNoTime, fraCardInfo, "lblCardUpdateTime");
-    lblCardStartYear = plainLabel(QStringLiteral("----年"), fraCardInfo, "lblCardStartYear");
-    lblCardEndYear = plainLabel(QStringLiteral("----年"), fraCardInfo, "lblCardEndYear");
+    lblCardFileNameForPC = common_ui::label(fraCardInfo, "lblCardFileNameForPC", QString());
+    lblCardFileName = common_ui::label(fraCardInfo, "lblCardFileName", QString());
+    lblCardUpdateTime = common_ui::label(fraCardInfo, "lblCardUpdateTime", kNoTime);
+    lblCardStartYear = common_ui::label(fraCardInfo, "lblCardStartYear", QStringLiteral("----年"));
+    lblCardEndYear = common_ui::label(fraCardInfo, "lblCardEndYear", QStringLiteral("----年"));
     row(gc, 0, QStringLiteral("ファイル名"), lblCardFileNameForPC, fraCardInfo);
     row(gc, 1, QStringLiteral("装置表示名"), lblCardFileName, fraCardInfo);
     row(gc, 2, QStringLiteral("書込日時"), lblCardUpdateTime, fraCardInfo);
@@ -180,16 +173,16 @@ void frmCardLANTouroku::buildUi()
     fraCardInfoProg = new QGroupBox(QStringLiteral("　　　　 カード情報"), fraReadCommon);
     fraCardInfoProg->setObjectName(QStringLiteral("fraCardInfoProg"));
     auto *gp = new QGridLayout(fraCardInfoProg);
-    lblCardMainVer = plainLabel(QString(), fraCardInfoProg, "lblCardMainVer");
-    lblCardLineVer = plainLabel(QString(), fraCardInfoProg, "lblCardLineVer");
-    lblCardRPVer = plainLabel(QString(), fraCardInfoProg, "lblCardRPVer");
-    lblCardUpdateTimeProg = plainLabel(kNoTime, fraCardInfoProg, "lblCardUpdateTimeProg");
-    lblCardFileNameProg = plainLabel(QString(), fraCardInfoProg, "lblCardFileNameProg");
+    lblCardMainVer = common_ui::label(fraCardInfoProg, "lblCardMainVer", QString());
+    lblCardLineVer = common_ui::label(fraCardInfoProg, "lblCardLineVer", QString());
+    lblCardRPVer = common_ui::label(fraCardInfoProg, "lblCardRPVer", QString());
+    lblCardUpdateTimeProg = common_ui::label(fraCardInfoProg, "lblCardUpdateTimeProg", kNoTime);
+    lblCardFileNameProg = common_ui::label(fraCardInfoProg, "lblCardFileNameProg", QString());
     row(gp, 0, QStringLiteral("MainVer"), lblCardMainVer, fraCardInfoProg);
     row(gp, 1, QStringLiteral("LineVer"), lblCardLineVer, fraCardInfoProg);
     row(gp, 2, QStringLiteral("R/PVer"), lblCardRPVer, fraCardInfoProg);
     row(gp, 3, QStringLiteral("カード更新日時"), lblCardUpdateTimeProg, fraCardInfoProg);
-    auto *hiddenTitle = plainLabel(QStringLiteral("装置用ファイル名："), fraCardInfoProg);
+    auto *hiddenTitle = common_ui::label(fraCardInfoProg, {}, QStringLiteral("装置用ファイル名："));
     gp->addWidget(hiddenTitle, 4, 0);
     gp->addWidget(lblCardFileNameProg, 4, 1, 1, 3);
     hiddenTitle->hide();
@@ -199,21 +192,21 @@ void frmCardLANTouroku::buildUi()
     fraIVRInfo = new QGroupBox(QStringLiteral("装置情報"), fraReadCommon);
     fraIVRInfo->setObjectName(QStringLiteral("fraIVRInfo"));
     auto *gi = new QGridLayout(fraIVRInfo);
-    lblIVRNo = plainLabel(QString(), fraIVRInfo, "lblIVRNo");
-    lblIVRName = plainLabel(QString(), fraIVRInfo, "lblIVRName");
-    lblPCFileInfo = plainLabel(QString(), fraIVRInfo, "lblPCFileInfo");
-    lblIVRFileName = plainLabel(QString(), fraIVRInfo, "lblIVRFileName");
-    lblIVRUpdateTime = plainLabel(QString(), fraIVRInfo, "lblIVRUpdateTime");
-    lblIVRStartYear = plainLabel(QStringLiteral("----年"), fraIVRInfo, "lblIVRStartYear");
-    lblIVREndYear = plainLabel(QStringLiteral("----年"), fraIVRInfo, "lblIVREndYear");
-    lblIVRState = plainLabel(QString(), fraIVRInfo, "lblIVRState");
+    lblIVRNo = common_ui::label(fraIVRInfo, "lblIVRNo", QString());
+    lblIVRName = common_ui::label(fraIVRInfo, "lblIVRName", QString());
+    lblPCFileInfo = common_ui::label(fraIVRInfo, "lblPCFileInfo", QString());
+    lblIVRFileName = common_ui::label(fraIVRInfo, "lblIVRFileName", QString());
+    lblIVRUpdateTime = common_ui::label(fraIVRInfo, "lblIVRUpdateTime", QString());
+    lblIVRStartYear = common_ui::label(fraIVRInfo, "lblIVRStartYear", QStringLiteral("----年"));
+    lblIVREndYear = common_ui::label(fraIVRInfo, "lblIVREndYear", QStringLiteral("----年"));
+    lblIVRState = common_ui::label(fraIVRInfo, "lblIVRState", QString());
     row(gi, 0, QStringLiteral("装置番号"), lblIVRNo, fraIVRInfo);
     row(gi, 1, QStringLiteral("装置名"), lblIVRName, fraIVRInfo);
     row(gi, 2, QStringLiteral("ファイル名"), lblPCFileInfo, fraIVRInfo);
     row(gi, 3, QStringLiteral("装置表示名"), lblIVRFileName, fraIVRInfo);
     row(gi, 4, QStringLiteral("書込日時"), lblIVRUpdateTime, fraIVRInfo);
     yearRow(gi, 5, lblIVRStartYear, lblIVREndYear, fraIVRInfo);
-    auto *stateTitle = plainLabel(QStringLiteral("装置状態"), fraIVRInfo);
+    auto *stateTitle = common_ui::label(fraIVRInfo, {}, QStringLiteral("装置状態"));
     gi->addWidget(stateTitle, 6, 0);
     gi->addWidget(lblIVRState, 6, 1, 1, 3);
     stateTitle->hide();
@@ -223,11 +216,11 @@ void frmCardLANTouroku::buildUi()
     fraIVRInfoProg = new QGroupBox(QStringLiteral("装置情報"), fraReadCommon);
     fraIVRInfoProg->setObjectName(QStringLiteral("fraIVRInfoProg"));
     auto *gv = new QGridLayout(fraIVRInfoProg);
-    lblIVRNoProg = plainLabel(QString(), fraIVRInfoProg, "lblIVRNoProg");
-    lblIVRNameProg = plainLabel(QString(), fraIVRInfoProg, "lblIVRNameProg");
-    lblLANMainVer = plainLabel(QString(), fraIVRInfoProg, "lblLANMainVer");
-    lblLANLineVer = plainLabel(QString(), fraIVRInfoProg, "lblLANLineVer");
-    lblLANRPVer = plainLabel(QString(), fraIVRInfoProg, "lblLANRPVer");
+    lblIVRNoProg = common_ui::label(fraIVRInfoProg, "lblIVRNoProg", QString());
+    lblIVRNameProg = common_ui::label(fraIVRInfoProg, "lblIVRNameProg", QString());
+    lblLANMainVer = common_ui::label(fraIVRInfoProg, "lblLANMainVer", QString());
+    lblLANLineVer = common_ui::label(fraIVRInfoProg, "lblLANLineVer", QString());
+    lblLANRPVer = common_ui::label(fraIVRInfoProg, "lblLANRPVer", QString());
     row(gv, 0, QStringLiteral("装置番号"), lblIVRNoProg, fraIVRInfoProg);
     row(gv, 1, QStringLiteral("装置名"), lblIVRNameProg, fraIVRInfoProg);
     row(gv, 2, QStringLiteral("MainVer"), lblLANMainVer, fraIVRInfoProg);
@@ -253,8 +246,8 @@ void frmCardLANTouroku::buildUi()
     fraIVRState = new QFrame(fraCommon);
     fraIVRState->setObjectName(QStringLiteral("fraIVRState"));
     auto *st = new QHBoxLayout(fraIVRState);
-    st->addWidget(plainLabel(QStringLiteral("装置状態"), fraIVRState));
-    lblIVRStateProg = plainLabel(QString(), fraIVRState, "lblIVRStateProg");
+    st->addWidget(common_ui::label(fraIVRState, {}, QStringLiteral("装置状態")));
+    lblIVRStateProg = common_ui::label(fraIVRState, "lblIVRStateProg", QString());
     st->addWidget(lblIVRStateProg, 1);
     fc->addWidget(fraIVRState);
     auto *line = new QFrame(fraCommon);
@@ -269,8 +262,8 @@ void frmCardLANTouroku::buildUi()
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
     cmdHelp->setToolTip(QStringLiteral("ヘルプファイルを表示します。"));
     cmdHelp->hide();
-    Label1 = plainLabel(QString(), fraCommon, "Label1");
-    Label3 = plainLabel(QString(), fraCommon, "Label3");
+    Label1 = common_ui::label(fraCommon, "Label1", QString());
+    Label3 = common_ui::label(fraCommon, "Label3", QString());
     Label1->hide();
     Label3->hide();
     buttons->addWidget(Label1);
@@ -283,7 +276,7 @@ void frmCardLANTouroku::buildUi()
     common->addWidget(fraCommon);
     outer->addWidget(fraReadCommon);
 
-    picZKA = plainLabel(QString(), this, "picZKA");
+    picZKA = common_ui::label(this, "picZKA", QString());
     {
         const int h = fontMetrics().height() + 4;
         picZKA->setFixedSize(h * 2 + 4, h);
@@ -999,7 +992,7 @@ bool frmCardLANTouroku::mfnfShowCardInfo()
         if (!self)
             return false;
         for (QLabel *l : {lblCardFileName, lblCardFileNameProg}) {
-            l->setText(QStringLiteral("違う種類のカード"));
+            l->setText(cardErrorShort(lanlink::kCardOfAnotherKind));
             paintRed(l, true);
         }
         return false;

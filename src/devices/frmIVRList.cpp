@@ -1,5 +1,6 @@
 #include "devices/frmIVRList.h"
 
+#include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
 #include "common/mdlFocus.h"
@@ -76,20 +77,10 @@ bool digitOrControl(const QString &text)
     return true;
 }
 
-QLabel *label(const QString &text, QWidget *parent, const char *name = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    if (name)
-        l->setObjectName(QLatin1String(name));
-    return l;
-}
-
+// The screen's buttons keep one width at least.
 QPushButton *button(const QString &text, QWidget *parent, const char *name, const QString &tip = QString())
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
+    QPushButton *b = common_ui::button(parent, QLatin1String(name), text, tip);
     b->setMinimumWidth(96);
     return b;
 }
@@ -187,11 +178,11 @@ void frmIVRList::buildUi()
     txtIVRName->setMinimumWidth(200);
     auto *noRow = new QHBoxLayout;
     noRow->addWidget(txtIVRNo);
-    noRow->addWidget(label(QStringLiteral("(000～999)"), fraIVRInfo, "lblIVRNoRange"));
+    noRow->addWidget(common_ui::label(fraIVRInfo, "lblIVRNoRange", QStringLiteral("(000～999)")));
     noRow->addStretch();
-    info->addWidget(label(QStringLiteral("装置番号"), fraIVRInfo, "lblIVRNo"), 0, 0);
+    info->addWidget(common_ui::label(fraIVRInfo, "lblIVRNo", QStringLiteral("装置番号")), 0, 0);
     info->addLayout(noRow, 0, 1);
-    info->addWidget(label(QStringLiteral("装置名"), fraIVRInfo, "lblIVRName"), 1, 0);
+    info->addWidget(common_ui::label(fraIVRInfo, "lblIVRName", QStringLiteral("装置名")), 1, 0);
     info->addWidget(txtIVRName, 1, 1);
 
     fraLAN = new QGroupBox(fraIVRInfo);
@@ -200,7 +191,7 @@ void frmIVRList::buildUi()
     chkLANUse = new QCheckBox(QStringLiteral("LANで接続して使用する"), fraLAN);
     chkLANUse->setObjectName(QStringLiteral("chkLANUse"));
     lan->addWidget(chkLANUse, 0, 0, 1, 2);
-    lblIP = label(QStringLiteral("IPアドレス"), fraLAN, "lblIP");
+    lblIP = common_ui::label(fraLAN, "lblIP", QStringLiteral("IPアドレス"));
     lan->addWidget(lblIP, 1, 0);
     // The four address boxes sit on one background box, so they read as one field.
     txtIPDummy = new QLineEdit(fraLAN);
@@ -221,10 +212,10 @@ void frmIVRList::buildUi()
         txtIP[i]->installEventFilter(this);
         ipLay->addWidget(txtIP[i]);
         if (i < 3)
-            ipLay->addWidget(label(QStringLiteral("."), txtIPDummy));
+            ipLay->addWidget(common_ui::label(txtIPDummy, {}, QStringLiteral(".")));
     }
     lan->addWidget(txtIPDummy, 1, 1);
-    lblPort = label(QStringLiteral("ポート番号"), fraLAN, "lblPort");
+    lblPort = common_ui::label(fraLAN, "lblPort", QStringLiteral("ポート番号"));
     txtPort = new QLineEdit(fraLAN);
     txtPort->setObjectName(QStringLiteral("txtPort"));
     txtPort->setMaxLength(5);
@@ -247,14 +238,14 @@ void frmIVRList::buildUi()
     testRow->addWidget(cmdConnectionTest);
     testRow->addStretch();
     info->addLayout(testRow, 4, 0, 1, 2);
-    lblTestResult = label(QStringLiteral("接続テスト結果"), fraIVRInfo, "lblTestResult");
+    lblTestResult = common_ui::label(fraIVRInfo, "lblTestResult", QStringLiteral("接続テスト結果"));
     info->addWidget(lblTestResult, 5, 0, 1, 2);
     txtResultLog = new QPlainTextEdit(fraIVRInfo);
     txtResultLog->setObjectName(QStringLiteral("txtResultLog"));
     txtResultLog->setReadOnly(true);
     txtResultLog->setFixedHeight(90);
     info->addWidget(txtResultLog, 6, 0, 1, 2);
-    Label1 = label(QString(), fraIVRInfo, "Label1");
+    Label1 = common_ui::label(fraIVRInfo, "Label1", QString());
     info->addWidget(Label1, 7, 0, 1, 2);
 
     auto *fraButton = new QWidget(this);

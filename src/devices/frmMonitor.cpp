@@ -1,5 +1,6 @@
 #include "devices/frmMonitor.h"
 
+#include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/ProgressSource.h"
 #include "common/mdlIni.h"
@@ -72,22 +73,6 @@ void setFore(QLabel *l, const QColor &c)
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, c);
     l->setPalette(p);
-}
-
-QLabel *plainLabel(const QString &name, const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QPushButton *button(const QString &name, const QString &text, const QString &tip, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setToolTip(tip);
-    return b;
 }
 
 QString errorText(int code)
@@ -215,15 +200,15 @@ void frmMonitor::buildControls()
     connect(m_tab, &QTabWidget::currentChanged, this, &frmMonitor::onTabChanged);
     v->addWidget(m_tab, 1);
     auto *h = new QHBoxLayout;
-    m_label1 = plainLabel(QStringLiteral("Label1"), QString(), this);
+    m_label1 = common_ui::label(this, QStringLiteral("Label1"), QString());
     m_label1->setVisible(gfDebugMode);
     h->addWidget(m_label1);
     h->addStretch();
-    m_cmdHelp = button(QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), QString(), this);
+    m_cmdHelp = common_ui::button(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), QString());
     m_cmdHelp->setVisible(false);
-    m_cmdPrint = button(QStringLiteral("cmdPrint"), QStringLiteral("印刷"), QStringLiteral("件数モニターの内容を印刷します。"), this);
+    m_cmdPrint = common_ui::button(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), QStringLiteral("件数モニターの内容を印刷します。"));
     m_cmdPrint->setVisible(false);
-    m_cmdBack = button(QStringLiteral("cmdBack"), QStringLiteral("戻る"), QStringLiteral("トップ画面に戻ります。"), this);
+    m_cmdBack = common_ui::button(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), QStringLiteral("トップ画面に戻ります。"));
     m_cmdBack->setEnabled(false);
     for (QPushButton *b : {m_cmdHelp, m_cmdPrint, m_cmdBack}) {
         b->setMinimumSize(100, 34);
@@ -251,7 +236,7 @@ QWidget *frmMonitor::buildLineTab()
         auto *cv = new QVBoxLayout(back);
         cv->setContentsMargins(2, 2, 2, 4);
         cv->setSpacing(2);
-        auto *name = plainLabel(QStringLiteral("lblLineName_%1").arg(n), QStringLiteral("回線%1").arg(n + 1), back);
+        auto *name = common_ui::label(back, QStringLiteral("lblLineName_%1").arg(n), QStringLiteral("回線%1").arg(n + 1));
         name->setAlignment(Qt::AlignCenter);
         name->setMinimumHeight(name->fontMetrics().height() + 2);
         auto *icon = new QLabel(back);
@@ -273,10 +258,8 @@ QWidget *frmMonitor::buildLineTab()
     }
     v->addLayout(grid, 1);
     auto *hb = new QHBoxLayout;
-    m_cmdShowLineStateExplain = button(QStringLiteral("cmdShowLineStateExplain"), QStringLiteral("アイコンの説明"),
-                                       QStringLiteral("回線モニターで表示されるアイコンの説明を表示します。"), page);
-    m_cmdLineState = button(QStringLiteral("cmdLineState"), QStringLiteral("回線状態一覧"),
-                            QStringLiteral("画面全体で回線状態のみを表示します。"), page);
+    m_cmdShowLineStateExplain = common_ui::button(page, QStringLiteral("cmdShowLineStateExplain"), QStringLiteral("アイコンの説明"), QStringLiteral("回線モニターで表示されるアイコンの説明を表示します。"));
+    m_cmdLineState = common_ui::button(page, QStringLiteral("cmdLineState"), QStringLiteral("回線状態一覧"), QStringLiteral("画面全体で回線状態のみを表示します。"));
     hb->addStretch();
     hb->addWidget(m_cmdShowLineStateExplain);
     hb->addWidget(m_cmdLineState);
@@ -284,11 +267,11 @@ QWidget *frmMonitor::buildLineTab()
     auto *fra = new QGroupBox(QStringLiteral("装置情報"), page);
     fra->setObjectName(QStringLiteral("fraIVRInfo"));
     auto *g = new QGridLayout(fra);
-    m_lblIVRNo = plainLabel(QStringLiteral("lblIVRNo"), QString(), fra);
-    m_lblIVRName = plainLabel(QStringLiteral("lblIVRName"), QString(), fra);
-    m_lblActionMode = plainLabel(QStringLiteral("lblActionMode"), QString(), fra);
-    m_lblOutouModeTitle = plainLabel(QStringLiteral("lblOutouModeTitle"), QString(), fra);
-    m_lblTimerModeTitle = plainLabel(QStringLiteral("lblTimerModeTitle"), QString(), fra);
+    m_lblIVRNo = common_ui::label(fra, QStringLiteral("lblIVRNo"), QString());
+    m_lblIVRName = common_ui::label(fra, QStringLiteral("lblIVRName"), QString());
+    m_lblActionMode = common_ui::label(fra, QStringLiteral("lblActionMode"), QString());
+    m_lblOutouModeTitle = common_ui::label(fra, QStringLiteral("lblOutouModeTitle"), QString());
+    m_lblTimerModeTitle = common_ui::label(fra, QStringLiteral("lblTimerModeTitle"), QString());
     g->addWidget(new QLabel(QStringLiteral("装置番号"), fra), 0, 0);
     g->addWidget(m_lblIVRNo, 0, 1);
     g->addWidget(new QLabel(QStringLiteral("装置名"), fra), 1, 0);
@@ -297,8 +280,7 @@ QWidget *frmMonitor::buildLineTab()
     g->addWidget(m_lblActionMode, 2, 1);
     g->addWidget(m_lblOutouModeTitle, 0, 2);
     g->addWidget(m_lblTimerModeTitle, 1, 2);
-    m_cmdChangeMode = button(QStringLiteral("cmdChangeMode"), QStringLiteral("動作モード変更"),
-                             QStringLiteral("動作モードの変更を行います。"), fra);
+    m_cmdChangeMode = common_ui::button(fra, QStringLiteral("cmdChangeMode"), QStringLiteral("動作モード変更"), QStringLiteral("動作モードの変更を行います。"));
     m_cmdChangeMode->setEnabled(false);
     g->addWidget(m_cmdChangeMode, 2, 2);
     g->setColumnStretch(1, 1);
@@ -324,8 +306,8 @@ QWidget *frmMonitor::buildCountTab()
     auto *bh = new QHBoxLayout(band);
     QFont f12 = font();
     f12.setPointSizeF(12);
-    m_lblMonitorStart = plainLabel(QStringLiteral("lblMonitorStart"), QString(), band);
-    m_lblNowTime = plainLabel(QStringLiteral("lblNowTime"), QString(), band);
+    m_lblMonitorStart = common_ui::label(band, QStringLiteral("lblMonitorStart"), QString());
+    m_lblNowTime = common_ui::label(band, QStringLiteral("lblNowTime"), QString());
     auto *bandTitle = new QLabel(QStringLiteral("モニター期間"), band);
     auto *tilde = new QLabel(QStringLiteral("～"), band);
     for (QLabel *l : {bandTitle, m_lblMonitorStart, tilde, m_lblNowTime})
@@ -347,8 +329,8 @@ QWidget *frmMonitor::buildCountTab()
         setBack(back, k == ITEM_OUTOU ? buttonFace() : QColor(Qt::white));
         auto *h = new QHBoxLayout(back);
         h->setContentsMargins(8, 0, 8, 0);
-        m_countTitle[i] = plainLabel(QLatin1String(titles[k]), defaultItemName(k), back);
-        m_countValue[i] = plainLabel(QLatin1String(kCountNames[k]), QString::fromUtf8(initial[k]), back);
+        m_countTitle[i] = common_ui::label(back, QLatin1String(titles[k]), defaultItemName(k));
+        m_countValue[i] = common_ui::label(back, QLatin1String(kCountNames[k]), QString::fromUtf8(initial[k]));
         m_countTitle[i]->setFont(big);
         m_countValue[i]->setFont(big);
         m_countValue[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -358,9 +340,8 @@ QWidget *frmMonitor::buildCountTab()
         v->addWidget(back);
     }
     auto *hb = new QHBoxLayout;
-    m_cmdAlarm = button(QStringLiteral("cmdAlarm"), QStringLiteral("モニター設定"),
-                        QStringLiteral("お知らせ条件や自動件数クリア日時の設定を行います。"), page);
-    m_cmdAllClear = button(QStringLiteral("cmdAllClear"), QStringLiteral("全件数クリア"), QStringLiteral("すべての件数をクリアします。"), page);
+    m_cmdAlarm = common_ui::button(page, QStringLiteral("cmdAlarm"), QStringLiteral("モニター設定"), QStringLiteral("お知らせ条件や自動件数クリア日時の設定を行います。"));
+    m_cmdAllClear = common_ui::button(page, QStringLiteral("cmdAllClear"), QStringLiteral("全件数クリア"), QStringLiteral("すべての件数をクリアします。"));
     m_cmdAlarm->setEnabled(false);
     m_cmdAllClear->setEnabled(false);
     hb->addStretch();

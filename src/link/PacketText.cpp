@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "common/HexDump.h"
 #include "link/IVRInfo.h"
 #include "link/SocketControl.h"
 #include "model/OperationMode.h"
@@ -80,22 +81,7 @@ QString minutesSeconds(int t) { return QStringLiteral("%1分%2秒").arg(t / 60).
 
 QString dump(const QByteArray &answer, bool upper)
 {
-    const QByteArray part = upper ? answer.mid(1024) : answer.left(1024);
-    QString out;
-    out.reserve(part.size() * 3 + part.size() / 8);
-    for (qsizetype i = 0; i < part.size(); ++i) {
-        out += QString::number(static_cast<quint8>(part[i]), 16).toUpper().rightJustified(2, QLatin1Char('0'));
-        const qsizetype n = i + 1;
-        if (n == part.size())
-            out += QLatin1Char(' ');
-        else if (n % 16 == 0)
-            out += QStringLiteral("\r\n");
-        else if (n % 8 == 0)
-            out += QLatin1Char('-');
-        else
-            out += QLatin1Char(' ');
-    }
-    return out;
+    return common::hexDump(upper ? answer.mid(1024) : answer.left(1024), common::HexDumpEnd::Space);
 }
 
 QString rangeColumn(bool upper)

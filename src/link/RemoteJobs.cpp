@@ -1,5 +1,7 @@
 #include "link/RemoteJobs.h"
 
+#include "common/HexDump.h"
+
 #include <QStringList>
 
 #include <cmath>
@@ -59,30 +61,9 @@ int progressPercent(int pages, int maximum)
     return static_cast<int>(std::nearbyint(static_cast<double>(pages) * 100.0 / maximum));
 }
 
-QString packetText(const QByteArray &frame)
-{
-    QString out;
-    out.reserve(frame.size() * 3 + frame.size() / 8);
-    for (qsizetype i = 0; i < frame.size(); ++i) {
-        out += QStringLiteral("%1").arg(static_cast<quint8>(frame[i]), 2, 16, QLatin1Char('0')).toUpper();
-        const qsizetype n = i + 1;
-        if (n % 16 == 0)
-            out += QStringLiteral("\r\n");
-        else if (n % 8 == 0)
-            out += QLatin1Char('-');
-        else
-            out += QLatin1Char(' ');
-    }
-    return out;
-}
+QString packetText(const QByteArray &frame) { return common::hexDump(frame); }
 
-QString alarmWordText(quint32 word)
-{
-    QString out;
-    for (int i = 0; i < 4; ++i)
-        out += QStringLiteral("%1").arg((word >> (8 * i)) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-    return out;
-}
+QString alarmWordText(quint32 word) { return common::hexWordLittleEndian(word); }
 
 QString answerMessage(int answer, const QString &modemErrorText)
 {

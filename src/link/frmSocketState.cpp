@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "common/Widgets.h"
 #include "link/PacketText.h"
 #include "link/SocketControl.h"
 #include "platform/QtMessageBoxes.h"
@@ -21,14 +22,6 @@ namespace lanlink {
 namespace {
 QString dec(long long v) { return QString::number(v); }
 QString tf(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
-
-QLabel *valueLabel(const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
 
 // Numbered fields of Status1: index, title.
 struct Field {
@@ -97,15 +90,15 @@ frmSocketState::frmSocketState(QWidget *parent) : QWidget(parent)
     for (int i = 0; i < 8; ++i) {
         auto *t = new QLabel(QString::fromUtf8(kMainStateTitles[i]), fraMainState);
         t->setObjectName(QStringLiteral("lblMainStateTitle_%1").arg(i));
-        m_mainState[i] = valueLabel(QStringLiteral("lblMainState_%1").arg(i), fraMainState);
+        m_mainState[i] = common_ui::label(fraMainState, QStringLiteral("lblMainState_%1").arg(i), {});
         m_mainState[i]->setText(QStringLiteral("●"));
         m_mainState[i]->setStyleSheet(QStringLiteral("color: black"));
         ms->addWidget(t, i, 0);
         ms->addWidget(m_mainState[i], i, 1);
     }
     p1->addWidget(fraMainState, 0, 4, 9, 2);
-    m_lblConnectTo = valueLabel(QStringLiteral("lblConnectTo"), page1);
-    m_lblPCState = valueLabel(QStringLiteral("lblPCState"), page1);
+    m_lblConnectTo = common_ui::label(page1, QStringLiteral("lblConnectTo"), {});
+    m_lblPCState = common_ui::label(page1, QStringLiteral("lblPCState"), {});
     p1->addWidget(new QLabel(QStringLiteral("接続先："), page1), 9, 4);
     p1->addWidget(m_lblConnectTo, 9, 5);
     p1->addWidget(new QLabel(QStringLiteral("PC側ステータス："), page1), 10, 4);
@@ -151,7 +144,7 @@ frmSocketState::frmSocketState(QWidget *parent) : QWidget(parent)
             const int k = half * 12 + r; // line k + 1
             lg->addWidget(new QLabel(QStringLiteral("回線%1").arg(k + 1), fraLines), r + 1, half * 10);
             for (int j = 0; j < 9; ++j) {
-                m_line[j][k] = valueLabel(QStringLiteral("%1_%2").arg(QString::fromLatin1(kLineNames[j])).arg(k), fraLines);
+                m_line[j][k] = common_ui::label(fraLines, QStringLiteral("%1_%2").arg(QString::fromLatin1(kLineNames[j])).arg(k), {});
                 lg->addWidget(m_line[j][k], r + 1, half * 10 + 1 + j);
             }
         }
@@ -164,7 +157,7 @@ frmSocketState::frmSocketState(QWidget *parent) : QWidget(parent)
         rg->addWidget(new QLabel(QStringLiteral("%1-%2：").arg(r * 16 + 1).arg(r * 16 + 16), fraRec), r, 0);
         for (int c = 0; c < 16; ++c) {
             const int i = r * 16 + c;
-            m_messageRec[i] = valueLabel(QStringLiteral("lblMessageRecInfo_%1").arg(i), fraRec);
+            m_messageRec[i] = common_ui::label(fraRec, QStringLiteral("lblMessageRecInfo_%1").arg(i), {});
             rg->addWidget(m_messageRec[i], r, c + 1);
         }
     }
@@ -175,7 +168,7 @@ frmSocketState::frmSocketState(QWidget *parent) : QWidget(parent)
     int drow = 0;
     for (const Field &f : kDebugFields) {
         dg->addWidget(new QLabel(QString::fromUtf8(f.title), fraDebugs), drow % 6, (drow / 6) * 2);
-        m_debug[f.index] = valueLabel(QStringLiteral("lblDebug_%1").arg(f.index), fraDebugs);
+        m_debug[f.index] = common_ui::label(fraDebugs, QStringLiteral("lblDebug_%1").arg(f.index), {});
         dg->addWidget(m_debug[f.index], drow % 6, (drow / 6) * 2 + 1);
         ++drow;
     }
@@ -191,7 +184,7 @@ QLabel *frmSocketState::addField(QWidget *page, int index, const QString &title,
     auto *t = new QLabel(title, page);
     // The title of field 38 carries index 0.
     t->setObjectName(QStringLiteral("lblCommonReceiveTitle_%1").arg(index == 38 ? 0 : index));
-    QLabel *v = valueLabel(QStringLiteral("lblCommonReceive_%1").arg(index), page);
+    QLabel *v = common_ui::label(page, QStringLiteral("lblCommonReceive_%1").arg(index), {});
     grid->addWidget(t, row, column);
     grid->addWidget(v, row, column + 1);
     return v;

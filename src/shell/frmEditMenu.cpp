@@ -1,5 +1,6 @@
 #include "shell/frmEditMenu.h"
 
+#include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
@@ -58,9 +59,7 @@ QToolButton *pictureButton(QWidget *parent, const char *name, int x, int y, int 
 
 QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, int x, int y, int w, int h)
 {
-    auto *f = new QGroupBox(caption, parent);
-    f->setObjectName(QLatin1String(name));
-    platform::setTwipsGeometry(f, x, y, w, h);
+    QGroupBox *f = common_ui::groupBox(parent, QLatin1String(name), caption, common_ui::twipsRect(x, y, w, h));
     f->setStyleSheet(QStringLiteral("QGroupBox { background: white; border: 1px solid #C8D0DC; border-radius: 4px; margin-top: 8px; }"
                                     "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
     return f;

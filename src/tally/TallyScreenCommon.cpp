@@ -35,15 +35,6 @@ QMenu *makeHelpMenu(QWidget *owner)
     return menu;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent, const char *name)
-{
-    auto *l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    if (name)
-        l->setObjectName(QLatin1String(name));
-    return l;
-}
-
 void setTextColour(QLabel *label, unsigned rgb)
 {
     label->setStyleSheet(QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')));

@@ -14,7 +14,6 @@ void storeSavePath(const QString &path);
 
 // The hidden Help menu with its F1 item, which calls the empty help procedure.
 QMenu *makeHelpMenu(QWidget *owner);
-QLabel *plainLabel(const QString &text, QWidget *parent, const char *name = nullptr);
 // Text colours of the state lines: red, blue, black.
 void setTextColour(QLabel *label, unsigned rgb);
 

@@ -1,5 +1,6 @@
 #include "tally/frmSyukei.h"
 
+#include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/ProgressSource.h"
 #include "common/mdlMessage.h"
@@ -66,7 +67,7 @@ void frmSyukei::buildUi()
 {
     auto *outer = new QVBoxLayout(this);
     auto *pathRow = new QGridLayout;
-    lblSavePath = plainLabel(QStringLiteral("集計ファイルの保存先"), this, "lblSavePath");
+    lblSavePath = common_ui::label(this, "lblSavePath", QStringLiteral("集計ファイルの保存先"));
     txtSavePath = new QLineEdit(this);
     txtSavePath->setObjectName(QStringLiteral("txtSavePath"));
     txtSavePath->setReadOnly(true);

@@ -1,5 +1,6 @@
 #include "tally/frmSyukeiSave_Auto.h"
 
+#include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
 #include "common/mdlIni.h"
@@ -133,7 +134,7 @@ void frmSyukeiSave_Auto::buildUi()
     fraStatus = new QGroupBox(QStringLiteral("自動集計"), this);
     fraStatus->setObjectName(QStringLiteral("fraStatus"));
     auto *st = new QVBoxLayout(fraStatus);
-    lblStatus = plainLabel(QStringLiteral("解除中"), fraStatus, "lblStatus");
+    lblStatus = common_ui::label(fraStatus, "lblStatus", QStringLiteral("解除中"));
     lblStatus->setAlignment(Qt::AlignCenter);
     QFont big = lblStatus->font();
     big.setPointSizeF(14.25);
@@ -173,7 +174,7 @@ void frmSyukeiSave_Auto::buildUi()
         t->setFixedWidth(32);
         return t;
     };
-    auto label = [this](const QString &text, const QString &name) { return plainLabel(text, fraInterval, name.toLatin1().constData()); };
+    auto label = [this](const QString &text, const QString &name) { return common_ui::label(fraInterval, name.toLatin1().constData(), text); };
     static const char *const units[] = {"毎時", "毎日", "毎週"};
     for (int i = 0; i < 3; ++i) {
         optEvery[size_t(i)] = new QRadioButton(QString::fromUtf8(units[i]), fraInterval);

@@ -1,11 +1,13 @@
 #include "tally/frmSyukeiSave_Card.h"
 
+#include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/ProgressSource.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "devices/CardLANRules.h"
 #include "devices/mdlIVRName.h"
+#include "link/CardErrorTexts.h"
 #include "link/ZKAControl.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/frmMDIParent.h"
@@ -30,9 +32,7 @@ constexpr int kYes = 6;
 // What the device-name line says about a card that cannot be used; empty keeps the line's text.
 QString cardProblem(qint32 code)
 {
-    if (code == 1002)
-        return QStringLiteral("集計データがありません");
-    return code == 100 ? QString() : devices::cardErrorShort(code);
+    return lanlink::cardErrorLine(code, lanlink::CardScreen::Tally);
 }
 
 // After these the card control returns to stand-by with the card as it was.
@@ -60,15 +60,15 @@ void frmSyukeiSave_Card::buildUi()
 {
     using platform::setTwipsGeometry;
     setFixedSize(platform::twips(6975), platform::twips(3825));
-    auto *ivrNoTitle = plainLabel(QStringLiteral("装置番号"), this, "lblIVRNoTitle");
+    auto *ivrNoTitle = common_ui::label(this, "lblIVRNoTitle", QStringLiteral("装置番号"));
     ivrNoTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTwipsGeometry(ivrNoTitle, 480, 360, 720, 180);
-    lblIVRNo = plainLabel(QString(), this, "lblIVRNo");
+    lblIVRNo = common_ui::label(this, "lblIVRNo", QString());
     setTwipsGeometry(lblIVRNo, 2040, 360, 2100, 180);
-    auto *nameTitle = plainLabel(QStringLiteral("装置名"), this, "lblIVRNameTitle");
+    auto *nameTitle = common_ui::label(this, "lblIVRNameTitle", QStringLiteral("装置名"));
     nameTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTwipsGeometry(nameTitle, 480, 720, 540, 180);
-    lblIVRName = plainLabel(QString(), this, "lblIVRName");
+    lblIVRName = common_ui::label(this, "lblIVRName", QString());
     setTwipsGeometry(lblIVRName, 2040, 720, 3180, 180);
 
     fraMakeFile = new QGroupBox(QStringLiteral("カード内集計ファイル"), this);
@@ -78,10 +78,10 @@ void frmSyukeiSave_Card::buildUi()
     static const int nameX[] = {600, 1680, 2760, 3840, 4920};
     static const int countX[] = {510, 1590, 2670, 3750, 4920};
     for (int i = 0; i < 5; ++i) {
-        lblMakeTotal[size_t(i)] = plainLabel(QString::fromUtf8(periods[i]), fraMakeFile);
+        lblMakeTotal[size_t(i)] = common_ui::label(fraMakeFile, {}, QString::fromUtf8(periods[i]));
         lblMakeTotal[size_t(i)]->setObjectName(QStringLiteral("lblMakeTotal_%1").arg(i));
         setTwipsGeometry(lblMakeTotal[size_t(i)], nameX[i], 360, 1000, 180);
-        lblTotalCount[size_t(i)] = plainLabel(QStringLiteral("0ﾌｧｲﾙ"), fraMakeFile);
+        lblTotalCount[size_t(i)] = common_ui::label(fraMakeFile, {}, QStringLiteral("0ﾌｧｲﾙ"));
         lblTotalCount[size_t(i)]->setObjectName(QStringLiteral("lblTotalCount_%1").arg(i));
         lblTotalCount[size_t(i)]->setAlignment(Qt::AlignCenter);
         setTwipsGeometry(lblTotalCount[size_t(i)], countX[i], 720, 735, 180);
@@ -190,7 +190,7 @@ void frmSyukeiSave_Card::zkaCard_OnModeChanged(qint32 ChangedStatus, qint32 Erro
                 if (!self || m_leaving)
                     return;
                 setTextColour(lblIVRName, kRed);
-                lblIVRName->setText(QStringLiteral("違う種類のカード"));
+                lblIVRName->setText(lanlink::cardErrorLine(lanlink::kCardOfAnotherKind, lanlink::CardScreen::Tally));
                 zkaCard_OnModeChanged(lanlink::ZKA_CANTACTION, 0);
             } else if (mfnfShowCardInfo()) {
                 msbSetControls(1);

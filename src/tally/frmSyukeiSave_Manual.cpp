@@ -1,5 +1,6 @@
 #include "tally/frmSyukeiSave_Manual.h"
 
+#include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/ProgressSource.h"
 #include "common/mdlHelpers.h"
@@ -74,15 +75,15 @@ void frmSyukeiSave_Manual::buildUi()
 {
     using platform::setTwipsGeometry;
     setFixedSize(platform::twips(7080), platform::twips(4545));
-    auto *noTitle = plainLabel(QStringLiteral("装置番号"), this, "lblIVRNoTitle");
+    auto *noTitle = common_ui::label(this, "lblIVRNoTitle", QStringLiteral("装置番号"));
     noTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTwipsGeometry(noTitle, 480, 240, 720, 180);
-    lblIVRNo = plainLabel(QString(), this, "lblIVRNo");
+    lblIVRNo = common_ui::label(this, "lblIVRNo", QString());
     setTwipsGeometry(lblIVRNo, 1920, 240, 1620, 180);
-    auto *nameTitle = plainLabel(QStringLiteral("装置名"), this, "lblIVRNameTitle");
+    auto *nameTitle = common_ui::label(this, "lblIVRNameTitle", QStringLiteral("装置名"));
     nameTitle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTwipsGeometry(nameTitle, 480, 600, 540, 180);
-    lblIVRName = plainLabel(QString(), this, "lblIVRName");
+    lblIVRName = common_ui::label(this, "lblIVRName", QString());
     setTwipsGeometry(lblIVRName, 1920, 600, 3420, 180);
 
     fraMakeFile = new QGroupBox(QStringLiteral("装置内集計ファイル"), this);
@@ -103,10 +104,10 @@ void frmSyukeiSave_Manual::buildUi()
     static const int nameX[] = {330, 1410, 2490, 3570};
     static const int countX[] = {240, 1320, 2400, 3480};
     for (int i = 0; i < 4; ++i) {
-        lblMakeTotal[size_t(i)] = plainLabel(QString::fromUtf8(periods[i]), fraConstTotal);
+        lblMakeTotal[size_t(i)] = common_ui::label(fraConstTotal, {}, QString::fromUtf8(periods[i]));
         lblMakeTotal[size_t(i)]->setObjectName(QStringLiteral("lblMakeTotal_%1").arg(i));
         setTwipsGeometry(lblMakeTotal[size_t(i)], nameX[i], 360, 720, 180);
-        lblTotalCount[size_t(i)] = plainLabel(QStringLiteral("0ﾌｧｲﾙ"), fraConstTotal);
+        lblTotalCount[size_t(i)] = common_ui::label(fraConstTotal, {}, QStringLiteral("0ﾌｧｲﾙ"));
         lblTotalCount[size_t(i)]->setObjectName(QStringLiteral("lblTotalCount_%1").arg(i));
         lblTotalCount[size_t(i)]->setAlignment(Qt::AlignCenter);
         setTwipsGeometry(lblTotalCount[size_t(i)], countX[i], 720, 690, 180);
@@ -118,9 +119,9 @@ void frmSyukeiSave_Manual::buildUi()
     chkExtraTotal->setObjectName(QStringLiteral("chkExtraTotal"));
     setTwipsGeometry(chkExtraTotal, 4920, 360, 1095, 255);
 
-    auto *stateTitle = plainLabel(QStringLiteral("本体の状態"), this, "lblIVRStateTitle");
+    auto *stateTitle = common_ui::label(this, "lblIVRStateTitle", QStringLiteral("本体の状態"));
     setTwipsGeometry(stateTitle, 525, 2880, 990, 180);
-    lblIVRState = plainLabel(QString(), this, "lblIVRState");
+    lblIVRState = common_ui::label(this, "lblIVRState", QString());
     setTwipsGeometry(lblIVRState, 2040, 2880, 2895, 255);
     cmdStartSyukei = new QPushButton(QStringLiteral("集計開始"), this);
     cmdStartSyukei->setObjectName(QStringLiteral("cmdStartSyukei"));
@@ -136,7 +137,7 @@ void frmSyukeiSave_Manual::buildUi()
     chkDeleteOldData->setObjectName(QStringLiteral("chkDeleteOldData"));
     setTwipsGeometry(chkDeleteOldData, 4200, 2880, 2415, 255);
     chkDeleteOldData->setVisible(false);
-    Label1 = plainLabel(QStringLiteral("Label1"), this, "Label1");
+    Label1 = common_ui::label(this, "Label1", QStringLiteral("Label1"));
     setTwipsGeometry(Label1, 4200, 720, 2415, 255);
     Label1->setVisible(false);
     menuHelp = makeHelpMenu(this);

@@ -1,4 +1,5 @@
 #include "common/Globals.h"
+#include "common/HexDump.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlEditInfo.h"
 #include "common/mdlHelpers.h"
@@ -90,6 +91,33 @@ TEST(Helpers, VersionDigitsBitsAndAlarms)
         EXPECT_EQ(gfnfIsAlarmBlocking(word, false, false), c.write) << c.bit;
         EXPECT_EQ(gfnfIsAlarmBlocking(word, false, true), c.tally) << c.bit;
     }
+}
+
+// The dump's line and half-line breaks, and what follows its last byte.
+TEST(Helpers, HexDumpLinesAndEnd)
+{
+    using common::HexDumpEnd;
+    QByteArray sixteen;
+    for (int i = 0; i < 16; ++i)
+        sixteen += char(i == 15 ? 0xFF : i);
+    const QString line = QStringLiteral("00 01 02 03 04 05 06 07-08 09 0A 0B 0C 0D 0E FF");
+    struct Case {
+        QByteArray bytes;
+        HexDumpEnd end;
+        QString want;
+    };
+    const Case cases[] = {
+        {{}, HexDumpEnd::Separator, QString()},
+        {QByteArray::fromHex("ab"), HexDumpEnd::Separator, QStringLiteral("AB ")},
+        {sixteen.left(8), HexDumpEnd::Separator, line.left(23) + QLatin1Char('-')},
+        {sixteen.left(8), HexDumpEnd::Space, line.left(23) + QLatin1Char(' ')},
+        {sixteen, HexDumpEnd::Separator, line + QStringLiteral("\r\n")},
+        {sixteen, HexDumpEnd::Space, line + QLatin1Char(' ')},
+        {sixteen + char(0x10), HexDumpEnd::Space, line + QStringLiteral("\r\n10 ")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(common::hexDump(c.bytes, c.end), c.want) << c.bytes.toHex().constData();
+    EXPECT_EQ(common::hexWordLittleEndian(0x12AB00CDu), QStringLiteral("CD00AB12"));
 }
 
 TEST(Paths, RulesInTheirLinuxForm)

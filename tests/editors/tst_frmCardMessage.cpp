@@ -16,6 +16,7 @@
 #include "platform/AppPath.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/ScreenRig.h"
 #include "support/PickerResponder.h"
 #include "support/SoundRecorder.h"
 
@@ -45,10 +46,9 @@ QByteArray dataOf(const QString &path)
     return offset > 0 ? all.mid(offset, gfnlGetWavDataSize(path)) : QByteArray();
 }
 
-struct Editor {
+struct Editor : testsupport::ScreenRig<FlowDb> {
     Editor()
     {
-        resetShellGlobals();
         common::ProgressWindowHandler h;
         h.show = [this](int mode, common::CardProgressSource *, common::TallyStatusSource *, common::LanProgressSource *, int) {
             progress << mode;
@@ -63,30 +63,24 @@ struct Editor {
         for (int i = 0; i < 3; ++i)
             writeFile(source + QStringLiteral("/ch00%1.wav").arg(i + 1), waveFile(samples(kDataBytes[i], i + 1)));
         gfnfWriteIni(kSettingFile, QStringLiteral("MessageCard"), QStringLiteral("PCPath"), source);
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(960, 660);
-        frame->show();
+        showFrame(960, 660);
     }
     ~Editor()
     {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeFrame();
         common::setProgressWindowHandler({});
     }
     void open()
     {
-        frame->changeForm(QStringLiteral("frmCardMessage"), nullptr);
+        openForm(QStringLiteral("frmCardMessage"));
         QVERIFY(form());
         // The watch is driven by hand.
         form()->zkaCard()->watchTimer()->setInterval(24 * 3600 * 1000);
         form()->player()->timer()->setInterval(24 * 3600 * 1000);
     }
-    frmCardMessage *form() const { return qobject_cast<frmCardMessage *>(frame->currentScreen()); }
+    frmCardMessage *form() const { return screen<frmCardMessage>(); }
     template <typename T = QPushButton>
-    T *find(const char *name) const
-    {
-        return frame->currentScreen() ? frame->currentScreen()->findChild<T *>(QLatin1String(name)) : nullptr;
-    }
+    T *find(const char *name) const { return ScreenRig::find<T>(QLatin1String(name)); }
     SpreadGrid *pcList() const { return find<SpreadGrid>("ssMessageListPC"); }
     SpreadGrid *cardList() const { return find<SpreadGrid>("ssMessageListCard"); }
     void ticks(int n)
@@ -99,32 +93,16 @@ struct Editor {
         g->setActiveCell(row, 1);
         QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     }
-    void shot(const QString &name)
-    {
-        const QByteArray dir = qgetenv("MESSAGE_SHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            frame->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-    }
 
-    FlowDb data;
     CardSim sim{platform::appPath()};
-    testsupport::MsgBoxResponder boxes;
     testsupport::PickerResponder pickers;
     testsupport::WaveStreamRecorder sound;
-    std::unique_ptr<shell::frmMDIParent> frame;
     QString source;
     QList<int> progress;
     bool progressOpen = false;
 };
 
-void click(QAbstractButton *b)
-{
-    QVERIFY(b);
-    QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->objectName()));
-    QTest::mouseClick(b, Qt::LeftButton);
-}
+using testsupport::click;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/frmMDIParent.h"
+#include "support/ScreenRig.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -28,59 +29,32 @@ using namespace flow;
 namespace {
 
 // The frame window with the flow screens registered, over a fresh working database.
-struct Screens {
+struct Screens : testsupport::ScreenRig<FlowDb> {
     Screens()
     {
-        resetShellGlobals();
         registerFlowScreens();
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(800, 720);
-        frame->show();
+        showFrame(800, 720);
     }
     ~Screens()
     {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeFrame();
         frmFlow::setMuzyoukenDestDialog({});
     }
     void open(const char *form, int kind = 0)
     {
-        frame->changeForm(QLatin1String(form), nullptr, shell::ScreenArgs{.editTransKind = kind});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openForm(QLatin1String(form), shell::ScreenArgs{.editTransKind = kind});
     }
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        shell::Screen *s = frame->currentScreen();
-        return s ? s->findChild<T *>(name) : nullptr;
-    }
-    QString current() const { return frame->currentFormName(); }
     // The kind the shown screen was opened with (and passes on).
     int kind() const { return frame->currentScreen()->screenArgs().editTransKind; }
     FlowPage *page() const
     {
-        auto *f = qobject_cast<frmFlow *>(frame->currentScreen());
+        auto *f = screen<frmFlow>();
         return f ? f->page(f->currentKind()) : nullptr;
     }
     QAction *action(const char *name) const { return find<QAction>(QLatin1String(name)); }
-
-    FlowDb data;
-    testsupport::MsgBoxResponder boxes;
-    std::unique_ptr<shell::frmMDIParent> frame;
 };
 
-[[maybe_unused]] void click(QAbstractButton *b)
-{
-    QVERIFY(b);
-    QVERIFY(b->isVisible());
-    QVERIFY(b->isEnabled());
-    // A radio button answers on its indicator and caption only.
-    if (qobject_cast<QRadioButton *>(b))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-    else
-        QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::click;
 
 [[maybe_unused]] QString shownLabel(const Screens &s, const char *name)
 {

@@ -9,6 +9,7 @@
 #include "registration/mdlUsedTrans.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/ScreenRig.h"
 
 #include <QDir>
 #include <QLabel>
@@ -25,35 +26,24 @@ using messagech::frmMessage;
 
 namespace {
 
-struct Screens {
+struct Screens : testsupport::ScreenRig<FlowDb> {
     Screens()
     {
-        resetShellGlobals();
         flow::registerFlowScreens();
         messagech::registerMessageScreens();
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(900, 620);
-        frame->show();
+        showFrame(900, 620);
     }
     ~Screens()
     {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeFrame();
         print::setPrintDialogHandler({});
     }
     void open(int ch)
     {
-        frame->changeForm(QStringLiteral("frmMessage"), nullptr, shell::ScreenArgs{.defaultSelCh = ch});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openForm(QStringLiteral("frmMessage"), shell::ScreenArgs{.defaultSelCh = ch});
         gfDataChanged = false;
     }
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        shell::Screen *s = frame->currentScreen();
-        return s ? s->findChild<T *>(name) : nullptr;
-    }
-    frmMessage *form() const { return qobject_cast<frmMessage *>(frame->currentScreen()); }
+    frmMessage *form() const { return screen<frmMessage>(); }
     SpreadGrid *list() const { return find<SpreadGrid>(QStringLiteral("ssMessageList")); }
     QTabBar *tabs() const { return find<QTabBar>(QStringLiteral("tabMessage")); }
     QLineEdit *comment() const { return find<QLineEdit>(QStringLiteral("txtComment")); }
@@ -62,27 +52,9 @@ struct Screens {
         list()->setActiveCell(row, 3);
         QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     }
-    void shot(const QString &name)
-    {
-        const QByteArray dir = qgetenv("MESSAGE_SHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            frame->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-    }
-
-    FlowDb data;
-    testsupport::MsgBoxResponder boxes;
-    std::unique_ptr<shell::frmMDIParent> frame;
 };
 
-void click(QAbstractButton *b)
-{
-    QVERIFY(b);
-    QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->objectName()));
-    QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::click;
 
 // Toggles the check box of row r of a check-box grid through the view's model, the operator's path.
 void clickBox(SpreadGrid *g, int r)
@@ -265,9 +237,7 @@ void tst_frmMessage::printsAllChannels()
     const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     for (const char *needle : {"メッセージ設定", "共通メッセージ", "応答専用", "応答メモ", "コメント"})
         QVERIFY2(text.contains(QString::fromUtf8(needle).normalized(QString::NormalizationForm_KC)), needle);
-    const QString outDir = QString::fromLocal8Bit(qgetenv("MESSAGE_SHOT_DIR"));
-    if (!outDir.isEmpty())
-        QFile::copy(pdf, outDir + QStringLiteral("/print.pdf"));
+    QFile::copy(pdf, testsupport::shotDir() + QStringLiteral("/print.pdf"));
 
     // The grid itself: rows are channels 1-249, each tab's caption on its first channel.
     ModeUseData modes;

@@ -10,6 +10,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/ScreenRig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,14 +30,12 @@ using common_ui::SpreadGrid;
 
 namespace {
 
-struct Screens {
+struct Screens : testsupport::ScreenRig<FlowDb> {
     Screens()
     {
         resetShellGlobals();
         registerPatternScreens();
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(900, 700);
-        frame->show();
+        showFrame(900, 700);
         data.exec(QStringLiteral("DELETE FROM tblDayStep"));
         registerModes();
     }
@@ -55,24 +54,15 @@ struct Screens {
     }
     ~Screens()
     {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeFrame();
         print::setPrintDialogHandler({});
         shell::setScheduleSwitch({});
     }
     void open(int pattern)
     {
-        frame->changeForm(QStringLiteral("frmPattern"), nullptr, shell::ScreenArgs{.patternNo = pattern});
-        settle();
+        openForm(QStringLiteral("frmPattern"), shell::ScreenArgs{.patternNo = pattern});
     }
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    frmPattern *form() const { return qobject_cast<frmPattern *>(frame->currentScreen()); }
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        shell::Screen *s = frame->currentScreen();
-        return s ? s->findChild<T *>(name) : nullptr;
-    }
+    frmPattern *form() const { return screen<frmPattern>(); }
     void time(int which, int h, int m)
     {
         find<QSpinBox>(QStringLiteral("unmHour%1").arg(which))->setValue(h);
@@ -118,14 +108,6 @@ struct Screens {
         mode(entry, number);
         click(QStringLiteral("cmdSet"));
     }
-    void shot(const QString &name)
-    {
-        const QByteArray dir = qgetenv("PATTERN_SHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            frame->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-    }
     QStringList rows() const
     {
         QStringList out;
@@ -134,10 +116,6 @@ struct Screens {
             out << g->text(r, 2) + QLatin1Char('-') + g->text(r, 3) + QLatin1Char(' ') + g->text(r, 4);
         return out;
     }
-
-    FlowDb data;
-    testsupport::MsgBoxResponder boxes;
-    std::unique_ptr<shell::frmMDIParent> frame;
 };
 
 } // namespace
@@ -295,9 +273,7 @@ void tst_frmPattern::printsOnePagePerSchedule()
     });
     s.click(QStringLiteral("cmdPrint"));
     QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join('|')));
-    const QString dir = QString::fromLocal8Bit(qgetenv("PATTERN_SHOT_DIR"));
-    if (!dir.isEmpty())
-        QFile::copy(pdf, dir + QStringLiteral("/days.pdf"));
+    QFile::copy(pdf, testsupport::shotDir() + QStringLiteral("/days.pdf"));
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(30000));
@@ -351,9 +327,7 @@ void tst_frmPattern::copiesByDragAndDrop()
     // Onto itself: refused with a message.
     dragTo(mon, mon);
     QCOMPARE(s.boxes.texts().last(), QStringLiteral("コピー元とコピー先が同じです。"));
-    const QByteArray dir = qgetenv("PATTERN_SHOT_DIR");
-    if (!dir.isEmpty())
-        dialog.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/copy.png"));
+    s.shot(QStringLiteral("copy"), &dialog);
     dialog.close();
 }
 

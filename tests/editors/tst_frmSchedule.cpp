@@ -13,6 +13,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/ScreenRig.h"
 #include "support/CloseDialogHelper.h"
 
 #include <QAction>
@@ -34,21 +35,17 @@ using common_ui::SpreadGrid;
 
 namespace {
 
-struct Screens {
+struct Screens : testsupport::ScreenRig<FlowDb> {
     Screens()
     {
-        resetShellGlobals();
         platform::setClock([] { return QDateTime(QDate(2026, 11, 10), QTime(10, 0)); });
         registerPatternScreens();
         registerCalendarScreens();
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(940, 720);
-        frame->show();
+        showFrame(940, 720);
     }
     ~Screens()
     {
-        frame.reset();
-        settle();
+        closeFrame();
         print::setPrintDialogHandler({});
         setCalendarPopupChooser({});
         shell::setScheduleSwitch({});
@@ -56,17 +53,9 @@ struct Screens {
     }
     void open()
     {
-        frame->changeForm(QStringLiteral("frmSchedule"), nullptr);
-        settle();
+        openForm(QStringLiteral("frmSchedule"));
     }
-    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-    frmSchedule *form() const { return qobject_cast<frmSchedule *>(frame->currentScreen()); }
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        shell::Screen *s = frame->currentScreen();
-        return s ? s->findChild<T *>(name) : nullptr;
-    }
+    frmSchedule *form() const { return screen<frmSchedule>(); }
     MonthGrid *grid(int i) const { return find<MonthGrid>(QStringLiteral("sstMonth%1").arg(i)); }
     QString caption(int i) const { return find<QGroupBox>(QStringLiteral("fraMonth%1").arg(i))->title(); }
     static QPoint cell(MonthGrid *g, int row, int col) { return g->visualRect(g->model()->index(row - 1, col)).center(); }
@@ -90,14 +79,6 @@ struct Screens {
         list->setActiveCell(row, 1);
         emit list->mouseReleased(row, 1);
     }
-    void shot(const QString &name, QWidget *w = nullptr)
-    {
-        const QByteArray dir = qgetenv("CALENDAR_SHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            (w ? w : static_cast<QWidget *>(frame.get()))->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-    }
     QStringList entries()
     {
         QStringList out;
@@ -106,10 +87,6 @@ struct Screens {
             out << QStringLiteral("%1/%2/%3:%4").arg(r.at(0).toInt()).arg(r.at(1).toInt()).arg(r.at(2).toInt()).arg(r.at(3).toInt());
         return out;
     }
-
-    FlowDb data;
-    testsupport::MsgBoxResponder boxes;
-    std::unique_ptr<shell::frmMDIParent> frame;
 };
 
 } // namespace
@@ -351,9 +328,7 @@ void tst_frmSchedule::printsSixMonthsPerLandscapePage()
     });
     QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdPrint")), Qt::LeftButton);
     QVERIFY2(s.boxes.asked().isEmpty(), qPrintable(s.boxes.texts().join('|')));
-    const QString dir = QString::fromLocal8Bit(qgetenv("CALENDAR_SHOT_DIR"));
-    if (!dir.isEmpty())
-        QFile::copy(pdf, dir + QStringLiteral("/calendar.pdf"));
+    QFile::copy(pdf, testsupport::shotDir() + QStringLiteral("/calendar.pdf"));
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     QVERIFY(info.waitForFinished(30000));
@@ -394,8 +369,7 @@ void tst_frmSchedule::holidayEditorRules()
     QCOMPARE(grid->text(1, 1), QStringLiteral("　１月 　　　１日"));
     QCOMPARE(grid->text(2, 1), QStringLiteral("　１月 第２月曜日"));
     QCOMPARE(name->text(), QStringLiteral("元日"));
-    if (!qgetenv("CALENDAR_SHOT_DIR").isEmpty())
-        dlg.grab().save(QString::fromLocal8Bit(qgetenv("CALENDAR_SHOT_DIR")) + QStringLiteral("/holidays.png"));
+    dlg.grab().save(testsupport::shotDir() + QStringLiteral("/holidays.png"));
     // Moving New Year's Day onto 11 February, another rule's date: message 105, nothing written.
     month->setValue(2);
     day->setValue(11);

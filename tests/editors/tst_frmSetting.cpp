@@ -7,6 +7,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/ScreenRig.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,33 +33,20 @@ using common_ui::SpreadGrid;
 
 namespace {
 
-struct Screen {
+struct Screen : testsupport::ScreenRig<FlowDb> {
     explicit Screen(bool serviceMode = false)
     {
-        resetShellGlobals();
         gfServiceMode = serviceMode;
         setting::registerSettingScreen();
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(1000, 900);
-        frame->show();
-        // Editor focus decides what counts as the operator's choice.
-        QApplication::setActiveWindow(frame.get());
-        frame->changeForm(QStringLiteral("frmSetting"), nullptr);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        showFrame(1000, 900, true);
+        openForm(QStringLiteral("frmSetting"));
     }
     ~Screen()
     {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeFrame();
         gfServiceMode = false;
     }
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        shell::Screen *s = frame->currentScreen();
-        return s ? s->findChild<T *>(name) : nullptr;
-    }
-    setting::frmSetting *form() const { return qobject_cast<setting::frmSetting *>(frame->currentScreen()); }
+    setting::frmSetting *form() const { return screen<setting::frmSetting>(); }
     SpreadGrid *grid(const char *name) const { return find<SpreadGrid>(QLatin1String(name)); }
     QTabWidget *tabs() const { return find<QTabWidget>(QStringLiteral("tabSetting")); }
     // Selects a row as the operator does with the arrow keys.
@@ -69,16 +57,6 @@ struct Screen {
         QTest::keyRelease(g, Qt::Key_Down);
     }
     int value(int code) { return data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder = ?"), {code}).toInt(); }
-    void shot(const char *name)
-    {
-        const QByteArray dir = qgetenv("SETTING_SHOT_DIR");
-        if (!dir.isEmpty())
-            frame->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-    }
-
-    FlowDb data;
-    testsupport::MsgBoxResponder boxes;
-    std::unique_ptr<shell::frmMDIParent> frame;
 };
 
 int shownRows(SpreadGrid *g)
@@ -390,9 +368,7 @@ void tst_frmSetting::leavingChecks()
 void tst_frmSetting::printout()
 {
     Screen s;
-    QTemporaryDir out;
-    const QByteArray keep = qgetenv("SETTING_SHOT_DIR");
-    const QString pdf = (keep.isEmpty() ? out.path() : QString::fromLocal8Bit(keep)) + QStringLiteral("/settings.pdf");
+    const QString pdf = testsupport::shotDir() + QStringLiteral("/settings.pdf");
     print::PrintDialogOptions asked;
     print::setPrintDialogHandler([pdf, &asked](QPrinter &printer, const print::PrintDialogOptions &o, print::PrintDialogResult &) {
         asked = o;

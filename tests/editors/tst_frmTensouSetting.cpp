@@ -9,6 +9,7 @@
 #include "registration/TransListClass.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/ScreenRig.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,36 +30,25 @@ using tensou::frmTensouSetting;
 
 namespace {
 
-struct Screens {
+struct Screens : testsupport::ScreenRig<FlowDb> {
     Screens()
     {
-        resetShellGlobals();
         flow::registerFlowScreens();
         tensou::registerTensouSettingScreen();
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(820, 620);
-        frame->show();
+        showFrame(820, 620);
     }
     ~Screens()
     {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeFrame();
         frmTensouSetting::setDestPicker({});
         print::setPrintDialogHandler({});
     }
     void open(int kind, int item)
     {
-        frame->changeForm(QStringLiteral("frmTensouSetting"), nullptr, shell::ScreenArgs{.showModeNo = kind, .callDataNo = item});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openForm(QStringLiteral("frmTensouSetting"), shell::ScreenArgs{.showModeNo = kind, .callDataNo = item});
         gfDataChanged = false;
     }
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        shell::Screen *s = frame->currentScreen();
-        return s ? s->findChild<T *>(name) : nullptr;
-    }
-    frmTensouSetting *form() const { return qobject_cast<frmTensouSetting *>(frame->currentScreen()); }
+    frmTensouSetting *form() const { return screen<frmTensouSetting>(); }
     SpreadGrid *grid(int kind) const { return find<SpreadGrid>(tensou::gridName(kind)); }
     QPushButton *button(const QString &name) const { return find<QPushButton>(name); }
     // The operator chooses a row with the mouse.
@@ -68,31 +58,10 @@ struct Screens {
         g->setActiveCell(row, 3);
         QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     }
-    void shot(const QString &name)
-    {
-        const QByteArray dir = qgetenv("TENSOU_SHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            frame->currentScreen()->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-    }
-
-    FlowDb data;
-    testsupport::MsgBoxResponder boxes;
-    std::unique_ptr<shell::frmMDIParent> frame;
+    void shot(const QString &name) { ScreenRig::shot(name, frame->currentScreen()); }
 };
 
-void click(QAbstractButton *b)
-{
-    QVERIFY(b);
-    QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
-    QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-    if (qobject_cast<QRadioButton *>(b) || qobject_cast<QCheckBox *>(b))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-    else
-        QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::click;
 
 // The printer dialog answers OK with a PDF file as the printer.
 void printToPdf(const QString &pdf)
@@ -556,9 +525,7 @@ void tst_frmTensouSetting::printsEachKind()
     QVERIFY2(has(title), qPrintable(text.left(400)));
     QVERIFY2(has(QStringLiteral("設定内容")), qPrintable(text.left(400)));
     QVERIFY2(has(row), qPrintable(text));
-    const QString outDir = QString::fromLocal8Bit(qgetenv("TENSOU_SHOT_DIR"));
-    if (!outDir.isEmpty())
-        QFile::copy(pdf, outDir + QStringLiteral("/print%1.pdf").arg(kind));
+    QFile::copy(pdf, testsupport::shotDir() + QStringLiteral("/print%1.pdf").arg(kind));
     QVERIFY(!gfDataChanged);
 }
 

@@ -13,6 +13,7 @@
 #include "editors/translist/frmTourokuAs.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/ScreenRig.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -39,38 +40,27 @@ namespace {
 
 const QColor kWhite(255, 255, 255);
 
-struct Screens {
+struct Screens : testsupport::ScreenRig<FlowDb> {
     Screens()
     {
-        resetShellGlobals();
         flow::registerFlowScreens();
         registerDirectScreen();
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(1000, 760);
-        frame->show();
+        showFrame(1000, 760);
         data.connectType(2);
         data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 4 WHERE fldOrder IN (330, 331)"));
         data.item(407, 1); // hold: call the lines in hold
     }
     ~Screens()
     {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeFrame();
         frmTourokuDirect_CS_Outou::setDestPicker({});
         print::setPrintDialogHandler({});
     }
     void open(int kind)
     {
-        frame->changeForm(QStringLiteral("frmTourokuDirect_CS_Outou"), nullptr, shell::ScreenArgs{.editTransKind = kind});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openForm(QStringLiteral("frmTourokuDirect_CS_Outou"), shell::ScreenArgs{.editTransKind = kind});
     }
-    frmTourokuDirect_CS_Outou *editor() const { return qobject_cast<frmTourokuDirect_CS_Outou *>(frame->currentScreen()); }
-    template <typename T>
-    T *find(const QString &name) const
-    {
-        shell::Screen *s = frame->currentScreen();
-        return s ? s->findChild<T *>(name) : nullptr;
-    }
+    frmTourokuDirect_CS_Outou *editor() const { return screen<frmTourokuDirect_CS_Outou>(); }
     template <typename T>
     T *at(const char *base, int i) const
     {
@@ -93,14 +83,6 @@ struct Screens {
         return {r.at(0).at(0).toInt(), r.at(0).at(1).toInt() != 0};
     }
     bool countsMatch() { return useCountMismatches(data.db()).isEmpty(); }
-    void shot(const QString &name)
-    {
-        frame->grab().save((testsupport::shotDir() + QStringLiteral("/%1.png")).arg(name));
-    }
-
-    FlowDb data;
-    testsupport::MsgBoxResponder boxes;
-    std::unique_ptr<shell::frmMDIParent> frame;
 };
 
 void click(QWidget *w)

@@ -8,7 +8,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
-#include "support/MissingControl.h"
+#include "support/ScreenRig.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,37 +30,27 @@ namespace mb = platform::msgbox;
 
 namespace {
 
-struct Editor {
+struct Editor : testsupport::ScreenRig<FlowDb> {
     Editor()
     {
-        resetShellGlobals();
         registerSentakuScreen();
         flow::registerFlowScreens();
         data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 4 WHERE fldOrder IN (330, 331)"));
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(920, 720);
-        frame->show();
+        showFrame(920, 720);
     }
     ~Editor()
     {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeFrame();
         setDestinationPicker({});
         print::setPrintDialogHandler({});
     }
     void open(const char *form = "frmTourokuSentaku")
     {
-        frame->changeForm(QLatin1String(form), nullptr, shell::ScreenArgs{.editTransKind = TRANSKIND_SENTAKU});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openForm(QLatin1String(form), shell::ScreenArgs{.editTransKind = TRANSKIND_SENTAKU});
     }
-    frmTourokuSentaku *ed() const { return qobject_cast<frmTourokuSentaku *>(frame->currentScreen()); }
+    frmTourokuSentaku *ed() const { return screen<frmTourokuSentaku>(); }
     template <typename T>
-    T *find(const QString &name) const
-    {
-        shell::Screen *s = frame->currentScreen();
-        T *w = s ? s->findChild<T *>(name) : nullptr;
-        return w ? w : testsupport::missingControl<T>(name, __FILE__, __LINE__);
-    }
+    T *find(const QString &name) const { return need<T>(name, __FILE__, __LINE__); }
     QLineEdit *edit(const char *name) const { return find<QLineEdit>(QLatin1String(name)); }
     SpreadGrid *grid() const { return find<SpreadGrid>(QStringLiteral("ssAnsTrans")); }
     void dest(int no, const QString &name, const QString &tel, int lineType = 0, int uses = 0)
@@ -76,29 +66,12 @@ struct Editor {
     }
     void shot(const char *name)
     {
-        const QString dir = qEnvironmentVariable("SENTAKU_SHOT_DIR");
-        if (!dir.isEmpty() && ed()) {
-            QDir().mkpath(dir);
-            ed()->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-        }
+        if (ed())
+            ScreenRig::shot(QLatin1String(name), ed());
     }
-
-    FlowDb data;
-    testsupport::MsgBoxResponder boxes;
-    std::unique_ptr<shell::frmMDIParent> frame;
 };
 
-void click(QAbstractButton *b)
-{
-    QVERIFY(b);
-    QVERIFY(b->isVisible());
-    QVERIFY(b->isEnabled());
-    if (qobject_cast<QRadioButton *>(b))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-    else
-        QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::click;
 
 void clickRow(SpreadGrid *g, int row)
 {
@@ -478,9 +451,7 @@ void tst_frmTourokuSentaku::newUserStoresLeavesAndFindsEntries()
     QCOMPARE(e.edit("txtTEL_1")->text(), QStringLiteral("2003"));
     e.shot("reopened");
 
-    const QString dir = qEnvironmentVariable("SENTAKU_SHOT_DIR");
-    QTemporaryDir tmp;
-    const QString pdf = (dir.isEmpty() ? tmp.path() : dir) + QStringLiteral("/sentaku.pdf");
+    const QString pdf = testsupport::shotDir() + QStringLiteral("/sentaku.pdf");
     QFile::remove(pdf);
     print::setPrintDialogHandler([pdf](QPrinter &printer, const print::PrintDialogOptions &options, print::PrintDialogResult &) {
         printer.setOutputFormat(QPrinter::PdfFormat);

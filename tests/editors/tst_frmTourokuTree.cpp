@@ -10,6 +10,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
 #include "support/MissingControl.h"
+#include "support/ScreenRig.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -33,10 +34,9 @@ using registration::TransListItem;
 
 namespace {
 
-struct Screens {
+struct Screens : testsupport::ScreenRig<FlowDb> {
     Screens()
     {
-        resetShellGlobals();
         editors::tree::registerTreeScreen();
         flow::registerFlowScreens();
         // Voice-warp transfer on a general line: list entries are voice-warp destinations.
@@ -51,58 +51,31 @@ struct Screens {
             picks.pop_front();
             return r;
         });
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(1000, 720);
-        frame->show();
-        QApplication::setActiveWindow(frame.get());
-        if (!QTest::qWaitForWindowActive(frame.get()))
-            qWarning("frame window not active");
+        showFrame(1000, 720, true);
     }
     ~Screens()
     {
-        frame.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeFrame();
         frmTourokuTree::setDestPicker({});
     }
     void open(const char *form, int kind = 1)
     {
-        frame->changeForm(QLatin1String(form), nullptr, shell::ScreenArgs{.editTransKind = kind});
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        openForm(QLatin1String(form), shell::ScreenArgs{.editTransKind = kind});
     }
     template <typename T>
-    T *find(const QString &name) const
-    {
-        shell::Screen *s = frame->currentScreen();
-        T *w = s ? s->findChild<T *>(name) : nullptr;
-        return w ? w : testsupport::missingControl<T>(name, __FILE__, __LINE__);
-    }
+    T *find(const QString &name) const { return need<T>(name, __FILE__, __LINE__); }
     QRadioButton *opt(const char *base, int i) const { return find<QRadioButton>(QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i)); }
     QString text(const char *name) const { return find<QLabel>(QLatin1String(name))->text(); }
-    frmTourokuTree *tree() const { return qobject_cast<frmTourokuTree *>(frame->currentScreen()); }
-    void shot(const QString &name)
-    {
-        frame->grab().save((testsupport::shotDir() + QStringLiteral("/%1.png")).arg(name));
-    }
+    frmTourokuTree *tree() const { return screen<frmTourokuTree>(); }
     void setMode(int g, int p, int mode)
     {
         data.exec(QStringLiteral("UPDATE tblTree SET fldMode = ? WHERE fldTreeNo = 1 AND fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo = 0"), {mode, g, p});
     }
 
-    FlowDb data;
-    testsupport::MsgBoxResponder boxes;
     std::deque<TransListItem> picks;
-    std::unique_ptr<shell::frmMDIParent> frame;
 };
 
-void click(QAbstractButton *b)
-{
-    QVERIFY(b && b->isVisible() && b->isEnabled());
-    if (qobject_cast<QRadioButton *>(b) || qobject_cast<QCheckBox *>(b))
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-    else
-        QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using testsupport::click;
 
 // Clicks a cell of a grid (row 1.., col 1..).
 void clickCell(SpreadGrid *g, int row, int col)

@@ -1,5 +1,6 @@
 #include "devices/monitor/MonitorLogic.h"
 
+#include "common/HexDump.h"
 #include "common/mdlMsgTables.h"
 #include "model/OperationMode.h"
 
@@ -180,14 +181,7 @@ QVector<AlarmRow> alarmRows(qint32 word)
     return rows;
 }
 
-QString alarmNoText(qint32 word)
-{
-    const auto w = static_cast<quint32>(word);
-    QString s;
-    for (int i = 0; i < 4; ++i)
-        s += QStringLiteral("%1").arg((w >> (8 * i)) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-    return s;
-}
+QString alarmNoText(qint32 word) { return common::hexWordLittleEndian(static_cast<quint32>(word)); }
 
 // ---- settings ----
 

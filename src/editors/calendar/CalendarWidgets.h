@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Widgets.h"
 #include "editors/daypattern/TimeChart.h"
 
 #include <QLabel>
@@ -9,25 +10,15 @@
 // The small widget makers of the calendar screens.
 namespace calendar_ui {
 
+// Buttons of the calendar screens never act as a default button.
 inline QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip, QRect r)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    b->setGeometry(r);
+    QPushButton *b = common_ui::button(parent, QLatin1String(name), text, tip, r);
     b->setAutoDefault(false);
     return b;
 }
 
-inline QLabel *label(QWidget *parent, const char *name, const QString &text, QRect r)
-{
-    auto *l = new QLabel(text, parent);
-    if (name)
-        l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(r);
-    return l;
-}
+using common_ui::label;
 
 // A label on a 0x00BBGGRR background of the schedule tables.
 inline void colourLabel(QLabel *l, unsigned bgr)

@@ -398,18 +398,17 @@ void frmSchedule::gsbFillPatternList()
     g->setAllBackColor(kListGrey);
     for (int r = 1; r <= 23; ++r)
         g->setText(r, 2, QString());
-    const auto rows = m_db->query(QStringLiteral("SELECT fldNo, fldComment, fldStep, fldError FROM tblDayPattern WHERE fldNo = 0 OR fldNo >= 9 "
-                                                 "ORDER BY fldNo"));
+    const QVector<DayPatternState> rows = readDayPatternList(*m_db);
     for (int r = 1; r <= 23 && r <= rows.size(); ++r) {
-        const QVariantList &row = rows.at(r - 1);
-        const int no = row.at(0).toInt();
+        const DayPatternState &row = rows.at(r - 1);
+        const int no = row.no;
         if (no != 0)
-            g->setText(r, 2, row.at(1).toString().left(20).leftJustified(20));
-        const bool steps = row.at(2).toInt() != 0;
+            g->setText(r, 2, row.comment.left(20).leftJustified(20));
+        const bool steps = row.hasSteps;
         g->setProperty(qPrintable(QStringLiteral("steps%1").arg(r)), no >= PAT_SPECIFIC_FIRST && steps);
         if (no >= PAT_SPECIFIC_FIRST && steps)
             g->setCellBackColor(r, 1, kListGreen);
-        if (row.at(3).toInt() != 0)
+        if (row.error)
             g->setCellBackColor(r, 1, kListRed);
     }
     g->setRedraw(true);

@@ -246,3 +246,21 @@ bool storeDayPatternComment(platform::Database &db, int pattern, const QString &
     }
     return true;
 }
+
+QVector<DayPatternState> readDayPatternList(platform::Database &db)
+{
+    QVector<DayPatternState> out;
+    for (const QVariantList &r : db.query(QStringLiteral("SELECT fldNo, fldComment, fldStep, fldError FROM tblDayPattern WHERE fldNo = 0 OR fldNo >= 9 ORDER BY fldNo")))
+        out.append({r.at(0).toInt(), QString(), r.at(1).toString(), r.at(2).toInt() != 0, r.at(3).toInt() != 0});
+    return out;
+}
+
+QVector<DayPatternState> readSpecificPatterns(platform::Database &db)
+{
+    QVector<DayPatternState> out;
+    for (const QVariantList &r : db.query(QStringLiteral("SELECT p.fldNo, p.fldName, p.fldError, count(s.fldPatternNo) FROM tblDayPattern p "
+                                                         "LEFT JOIN tblDayStep s ON s.fldPatternNo = p.fldNo WHERE p.fldNo BETWEEN 9 AND 30 "
+                                                         "GROUP BY p.fldNo ORDER BY p.fldNo")))
+        out.append({r.at(0).toInt(), r.at(1).toString(), QString(), r.at(3).toInt() > 0, r.at(2).toInt() != 0});
+    return out;
+}

@@ -41,6 +41,19 @@ bool applyDayBand(QVector<DayStep> &steps, const DayStepBand &band);
 
 QVector<DayStep> readDaySteps(platform::Database &db, int pattern);
 
+// One day schedule as the schedule lists show it.
+struct DayPatternState {
+    int no = 0;
+    QString name;    // fldName
+    QString comment; // fldComment
+    bool hasSteps = false;
+    bool error = false;
+};
+// Schedule 0 and the specific-day schedules from 9 on, in number order; hasSteps from the stored flag.
+QVector<DayPatternState> readDayPatternList(platform::Database &db);
+// The specific-day schedules 9-30 in number order; hasSteps from the steps themselves.
+QVector<DayPatternState> readSpecificPatterns(platform::Database &db);
+
 // Stores a band in one transaction; a result over MAX_DAY_STEPS slots leaves the rows unchanged.
 // freeBefore (if given) receives the free slots as counted before the store.
 StepStoreResult pfnfSetDayStepData(platform::Database &db, const DayStepBand &band, int *freeBefore = nullptr);

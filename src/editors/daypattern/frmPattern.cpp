@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
+#include "common/Widgets.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlFocus.h"
 #include "common/mdlMessage.h"
@@ -39,24 +40,8 @@ const QColor kLightRed(255, 128, 128);
 // Rows and captions of modes the registration does not allow (the button-shadow grey).
 const QColor kGrey(128, 128, 128);
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip, QRect r)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    b->setGeometry(r);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &text, QRect r, const char *name = nullptr)
-{
-    auto *l = new QLabel(text, parent);
-    if (name)
-        l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(r);
-    return l;
-}
+using common_ui::button;
+using common_ui::label;
 
 int kindOf(int no) { return no == PAT_HOLIDAY ? SCHEDKIND_HOLIDAY : no >= PAT_SPECIFIC_FIRST ? SCHEDKIND_SPECIFIC : SCHEDKIND_WEEKDAY; }
 
@@ -143,8 +128,8 @@ void frmPattern::build()
                             QRect(542, 4, 100, 32));
     connect(m_cmdSyukujitu, &QPushButton::clicked, this, &frmPattern::cmdSyukujituClick);
 
-    m_lblPattern = label(this, QString(), QRect(8, 52, 280, 22), "lblPattern");
-    m_lblComment = label(this, QStringLiteral("コメント"), QRect(300, 52, 60, 22), "lblComment");
+    m_lblPattern = label(this, "lblPattern", QString(), QRect(8, 52, 280, 22));
+    m_lblComment = label(this, "lblComment", QStringLiteral("コメント"), QRect(300, 52, 60, 22));
     m_txtComment = new QLineEdit(this);
     m_txtComment->setObjectName(QStringLiteral("txtComment"));
     m_txtComment->setToolTip(QStringLiteral("コメントを入力してください。"));
@@ -215,8 +200,8 @@ void frmPattern::build()
     });
 
     const int rx = 600;
-    label(this, QStringLiteral("開始時刻"), QRect(rx, 80, 80, 22));
-    label(this, QStringLiteral("終了時刻"), QRect(rx, 110, 80, 22));
+    label(this, {}, QStringLiteral("開始時刻"), QRect(rx, 80, 80, 22));
+    label(this, {}, QStringLiteral("終了時刻"), QRect(rx, 110, 80, 22));
     for (int i = 0; i < 2; ++i) {
         m_hour[i] = new QSpinBox(this);
         m_hour[i]->setObjectName(QStringLiteral("unmHour%1").arg(i));
@@ -237,25 +222,25 @@ void frmPattern::build()
         });
         connect(m_minute[i], &QSpinBox::valueChanged, this, &frmPattern::showMark);
     }
-    label(this, QStringLiteral("動作モード"), QRect(rx, 145, 80, 22));
+    label(this, {}, QStringLiteral("動作モード"), QRect(rx, 145, 80, 22));
     m_cboAnsMode = new QComboBox(this);
     m_cboAnsMode->setObjectName(QStringLiteral("cboAnsMode"));
     for (int k = 0; k < MODE_ENTRIES; ++k)
         m_cboAnsMode->addItem(modeEntryText(k));
     m_cboAnsMode->setGeometry(rx, 168, 180, 24);
     connect(m_cboAnsMode, &QComboBox::activated, this, &frmPattern::cboAnsModeClick);
-    m_lblStepMode = label(this, QStringLiteral("0"), QRect(0, 0, 1, 1), "lblStepMode");
+    m_lblStepMode = label(this, "lblStepMode", QStringLiteral("0"), QRect(0, 0, 1, 1));
     m_lblStepMode->hide();
     buildModeFrames(QRect(rx, 194, 180, 34));
     m_cmdSet = button(this, "cmdSet", QStringLiteral("登録"), QStringLiteral("入力内容を登録します。"), QRect(rx, 232, 80, 32));
     connect(m_cmdSet, &QPushButton::clicked, this, &frmPattern::cmdSetClick);
-    label(this, QStringLiteral("残り登録数"), QRect(rx + 90, 238, 70, 22));
-    m_lblStepRemain = label(this, QString(), QRect(rx + 160, 238, 30, 22), "lblStepRemain");
+    label(this, {}, QStringLiteral("残り登録数"), QRect(rx + 90, 238, 70, 22));
+    m_lblStepRemain = label(this, "lblStepRemain", QString(), QRect(rx + 160, 238, 30, 22));
     m_cmdDelAll = button(this, "cmdDelAll", QStringLiteral("終日停止にする"), QStringLiteral("スケジュールの内容を削除します。"),
                                  QRect(rx, 272, 130, 32));
     connect(m_cmdDelAll, &QPushButton::clicked, this, &frmPattern::cmdDelAllClick);
     for (int k = 0; k < 7; ++k) {
-        QLabel *l = label(this, modeEntryText(k), QRect(rx, 320 + k * 24, 180, 22));
+        QLabel *l = label(this, {}, modeEntryText(k), QRect(rx, 320 + k * 24, 180, 22));
         l->setObjectName(QStringLiteral("lblAnsMode%1").arg(k));
         l->setAutoFillBackground(true);
         QPalette pal = l->palette();
@@ -287,7 +272,7 @@ void frmPattern::build()
     m_menuHelp->addAction(QStringLiteral("ヘルプ(&H)"))->setObjectName(QStringLiteral("menuHelp_Mokuzi"));
 
     // The time under the pointer while it moves over the chart.
-    m_picTime = label(this, QString(), QRect(0, 0, 40, 18), "picTime");
+    m_picTime = label(this, "picTime", QString(), QRect(0, 0, 40, 18));
     m_picTime->setFrameShape(QFrame::Box);
     m_picTime->setMargin(1);
     m_picTime->setAutoFillBackground(true);
@@ -700,7 +685,7 @@ void frmPattern::buildModeFrames(QRect place)
         // The list keeps the focus while its button opens or closes it.
         m_cmdPick[i]->setFocusPolicy(Qt::NoFocus);
         connect(m_cmdPick[i], &QPushButton::clicked, this, [this, i] { togglePickList(i); });
-        m_lblPick[i] = label(f, QString(), QRect(24, 0, place.width() - 24, place.height()), kPickNames[i][2]);
+        m_lblPick[i] = label(f, kPickNames[i][2], QString(), QRect(24, 0, place.width() - 24, place.height()));
         m_lblPick[i]->setFrameShape(QFrame::Panel);
         m_lblPick[i]->setFrameShadow(QFrame::Sunken);
         m_lblPick[i]->setAutoFillBackground(true);

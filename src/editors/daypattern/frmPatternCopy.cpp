@@ -104,13 +104,10 @@ void frmPatternCopy::drawChart(int i) { m_chart[i]->setSteps(readDaySteps(m_db, 
 
 void frmPatternCopy::showSpecificState()
 {
-    const auto rows = m_db.query(QStringLiteral("SELECT p.fldNo, p.fldName, p.fldError, count(s.fldPatternNo) FROM tblDayPattern p "
-                                                "LEFT JOIN tblDayStep s ON s.fldPatternNo = p.fldNo WHERE p.fldNo BETWEEN 9 AND 30 "
-                                                "GROUP BY p.fldNo ORDER BY p.fldNo"));
-    for (const QVariantList &r : rows) {
-        QPushButton *b = m_letter[r.at(0).toInt()];
-        b->setToolTip(r.at(1).toString().trimmed());
-        const QString colour = r.at(2).toInt() != 0 ? QStringLiteral("#ff8080") : r.at(3).toInt() > 0 ? QStringLiteral("#c0ffc0") : QString();
+    for (const DayPatternState &r : readSpecificPatterns(m_db)) {
+        QPushButton *b = m_letter[r.no];
+        b->setToolTip(r.name.trimmed());
+        const QString colour = r.error ? QStringLiteral("#ff8080") : r.hasSteps ? QStringLiteral("#c0ffc0") : QString();
         b->setStyleSheet(colour.isEmpty() ? QStringLiteral("QPushButton:checked { border: 2px solid black; }")
                                           : QStringLiteral("QPushButton { background-color: %1; } QPushButton:checked { border: 2px solid black; }")
                                                 .arg(colour));

@@ -1,5 +1,6 @@
 #include "editors/direct/frmTourokuDirect_CS_Outou.h"
 
+#include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
 #include "common/mdlDatabase.h"
@@ -54,18 +55,6 @@ frmTourokuDirect_CS_Outou::DestPicker &destPicker()
 
 QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
 QColor greyText() { return QApplication::palette().color(QPalette::Disabled, QPalette::WindowText); }
-
-QFrame *hLine(QWidget *parent, const QString &name, const QColor &colour)
-{
-    auto *line = new QFrame(parent);
-    line->setObjectName(name);
-    line->setFrameShape(QFrame::NoFrame);
-    line->setAutoFillBackground(true);
-    QPalette p = line->palette();
-    p.setColor(QPalette::Window, colour);
-    line->setPalette(p);
-    return line;
-}
 
 QString arrayName(const char *base, int i) { return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i); }
 
@@ -291,8 +280,8 @@ void frmTourokuDirect_CS_Outou::buildUi()
     fraTransCountRest->hide();
 
     for (int e = 0; e < 2; ++e) {
-        lineHBlack[e] = hLine(this, arrayName("lineHBlack", e), QColor(0, 0, 0));
-        lineHGray[e] = hLine(this, arrayName("lineHGray", e), QColor(128, 128, 128));
+        lineHBlack[e] = common_ui::bar(this, arrayName("lineHBlack", e), QColor(0, 0, 0));
+        lineHGray[e] = common_ui::bar(this, arrayName("lineHGray", e), QColor(128, 128, 128));
     }
     setTwipsGeometry(lineHBlack[0], 0, 8505, 14400, 15);
     setTwipsGeometry(lineHGray[0], 0, 8520, 14400, 15);

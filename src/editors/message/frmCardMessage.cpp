@@ -10,6 +10,7 @@
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
 #include "model/MessageChMap.h"
+#include "link/CardErrorTexts.h"
 #include "link/ZKAControl.h"
 #include "platform/AppPath.h"
 #include "platform/MsgBox.h"
@@ -42,33 +43,6 @@ constexpr int kColName = 1, kColTime = 2, kColBulk = 3, kColFullName = 4;
 const QString kNoTime = QStringLiteral("-- 分 -- 秒 ");
 const QString kNoDate = QStringLiteral("----/--/-- --:--:--");
 const QColor kWhite(Qt::white);
-
-QString errorLabel(int code)
-{
-    switch (code) {
-    case 100:
-        return QStringLiteral("ZKA-100からの応答がありません");
-    case 101:
-        return QStringLiteral("カードがありません");
-    case 102:
-    case 1001:
-        return QStringLiteral("違う種類のカード");
-    case 103:
-        return QStringLiteral("壊れているカード");
-    case 104:
-        return QStringLiteral("識別不可能なカード");
-    case 111:
-        return QStringLiteral("未フォーマットです");
-    case 112:
-        return QStringLiteral("ZKA-100が認識できません");
-    case 302:
-        return QStringLiteral("カード書き込みエラー");
-    case 303:
-        return QStringLiteral("カード読み込みエラー");
-    default:
-        return QString();
-    }
-}
 
 void setListBack(SpreadGrid *g, bool white)
 {
@@ -340,7 +314,7 @@ void frmCardMessage::onModeChanged(qint32 status, qint32 errorCode)
     case ZKA_ERROR: {
         if (errorCode == 152)
             break;
-        const QString text = errorLabel(errorCode);
+        const QString text = cardErrorLine(errorCode, CardScreen::Message);
         if (!text.isEmpty())
             m_lblCardNameMask->setText(text);
         // The operation has ended: its progress window never stays behind the box.
@@ -358,7 +332,7 @@ bool frmCardMessage::pfnfLoadCardInfo()
     if (m_zkaCard->CardType() == QLatin1String("S")) {
         gsbCloseProgress();
         gsbMsgCardError(ZKA_ERR_DATA_CARD);
-        m_lblCardNameMask->setText(QStringLiteral("違う種類のカード"));
+        m_lblCardNameMask->setText(cardErrorLine(kCardOfAnotherKind, CardScreen::Message));
         return false;
     }
     m_ssMessageListCard->setRedraw(false);

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
+#include "common/Widgets.h"
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
@@ -113,23 +114,8 @@ DestinationPicker &picker()
     return p;
 }
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    l->setGeometry(geometry);
-    return l;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &tip, const QRect &geometry)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(tip);
-    b->setGeometry(geometry);
-    return b;
-}
+using common_ui::button;
+using common_ui::label;
 
 // A guidance list: OFF and the eleven channels of the kind.
 common_ui::SpreadGrid *guideList(QWidget *parent, const char *name, bool arrival)

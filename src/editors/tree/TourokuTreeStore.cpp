@@ -943,4 +943,50 @@ bool TourokuTreeStore::cleanStep(bool tree2F, const QString &where, const QVaria
     });
 }
 
+// ---- reads for the screen ----
+
+namespace {
+// Column order of StepField.
+const QString kStepFields = QStringLiteral("fldTransNo1, fldTransNo2, fldTransNo3, fldCall1To2, fldCall2To3, fldCallCh, fldArrivalCh, fldTransCut");
+} // namespace
+
+QStringList TourokuTreeStore::patternNames()
+{
+    QStringList out;
+    for (const QVariantList &r : m_db.query(QStringLiteral("SELECT fldGroupName FROM tblTree WHERE fldTreeNo BETWEEN 1 AND 2 AND fldGroupNo = 0 ORDER BY fldTreeNo ASC")))
+        out << r.value(0).toString();
+    return out;
+}
+
+QStringList TourokuTreeStore::guidanceComments(int firstCh, int lastCh)
+{
+    QStringList out;
+    for (const QVariantList &r : m_db.query(QStringLiteral("SELECT fldComment FROM tblMessage WHERE fldCh BETWEEN ? AND ? ORDER BY fldCh ASC"), {firstCh, lastCh}))
+        out << r.value(0).toString();
+    return out;
+}
+
+QVector<QVariantList> TourokuTreeStore::boxSteps(const TreePosition &pos, bool tree2F)
+{
+    return tree2F ? m_db.query(QStringLiteral("SELECT %1 FROM tblTree2F WHERE fldGroupNo = ? AND fldTreeNo = ? AND fldStepNo BETWEEN 1 AND 9 ORDER BY fldId ASC").arg(kStepFields),
+                               {pos.miGroupNo, pos.miTreeNo})
+                  : m_db.query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldGroupNo = ? AND fldPatternNo = ? AND fldTreeNo = ? AND fldStepNo BETWEEN 1 AND 9 ORDER BY fldId ASC").arg(kStepFields),
+                               {pos.miGroupNo, pos.miPatternNo, pos.miTreeNo});
+}
+
+QVariantList TourokuTreeStore::boxStep(const TreePosition &pos, bool tree2F, int step)
+{
+    const auto rows = tree2F ? m_db.query(QStringLiteral("SELECT %1 FROM tblTree2F WHERE fldGroupNo = ? AND fldTreeNo = ? AND fldStepNo = ? ORDER BY fldId ASC").arg(kStepFields),
+                                          {pos.miGroupNo, pos.miTreeNo, step})
+                             : m_db.query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldGroupNo = ? AND fldPatternNo = ? AND fldTreeNo = ? AND fldStepNo = ? ORDER BY fldId ASC").arg(kStepFields),
+                                          {pos.miGroupNo, pos.miPatternNo, pos.miTreeNo, step});
+    return rows.isEmpty() ? QVariantList{} : rows.first();
+}
+
+QVariantList TourokuTreeStore::timeOverStep(int tree)
+{
+    const auto rows = m_db.query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldStepNo = ? AND fldTreeNo = ?").arg(kStepFields), {TREE_STEP_TIMEOVER, tree});
+    return rows.isEmpty() ? QVariantList{} : rows.first();
+}
+
 } // namespace editors::tree

@@ -5,6 +5,7 @@
 #include "platform/MsgBox.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -38,6 +39,9 @@ enum BoxModeCode : int {
     BOXMODE_SUBMENU = 4,
     BOXMODE_UNSET = 255,
 };
+
+// The fields of a step row as the store hands them to the screen.
+enum StepField { F_T1, F_T2, F_T3, F_C12, F_C23, F_CALLCH, F_ARRCH, F_CUT };
 
 // The derived type of a first-level box; the values are the indexes of optBoxType.
 enum BoxType : int { BOXTYPE_3LEVEL = 0, BOXTYPE_2LEVEL = 1 };
@@ -140,6 +144,17 @@ public:
     // the rest move up. Silent: gfDataChanged stays as it is. False when the database failed.
     bool CleanTreeStep(int iGroupNo, int iPatternNo, int iTreeNo, int iStepNo);
     bool CleanTree2FStep(int iGroupNo, int iTreeNo, int iStepNo);
+
+    // What the screen shows. Step rows hold their fields in StepField order.
+    QStringList patternNames();
+    // The comments of the guidance channels first to last, in channel order.
+    QStringList guidanceComments(int firstCh, int lastCh);
+    // The choice rows 1-9 of the position's box (tblTree2F for a two-level box).
+    QVector<QVariantList> boxSteps(const TreePosition &pos, bool tree2F);
+    // One choice row of the position's box; empty when it is missing.
+    QVariantList boxStep(const TreePosition &pos, bool tree2F, int step);
+    // The tree's time-out row; empty when it is missing.
+    QVariantList timeOverStep(int tree);
 
 private:
     struct StepRow;

@@ -60,14 +60,6 @@ QString digitsToFullWidth(const QString &s)
 }
 
 
-QVector<QVariantList> query(const QString &sql, const QVariantList &params = {})
-{
-    return gdbWork->query(sql, params);
-}
-
-// Column order of every step read below.
-const QString STEP_FIELDS = QStringLiteral("fldTransNo1, fldTransNo2, fldTransNo3, fldCall1To2, fldCall2To3, fldCallCh, fldArrivalCh, fldTransCut");
-enum StepField { F_T1, F_T2, F_T3, F_C12, F_C23, F_CALLCH, F_ARRCH, F_CUT };
 
 // A failed read has shown its box already; it shows as no destination.
 TransListItem lookUp(registration::TransListClass &list, int n)
@@ -174,9 +166,9 @@ bool frmTourokuTree::boxMode(int i) const { return optBoxMode[i]->isChecked(); }
 
 void frmTourokuTree::loadPatternNames()
 {
-    const auto r = query(QStringLiteral("SELECT fldGroupName FROM tblTree WHERE fldTreeNo BETWEEN 1 AND 2 AND fldGroupNo = 0 ORDER BY fldTreeNo ASC"));
+    const QStringList names = m_store->patternNames();
     for (int t = 0; t < 2; ++t)
-        txtPattern[t]->setText(r.value(t).value(0).toString());
+        txtPattern[t]->setText(names.value(t));
     if (!txtPatternName->hasFocus())
         txtPatternName->setText(txtPattern[m_pos.miTreeNo - 1]->text());
 }
@@ -364,14 +356,14 @@ void frmTourokuTree::showLoading(bool on)
 void frmTourokuTree::LoadGuidanceChannels()
 {
     msCallChName[0] = msArrivalChName[0] = QStringLiteral("使用しない");
-    const auto calls = query(QStringLiteral("SELECT fldComment FROM tblMessage WHERE fldCh BETWEEN 215 AND 225 ORDER BY fldCh ASC"));
+    const QStringList calls = m_store->guidanceComments(215, 225);
     for (int k = 1; k <= 11 && k <= calls.size(); ++k) {
-        msCallChName[k] = calls[k - 1].value(0).toString();
+        msCallChName[k] = calls[k - 1];
         ssCallCh->setText(k + 1, 3, msCallChName[k]);
     }
-    const auto arrivals = query(QStringLiteral("SELECT fldComment FROM tblMessage WHERE fldCh BETWEEN 226 AND 236 ORDER BY fldCh ASC"));
+    const QStringList arrivals = m_store->guidanceComments(226, 236);
     for (int k = 1; k <= 11 && k <= arrivals.size(); ++k) {
-        msArrivalChName[k] = arrivals[k - 1].value(0).toString();
+        msArrivalChName[k] = arrivals[k - 1];
         ssArrivalCh->setText(k + 1, 3, msArrivalChName[k]);
     }
 }
@@ -919,10 +911,7 @@ void frmTourokuTree::colourCell(SpreadGrid *grid, int row, int col, int lineType
 
 void frmTourokuTree::ShowSteps(bool tree2F)
 {
-    const auto rows = tree2F ? query(QStringLiteral("SELECT %1 FROM tblTree2F WHERE fldGroupNo = ? AND fldTreeNo = ? AND fldStepNo BETWEEN 1 AND 9 ORDER BY fldId ASC").arg(STEP_FIELDS),
-                                     {m_pos.miGroupNo, m_pos.miTreeNo})
-                             : query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldGroupNo = ? AND fldPatternNo = ? AND fldTreeNo = ? AND fldStepNo BETWEEN 1 AND 9 ORDER BY fldId ASC").arg(STEP_FIELDS),
-                                     {m_pos.miGroupNo, m_pos.miPatternNo, m_pos.miTreeNo});
+    const auto rows = m_store->boxSteps(m_pos, tree2F);
     ssAnsTree->setRedraw(false);
     ssAnsTree->setActiveCell(m_pos.miStepNo, 1);
     for (int r = 1; r <= 9 && r <= rows.size(); ++r) {
@@ -970,13 +959,9 @@ void frmTourokuTree::AnsTreeStepAll()
 
 void frmTourokuTree::ShowDirectBox(bool tree2F)
 {
-    const auto rows = tree2F ? query(QStringLiteral("SELECT %1 FROM tblTree2F WHERE fldTreeNo = ? AND fldGroupNo = ? AND fldStepNo = 1").arg(STEP_FIELDS),
-                                     {m_pos.miTreeNo, m_pos.miGroupNo})
-                             : query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldTreeNo = ? AND fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo = 1").arg(STEP_FIELDS),
-                                     {m_pos.miTreeNo, m_pos.miGroupNo, m_pos.miPatternNo});
-    if (rows.isEmpty())
+    const QVariantList row = m_store->boxStep(m_pos, tree2F, 1);
+    if (row.isEmpty())
         return;
-    const QVariantList &row = rows.first();
     for (int k = 0; k < 3; ++k) {
         const int n = row[F_T1 + k].toInt();
         msTransName[k].clear();
@@ -1034,12 +1019,8 @@ void frmTourokuTree::LoadBox(bool tree2F)
         else
             m_store->CleanTreeStep(m_pos.miGroupNo, m_pos.miPatternNo, m_pos.miTreeNo, s);
     }
-    const auto rows = tree2F ? query(QStringLiteral("SELECT %1 FROM tblTree2F WHERE fldGroupNo = ? AND fldStepNo = ? AND fldTreeNo = ? ORDER BY fldId ASC").arg(STEP_FIELDS),
-                                     {m_pos.miGroupNo, m_pos.miStepNo, m_pos.miTreeNo})
-                             : query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo = ? AND fldTreeNo = ? ORDER BY fldId ASC").arg(STEP_FIELDS),
-                                     {m_pos.miGroupNo, m_pos.miPatternNo, m_pos.miStepNo, m_pos.miTreeNo});
-    if (!rows.isEmpty())
-        loadRowIntoFrames(rows.first(), false);
+    if (const QVariantList row = m_store->boxStep(m_pos, tree2F, m_pos.miStepNo); !row.isEmpty())
+        loadRowIntoFrames(row, false);
 }
 
 // Loads a stored step into the three frames: destinations, guidance, check boxes and badges.
@@ -1114,12 +1095,8 @@ void frmTourokuTree::LoadStep(bool tree2F)
         m_store->CleanTree2FStep(m_pos.miGroupNo, m_pos.miTreeNo, m_pos.miStepNo);
     else
         m_store->CleanTreeStep(m_pos.miGroupNo, m_pos.miPatternNo, m_pos.miTreeNo, m_pos.miStepNo);
-    const auto rows = tree2F ? query(QStringLiteral("SELECT %1 FROM tblTree2F WHERE fldGroupNo = ? AND fldTreeNo = ? AND fldStepNo = ?").arg(STEP_FIELDS),
-                                     {m_pos.miGroupNo, m_pos.miTreeNo, m_pos.miStepNo})
-                             : query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldGroupNo = ? AND fldPatternNo = ? AND fldTreeNo = ? AND fldStepNo = ?").arg(STEP_FIELDS),
-                                     {m_pos.miGroupNo, m_pos.miPatternNo, m_pos.miTreeNo, m_pos.miStepNo});
-    if (!rows.isEmpty())
-        loadRowIntoFrames(rows.first(), false);
+    if (const QVariantList row = m_store->boxStep(m_pos, tree2F, m_pos.miStepNo); !row.isEmpty())
+        loadRowIntoFrames(row, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1347,8 +1324,7 @@ void frmTourokuTree::ColorLineTypeBadges(int frame, bool colour)
 QVariantList frmTourokuTree::timeOverRow()
 {
     m_store->CleanTreeStep(TREE_GROUP_TIMEOVER, 0, m_pos.miTreeNo, TREE_STEP_TIMEOVER);
-    const auto rows = query(QStringLiteral("SELECT %1 FROM tblTree WHERE fldStepNo = 10 AND fldTreeNo = ?").arg(STEP_FIELDS), {m_pos.miTreeNo});
-    return rows.isEmpty() ? QVariantList{} : rows.first();
+    return m_store->timeOverStep(m_pos.miTreeNo);
 }
 
 void frmTourokuTree::ShowTimeOverStep()

@@ -1,5 +1,6 @@
 // The controls of the tree editor and the wiring of the operator's actions to their handlers.
 #include "common/SpreadGrid.h"
+#include "common/Widgets.h"
 #include "common/mdlPath.h"
 #include "editors/tree/frmTourokuTree.h"
 #include "editors/tree/TreeColors.h"
@@ -22,37 +23,9 @@ namespace {
 
 QString named(const char *base, int i) { return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(i); }
 
-template <typename W>
-W *make(QWidget *parent, const QString &name, int x, int y, int w, int h)
-{
-    auto *widget = new W(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-QPushButton *button(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h)
-{
-    auto *b = make<QPushButton>(parent, name, x, y, w, h);
-    b->setText(text);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &name, const QString &text, int x, int y, int w, int h = 20)
-{
-    auto *l = make<QLabel>(parent, name, x, y, w, h);
-    l->setText(text);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QFrame *line(QWidget *parent, const QString &name, int x, int y, int w, int h)
-{
-    auto *f = make<QFrame>(parent, name, x, y, w, h);
-    f->setFrameShape(QFrame::NoFrame);
-    f->setStyleSheet(QStringLiteral("background-color: black;"));
-    return f;
-}
+using common_ui::button;
+using common_ui::label;
+using common_ui::make;
 
 // A name's length in bytes as the box limits count it: one for a half-width character, two for a
 // full-width one.
@@ -85,10 +58,10 @@ void frmTourokuTree::buildControls()
 {
     resize(950, 640);
     for (int t = 0; t < 2; ++t) {
-        optPattern[t] = make<QRadioButton>(this, named("optPattern", t), 8 + 300 * t, 8, 100, 24);
+        optPattern[t] = make<QRadioButton>(this, named("optPattern", t), QRect(8 + 300 * t, 8, 100, 24));
         optPattern[t]->setText(t == 0 ? QStringLiteral("パターン１") : QStringLiteral("パターン２"));
         optPattern[t]->setAutoExclusive(false);
-        txtPattern[t] = make<QLineEdit>(this, named("txtPattern", t), 110 + 300 * t, 8, 180, 24);
+        txtPattern[t] = make<QLineEdit>(this, named("txtPattern", t), QRect(110 + 300 * t, 8, 180, 24));
         txtPattern[t]->setReadOnly(true);
         txtPattern[t]->installEventFilter(this);
         connect(optPattern[t], &QRadioButton::clicked, this, [this, t] {
@@ -100,18 +73,18 @@ void frmTourokuTree::buildControls()
             optPatternClick(t);
         });
     }
-    label(this, QStringLiteral("lblPatternName"), QStringLiteral("パターン名"), 620, 10, 70);
-    txtPatternName = make<QLineEdit>(this, QStringLiteral("txtPatternName"), 690, 8, 180, 24);
+    label(this, QStringLiteral("lblPatternName"), QStringLiteral("パターン名"), QRect(620, 10, 70, 20));
+    txtPatternName = make<QLineEdit>(this, QStringLiteral("txtPatternName"), QRect(690, 8, 180, 24));
     limitBytes(txtPatternName, 20);
     txtPatternName->installEventFilter(this);
     buildKeys();
     buildFrames();
     buildPickers();
 
-    cmdDelTrans = button(this, QStringLiteral("cmdDelTrans"), QStringLiteral("パターン削除"), 8, 600, 110, 30);
-    cmdPrint = button(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), 620, 600, 100, 30);
-    cmdHelp = button(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), 730, 600, 100, 30);
-    cmdBack = button(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), 840, 600, 100, 30);
+    cmdDelTrans = button(this, QStringLiteral("cmdDelTrans"), QStringLiteral("パターン削除"), {}, QRect(8, 600, 110, 30));
+    cmdPrint = button(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), {}, QRect(620, 600, 100, 30));
+    cmdHelp = button(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), {}, QRect(730, 600, 100, 30));
+    cmdBack = button(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), {}, QRect(840, 600, 100, 30));
     connect(cmdDelTrans, &QPushButton::clicked, this, [this] {
         runStore([](TourokuTreeStore &s, const TreePosition &p, const TreeFrames &) { return s.delTrans(p); });
     });
@@ -119,7 +92,7 @@ void frmTourokuTree::buildControls()
     connect(cmdHelp, &QPushButton::clicked, this, [] { gsbShowHelp(QString(), true); });
     connect(cmdBack, &QPushButton::clicked, this, [this] { cmdBackClick(); });
 
-    picLoadMessage = label(this, QStringLiteral("picLoadMessage"), QStringLiteral("表示中・・・"), 380, 280, 190, 50);
+    picLoadMessage = label(this, QStringLiteral("picLoadMessage"), QStringLiteral("表示中・・・"), QRect(380, 280, 190, 50));
     picLoadMessage->setAlignment(Qt::AlignCenter);
     picLoadMessage->setStyleSheet(QStringLiteral("background-color: white; border: 1px solid black;"));
     picLoadMessage->hide();
@@ -141,20 +114,20 @@ void frmTourokuTree::buildControls()
 void frmTourokuTree::buildKeys()
 {
     const int x0 = 160, step = 84;
-    lblMsg = label(this, QStringLiteral("lblMsg"), QString(), 100, 66, 50);
+    lblMsg = label(this, QStringLiteral("lblMsg"), QString(), QRect(100, 66, 50, 20));
     for (int i = 0; i < 9; ++i) {
         const int x = x0 + step * i;
-        lblMsg2F[i] = label(this, named("lblMsg2F", i), QString(), x + 6, 42, 60);
-        optDialFirst[i] = make<QRadioButton>(this, named("optDialFirst", i), x, 62, 72, 28);
+        lblMsg2F[i] = label(this, named("lblMsg2F", i), QString(), QRect(x + 6, 42, 60, 20));
+        optDialFirst[i] = make<QRadioButton>(this, named("optDialFirst", i), QRect(x, 62, 72, 28));
         optDialFirst[i]->setText(QString(QChar(0xFF11 + i)));
         optDialFirst[i]->setAutoExclusive(false);
-        LinDial[i] = line(this, named("LinDial", i), x + 30, 90, 2, 14);
-        linDialUnd[i] = line(this, named("linDialUnd", i), x + 30, 104, 2, 12);
-        optDialSecond[i] = make<QRadioButton>(this, named("optDialSecond", i), x, 116, 72, 28);
+        LinDial[i] = common_ui::bar(this, named("LinDial", i), Qt::black, QRect(x + 30, 90, 2, 14));
+        linDialUnd[i] = common_ui::bar(this, named("linDialUnd", i), Qt::black, QRect(x + 30, 104, 2, 12));
+        optDialSecond[i] = make<QRadioButton>(this, named("optDialSecond", i), QRect(x, 116, 72, 28));
         optDialSecond[i]->setAutoExclusive(false);
         optDialFirst[i]->installEventFilter(this);
         optDialSecond[i]->installEventFilter(this);
-        lblMsg3F[i] = label(this, named("lblMsg3F", i), QString(), x + 6, 144, 60);
+        lblMsg3F[i] = label(this, named("lblMsg3F", i), QString(), QRect(x + 6, 144, 60, 20));
         connect(optDialFirst[i], &QRadioButton::clicked, this, [this, i] {
             for (int k = 0; k < 9; ++k)
                 optDialFirst[k]->setChecked(k == i);
@@ -165,16 +138,16 @@ void frmTourokuTree::buildKeys()
             secondKey(i, true);
         });
     }
-    lin3Fborn = line(this, QStringLiteral("lin3Fborn"), x0 + 30, 104, step * 8 + 2, 2);
+    lin3Fborn = common_ui::bar(this, QStringLiteral("lin3Fborn"), Qt::black, QRect(x0 + 30, 104, step * 8 + 2, 2));
 
-    fraBoxFirst = make<QGroupBox>(this, QStringLiteral("fraBoxFirst"), 8, 170, 140, 80);
+    fraBoxFirst = make<QGroupBox>(this, QStringLiteral("fraBoxFirst"), QRect(8, 170, 140, 80));
     fraBoxFirst->setTitle(QStringLiteral("階層"));
-    fraBoxMode = make<QGroupBox>(this, QStringLiteral("fraBoxMode"), 8, 256, 140, 110);
+    fraBoxMode = make<QGroupBox>(this, QStringLiteral("fraBoxMode"), QRect(8, 256, 140, 110));
     fraBoxMode->setTitle(QStringLiteral("動作"));
     const char *types[2] = {"３階層で 使用", "２階層で使用"};
     const QRgb typeColours[2] = {0xFFC0C0, 0};
     for (int i = 0; i < 2; ++i) {
-        optBoxType[i] = make<QRadioButton>(fraBoxFirst, named("optBoxType", i), 8, 22 + 26 * i, 124, 24);
+        optBoxType[i] = make<QRadioButton>(fraBoxFirst, named("optBoxType", i), QRect(8, 22 + 26 * i, 124, 24));
         optBoxType[i]->setText(QString::fromUtf8(types[i]));
         optBoxType[i]->setAutoExclusive(false);
         if (typeColours[i])
@@ -185,7 +158,7 @@ void frmTourokuTree::buildKeys()
     const char *modes[3] = {"転送先選択", "直接転送", "音声案内"};
     const QRgb modeColours[3] = {0x80C0FF, 0xC0FFC0, 0xFFFFC0};
     for (int i = 0; i < 3; ++i) {
-        optBoxMode[i] = make<QRadioButton>(fraBoxMode, named("optBoxMode", i), 8, 22 + 28 * i, 124, 24);
+        optBoxMode[i] = make<QRadioButton>(fraBoxMode, named("optBoxMode", i), QRect(8, 22 + 28 * i, 124, 24));
         optBoxMode[i]->setText(QString::fromUtf8(modes[i]));
         optBoxMode[i]->setAutoExclusive(false);
         paintButton(optBoxMode[i], modeColours[i]);
@@ -195,15 +168,15 @@ void frmTourokuTree::buildKeys()
     const char *guides[3] = {"案内１", "案内２", "案内３"};
     QLabel **dials[3] = {&lblDial1, &lblDial2, &lblDial3};
     for (int i = 0; i < 3; ++i) {
-        auto *g = make<QGroupBox>(this, named("fraDial", i), 160 + 145 * i, 170, 138, 48);
+        auto *g = make<QGroupBox>(this, named("fraDial", i), QRect(160 + 145 * i, 170, 138, 48));
         g->setTitle(QString::fromUtf8(guides[i]));
-        *dials[i] = label(g, QStringLiteral("lblDial%1").arg(i + 1), QString(), 8, 20, 124);
+        *dials[i] = label(g, QStringLiteral("lblDial%1").arg(i + 1), QString(), QRect(8, 20, 124, 20));
     }
 
-    fraAnsTree = make<QGroupBox>(this, QStringLiteral("fraAnsTree"), 160, 222, 430, 280);
+    fraAnsTree = make<QGroupBox>(this, QStringLiteral("fraAnsTree"), QRect(160, 222, 430, 280));
     fraAnsTree->setObjectName(QStringLiteral("fraAnsTree"));
     fraAnsTree->setTitle(QStringLiteral("選択番号と転送先"));
-    ssAnsTree = make<SpreadGrid>(fraAnsTree, QStringLiteral("ssAnsTree"), 6, 20, 418, 254);
+    ssAnsTree = make<SpreadGrid>(fraAnsTree, QStringLiteral("ssAnsTree"), QRect(6, 20, 418, 254));
     ssAnsTree->setMaxRows(9);
     ssAnsTree->setMaxCols(3);
     ssAnsTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -223,9 +196,9 @@ void frmTourokuTree::buildKeys()
     });
 
     ssAnsTree->setColWidthPixels(0, 36);
-    auto *fraTime = make<QGroupBox>(this, QStringLiteral("fraTimeOrver"), 160, 506, 430, 86);
+    auto *fraTime = make<QGroupBox>(this, QStringLiteral("fraTimeOrver"), QRect(160, 506, 430, 86));
     fraTime->setTitle(QStringLiteral("時間切れ"));
-    ssTimeOrver = make<SpreadGrid>(fraTime, QStringLiteral("ssTimeOrver"), 6, 20, 418, 60);
+    ssTimeOrver = make<SpreadGrid>(fraTime, QStringLiteral("ssTimeOrver"), QRect(6, 20, 418, 60));
     ssTimeOrver->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ssTimeOrver->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ssTimeOrver->setColWidthPixels(0, 60);
@@ -240,37 +213,37 @@ void frmTourokuTree::buildKeys()
 
 void frmTourokuTree::buildFrames()
 {
-    fraTensou = make<QGroupBox>(this, QStringLiteral("fraTensou"), 600, 170, 340, 420);
+    fraTensou = make<QGroupBox>(this, QStringLiteral("fraTensou"), QRect(600, 170, 340, 420));
     fraTensou->setTitle(QStringLiteral("転送先設定"));
     fraTensou->installEventFilter(this);
-    fraOnsei = make<QGroupBox>(this, QStringLiteral("fraOnsei"), 600, 170, 340, 100);
+    fraOnsei = make<QGroupBox>(this, QStringLiteral("fraOnsei"), QRect(600, 170, 340, 100));
     fraOnsei->setTitle(QStringLiteral("音声案内"));
     fraOnsei->hide();
-    cmdSetOnsei = button(fraOnsei, QStringLiteral("cmdSetOnsei"), QStringLiteral("登録"), 20, 40, 120, 30);
-    cmdDelOnsei = button(fraOnsei, QStringLiteral("cmdDelOnsei"), QStringLiteral("削除"), 180, 40, 120, 30);
+    cmdSetOnsei = button(fraOnsei, QStringLiteral("cmdSetOnsei"), QStringLiteral("登録"), {}, QRect(20, 40, 120, 30));
+    cmdDelOnsei = button(fraOnsei, QStringLiteral("cmdDelOnsei"), QStringLiteral("削除"), {}, QRect(180, 40, 120, 30));
 
     const char *titles[3] = {"第１転送先", "第２転送先", "第３転送先"};
     for (int k = 0; k < 3; ++k) {
-        fraCallTo[k] = make<QGroupBox>(fraTensou, named("fraCallTo", k), 8, 20 + 104 * k, 324, 100);
+        fraCallTo[k] = make<QGroupBox>(fraTensou, named("fraCallTo", k), QRect(8, 20 + 104 * k, 324, 100));
         QWidget *f = fraCallTo[k];
         if (k == 0)
-            lblCall1 = label(f, QStringLiteral("lblCall1"), QString::fromUtf8(titles[0]), 8, 2, 100);
-        lblName[k] = label(f, named("lblName", k), QStringLiteral("転送先名"), 8, 22, 64);
-        lblTEL[k] = label(f, named("lblTEL", k), QStringLiteral("電話番号"), 8, 48, 64);
-        lblLineType[k] = label(f, named("lblLineType", k), QStringLiteral("転送種別"), 8, 74, 64);
-        txtName[k] = make<QLineEdit>(f, named("txtName", k), 76, 20, 180, 24);
+            lblCall1 = label(f, QStringLiteral("lblCall1"), QString::fromUtf8(titles[0]), QRect(8, 2, 100, 20));
+        lblName[k] = label(f, named("lblName", k), QStringLiteral("転送先名"), QRect(8, 22, 64, 20));
+        lblTEL[k] = label(f, named("lblTEL", k), QStringLiteral("電話番号"), QRect(8, 48, 64, 20));
+        lblLineType[k] = label(f, named("lblLineType", k), QStringLiteral("転送種別"), QRect(8, 74, 64, 20));
+        txtName[k] = make<QLineEdit>(f, named("txtName", k), QRect(76, 20, 180, 24));
         txtName[k]->setMaxLength(20);
-        txtTEL[k] = make<QLineEdit>(f, named("txtTEL", k), 76, 46, 180, 24);
+        txtTEL[k] = make<QLineEdit>(f, named("txtTEL", k), QRect(76, 46, 180, 24));
         txtTEL[k]->setMaxLength(18);
         txtTEL[k]->installEventFilter(this);
-        cmdAs[k] = button(f, named("cmdAs", k), QStringLiteral("一覧"), 262, 20, 56, 50);
+        cmdAs[k] = button(f, named("cmdAs", k), QStringLiteral("一覧"), {}, QRect(262, 20, 56, 50));
         cmdAs[k]->setToolTip(QStringLiteral("転送先登録の一覧を表示します。"));
         for (int i = 0; i < 4; ++i) {
-            optLineType[k][i] = make<QRadioButton>(f, QStringLiteral("optLineType%1_%2").arg(k + 1).arg(i), 0, 0, 10, 10);
+            optLineType[k][i] = make<QRadioButton>(f, QStringLiteral("optLineType%1_%2").arg(k + 1).arg(i), QRect(0, 0, 10, 10));
             optLineType[k][i]->setAutoExclusive(false);
             optLineType[k][i]->hide();
-            PicLineType[k][i] = label(f, QStringLiteral("PicLineType%1_%2").arg(k + 1).arg(i), QString(), 76, 72, 100, 22);
-            auto *caption = label(PicLineType[k][i], named(BADGE_NAMES[i], k), QString::fromUtf8(BADGE_CAPTIONS[i]), 0, 0, 100, 22);
+            PicLineType[k][i] = label(f, QStringLiteral("PicLineType%1_%2").arg(k + 1).arg(i), QString(), QRect(76, 72, 100, 22));
+            auto *caption = label(PicLineType[k][i], named(BADGE_NAMES[i], k), QString::fromUtf8(BADGE_CAPTIONS[i]), QRect(0, 0, 100, 22));
             caption->setAlignment(Qt::AlignCenter);
             caption->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         }
@@ -278,9 +251,9 @@ void frmTourokuTree::buildFrames()
         connect(cmdAs[k], &QPushButton::clicked, this, [this, k] { cmdAsClick(k); });
         connect(txtTEL[k], &QLineEdit::textChanged, this, [this, k] { txtTELChange(k); });
     }
-    chkCall1to2 = make<QCheckBox>(fraCallTo[1], QStringLiteral("chkCall1to2"), 8, 0, 110, 20);
+    chkCall1to2 = make<QCheckBox>(fraCallTo[1], QStringLiteral("chkCall1to2"), QRect(8, 0, 110, 20));
     chkCall1to2->setText(QString::fromUtf8(titles[1]));
-    chkCall2to3 = make<QCheckBox>(fraCallTo[2], QStringLiteral("chkCall2to3"), 8, 0, 110, 20);
+    chkCall2to3 = make<QCheckBox>(fraCallTo[2], QStringLiteral("chkCall2to3"), QRect(8, 0, 110, 20));
     chkCall2to3->setText(QString::fromUtf8(titles[2]));
     chkCall2to3->setEnabled(false);
     connect(chkCall1to2, &QCheckBox::clicked, this, [this] { chkCall1to2Click(); });
@@ -293,10 +266,10 @@ void frmTourokuTree::buildFrames()
     for (QLineEdit *e : {txtName[0], txtTEL[0]})
         e->setStyleSheet(QStringLiteral("background-color: palette(button);"));
 
-    cmdCallCh = button(fraTensou, QStringLiteral("cmdCallCh"), QStringLiteral("呼出案内"), 8, 336, 80, 24);
-    lblCallCh = label(fraTensou, QStringLiteral("lblCallCh"), QString(), 94, 338, 238);
-    cmdArrivalCh = button(fraTensou, QStringLiteral("cmdArrivalCh"), QStringLiteral("着信案内"), 8, 362, 80, 24);
-    lblArrivalCh = label(fraTensou, QStringLiteral("lblArrivalCh"), QString(), 94, 364, 238);
+    cmdCallCh = button(fraTensou, QStringLiteral("cmdCallCh"), QStringLiteral("呼出案内"), {}, QRect(8, 336, 80, 24));
+    lblCallCh = label(fraTensou, QStringLiteral("lblCallCh"), QString(), QRect(94, 338, 238, 20));
+    cmdArrivalCh = button(fraTensou, QStringLiteral("cmdArrivalCh"), QStringLiteral("着信案内"), {}, QRect(8, 362, 80, 24));
+    lblArrivalCh = label(fraTensou, QStringLiteral("lblArrivalCh"), QString(), QRect(94, 364, 238, 20));
     for (QLabel *l : {lblCallCh, lblArrivalCh}) {
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
@@ -305,9 +278,9 @@ void frmTourokuTree::buildFrames()
     connect(cmdCallCh, &QPushButton::clicked, this, [this] { openPicker(false); });
     connect(cmdArrivalCh, &QPushButton::clicked, this, [this] { openPicker(true); });
 
-    cmdSetTree = button(fraTensou, QStringLiteral("cmdSetTree"), QStringLiteral("登録"), 8, 390, 90, 26);
-    cmdDelTree = button(fraTensou, QStringLiteral("cmdDelTree"), QStringLiteral("削除"), 104, 390, 90, 26);
-    cmdDelDial = button(fraTensou, QStringLiteral("cmdDelDial"), QStringLiteral("選択 1～9削除"), 200, 390, 132, 26);
+    cmdSetTree = button(fraTensou, QStringLiteral("cmdSetTree"), QStringLiteral("登録"), {}, QRect(8, 390, 90, 26));
+    cmdDelTree = button(fraTensou, QStringLiteral("cmdDelTree"), QStringLiteral("削除"), {}, QRect(104, 390, 90, 26));
+    cmdDelDial = button(fraTensou, QStringLiteral("cmdDelDial"), QStringLiteral("選択 1～9削除"), {}, QRect(200, 390, 132, 26));
     connect(cmdSetTree, &QPushButton::clicked, this, [this] {
         runStore([](TourokuTreeStore &s, const TreePosition &p, const TreeFrames &f) { return s.setTree(p, f); });
     });

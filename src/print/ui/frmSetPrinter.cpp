@@ -1,5 +1,6 @@
 #include "print/ui/frmSetPrinter.h"
 
+#include "common/Widgets.h"
 #include "common/mdlMessage.h"
 #include "model/ScheduleTexts.h"
 #include "platform/Clock.h"
@@ -20,22 +21,6 @@
 using platform::setTwipsGeometry;
 
 namespace {
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, int left, int top, int width = 1100, int height = 240)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    setTwipsGeometry(l, left, top, width, height);
-    return l;
-}
-
-QGroupBox *frame(QWidget *parent, const char *name, const QString &title, int left, int top, int width, int height)
-{
-    auto *f = new QGroupBox(title, parent);
-    f->setObjectName(QLatin1String(name));
-    setTwipsGeometry(f, left, top, width, height);
-    return f;
-}
 
 // Shows the box's value again when the typed text is no whole number from 1 to 20.
 class MarginFocusFilter final : public QObject {
@@ -88,22 +73,22 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
     setFont(small);
     setFixedSize(platform::twips(6975), platform::twips(5685));
 
-    fraPrinter = frame(this, "fraPrinter", QStringLiteral("ﾌﾟﾘﾝﾀ"), 120, 120, 6735, 1215);
-    lblPrinterName = label(fraPrinter, "lblPrinterName", QStringLiteral("プリンタ名："), 360, 420);
+    fraPrinter = common_ui::groupBox(this, "fraPrinter", QStringLiteral("ﾌﾟﾘﾝﾀ"), common_ui::twipsRect(120, 120, 6735, 1215));
+    lblPrinterName = common_ui::label(fraPrinter, "lblPrinterName", QStringLiteral("プリンタ名："), common_ui::twipsRect(360, 420, 1100, 240));
     cboPrinter = new QComboBox(fraPrinter);
     cboPrinter->setObjectName(QStringLiteral("cboPrinter"));
     setTwipsGeometry(cboPrinter, 1440, 360, 3615, 300);
-    lblPrinter = label(fraPrinter, "lblPrinter", QStringLiteral("場所："), 360, 840);
-    lblPrinterInfo = label(fraPrinter, "lblPrinterInfo", QString(), 1440, 840, 3495, 180);
+    lblPrinter = common_ui::label(fraPrinter, "lblPrinter", QStringLiteral("場所："), common_ui::twipsRect(360, 840, 1100, 240));
+    lblPrinterInfo = common_ui::label(fraPrinter, "lblPrinterInfo", QString(), common_ui::twipsRect(1440, 840, 3495, 180));
     lblPrinterInfo->setTextFormat(Qt::PlainText);
 
-    fraPaper = frame(this, "fraPaper", QStringLiteral("用紙"), 120, 1440, 3255, 1575);
-    lblPaper[0] = label(fraPaper, "lblPaper_0", QStringLiteral("用紙サイズ："), 360, 480);
-    lblPaperSize = label(fraPaper, "lblPaperSize", QStringLiteral("Ａ４（210×297mm）"), 1440, 480, 1780);
-    lblPaper[1] = label(fraPaper, "lblPaper_1", QStringLiteral("印刷方向："), 360, 960);
-    lblOrientation = label(fraPaper, "lblOrientation", QStringLiteral("縦向き"), 1440, 960);
+    fraPaper = common_ui::groupBox(this, "fraPaper", QStringLiteral("用紙"), common_ui::twipsRect(120, 1440, 3255, 1575));
+    lblPaper[0] = common_ui::label(fraPaper, "lblPaper_0", QStringLiteral("用紙サイズ："), common_ui::twipsRect(360, 480, 1100, 240));
+    lblPaperSize = common_ui::label(fraPaper, "lblPaperSize", QStringLiteral("Ａ４（210×297mm）"), common_ui::twipsRect(1440, 480, 1780, 240));
+    lblPaper[1] = common_ui::label(fraPaper, "lblPaper_1", QStringLiteral("印刷方向："), common_ui::twipsRect(360, 960, 1100, 240));
+    lblOrientation = common_ui::label(fraPaper, "lblOrientation", QStringLiteral("縦向き"), common_ui::twipsRect(1440, 960, 1100, 240));
 
-    fraMargin = frame(this, "fraMargin", QStringLiteral("余白"), 3600, 1440, 3255, 1575);
+    fraMargin = common_ui::groupBox(this, "fraMargin", QStringLiteral("余白"), common_ui::twipsRect(3600, 1440, 3255, 1575));
     struct MarginPlace {
         const char *label;
         const char *text;
@@ -139,7 +124,7 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
         lblMargin[i]->lower();
     }
 
-    fraPrintRange = frame(this, "fraPrintRange", QStringLiteral("印刷範囲"), 120, 3120, 3255, 1575);
+    fraPrintRange = common_ui::groupBox(this, "fraPrintRange", QStringLiteral("印刷範囲"), common_ui::twipsRect(120, 3120, 3255, 1575));
     auto *modeGroup = new QButtonGroup(this);
     optMode[0] = new QRadioButton(QStringLiteral("今年１年間のスケジュール"), fraPrintRange);
     optMode[0]->setObjectName(QStringLiteral("optMode_0"));
@@ -159,8 +144,7 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
         cboYear[i]->setFont(yearFont);
         for (int y = year; y <= year + 4; ++y)
             cboYear[i]->addItem(gfnsToFullWidth(QString::number(y)) + QStringLiteral("年"));
-        lblYear[i] = label(fraPrintRange, i == 0 ? "lblYear_0" : "lblYear_1", i == 0 ? QStringLiteral("から") : QStringLiteral("まで"), 2400,
-                           810 + 360 * i, 700);
+        lblYear[i] = common_ui::label(fraPrintRange, i == 0 ? "lblYear_0" : "lblYear_1", i == 0 ? QStringLiteral("から") : QStringLiteral("まで"), common_ui::twipsRect(2400, 810 + 360 * i, 700, 240));
         connect(cboYear[i], &QComboBox::activated, this, [this, i] { onYearChosen(i); });
     }
     for (int i = 0; i < 2; ++i) {
@@ -168,7 +152,7 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
         onYearChosen(i);
     }
 
-    fraPrintObject = frame(this, "fraPrintObject", QStringLiteral("印刷対象"), 3600, 3120, 3255, 1575);
+    fraPrintObject = common_ui::groupBox(this, "fraPrintObject", QStringLiteral("印刷対象"), common_ui::twipsRect(3600, 3120, 3255, 1575));
     auto *objectGroup = new QButtonGroup(this);
     optObject[0] = new QRadioButton(QStringLiteral("現在表示中の曜日を印刷"), fraPrintObject);
     optObject[0]->setObjectName(QStringLiteral("optObject_0"));

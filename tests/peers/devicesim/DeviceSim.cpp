@@ -1,5 +1,7 @@
 #include "DeviceSim.h"
 
+#include "FrameServer.h"
+
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 
@@ -17,22 +19,9 @@ constexpr char kTag[] = "RUD-9286 LAN";
 constexpr int kAnswerSize = 2067;
 constexpr int kDataAnswerSize = 18455;
 
-quint16 sum16(const QByteArray &b, qsizetype n)
-{
-    quint32 s = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        s += static_cast<quint8>(b[i]);
-    return static_cast<quint16>(s & 0xFFFF);
-}
-quint16 u16(const QByteArray &b, qsizetype off)
-{
-    return static_cast<quint16>(static_cast<quint8>(b[off]) | (static_cast<quint8>(b[off + 1]) << 8));
-}
-void put16(QByteArray &b, qsizetype off, quint32 v)
-{
-    b[off] = static_cast<char>(v & 0xFF);
-    b[off + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
+using peers::put16;
+using peers::sum16;
+using peers::u16;
 void put32(QByteArray &b, qsizetype off, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
@@ -248,9 +237,7 @@ QByteArray infoBlock(const DeviceInfo &in, const Tallies &tallies)
 }
 
 // One PC connection.
-struct DeviceSim::Session {
-    QPointer<QTcpSocket> socket;
-    QByteArray buffer;
+struct DeviceSim::Session : peers::FrameServer::Connection {
     // Send transfer in progress: block code, blocks expected, next FileNo, data so far.
     quint8 sendCode = 0;
     int sendTotal = 0;
@@ -263,9 +250,14 @@ struct DeviceSim::Session {
     QList<QByteArray> recvBlocks;
 };
 
-DeviceSim::DeviceSim(QObject *parent) : QObject(parent), m_server(new QTcpServer(this)), m_heldTimer(new QTimer(this))
+DeviceSim::DeviceSim(QObject *parent) : QObject(parent), m_heldTimer(new QTimer(this))
 {
-    connect(m_server, &QTcpServer::newConnection, this, &DeviceSim::onConnection);
+    peers::FrameServer::Peer peer;
+    peer.open = [] { return std::make_unique<Session>(); };
+    peer.lengthOk = [](int length) { return length >= 19 && length <= 16468; };
+    peer.refuse = [this](peers::FrameServer::Connection *c) { sendAnswer(static_cast<Session *>(c), 0xFE, std::nullopt); };
+    peer.handle = [this](peers::FrameServer::Connection *c, const QByteArray &frame) { handle(static_cast<Session *>(c), frame); };
+    m_frames = new peers::FrameServer(std::move(peer), this);
     m_heldTimer->setInterval(1);
     connect(m_heldTimer, &QTimer::timeout, this, &DeviceSim::sendHeld);
 }
@@ -366,91 +358,17 @@ DeviceSim::~DeviceSim()
     dropAll();
 }
 
-bool DeviceSim::listen(quint16 port) { return m_server->listen(QHostAddress::LocalHost, port); }
+bool DeviceSim::listen(quint16 port) { return m_frames->listen(port); }
 
-quint16 DeviceSim::port() const { return m_server->serverPort(); }
+quint16 DeviceSim::port() const { return m_frames->port(); }
 
-void DeviceSim::close()
-{
-    m_server->close();
-    dropAll();
-}
+void DeviceSim::close() { m_frames->close(); }
 
-void DeviceSim::endSession(Session *s)
-{
-    QPointer<QTcpSocket> sock = s->socket;
-    m_sessions.removeOne(s);
-    delete s;
-    if (sock) {
-        sock->disconnect(this);
-        sock->abort();
-        sock->deleteLater();
-    }
-}
+int DeviceSim::connectionCount() const { return m_frames->connectionCount(); }
 
-void DeviceSim::dropAll()
-{
-    while (!m_sessions.isEmpty())
-        endSession(m_sessions.first());
-}
+void DeviceSim::dropAll() { m_frames->dropAll(); }
 
 int DeviceSim::receivedCount(quint8 command) const { return static_cast<int>(m_received.count(command)); }
-
-void DeviceSim::onConnection()
-{
-    while (QTcpSocket *sock = m_server->nextPendingConnection()) {
-        ++m_connections;
-        auto *s = new Session;
-        s->socket = sock;
-        sock->setParent(this);
-        m_sessions.append(s);
-        connect(sock, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
-        connect(sock, &QTcpSocket::disconnected, this, [this, s] {
-            if (m_sessions.contains(s))
-                endSession(s);
-        });
-    }
-}
-
-void DeviceSim::onReadable(Session *s)
-{
-    if (!s->socket)
-        return;
-    s->buffer += s->socket->readAll();
-    while (s->buffer.size() >= 15) {
-        const int length = u16(s->buffer, 13);
-        if (length < 19 || length > 16468) {
-            s->buffer.clear();
-            sendAnswer(s, 0xFE, std::nullopt);
-            return;
-        }
-        if (s->buffer.size() < length)
-            return;
-        const QByteArray frame = s->buffer.left(length);
-        s->buffer.remove(0, length);
-        if (sum16(frame, length - 2) != u16(frame, length - 2)) {
-            sendAnswer(s, 0xFE, std::nullopt);
-            continue;
-        }
-        handle(s, frame);
-        if (!m_sessions.contains(s))
-            return;
-    }
-}
-
-std::optional<Rule> DeviceSim::takeRule(quint8 command, int block)
-{
-    for (int i = 0; i < m_rules.size(); ++i) {
-        Rule &r = m_rules[i];
-        if (r.times == 0 || (r.command != 0 && r.command != command) || (r.block != 0 && r.block != block))
-            continue;
-        Rule copy = r;
-        if (r.times > 0)
-            --r.times;
-        return copy;
-    }
-    return std::nullopt;
-}
 
 void DeviceSim::handle(Session *s, const QByteArray &frame)
 {
@@ -463,9 +381,9 @@ void DeviceSim::handle(Session *s, const QByteArray &frame)
         block = u16(frame, 80);
     else if (cmd == 0xF0 && s->recvCode != 0)
         block = s->recvNext;
-    const std::optional<Rule> rule = takeRule(cmd, block);
+    const std::optional<Rule> rule = peers::takeRule(m_rules, cmd, block);
     if (rule && rule->fault == Fault::Drop) {
-        endSession(s);
+        m_frames->end(s);
         return;
     }
     if (rule && rule->fault == Fault::Silent)

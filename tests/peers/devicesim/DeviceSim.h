@@ -17,6 +17,10 @@ class QTimer;
 
 // The simulated device: a TCP server on the loopback address that speaks the device's side of
 // the LAN protocol. Runs inside tests as a library and on its own as the devicesim program.
+namespace peers {
+class FrameServer;
+}
+
 namespace devicesim {
 
 // The device information the simulated device reports in every answer.
@@ -159,7 +163,7 @@ public:
     // Codes of every well-formed frame received, in order.
     const QList<quint8> &received() const { return m_received; }
     int receivedCount(quint8 command) const;
-    int connectionCount() const { return m_connections; }
+    int connectionCount() const;
     // Drops every open connection.
     void dropAll();
     // Tick-clock time at which the first answer held back by Fault::Delay is due; -1 when none.
@@ -167,12 +171,8 @@ public:
 
 private:
     struct Session;
-    void onConnection();
-    void endSession(Session *s);
-    void onReadable(Session *s);
     void handle(Session *s, const QByteArray &frame);
     void sendAnswer(Session *s, quint8 code, const std::optional<Rule> &rule, int fileNo = 0, int fileCount = 0, const QByteArray &data = QByteArray());
-    std::optional<Rule> takeRule(quint8 command, int block);
 
     void sendHeld();
     bool modeInUse(int mode) const;
@@ -182,13 +182,11 @@ private:
         QByteArray bytes;
         qint64 due;
     };
-    QTcpServer *m_server = nullptr;
+    peers::FrameServer *m_frames = nullptr;
     QList<Held> m_held;
     QTimer *m_heldTimer = nullptr;
     QList<Rule> m_rules;
     QList<quint8> m_received;
-    QList<Session *> m_sessions;
-    int m_connections = 0;
 };
 
 } // namespace devicesim

@@ -1,5 +1,7 @@
 #include "ModemSim.h"
 
+#include "FrameServer.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -10,22 +12,9 @@ namespace modemsim {
 namespace {
 constexpr char kTag[] = "RUD-9286 RMT";
 
-quint16 sum16(const QByteArray &b, qsizetype n)
-{
-    quint32 s = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        s += static_cast<quint8>(b[i]);
-    return static_cast<quint16>(s & 0xFFFF);
-}
-quint16 u16(const QByteArray &b, qsizetype off)
-{
-    return static_cast<quint16>(static_cast<quint8>(b[off]) | (static_cast<quint8>(b[off + 1]) << 8));
-}
-void put16(QByteArray &b, qsizetype off, quint32 v)
-{
-    b[off] = static_cast<char>(v & 0xFF);
-    b[off + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
+using peers::put16;
+using peers::sum16;
+using peers::u16;
 void putBytes(QByteArray &b, qsizetype off, const QByteArray &v, qsizetype width)
 {
     for (qsizetype i = 0; i < width; ++i)
@@ -67,9 +56,7 @@ QString codeFromProgram(const QByteArray &program)
 }
 
 // One PC connection.
-struct ModemSim::Session {
-    QPointer<QTcpSocket> socket;
-    QByteArray buffer;
+struct ModemSim::Session : peers::FrameServer::Connection {
     bool codeOk = false;
     // The request being worked on while the modem answers "processing".
     quint8 pending = 0;
@@ -84,98 +71,31 @@ struct ModemSim::Session {
     int recvNext = 0;
 };
 
-ModemSim::ModemSim(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+ModemSim::ModemSim(QObject *parent) : QObject(parent)
 {
-    connect(m_server, &QTcpServer::newConnection, this, &ModemSim::onConnection);
+    peers::FrameServer::Peer peer;
+    peer.open = [] { return std::make_unique<Session>(); };
+    peer.lengthOk = [](int length) { return length == 82 || length == 16468; };
+    peer.frameOk = [](const QByteArray &frame) { return frame.startsWith(kTag); };
+    peer.refuse = [this](peers::FrameServer::Connection *c) { sendAnswer(static_cast<Session *>(c), 0xF5, std::nullopt); };
+    peer.handle = [this](peers::FrameServer::Connection *c, const QByteArray &frame) { handle(static_cast<Session *>(c), frame); };
+    // The device stands idle again once the PC has gone.
+    peer.ended = [this] {
+        info.act = 0;
+        info.rq = 0;
+    };
+    m_frames = new peers::FrameServer(std::move(peer), this);
 }
 
 ModemSim::~ModemSim() { dropAll(); }
 
-bool ModemSim::listen(quint16 port) { return m_server->listen(QHostAddress::LocalHost, port); }
-quint16 ModemSim::port() const { return m_server->serverPort(); }
-
-void ModemSim::close()
-{
-    m_server->close();
-    dropAll();
-}
-
-void ModemSim::endSession(Session *s)
-{
-    QPointer<QTcpSocket> sock = s->socket;
-    m_sessions.removeOne(s);
-    delete s;
-    if (sock) {
-        sock->disconnect(this);
-        sock->abort();
-        sock->deleteLater();
-    }
-    info.act = 0;
-    info.rq = 0;
-}
-
-void ModemSim::dropAll()
-{
-    while (!m_sessions.isEmpty())
-        endSession(m_sessions.first());
-}
+bool ModemSim::listen(quint16 port) { return m_frames->listen(port); }
+quint16 ModemSim::port() const { return m_frames->port(); }
+void ModemSim::close() { m_frames->close(); }
+int ModemSim::connectionCount() const { return m_frames->connectionCount(); }
+void ModemSim::dropAll() { m_frames->dropAll(); }
 
 int ModemSim::receivedCount(quint8 command) const { return static_cast<int>(m_received.count(command)); }
-
-void ModemSim::onConnection()
-{
-    while (QTcpSocket *sock = m_server->nextPendingConnection()) {
-        ++m_connections;
-        auto *s = new Session;
-        s->socket = sock;
-        sock->setParent(this);
-        m_sessions.append(s);
-        connect(sock, &QTcpSocket::readyRead, this, [this, s] { onReadable(s); });
-        connect(sock, &QTcpSocket::disconnected, this, [this, s] {
-            if (m_sessions.contains(s))
-                endSession(s);
-        });
-    }
-}
-
-void ModemSim::onReadable(Session *s)
-{
-    if (!s->socket)
-        return;
-    s->buffer += s->socket->readAll();
-    while (s->buffer.size() >= 15) {
-        const int length = u16(s->buffer, 13);
-        if (length != 82 && length != 16468) {
-            s->buffer.clear();
-            sendAnswer(s, 0xF5, std::nullopt);
-            return;
-        }
-        if (s->buffer.size() < length)
-            return;
-        const QByteArray frame = s->buffer.left(length);
-        s->buffer.remove(0, length);
-        if (!frame.startsWith(kTag) || sum16(frame, length - 2) != u16(frame, length - 2)) {
-            sendAnswer(s, 0xF5, std::nullopt);
-            continue;
-        }
-        handle(s, frame);
-        if (!m_sessions.contains(s))
-            return;
-    }
-}
-
-std::optional<Rule> ModemSim::takeRule(quint8 command, int block)
-{
-    for (Rule &r : m_rules) {
-        if (r.times == 0 || (r.command != 0 && r.command != command) || (r.block != 0 && r.block != block))
-            continue;
-        Rule copy = r;
-        if (r.times > 0)
-            --r.times;
-        return copy;
-    }
-    return std::nullopt;
-}
 
 void ModemSim::handle(Session *s, const QByteArray &frame)
 {
@@ -187,9 +107,9 @@ void ModemSim::handle(Session *s, const QByteArray &frame)
         block = u16(frame, 80);
     else if (cmd == 0xF0 && s->recvState == 2)
         block = s->recvNext;
-    const std::optional<Rule> rule = takeRule(cmd, block);
+    const std::optional<Rule> rule = peers::takeRule(m_rules, cmd, block);
     if (rule && rule->fault == Fault::Drop) {
-        endSession(s);
+        m_frames->end(s);
         return;
     }
     if (rule && rule->fault == Fault::Silent)

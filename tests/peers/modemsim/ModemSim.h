@@ -15,6 +15,10 @@ class QTcpSocket;
 // The simulated remote modem: a TCP server on the loopback address that speaks the modem's
 // side of the remote link ("RUD-9286 RMT") and stands for the device behind it. Runs inside
 // tests as a library and on its own as the modemsim program.
+namespace peers {
+class FrameServer;
+}
+
 namespace modemsim {
 
 // What the modem and the device report in every answer.
@@ -100,24 +104,18 @@ public:
     int receivedCount(quint8 command) const;
     // The dialing block of the last connection request.
     QByteArray lastProgram() const { return m_lastProgram; }
-    int connectionCount() const { return m_connections; }
+    int connectionCount() const;
     void dropAll();
 
 private:
     struct Session;
-    void onConnection();
-    void endSession(Session *s);
-    void onReadable(Session *s);
     void handle(Session *s, const QByteArray &frame);
     void sendAnswer(Session *s, quint8 code, const std::optional<Rule> &rule, int fileNo = 0, const QByteArray &data = QByteArray());
-    std::optional<Rule> takeRule(quint8 command, int block);
 
-    QTcpServer *m_server = nullptr;
+    peers::FrameServer *m_frames = nullptr;
     QList<Rule> m_rules;
     QList<quint8> m_received;
-    QList<Session *> m_sessions;
     QByteArray m_lastProgram;
-    int m_connections = 0;
 };
 
 } // namespace modemsim
