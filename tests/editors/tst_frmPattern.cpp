@@ -33,7 +33,6 @@ namespace {
 struct Screens : testsupport::ScreenRig<FlowDb> {
     Screens()
     {
-        resetShellGlobals();
         registerPatternScreens();
         showFrame(900, 700);
         data.exec(QStringLiteral("DELETE FROM tblDayStep"));

@@ -43,7 +43,13 @@ struct ScreenRig {
         frame.reset();
         settle();
     }
-    void openForm(const QString &form, const shell::ScreenArgs &args = {})
+    // Without arguments the switch passes on the lasting ones, as the screens' own switches do.
+    void openForm(const QString &form)
+    {
+        frame->changeForm(form, nullptr);
+        settle();
+    }
+    void openForm(const QString &form, const shell::ScreenArgs &args)
     {
         frame->changeForm(form, nullptr, args);
         settle();
