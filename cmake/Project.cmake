@@ -24,11 +24,12 @@ function(add_project_test name)
   add_executable(${name} ${ARG_SOURCES})
   rud_warnings(${name})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  # Tests carry the real TCP client themselves rather than loading the programs' network module.
+  # Tests carry the real TCP client, the zip code and the printers themselves rather than loading the
+  # programs' modules.
   if(ARG_QTEST)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} link_tcp_linked testsupport Qt6::Test)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} link_tcp_linked workbook_zip_linked print_linked_ui testsupport Qt6::Test)
   else()
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} link_tcp_linked testsupport GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} link_tcp_linked workbook_zip_linked print_linked_ui testsupport GTest::gtest GTest::gtest_main)
   endif()
   set(env "RUD_TEMPLATE_DIR=${RUD_APP_DIR}" "ASAN_OPTIONS=detect_leaks=0" "QT_QPA_PLATFORM=offscreen")
   if(ARG_QTEST)

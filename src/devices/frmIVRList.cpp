@@ -28,7 +28,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPlainTextEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -245,6 +245,13 @@ private slots:
         QVERIFY(p.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(log.contains("start-up done") || p.state() == QProcess::NotRunning, 60000);
         QCOMPARE(p.state(), QProcess::Running);
+        // Printing, books and the LAN are loaded when first used, not at start-up.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char *library : {"libQt6PrintSupport", "libRUDPrint", "quazip", "libQt6Core5Compat", "libbz2", "libRUDZip",
+                                    "libQt6Network", "libRUDNet"})
+            QVERIFY2(!mapped.contains(library), library);
         QVERIFY(QFileInfo::exists(app.file(QStringLiteral("IVRList.dat"))));
         QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
         // A copy started from another program folder meets the same lock.

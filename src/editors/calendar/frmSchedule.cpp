@@ -31,7 +31,9 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QPrinter>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -652,9 +654,13 @@ void frmSchedule::cmdPrintClick()
     options.orientation = print::ORIENT_LANDSCAPE;
     options.yearRange = true;
     options.marginEnabled = true;
-    QPrinter printer(QPrinter::HighResolution);
+    print::Printer printer;
+    if (!printer.valid()) {
+        gfniMsgBox(201);
+        return;
+    }
     print::PrintDialogResult chosen;
-    if (!gfniShowPrintDialog(printer, options, chosen, this))
+    if (!gfniShowPrintDialog(printer.printer(), options, chosen, this))
         return;
     int first = platform::now().date().year(), last = first;
     if (chosen.rangeMode == 1) {
@@ -667,9 +673,9 @@ void frmSchedule::cmdPrintClick()
     }
     printer.setDocName(QStringLiteral("RUD-9286データ入力ソフト"));
     printer.setFullPage(true);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Landscape);
-    print::PainterSurface surface(printer, print::physicalOffsetX(printer), print::physicalOffsetY(printer));
+    printer.device().setPageSize(QPageSize(QPageSize::A4));
+    printer.device().setPageOrientation(QPageLayout::Landscape);
+    print::PainterSurface surface(printer.device(), print::physicalOffsetX(printer.printer()), print::physicalOffsetY(printer.printer()));
     const platform::Status status =
         gsbPrintSpecificDays(*m_db, surface, first, last, 0, chosen.marginLeft, chosen.marginTop, chosen.marginRight, chosen.marginBottom);
     if (!status) {

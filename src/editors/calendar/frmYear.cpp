@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPrinter>
 #include <QPushButton>
 
 using common_ui::SpreadGrid;
@@ -260,11 +259,15 @@ void frmYear::cmdYesClick()
 
 void frmYear::psbPrintYearList()
 {
-    QPrinter printer(QPrinter::HighResolution);
+    print::Printer printer;
+    if (!printer.valid()) {
+        gfniMsgBox(201);
+        return;
+    }
     print::PrintDialogOptions options;
     options.marginEnabled = false;
     print::PrintDialogResult chosen;
-    if (!gfniShowPrintDialog(printer, options, chosen, this))
+    if (!gfniShowPrintDialog(printer.printer(), options, chosen, this))
         return;
     QVector<QStringList> rows;
     for (int r = 1; r <= m_sstYear->maxRows() && !m_sstYear->text(r, 1).isEmpty(); ++r)
@@ -275,7 +278,7 @@ void frmYear::psbPrintYearList()
     o.border = false;
     o.columnHeaders = false;
     // Printing errors end the list's printout silently.
-    print::printGrid(printer, QString(), {}, rows, {10, 7, 7, 7, 7}, o);
+    print::printGrid(printer.printer(), QString(), {}, rows, {10, 7, 7, 7, 7}, o);
 }
 
 void frmYear::keyPressEvent(QKeyEvent *event)

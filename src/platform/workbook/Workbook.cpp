@@ -9,12 +9,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
-
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <QThread>
 
@@ -31,6 +26,7 @@
 #include <unistd.h>
 
 #include "platform/workbook/WorkbookData.h"
+#include "platform/workbook/ZipPackage.h"
 
 Q_LOGGING_CATEGORY(lcWorkbook, "rud.workbook")
 
@@ -298,48 +294,27 @@ XmlNode *BookData::sheetNode(int index)
 QByteArray BookData::readEntry(const QString &name, bool *ok)
 {
     *ok = false;
-    if (!zip || !zip->setCurrentFile(name))
-        return QByteArray();
-    QuaZipFile file(zip.get());
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
     QByteArray data;
-    const qint64 size = file.usize();
-    if (size > 0 && size < (qint64(1) << 31)) {
-        // One buffer of the known size: a year of rows is tens of megabytes.
-        data.resize(qsizetype(size));
-        qint64 got = 0;
-        while (got < size) {
-            const qint64 n = file.read(data.data() + got, size - got);
-            if (n <= 0)
-                break;
-            got += n;
-        }
-        data.resize(qsizetype(got));
-    } else {
-        data = file.readAll();
-    }
-    file.close();
-    *ok = file.getZipError() == UNZ_OK;
+    if (!zip || !zip->choose(name) || !zip->read(&data, ok))
+        return QByteArray();
     return data;
 }
 
 bool BookData::readDeflated(const QString &name, DeflatedPart *part)
 {
-    if (!zip || !zip->setCurrentFile(name))
+    if (!zip || !zip->choose(name))
         return false;
-    QuaZipFileInfo64 info;
-    if (!zip->getCurrentFileInfo(&info) || info.uncompressedSize >= (quint64(1) << 31))
-        return false;
-    QuaZipFile file(zip.get());
+    xlsx::ZipEntryInfo info;
     int method = 0, level = 0;
-    if (!file.open(QIODevice::ReadOnly, &method, &level, true) || method != Z_DEFLATED)
+    bool ok = false;
+    QByteArray raw;
+    if (!zip->readRaw(&raw, &method, &level, &info, &ok) || info.uncompressedSize >= (quint64(1) << 31)
+        || method != ZIP_METHOD_DEFLATED)
         return false;
-    part->data = file.readAll();
-    file.close();
+    part->data = std::move(raw);
     part->crc = info.crc;
     part->size = qint64(info.uncompressedSize);
-    part->ok = file.getZipError() == UNZ_OK;
+    part->ok = ok;
     return part->ok;
 }
 
@@ -393,10 +368,10 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
     b.path = path;
     if (!QFileInfo(path).isFile())
         return makeError(10, QStringLiteral("no such workbook: %1").arg(path));
-    b.zip = std::make_unique<QuaZip>(path);
-    if (!b.zip->open(QuaZip::mdUnzip))
+    b.zip = xlsx::openZip(path);
+    if (!b.zip)
         return makeError(11, QStringLiteral("not a zip package: %1").arg(path));
-    b.entries = b.zip->getFileNameList();
+    b.entries = b.zip->names();
 
     bool ok = false;
     const XmlNode rootRels = xlsx::parseXml(b.readEntry(QStringLiteral("_rels/.rels"), &ok), &ok);
@@ -490,48 +465,23 @@ Status Workbook::save() { return save(d->path); }
 
 namespace {
 
-bool writeEntry(QuaZip &out, const QString &name, const QDateTime &stamp, const std::function<bool(QIODevice *)> &body)
-{
-    QuaZipFile file(&out);
-    QuaZipNewInfo info(name);
-    info.dateTime = stamp;
-    // Level 1: the journals are large and the speed of a run matters more than a few kilobytes.
-    if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 1))
-        return false;
-    const bool ok = body(&file);
-    file.close();
-    return ok && file.getZipError() == ZIP_OK;
-}
+using xlsx::ZIP_METHOD_DEFLATED;
 
-bool writeDeflated(QuaZip &out, const QString &name, const QDateTime &stamp, const xlsx::DeflatedPart &part)
+bool writeDeflated(xlsx::ZipWriter &out, const QString &name, const QDateTime &stamp, const xlsx::DeflatedPart &part)
 {
     if (!part.ok || part.size > 0xFFFFFFFFLL)
         return false;
-    QuaZipNewInfo info(name);
-    info.dateTime = stamp;
-    info.uncompressedSize = ulong(part.size);
     QByteArray bytes;
     if (!part.compressed(&bytes))
         return false;
-    QuaZipFile file(&out);
-    if (!file.open(QIODevice::WriteOnly, info, nullptr, part.crc, Z_DEFLATED, 1, true))
-        return false;
-    const bool ok = file.write(bytes) == bytes.size();
-    file.close();
-    return ok && file.getZipError() == ZIP_OK;
+    return out.writeRaw(name, stamp, bytes, ZIP_METHOD_DEFLATED, 1, part.crc, quint64(part.size), 0);
 }
 
 // One entry's stored bytes as the package holds them (compressed or not), with its directory facts.
-bool readRawEntry(QuaZip &in, QByteArray *raw, int *method, int *level, QuaZipFileInfo64 *info)
+bool readRawEntry(xlsx::ZipReader &in, QByteArray *raw, int *method, int *level, xlsx::ZipEntryInfo *info)
 {
-    if (!in.getCurrentFileInfo(info))
-        return false;
-    QuaZipFile src(&in);
-    if (!src.open(QIODevice::ReadOnly, method, level, true))
-        return false;
-    *raw = src.readAll();
-    src.close();
-    return src.getZipError() == UNZ_OK && quint64(raw->size()) == info->compressedSize;
+    bool ok = false;
+    return in.readRaw(raw, method, level, info, &ok) && ok && quint64(raw->size()) == info->compressedSize;
 }
 
 // True when an entry's stored bytes give back exactly what its directory entry promises: the
@@ -542,7 +492,7 @@ bool rawIntact(const QByteArray &raw, int method, quint32 crc, quint64 size)
         return false;
     if (method == 0)
         return quint64(raw.size()) == size && libdeflate_crc32(0, raw.constData(), size_t(raw.size())) == crc;
-    if (method != Z_DEFLATED)
+    if (method != ZIP_METHOD_DEFLATED)
         return false;
     xlsx::DeflatedPart part;
     part.data = raw;
@@ -557,27 +507,18 @@ bool rawIntact(const QByteArray &raw, int method, quint32 crc, quint64 size)
 
 // A part nobody changed is copied as it is stored, after its content was checked: a damaged
 // part must not pass unseen into the saved book.
-bool copyRaw(QuaZip &in, QuaZip &out, const QString &name)
+bool copyRaw(xlsx::ZipReader &in, xlsx::ZipWriter &out, const QString &name)
 {
     QByteArray raw;
     int method = 0, level = 0;
-    QuaZipFileInfo64 info;
-    if (!in.setCurrentFile(name) || !readRawEntry(in, &raw, &method, &level, &info))
+    xlsx::ZipEntryInfo info;
+    if (!in.choose(name) || !readRawEntry(in, &raw, &method, &level, &info))
         return false;
     if (!rawIntact(raw, method, info.crc, info.uncompressedSize)) {
         qCWarning(lcWorkbook) << "damaged part not copied:" << name;
         return false;
     }
-    QuaZipNewInfo ni(name);
-    ni.dateTime = info.dateTime;
-    ni.uncompressedSize = ulong(info.uncompressedSize);
-    ni.externalAttr = info.externalAttr;
-    QuaZipFile dst(&out);
-    if (!dst.open(QIODevice::WriteOnly, ni, nullptr, info.crc, method, level, true))
-        return false;
-    const bool written = dst.write(raw) == raw.size();
-    dst.close();
-    return written && dst.getZipError() == ZIP_OK;
+    return out.writeRaw(name, info.dateTime, raw, method, level, info.crc, info.uncompressedSize, info.externalAttr);
 }
 
 } // namespace
@@ -667,9 +608,10 @@ Status Workbook::check(const QString &path)
         if (!opened)
             return opened.error();
     }
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
+    const std::unique_ptr<xlsx::ZipReader> opened = xlsx::openZip(path);
+    if (!opened)
         return makeError(11, QStringLiteral("not a zip package: %1").arg(path));
+    xlsx::ZipReader &zip = *opened;
     // Large parts are inflated on workers while the next ones are read.
     std::deque<std::pair<QString, std::future<bool>>> pending;
     const size_t workers = size_t(std::clamp(QThread::idealThreadCount(), 1, 4));
@@ -682,12 +624,12 @@ Status Workbook::check(const QString &path)
         }
     };
     int count = 0;
-    for (bool more = zip.goToFirstFile(); more && damaged.isEmpty(); more = zip.goToNextFile()) {
+    for (bool more = zip.first(); more && damaged.isEmpty(); more = zip.next()) {
         ++count;
         QByteArray raw;
         int method = 0, level = 0;
-        QuaZipFileInfo64 info;
-        const QString name = zip.getCurrentFileName();
+        xlsx::ZipEntryInfo info;
+        const QString name = zip.currentName();
         if (!readRawEntry(zip, &raw, &method, &level, &info)) {
             damaged = name;
             break;
@@ -704,7 +646,7 @@ Status Workbook::check(const QString &path)
                              }));
     }
     settle(0);
-    if (damaged.isEmpty() && (zip.getZipError() != UNZ_OK || count != zip.getEntriesCount()))
+    if (damaged.isEmpty() && (!zip.intact() || count != zip.count()))
         damaged = QStringLiteral("(directory)");
     if (!damaged.isEmpty())
         return makeError(13, QStringLiteral("damaged part %1 in %2").arg(damaged, path));
@@ -768,10 +710,10 @@ Status Workbook::save(const QString &path)
     };
 
     {
-        QuaZip out(tempPath);
-        out.setDataDescriptorWritingEnabled(false);
-        if (!out.open(QuaZip::mdCreate))
+        const std::unique_ptr<xlsx::ZipWriter> created = xlsx::createZip(tempPath);
+        if (!created)
             return fail(QStringLiteral("cannot write %1").arg(tempPath));
+        xlsx::ZipWriter &out = *created;
         const QDateTime now = QDateTime::currentDateTime();
         // The changed sheets in the order they are written; a few are compressed ahead.
         std::deque<std::future<xlsx::DeflatedPart>> ahead;
@@ -811,9 +753,9 @@ Status Workbook::save(const QString &path)
                 startMore();
                 ok = writeDeflated(out, name, now, part);
             } else if (name == b.workbookPart) {
-                ok = writeEntry(out, name, now, [&](QIODevice *dev) { return dev->write(xlsx::serializeXml(workbookXml)) >= 0; });
+                ok = out.write(name, now, xlsx::serializeXml(workbookXml));
             } else if (name == b.stylesPart && b.stylesLoaded && b.styles.isModified()) {
-                ok = writeEntry(out, name, now, [&](QIODevice *dev) { return dev->write(b.styles.save()) >= 0; });
+                ok = out.write(name, now, b.styles.save());
             } else if (dropCalcChain && (name == b.relsPart || name == QLatin1String("[Content_Types].xml"))) {
                 bool readOk = false;
                 XmlNode part = xlsx::parseXml(b.readEntry(name, &readOk), &readOk);
@@ -822,15 +764,14 @@ Status Workbook::save(const QString &path)
                 part.children.removeIf([&](const XmlNode &n) {
                     return xlsx::typeEnds(n, "/calcChain") || n.attr(QStringLiteral("PartName")) == QLatin1Char('/') + b.calcChainPart;
                 });
-                ok = writeEntry(out, name, now, [&](QIODevice *dev) { return dev->write(xlsx::serializeXml(part)) >= 0; });
+                ok = out.write(name, now, xlsx::serializeXml(part));
             } else {
                 ok = copyRaw(*b.zip, out, name);
             }
             if (!ok)
                 return fail(QStringLiteral("part %1 of %2 damaged or not written").arg(name, path));
         }
-        out.close();
-        if (out.getZipError() != ZIP_OK)
+        if (!out.finish())
             return fail(QStringLiteral("cannot finish %1").arg(tempPath));
     }
     tempFile.sync();
@@ -841,12 +782,12 @@ Status Workbook::save(const QString &path)
         return fail(QStringLiteral("cannot replace %1").arg(path));
 
     // Continue on the saved file: its untouched parts are now read from there.
-    auto zip = std::make_unique<QuaZip>(path);
-    if (!zip->open(QuaZip::mdUnzip))
+    auto zip = xlsx::openZip(path);
+    if (!zip)
         return makeError(25, QStringLiteral("saved book cannot be reopened: %1").arg(path));
     b.zip = std::move(zip);
     b.path = path;
-    b.entries = b.zip->getFileNameList();
+    b.entries = b.zip->names();
     b.workbookXml = workbookXml;
     if (dropCalcChain)
         b.calcChainPart.clear();

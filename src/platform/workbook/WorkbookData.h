@@ -15,8 +15,8 @@
 #include "platform/workbook/Workbook.h"
 #include "platform/workbook/WorkbookStyles.h"
 #include "platform/workbook/XmlTree.h"
+#include "platform/workbook/ZipPackage.h"
 
-class QuaZip;
 class QXmlStreamReader;
 
 namespace platform::xlsx {
@@ -141,7 +141,7 @@ struct BookData {
     BookData(const BookData &) = delete;
     BookData &operator=(const BookData &) = delete;
     QString path;
-    std::unique_ptr<QuaZip> zip;
+    std::unique_ptr<ZipReader> zip;
     QStringList entries;
     QString workbookPart;
     XmlNode workbookXml;

@@ -4,13 +4,13 @@
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "platform/Clock.h"
+#include "print/ui/PrinterModule.h"
 #include "registration/mdlPrintCheck.h"
 
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPageLayout>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPagedPaintDevice>
 
 Q_LOGGING_CATEGORY(lcPrint, "rud.print")
 
@@ -30,9 +30,12 @@ PrintDialogHandler &dialogHandler()
     return h;
 }
 
+// Printers are made by the print module, so it is there whenever a printer is.
+QPagedPaintDevice &deviceOf(const QPrinter &printer) { return *printModule()->pagedDevice(const_cast<QPrinter *>(&printer)); }
+
 int minimumMarginTwips(const QPrinter &printer, bool horizontal)
 {
-    QPageLayout layout = printer.pageLayout();
+    QPageLayout layout = deviceOf(printer).pageLayout();
     layout.setUnits(QPageLayout::Point);
     const QMarginsF m = layout.minimumMargins();
     return roundEven((horizontal ? m.left() : m.top()) * 20);
@@ -45,13 +48,13 @@ const QString kPdfPrinterName = QStringLiteral("PDFファイルに出力");
 void bindPrinter(QPrinter &printer, const QString &name)
 {
     if (name == kPdfPrinterName) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
+        printModule()->setPdfOutput(&printer);
         return;
     }
     if (catalog().bind)
         catalog().bind(printer, name);
     else
-        printer.setPrinterName(name);
+        printModule()->setPrinterName(&printer, name);
 }
 
 } // namespace
@@ -65,8 +68,9 @@ QList<PrinterEntry> installedPrinters()
     if (catalog().printers)
         return catalog().printers();
     QList<PrinterEntry> list;
-    for (const QPrinterInfo &info : QPrinterInfo::availablePrinters())
-        list.append(PrinterEntry{info.printerName(), info.location()});
+    if (const PrintModuleApi *module = printModule())
+        for (const auto &[name, location] : module->availablePrinters())
+            list.append(PrinterEntry{name, location});
     return list;
 }
 
@@ -77,17 +81,21 @@ int physicalOffsetY(const QPrinter &printer) { return minimumMarginTwips(printer
 
 bool runPrint(const PrintRequest &request, QWidget *parent)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    Printer printer;
+    if (!printer.valid()) {
+        gfniMsgBox(201);
+        return false;
+    }
     PrintDialogResult chosen;
-    if (!gfniShowPrintDialog(printer, request.dialog, chosen, parent))
+    if (!gfniShowPrintDialog(printer.printer(), request.dialog, chosen, parent))
         return false;
     if (request.checkKind >= 0 && !gfnfCheckPrintData(request.checkKind))
         return false;
     printer.setDocName(kProgramTitle);
     printer.setFullPage(true);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(request.dialog.orientation == ORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
-    PainterSurface surface(printer, physicalOffsetX(printer), physicalOffsetY(printer));
+    printer.device().setPageSize(QPageSize(QPageSize::A4));
+    printer.device().setPageOrientation(request.dialog.orientation == ORIENT_LANDSCAPE ? QPageLayout::Landscape : QPageLayout::Portrait);
+    PainterSurface surface(printer.device(), physicalOffsetX(printer.printer()), physicalOffsetY(printer.printer()));
     const platform::Status status = request.print(surface, chosen);
     if (status)
         return true;
@@ -101,15 +109,15 @@ bool printGrid(QPrinter &printer, const QString &header, const QStringList &head
 {
     GridPrintOptions o = options;
     if (!o.margins) {
-        QPageLayout layout = printer.pageLayout();
+        QPageLayout layout = deviceOf(printer).pageLayout();
         layout.setUnits(QPageLayout::Point);
         const QMarginsF m = layout.margins();
         o.margins = PrintMargin{qint16(roundEven(m.left() * 20)), qint16(roundEven(m.top() * 20)), qint16(roundEven(m.right() * 20)),
                                 qint16(roundEven(m.bottom() * 20))};
         o.orientation = layout.orientation() == QPageLayout::Landscape ? ORIENT_LANDSCAPE : ORIENT_PORTRAIT;
     }
-    printer.setFullPage(true);
-    PainterSurface surface(printer, physicalOffsetX(printer), physicalOffsetY(printer));
+    printModule()->setFullPage(&printer, true);
+    PainterSurface surface(deviceOf(printer), physicalOffsetX(printer), physicalOffsetY(printer));
     return print::printGrid(surface, header, heads, rows, columnWidths, o);
 }
 
@@ -119,7 +127,8 @@ QString gfnsGetDefaultPrinter()
 {
     if (print::catalog().defaultPrinter)
         return print::catalog().defaultPrinter();
-    return QPrinterInfo::defaultPrinterName();
+    const print::PrintModuleApi *module = print::printModule();
+    return module ? module->defaultPrinterName() : QString();
 }
 
 bool gfniShowPrintDialog(QPrinter &printer, const print::PrintDialogOptions &options, print::PrintDialogResult &result, QWidget *parent)
@@ -163,7 +172,7 @@ bool gfniShowPrintDialog(QPrinter &printer, const print::PrintDialogOptions &opt
                                                 QStringLiteral("pdf"));
         if (file.isEmpty())
             return false;
-        printer.setOutputFileName(file);
+        printModule()->setOutputFileName(&printer, file);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 #include "print/mdlSpreadPrint.h"
+#include "print/ui/PrinterModule.h"
 #include "print/ui/frmSetPrinter.h"
 
 #include <QList>

@@ -1,0 +1,140 @@
+// The zip module: packages read and written through QuaZip. Built as the programs' module and
+// linked directly into tests and tools.
+#include "platform/workbook/ZipPackage.h"
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+namespace platform::xlsx {
+
+namespace {
+
+class QuaZipReader final : public ZipReader {
+public:
+    explicit QuaZipReader(const QString &path) : m_zip(path) {}
+    bool open() { return m_zip.open(QuaZip::mdUnzip); }
+
+    QStringList names() override { return m_zip.getFileNameList(); }
+    bool choose(const QString &name) override { return m_zip.setCurrentFile(name); }
+    bool first() override { return m_zip.goToFirstFile(); }
+    bool next() override { return m_zip.goToNextFile(); }
+    QString currentName() override { return m_zip.getCurrentFileName(); }
+    int count() override { return m_zip.getEntriesCount(); }
+    bool intact() override { return m_zip.getZipError() == UNZ_OK; }
+
+    bool read(QByteArray *data, bool *ok) override
+    {
+        *ok = false;
+        QuaZipFile file(&m_zip);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const qint64 size = file.usize();
+        if (size > 0 && size < (qint64(1) << 31)) {
+            // One buffer of the known size: a year of rows is tens of megabytes.
+            data->resize(qsizetype(size));
+            qint64 got = 0;
+            while (got < size) {
+                const qint64 n = file.read(data->data() + got, size - got);
+                if (n <= 0)
+                    break;
+                got += n;
+            }
+            data->resize(qsizetype(got));
+        } else {
+            *data = file.readAll();
+        }
+        file.close();
+        *ok = file.getZipError() == UNZ_OK;
+        return true;
+    }
+
+    bool readRaw(QByteArray *raw, int *method, int *level, ZipEntryInfo *info, bool *ok) override
+    {
+        *ok = false;
+        QuaZipFileInfo64 facts;
+        if (!m_zip.getCurrentFileInfo(&facts))
+            return false;
+        info->crc = facts.crc;
+        info->compressedSize = facts.compressedSize;
+        info->uncompressedSize = facts.uncompressedSize;
+        info->dateTime = facts.dateTime;
+        info->externalAttr = facts.externalAttr;
+        QuaZipFile file(&m_zip);
+        if (!file.open(QIODevice::ReadOnly, method, level, true))
+            return false;
+        *raw = file.readAll();
+        file.close();
+        *ok = file.getZipError() == UNZ_OK;
+        return true;
+    }
+
+private:
+    QuaZip m_zip;
+};
+
+class QuaZipWriter final : public ZipWriter {
+public:
+    explicit QuaZipWriter(const QString &path) : m_zip(path) { m_zip.setDataDescriptorWritingEnabled(false); }
+    bool open() { return m_zip.open(QuaZip::mdCreate); }
+
+    bool write(const QString &name, const QDateTime &stamp, const QByteArray &content) override
+    {
+        QuaZipFile file(&m_zip);
+        QuaZipNewInfo info(name);
+        info.dateTime = stamp;
+        if (!file.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, 1))
+            return false;
+        const bool ok = file.write(content) >= 0;
+        file.close();
+        return ok && file.getZipError() == ZIP_OK;
+    }
+
+    bool writeRaw(const QString &name, const QDateTime &stamp, const QByteArray &raw, int method, int level, quint32 crc,
+                  quint64 uncompressedSize, quint32 externalAttr) override
+    {
+        QuaZipNewInfo info(name);
+        info.dateTime = stamp;
+        info.uncompressedSize = ulong(uncompressedSize);
+        info.externalAttr = externalAttr;
+        QuaZipFile file(&m_zip);
+        if (!file.open(QIODevice::WriteOnly, info, nullptr, crc, method, level, true))
+            return false;
+        const bool ok = file.write(raw) == raw.size();
+        file.close();
+        return ok && file.getZipError() == ZIP_OK;
+    }
+
+    bool finish() override
+    {
+        m_zip.close();
+        return m_zip.getZipError() == ZIP_OK;
+    }
+
+private:
+    QuaZip m_zip;
+};
+
+std::unique_ptr<ZipReader> openReader(const QString &path)
+{
+    auto reader = std::make_unique<QuaZipReader>(path);
+    if (!reader->open())
+        return nullptr;
+    return reader;
+}
+
+std::unique_ptr<ZipWriter> createWriter(const QString &path)
+{
+    auto writer = std::make_unique<QuaZipWriter>(path);
+    if (!writer->open())
+        return nullptr;
+    return writer;
+}
+
+const ZipModuleApi kApi{ZIP_MODULE_VERSION, openReader, createWriter};
+
+} // namespace
+
+} // namespace platform::xlsx
+
+extern "C" __attribute__((visibility("default"))) const platform::xlsx::ZipModuleApi *rudZipModule() { return &platform::xlsx::kApi; }

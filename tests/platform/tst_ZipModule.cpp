@@ -1,0 +1,89 @@
+// The zip module the programs load when they first open or write a book, and a folder without it.
+#include "platform/workbook/ZipPackage.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace platform::xlsx;
+
+namespace {
+
+const ZipModuleApi *programModule() { return loadZipModule(QStringLiteral(RUD_APP_DIR_PATH)); }
+
+} // namespace
+
+// A package written through the module reads back through it: each entry's content, its stored
+// (deflated) bytes with the checksum and sizes of the content, and a copied entry as it was.
+TEST(ZipModule, writesAndReadsBackThroughTheProgramFolder)
+{
+    const ZipModuleApi *api = programModule();
+    ASSERT_NE(api, nullptr);
+    EXPECT_EQ(api->version, ZIP_MODULE_VERSION);
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("a.zip")), second = dir.filePath(QStringLiteral("b.zip"));
+    const QByteArray sheet = QByteArray("<row r=\"1\"/>").repeated(5000);
+    const QDateTime stamp(QDate(2025, 4, 1), QTime(9, 30, 10));
+    {
+        auto out = api->createWriter(first);
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->write(QStringLiteral("xl/sheet1.xml"), stamp, sheet));
+        ASSERT_TRUE(out->write(QStringLiteral("[Content_Types].xml"), stamp, QByteArray("<Types/>")));
+        ASSERT_TRUE(out->finish());
+    }
+    auto in = api->openReader(first);
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->names(), (QStringList{QStringLiteral("xl/sheet1.xml"), QStringLiteral("[Content_Types].xml")}));
+    EXPECT_EQ(in->count(), 2);
+    ASSERT_TRUE(in->choose(QStringLiteral("xl/sheet1.xml")));
+    QByteArray content;
+    bool ok = false;
+    ASSERT_TRUE(in->read(&content, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(content, sheet);
+    QByteArray raw;
+    int method = -1, level = -1;
+    ZipEntryInfo info;
+    ASSERT_TRUE(in->readRaw(&raw, &method, &level, &info, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(method, ZIP_METHOD_DEFLATED);
+    EXPECT_EQ(info.uncompressedSize, quint64(sheet.size()));
+    EXPECT_EQ(info.compressedSize, quint64(raw.size()));
+    EXPECT_LT(raw.size(), sheet.size() / 10);
+    EXPECT_EQ(info.crc, quint32(crc32(0, reinterpret_cast<const Bytef *>(sheet.constData()), uInt(sheet.size()))));
+    EXPECT_EQ(info.dateTime, stamp);
+    {
+        auto out = api->createWriter(second);
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->writeRaw(QStringLiteral("copy.xml"), info.dateTime, raw, method, level, info.crc, info.uncompressedSize,
+                                  info.externalAttr));
+        ASSERT_TRUE(out->finish());
+    }
+    auto copy = api->openReader(second);
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->first());
+    EXPECT_EQ(copy->currentName(), QStringLiteral("copy.xml"));
+    ASSERT_TRUE(copy->read(&content, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(content, sheet);
+    EXPECT_FALSE(copy->next());
+    EXPECT_TRUE(copy->intact());
+}
+
+// What is not a package is refused, and a folder without the module (or a relative one) loads nothing.
+TEST(ZipModule, refusesWhatIsNoPackageAndLoadsNothingWhereItIsMissing)
+{
+    const ZipModuleApi *api = programModule();
+    ASSERT_NE(api, nullptr);
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("book.xlsx"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a zip");
+    f.close();
+    EXPECT_FALSE(api->openReader(text));
+    EXPECT_FALSE(api->openReader(dir.filePath(QStringLiteral("none.xlsx"))));
+    EXPECT_EQ(loadZipModule(dir.path()), nullptr);
+    EXPECT_EQ(loadZipModule(QStringLiteral("app")), nullptr);
+}
