@@ -197,9 +197,10 @@ bool keptAttributeName(QStringView name, const QList<QPair<QString, QString>> &r
         return true;
     if (prefix == QLatin1String("xmlns"))
         return false;
+    // The schema's own attributes are unqualified: a prefix must stand for another namespace.
     for (const auto &a : rootAttrs)
         if (a.first.startsWith(QLatin1String("xmlns:")) && QStringView(a.first).mid(6) == prefix)
-            return true;
+            return !spreadsheetNamespaces().contains(a.second);
     return false;
 }
 
