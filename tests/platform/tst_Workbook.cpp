@@ -795,6 +795,16 @@ TEST_F(WorkbookTest, PartsAnotherReaderWouldRefuseAreRefused)
          [](QByteArray d) { return "<!DOCTYPE styleSheet [<!ENTITY e \"x\">]>" + d; }, OpenRefused},
         {"styles declaring a namespace that is not a URI", "xl/styles.xml",
          [](QByteArray d) { return d.replace("<styleSheet ", "<styleSheet xmlns:r=\"http://example.org/a|b\" "); }, OpenRefused},
+        {"styles declaring a namespace whose scheme is not one", "xl/styles.xml",
+         [](QByteArray d) { return d.replace("<styleSheet ", "<styleSheet xmlns:r=\"htt=p://example.org/a\" "); }, OpenRefused},
+        {"styles declaring a namespace whose port is not a number", "xl/styles.xml",
+         [](QByteArray d) { return d.replace("<styleSheet ", "<styleSheet xmlns:r=\"http://example.org:x8/a\" "); }, OpenRefused},
+        {"styles declaring namespaces of other URI forms", "xl/styles.xml",
+         [](QByteArray d) {
+             return d.replace("<styleSheet ", "<styleSheet xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                                              "xmlns:v=\"http://u@example.org:8080/a%20b?c=d#e\" xmlns:w=\"http://[::1]/a\" ");
+         },
+         Opens},
         {"styles in the strict namespace", "xl/styles.xml",
          [&](QByteArray d) { return d.replace(main, "xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\""); }, Opens},
         {"shared strings with an undeclared prefix", "xl/sharedStrings.xml",
