@@ -17,7 +17,7 @@ function(rud_library name)
   rud_warnings(${name})
 endfunction()
 
-# add_project_test(NAME SOURCES ... LIBS ... LABEL label [GUI] [GTEST])
+# add_project_test(NAME SOURCES ... LIBS ... LABEL label [GUI] [QTEST])
 # GUI tests run offscreen; every test gets its own label so `ctest -L link` runs one area.
 function(add_project_test name)
   cmake_parse_arguments(ARG "GUI;QTEST" "LABEL" "SOURCES;LIBS" ${ARGN})
@@ -32,22 +32,23 @@ function(add_project_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} link_tcp_linked workbook_zip_linked print_linked_ui testsupport GTest::gtest GTest::gtest_main)
   endif()
   set(env "RUD_TEMPLATE_DIR=${RUD_APP_DIR}" "ASAN_OPTIONS=detect_leaks=0" "QT_QPA_PLATFORM=offscreen")
+  # One CTest test per test function (QtTest) or test (GoogleTest), listed by the program itself
+  # once it is built, so that no CTest test runs for long: `ctest -R <program>` still runs them all.
   if(ARG_QTEST)
-    # One CTest test per test function, listed by the program itself once it is built.
-    set(functions "${CMAKE_CURRENT_BINARY_DIR}/${name}_functions.cmake")
-    string(REPLACE ";" "|" env_arg "${env}")
-    add_custom_command(TARGET ${name} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DNAME=${name} -DOUT=${functions} -DLABEL=${ARG_LABEL}
-              -DTIMEOUT=600 "-DENV=${env_arg}" -P ${CMAKE_SOURCE_DIR}/cmake/QtTestFunctions.cmake
-      VERBATIM)
-    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
-    file(WRITE "${include_file}"
-      "if(EXISTS [=[${functions}]=])\n  include([=[${functions}]=])\nelse()\n  add_test([=[${name}_NOT_BUILT]=] [=[${name}_NOT_BUILT]=])\nendif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+    set(lister QtTestFunctions.cmake)
   else()
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" ENVIRONMENT "${env}" TIMEOUT 600)
+    set(lister GTestCases.cmake)
   endif()
+  set(listed "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
+  string(REPLACE ";" "|" env_arg "${env}")
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DNAME=${name} -DOUT=${listed} -DLABEL=${ARG_LABEL}
+            -DTIMEOUT=600 "-DENV=${env_arg}" -P ${CMAKE_SOURCE_DIR}/cmake/${lister}
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS [=[${listed}]=])\n  include([=[${listed}]=])\nelse()\n  add_test([=[${name}_NOT_BUILT]=] [=[${name}_NOT_BUILT]=])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # Shared precompiled Qt headers (GCC only): two carrier targets compile them once and every unit

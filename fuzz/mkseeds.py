@@ -206,6 +206,15 @@ def workbook():
         sheet_xml(styled, b'<dimension ref="A1:C3"/><cols><col min="1" max="3" width="12" style="1" customWidth="1"/>'
                   b'<col min="6" max="6" width="8" hidden="1"/></cols>',
                   b'<mergeCells count="1"><mergeCell ref="A1:C1"/></mergeCells>') + b"\0\0" + styles)
+    # Extensions a spreadsheet program writes in the styles: other namespaces, extension blocks.
+    extended = (styles.replace(b'<styleSheet ' + MAIN_NS, b'<styleSheet ' + MAIN_NS +
+                               b' xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"'
+                               b' xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac" mc:Ignorable="x14ac"')
+                .replace(b'<fonts count="1">', b'<fonts count="1" x14ac:knownFonts="1">')
+                .replace(b'</styleSheet>', b'<dxfs count="0"/><tableStyles count="0"/><extLst><ext uri="{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}"'
+                         b' xmlns:x14="http://schemas.microsoft.com/office/spreadsheetml/2009/9/main">'
+                         b'<x14:slicerStyles defaultSlicerStyle="SlicerStyleLight1"/></ext></extLst></styleSheet>'))
+    put("workbook", "styled-extensions", bytes([2 | 16]) + sheet_xml(styled) + b"\0\0" + extended)
     # Comments and CDATA send the sheet past the fast row scanner to the full XML reader.
     odd = (b'<row r="1"><!-- edited by hand --><c r="A1" t="inlineStr"><is><t><![CDATA[a<b]]></t></is></c>'
            b'<c r="B1" t="inlineStr"><is><r><t>x</t></r><r><t>y</t></r></is></c></row>'

@@ -69,6 +69,8 @@ void copyWithParts(const QString &from, const QString &to, const std::function<Q
     }
 }
 
+const QByteArray kMainNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
 class WorkbookTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -90,6 +92,69 @@ protected:
         auto r = Workbook::open(path.isEmpty() ? book : path);
         EXPECT_TRUE(r.ok()) << r.error().detail.toStdString();
         return r.ok() ? std::move(r.value()) : nullptr;
+    }
+    enum Expect { Opens, OpenRefused, LoadRefused };
+    struct PartCase {
+        const char *what;
+        const char *part;  // edited from the book's own, or from one shared string when it has none
+        std::function<QByteArray(QByteArray)> edit;
+        Expect expect;
+    };
+    // Each book opens (and saves a book openpyxl reads), or is refused at open, or its second sheet
+    // at load with nothing saved.
+    void expectEach(const std::vector<PartCase> &cases)
+    {
+        QStringList saved;
+        for (const PartCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            const QString path = dir.path() + QStringLiteral("/odd%1.xlsx").arg(saved.size());
+            const QString part = QString::fromLatin1(c.part);
+            const QByteArray sst = "<sst " + kMainNs + " count=\"1\" uniqueCount=\"1\"><si><t>shared</t></si></sst>";
+            bookWithPart(path, part, c.edit(part == QLatin1String("xl/sharedStrings.xml") ? sst : entryOf(book, part)));
+            auto opened = Workbook::open(path);
+            if (c.expect == OpenRefused) {
+                ASSERT_FALSE(opened.ok());
+                EXPECT_TRUE(opened.error().detail.contains(part)) << opened.error().detail.toStdString();
+                EXPECT_FALSE(Workbook::check(path).ok());
+                continue;
+            }
+            ASSERT_TRUE(opened.ok()) << opened.error().detail.toStdString();
+            Workbook &wb = *opened.value();
+            if (c.expect == LoadRefused) {
+                EXPECT_FALSE(wb.sheet(2)->load().ok());
+                EXPECT_FALSE(wb.save().ok());
+                continue;
+            }
+            wb.sheet(1)->setInput(40, 1, QStringLiteral("x"));
+            ASSERT_TRUE(wb.save().ok());
+            EXPECT_TRUE(Workbook::check(path).ok());
+            saved << path;
+        }
+        QString err;
+        const QJsonObject read = dumpWithOpenpyxl(saved, false, &err);
+        EXPECT_EQ(read.size(), saved.size()) << err.toStdString();
+    }
+    // A copy of the book at `path` with `part` (the shared strings added when named) as `bytes`.
+    void bookWithPart(const QString &path, const QString &part, const QByteArray &bytes)
+    {
+        QFile::remove(path);
+        const bool withSst = part == QLatin1String("xl/sharedStrings.xml");
+        copyWithParts(book, path, [&](const QString &name, QByteArray data) {
+            if (withSst && name == QLatin1String("[Content_Types].xml"))
+                data.replace("</Types>", "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+                                         "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>");
+            if (withSst && name == QLatin1String("xl/_rels/workbook.xml.rels"))
+                data.replace("</Relationships>", "<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                                 "2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
+            return name == part ? bytes : data;
+        });
+        if (withSst) {
+            QuaZip z(path);
+            ASSERT_TRUE(z.open(QuaZip::mdAdd));
+            QuaZipFile f(&z);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(part)));
+            f.write(bytes);
+        }
     }
     QJsonObject sheetDump(const QString &path, int index)
     {
@@ -722,21 +787,24 @@ TEST_F(WorkbookTest, BrokenInputIsReportedNotSaved)
 // or the sheet at its load, and nothing is saved. The strict namespace is a valid one.
 TEST_F(WorkbookTest, PartsAnotherReaderWouldRefuseAreRefused)
 {
-    const QByteArray main = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-    const QByteArray sst = "<sst " + main + " count=\"1\" uniqueCount=\"1\"><si><t>shared</t></si></sst>";
-    enum Expect { Opens, OpenRefused, LoadRefused };
-    struct Case {
-        const char *what;
-        const char *part;
-        std::function<QByteArray(QByteArray)> edit;
-        Expect expect;
-    } cases[] = {
+    const QByteArray main = kMainNs;
+    const std::vector<PartCase> cases = {
         {"styles followed by more", "xl/styles.xml", [](QByteArray d) { return d + "<fonts/>"; }, OpenRefused},
         {"styles in no namespace", "xl/styles.xml", [&](QByteArray d) { return d.replace(" " + main, ""); }, OpenRefused},
         {"styles with a DTD", "xl/styles.xml",
          [](QByteArray d) { return "<!DOCTYPE styleSheet [<!ENTITY e \"x\">]>" + d; }, OpenRefused},
         {"styles declaring a namespace that is not a URI", "xl/styles.xml",
          [](QByteArray d) { return d.replace("<styleSheet ", "<styleSheet xmlns:r=\"http://example.org/a|b\" "); }, OpenRefused},
+        {"styles declaring a namespace whose scheme is not one", "xl/styles.xml",
+         [](QByteArray d) { return d.replace("<styleSheet ", "<styleSheet xmlns:r=\"htt=p://example.org/a\" "); }, OpenRefused},
+        {"styles declaring a namespace whose port is not a number", "xl/styles.xml",
+         [](QByteArray d) { return d.replace("<styleSheet ", "<styleSheet xmlns:r=\"http://example.org:x8/a\" "); }, OpenRefused},
+        {"styles declaring namespaces of other URI forms", "xl/styles.xml",
+         [](QByteArray d) {
+             return d.replace("<styleSheet ", "<styleSheet xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                                              "xmlns:v=\"http://u@example.org:8080/a%20b?c=d#e\" xmlns:w=\"http://[::1]/a\" ");
+         },
+         Opens},
         {"styles in the strict namespace", "xl/styles.xml",
          [&](QByteArray d) { return d.replace(main, "xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\""); }, Opens},
         {"shared strings with an undeclared prefix", "xl/sharedStrings.xml",
@@ -758,46 +826,78 @@ TEST_F(WorkbookTest, PartsAnotherReaderWouldRefuseAreRefused)
         {"sheet root with an undeclared prefix", "xl/worksheets/sheet2.xml",
          [](QByteArray d) { return d.replace("<worksheet ", "<x:worksheet ").replace("</worksheet>", "</x:worksheet>"); }, LoadRefused},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString path = dir.path() + QStringLiteral("/odd.xlsx");
-        QFile::remove(path);
-        const QString part = QString::fromLatin1(c.part);
-        const bool withSst = part == QLatin1String("xl/sharedStrings.xml");
-        copyWithParts(book, path, [&](const QString &name, QByteArray data) {
-            if (withSst && name == QLatin1String("[Content_Types].xml"))
-                data.replace("</Types>", "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
-                                         "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>");
-            if (withSst && name == QLatin1String("xl/_rels/workbook.xml.rels"))
-                data.replace("</Relationships>", "<Relationship Id=\"rIdS\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                                                 "2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>");
-            return name == part ? c.edit(data) : data;
-        });
-        if (withSst) {
-            QuaZip z(path);
-            ASSERT_TRUE(z.open(QuaZip::mdAdd));
-            QuaZipFile f(&z);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(part)));
-            f.write(c.edit(sst));
-        }
-        auto opened = Workbook::open(path);
-        if (c.expect == OpenRefused) {
-            ASSERT_FALSE(opened.ok());
-            EXPECT_TRUE(opened.error().detail.contains(part)) << opened.error().detail.toStdString();
-            EXPECT_FALSE(Workbook::check(path).ok());
-            continue;
-        }
-        ASSERT_TRUE(opened.ok()) << opened.error().detail.toStdString();
-        Workbook &wb = *opened.value();
-        if (c.expect == LoadRefused) {
-            EXPECT_FALSE(wb.sheet(2)->load().ok());
-            EXPECT_FALSE(wb.save().ok());
-            continue;
-        }
-        wb.sheet(1)->setInput(40, 1, QStringLiteral("x"));
-        ASSERT_TRUE(wb.save().ok());
-        EXPECT_TRUE(Workbook::check(path).ok());
-    }
+    expectEach(cases);
+}
+
+// The styles and shared strings records, and a sheet's rows and columns, go back out with their
+// attributes: one the schema does not give that element makes the book refused at open (the sheet
+// at its load). Extensions in other declared namespaces, as spreadsheet programs write them, pass.
+TEST_F(WorkbookTest, RecordsWithAttributesTheSchemaDoesNotHaveAreRefused)
+{
+    const auto edit = [](const char *from, const char *to) {
+        return [from, to](QByteArray d) {
+            EXPECT_TRUE(d.contains(from)) << from;
+            return d.replace(from, to);
+        };
+    };
+    const auto strings = [](const char *si) {
+        return [si](QByteArray d) { return d.replace("<si><t>shared</t></si>", si); };
+    };
+    const char *x14ac = "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                        "xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\" mc:Ignorable=\"x14ac\"";
+    expectEach({
+        {"styles with the extensions a spreadsheet program writes", "xl/styles.xml",
+         [&](QByteArray d) {
+             return d.replace("<styleSheet ", "<styleSheet " + QByteArray(x14ac) + " ")
+                 .replace("<fonts count=\"4\">", "<fonts count=\"4\" x14ac:knownFonts=\"1\">")
+                 .replace("</cellStyles>",
+                          "</cellStyles><dxfs count=\"1\"><dxf><font><b val=\"1\"/></font><fill><patternFill><bgColor "
+                          "rgb=\"FFFFC7CE\"/></patternFill></fill></dxf></dxfs>")
+                 .replace("</styleSheet>",
+                          "<extLst><ext uri=\"{EB79DEF2-80B8-43e5-95BD-54CBDDF9020C}\" "
+                          "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\">"
+                          "<x14:slicerStyles defaultSlicerStyle=\"SlicerStyleLight1\"/></ext></extLst></styleSheet>");
+         },
+         Opens},
+        {"count of cell formats misspelt", "xl/styles.xml", edit("<cellXfs count=", "<cellXfs coun4="), OpenRefused},
+        {"number format id of a cell format misspelt", "xl/styles.xml",
+         edit("<cellXfs count=\"6\"><xf numFmtId=", "<cellXfs count=\"6\"><xf num1mtId="), OpenRefused},
+        {"border id of a cell style format misspelt", "xl/styles.xml",
+         edit("borderId=\"0\"/></cellStyleXfs>", "borderYd=\"0\"/></cellStyleXfs>"), OpenRefused},
+        {"alignment attribute misspelt", "xl/styles.xml",
+         edit("<alignment horizontal=\"center\"/>", "<alignment horizontl=\"center\"/>"), OpenRefused},
+        {"font size attribute misspelt", "xl/styles.xml", edit("<sz val=\"12\"/>", "<sz vall=\"12\"/>"), OpenRefused},
+        {"fill pattern attribute misspelt", "xl/styles.xml",
+         edit("<patternFill patternType=\"gray125\"/>", "<patternFill patternTyp=\"gray125\"/>"), OpenRefused},
+        {"border side attribute misspelt", "xl/styles.xml", edit("<left style=\"thin\"/>", "<left styl=\"thin\"/>"), OpenRefused},
+        {"named style attribute misspelt", "xl/styles.xml", edit("builtinId=", "builtinld="), OpenRefused},
+        {"number format code misspelt", "xl/styles.xml",
+         edit("<numFmts count=\"0\"/>", "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCod=\"0.0\"/></numFmts>"), OpenRefused},
+        {"differential format colour attribute misspelt", "xl/styles.xml",
+         edit("</cellStyles>", "</cellStyles><dxfs count=\"1\"><dxf><fill><patternFill><bgColor tnt=\"0\"/></patternFill></fill></dxf></dxfs>"),
+         OpenRefused},
+        {"a schema attribute with a prefix for the spreadsheet's namespace", "xl/styles.xml",
+         [](QByteArray d) {
+             return d.replace("<styleSheet ", "<styleSheet xmlns:s=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" ")
+                 .replace("<fonts count=\"4\">", "<fonts s:count=\"4\">");
+         },
+         OpenRefused},
+        {"an element the styles do not have", "xl/styles.xml", edit("</fonts>", "</fonts><fontz count=\"0\"/>"), OpenRefused},
+        {"shared strings with runs and phonetics", "xl/sharedStrings.xml",
+         strings("<si><r><rPr><b val=\"1\"/><rFont val=\"Arial\"/><color theme=\"1\"/></rPr><t xml:space=\"preserve\"> a </t></r>"
+                 "<rPh sb=\"0\" eb=\"1\"><t>あ</t></rPh><phoneticPr fontId=\"1\" type=\"Hiragana\"/></si>"),
+         Opens},
+        {"unique count misspelt", "xl/sharedStrings.xml",
+         [](QByteArray d) { return d.replace("uniqueCount=", "uniqeCount="); }, OpenRefused},
+        {"text of a string with an attribute", "xl/sharedStrings.xml", strings("<si><t lang=\"ja\">shared</t></si>"), OpenRefused},
+        {"phonetic run attribute misspelt", "xl/sharedStrings.xml",
+         strings("<si><t>shared</t><rPh sbb=\"0\" eb=\"1\"><t>あ</t></rPh></si>"), OpenRefused},
+        {"rows with the schema's attributes", "xl/worksheets/sheet1.xml",
+         edit("<row r=\"1\"", "<row r=\"1\" ht=\"20\" customHeight=\"1\" thickBot=\"1\""), Opens},
+        {"row attribute misspelt", "xl/worksheets/sheet2.xml", edit("<row r=\"1\"", "<row r=\"1\" hT=\"20\""), LoadRefused},
+        {"column attribute misspelt", "xl/worksheets/sheet2.xml",
+         edit("<col width=\"20\" customWidth=\"1\"", "<col widht=\"20\" customWidth=\"1\""), LoadRefused},
+    });
 }
 
 // A part the save copies without reading (the theme) is checked all the same: a damaged one

@@ -19,6 +19,7 @@
 #include <deque>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include "platform/workbook/WorkbookData.h"
+#include "platform/workbook/XmlSchema.h"
 #include "platform/workbook/ZipPackage.h"
 
 Q_LOGGING_CATEGORY(lcWorkbook, "rud.workbook")
@@ -406,11 +408,13 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
     // The parts every sheet shares are checked now: the styles and shared strings go into the saved
     // book as they came (or are rewritten by name as written), so a part another reader would refuse
     // is a damaged book, not one to append to.
-    const auto checkShared = [&](const QString &part, const QString &root, const QStringList &namespaces) -> Status {
+    // Their records must also carry only the names the schema has: another reader refuses the rest.
+    const auto checkShared = [&](const QString &part, const QString &root, const QStringList &namespaces,
+                                 std::optional<xlsx::SchemaPart> records = std::nullopt) -> Status {
         bool read = false;
         const QByteArray data = b.readEntry(part, &read);
         QString why = QStringLiteral("unreadable");
-        if (read && xlsx::wellFormedPart(data, root, namespaces, &why))
+        if (read && xlsx::wellFormedPart(data, root, namespaces, &why) && (!records || xlsx::schemaNamesKnown(data, *records, &why)))
             return {};
         return makeError(12, QStringLiteral("part %1 ill-formed: %2").arg(part, why));
     };
@@ -419,10 +423,10 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
     if (Status s = checkShared(b.relsPart, QStringLiteral("Relationships"), xlsx::relationshipNamespaces()); !s)
         return s.error();
     if (!b.stylesPart.isEmpty())
-        if (Status s = checkShared(b.stylesPart, QStringLiteral("styleSheet"), xlsx::spreadsheetNamespaces()); !s)
+        if (Status s = checkShared(b.stylesPart, QStringLiteral("styleSheet"), xlsx::spreadsheetNamespaces(), xlsx::SchemaPart::Styles); !s)
             return s.error();
     if (!b.sstPart.isEmpty())
-        if (Status s = checkShared(b.sstPart, QStringLiteral("sst"), xlsx::spreadsheetNamespaces()); !s)
+        if (Status s = checkShared(b.sstPart, QStringLiteral("sst"), xlsx::spreadsheetNamespaces(), xlsx::SchemaPart::SharedStrings); !s)
             return s.error();
 
     XmlNode *sheets = b.sheetsNode();

@@ -1,4 +1,5 @@
 #include "platform/workbook/WorksheetInternal.h"
+#include "platform/workbook/XmlSchema.h"
 #include "platform/workbook/XmlTree.h"
 
 #include <QXmlStreamReader>
@@ -283,12 +284,15 @@ Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet)
     // declared namespaces for another reader.
     if (QString why; !wellFormedPart(rest, QStringLiteral("worksheet"), spreadsheetNamespaces(), &why))
         return makeError(1, why);
-    // Row and column attributes are kept as written: their names must stand where they go back.
-    const auto keptOk = [&](const Attrs &attrs) {
-        return std::all_of(attrs.begin(), attrs.end(), [&](const auto &a) { return keptAttributeName(a.first, sheet.root.attrs); });
+    // Row and column attributes are kept as written: their names must stand where they go back, and
+    // the unprefixed ones be the schema's.
+    const auto keptOk = [&](const Attrs &attrs, bool (*known)(QStringView)) {
+        return std::all_of(attrs.begin(), attrs.end(), [&](const auto &a) {
+            return keptAttributeName(a.first, sheet.root.attrs) && (a.first.contains(QLatin1Char(':')) || known(a.first));
+        });
     };
-    if (!std::all_of(sheet.rows.begin(), sheet.rows.end(), [&](const Row &row) { return keptOk(row.attrs); })
-        || !std::all_of(sheet.columns.begin(), sheet.columns.end(), keptOk))
+    if (!std::all_of(sheet.rows.begin(), sheet.rows.end(), [&](const Row &row) { return keptOk(row.attrs, rowAttributeKnown); })
+        || !std::all_of(sheet.columns.begin(), sheet.columns.end(), [&](const Attrs &col) { return keptOk(col, columnAttributeKnown); }))
         return makeError(1, QStringLiteral("row or column attribute with an unusable name"));
     if (!rootSeen || sheet.root.indexOf(kSheetDataNode) < 0)
         return makeError(1, QStringLiteral("no sheetData (unsupported sheet kind or prefixed names)"));

@@ -125,29 +125,87 @@ XmlNode parseXml(const QByteArray &data, bool *ok, QString *error)
 
 namespace {
 
-// A namespace name must be a URI reference (RFC 3986): its characters, each percent sign followed
-// by two hex digits, at most one fragment mark. Other readers refuse anything else.
+// A namespace name must be a URI reference (RFC 3986), as other readers check it: an optional
+// scheme, an authority whose port is one or more digits, a path, query and fragment of the allowed characters
+// with each percent sign followed by two hex digits. Other readers refuse anything else.
 bool namespaceNameValid(QStringView uri)
 {
-    const auto hex = [](char16_t h) { return (h >= u'0' && h <= u'9') || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F'); };
-    bool fragment = false;
-    for (qsizetype i = 0; i < uri.size(); ++i) {
-        const char16_t c = uri[i].unicode();
-        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-                           || QStringView(u"-._~:/?@!$&'()*+,;=").contains(QChar(c));
-        if (plain)
-            continue;
-        if (c == u'#' && !fragment) {
-            fragment = true;
-            continue;
+    const auto alpha = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto hex = [&](char16_t h) { return digit(h) || (h >= u'a' && h <= u'f') || (h >= u'A' && h <= u'F'); };
+    // Every character of `part` unreserved, a sub-delimiter, one of `extra`, or a percent escape.
+    const auto made = [&](QStringView part, QStringView extra) {
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const char16_t c = part[i].unicode();
+            if (alpha(c) || digit(c) || QStringView(u"-._~!$&'()*+,;=").contains(QChar(c)) || extra.contains(QChar(c)))
+                continue;
+            if (c == u'%' && i + 2 < part.size() && hex(part[i + 1].unicode()) && hex(part[i + 2].unicode())) {
+                i += 2;
+                continue;
+            }
+            return false;
         }
-        if (c == u'%' && i + 2 < uri.size() && hex(uri[i + 1].unicode()) && hex(uri[i + 2].unicode())) {
-            i += 2;
-            continue;
-        }
-        return false;
+        return true;
+    };
+    QStringView rest = uri;
+    if (const qsizetype hash = rest.indexOf(u'#'); hash >= 0) {
+        if (!made(rest.mid(hash + 1), u":@/?"))
+            return false;
+        rest = rest.left(hash);
     }
-    return true;
+    if (const qsizetype query = rest.indexOf(u'?'); query >= 0) {
+        if (!made(rest.mid(query + 1), u":@/?"))
+            return false;
+        rest = rest.left(query);
+    }
+    // A colon before the first slash ends a scheme; a reference without one cannot have it there.
+    const qsizetype colon = rest.indexOf(u':');
+    const qsizetype slash = rest.indexOf(u'/');
+    if (colon >= 0 && (slash < 0 || colon < slash)) {
+        const QStringView scheme = rest.left(colon);
+        if (scheme.isEmpty() || !alpha(scheme[0].unicode()))
+            return false;
+        for (const QChar c : scheme)
+            if (!alpha(c.unicode()) && !digit(c.unicode()) && c != u'+' && c != u'-' && c != u'.')
+                return false;
+        rest = rest.mid(colon + 1);
+    }
+    if (rest.startsWith(u"//")) {
+        rest = rest.mid(2);
+        const qsizetype end = rest.indexOf(u'/');
+        QStringView authority = end < 0 ? rest : rest.left(end);
+        rest = end < 0 ? QStringView() : rest.mid(end);
+        if (const qsizetype at = authority.indexOf(u'@'); at >= 0) {
+            if (!made(authority.left(at), u":"))
+                return false;
+            authority = authority.mid(at + 1);
+        }
+        QStringView port;
+        if (authority.startsWith(u'[')) {
+            const qsizetype close = authority.indexOf(u']');
+            if (close < 0)
+                return false;
+            for (const QChar c : authority.mid(1, close - 1))
+                if (!hex(c.unicode()) && c != u':' && c != u'.' && !made(QStringView(&c, 1), u":"))
+                    return false;
+            const QStringView after = authority.mid(close + 1);
+            if (!after.isEmpty() && !after.startsWith(u':'))
+                return false;
+            port = after;
+        } else {
+            const qsizetype portColon = authority.indexOf(u':');
+            if (!made(portColon < 0 ? authority : authority.left(portColon), u""))
+                return false;
+            port = portColon < 0 ? QStringView() : authority.mid(portColon);
+        }
+        // A port, when its colon is there, is one or more digits (an empty one is refused too).
+        if (port.size() == 1)
+            return false;
+        for (const QChar c : port.mid(1))
+            if (!digit(c.unicode()))
+                return false;
+    }
+    return made(rest, u":@/");
 }
 
 bool nameStart(char16_t c)
@@ -197,9 +255,10 @@ bool keptAttributeName(QStringView name, const QList<QPair<QString, QString>> &r
         return true;
     if (prefix == QLatin1String("xmlns"))
         return false;
+    // The schema's own attributes are unqualified: a prefix must stand for another namespace.
     for (const auto &a : rootAttrs)
         if (a.first.startsWith(QLatin1String("xmlns:")) && QStringView(a.first).mid(6) == prefix)
-            return true;
+            return !spreadsheetNamespaces().contains(a.second);
     return false;
 }
 

@@ -43,7 +43,7 @@ bool wellFormedPart(const QByteArray &data, const QString &root, const QStringLi
 // An XML name, with at most one prefix.
 bool validQualifiedName(QStringView name);
 // Whether an attribute kept from a part can go back out on an element of it: a valid name whose
-// prefix, if any, the part's root element declares.
+// prefix, if any, the part's root element declares for a namespace other than the spreadsheet's.
 bool keptAttributeName(QStringView name, const QList<QPair<QString, QString>> &rootAttrs);
 // The namespaces of the spreadsheet's own parts (transitional and strict) and of relationships.
 const QStringList &spreadsheetNamespaces();
