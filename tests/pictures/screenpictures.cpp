@@ -339,6 +339,46 @@ private:
     const QString m_path = QDir::tempPath() + QStringLiteral("/rud-screenpictures");
 };
 
+// Working data with something to show: destinations of each line type in the list and in use by
+// the direct, hold, answer-only, selection and tree editors, named messages.
+void fillWorkData(platform::Database &db)
+{
+    const auto exec = [&db](const char *sql, const QVariantList &params = {}) {
+        if (!db.execute(QString::fromUtf8(sql), params)) {
+            std::fprintf(stderr, "fixture: %s: %s\n", sql, qPrintable(db.lastError()));
+            std::exit(1);
+        }
+    };
+    exec("UPDATE tblSetting SET fldValue = 2 WHERE fldOrder = 300");
+    exec("UPDATE tblSetting SET fldValue = 4 WHERE fldOrder IN (330, 331)");
+    const char *const names[] = {"本社代表", "営業部", "サポート", "夜間窓口", "倉庫", "工場"};
+    const char *const tels[] = {"0312345678", "201", "0661112222", "0120333444", "0311112222", "1234"};
+    const int uses[] = {2, 2, 1, 1, 2, 1};
+    for (int i = 0; i < 6; ++i)
+        exec("INSERT OR REPLACE INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (?, ?, ?, ?, ?)",
+             {i + 1, QString::fromUtf8(names[i]), QString::fromUtf8(tels[i]), i % 4, uses[i]});
+    exec("UPDATE tblDirect SET fldTransNo = 1, fldTransUse = -1 WHERE fldItemName = '未選択第1転送先'");
+    exec("UPDATE tblDirect SET fldTransNo = 2, fldTransUse = -1 WHERE fldItemName = '未選択第2転送先'");
+    exec("UPDATE tblCS SET fldTransNo = 3, fldTransUse = -1 WHERE fldItemName = '第1転送先'");
+    exec("UPDATE tblOutou SET fldTransNo = 4, fldTransUse = -1 WHERE fldItemName = '第1転送先'");
+    exec("UPDATE tblTransInfo SET fldSelectNo = '1', fldTransNo1 = 1, fldTransNo2 = 2, fldCall1To2 = -1, fldUse = -1, fldTransCut = 0 "
+         "WHERE fldGroupNo = 1 AND fldStepNo = 1");
+    exec("UPDATE tblTransInfo SET fldSelectNo = '2', fldTransNo1 = 5, fldTransNo2 = 255, fldCall1To2 = 0, fldUse = -1, fldTransCut = 0 "
+         "WHERE fldGroupNo = 1 AND fldStepNo = 2");
+    exec("UPDATE tblTree SET fldMode = 4, fldUse = -1 WHERE fldTreeNo = 1 AND fldGroupNo = 0");
+    const int boxes[][4] = {{1, 0, 1, 5}, {2, 0, 1, 6}, {3, 0, 3, 5}, {4, 0, 2, 0}, {5, 0, 4, 0}, {5, 1, 1, 5}};
+    for (const auto &b : boxes) {
+        exec("UPDATE tblTree SET fldMode = ? WHERE fldTreeNo = 1 AND fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo = 0", {b[2], b[0], b[1]});
+        if (b[3] && b[1] == 0)
+            exec("UPDATE tblTree2F SET fldTransNo1 = ?, fldUse = -1 WHERE fldTreeNo = 1 AND fldGroupNo = ? AND fldStepNo = 1", {b[3], b[0]});
+        else if (b[3])
+            exec("UPDATE tblTree SET fldTransNo1 = ?, fldUse = -1 WHERE fldTreeNo = 1 AND fldGroupNo = ? AND fldPatternNo = ? AND fldStepNo = 1",
+                 {b[3], b[0], b[1]});
+    }
+    exec("UPDATE tblMessage SET fldName = 'いらっしゃいませ', fldUse = -1 WHERE fldCh = 1");
+    exec("UPDATE tblMessage SET fldComment = '営業時間のご案内' WHERE fldCh = 2");
+}
+
 // The device list both programs show: two entries, one collected automatically.
 void fillDeviceList()
 {
@@ -409,6 +449,7 @@ int main(int argc, char *argv[])
     {
         DbHandle db;
         gsbOpenDB(db, gsWorkDatPath);
+        fillWorkData(*db);
         walkProgram(*db);
         gsbCloseDB(db);
     }
