@@ -47,6 +47,7 @@
 #include "tally/frmSyukei.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDirIterator>
 #include <QLockFile>
@@ -149,6 +150,18 @@ void click(QAbstractButton *b)
     settle();
 }
 
+// A click on a cell (row, column from 1) of a grid of the current screen.
+void clickCell(const QString &grid, int row, int col)
+{
+    auto *view = shell::frmMDIParent::instance()->currentScreen()->findChild<QAbstractItemView *>(grid);
+    if (!view) {
+        std::fprintf(stderr, "no grid %s\n", qPrintable(grid));
+        std::exit(1);
+    }
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row - 1, col - 1)).center());
+    settle();
+}
+
 void shot(const QString &form, const QString &name = {})
 {
     auto *frame = shell::frmMDIParent::instance();
@@ -193,6 +206,11 @@ void walkProgram(platform::Database &db)
     }
     openKind(QStringLiteral("frmTourokuSentaku"), TRANSKIND_SENTAKU);
     shot(QStringLiteral("frmTourokuSentaku"));
+    // A selection row and the time-out row chosen: the destination panel shows their destinations.
+    clickCell(QStringLiteral("ssAnsTrans"), 1, 2);
+    shot(QStringLiteral("frmTourokuSentaku"), QStringLiteral("frmTourokuSentaku_row1"));
+    clickCell(QStringLiteral("ssAnsTrans"), 10, 1);
+    shot(QStringLiteral("frmTourokuSentaku"), QStringLiteral("frmTourokuSentaku_row10"));
     openKind(QStringLiteral("frmTourokuTree"), TRANSKIND_TREE);
     shot(QStringLiteral("frmTourokuTree"));
     for (int kind : {TRANSKIND_DIRECT, TRANSKIND_MUZYOUKEN, TRANSKIND_CS, TRANSKIND_OUTOU}) {
