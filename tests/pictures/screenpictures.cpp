@@ -6,7 +6,6 @@
 
 #include "collector/CTray.h"
 #include "collector/frmAutoMain.h"
-#include "collector/frmSocketState.h"
 #include "common/CommonUi.h"
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
@@ -51,6 +50,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QLockFile>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QDir>
@@ -305,9 +305,27 @@ void walkCollector(const testsupport::MsgBoxResponder &boxes)
     window->tmrDeleteBalloon().stop();
     window->show();
     saveWithTabs(window.get(), QStringLiteral("frmAutoMain"));
-    dialog(QStringLiteral("frmSocketState_collector"), std::make_unique<collector::frmSocketState>(nullptr));
+    // The debug keys typed into the log: the window shows its debug controls and opens its packet window.
+    auto *log = window->findChild<QPlainTextEdit *>(QStringLiteral("txtLog"));
+    if (!log) {
+        std::fprintf(stderr, "the collector's window has no log\n");
+        std::exit(1);
+    }
+    for (int key : collector::frmAutoMain::kDebugKeys)
+        QTest::keyClick(log, Qt::Key(key));
+    saveWithTabs(window.get(), QStringLiteral("frmAutoMain_debug"));
+    QWidget *packets = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && QByteArray(w->metaObject()->className()).endsWith("frmSocketState"))
+            packets = w;
+    if (!packets) {
+        std::fprintf(stderr, "the debug keys opened no packet window\n");
+        std::exit(1);
+    }
+    saveWithTabs(packets, QStringLiteral("frmSocketState_collector"));
     window.reset();
     settle();
+    gfDebugMode = false;
     collector::setTrayBackendFactory({});
 }
 
