@@ -55,6 +55,7 @@
 #include <QTest>
 #include <QDir>
 #include <QStyleFactory>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -90,23 +91,24 @@ void save(QWidget *w, const QString &name)
     ++g_saved;
 }
 
-// The picture of a widget, then one of each further page of its tab boxes.
+// The picture of a widget, then one of each further page of its tab boxes (chosen by a click on the tab).
 void saveWithTabs(QWidget *w, const QString &name)
 {
     save(w, name);
     const auto tabs = w->findChildren<QTabWidget *>();
     for (int t = 0; t < tabs.size(); ++t) {
         QTabWidget *box = tabs[t];
-        if (!box->isVisibleTo(w))
+        if (!box->isVisibleTo(w) || !box->tabBar()->isEnabledTo(w))
             continue;
         const int was = box->currentIndex();
         for (int i = 0; i < box->count(); ++i) {
             if (i == was || !box->isTabEnabled(i))
                 continue;
-            box->setCurrentIndex(i);
+            QTest::mouseClick(box->tabBar(), Qt::LeftButton, {}, box->tabBar()->tabRect(i).center());
             save(w, QStringLiteral("%1_tab%2%3").arg(name, tabs.size() > 1 ? QString::number(t) + QLatin1Char('_') : QString()).arg(i));
         }
-        box->setCurrentIndex(was);
+        QTest::mouseClick(box->tabBar(), Qt::LeftButton, {}, box->tabBar()->tabRect(was).center());
+        settle();
     }
 }
 
