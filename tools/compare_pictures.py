@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Compares two folders of screen pictures pixel for pixel.
+"""Compares two folders of screen pictures pixel for pixel (and the texts saved beside them).
 
     compare_pictures.py BEFORE AFTER [DIFFS]
 
@@ -7,6 +7,7 @@ Lists every picture that is missing on one side, differs in size, or differs in 
 count and the box around them); with DIFFS, writes for each differing pair a picture of before,
 after and the changed pixels in red side by side. Exits 1 when any pair differs.
 """
+import difflib
 import os
 import sys
 
@@ -22,8 +23,21 @@ def main():
     if diffs:
         os.makedirs(diffs, exist_ok=True)
     names = sorted(set(os.listdir(before)) | set(os.listdir(after)))
-    names = [n for n in names if n.endswith('.png')]
     differing = 0
+    texts = [n for n in names if n.endswith('.txt')]
+    for name in texts:
+        a_path, b_path = os.path.join(before, name), os.path.join(after, name)
+        if not os.path.exists(a_path) or not os.path.exists(b_path):
+            print(f'{name}: only {"after" if not os.path.exists(a_path) else "before"}')
+            differing += 1
+            continue
+        a_lines = open(a_path, encoding='utf-8').read().splitlines()
+        b_lines = open(b_path, encoding='utf-8').read().splitlines()
+        if a_lines != b_lines:
+            print(f'{name}: texts differ')
+            sys.stdout.writelines(difflib.unified_diff([l + '\n' for l in a_lines], [l + '\n' for l in b_lines], 'before', 'after'))
+            differing += 1
+    names = [n for n in names if n.endswith('.png')]
     for name in names:
         a_path, b_path = os.path.join(before, name), os.path.join(after, name)
         if not os.path.exists(a_path) or not os.path.exists(b_path):
@@ -47,7 +61,7 @@ def main():
         differing += 1
         if diffs:
             side_by_side(a, b, delta).save(os.path.join(diffs, name))
-    print(f'{len(names)} pictures, {differing} differ')
+    print(f'{len(names)} pictures and {len(texts)} texts, {differing} differ')
     return 1 if differing else 0
 
 

@@ -6,7 +6,7 @@
 #
 # BEFORE: a folder of pictures made by the same program on the other tree; AFTER: where this tree's
 # pictures go (emptied first); BUILD_DIR: a configured build folder of this tree (default: build).
-# The pictures are taken twice to make sure a run repeats itself; for each pair that differs a
+# The pictures (and the texts saved beside some) are taken twice to make sure a run repeats itself; for each pair that differs a
 # side-by-side picture (before, after, changed pixels in red) goes to AFTER-diffs. Exits 1 when any
 # pair differs.
 set -euo pipefail

@@ -33,6 +33,7 @@
 #include "editors/tensou/frmTensouSetting.h"
 #include "editors/translist/frmTourokuAs.h"
 #include "editors/tree/frmTourokuTree.h"
+#include "link/SocketControl.h"
 #include "link/frmSocketState.h"
 #include "model/TransKind.h"
 #include "platform/AppPath.h"
@@ -54,6 +55,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QDir>
+#include <QFile>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTabWidget>
@@ -89,6 +91,20 @@ void save(QWidget *w, const QString &name)
         std::exit(1);
     }
     ++g_saved;
+}
+
+// The texts of a window's text boxes, for what a picture cannot show (lines scrolled away).
+void saveTexts(QWidget *w, const QString &name)
+{
+    QString all;
+    for (const QPlainTextEdit *box : w->findChildren<QPlainTextEdit *>())
+        if (!box->toPlainText().isEmpty())
+            all += QStringLiteral("--- %1\n%2\n").arg(box->objectName(), box->toPlainText());
+    QFile f(g_out + QLatin1Char('/') + name + QStringLiteral(".txt"));
+    if (!f.open(QIODevice::WriteOnly) || f.write(all.toUtf8()) != all.toUtf8().size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+        std::exit(1);
+    }
 }
 
 // The picture of a widget, then one of each further page of its tab boxes (chosen by a click on the tab).
@@ -180,6 +196,19 @@ void dialog(const QString &name, std::unique_ptr<Dialog> d)
     d->show();
     saveWithTabs(d.get(), name);
     d.reset();
+    settle();
+}
+
+// Every kind of event a connection reports to the packet window, as the control would: each step,
+// each failure and each answer of the device, so that the window's log shows all its texts.
+void reportEvents(lanlink::SocketControl &lan)
+{
+    for (int status = 0; status <= 224; status += 16)
+        emit lan.OnStatusChanged(status, 0, 0);
+    for (int error : {17, 18, 19, 20, 21, 22, 10061, 10060})
+        emit lan.OnStatusChanged(240, 0, error);
+    for (int answer : {0xF0, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFD, 0xFE, 0x01})
+        emit lan.OnStatusChanged(64, answer, 0);
     settle();
 }
 
@@ -275,7 +304,14 @@ void walkProgram(platform::Database &db)
         shot(QLatin1String(form));
     }
     open(QStringLiteral("frmMain"));
-    dialog(QStringLiteral("frmSocketState_program"), std::make_unique<lanlink::frmSocketState>(nullptr));
+    {
+        lanlink::SocketControl lan;
+        auto packets = std::make_unique<lanlink::frmSocketState>(nullptr);
+        packets->setLAN(&lan);
+        reportEvents(lan);
+        saveTexts(packets.get(), QStringLiteral("frmSocketState_program"));
+        dialog(QStringLiteral("frmSocketState_program"), std::move(packets));
+    }
 
     frame->allowClose();
     frame.reset();
@@ -324,6 +360,8 @@ void walkCollector(const testsupport::MsgBoxResponder &boxes)
         std::fprintf(stderr, "the debug keys opened no packet window\n");
         std::exit(1);
     }
+    reportEvents(*window->sckLAN(0));
+    saveTexts(packets, QStringLiteral("frmSocketState_collector"));
     saveWithTabs(packets, QStringLiteral("frmSocketState_collector"));
     window.reset();
     settle();
@@ -436,6 +474,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_FONT_DPI", "96");
+    // Dates and numbers in one locale whatever the machine's.
+    qputenv("LC_ALL", "C.UTF-8");
+    qputenv("LANG", "C.UTF-8");
     qputenv("QT_SCALE_FACTOR", "1");
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
