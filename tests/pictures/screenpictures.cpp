@@ -1,6 +1,7 @@
 // Pictures of the main screens: walks the frame window through every screen by name over a fixed
-// working database and saves each as <folder>/<screen>.png. Two runs give the same files, so the
-// pictures of two trees can be compared byte for byte.
+// working database and saves each as <folder>/<screen>.png (the packet windows' logs also as .txt).
+// Two runs give the same files, so the pictures of two trees can be compared pixel for pixel
+// (tools/compare_pictures.sh).
 //
 //   screenpictures <folder>      (QT_QPA_PLATFORM=offscreen is set when nothing else is)
 
@@ -274,8 +275,10 @@ void walkProgram(platform::Database &db)
     dialog(QStringLiteral("frmYear"), std::make_unique<frmYear>(db, frame->currentScreen()));
     dialog(QStringLiteral("frmSyukujitu"), std::make_unique<frmSyukujitu>(db, frame->currentScreen()));
     click(frame->currentScreen()->findChild<QAbstractButton *>(QStringLiteral("cmdMenuback")));
-    if (frame->currentFormName() != QLatin1String("frmEditMenu"))
+    if (frame->currentFormName() != QLatin1String("frmEditMenu")) {
         std::fprintf(stderr, "the schedule did not lead back to the edit menu\n");
+        std::exit(1);
+    }
 
     open(QStringLiteral("frmMain"));
     dialog(QStringLiteral("frmAbout"), std::make_unique<shell::frmAbout>(frame.get()));
