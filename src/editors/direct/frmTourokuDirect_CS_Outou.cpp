@@ -256,6 +256,12 @@ void frmTourokuDirect_CS_Outou::buildUi()
         }
     }
 
+    dest::CallNextChain::Hooks hooks;
+    hooks.open = [this](int slot, bool on) { enableSlot(slot, on); };
+    hooks.secondHolds = [this] { return m_lineType[1] != LINETYPE_NONE; };
+    hooks.shutThirdWhileUnticked = true;
+    m_chain = dest::CallNextChain(chkCallNext[0], chkCallNext[1], hooks);
+
     cmdSet = new QPushButton(QStringLiteral("登録"), fraCallToList);
     cmdSet->setObjectName(QStringLiteral("cmdSet"));
     setTwipsGeometry(cmdSet, 1800, 6360, 1095, 375);
@@ -471,19 +477,8 @@ void frmTourokuDirect_CS_Outou::setCallNext(int index, bool ticked)
     chkCallNextClick();
 }
 
-void frmTourokuDirect_CS_Outou::chkCallNextClick()
-{
-    if (chkCallNext[0]->isChecked()) {
-        enableSlot(1, true);
-        chkCallNext[1]->setEnabled(m_lineType[1] != LINETYPE_NONE);
-        enableSlot(2, chkCallNext[1]->isChecked());
-    } else {
-        enableSlot(1, false);
-        chkCallNext[1]->setEnabled(false);
-        chkCallNext[1]->setChecked(false);
-        enableSlot(2, false);
-    }
-}
+// Either box runs the whole chain again.
+void frmTourokuDirect_CS_Outou::chkCallNextClick() { m_chain.update(); }
 
 // ---- loading ----------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
+#include "editors/dest/DestRules.h"
 #include "editors/tree/TreeColors.h"
 #include "platform/Database.h"
 #include "platform/QtMessageBoxes.h"
@@ -37,8 +38,6 @@ namespace {
 
 constexpr int TS_TREE_RING_TONE = 312;
 constexpr int CH_TREE1 = 27, CH_TREE2 = 118;
-// Windows colour values (0x00BBGGRR) of the line types: dial-in, voice warp, hooking, general.
-constexpr std::array<QRgb, 4> BADGE_BGR{0xC0FFC0, 0xFFC0C0, 0xC0FFFF, 0xFFFFC0};
 
 frmTourokuTree::DestPicker &destPicker()
 {
@@ -490,8 +489,7 @@ void frmTourokuTree::voiceGuidanceEditing(int storedMode)
     for (int k = 0; k < 3; ++k) {
         txtName[k]->clear();
         txtTEL[k]->clear();
-        for (auto *p : PicLineType[k])
-            p->hide();
+        m_badges[k].show(-1);
     }
     setCheck(chkCall1to2, false);
     setCheck(chkCall2to3, false);
@@ -529,11 +527,11 @@ void frmTourokuTree::ClearTransFrames()
     setCheck(chkCall2to3, false);
     chkCall1to2->setEnabled(false);
     chkCall2to3->setEnabled(false);
-    for (int f = 0; f < 3; ++f)
-        for (int i = 0; i < 4; ++i) {
+    for (int f = 0; f < 3; ++f) {
+        for (int i = 0; i < 4; ++i)
             unchoose(optLineType[f][i]);
-            PicLineType[f][i]->hide();
-        }
+        m_badges[f].show(-1);
+    }
     setGuidance(0, 0);
 }
 
@@ -898,15 +896,13 @@ void frmTourokuTree::whiteCell(SpreadGrid *grid, int row, int col)
 
 void frmTourokuTree::colourCell(SpreadGrid *grid, int row, int col, int lineType, bool allowCut)
 {
-    if (lineType >= 0 && lineType <= 2) {
-        grid->setCellBackColor(row, col, bgrColour(BADGE_BGR[lineType]));
-    } else if (lineType == registration::LINETYPE_GENERAL) {
-        grid->setCellBackColor(row, col, bgrColour(BADGE_BGR[3]));
-        grid->setText(row, col, QStringLiteral("一般/ND"));
-    } else if (lineType == registration::LINETYPE_CUT && allowCut) {
-        grid->setCellBackColor(row, col, bgrColour(0x404040));
-        grid->setCellForeColor(row, col, Qt::white);
-    }
+    const dest::LineTypeCell look = dest::lineTypeCell(lineType, allowCut);
+    if (look.back.isValid())
+        grid->setCellBackColor(row, col, look.back);
+    if (look.fore.isValid())
+        grid->setCellForeColor(row, col, look.fore);
+    if (!look.text.isNull())
+        grid->setText(row, col, look.text);
 }
 
 void frmTourokuTree::ShowSteps(bool tree2F)
@@ -1083,11 +1079,7 @@ void frmTourokuTree::fillFrame(int k, int n, bool timeOver)
         chkCall2to3->setEnabled(hasTel && mfCall1to2);
 }
 
-void frmTourokuTree::showBadge(int frame, int index)
-{
-    for (int i = 0; i < 4; ++i)
-        PicLineType[frame][i]->setVisible(i == index);
-}
+void frmTourokuTree::showBadge(int frame, int index) { m_badges[frame].show(index); }
 
 void frmTourokuTree::LoadStep(bool tree2F)
 {
@@ -1181,7 +1173,7 @@ void frmTourokuTree::cmdAsClick(int k)
             showBadge(k, r.LineType);
         else if (r.LineType == registration::LINETYPE_GENERAL)
             showBadge(k, 3);
-    } else if (txtTEL[k]->text().isEmpty() && PicLineType[k][3]->isHidden()) {
+    } else if (txtTEL[k]->text().isEmpty() && !m_badges[k].isShown(3)) {
         showBadge(k, -1);
     }
     ShowTimeOverStep();
@@ -1213,40 +1205,14 @@ void frmTourokuTree::switchFrame(int k, bool on)
 void frmTourokuTree::chkCall1to2Click()
 {
     hidePickers();
-    if (chkCall1to2->isChecked()) {
-        switchFrame(1, true);
-        auto ruleT2 = [this] { chkCall2to3->setEnabled(!txtTEL[1]->text().isEmpty() || optLineType[1][3]->isChecked()); };
-        ruleT2();
-        if (chkCall2to3->isChecked()) {
-            switchFrame(2, true);
-            ColorLineTypeBadges(2, true);
-        }
-        ColorLineTypeBadges(1, true);
-        if (txtTEL[1]->text().isEmpty() && !optLineType[1][3]->isChecked())
-            PresetLineType(1);
-        ruleT2();
-    } else {
-        switchFrame(1, false);
-        chkCall2to3->setEnabled(false);
-        ColorLineTypeBadges(1, false);
-        setCheck(chkCall2to3, false);
-        switchFrame(2, false);
-        ColorLineTypeBadges(2, false);
-    }
+    m_chain.update();
 }
 
 void frmTourokuTree::chkCall2to3Click()
 {
-    if (chkCall2to3->isChecked()) {
+    if (chkCall2to3->isChecked())
         hidePickers();
-        switchFrame(2, true);
-        if (txtTEL[2]->text().isEmpty() && !optLineType[2][3]->isChecked())
-            PresetLineType(2);
-        ColorLineTypeBadges(2, true);
-    } else {
-        switchFrame(2, false);
-        ColorLineTypeBadges(2, false);
-    }
+    m_chain.secondChanged();
 }
 
 void frmTourokuTree::optLineTypeClick(int frame, int index)
@@ -1307,15 +1273,7 @@ void frmTourokuTree::txtTELChange(int k)
         chkCall2to3->setEnabled(true);
 }
 
-void frmTourokuTree::ColorLineTypeBadges(int frame, bool colour)
-{
-    for (int i = 0; i < 4; ++i) {
-        QLabel *b = PicLineType[frame][i];
-        const QColor back = colour ? bgrColour(BADGE_BGR[i]) : palette().color(QPalette::Button);
-        b->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(back.name()));
-        b->setEnabled(colour);
-    }
-}
+void frmTourokuTree::ColorLineTypeBadges(int frame, bool colour) { m_badges[frame].setColoured(colour); }
 
 // ---------------------------------------------------------------------------------------------
 // time-out row
@@ -1356,7 +1314,7 @@ void frmTourokuTree::ShowTimeOverStep()
     }
     colourCell(ssTimeOrver, 1, 1, myTimeOverLineType[0], false);
     if (mfTimeOverCut) {
-        ssTimeOrver->setCellBackColor(1, 1, bgrColour(0x404040));
+        ssTimeOrver->setCellBackColor(1, 1, dest::cutColour());
         ssTimeOrver->setCellForeColor(1, 1, Qt::white);
         ssTimeOrver->setText(1, 1, QStringLiteral("切断"));
         for (int c = 2; c <= 3; ++c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/mdlReaders.h"
+#include "editors/dest/DestPanel.h"
 #include "editors/tree/TourokuTreeStore.h"
 #include "registration/TransListClass.h"
 #include "shell/Screen.h"
@@ -215,7 +216,8 @@ private:
     std::array<QLabel *, 3> lblName{}, lblTEL{}, lblLineType{};
     std::array<QLineEdit *, 3> txtName{}, txtTEL{};
     std::array<std::array<QRadioButton *, 4>, 3> optLineType{};
-    std::array<std::array<QLabel *, 4>, 3> PicLineType{};
+    std::array<dest::LineTypeBadges, 3> m_badges{};
+    dest::CallNextChain m_chain;
     std::array<QPushButton *, 3> cmdAs{};
     QPushButton *cmdCallCh = nullptr, *cmdArrivalCh = nullptr;
     QLabel *lblCallCh = nullptr, *lblArrivalCh = nullptr;

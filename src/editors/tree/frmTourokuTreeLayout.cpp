@@ -49,9 +49,6 @@ void limitBytes(QLineEdit *edit, int bytes)
     });
 }
 
-const char *const BADGE_NAMES[4] = {"Label4", "Label5", "Label7", "Label6"};
-const char *const BADGE_CAPTIONS[4] = {"ﾀﾞｲﾔﾙｲﾝ", "ﾎﾞｲｽﾜｰﾌﾟ", "ﾌｯｷﾝｸﾞ", "一般/ND"};
-
 } // namespace
 
 void frmTourokuTree::buildControls()
@@ -242,12 +239,8 @@ void frmTourokuTree::buildFrames()
             optLineType[k][i] = make<QRadioButton>(f, QStringLiteral("optLineType%1_%2").arg(k + 1).arg(i), QRect(0, 0, 10, 10));
             optLineType[k][i]->setAutoExclusive(false);
             optLineType[k][i]->hide();
-            PicLineType[k][i] = label(f, QStringLiteral("PicLineType%1_%2").arg(k + 1).arg(i), QString(), QRect(76, 72, 100, 22));
-            auto *caption = label(PicLineType[k][i], named(BADGE_NAMES[i], k), QString::fromUtf8(BADGE_CAPTIONS[i]), QRect(0, 0, 100, 22));
-            caption->setAlignment(Qt::AlignCenter);
-            caption->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         }
-        ColorLineTypeBadges(k, true);
+        m_badges[k] = dest::LineTypeBadges(f, k, QRect(76, 72, 100, 22), dest::BadgeLook::Bordered);
         connect(cmdAs[k], &QPushButton::clicked, this, [this, k] { cmdAsClick(k); });
         connect(txtTEL[k], &QLineEdit::textChanged, this, [this, k] { txtTELChange(k); });
     }
@@ -256,6 +249,18 @@ void frmTourokuTree::buildFrames()
     chkCall2to3 = make<QCheckBox>(fraCallTo[2], QStringLiteral("chkCall2to3"), QRect(8, 0, 110, 20));
     chkCall2to3->setText(QString::fromUtf8(titles[2]));
     chkCall2to3->setEnabled(false);
+    dest::CallNextChain::Hooks hooks;
+    hooks.open = [this](int slot, bool on) {
+        switchFrame(slot, on);
+        ColorLineTypeBadges(slot, on);
+    };
+    hooks.secondHolds = [this] { return !txtTEL[1]->text().isEmpty() || optLineType[1][3]->isChecked(); };
+    // A slot opened by its own box without a destination gets the preset line type.
+    hooks.opened = [this](int slot, bool byOwnBox) {
+        if (byOwnBox && txtTEL[slot]->text().isEmpty() && !optLineType[slot][3]->isChecked())
+            PresetLineType(slot);
+    };
+    m_chain = dest::CallNextChain(chkCall1to2, chkCall2to3, hooks);
     connect(chkCall1to2, &QCheckBox::clicked, this, [this] { chkCall1to2Click(); });
     connect(chkCall2to3, &QCheckBox::clicked, this, [this] { chkCall2to3Click(); });
     for (int k = 1; k < 3; ++k) {
