@@ -1,7 +1,7 @@
 // The destination editor of the direct, hold and answer-only kinds, driven offscreen inside the
 // frame window.
 #include "DestCounts.h"
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/SpreadGrid.h"
 #include "model/TransKind.h"
