@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace editors::dest {
 
@@ -16,17 +18,53 @@ const char *const kCaptionName[BADGE_COUNT] = {"Label6", "Label5", "Label7", "La
 
 QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
 
-void fill(QWidget *w, const QColor &c)
+QString named(const char *base, int slot) { return QStringLiteral("%1_%2").arg(QLatin1String(base)).arg(slot); }
+
+QLabel *slotLabel(QWidget *frame, const char *base, int slot, const QString &text, const QRect &place)
+{
+    auto *l = new QLabel(frame);
+    l->setObjectName(named(base, slot));
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
+    l->setGeometry(place);
+    return l;
+}
+
+QLineEdit *slotBox(QWidget *frame, const char *base, int slot, const QRect &place)
+{
+    auto *e = new QLineEdit(frame);
+    e->setObjectName(named(base, slot));
+    e->setGeometry(place);
+    return e;
+}
+
+} // namespace
+
+void fillBackground(QWidget *w, const QColor &colour)
 {
     QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    p.setColor(QPalette::Button, c);
+    p.setColor(QPalette::Window, colour);
+    p.setColor(QPalette::Base, colour);
+    p.setColor(QPalette::Button, colour);
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
 
-} // namespace
+DestSlot buildSlot(QWidget *frame, int slot, const SlotPlaces &places)
+{
+    DestSlot s;
+    s.lblName = slotLabel(frame, "lblName", slot, QStringLiteral("転送先名"), places.nameLabel);
+    s.txtName = slotBox(frame, "txtName", slot, places.nameBox);
+    s.lblTEL = slotLabel(frame, "lblTEL", slot, QStringLiteral("電話番号"), places.telLabel);
+    s.txtTEL = slotBox(frame, "txtTEL", slot, places.telBox);
+    s.txtTEL->setMaxLength(18);
+    s.lblLineType = slotLabel(frame, "lblLineType", slot, QStringLiteral("転送種別"), places.lineTypeLabel);
+    s.cmdAs = new QPushButton(QStringLiteral("一覧"), frame);
+    s.cmdAs->setObjectName(named("cmdAs", slot));
+    s.cmdAs->setToolTip(QStringLiteral("転送先登録の一覧を表示します。"));
+    s.cmdAs->setGeometry(places.listButton);
+    return s;
+}
 
 LineTypeBadges::LineTypeBadges(QWidget *parent, int slot, const QRect &geometry, BadgeLook look) : m_look(look)
 {
@@ -68,7 +106,7 @@ void LineTypeBadges::setColoured(bool coloured)
     for (int i = 0; i < BADGE_COUNT; ++i) {
         const QColor back = coloured ? lineTypeColour(lineTypeOfBadge(i)) : buttonFace();
         if (m_look == BadgeLook::Framed) {
-            fill(m_badge[i], back);
+            fillBackground(m_badge[i], back);
             m_caption[i]->setEnabled(coloured);
         } else {
             m_badge[i]->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(back.name()));

@@ -6,13 +6,36 @@
 #include <functional>
 
 class QCheckBox;
+class QColor;
 class QFrame;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // The pieces of the destination panel the selection, tree and direct editors share: the line-type
 // badges of a slot and the call-next chain over the slots' check boxes.
 namespace editors::dest {
+
+// The places of a slot's controls inside its frame.
+struct SlotPlaces {
+    QRect nameLabel, nameBox, telLabel, telBox, lineTypeLabel, listButton;
+};
+
+// The controls of one destination slot: "転送先名" and "電話番号" with their boxes, "転送種別" and
+// the "一覧" button that opens the destination list. Names carry the slot index (txtName_0 ...).
+struct DestSlot {
+    QLabel *lblName = nullptr;
+    QLineEdit *txtName = nullptr;
+    QLabel *lblTEL = nullptr;
+    QLineEdit *txtTEL = nullptr;
+    QLabel *lblLineType = nullptr;
+    QPushButton *cmdAs = nullptr;
+};
+DestSlot buildSlot(QWidget *frame, int slot, const SlotPlaces &places);
+
+// Fills a widget's background (window, base and button roles) with one colour.
+void fillBackground(QWidget *w, const QColor &colour);
 
 // How a slot's badges are drawn: a box line in the text colour with the caption inset (Framed),
 // or a grey one-pixel border with the caption over the whole badge (Bordered).

@@ -39,6 +39,7 @@ using registration::LINETYPE_NONE;
 using registration::TRANSNO_GENERAL;
 using registration::TRANSNO_NONE;
 using registration::TransListItem;
+using common_ui::twipsRect;
 using platform::setTwipsGeometry;
 
 namespace {
@@ -213,19 +214,15 @@ void frmTourokuDirect_CS_Outou::buildUi()
             connect(box, &QCheckBox::clicked, this, [this] { chkCallNextClick(); });
             chkCallNext[i - 1] = box;
         }
-        lblName[i] = new QLabel(QStringLiteral("転送先名"), frame);
-        lblName[i]->setObjectName(arrayName("lblName", i));
-        setTwipsGeometry(lblName[i], 120, 390, 1200, 240);
-        txtName[i] = new QLineEdit(frame);
-        txtName[i]->setObjectName(arrayName("txtName", i));
-        setTwipsGeometry(txtName[i], 120, 630, 2520, 330);
-        lblTEL[i] = new QLabel(QStringLiteral("電話番号"), frame);
-        lblTEL[i]->setObjectName(arrayName("lblTEL", i));
-        setTwipsGeometry(lblTEL[i], 2760, 390, 1200, 240);
-        txtTEL[i] = new QLineEdit(frame);
-        txtTEL[i]->setObjectName(arrayName("txtTEL", i));
-        txtTEL[i]->setMaxLength(18);
-        setTwipsGeometry(txtTEL[i], 2760, 630, 2640, 330);
+        const dest::DestSlot slot = dest::buildSlot(frame, i,
+                                                    {twipsRect(120, 390, 1200, 240), twipsRect(120, 630, 2520, 330), twipsRect(2760, 390, 1200, 240),
+                                                     twipsRect(2760, 630, 2640, 330), twipsRect(120, 1110, 1200, 240), twipsRect(4320, 1050, 1095, 375)});
+        lblName[i] = slot.lblName;
+        txtName[i] = slot.txtName;
+        lblTEL[i] = slot.lblTEL;
+        txtTEL[i] = slot.txtTEL;
+        lblLineType[i] = slot.lblLineType;
+        cmdAs[i] = slot.cmdAs;
         for (QLineEdit *box : {txtName[i], txtTEL[i]}) {
             // Displays: filled by the chooser, never typed into.
             box->setReadOnly(true);
@@ -233,9 +230,6 @@ void frmTourokuDirect_CS_Outou::buildUi()
             p.setColor(QPalette::Base, buttonFace());
             box->setPalette(p);
         }
-        lblLineType[i] = new QLabel(QStringLiteral("転送種別"), frame);
-        lblLineType[i]->setObjectName(arrayName("lblLineType", i));
-        setTwipsGeometry(lblLineType[i], 120, 1110, 1200, 240);
         picLineType[i] = new QLabel(frame);
         picLineType[i]->setObjectName(arrayName("picLineType", i));
         picLineType[i]->setAlignment(Qt::AlignCenter);
@@ -244,10 +238,6 @@ void frmTourokuDirect_CS_Outou::buildUi()
         picLineType[i]->setTextFormat(Qt::PlainText);
         setTwipsGeometry(picLineType[i], 1320, 1065, 1400, 330);
         picLineType[i]->hide();
-        cmdAs[i] = new QPushButton(QStringLiteral("一覧"), frame);
-        cmdAs[i]->setObjectName(arrayName("cmdAs", i));
-        cmdAs[i]->setToolTip(QStringLiteral("転送先登録の一覧を表示します。"));
-        setTwipsGeometry(cmdAs[i], 4320, 1050, 1095, 375);
         connect(cmdAs[i], &QPushButton::clicked, this, [this, i] { cmdAsClick(i); });
         if (i > 0) {
             for (QWidget *w : std::initializer_list<QWidget *>{lblName[i], lblTEL[i], lblLineType[i], txtName[i], txtTEL[i], cmdAs[i]})

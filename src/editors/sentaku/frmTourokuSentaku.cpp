@@ -61,16 +61,6 @@ using dest::lineTypeColour;
 int optionOf(int lineType) { return dest::badgeOf(lineType); }
 quint8 lineTypeOfOption(int option) { return quint8(dest::lineTypeOfBadge(option)); }
 
-void setBack(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    p.setColor(QPalette::Button, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
 QString filtered(const QString &text)
 {
     QString out;
@@ -259,20 +249,18 @@ void frmTourokuSentaku::buildPanel()
         f->installEventFilter(this);
         if (k == 0)
             lblFrame1 = label(f, "lblFrame1", QStringLiteral("第１転送先"), QRect(8, 2, 120, 20));
-        lblName[k] = label(f, "lblName", QStringLiteral("転送先名"), QRect(8, 26, 60, 20));
-        lblName[k]->setObjectName(QStringLiteral("lblName_%1").arg(k));
-        txtName[k] = new QLineEdit(f);
-        txtName[k]->setObjectName(QStringLiteral("txtName_%1").arg(k));
-        txtName[k]->setGeometry(70, 24, 142, 22);
+        const dest::DestSlot slot = dest::buildSlot(f, k,
+                                                    {QRect(8, 26, 60, 20), QRect(70, 24, 142, 22), QRect(8, 52, 60, 20),
+                                                     QRect(70, 50, 142, 22), QRect(8, 82, 60, 20), QRect(156, 80, 56, 26)});
+        lblName[k] = slot.lblName;
+        txtName[k] = slot.txtName;
+        lblTEL[k] = slot.lblTEL;
+        txtTEL[k] = slot.txtTEL;
+        lblLineType[k] = slot.lblLineType;
+        cmdAs[k] = slot.cmdAs;
         gsbLimitText(txtName[k], 20);
-        lblTEL[k] = label(f, "lblTEL", QStringLiteral("電話番号"), QRect(8, 52, 60, 20));
-        lblTEL[k]->setObjectName(QStringLiteral("lblTEL_%1").arg(k));
-        txtTEL[k] = new QLineEdit(f);
-        txtTEL[k]->setObjectName(QStringLiteral("txtTEL_%1").arg(k));
-        txtTEL[k]->setGeometry(70, 50, 142, 22);
-        txtTEL[k]->setMaxLength(18);
         for (QLineEdit *box : {txtName[k], txtTEL[k]})
-            setBack(box, buttonFace());
+            dest::fillBackground(box, buttonFace());
         connect(txtTEL[k], &QLineEdit::textChanged, this, [this, k](const QString &t) {
             const QString f = filtered(t);
             if (f != t) {
@@ -284,11 +272,7 @@ void frmTourokuSentaku::buildPanel()
             if (k == 1 && !t.isEmpty())
                 chkCall2to3->setEnabled(true);
         });
-        lblLineType[k] = label(f, "lblLineType", QStringLiteral("転送種別"), QRect(8, 82, 60, 20));
-        lblLineType[k]->setObjectName(QStringLiteral("lblLineType_%1").arg(k));
         m_badges[k] = dest::LineTypeBadges(f, k, QRect(70, 80, 80, 24), dest::BadgeLook::Framed);
-        cmdAs[k] = button(f, "cmdAs", QStringLiteral("一覧"), QStringLiteral("転送先登録の一覧を表示します。"), QRect(156, 80, 56, 26));
-        cmdAs[k]->setObjectName(QStringLiteral("cmdAs_%1").arg(k));
         connect(cmdAs[k], &QPushButton::clicked, this, [this, k] { cmdAsClick(k); });
     }
     chkCall1to2 = new QCheckBox(QStringLiteral("第２転送先"), Frame[1]);
@@ -851,7 +835,7 @@ void frmTourokuSentaku::msbColorPattern()
     const auto status = m_store->patternStatus();
     for (int i = 0; i < SENTAKU_PATTERN_COUNT; ++i) {
         const QColor c = status[i] == PatternStatus::Fault ? patternFaultColour() : status[i] == PatternStatus::Ok ? patternOkColour() : buttonFace();
-        setBack(optPattern[i], c);
+        dest::fillBackground(optPattern[i], c);
     }
 }
 
@@ -963,7 +947,7 @@ void frmTourokuSentaku::setEdit(QLineEdit *box, bool enabled, bool white)
 {
     box->setEnabled(enabled);
     // The name and number boxes keep the button face; the selection number is white while usable.
-    setBack(box, white && enabled ? kWhite : buttonFace());
+    dest::fillBackground(box, white && enabled ? kWhite : buttonFace());
 }
 
 // --- guidance lists ---------------------------------------------------------------------------

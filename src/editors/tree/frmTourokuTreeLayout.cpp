@@ -225,16 +225,17 @@ void frmTourokuTree::buildFrames()
         QWidget *f = fraCallTo[k];
         if (k == 0)
             lblCall1 = label(f, QStringLiteral("lblCall1"), QString::fromUtf8(titles[0]), QRect(8, 2, 100, 20));
-        lblName[k] = label(f, named("lblName", k), QStringLiteral("転送先名"), QRect(8, 22, 64, 20));
-        lblTEL[k] = label(f, named("lblTEL", k), QStringLiteral("電話番号"), QRect(8, 48, 64, 20));
-        lblLineType[k] = label(f, named("lblLineType", k), QStringLiteral("転送種別"), QRect(8, 74, 64, 20));
-        txtName[k] = make<QLineEdit>(f, named("txtName", k), QRect(76, 20, 180, 24));
+        const dest::DestSlot slot = dest::buildSlot(f, k,
+                                                    {QRect(8, 22, 64, 20), QRect(76, 20, 180, 24), QRect(8, 48, 64, 20),
+                                                     QRect(76, 46, 180, 24), QRect(8, 74, 64, 20), QRect(262, 20, 56, 50)});
+        lblName[k] = slot.lblName;
+        txtName[k] = slot.txtName;
+        lblTEL[k] = slot.lblTEL;
+        txtTEL[k] = slot.txtTEL;
+        lblLineType[k] = slot.lblLineType;
+        cmdAs[k] = slot.cmdAs;
         txtName[k]->setMaxLength(20);
-        txtTEL[k] = make<QLineEdit>(f, named("txtTEL", k), QRect(76, 46, 180, 24));
-        txtTEL[k]->setMaxLength(18);
         txtTEL[k]->installEventFilter(this);
-        cmdAs[k] = button(f, named("cmdAs", k), QStringLiteral("一覧"), {}, QRect(262, 20, 56, 50));
-        cmdAs[k]->setToolTip(QStringLiteral("転送先登録の一覧を表示します。"));
         for (int i = 0; i < 4; ++i) {
             optLineType[k][i] = make<QRadioButton>(f, QStringLiteral("optLineType%1_%2").arg(k + 1).arg(i), QRect(0, 0, 10, 10));
             optLineType[k][i]->setAutoExclusive(false);
