@@ -50,9 +50,8 @@ void fillBackground(QWidget *w, const QColor &colour)
     w->setAutoFillBackground(true);
 }
 
-DestSlot buildSlot(QWidget *frame, int slot, const SlotPlaces &places)
+void buildSlot(QWidget *frame, int slot, const SlotPlaces &places, const DestSlot &s)
 {
-    DestSlot s;
     s.lblName = slotLabel(frame, "lblName", slot, QStringLiteral("転送先名"), places.nameLabel);
     s.txtName = slotBox(frame, "txtName", slot, places.nameBox);
     s.lblTEL = slotLabel(frame, "lblTEL", slot, QStringLiteral("電話番号"), places.telLabel);
@@ -63,7 +62,6 @@ DestSlot buildSlot(QWidget *frame, int slot, const SlotPlaces &places)
     s.cmdAs->setObjectName(named("cmdAs", slot));
     s.cmdAs->setToolTip(QStringLiteral("転送先登録の一覧を表示します。"));
     s.cmdAs->setGeometry(places.listButton);
-    return s;
 }
 
 LineTypeBadges::LineTypeBadges(QWidget *parent, int slot, const QRect &geometry, BadgeLook look) : m_look(look)

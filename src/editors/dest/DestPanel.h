@@ -13,8 +13,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-// The pieces of the destination panel the selection, tree and direct editors share: the line-type
-// badges of a slot and the call-next chain over the slots' check boxes.
+// The pieces of the destination panel the selection, tree and direct editors share: a slot's
+// controls, its line-type badges, and the call-next chain over the slots' check boxes.
 namespace editors::dest {
 
 // The places of a slot's controls inside its frame.
@@ -22,17 +22,19 @@ struct SlotPlaces {
     QRect nameLabel, nameBox, telLabel, telBox, lineTypeLabel, listButton;
 };
 
-// The controls of one destination slot: "転送先名" and "電話番号" with their boxes, "転送種別" and
-// the "一覧" button that opens the destination list. Names carry the slot index (txtName_0 ...).
+// The editor's members that receive one slot's controls.
 struct DestSlot {
-    QLabel *lblName = nullptr;
-    QLineEdit *txtName = nullptr;
-    QLabel *lblTEL = nullptr;
-    QLineEdit *txtTEL = nullptr;
-    QLabel *lblLineType = nullptr;
-    QPushButton *cmdAs = nullptr;
+    QLabel *&lblName;
+    QLineEdit *&txtName;
+    QLabel *&lblTEL;
+    QLineEdit *&txtTEL;
+    QLabel *&lblLineType;
+    QPushButton *&cmdAs;
 };
-DestSlot buildSlot(QWidget *frame, int slot, const SlotPlaces &places);
+// Builds the controls of one destination slot: "転送先名" and "電話番号" with their boxes,
+// "転送種別" and the "一覧" button that opens the destination list. Names carry the slot index
+// (txtName_0 ...).
+void buildSlot(QWidget *frame, int slot, const SlotPlaces &places, const DestSlot &into);
 
 // Fills a widget's background (window, base and button roles) with one colour.
 void fillBackground(QWidget *w, const QColor &colour);

@@ -214,15 +214,10 @@ void frmTourokuDirect_CS_Outou::buildUi()
             connect(box, &QCheckBox::clicked, this, [this] { chkCallNextClick(); });
             chkCallNext[i - 1] = box;
         }
-        const dest::DestSlot slot = dest::buildSlot(frame, i,
-                                                    {twipsRect(120, 390, 1200, 240), twipsRect(120, 630, 2520, 330), twipsRect(2760, 390, 1200, 240),
-                                                     twipsRect(2760, 630, 2640, 330), twipsRect(120, 1110, 1200, 240), twipsRect(4320, 1050, 1095, 375)});
-        lblName[i] = slot.lblName;
-        txtName[i] = slot.txtName;
-        lblTEL[i] = slot.lblTEL;
-        txtTEL[i] = slot.txtTEL;
-        lblLineType[i] = slot.lblLineType;
-        cmdAs[i] = slot.cmdAs;
+        dest::buildSlot(frame, i,
+                        {twipsRect(120, 390, 1200, 240), twipsRect(120, 630, 2520, 330), twipsRect(2760, 390, 1200, 240),
+                         twipsRect(2760, 630, 2640, 330), twipsRect(120, 1110, 1200, 240), twipsRect(4320, 1050, 1095, 375)},
+                        {lblName[i], txtName[i], lblTEL[i], txtTEL[i], lblLineType[i], cmdAs[i]});
         for (QLineEdit *box : {txtName[i], txtTEL[i]}) {
             // Displays: filled by the chooser, never typed into.
             box->setReadOnly(true);

@@ -249,15 +249,10 @@ void frmTourokuSentaku::buildPanel()
         f->installEventFilter(this);
         if (k == 0)
             lblFrame1 = label(f, "lblFrame1", QStringLiteral("第１転送先"), QRect(8, 2, 120, 20));
-        const dest::DestSlot slot = dest::buildSlot(f, k,
-                                                    {QRect(8, 26, 60, 20), QRect(70, 24, 142, 22), QRect(8, 52, 60, 20),
-                                                     QRect(70, 50, 142, 22), QRect(8, 82, 60, 20), QRect(156, 80, 56, 26)});
-        lblName[k] = slot.lblName;
-        txtName[k] = slot.txtName;
-        lblTEL[k] = slot.lblTEL;
-        txtTEL[k] = slot.txtTEL;
-        lblLineType[k] = slot.lblLineType;
-        cmdAs[k] = slot.cmdAs;
+        dest::buildSlot(f, k,
+                        {QRect(8, 26, 60, 20), QRect(70, 24, 142, 22), QRect(8, 52, 60, 20),
+                         QRect(70, 50, 142, 22), QRect(8, 82, 60, 20), QRect(156, 80, 56, 26)},
+                        {lblName[k], txtName[k], lblTEL[k], txtTEL[k], lblLineType[k], cmdAs[k]});
         gsbLimitText(txtName[k], 20);
         for (QLineEdit *box : {txtName[k], txtTEL[k]})
             dest::fillBackground(box, buttonFace());

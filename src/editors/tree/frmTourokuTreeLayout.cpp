@@ -225,15 +225,10 @@ void frmTourokuTree::buildFrames()
         QWidget *f = fraCallTo[k];
         if (k == 0)
             lblCall1 = label(f, QStringLiteral("lblCall1"), QString::fromUtf8(titles[0]), QRect(8, 2, 100, 20));
-        const dest::DestSlot slot = dest::buildSlot(f, k,
-                                                    {QRect(8, 22, 64, 20), QRect(76, 20, 180, 24), QRect(8, 48, 64, 20),
-                                                     QRect(76, 46, 180, 24), QRect(8, 74, 64, 20), QRect(262, 20, 56, 50)});
-        lblName[k] = slot.lblName;
-        txtName[k] = slot.txtName;
-        lblTEL[k] = slot.lblTEL;
-        txtTEL[k] = slot.txtTEL;
-        lblLineType[k] = slot.lblLineType;
-        cmdAs[k] = slot.cmdAs;
+        dest::buildSlot(f, k,
+                        {QRect(8, 22, 64, 20), QRect(76, 20, 180, 24), QRect(8, 48, 64, 20),
+                         QRect(76, 46, 180, 24), QRect(8, 74, 64, 20), QRect(262, 20, 56, 50)},
+                        {lblName[k], txtName[k], lblTEL[k], txtTEL[k], lblLineType[k], cmdAs[k]});
         txtName[k]->setMaxLength(20);
         txtTEL[k]->installEventFilter(this);
         for (int i = 0; i < 4; ++i) {
