@@ -1,5 +1,6 @@
 #include "editors/dest/DestPanel.h"
 
+#include "common/SpreadGrid.h"
 #include "editors/dest/DestRules.h"
 
 #include <QApplication>
@@ -39,6 +40,17 @@ QLineEdit *slotBox(QWidget *frame, const char *base, int slot, const QRect &plac
 }
 
 } // namespace
+
+void paintLineTypeCell(common_ui::SpreadGrid *grid, int row, int col, int lineType, bool allowCut)
+{
+    const LineTypeCell look = lineTypeCell(lineType, allowCut);
+    if (look.back.isValid())
+        grid->setCellBackColor(row, col, look.back);
+    if (look.fore.isValid())
+        grid->setCellForeColor(row, col, look.fore);
+    if (!look.text.isNull())
+        grid->setText(row, col, look.text);
+}
 
 void fillBackground(QWidget *w, const QColor &colour)
 {

@@ -13,6 +13,10 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace common_ui {
+class SpreadGrid;
+}
+
 // The pieces of the destination panel the selection, tree and direct editors share: a slot's
 // controls, its line-type badges, and the call-next chain over the slots' check boxes.
 namespace editors::dest {
@@ -35,6 +39,9 @@ struct DestSlot {
 // "転送種別" and the "一覧" button that opens the destination list. Names carry the slot index
 // (txtName_0 ...).
 void buildSlot(QWidget *frame, int slot, const SlotPlaces &places, const DestSlot &into);
+
+// Colours a summary-grid cell of a destination by its line type (lineTypeCell).
+void paintLineTypeCell(common_ui::SpreadGrid *grid, int row, int col, int lineType, bool allowCut);
 
 // Fills a widget's background (window, base and button roles) with one colour.
 void fillBackground(QWidget *w, const QColor &colour);

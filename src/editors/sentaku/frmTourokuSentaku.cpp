@@ -630,17 +630,6 @@ void frmTourokuSentaku::cmdAsClick(int index)
 
 // --- grid -------------------------------------------------------------------------------------
 
-void frmTourokuSentaku::colourCell(int row, int col, int lineType, bool withCut)
-{
-    const dest::LineTypeCell look = dest::lineTypeCell(lineType, withCut);
-    if (look.back.isValid())
-        ssAnsTrans->setCellBackColor(row, col, look.back);
-    if (look.fore.isValid())
-        ssAnsTrans->setCellForeColor(row, col, look.fore);
-    if (!look.text.isNull())
-        ssAnsTrans->setText(row, col, look.text);
-}
-
 void frmTourokuSentaku::whiteEmpty(int row, int col)
 {
     ssAnsTrans->setText(row, col, QString());
@@ -688,7 +677,7 @@ void frmTourokuSentaku::AnsTransStepAll()
     ssAnsTrans->setRedraw(false);
     for (int r = 1; r <= SENTAKU_STEP_COUNT; ++r) {
         for (int k = 0; k < 3; ++k) {
-            colourCell(r, k + 1, myLineType[k][r], k == 0);
+            dest::paintLineTypeCell(ssAnsTrans, r, k + 1, myLineType[k][r], k == 0);
             if (ssAnsTrans->text(r, k + 1).isEmpty())
                 ssAnsTrans->setCellBackColor(r, k + 1, kWhite);
             if ((k == 1 && !mfStepCall1To2[r]) || (k == 2 && !mfStepCall2To3[r]))

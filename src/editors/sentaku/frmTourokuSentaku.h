@@ -100,7 +100,6 @@ private:
     void msbRefreshStepRow();
     void msbShowFirstEntry();
     void msbColorPattern();
-    void colourCell(int row, int col, int lineType, bool withCut);
     void whiteEmpty(int row, int col);
 
     // Line types and call-next.

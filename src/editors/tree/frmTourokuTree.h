@@ -140,7 +140,6 @@ private:
     void loadRowIntoFrames(const QVariantList &row, bool timeOver);
     void fillFrame(int k, int n, bool timeOver);
     void showBadge(int frame, int index);
-    void colourCell(common_ui::SpreadGrid *grid, int row, int col, int lineType, bool allowCut);
     void whiteCell(common_ui::SpreadGrid *grid, int row, int col);
     void LoadStep(bool tree2F);
 

@@ -3,6 +3,7 @@
 #include "editors/tree/frmTourokuTree.h"
 
 #include "common/SpreadGrid.h"
+#include "editors/dest/DestPanel.h"
 #include "editors/dest/DestRules.h"
 #include "editors/tree/frmTourokuTreeParts.h"
 #include "platform/QtMessageBoxes.h"
@@ -71,17 +72,6 @@ void frmTourokuTree::whiteCell(SpreadGrid *grid, int row, int col)
     grid->setCellBackColor(row, col, Qt::white);
 }
 
-void frmTourokuTree::colourCell(SpreadGrid *grid, int row, int col, int lineType, bool allowCut)
-{
-    const dest::LineTypeCell look = dest::lineTypeCell(lineType, allowCut);
-    if (look.back.isValid())
-        grid->setCellBackColor(row, col, look.back);
-    if (look.fore.isValid())
-        grid->setCellForeColor(row, col, look.fore);
-    if (!look.text.isNull())
-        grid->setText(row, col, look.text);
-}
-
 void frmTourokuTree::ShowSteps(bool tree2F)
 {
     const auto rows = m_store->boxSteps(m_pos, tree2F);
@@ -120,7 +110,7 @@ void frmTourokuTree::AnsTreeStepAll()
     ssAnsTree->setRedraw(false);
     for (int r = 1; r <= 9; ++r) {
         for (int c = 1; c <= 3; ++c) {
-            colourCell(ssAnsTree, r, c, myLineType[c - 1][r - 1], c == 1);
+            dest::paintLineTypeCell(ssAnsTree, r, c, myLineType[c - 1][r - 1], c == 1);
             if (ssAnsTree->text(r, c).isEmpty())
                 ssAnsTree->setCellBackColor(r, c, Qt::white);
             if (c > 1 && !mfRowCall[c - 2][r - 1])
@@ -153,7 +143,7 @@ void frmTourokuTree::ShowDirectBox(bool tree2F)
     ssAnsTree->setActiveCell(1, 1);
     for (int k = 0; k < 3; ++k) {
         ssAnsTree->setText(1, k + 1, QString());
-        colourCell(ssAnsTree, 1, k + 1, myLineType[k][0], false);
+        dest::paintLineTypeCell(ssAnsTree, 1, k + 1, myLineType[k][0], false);
         if (myLineType[k][0] == registration::LINETYPE_GENERAL)
             msTransName[k] = QStringLiteral("一般/ND");
         const QString text = !msTransName[k].isEmpty() ? msTransName[k] : msTransTEL[k];

@@ -3,6 +3,7 @@
 #include "editors/tree/frmTourokuTree.h"
 
 #include "common/SpreadGrid.h"
+#include "editors/dest/DestPanel.h"
 #include "editors/dest/DestRules.h"
 #include "editors/tree/frmTourokuTreeParts.h"
 
@@ -54,7 +55,7 @@ void frmTourokuTree::ShowTimeOverStep()
         ssTimeOrver->setCellForeColor(1, c, Qt::black);
         ssTimeOrver->setText(1, c, QString());
     }
-    colourCell(ssTimeOrver, 1, 1, myTimeOverLineType[0], false);
+    dest::paintLineTypeCell(ssTimeOrver, 1, 1, myTimeOverLineType[0], false);
     if (mfTimeOverCut) {
         ssTimeOrver->setCellBackColor(1, 1, dest::cutColour());
         ssTimeOrver->setCellForeColor(1, 1, Qt::white);
@@ -65,7 +66,7 @@ void frmTourokuTree::ShowTimeOverStep()
         }
     } else {
         for (int c = 2; c <= 3; ++c)
-            colourCell(ssTimeOrver, 1, c, myTimeOverLineType[c - 1], false);
+            dest::paintLineTypeCell(ssTimeOrver, 1, c, myTimeOverLineType[c - 1], false);
         for (int c = 1; c <= 3; ++c) {
             const QString text = !name[c - 1].isEmpty() ? name[c - 1] : tel[c - 1];
             if (text.isEmpty())
