@@ -27,7 +27,6 @@ constexpr int kTrue = -1; // the stored form of a Boolean
 
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
-const QColor kCutBack(0x40, 0x40, 0x40);
 
 bool dialInConnection(int c) { return c == 2 || c == 3; }
 bool hookingConnection(int c) { return c == 4 || c == 5; }
@@ -144,27 +143,11 @@ std::optional<TransRows> packRows(TransRows rows, const TelLookup &telOf)
     return rows;
 }
 
-QColor lineTypeColour(int lineType)
-{
-    switch (lineType) {
-    case LINETYPE_DIALIN:
-        return QColor(0xC0, 0xFF, 0xC0);
-    case LINETYPE_VOICEWARP:
-        return QColor(0xC0, 0xC0, 0xFF);
-    case LINETYPE_HOOKING:
-        return QColor(0xFF, 0xFF, 0xC0);
-    case LINETYPE_GENERAL:
-        return QColor(0xC0, 0xFF, 0xFF);
-    default:
-        return QColor();
-    }
-}
-
 CellLook callToCell(const GridContext &c, int column, const TransRowItem &row, const registration::TransListItem &entry)
 {
     if (c.kind == TRANSKIND_DIRECT && !c.anyDirectDest) {
         if (column == 1)
-            return CellLook{CellState::Cut, QStringLiteral("切断"), kCutBack, kWhite};
+            return CellLook{CellState::Cut, QStringLiteral("切断"), dest::cutColour(), kWhite};
         return CellLook{CellState::Blank, QString(), kWhite, kBlack};
     }
     if (column >= 2) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/dest/DestRules.h"
 #include "platform/MsgBox.h"
 #include "platform/Result.h"
 #include "registration/TransListClass.h"
@@ -87,8 +88,8 @@ struct GridContext {
 };
 CellLook callToCell(const GridContext &c, int column, const TransRowItem &row, const registration::TransListItem &entry);
 
-// The colour of a line type's badge and cells; invalid for types without one.
-QColor lineTypeColour(int lineType);
+// The colour of a line type's badge and cells: the panels' shared rule.
+using dest::lineTypeColour;
 
 // What the slots hold when the operator registers.
 struct SlotInput {

@@ -39,6 +39,7 @@ using registration::LINETYPE_NONE;
 using registration::TRANSNO_GENERAL;
 using registration::TRANSNO_NONE;
 using registration::TransListItem;
+using common_ui::twipsRect;
 using platform::setTwipsGeometry;
 
 namespace {
@@ -213,19 +214,10 @@ void frmTourokuDirect_CS_Outou::buildUi()
             connect(box, &QCheckBox::clicked, this, [this] { chkCallNextClick(); });
             chkCallNext[i - 1] = box;
         }
-        lblName[i] = new QLabel(QStringLiteral("転送先名"), frame);
-        lblName[i]->setObjectName(arrayName("lblName", i));
-        setTwipsGeometry(lblName[i], 120, 390, 1200, 240);
-        txtName[i] = new QLineEdit(frame);
-        txtName[i]->setObjectName(arrayName("txtName", i));
-        setTwipsGeometry(txtName[i], 120, 630, 2520, 330);
-        lblTEL[i] = new QLabel(QStringLiteral("電話番号"), frame);
-        lblTEL[i]->setObjectName(arrayName("lblTEL", i));
-        setTwipsGeometry(lblTEL[i], 2760, 390, 1200, 240);
-        txtTEL[i] = new QLineEdit(frame);
-        txtTEL[i]->setObjectName(arrayName("txtTEL", i));
-        txtTEL[i]->setMaxLength(18);
-        setTwipsGeometry(txtTEL[i], 2760, 630, 2640, 330);
+        dest::buildSlot(frame, i,
+                        {twipsRect(120, 390, 1200, 240), twipsRect(120, 630, 2520, 330), twipsRect(2760, 390, 1200, 240),
+                         twipsRect(2760, 630, 2640, 330), twipsRect(120, 1110, 1200, 240), twipsRect(4320, 1050, 1095, 375)},
+                        {lblName[i], txtName[i], lblTEL[i], txtTEL[i], lblLineType[i], cmdAs[i]});
         for (QLineEdit *box : {txtName[i], txtTEL[i]}) {
             // Displays: filled by the chooser, never typed into.
             box->setReadOnly(true);
@@ -233,9 +225,6 @@ void frmTourokuDirect_CS_Outou::buildUi()
             p.setColor(QPalette::Base, buttonFace());
             box->setPalette(p);
         }
-        lblLineType[i] = new QLabel(QStringLiteral("転送種別"), frame);
-        lblLineType[i]->setObjectName(arrayName("lblLineType", i));
-        setTwipsGeometry(lblLineType[i], 120, 1110, 1200, 240);
         picLineType[i] = new QLabel(frame);
         picLineType[i]->setObjectName(arrayName("picLineType", i));
         picLineType[i]->setAlignment(Qt::AlignCenter);
@@ -244,10 +233,6 @@ void frmTourokuDirect_CS_Outou::buildUi()
         picLineType[i]->setTextFormat(Qt::PlainText);
         setTwipsGeometry(picLineType[i], 1320, 1065, 1400, 330);
         picLineType[i]->hide();
-        cmdAs[i] = new QPushButton(QStringLiteral("一覧"), frame);
-        cmdAs[i]->setObjectName(arrayName("cmdAs", i));
-        cmdAs[i]->setToolTip(QStringLiteral("転送先登録の一覧を表示します。"));
-        setTwipsGeometry(cmdAs[i], 4320, 1050, 1095, 375);
         connect(cmdAs[i], &QPushButton::clicked, this, [this, i] { cmdAsClick(i); });
         if (i > 0) {
             for (QWidget *w : std::initializer_list<QWidget *>{lblName[i], lblTEL[i], lblLineType[i], txtName[i], txtTEL[i], cmdAs[i]})
@@ -255,6 +240,12 @@ void frmTourokuDirect_CS_Outou::buildUi()
             picLineType[i]->setEnabled(false);
         }
     }
+
+    dest::CallNextChain::Hooks hooks;
+    hooks.open = [this](int slot, bool on) { enableSlot(slot, on); };
+    hooks.secondHolds = [this] { return m_lineType[1] != LINETYPE_NONE; };
+    hooks.shutThirdWhileUnticked = true;
+    m_chain = dest::CallNextChain(chkCallNext[0], chkCallNext[1], hooks);
 
     cmdSet = new QPushButton(QStringLiteral("登録"), fraCallToList);
     cmdSet->setObjectName(QStringLiteral("cmdSet"));
@@ -471,19 +462,8 @@ void frmTourokuDirect_CS_Outou::setCallNext(int index, bool ticked)
     chkCallNextClick();
 }
 
-void frmTourokuDirect_CS_Outou::chkCallNextClick()
-{
-    if (chkCallNext[0]->isChecked()) {
-        enableSlot(1, true);
-        chkCallNext[1]->setEnabled(m_lineType[1] != LINETYPE_NONE);
-        enableSlot(2, chkCallNext[1]->isChecked());
-    } else {
-        enableSlot(1, false);
-        chkCallNext[1]->setEnabled(false);
-        chkCallNext[1]->setChecked(false);
-        enableSlot(2, false);
-    }
-}
+// Either box runs the whole chain again.
+void frmTourokuDirect_CS_Outou::chkCallNextClick() { m_chain.update(); }
 
 // ---- loading ----------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/dest/DestPanel.h"
 #include "editors/direct/TourokuDirectStore.h"
 #include "registration/TransListClass.h"
 #include "shell/Screen.h"
@@ -107,6 +108,7 @@ private:
     std::array<QLabel *, 3> picLineType{};
     std::array<QPushButton *, 3> cmdAs{};
     std::array<QCheckBox *, 2> chkCallNext{};
+    dest::CallNextChain m_chain;
     QGroupBox *fraNoDialMessage = nullptr;
     std::array<QLabel *, 2> lblCallToTitle{};
     std::array<QLabel *, 2> lblCallCh{};

@@ -6,6 +6,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
+#include "editors/dest/DestRules.h"
 #include "model/MessageChMap.h"
 #include "platform/AppPath.h"
 #include "print/mdlPrintOuts.h"
@@ -45,11 +46,6 @@ namespace {
 // Windows colour values are 0x00BBGGRR.
 QColor vb(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
-const QColor kDialIn = vb(0xC0FFC0);
-const QColor kVoiceWarp = vb(0xFFC0C0);
-const QColor kHooking = vb(0xC0FFFF);
-const QColor kGeneral = vb(0xFFFFC0);
-const QColor kCut = vb(0x404040);
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
 const QString kGeneralText = QStringLiteral("一般/ND");
@@ -59,43 +55,11 @@ const QString kSelectChars = QStringLiteral("0123456789*#");
 
 QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
 
-// Badge index 0-3 stands for line types 0, 1, 2 and 4.
-const char *const kBadgeText[4] = {"ﾀﾞｲﾔﾙｲﾝ", "ﾎﾞｲｽﾜｰﾌﾟ", "ﾌｯｷﾝｸﾞ", "一般/ND"};
-const char *const kBadgeLabel[4] = {"Label6", "Label5", "Label7", "Label4"};
-QColor badgeColour(int i)
-{
-    static const QColor c[4] = {kDialIn, kVoiceWarp, kHooking, kGeneral};
-    return c[i];
-}
+using dest::lineTypeColour;
 
-QColor lineTypeColour(int lineType)
-{
-    switch (lineType) {
-    case LINETYPE_DIALIN:
-        return kDialIn;
-    case registration::LINETYPE_VOICEWARP:
-        return kVoiceWarp;
-    case LINETYPE_HOOKING:
-        return kHooking;
-    case LINETYPE_GENERAL:
-        return kGeneral;
-    default:
-        return QColor();
-    }
-}
-
-int optionOf(int lineType) { return lineType == LINETYPE_GENERAL ? 3 : (lineType >= 0 && lineType <= 2 ? lineType : -1); }
-quint8 lineTypeOfOption(int option) { return option == 3 ? quint8(LINETYPE_GENERAL) : quint8(option); }
-
-void setBack(QWidget *w, const QColor &c)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    p.setColor(QPalette::Base, c);
-    p.setColor(QPalette::Button, c);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
+// The line-type options of a slot follow its badges: dial-in, voice warp, hooking, general.
+int optionOf(int lineType) { return dest::badgeOf(lineType); }
+quint8 lineTypeOfOption(int option) { return quint8(dest::lineTypeOfBadge(option)); }
 
 QString filtered(const QString &text)
 {
@@ -285,20 +249,13 @@ void frmTourokuSentaku::buildPanel()
         f->installEventFilter(this);
         if (k == 0)
             lblFrame1 = label(f, "lblFrame1", QStringLiteral("第１転送先"), QRect(8, 2, 120, 20));
-        lblName[k] = label(f, "lblName", QStringLiteral("転送先名"), QRect(8, 26, 60, 20));
-        lblName[k]->setObjectName(QStringLiteral("lblName_%1").arg(k));
-        txtName[k] = new QLineEdit(f);
-        txtName[k]->setObjectName(QStringLiteral("txtName_%1").arg(k));
-        txtName[k]->setGeometry(70, 24, 142, 22);
+        dest::buildSlot(f, k,
+                        {QRect(8, 26, 60, 20), QRect(70, 24, 142, 22), QRect(8, 52, 60, 20),
+                         QRect(70, 50, 142, 22), QRect(8, 82, 60, 20), QRect(156, 80, 56, 26)},
+                        {lblName[k], txtName[k], lblTEL[k], txtTEL[k], lblLineType[k], cmdAs[k]});
         gsbLimitText(txtName[k], 20);
-        lblTEL[k] = label(f, "lblTEL", QStringLiteral("電話番号"), QRect(8, 52, 60, 20));
-        lblTEL[k]->setObjectName(QStringLiteral("lblTEL_%1").arg(k));
-        txtTEL[k] = new QLineEdit(f);
-        txtTEL[k]->setObjectName(QStringLiteral("txtTEL_%1").arg(k));
-        txtTEL[k]->setGeometry(70, 50, 142, 22);
-        txtTEL[k]->setMaxLength(18);
         for (QLineEdit *box : {txtName[k], txtTEL[k]})
-            setBack(box, buttonFace());
+            dest::fillBackground(box, buttonFace());
         connect(txtTEL[k], &QLineEdit::textChanged, this, [this, k](const QString &t) {
             const QString f = filtered(t);
             if (f != t) {
@@ -310,25 +267,7 @@ void frmTourokuSentaku::buildPanel()
             if (k == 1 && !t.isEmpty())
                 chkCall2to3->setEnabled(true);
         });
-        lblLineType[k] = label(f, "lblLineType", QStringLiteral("転送種別"), QRect(8, 82, 60, 20));
-        lblLineType[k]->setObjectName(QStringLiteral("lblLineType_%1").arg(k));
-        for (int i = 0; i < 4; ++i) {
-            auto *badge = new QFrame(f);
-            badge->setObjectName(QStringLiteral("PicLineType%1_%2").arg(k + 1).arg(i));
-            badge->setFrameShape(QFrame::Box);
-            badge->setGeometry(70, 80, 80, 24);
-            setBack(badge, badgeColour(i));
-            auto *l = new QLabel(QString::fromUtf8(kBadgeText[i]), badge);
-            l->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(kBadgeLabel[i])).arg(k));
-            l->setTextFormat(Qt::PlainText);
-            l->setAlignment(Qt::AlignCenter);
-            l->setGeometry(1, 1, 78, 22);
-            badge->hide();
-            PicLineType[k][i] = badge;
-            badgeLabel[k][i] = l;
-        }
-        cmdAs[k] = button(f, "cmdAs", QStringLiteral("一覧"), QStringLiteral("転送先登録の一覧を表示します。"), QRect(156, 80, 56, 26));
-        cmdAs[k]->setObjectName(QStringLiteral("cmdAs_%1").arg(k));
+        m_badges[k] = dest::LineTypeBadges(f, k, QRect(70, 80, 80, 24), dest::BadgeLook::Framed);
         connect(cmdAs[k], &QPushButton::clicked, this, [this, k] { cmdAsClick(k); });
     }
     chkCall1to2 = new QCheckBox(QStringLiteral("第２転送先"), Frame[1]);
@@ -337,6 +276,18 @@ void frmTourokuSentaku::buildPanel()
     chkCall2to3 = new QCheckBox(QStringLiteral("第３転送先"), Frame[2]);
     chkCall2to3->setObjectName(QStringLiteral("chkCall2to3"));
     chkCall2to3->setGeometry(8, 2, 140, 20);
+    dest::CallNextChain::Hooks hooks;
+    hooks.open = [this](int slot, bool on) {
+        setSlotOn(slot, on);
+        colourLineType(slot, on);
+    };
+    hooks.secondHolds = [this] { return !txtTEL[1]->text().isEmpty() || m_lineOpt[1] == 3; };
+    // An opened slot without a number gets the preset line type.
+    hooks.opened = [this](int slot, bool) {
+        if (txtTEL[slot]->text().isEmpty())
+            msbPresetLineType(slot);
+    };
+    m_chain = dest::CallNextChain(chkCall1to2, chkCall2to3, hooks);
     connect(chkCall1to2, &QCheckBox::toggled, this, [this] { chkCall1to2Click(); });
     connect(chkCall2to3, &QCheckBox::toggled, this, [this] { chkCall2to3Click(); });
 
@@ -671,26 +622,13 @@ void frmTourokuSentaku::cmdAsClick(int index)
     }
     if ((!got.Tel.isEmpty() || got.LineType != 0) && optionOf(got.LineType) >= 0)
         showBadge(index, optionOf(got.LineType));
-    else if (txtTEL[index]->text().isEmpty() && PicLineType[index][3]->isHidden())
+    else if (txtTEL[index]->text().isEmpty() && !m_badges[index].isShown(3))
         hideBadges(index);
     msbLoadStepRows();
     AnsTransStepAll();
 }
 
 // --- grid -------------------------------------------------------------------------------------
-
-void frmTourokuSentaku::colourCell(int row, int col, int lineType, bool withCut)
-{
-    if (lineType == LINETYPE_CUT && withCut) {
-        ssAnsTrans->setCellBackColor(row, col, kCut);
-        ssAnsTrans->setCellForeColor(row, col, kWhite);
-    } else if (lineType == LINETYPE_GENERAL) {
-        ssAnsTrans->setCellBackColor(row, col, kGeneral);
-        ssAnsTrans->setText(row, col, kGeneralText);
-    } else if (lineType >= 0 && lineType <= LINETYPE_HOOKING) {
-        ssAnsTrans->setCellBackColor(row, col, lineTypeColour(lineType));
-    }
-}
 
 void frmTourokuSentaku::whiteEmpty(int row, int col)
 {
@@ -739,7 +677,7 @@ void frmTourokuSentaku::AnsTransStepAll()
     ssAnsTrans->setRedraw(false);
     for (int r = 1; r <= SENTAKU_STEP_COUNT; ++r) {
         for (int k = 0; k < 3; ++k) {
-            colourCell(r, k + 1, myLineType[k][r], k == 0);
+            dest::paintLineTypeCell(ssAnsTrans, r, k + 1, myLineType[k][r], k == 0);
             if (ssAnsTrans->text(r, k + 1).isEmpty())
                 ssAnsTrans->setCellBackColor(r, k + 1, kWhite);
             if ((k == 1 && !mfStepCall1To2[r]) || (k == 2 && !mfStepCall2To3[r]))
@@ -777,7 +715,7 @@ void frmTourokuSentaku::msbShowUnselectedRow()
         ssAnsTrans->setCellForeColor(row, 1, kBlack);
     }
     if (mfUnselCut) {
-        ssAnsTrans->setCellBackColor(row, 1, kCut);
+        ssAnsTrans->setCellBackColor(row, 1, dest::cutColour());
         ssAnsTrans->setCellForeColor(row, 1, kWhite);
         ssAnsTrans->setText(row, 1, kCutText);
         whiteEmpty(row, 2);
@@ -812,7 +750,7 @@ void frmTourokuSentaku::msbRefreshStepRow()
         const int lt = myLineType[k][r];
         if (lt == LINETYPE_CUT && k == 0) {
             txtName[0]->setText(kCutText);
-            ssAnsTrans->setCellBackColor(r, 1, kCut);
+            ssAnsTrans->setCellBackColor(r, 1, dest::cutColour());
             ssAnsTrans->setCellForeColor(r, 1, kWhite);
         } else if (lineTypeColour(lt).isValid()) {
             ssAnsTrans->setCellBackColor(r, k + 1, lineTypeColour(lt));
@@ -881,7 +819,7 @@ void frmTourokuSentaku::msbColorPattern()
     const auto status = m_store->patternStatus();
     for (int i = 0; i < SENTAKU_PATTERN_COUNT; ++i) {
         const QColor c = status[i] == PatternStatus::Fault ? patternFaultColour() : status[i] == PatternStatus::Ok ? patternOkColour() : buttonFace();
-        setBack(optPattern[i], c);
+        dest::fillBackground(optPattern[i], c);
     }
 }
 
@@ -915,13 +853,7 @@ void frmTourokuSentaku::msbPresetLineType(int slot)
         selectOption(slot, 2);
 }
 
-void frmTourokuSentaku::colourLineType(int slot, bool coloured)
-{
-    for (int i = 0; i < 4; ++i) {
-        setBack(PicLineType[slot][i], coloured ? badgeColour(i) : buttonFace());
-        badgeLabel[slot][i]->setEnabled(coloured);
-    }
-}
+void frmTourokuSentaku::colourLineType(int slot, bool coloured) { m_badges[slot].setColoured(coloured); }
 
 quint8 &frmTourokuSentaku::lineTypeMemory(int slot)
 {
@@ -987,60 +919,19 @@ void frmTourokuSentaku::optLineTypeClick(int slot, int option)
     }
 }
 
-void frmTourokuSentaku::chkCall1to2Click()
-{
-    if (chkCall1to2->isChecked()) {
-        setSlotOn(1, true);
-        if (txtTEL[1]->text().isEmpty())
-            msbPresetLineType(1);
-        chkCall2to3->setEnabled(!txtTEL[1]->text().isEmpty() || m_lineOpt[1] == 3);
-        if (chkCall2to3->isChecked()) {
-            setSlotOn(2, true);
-            if (txtTEL[2]->text().isEmpty())
-                msbPresetLineType(2);
-            colourLineType(2, true);
-        }
-        colourLineType(1, true);
-    } else {
-        setSlotOn(1, false);
-        chkCall2to3->setEnabled(false);
-        colourLineType(1, false);
-        chkCall2to3->setChecked(false);
-        setSlotOn(2, false);
-        colourLineType(2, false);
-    }
-}
+void frmTourokuSentaku::chkCall1to2Click() { m_chain.update(); }
 
-void frmTourokuSentaku::chkCall2to3Click()
-{
-    if (chkCall2to3->isChecked()) {
-        setSlotOn(2, true);
-        if (txtTEL[2]->text().isEmpty())
-            msbPresetLineType(2);
-        colourLineType(2, true);
-    } else {
-        setSlotOn(2, false);
-        colourLineType(2, false);
-    }
-}
+void frmTourokuSentaku::chkCall2to3Click() { m_chain.secondChanged(); }
 
-void frmTourokuSentaku::showBadge(int slot, int badge)
-{
-    for (int i = 0; i < 4; ++i)
-        PicLineType[slot][i]->setVisible(i == badge);
-}
+void frmTourokuSentaku::showBadge(int slot, int badge) { m_badges[slot].show(badge); }
 
-void frmTourokuSentaku::hideBadges(int slot)
-{
-    for (int i = 0; i < 4; ++i)
-        PicLineType[slot][i]->hide();
-}
+void frmTourokuSentaku::hideBadges(int slot) { m_badges[slot].show(-1); }
 
 void frmTourokuSentaku::setEdit(QLineEdit *box, bool enabled, bool white)
 {
     box->setEnabled(enabled);
     // The name and number boxes keep the button face; the selection number is white while usable.
-    setBack(box, white && enabled ? kWhite : buttonFace());
+    dest::fillBackground(box, white && enabled ? kWhite : buttonFace());
 }
 
 // --- guidance lists ---------------------------------------------------------------------------

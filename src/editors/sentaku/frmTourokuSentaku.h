@@ -2,6 +2,7 @@
 
 #include "common/mdlDatabase.h"
 #include "model/mdlReaders.h"
+#include "editors/dest/DestPanel.h"
 #include "editors/sentaku/SentakuStore.h"
 #include "registration/TransListClass.h"
 #include "shell/Screen.h"
@@ -99,7 +100,6 @@ private:
     void msbRefreshStepRow();
     void msbShowFirstEntry();
     void msbColorPattern();
-    void colourCell(int row, int col, int lineType, bool withCut);
     void whiteEmpty(int row, int col);
 
     // Line types and call-next.
@@ -182,8 +182,8 @@ private:
     std::array<QLabel *, 3> lblTEL{};
     std::array<QLabel *, 3> lblLineType{};
     std::array<QPushButton *, 3> cmdAs{};
-    std::array<std::array<QFrame *, 4>, 3> PicLineType{};
-    std::array<std::array<QLabel *, 4>, 3> badgeLabel{};
+    std::array<dest::LineTypeBadges, 3> m_badges{};
+    dest::CallNextChain m_chain;
     QCheckBox *chkCall1to2 = nullptr;
     QCheckBox *chkCall2to3 = nullptr;
     QLabel *lblCallToTitle = nullptr;

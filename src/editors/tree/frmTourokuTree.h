@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/mdlReaders.h"
+#include "editors/dest/DestPanel.h"
 #include "editors/tree/TourokuTreeStore.h"
 #include "registration/TransListClass.h"
 #include "shell/Screen.h"
@@ -139,7 +140,6 @@ private:
     void loadRowIntoFrames(const QVariantList &row, bool timeOver);
     void fillFrame(int k, int n, bool timeOver);
     void showBadge(int frame, int index);
-    void colourCell(common_ui::SpreadGrid *grid, int row, int col, int lineType, bool allowCut);
     void whiteCell(common_ui::SpreadGrid *grid, int row, int col);
     void LoadStep(bool tree2F);
 
@@ -215,7 +215,8 @@ private:
     std::array<QLabel *, 3> lblName{}, lblTEL{}, lblLineType{};
     std::array<QLineEdit *, 3> txtName{}, txtTEL{};
     std::array<std::array<QRadioButton *, 4>, 3> optLineType{};
-    std::array<std::array<QLabel *, 4>, 3> PicLineType{};
+    std::array<dest::LineTypeBadges, 3> m_badges{};
+    dest::CallNextChain m_chain;
     std::array<QPushButton *, 3> cmdAs{};
     QPushButton *cmdCallCh = nullptr, *cmdArrivalCh = nullptr;
     QLabel *lblCallCh = nullptr, *lblArrivalCh = nullptr;

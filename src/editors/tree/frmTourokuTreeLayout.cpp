@@ -49,9 +49,6 @@ void limitBytes(QLineEdit *edit, int bytes)
     });
 }
 
-const char *const BADGE_NAMES[4] = {"Label4", "Label5", "Label7", "Label6"};
-const char *const BADGE_CAPTIONS[4] = {"ﾀﾞｲﾔﾙｲﾝ", "ﾎﾞｲｽﾜｰﾌﾟ", "ﾌｯｷﾝｸﾞ", "一般/ND"};
-
 } // namespace
 
 void frmTourokuTree::buildControls()
@@ -228,26 +225,18 @@ void frmTourokuTree::buildFrames()
         QWidget *f = fraCallTo[k];
         if (k == 0)
             lblCall1 = label(f, QStringLiteral("lblCall1"), QString::fromUtf8(titles[0]), QRect(8, 2, 100, 20));
-        lblName[k] = label(f, named("lblName", k), QStringLiteral("転送先名"), QRect(8, 22, 64, 20));
-        lblTEL[k] = label(f, named("lblTEL", k), QStringLiteral("電話番号"), QRect(8, 48, 64, 20));
-        lblLineType[k] = label(f, named("lblLineType", k), QStringLiteral("転送種別"), QRect(8, 74, 64, 20));
-        txtName[k] = make<QLineEdit>(f, named("txtName", k), QRect(76, 20, 180, 24));
+        dest::buildSlot(f, k,
+                        {QRect(8, 22, 64, 20), QRect(76, 20, 180, 24), QRect(8, 48, 64, 20),
+                         QRect(76, 46, 180, 24), QRect(8, 74, 64, 20), QRect(262, 20, 56, 50)},
+                        {lblName[k], txtName[k], lblTEL[k], txtTEL[k], lblLineType[k], cmdAs[k]});
         txtName[k]->setMaxLength(20);
-        txtTEL[k] = make<QLineEdit>(f, named("txtTEL", k), QRect(76, 46, 180, 24));
-        txtTEL[k]->setMaxLength(18);
         txtTEL[k]->installEventFilter(this);
-        cmdAs[k] = button(f, named("cmdAs", k), QStringLiteral("一覧"), {}, QRect(262, 20, 56, 50));
-        cmdAs[k]->setToolTip(QStringLiteral("転送先登録の一覧を表示します。"));
         for (int i = 0; i < 4; ++i) {
             optLineType[k][i] = make<QRadioButton>(f, QStringLiteral("optLineType%1_%2").arg(k + 1).arg(i), QRect(0, 0, 10, 10));
             optLineType[k][i]->setAutoExclusive(false);
             optLineType[k][i]->hide();
-            PicLineType[k][i] = label(f, QStringLiteral("PicLineType%1_%2").arg(k + 1).arg(i), QString(), QRect(76, 72, 100, 22));
-            auto *caption = label(PicLineType[k][i], named(BADGE_NAMES[i], k), QString::fromUtf8(BADGE_CAPTIONS[i]), QRect(0, 0, 100, 22));
-            caption->setAlignment(Qt::AlignCenter);
-            caption->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         }
-        ColorLineTypeBadges(k, true);
+        m_badges[k] = dest::LineTypeBadges(f, k, QRect(76, 72, 100, 22), dest::BadgeLook::Bordered);
         connect(cmdAs[k], &QPushButton::clicked, this, [this, k] { cmdAsClick(k); });
         connect(txtTEL[k], &QLineEdit::textChanged, this, [this, k] { txtTELChange(k); });
     }
@@ -256,6 +245,18 @@ void frmTourokuTree::buildFrames()
     chkCall2to3 = make<QCheckBox>(fraCallTo[2], QStringLiteral("chkCall2to3"), QRect(8, 0, 110, 20));
     chkCall2to3->setText(QString::fromUtf8(titles[2]));
     chkCall2to3->setEnabled(false);
+    dest::CallNextChain::Hooks hooks;
+    hooks.open = [this](int slot, bool on) {
+        switchFrame(slot, on);
+        ColorLineTypeBadges(slot, on);
+    };
+    hooks.secondHolds = [this] { return !txtTEL[1]->text().isEmpty() || optLineType[1][3]->isChecked(); };
+    // A slot opened by its own box without a destination gets the preset line type.
+    hooks.opened = [this](int slot, bool byOwnBox) {
+        if (byOwnBox && txtTEL[slot]->text().isEmpty() && !optLineType[slot][3]->isChecked())
+            PresetLineType(slot);
+    };
+    m_chain = dest::CallNextChain(chkCall1to2, chkCall2to3, hooks);
     connect(chkCall1to2, &QCheckBox::clicked, this, [this] { chkCall1to2Click(); });
     connect(chkCall2to3, &QCheckBox::clicked, this, [this] { chkCall2to3Click(); });
     for (int k = 1; k < 3; ++k) {

@@ -1,6 +1,6 @@
 // Operation settings without widgets: value texts, number panel, store rules, bell-time
 // destinations with their use counts, and the printout rows.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "model/TensouCatalog.h"
 #include "editors/tensou/TensouStore.h"

@@ -1,6 +1,6 @@
 // Rows, rules and storage of the direct, hold and answer-only destinations, without widgets.
 #include "DestCounts.h"
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/mdlMsgTables.h"
 #include "model/TransKind.h"

@@ -1,7 +1,7 @@
 // Specific-day entries and date rules, the date list, the holiday rules and their texts, and the
 // national holidays that the template's rules put into the registration image.
 
-#include "../registration/ImageFixture.h"
+#include "registration/ImageFixture.h"
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"

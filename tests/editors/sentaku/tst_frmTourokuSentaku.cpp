@@ -1,5 +1,5 @@
 // The selection transfer editor, driven offscreen inside the frame window.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/SpreadGrid.h"
 #include "model/TransKind.h"
@@ -420,7 +420,9 @@ void tst_frmTourokuSentaku::newUserStoresLeavesAndFindsEntries()
     click(e.find<QPushButton>(QStringLiteral("cmdAs_0")));
     QCOMPARE(e.edit("txtTEL_0")->text(), QStringLiteral("2002"));
     QVERIFY(e.find<QFrame>(QStringLiteral("PicLineType1_0"))->isVisible());
+    e.shot("badge");
     click(e.find<QCheckBox>(QStringLiteral("chkCall1to2")));
+    e.shot("call-next");
     type(e.edit("txtTEL_1"), QStringLiteral("2003"));
     click(e.find<QPushButton>(QStringLiteral("cmdSet")));
 

@@ -1,6 +1,6 @@
 // The specific-day calendar, its list dialog and the holiday editor, driven offscreen inside the
 // frame window.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/SpreadGrid.h"
 #include "common/UcNumeric.h"

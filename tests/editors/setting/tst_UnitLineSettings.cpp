@@ -1,7 +1,7 @@
 // The unit and line tabs' rules without widgets: row dispatch, the codes behind the choices, the
 // greying by connection type and voice warp, the standby checks, the open code, and the writers
 // over a working database made from the template.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "model/SettingOrder.h"
 #include "editors/setting/LineSettings.h"

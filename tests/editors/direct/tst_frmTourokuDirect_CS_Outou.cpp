@@ -1,7 +1,7 @@
 // The destination editor of the direct, hold and answer-only kinds, driven offscreen inside the
 // frame window.
 #include "DestCounts.h"
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/SpreadGrid.h"
 #include "model/TransKind.h"
@@ -337,7 +337,9 @@ void tst_frmTourokuDirect_CS_Outou::callNextChain()
         QVERIFY(!s.at<QLineEdit>("txtTEL", i)->isEnabled());
         QVERIFY(!s.at<QLabel>("picLineType", i)->isEnabled());
     }
+    s.shot(QStringLiteral("chain_shut"));
     click(c0);
+    s.shot(QStringLiteral("chain_open"));
     QVERIFY(s.at<QPushButton>("cmdAs", 1)->isEnabled());
     QVERIFY(c1->isEnabled()); // slot 2 holds a destination
     QVERIFY(!s.at<QPushButton>("cmdAs", 2)->isEnabled());

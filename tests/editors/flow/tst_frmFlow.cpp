@@ -1,5 +1,5 @@
 // Screens of the call flow, driven offscreen inside the frame window.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/Globals.h"
 #include "editors/flow/FlowKind.h"

@@ -1,5 +1,5 @@
 // The day-schedule editor, driven offscreen inside the frame window.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/SpreadGrid.h"
 #include "editors/daypattern/DayStepStore.h"

@@ -1,5 +1,5 @@
 // The device settings screen, driven offscreen inside the frame window.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"

@@ -1,7 +1,7 @@
 // The day-schedule editor's operation-mode choice: what each code shows, which kinds and modes
 // the registration allows, the pick lists' contents and their texts.
 
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "editors/daypattern/DayModeChoice.h"
 #include "model/ScheduleTexts.h"

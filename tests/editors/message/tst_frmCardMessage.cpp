@@ -1,6 +1,6 @@
 // The message card editor against the simulated card adapter: a folder of recordings written to a
 // message card, read back into another folder, and played on the PC; card kinds, errors and Back.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 #include "MessageWave.h"
 
 #include "link/CardSimFixture.h"

@@ -1,5 +1,5 @@
 // The message channel screen, driven offscreen inside the frame window on a fresh working database.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/SpreadGrid.h"
 #include "editors/flow/FlowScreens.h"

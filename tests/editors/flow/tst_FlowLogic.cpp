@@ -1,6 +1,6 @@
 // Display rules, hover summaries, quick options and the page layouts of the call flow, over small
 // fixture databases and without widgets.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "editors/flow/FlowDisplay.h"
 #include "editors/flow/FlowKind.h"

@@ -1,5 +1,5 @@
 // The transfer operation settings screen, driven offscreen inside the frame window.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/SpreadGrid.h"
 #include "editors/flow/FlowScreens.h"

@@ -1,5 +1,5 @@
 // The tree transfer editor, driven offscreen inside the frame window.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
@@ -425,6 +425,7 @@ void tst_frmTourokuTree::buildTwoLevelTreeFromTheFlowAndSendIt()
             click(s.find<QCheckBox>(QStringLiteral("chkCall1to2")));
             s.picks.push_back({QStringLiteral("次"), QStringLiteral("0311110009"), 1});
             click(s.find<QPushButton>(QStringLiteral("cmdAs_1")));
+            s.shot(QStringLiteral("call_next"));
         }
         click(s.find<QPushButton>(QStringLiteral("cmdSetTree")));
         QCOMPARE(grid->text(row, 1), QStringLiteral("先%1").arg(row));

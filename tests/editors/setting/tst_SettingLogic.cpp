@@ -1,7 +1,7 @@
 // The settings catalogue against the template rows and the image rules, the value texts, the item
 // reader, the leaving checks, the tally writers with their summary rows, the ten-key and the
 // printout's rows, over a working database made from the template.
-#include "FlowFixture.h"
+#include "editors/FlowFixture.h"
 
 #include "model/SettingCatalogue.h"
 #include "editors/setting/SettingPrint.h"
