@@ -1,7 +1,7 @@
 // The collector's main window and its debug window, offscreen, with a recorded tray.
 #include "collector/frmAutoMain.h"
-#include "collector/frmSocketState.h"
 #include "collector/mdlMainModule.h"
+#include "link/frmSocketState.h"
 #include "common/Globals.h"
 
 #include <QComboBox>
@@ -259,7 +259,8 @@ void tst_frmAutoMain::socketStateTexts()
         {160, 250, 0, "その他のエラーです。(&HFA)"},
     };
     for (const Case &c : cases)
-        QCOMPARE(socketStateText(c.status, c.answer, c.error, QString()), QString::fromUtf8(c.text));
+        QCOMPARE(lanlink::packet::statusEventText(c.status, c.answer, c.error, QString(), lanlink::packet::Wording::Collector),
+                 QString::fromUtf8(c.text));
 }
 
 QTEST_MAIN(tst_frmAutoMain)
