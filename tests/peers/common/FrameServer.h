@@ -20,6 +20,13 @@ namespace peers {
 quint16 sum16(const QByteArray &b, qsizetype n);
 quint16 u16(const QByteArray &b, qsizetype off);
 void put16(QByteArray &b, qsizetype off, quint32 v);
+// Writes v into width bytes at off, cut or padded with zero bytes.
+void putBytes(QByteArray &b, qsizetype off, const QByteArray &v, qsizetype width);
+// An answer of size bytes without its sum (size - 2 bytes): the peer's 12-byte tag, the mark
+// byte after it, the length, the answer code and the close request; the rest zero.
+QByteArray answerHead(const char *tag, char mark, int size, quint8 code, bool closeRequest);
+// Appends the 16-bit byte sum of the frame; one too high when wrong is set (for the PC's check).
+void appendSum(QByteArray &frame, bool wrong);
 
 class FrameServer final : public QObject {
 public:
@@ -53,6 +60,9 @@ public:
     // Stops listening and drops every connection.
     void close();
     void end(Connection *c);
+    // Writes bytes to a connection; with pieces above 1 in that many parts 20 ms apart, which the
+    // PC has to join.
+    void send(Connection *c, const QByteArray &bytes, int pieces = 1);
     void dropAll();
     bool isOpen(Connection *c) const;
     int connectionCount() const { return m_connections; }
