@@ -112,7 +112,7 @@ struct Rig {
         shell::setRegistDataCheck({});
         // Screens first: they may still read the device list while they unload.
         f.frame.reset();
-        ShellFixture::flush();
+        ShellFixture::settle();
         gclsIVRList.reset();
         gfServiceMode = false;
         common::setPickerHandler({});
@@ -131,7 +131,7 @@ struct Rig {
         guard.start();
         for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             QCoreApplication::processEvents();
-            ShellFixture::flush();
+            ShellFixture::settle();
             if (done())
                 return true;
             frmCardLANTouroku *s = screen();
@@ -624,7 +624,7 @@ void tst_frmCardLANTouroku::cardWriteThenRead()
     for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
         if (r.screen())
             r.screen()->zkaCard()->tmrStatusWatch_Timer();
-        ShellFixture::flush();
+        ShellFixture::settle();
     }
     card.transport.onPump = nullptr;
     QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
@@ -646,7 +646,7 @@ void tst_frmCardLANTouroku::cardWriteThenRead()
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
     card.transport.onPump = nullptr;
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
     QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
     QCOMPARE(gsIVRFileName, QStringLiteral("CARD1"));
@@ -671,7 +671,7 @@ void tst_frmCardLANTouroku::cardPulledWhileOverwriteQuestionIsOpen()
     for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
         if (r.screen())
             r.screen()->zkaCard()->tmrStatusWatch_Timer();
-        ShellFixture::flush();
+        ShellFixture::settle();
     }
     QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
     r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
@@ -693,7 +693,7 @@ void tst_frmCardLANTouroku::cardPulledWhileOverwriteQuestionIsOpen()
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
     platform::msgbox::setHandler(previous);
     card.transport.onPump = nullptr;
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
     QVERIFY(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
     QVERIFY(!r.find<QPushButton>("cmdAction")->isEnabled());
@@ -715,7 +715,7 @@ void tst_frmCardLANTouroku::messageCardWhereSCardIsNeeded()
     QCOMPARE(r.texts().size(), 1);
     QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
     QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmMain"));
 }
 
@@ -858,7 +858,7 @@ void tst_frmCardLANTouroku::connectionTest()
     QVERIFY(w->findChild<QPushButton *>(QStringLiteral("cmdClose"))->isEnabled());
     QVERIFY(r.texts().isEmpty());
     r.f.frame->changeForm(QStringLiteral("frmMain"), nullptr);
-    ShellFixture::flush();
+    ShellFixture::settle();
     gclsIVRList.reset();
     gfServiceMode = false;
 }
@@ -893,7 +893,7 @@ void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdSet")), Qt::LeftButton);
     QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdClose")), Qt::LeftButton);
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmMain"));
 
     // New data with one destination.
@@ -941,14 +941,14 @@ void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
         gsbCloseDB(db);
     }
     r.f.frame->changeForm(QStringLiteral("frmEditMenu"), nullptr);
-    ShellFixture::flush();
+    ShellFixture::settle();
     QTest::mouseClick(r.f.find<QToolButton>("cmdSchedule"), Qt::LeftButton);
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmPattern"));
     QWidget *w = r.f.frame->currentScreen();
     const auto click = [w](const char *name) {
         QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
-        ShellFixture::flush();
+        ShellFixture::settle();
     };
     click("optPattern2");
     const auto band = [&](int h0, int h1, int entry) {

@@ -457,9 +457,9 @@ void tst_frmMonitor::debugModeShowsThePacketWindow()
     f.find<QPushButton>("cmdBack")->click();
     QVERIFY(f.pumpUntil([&f] { return f.current() == QLatin1String("frmMain"); }));
     // Hidden and unbound as the monitor unloads, released after it.
-    MonitorFixture::flush();
+    MonitorFixture::settle();
     QVERIFY(!w || (!w->isVisible() && !w->LAN()));
-    MonitorFixture::flush();
+    MonitorFixture::settle();
     QVERIFY(!w);
     QVERIFY(QFile::exists(received));
     QVERIFY2(f.boxes.asked().isEmpty(), qPrintable(f.boxes.texts().join('|')));

@@ -95,7 +95,7 @@ struct RemoteFixture : ShellFixture {
                        && c->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             }
-            flush();
+            settle();
             if (frmRemote *s = screen()) {
                 s->sckRemote()->tick();
                 if (screen() == s) {
