@@ -354,35 +354,19 @@ DeviceSim::~DeviceSim()
     dropAll();
 }
 
-bool DeviceSim::listen(quint16 port) { return m_frames->listen(port); }
-
-quint16 DeviceSim::port() const { return m_frames->port(); }
-
-void DeviceSim::close() { m_frames->close(); }
-
-int DeviceSim::connectionCount() const { return m_frames->connectionCount(); }
-
-void DeviceSim::dropAll() { m_frames->dropAll(); }
-
-int DeviceSim::receivedCount(quint8 command) const { return static_cast<int>(m_received.count(command)); }
-
 void DeviceSim::handle(Session *s, const QByteArray &frame)
 {
     const auto cmd = static_cast<quint8>(frame[15]);
     const auto param = static_cast<quint8>(frame[16]);
-    m_received.append(cmd);
     const bool isBlock = cmd == 0xB0 || cmd == 0xD0 || cmd == 0xD1 || cmd == 0xD2;
     int block = 0;
     if (isBlock && frame.size() >= 82)
         block = u16(frame, 80);
     else if (cmd == 0xF0 && s->recvCode != 0)
         block = s->recvNext;
-    const std::optional<Rule> rule = peers::takeRule(m_rules, cmd, block);
-    if (rule && rule->fault == Fault::Drop) {
-        m_frames->end(s);
-        return;
-    }
-    if (rule && rule->fault == Fault::Silent)
+    bool done = false;
+    const std::optional<Rule> rule = ruleFor(s, cmd, block, done);
+    if (done)
         return;
     if (rule && rule->fault == Fault::Refuse) {
         s->sendCode = 0;

@@ -83,30 +83,18 @@ ModemSim::ModemSim(QObject *parent) : QObject(parent)
 
 ModemSim::~ModemSim() { dropAll(); }
 
-bool ModemSim::listen(quint16 port) { return m_frames->listen(port); }
-quint16 ModemSim::port() const { return m_frames->port(); }
-void ModemSim::close() { m_frames->close(); }
-int ModemSim::connectionCount() const { return m_frames->connectionCount(); }
-void ModemSim::dropAll() { m_frames->dropAll(); }
-
-int ModemSim::receivedCount(quint8 command) const { return static_cast<int>(m_received.count(command)); }
-
 void ModemSim::handle(Session *s, const QByteArray &frame)
 {
     const auto cmd = static_cast<quint8>(frame[15]);
-    m_received.append(cmd);
     const bool isBlock = frame.size() == 16468;
     int block = 0;
     if (isBlock)
         block = u16(frame, 80);
     else if (cmd == 0xF0 && s->recvState == 2)
         block = s->recvNext;
-    const std::optional<Rule> rule = peers::takeRule(m_rules, cmd, block);
-    if (rule && rule->fault == Fault::Drop) {
-        m_frames->end(s);
-        return;
-    }
-    if (rule && rule->fault == Fault::Silent)
+    bool done = false;
+    const std::optional<Rule> rule = ruleFor(s, cmd, block, done);
+    if (done)
         return;
     if (rule && rule->fault == Fault::Refuse) {
         s->sendStart = 0;
