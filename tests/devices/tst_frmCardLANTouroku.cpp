@@ -25,6 +25,7 @@
 #include "registration/TransListClass.h"
 #include "shell/ShellFixture.h"
 #include "shell/ShellServices.h"
+#include "support/AwaitAnswer.h"
 #include "support/CloseDialogHelper.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
@@ -138,11 +139,7 @@ struct Rig {
             if (!s)
                 continue;
             QPointer<lanlink::SocketControl> ctl = s->sckLAN();
-            QElapsedTimer t;
-            t.start();
-            while (ctl && ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected
-                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            testsupport::awaitAnswer(ctl.get(), &lanlink::SocketControl::awaitingAnswer);
             clock += lanlink::kTickIntervalMs;
             if (ctl)
                 ctl->tick();

@@ -13,6 +13,7 @@
 #include "link/SocketControl.h"
 #include "platform/Clock.h"
 #include "shell/ShellFixture.h"
+#include "support/AwaitAnswer.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "tally/frmSyukei.h"
@@ -92,11 +93,7 @@ struct TallyRig : ShellFixture {
             if (!s)
                 continue;
             QPointer<lanlink::SocketControl> ctl = s->sckLAN();
-            QElapsedTimer t;
-            t.start();
-            while (ctl && ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected
-                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            testsupport::awaitAnswer(ctl.get(), &lanlink::SocketControl::awaitingAnswer);
             clock += lanlink::kTickIntervalMs;
             if (ctl)
                 ctl->tick();
