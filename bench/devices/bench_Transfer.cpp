@@ -94,7 +94,7 @@ Counts run(int mode)
         sawTransfer = sawTransfer || phase == lanlink::STATUS_SENDTDATA || phase == lanlink::STATUS_RECEIVETDATA;
         if (sawTransfer && !c.toIdle && phase == lanlink::STATUS_DEFAULT)
             c.toIdle = ticks;
-        ShellFixture::flush();
+        ShellFixture::settle();
         if (f.current() == QLatin1String("frmEditMenu")) {
             c.toLeave = ticks;
             c.closing = ticks - c.toIdle;

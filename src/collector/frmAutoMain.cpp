@@ -16,10 +16,10 @@
 #include <cmath>
 
 #include "common/Widgets.h"
-#include "collector/frmSocketState.h"
 #include "collector/mdlMainModule.h"
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
+#include "link/frmSocketState.h"
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
 #include "tally/TotalClass.h"
@@ -349,7 +349,7 @@ void frmAutoMain::turnDebugOn()
 {
     gfDebugMode = true;
     if (!m_socketState)
-        m_socketState = new frmSocketState;
+        m_socketState = new lanlink::frmSocketState(lanlink::packet::collectorWindow());
     m_socketState->setLAN(0, m_sck[0].get());
     m_socketState->setLAN(1, m_sck[1].get());
     m_socketState->ChangeCurrentSocketState(0);

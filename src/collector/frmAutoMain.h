@@ -20,9 +20,11 @@ namespace common_ui {
 class SpreadGrid;
 }
 
-namespace collector {
-
+namespace lanlink {
 class frmSocketState;
+}
+
+namespace collector {
 
 // The collector's main window: device grid, next collection time and operation log. It lives
 // behind its tray icon, owns the run and its 100 LAN connections, and decides how the program
@@ -47,7 +49,7 @@ public:
     AutoRun &run() { return *m_run; }
     CTray *tray() const { return m_tray.get(); }
     lanlink::SocketControl *sckLAN(int i) const { return m_sck[size_t(i)].get(); }
-    frmSocketState *socketState() const { return m_socketState; }
+    lanlink::frmSocketState *socketState() const { return m_socketState; }
     QTimer &tmrNowTime() { return m_tmrNowTime; }
     QTimer &tmrMakeTotal() { return m_tmrMakeTotal; }
     QTimer &tmrDeleteBalloon() { return m_tmrDeleteBalloon; }
@@ -89,7 +91,7 @@ private:
     std::unique_ptr<CTray> m_tray;
     std::array<std::unique_ptr<lanlink::SocketControl>, kMaxDevices> m_sck;
     std::array<std::unique_ptr<SocketLink>, kMaxDevices> m_links;
-    frmSocketState *m_socketState = nullptr;
+    lanlink::frmSocketState *m_socketState = nullptr;
     QTimer m_tmrNowTime;
     QTimer m_tmrMakeTotal;
     QTimer m_tmrDeleteBalloon;

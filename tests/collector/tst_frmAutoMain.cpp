@@ -1,7 +1,7 @@
 // The collector's main window and its debug window, offscreen, with a recorded tray.
 #include "collector/frmAutoMain.h"
-#include "collector/frmSocketState.h"
 #include "collector/mdlMainModule.h"
+#include "link/frmSocketState.h"
 #include "common/Globals.h"
 
 #include <QComboBox>
@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QtTest>
 
 #include "common/Globals.h"
@@ -202,8 +203,14 @@ void tst_frmAutoMain::debugKeysAndSocketWindow()
     QCOMPARE(w.socketState()->logText(0), QString());
     w.socketState()->tmrSocketInfo_Timer();
     QCOMPARE(w.socketState()->findChild<QLabel *>("lblPCState")->text(), QStringLiteral("&H00"));
-    if (qEnvironmentVariableIsSet("RUD_GRAB"))
-        w.socketState()->grab().save(QStringLiteral("/tmp/frmSocketState_auto.png"));
+    if (const QString dir = qEnvironmentVariable("RUD_SHOT_DIR"); !dir.isEmpty()) {
+        // Both tabs, for a look.
+        auto *tab = w.socketState()->findChild<QTabWidget *>();
+        for (int i = 0; tab && i < tab->count(); ++i) {
+            tab->setCurrentIndex(i);
+            w.socketState()->grab().save(QStringLiteral("%1/packet-collector-%2.png").arg(dir).arg(i + 1));
+        }
+    }
 
     // Text2 sets the hourly timetable in memory only.
     w.findChild<QLineEdit *>("Text2")->setText(QStringLiteral("17"));
@@ -252,7 +259,8 @@ void tst_frmAutoMain::socketStateTexts()
         {160, 250, 0, "その他のエラーです。(&HFA)"},
     };
     for (const Case &c : cases)
-        QCOMPARE(socketStateText(c.status, c.answer, c.error, QString()), QString::fromUtf8(c.text));
+        QCOMPARE(lanlink::packet::statusEventText(c.status, c.answer, c.error, QString(), lanlink::packet::Wording::Collector),
+                 QString::fromUtf8(c.text));
 }
 
 QTEST_MAIN(tst_frmAutoMain)

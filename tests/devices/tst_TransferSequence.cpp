@@ -6,6 +6,7 @@
 #include "link/SocketControl.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
+#include "support/AwaitAnswer.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -48,11 +49,7 @@ protected:
         for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             if (done())
                 return true;
-            QElapsedTimer t;
-            t.start();
-            while (ctl.awaitingAnswer() && ctl.socket()->state() == LinkSocket::Connected && ctl.socket()->bytesAvailable() == 0
-                   && t.elapsed() < testsupport::waitBoundMs(50))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            testsupport::awaitAnswer(&ctl, &SocketControl::awaitingAnswer);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             clock += kTickIntervalMs;
             ctl.tick();

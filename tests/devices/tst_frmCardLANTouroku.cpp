@@ -25,6 +25,7 @@
 #include "registration/TransListClass.h"
 #include "shell/ShellFixture.h"
 #include "shell/ShellServices.h"
+#include "support/AwaitAnswer.h"
 #include "support/CloseDialogHelper.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
@@ -112,7 +113,7 @@ struct Rig {
         shell::setRegistDataCheck({});
         // Screens first: they may still read the device list while they unload.
         f.frame.reset();
-        ShellFixture::flush();
+        ShellFixture::settle();
         gclsIVRList.reset();
         gfServiceMode = false;
         common::setPickerHandler({});
@@ -131,18 +132,14 @@ struct Rig {
         guard.start();
         for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             QCoreApplication::processEvents();
-            ShellFixture::flush();
+            ShellFixture::settle();
             if (done())
                 return true;
             frmCardLANTouroku *s = screen();
             if (!s)
                 continue;
             QPointer<lanlink::SocketControl> ctl = s->sckLAN();
-            QElapsedTimer t;
-            t.start();
-            while (ctl && ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected
-                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            testsupport::awaitAnswer(ctl.get(), &lanlink::SocketControl::awaitingAnswer);
             clock += lanlink::kTickIntervalMs;
             if (ctl)
                 ctl->tick();
@@ -624,7 +621,7 @@ void tst_frmCardLANTouroku::cardWriteThenRead()
     for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
         if (r.screen())
             r.screen()->zkaCard()->tmrStatusWatch_Timer();
-        ShellFixture::flush();
+        ShellFixture::settle();
     }
     card.transport.onPump = nullptr;
     QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
@@ -646,7 +643,7 @@ void tst_frmCardLANTouroku::cardWriteThenRead()
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
     card.transport.onPump = nullptr;
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
     QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
     QCOMPARE(gsIVRFileName, QStringLiteral("CARD1"));
@@ -671,7 +668,7 @@ void tst_frmCardLANTouroku::cardPulledWhileOverwriteQuestionIsOpen()
     for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
         if (r.screen())
             r.screen()->zkaCard()->tmrStatusWatch_Timer();
-        ShellFixture::flush();
+        ShellFixture::settle();
     }
     QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
     r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
@@ -693,7 +690,7 @@ void tst_frmCardLANTouroku::cardPulledWhileOverwriteQuestionIsOpen()
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
     platform::msgbox::setHandler(previous);
     card.transport.onPump = nullptr;
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
     QVERIFY(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
     QVERIFY(!r.find<QPushButton>("cmdAction")->isEnabled());
@@ -715,7 +712,7 @@ void tst_frmCardLANTouroku::messageCardWhereSCardIsNeeded()
     QCOMPARE(r.texts().size(), 1);
     QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
     QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmMain"));
 }
 
@@ -858,7 +855,7 @@ void tst_frmCardLANTouroku::connectionTest()
     QVERIFY(w->findChild<QPushButton *>(QStringLiteral("cmdClose"))->isEnabled());
     QVERIFY(r.texts().isEmpty());
     r.f.frame->changeForm(QStringLiteral("frmMain"), nullptr);
-    ShellFixture::flush();
+    ShellFixture::settle();
     gclsIVRList.reset();
     gfServiceMode = false;
 }
@@ -893,7 +890,7 @@ void tst_frmCardLANTouroku::newUserWritesAndReadsBack()
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdSet")), Qt::LeftButton);
     QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
     QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdClose")), Qt::LeftButton);
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmMain"));
 
     // New data with one destination.
@@ -941,14 +938,14 @@ void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
         gsbCloseDB(db);
     }
     r.f.frame->changeForm(QStringLiteral("frmEditMenu"), nullptr);
-    ShellFixture::flush();
+    ShellFixture::settle();
     QTest::mouseClick(r.f.find<QToolButton>("cmdSchedule"), Qt::LeftButton);
-    ShellFixture::flush();
+    ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmPattern"));
     QWidget *w = r.f.frame->currentScreen();
     const auto click = [w](const char *name) {
         QTest::mouseClick(w->findChild<QPushButton *>(QLatin1String(name)), Qt::LeftButton);
-        ShellFixture::flush();
+        ShellFixture::settle();
     };
     click("optPattern2");
     const auto band = [&](int h0, int h1, int entry) {

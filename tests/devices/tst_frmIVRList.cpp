@@ -650,7 +650,7 @@ private slots:
             grab(f.frame.get(), QStringLiteral("ivrlist-newuser"));
 
             click(w, "cmdClose");
-            ShellFixture::flush();
+            ShellFixture::settle();
             QCOMPARE(f.current(), QStringLiteral("frmMain"));
             f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuSetting_IVRList"))->trigger();
             QCOMPARE(f.current(), QStringLiteral("frmIVRList"));
@@ -662,7 +662,7 @@ private slots:
             QVERIFY(child<QPushButton>(w, "cmdConnectionTest")->isEnabled());
             // From the edit menu the screen has its menu back there.
             click(w, "cmdClose");
-            ShellFixture::flush();
+            ShellFixture::settle();
             QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
             QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
             f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuSetting_IVRList"))->trigger();
@@ -670,7 +670,7 @@ private slots:
             auto *menuBack = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuBack"));
             QVERIFY(f.frame->menuBar()->actions().contains(menuBack->menuAction()));
             menuBack->menuAction()->trigger();
-            ShellFixture::flush();
+            ShellFixture::settle();
             QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
             gclsIVRList.reset();
         }

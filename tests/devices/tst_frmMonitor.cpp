@@ -14,6 +14,7 @@
 #include "platform/AppPath.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellFixture.h"
+#include "support/AwaitAnswer.h"
 #include "support/SoundRecorder.h"
 #include "support/TestSupport.h"
 
@@ -84,12 +85,7 @@ struct MonitorFixture : ShellFixture {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (frmMonitor *s = screen()) {
                 // An awaited answer is given time to arrive before the reply time-out counts a tick.
-                QElapsedTimer t;
-                t.start();
-                const lanlink::SocketControl *c = s->sckLAN();
-                while (c->awaitingAnswer() && c->socket()->state() == lanlink::LinkSocket::Connected
-                       && c->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                testsupport::awaitAnswer(s->sckLAN(), &lanlink::SocketControl::awaitingAnswer);
                 s->sckLAN()->tick();
                 if (screen() != s)
                     continue;
@@ -457,9 +453,9 @@ void tst_frmMonitor::debugModeShowsThePacketWindow()
     f.find<QPushButton>("cmdBack")->click();
     QVERIFY(f.pumpUntil([&f] { return f.current() == QLatin1String("frmMain"); }));
     // Hidden and unbound as the monitor unloads, released after it.
-    MonitorFixture::flush();
+    MonitorFixture::settle();
     QVERIFY(!w || (!w->isVisible() && !w->LAN()));
-    MonitorFixture::flush();
+    MonitorFixture::settle();
     QVERIFY(!w);
     QVERIFY(QFile::exists(received));
     QVERIFY2(f.boxes.asked().isEmpty(), qPrintable(f.boxes.texts().join('|')));

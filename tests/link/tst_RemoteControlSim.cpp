@@ -4,6 +4,7 @@
 #include "LinkTestUtil.h"
 #include "ModemSim.h"
 #include "link/RemoteControl.h"
+#include "support/AwaitAnswer.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -28,11 +29,7 @@ namespace {
 void waitForReply(const RemoteControl &ctl, int boundMs = 50)
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QElapsedTimer t;
-    t.start();
-    while (ctl.awaitingReply() && ctl.socket()->state() == lanlink::LinkSocket::Connected && ctl.socket()->bytesAvailable() == 0
-           && t.elapsed() < testsupport::waitBoundMs(boundMs))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    testsupport::awaitAnswer(&ctl, &RemoteControl::awaitingReply, boundMs);
 }
 
 class RemoteSim : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "link/SocketControl.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
+#include "support/AwaitAnswer.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -30,12 +31,7 @@ namespace {
 // for a later tick.
 void waitForAnswer(SocketControl &ctl, const devicesim::DeviceSim *dev = nullptr)
 {
-    QElapsedTimer t;
-    t.start();
-    auto heldBack = [dev] { return dev && dev->nextHeldDue() > platform::tickMs(); };
-    while (ctl.awaitingAnswer() && ctl.socket()->state() == LinkSocket::Connected && ctl.socket()->bytesAvailable() == 0
-           && !heldBack() && t.elapsed() < testsupport::waitBoundMs(50))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    testsupport::awaitAnswer(&ctl, &SocketControl::awaitingAnswer, 50, [dev] { return dev && dev->nextHeldDue() > platform::tickMs(); });
 }
 
 // A control and a simulated device in one process. Reply time-outs count ticks, so before each

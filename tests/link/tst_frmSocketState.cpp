@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "link/PacketText.h"
 #include "link/frmSocketState.h"
+#include "platform/Clock.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -27,10 +28,31 @@ private:
     {
         return w.findChild<T *>(name);
     }
+    // RUD_SHOT_DIR set: both tabs into that folder, for a look.
+    static void shot(QWidget &w, const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("RUD_SHOT_DIR");
+        auto *tab = w.findChild<QTabWidget *>();
+        if (dir.isEmpty() || !tab)
+            return;
+        for (int i = 0; i < tab->count(); ++i) {
+            tab->setCurrentIndex(i);
+            w.grab().save(QStringLiteral("%1/%2-%3.png").arg(dir, name).arg(i + 1));
+        }
+        tab->setCurrentIndex(0);
+    }
 
 private slots:
-    void init() { gfDebugMode = true; }
-    void cleanup() { gfDebugMode = false; }
+    void init()
+    {
+        gfDebugMode = true;
+        platform::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 30, 5)); });
+    }
+    void cleanup()
+    {
+        gfDebugMode = false;
+        platform::setClock(nullptr);
+    }
 
     void statusEventsWriteLogLines()
     {
@@ -125,6 +147,7 @@ private slots:
         QVERIFY(lines(w).last().endsWith(QStringLiteral("   → 選択転送3")));
         w.tmrSocketInfo_Timer();
         QCOMPARE(lines(w).size(), before + 1); // an unchanged mode logs nothing
+        shot(w, QStringLiteral("packet-program"));
     }
 
     void dumpFormatAndRange()

@@ -5,55 +5,49 @@
 #include "platform/AppPath.h"
 #include "platform/Database.h"
 #include "shell/PasswordStore.h"
-#include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
-#include "shell/frmMDIParent.h"
-
+#include "support/ScreenRig.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QProcess>
 
 #include <memory>
 
-// A program folder, the frame window and the seams of one screen test.
-struct ShellFixture {
+// The program folder of a shell test.
+struct ShellData {
+    std::unique_ptr<testsupport::TempAppDir> app = std::make_unique<testsupport::TempAppDir>();
+};
+
+// The frame window over a program folder of its own, shown from the start, with the shell's seams
+// put back at the end.
+struct ShellFixture : testsupport::ScreenRig<ShellData> {
     ShellFixture()
     {
         resetGlobals();
-        resetShellGlobals();
         shell::passwords::setRounds(500);
         gsWorkDatPath = app->file(QStringLiteral("Work.dat"));
         gsRegistDatPath = app->file(QStringLiteral("Regist.dat"));
-        frame = std::make_unique<shell::frmMDIParent>();
-        frame->show();
+        showFrame();
     }
     ~ShellFixture()
     {
-        frame.reset();
-        flush();
+        closeFrame();
         common::setPickerHandler({});
         shell::setSaveIvdPicker({});
         shell::setPasswordPrompt({});
         shell::setConnectDialog({});
         shell::setProgramExitHook({});
     }
-    static void flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    // A control of the current screen, else of the frame.
     template <typename T>
     T *find(const char *name) const
     {
-        // The current screen first: an unloaded one may still await its deletion.
-        if (auto *s = frame->currentScreen())
-            if (T *w = s->findChild<T *>(QLatin1String(name)))
-                return w;
-        return frame->findChild<T *>(QLatin1String(name));
+        return findAnywhere<T>(QString::fromLatin1(name));
     }
-    void showTop() { frame->changeForm(QStringLiteral("frmMain"), nullptr); }
-    QString current() const { return frame->currentFormName(); }
+    void showTop() { openForm(QStringLiteral("frmMain")); }
     bool workExists() const { return QFile::exists(app->file(QStringLiteral("Work.dat"))); }
 
-    std::unique_ptr<testsupport::TempAppDir> app = std::make_unique<testsupport::TempAppDir>();
-    testsupport::MsgBoxResponder boxes;
-    std::unique_ptr<shell::frmMDIParent> frame;
+    std::unique_ptr<testsupport::TempAppDir> &app = data.app;
 };

@@ -125,7 +125,7 @@ void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
 
     click(f.find<QToolButton>("cmdNew"));
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
-    f.flush();
+    f.settle();
     QVERIFY(top.isNull());
     QVERIFY(f.workExists());
     QCOMPARE(f.find<QLabel>("lblFileName")->text(), gsPCFileName);

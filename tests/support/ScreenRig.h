@@ -26,11 +26,13 @@ struct ScreenRig {
     ScreenRig(const ScreenRig &) = delete;
     ScreenRig &operator=(const ScreenRig &) = delete;
 
-    // Shows the frame at a size; active when asked (editor focus decides what counts as the operator's choice).
-    void showFrame(int width, int height, bool activate = false)
+    // Shows the frame, at a size when one is given; active when asked (editor focus decides what
+    // counts as the operator's choice).
+    void showFrame(int width = 0, int height = 0, bool activate = false)
     {
         frame = std::make_unique<shell::frmMDIParent>();
-        frame->resize(width, height);
+        if (width > 0 && height > 0)
+            frame->resize(width, height);
         frame->show();
         if (activate) {
             QApplication::setActiveWindow(frame.get());
@@ -64,6 +66,15 @@ struct ScreenRig {
     {
         shell::Screen *s = frame->currentScreen();
         return s ? s->findChild<T *>(name) : nullptr;
+    }
+    // A control of the current screen, else of the frame (its menus and tool bar); the current
+    // screen first, since an unloaded one may still await its deletion.
+    template <typename T>
+    T *findAnywhere(const QString &name) const
+    {
+        if (T *w = find<T>(name))
+            return w;
+        return frame ? frame->findChild<T *>(name) : nullptr;
     }
     // A control the test needs: the test fails where it is missing (see missingControl).
     template <typename T>

@@ -13,6 +13,7 @@
 #include "link/SocketControl.h"
 #include "platform/Clock.h"
 #include "shell/ShellFixture.h"
+#include "support/AwaitAnswer.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "tally/frmSyukei.h"
@@ -29,7 +30,7 @@
 #include <QUrl>
 #include <QtTest>
 
-struct TallyRig {
+struct TallyRig : ShellFixture {
     explicit TallyRig(const QString &deviceName = QStringLiteral("本店"))
     {
         platform::setTickClock([this] { return clock; });
@@ -54,32 +55,28 @@ struct TallyRig {
         });
         gclsIVRList = std::make_unique<IVRListClass>();
         gclsIVRList->AddIVRInfo(IVRListItem{0, QStringLiteral("001"), deviceName, 1, QStringLiteral("127.0.0.1"), int(sim.port()), 0});
-        save = f.app->file(QStringLiteral("集計ファイル"));
+        save = app->file(QStringLiteral("集計ファイル"));
         QDir().mkpath(save);
     }
     ~TallyRig()
     {
-        f.frame.reset();
-        ShellFixture::flush();
+        closeFrame();
         gclsIVRList.reset();
         common::setProgressWindowHandler({});
         setShellOpenHandler({});
         platform::setTickClock(nullptr);
     }
-    template <typename T>
-    T *find(const char *name) const { return f.find<T>(name); }
-    QString current() const { return f.current(); }
-    tally::frmSyukeiSave_Manual *manual() const { return qobject_cast<tally::frmSyukeiSave_Manual *>(f.frame->currentScreen()); }
+    tally::frmSyukeiSave_Manual *manual() const { return screen<tally::frmSyukeiSave_Manual>(); }
 
     // The tally menu from the top screen, its leftover scan run.
     void openMenu()
     {
-        f.showTop();
-        QTest::mouseClick(f.find<QWidget>("cmdSyukei"), Qt::LeftButton);
+        showTop();
+        QTest::mouseClick(find<QWidget>("cmdSyukei"), Qt::LeftButton);
         QCOMPARE(current(), QStringLiteral("frmSyukei"));
-        if (auto *menu = qobject_cast<tally::frmSyukei *>(f.frame->currentScreen()))
+        if (auto *menu = screen<tally::frmSyukei>())
             menu->tmrSearchTotal_Timer();
-        ShellFixture::flush();
+        settle();
     }
 
     // Ticks the link of the manual screen and its two timers until done; false when it never came.
@@ -89,18 +86,14 @@ struct TallyRig {
         guard.start();
         for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
             QCoreApplication::processEvents();
-            ShellFixture::flush();
+            settle();
             if (done())
                 return true;
             tally::frmSyukeiSave_Manual *s = manual();
             if (!s)
                 continue;
             QPointer<lanlink::SocketControl> ctl = s->sckLAN();
-            QElapsedTimer t;
-            t.start();
-            while (ctl && ctl->awaitingAnswer() && ctl->socket()->state() == lanlink::LinkSocket::Connected
-                   && ctl->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            testsupport::awaitAnswer(ctl.get(), &lanlink::SocketControl::awaitingAnswer);
             clock += lanlink::kTickIntervalMs;
             if (ctl)
                 ctl->tick();
@@ -124,7 +117,7 @@ struct TallyRig {
     {
         return pump([this] { return manual() && find<QPushButton>("cmdStartSyukei")->isEnabled(); });
     }
-    QStringList texts() const { return f.boxes.texts(); }
+    QStringList texts() const { return boxes.texts(); }
     // Commands the device received of the three tally requests, in order.
     QList<int> tallyRequests() const
     {
@@ -160,14 +153,9 @@ struct TallyRig {
         return int(QJsonDocument::fromJson(py.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray().size());
     }
     int count(int mode) const { return int(std::count(progress.begin(), progress.end(), mode)); }
-    // RUD_GRAB=1 saves the frame for a look.
-    void grab(const char *name) const
-    {
-        if (qEnvironmentVariableIsSet("RUD_GRAB"))
-            f.frame->grab().save(QStringLiteral("/tmp/tally-%1.png").arg(QLatin1String(name)));
-    }
+    // The frame into the picture folder, for a look.
+    void grab(const char *name) const { shot(QStringLiteral("tally-%1").arg(QLatin1String(name))); }
 
-    ShellFixture f;
     devicesim::DeviceSim sim;
     testsupport::PickerResponder pickers;
     qint64 clock = 0;

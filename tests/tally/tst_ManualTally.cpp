@@ -4,6 +4,7 @@
 #include "link/SocketControl.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
+#include "support/AwaitAnswer.h"
 #include "support/TestSupport.h"
 #include "tally/ManualTally.h"
 
@@ -47,11 +48,7 @@ protected:
 
     void step()
     {
-        QElapsedTimer t;
-        t.start();
-        while (ctl.awaitingAnswer() && ctl.socket()->state() == LinkSocket::Connected && ctl.socket()->bytesAvailable() == 0
-               && t.elapsed() < testsupport::waitBoundMs(50))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        testsupport::awaitAnswer(&ctl, &SocketControl::awaitingAnswer);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (idleDue) {
             idleDue = false;

@@ -117,10 +117,10 @@ void tst_frmSyukei::menuControlsAndSavePath()
     r.grab("menu");
     QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
     QCOMPARE(r.current(), QStringLiteral("frmMain"));
-    ShellFixture::flush();
+    TallyRig::settle();
     QCOMPARE(iniValue("Syukei", "SavePath"), r.save);
     // A new folder through the picker: kept at once.
-    const QString other = r.f.app->file(QStringLiteral("books"));
+    const QString other = r.app->file(QStringLiteral("books"));
     QDir().mkpath(other);
     r.openMenu();
     r.pickers.answer(other);
@@ -134,13 +134,13 @@ void tst_frmSyukei::menuControlsAndSavePath()
 void tst_frmSyukei::leftoversMadeWithOneQuestion()
 {
     TallyRig r;
-    const QString work = r.f.app->file(QStringLiteral("Work/"));
+    const QString work = r.app->file(QStringLiteral("Work/"));
     writeRaw(work + QStringLiteral("001_20261213120000.ith"), 2);
     writeRaw(work + QStringLiteral("001_20261213120000.itd"), 0);
     writeRaw(work + QStringLiteral("001_20261213130000.itH"), 1);
     writeRaw(work + QStringLiteral("001_20261213140000.ith"), 0, true);
     writeRaw(work + QStringLiteral("001_20261213150000.ITH"), 1);
-    r.f.boxes.answer(kMake);
+    r.boxes.answer(kMake);
     r.openMenu();
     QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
     QCOMPARE(r.texts(), (QStringList{kQuestion, kDone, kDone}));
@@ -158,7 +158,7 @@ void tst_frmSyukei::leftoversMadeWithOneQuestion()
 void tst_frmSyukei::leftoversDeleted()
 {
     TallyRig r;
-    const QString work = r.f.app->file(QStringLiteral("Work/"));
+    const QString work = r.app->file(QStringLiteral("Work/"));
     writeRaw(work + QStringLiteral("001_20261213120000.ith"), 1);
     writeRaw(work + QStringLiteral("002_20261213130000.ite"), 1);
     writeRaw(work + QStringLiteral("003_20261213140000.itw"), 0, true);
@@ -166,7 +166,7 @@ void tst_frmSyukei::leftoversDeleted()
     QVERIFY(shortFile.open(QIODevice::WriteOnly));
     shortFile.write("RUD-9286");
     shortFile.close();
-    r.f.boxes.answer(kDelete);
+    r.boxes.answer(kDelete);
     r.openMenu();
     QCOMPARE(r.texts(), QStringList{kQuestion});
     QCOMPARE(TallyRig::files(work), QStringList{QStringLiteral("004_20261213140000.itm")});
@@ -176,16 +176,16 @@ void tst_frmSyukei::leftoversDeleted()
 void tst_frmSyukei::leftoversCancelLeavesThemAndShowsTheTop()
 {
     TallyRig r;
-    QDir(r.f.app->file(QStringLiteral("Work"))).removeRecursively();
+    QDir(r.app->file(QStringLiteral("Work"))).removeRecursively();
     r.openMenu();
-    QVERIFY(QFileInfo(r.f.app->file(QStringLiteral("Work"))).isDir());
+    QVERIFY(QFileInfo(r.app->file(QStringLiteral("Work"))).isDir());
     QVERIFY(r.texts().isEmpty());
 
-    const QString work = r.f.app->file(QStringLiteral("Work/"));
+    const QString work = r.app->file(QStringLiteral("Work/"));
     writeRaw(work + QStringLiteral("001_20261213120000.ith"), 1);
     writeRaw(work + QStringLiteral("002_20261213120000.ith"), 1);
     writeRaw(work + QStringLiteral("003_20261213120000.ith"), 0, true);
-    r.f.boxes.answer(kCancel);
+    r.boxes.answer(kCancel);
     r.openMenu();
     QCOMPARE(r.current(), QStringLiteral("frmMain"));
     QCOMPARE(r.texts(), QStringList{kQuestion});
@@ -196,14 +196,14 @@ void tst_frmSyukei::leftoversCancelLeavesThemAndShowsTheTop()
 void tst_frmSyukei::missingFolderAndRefusedPaths()
 {
     TallyRig r;
-    const QString gone = r.f.app->file(QStringLiteral("gone"));
+    const QString gone = r.app->file(QStringLiteral("gone"));
     gfnfWriteIni(kSettingFile, QStringLiteral("Syukei"), QStringLiteral("SavePath"), gone);
     r.openMenu();
     QCOMPARE(r.find<QLineEdit>("txtSavePath")->text(), gone);
     const QString missing = QStringLiteral("集計ファイルの保存先フォルダが存在しません。正しいフォルダを指定して下さい。");
     // Every button that needs the folder says so and offers the picker; nothing opens.
     for (const char *button : {"cmdSyukei_Card", "cmdManualSyukei_LAN", "cmdAutoSyukei_LAN", "cmdChangeSavePath"}) {
-        r.f.boxes.clear();
+        r.boxes.clear();
         QTest::mouseClick(r.find<QPushButton>(button), Qt::LeftButton);
         QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
         QCOMPARE(r.texts(), QStringList{missing});
@@ -211,8 +211,8 @@ void tst_frmSyukei::missingFolderAndRefusedPaths()
     QCOMPARE(r.pickers.asked().size(), 4);
     QVERIFY(r.dialogFor.isEmpty());
     // Forbidden characters, then a path one too long, then one of exactly 180 characters.
-    r.f.boxes.clear();
-    const QString base = r.f.app->path() + u'/';
+    r.boxes.clear();
+    const QString base = r.app->path() + u'/';
     const QString exact = base + QString(180 - base.size(), u'a');
     QDir().mkpath(exact);
     r.pickers.answer(base + QStringLiteral("tally[1]"));
@@ -230,14 +230,14 @@ void tst_frmSyukei::missingFolderAndRefusedPaths()
 void tst_frmSyukei::collectorRunningRefusesCardManualAndFolder()
 {
     TallyRig r;
-    platform::setAppPath(QFileInfo(r.f.app->path()).canonicalFilePath());
-    QVERIFY(installCollector(r.f.app->path()));
+    platform::setAppPath(QFileInfo(r.app->path()).canonicalFilePath());
+    QVERIFY(installCollector(r.app->path()));
     for (const bool otherUser : {false, true}) {
         QProcess collector;
-        collector.start(r.f.app->file(kAutoExeName), otherUser ? QStringList{QStringLiteral("other-user")} : QStringList{});
+        collector.start(r.app->file(kAutoExeName), otherUser ? QStringList{QStringLiteral("other-user")} : QStringList{});
         QVERIFY(collector.waitForReadyRead(20000));
         r.openMenu();
-        r.f.boxes.clear();
+        r.boxes.clear();
         for (const char *button : {"cmdChangeSavePath", "cmdSyukei_Card", "cmdManualSyukei_LAN"})
             QTest::mouseClick(r.find<QPushButton>(button), Qt::LeftButton);
         QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
@@ -369,7 +369,7 @@ void tst_frmSyukei::devicesTickedByMouseAndSpace()
     QVERIFY(grid->checked(2, 3));
     QVERIFY(r.texts().isEmpty());
 
-    r.f.boxes.answer(kYes);
+    r.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QCOMPARE(r.texts(), QStringList{QStringLiteral("自動集計を開始しますか？")});
     QCOMPARE(gclsIVRList->FindIVRInfo(1).Auto, 1);
@@ -383,8 +383,8 @@ void tst_frmSyukei::setStartsTheCollectorAndUnsetEndsIt()
     TallyRig r;
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    platform::setAppPath(QFileInfo(r.f.app->path()).canonicalFilePath());
-    QVERIFY(installCollector(r.f.app->path()));
+    platform::setAppPath(QFileInfo(r.app->path()).canonicalFilePath());
+    QVERIFY(installCollector(r.app->path()));
     const QString entry = config.path() + QStringLiteral("/autostart/RUD-9286自動集計.desktop");
     r.openMenu();
     QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
@@ -397,8 +397,8 @@ void tst_frmSyukei::setStartsTheCollectorAndUnsetEndsIt()
     QVERIFY(!gfnfIsAutoRunning(nullptr));
 
     clickCheck(grid, 1, 3);
-    r.f.boxes.clear();
-    r.f.boxes.answer(kYes);
+    r.boxes.clear();
+    r.boxes.answer(kYes);
     QTest::mouseClick(action, Qt::LeftButton);
     QCOMPARE(r.texts(), QStringList{QStringLiteral("自動集計を開始しますか？")});
     QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("セット中"));
@@ -412,7 +412,7 @@ void tst_frmSyukei::setStartsTheCollectorAndUnsetEndsIt()
 
     // Reopened while the collector waits: shown as set at once.
     QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
-    r.f.boxes.clear();
+    r.boxes.clear();
     QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
     QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("セット中"));
     action = r.find<QPushButton>("cmdStartSyukei");
@@ -421,14 +421,14 @@ void tst_frmSyukei::setStartsTheCollectorAndUnsetEndsIt()
 
     // Collecting: ending after the collection flips the button and AfterEnd, and back again.
     gfnfWriteIni(kSettingFile, QStringLiteral("Auto"), QStringLiteral("State"), QStringLiteral("2"));
-    qobject_cast<tally::frmSyukeiSave_Auto *>(r.f.frame->currentScreen())->msbCheckAutoStatus();
+    qobject_cast<tally::frmSyukeiSave_Auto *>(r.frame->currentScreen())->msbCheckAutoStatus();
     QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("集計中"));
-    r.f.boxes.answer(kYes);
+    r.boxes.answer(kYes);
     QTest::mouseClick(action, Qt::LeftButton);
     QCOMPARE(action->text(), QStringLiteral("自動集計セット"));
     QCOMPARE(iniValue("Auto", "AfterEnd"), QStringLiteral("1"));
     QVERIFY(!QFile::exists(entry));
-    r.f.boxes.answer(kYes);
+    r.boxes.answer(kYes);
     QTest::mouseClick(action, Qt::LeftButton);
     QCOMPARE(action->text(), QStringLiteral("自動集計解除"));
     QCOMPARE(iniValue("Auto", "AfterEnd"), QStringLiteral("0"));
@@ -437,8 +437,8 @@ void tst_frmSyukei::setStartsTheCollectorAndUnsetEndsIt()
 
     // Waiting again: unset ends the collector and removes the entry.
     gfnfWriteIni(kSettingFile, QStringLiteral("Auto"), QStringLiteral("State"), QStringLiteral("1"));
-    r.f.boxes.clear();
-    r.f.boxes.answer(kYes);
+    r.boxes.clear();
+    r.boxes.answer(kYes);
     QTest::mouseClick(action, Qt::LeftButton);
     QCOMPARE(r.texts(), QStringList{QStringLiteral("自動集計を終了しますか？")});
     QVERIFY(collectorRunning(false));
@@ -458,10 +458,10 @@ void tst_frmSyukei::collectorThatEndsAtOnceShowsWithinASecond()
     r.openMenu();
     QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
     clickCheck(r.find<common_ui::SpreadGrid>("ssIVRList"), 1, 3);
-    r.f.boxes.answer(kYes);
+    r.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("セット中"));
-    qobject_cast<tally::frmSyukeiSave_Auto *>(r.f.frame->currentScreen())->msbCheckAutoStatus();
+    qobject_cast<tally::frmSyukeiSave_Auto *>(r.frame->currentScreen())->msbCheckAutoStatus();
     QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("解除中"));
     QCOMPARE(r.find<QPushButton>("cmdStartSyukei")->text(), QStringLiteral("自動集計セット"));
     qunsetenv("XDG_CONFIG_HOME");

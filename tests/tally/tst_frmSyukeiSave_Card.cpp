@@ -17,8 +17,8 @@ constexpr int kYes = 6;
 constexpr std::uint64_t kBlock = 16384;
 
 struct CardRig : TallyRig {
-    CardRig() : card(f.app->path()) {}
-    tally::frmSyukeiSave_Card *screen() const { return qobject_cast<tally::frmSyukeiSave_Card *>(f.frame->currentScreen()); }
+    CardRig() : card(app->path()) {}
+    tally::frmSyukeiSave_Card *screen() const { return TallyRig::screen<tally::frmSyukeiSave_Card>(); }
     // The card screen from the menu, its watch driven by hand.
     void open()
     {
@@ -47,7 +47,7 @@ struct CardRig : TallyRig {
         for (int i = 0; i < ticks; ++i) {
             if (auto *s = screen())
                 s->zkaCard()->tmrStatusWatch_Timer();
-            ShellFixture::flush();
+            settle();
         }
     }
     void block(int p, const QByteArray &data)
@@ -124,7 +124,7 @@ void tst_frmSyukeiSave_Card::cardTalliesBecomeBooks()
     QVERIFY(r.find<QCheckBox>("chkDelete")->isChecked());
     r.grab("card");
 
-    r.f.boxes.answer(kYes);
+    r.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdMake"), Qt::LeftButton);
     QVERIFY(r.progress.contains(PROGRESS_CARD_TALLY));
     r.watch(3);
@@ -154,17 +154,17 @@ void tst_frmSyukeiSave_Card::noCardMessageCardAndEmptyCard()
     QVERIFY(!r.progressOpen);
     r.grab("card-none");
 
-    r.f.boxes.clear();
+    r.boxes.clear();
     r.insert('M');
     r.watch(4);
     QCOMPARE(r.texts().value(0), QStringLiteral("このカードはIVR-9286のメッセージ用カードです。登録・集計用のカードを挿入して下さい。"));
     QCOMPARE(r.find<QLabel>("lblIVRName")->text(), QStringLiteral("違う種類のカード"));
     QVERIFY(!r.find<QPushButton>("cmdMake")->isEnabled());
 
-    r.f.boxes.clear();
+    r.boxes.clear();
     r.card.remove();
     r.watch(3);
-    r.f.boxes.clear();
+    r.boxes.clear();
     r.insert('S');
     r.watch(4);
     QCOMPARE(r.find<QLabel>("lblIVRName")->text(), QStringLiteral("集計データがありません"));

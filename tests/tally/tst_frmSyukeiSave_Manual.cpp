@@ -87,7 +87,7 @@ void tst_frmSyukeiSave_Manual::tallyOfTheTickedKinds()
         QTest::mouseClick(r.find<QCheckBox>("chkExtraTotal"), Qt::LeftButton);
     QCOMPARE(r.find<QCheckBox>("chkConstTotal")->isChecked(), periodic);
     QCOMPARE(r.find<QCheckBox>("chkExtraTotal")->isChecked(), extra);
-    r.f.boxes.answer(kYes);
+    r.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QVERIFY(r.at(QStringLiteral("frmSyukei")));
     QCOMPARE(r.tallyRequests(), requests);
@@ -104,7 +104,7 @@ void tst_frmSyukeiSave_Manual::tallyOfTheTickedKinds()
     for (const QString &e : datExtensions)
         expectedDat << base + e;
     QCOMPARE(dat, expectedDat);
-    QVERIFY(TallyRig::files(r.f.app->file(QStringLiteral("Work"))).filter(QStringLiteral(".it")).isEmpty());
+    QVERIFY(TallyRig::files(r.app->file(QStringLiteral("Work"))).filter(QStringLiteral(".it")).isEmpty());
     QCOMPARE(r.opened, QStringList{device});
     const QStringList made = TallyRig::books(device);
     for (const QString &b : books)
@@ -124,7 +124,7 @@ void tst_frmSyukeiSave_Manual::unnamedDeviceFolderIsItsNumber()
     r.openMenu();
     QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
     QVERIFY(r.manualReady());
-    r.f.boxes.answer(kYes);
+    r.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QVERIFY(r.at(QStringLiteral("frmSyukei")));
     QCOMPARE(r.tallyRequests(), (QList<int>{0xA1, 0xA2}));
@@ -162,7 +162,7 @@ void tst_frmSyukeiSave_Manual::extraRefusedReturnsToTheFirstStep()
     QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
     QVERIFY(r.manualReady());
     QTest::mouseClick(r.find<QCheckBox>("chkExtraTotal"), Qt::LeftButton);
-    r.f.boxes.answer(kYes);
+    r.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QVERIFY(r.pump([&] { return r.texts().contains(QStringLiteral("装置内に集計データはありません。")); }));
     QVERIFY(r.manualReady());
@@ -172,7 +172,7 @@ void tst_frmSyukeiSave_Manual::extraRefusedReturnsToTheFirstStep()
     QCOMPARE(r.count(PROGRESS_TALLY_START), 0);
     QVERIFY(r.opened.isEmpty());
     // The periodic files wait in Work for the menu's leftover scan.
-    QCOMPARE(TallyRig::files(r.f.app->file(QStringLiteral("Work"))).filter(QStringLiteral(".it")).size(), 2);
+    QCOMPARE(TallyRig::files(r.app->file(QStringLiteral("Work"))).filter(QStringLiteral(".it")).size(), 2);
 }
 
 void tst_frmSyukeiSave_Manual::nothingChosenOrNoAnswerSendsNothing()
@@ -186,7 +186,7 @@ void tst_frmSyukeiSave_Manual::nothingChosenOrNoAnswerSendsNothing()
     QCOMPARE(r.texts(), QStringList{QStringLiteral("集計の種類を選択して下さい。")});
     QVERIFY(r.manualReady());
     QTest::mouseClick(r.find<QCheckBox>("chkConstTotal"), Qt::LeftButton);
-    r.f.boxes.answer(kNo);
+    r.boxes.answer(kNo);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QVERIFY(r.manualReady());
     QCOMPARE(r.manual()->step(), int(tally::MTSTEP_IDLE));
@@ -200,7 +200,7 @@ void tst_frmSyukeiSave_Manual::busyDeviceIsAskedABoundedNumberOfTimes()
     r.openMenu();
     QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
     QVERIFY(r.manualReady());
-    r.f.boxes.answer(kYes);
+    r.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
     QVERIFY(r.pump([&] { return r.texts().contains(QStringLiteral("装置が操作中です。")); }, 2000));
     // The first request and 50 repeats, then the box once and an idle screen.

@@ -4,6 +4,7 @@
 #include "DeviceSim.h"
 #include "ModemSim.h"
 #include "cardlib/SRecordText.h"
+#include "support/AwaitAnswer.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "shell/ShellFixture.h"
@@ -88,14 +89,9 @@ struct RemoteFixture : ShellFixture {
             // The control counts its reply time-out in ticks: an awaited answer is given time to arrive.
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (frmRemote *s = screen()) {
-                QElapsedTimer t;
-                t.start();
-                const remotelink::RemoteControl *c = s->sckRemote();
-                while (c->awaitingReply() && c->socket()->state() == lanlink::LinkSocket::Connected
-                       && c->socket()->bytesAvailable() == 0 && t.elapsed() < testsupport::waitBoundMs(50))
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                testsupport::awaitAnswer(s->sckRemote(), &remotelink::RemoteControl::awaitingReply);
             }
-            flush();
+            settle();
             if (frmRemote *s = screen()) {
                 s->sckRemote()->tick();
                 if (screen() == s) {

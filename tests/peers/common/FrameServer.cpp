@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace peers {
 
@@ -28,6 +29,30 @@ void put16(QByteArray &b, qsizetype off, quint32 v)
 {
     b[off] = static_cast<char>(v & 0xFF);
     b[off + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void putBytes(QByteArray &b, qsizetype off, const QByteArray &v, qsizetype width)
+{
+    for (qsizetype i = 0; i < width; ++i)
+        b[off + i] = i < v.size() ? v[i] : '\0';
+}
+
+QByteArray answerHead(const char *tag, char mark, int size, quint8 code, bool closeRequest)
+{
+    QByteArray f(size - 2, '\0');
+    putBytes(f, 0, QByteArray(tag), 12);
+    f[12] = mark;
+    put16(f, 13, static_cast<quint32>(size));
+    f[15] = static_cast<char>(code);
+    f[16] = static_cast<char>(closeRequest ? 1 : 0);
+    return f;
+}
+
+void appendSum(QByteArray &frame, bool wrong)
+{
+    const quint16 sum = sum16(frame, frame.size());
+    frame.append(2, '\0');
+    put16(frame, frame.size() - 2, wrong ? static_cast<quint16>(sum + 1) : sum);
 }
 
 FrameServer::FrameServer(Peer peer, QObject *parent) : QObject(parent), m_peer(std::move(peer)), m_server(new QTcpServer(this))
@@ -66,6 +91,30 @@ void FrameServer::end(Connection *c)
     }
     if (m_peer.ended)
         m_peer.ended();
+}
+
+void FrameServer::send(Connection *c, const QByteArray &bytes, int pieces)
+{
+    QPointer<QTcpSocket> sock = c->socket;
+    if (!sock)
+        return;
+    if (pieces <= 1) {
+        sock->write(bytes);
+        sock->flush();
+        return;
+    }
+    const qsizetype piece = bytes.size() / pieces + 1;
+    sock->write(bytes.left(piece));
+    sock->flush();
+    for (int i = 1; i < pieces; ++i) {
+        const QByteArray part = bytes.mid(piece * i, piece);
+        QTimer::singleShot(20 * i, this, [sock, part] {
+            if (sock) {
+                sock->write(part);
+                sock->flush();
+            }
+        });
+    }
 }
 
 void FrameServer::dropAll()

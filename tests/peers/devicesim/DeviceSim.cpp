@@ -20,17 +20,13 @@ constexpr int kAnswerSize = 2067;
 constexpr int kDataAnswerSize = 18455;
 
 using peers::put16;
+using peers::putBytes;
 using peers::sum16;
 using peers::u16;
 void put32(QByteArray &b, qsizetype off, quint32 v)
 {
     for (int i = 0; i < 4; ++i)
         b[off + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void putBytes(QByteArray &b, qsizetype off, const QByteArray &v, qsizetype width)
-{
-    for (qsizetype i = 0; i < width; ++i)
-        b[off + i] = i < v.size() ? v[i] : '\0';
 }
 quint8 bcd(int v) { return static_cast<quint8>(((v / 10 % 10) << 4) | (v % 10)); }
 QByteArray bcdTime(const QDateTime &t)
@@ -358,35 +354,19 @@ DeviceSim::~DeviceSim()
     dropAll();
 }
 
-bool DeviceSim::listen(quint16 port) { return m_frames->listen(port); }
-
-quint16 DeviceSim::port() const { return m_frames->port(); }
-
-void DeviceSim::close() { m_frames->close(); }
-
-int DeviceSim::connectionCount() const { return m_frames->connectionCount(); }
-
-void DeviceSim::dropAll() { m_frames->dropAll(); }
-
-int DeviceSim::receivedCount(quint8 command) const { return static_cast<int>(m_received.count(command)); }
-
 void DeviceSim::handle(Session *s, const QByteArray &frame)
 {
     const auto cmd = static_cast<quint8>(frame[15]);
     const auto param = static_cast<quint8>(frame[16]);
-    m_received.append(cmd);
     const bool isBlock = cmd == 0xB0 || cmd == 0xD0 || cmd == 0xD1 || cmd == 0xD2;
     int block = 0;
     if (isBlock && frame.size() >= 82)
         block = u16(frame, 80);
     else if (cmd == 0xF0 && s->recvCode != 0)
         block = s->recvNext;
-    const std::optional<Rule> rule = peers::takeRule(m_rules, cmd, block);
-    if (rule && rule->fault == Fault::Drop) {
-        m_frames->end(s);
-        return;
-    }
-    if (rule && rule->fault == Fault::Silent)
+    bool done = false;
+    const std::optional<Rule> rule = ruleFor(s, cmd, block, done);
+    if (done)
         return;
     if (rule && rule->fault == Fault::Refuse) {
         s->sendCode = 0;
@@ -537,64 +517,32 @@ void DeviceSim::sendAnswer(Session *s, quint8 code, const std::optional<Rule> &r
         return;
     const bool isData = code >= 0xB1 && code <= 0xB3;
     const int size = isData ? kDataAnswerSize : kAnswerSize;
-    QByteArray f;
-    f.reserve(size);
-    f.append(kTag, 12);
-    f.append('\0');
-    f.append(2, '\0');
-    f.append(static_cast<char>(code));
     if (!script.isEmpty())
         script.takeFirst()(info);
-    f.append(static_cast<char>(info.closeFlag ? 1 : 0));
-    f.append(infoBlock(info, tallies));
+    QByteArray f = peers::answerHead(kTag, 0, size, code, info.closeFlag);
+    putBytes(f, 17, infoBlock(info, tallies), 2048);
     if (isData) {
-        QByteArray tail(4, '\0');
         const int no = rule && rule->fault == Fault::WrongFileNo ? fileNo + 1 : fileNo;
-        put16(tail, 0, static_cast<quint32>(no));
-        put16(tail, 2, static_cast<quint32>(fileCount));
-        f.append(tail);
-        QByteArray d = data.left(kBlock);
-        d.append(QByteArray(kBlock - d.size(), '\0'));
-        f.append(d);
+        put16(f, 2065, static_cast<quint32>(no));
+        put16(f, 2067, static_cast<quint32>(fileCount));
+        putBytes(f, 2069, data, kBlock);
     }
-    const bool shortLength = rule && rule->fault == Fault::WrongLength;
-    put16(f, 13, static_cast<quint32>(shortLength ? size - 1 : size));
-    const quint16 sum = sum16(f, f.size());
-    f.append(2, '\0');
-    put16(f, f.size() - 2, rule && rule->fault == Fault::BadSum ? static_cast<quint16>(sum + 1) : sum);
+    if (rule && rule->fault == Fault::WrongLength)
+        put16(f, 13, static_cast<quint32>(size - 1));
+    peers::appendSum(f, rule && rule->fault == Fault::BadSum);
 
     if (rule && rule->fault == Fault::Double) {
-        s->socket->write(f + f);
-        return;
-    }
-    if (rule && rule->fault == Fault::Delay) {
+        m_frames->send(s, f + f);
+    } else if (rule && rule->fault == Fault::Delay) {
         m_held.append({s->socket, f, platform::tickMs() + rule->delayMs});
         m_heldTimer->start();
-        return;
-    }
-    if (rule && rule->fault == Fault::AnswerThenClose) {
+    } else if (rule && rule->fault == Fault::AnswerThenClose) {
         // The answer and the close leave together: the PC finds both in one look.
-        s->socket->write(f);
+        m_frames->send(s, f);
         s->socket->disconnectFromHost();
-        return;
+    } else {
+        m_frames->send(s, f, rule && rule->fault == Fault::Split ? rule->pieces : 1);
     }
-    if (rule && rule->fault == Fault::Split && rule->pieces > 1) {
-        const qsizetype piece = f.size() / rule->pieces + 1;
-        QPointer<QTcpSocket> sock = s->socket;
-        s->socket->write(f.left(piece));
-        s->socket->flush();
-        for (int i = 1; i < rule->pieces; ++i) {
-            const QByteArray part = f.mid(piece * i, piece);
-            QTimer::singleShot(20 * i, this, [sock, part] {
-                if (sock) {
-                    sock->write(part);
-                    sock->flush();
-                }
-            });
-        }
-        return;
-    }
-    s->socket->write(f);
 }
 
 } // namespace devicesim

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "FrameServer.h"
+
 #include <array>
 #include <functional>
 #include <optional>
@@ -17,9 +19,6 @@ class QTimer;
 
 // The simulated device: a TCP server on the loopback address that speaks the device's side of
 // the LAN protocol. Runs inside tests as a library and on its own as the devicesim program.
-namespace peers {
-class FrameServer;
-}
 
 namespace devicesim {
 
@@ -99,16 +98,7 @@ enum class Fault {
     Delay,       // act, answer delayMs later on the tick clock (platform::tickMs)
 };
 
-struct Rule {
-    quint8 command = 0; // code of the frame the rule answers (0 any)
-    // 0 any; for block frames their FileNo; for CMD_ACK during a receive the data answer it asks for.
-    int block = 0;
-    Fault fault = Fault::Refuse;
-    quint8 answer = 0xF2;
-    int pieces = 3;
-    int times = 1; // -1 for every time
-    int delayMs = 0; // Fault::Delay
-};
+using Rule = peers::RuleOf<Fault>; // delayMs for Fault::Delay
 
 inline constexpr int kImageSize = 65536;
 inline constexpr int kBlock = 16384;
@@ -132,16 +122,12 @@ Tallies sampleTallies(const QDate &day);
 // The information block as the device sends it (2048 bytes).
 QByteArray infoBlock(const DeviceInfo &info, const Tallies &tallies);
 
-class DeviceSim final : public QObject {
+class DeviceSim final : public QObject, public peers::PeerBase<Rule> {
     Q_OBJECT
 public:
     explicit DeviceSim(QObject *parent = nullptr);
     ~DeviceSim() override;
 
-    // Listens on 127.0.0.1 only; port 0 takes a free port.
-    bool listen(quint16 port = 0);
-    quint16 port() const;
-    void close();
 
     DeviceInfo info;
     Tallies tallies;
@@ -158,14 +144,6 @@ public:
     // comes and goes (the command line's --monitor-demo).
     void scriptMonitorDemo(int answersPerStep);
 
-    void addRule(const Rule &rule) { m_rules.append(rule); }
-    void clearRules() { m_rules.clear(); }
-    // Codes of every well-formed frame received, in order.
-    const QList<quint8> &received() const { return m_received; }
-    int receivedCount(quint8 command) const;
-    int connectionCount() const;
-    // Drops every open connection.
-    void dropAll();
     // Tick-clock time at which the first answer held back by Fault::Delay is due; -1 when none.
     qint64 nextHeldDue() const;
 
@@ -182,11 +160,8 @@ private:
         QByteArray bytes;
         qint64 due;
     };
-    peers::FrameServer *m_frames = nullptr;
     QList<Held> m_held;
     QTimer *m_heldTimer = nullptr;
-    QList<Rule> m_rules;
-    QList<quint8> m_received;
 };
 
 } // namespace devicesim

@@ -5,7 +5,6 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 namespace modemsim {
 
@@ -13,13 +12,8 @@ namespace {
 constexpr char kTag[] = "RUD-9286 RMT";
 
 using peers::put16;
-using peers::sum16;
+using peers::putBytes;
 using peers::u16;
-void putBytes(QByteArray &b, qsizetype off, const QByteArray &v, qsizetype width)
-{
-    for (qsizetype i = 0; i < width; ++i)
-        b[off + i] = i < v.size() ? v[i] : '\0';
-}
 // Start code -> block code and block count.
 int blocksOf(quint8 start)
 {
@@ -89,30 +83,18 @@ ModemSim::ModemSim(QObject *parent) : QObject(parent)
 
 ModemSim::~ModemSim() { dropAll(); }
 
-bool ModemSim::listen(quint16 port) { return m_frames->listen(port); }
-quint16 ModemSim::port() const { return m_frames->port(); }
-void ModemSim::close() { m_frames->close(); }
-int ModemSim::connectionCount() const { return m_frames->connectionCount(); }
-void ModemSim::dropAll() { m_frames->dropAll(); }
-
-int ModemSim::receivedCount(quint8 command) const { return static_cast<int>(m_received.count(command)); }
-
 void ModemSim::handle(Session *s, const QByteArray &frame)
 {
     const auto cmd = static_cast<quint8>(frame[15]);
-    m_received.append(cmd);
     const bool isBlock = frame.size() == 16468;
     int block = 0;
     if (isBlock)
         block = u16(frame, 80);
     else if (cmd == 0xF0 && s->recvState == 2)
         block = s->recvNext;
-    const std::optional<Rule> rule = peers::takeRule(m_rules, cmd, block);
-    if (rule && rule->fault == Fault::Drop) {
-        m_frames->end(s);
-        return;
-    }
-    if (rule && rule->fault == Fault::Silent)
+    bool done = false;
+    const std::optional<Rule> rule = ruleFor(s, cmd, block, done);
+    if (done)
         return;
     if (rule && rule->fault == Fault::Refuse) {
         s->sendStart = 0;
@@ -301,12 +283,7 @@ void ModemSim::sendAnswer(Session *s, quint8 code, const std::optional<Rule> &ru
     const bool isData = code == 0xB1;
     const bool shortAnswer = rule && rule->fault == Fault::Short;
     const int size = shortAnswer ? 100 : isData ? kDataAnswerSize : kAnswerSize;
-    QByteArray f(size - 2, '\0');
-    putBytes(f, 0, kTag, 12);
-    f[12] = 0x1B;
-    put16(f, 13, static_cast<quint32>(size));
-    f[15] = static_cast<char>(code);
-    f[16] = static_cast<char>(info.closeFlag || (rule && rule->fault == Fault::AskClose) ? 1 : 0);
+    QByteArray f = peers::answerHead(kTag, 0x1B, size, code, info.closeFlag || (rule && rule->fault == Fault::AskClose));
     if (!shortAnswer) {
         f[17] = static_cast<char>(info.rq);
         f[18] = static_cast<char>(info.err);
@@ -334,30 +311,10 @@ void ModemSim::sendAnswer(Session *s, quint8 code, const std::optional<Rule> &ru
         put16(f, 2067, 4);
         putBytes(f, 2069, data, kBlock);
     }
-    const quint16 sum = sum16(f, f.size());
-    f.append(2, '\0');
-    put16(f, f.size() - 2, rule && rule->fault == Fault::BadSum ? static_cast<quint16>(sum + 1) : sum);
+    peers::appendSum(f, rule && rule->fault == Fault::BadSum);
     if (rule && rule->fault == Fault::Extra)
         f.append("\x01\x02\x03", 3);
-
-    if (rule && rule->fault == Fault::Split && rule->pieces > 1) {
-        const qsizetype piece = f.size() / rule->pieces + 1;
-        QPointer<QTcpSocket> sock = s->socket;
-        s->socket->write(f.left(piece));
-        s->socket->flush();
-        for (int i = 1; i < rule->pieces; ++i) {
-            const QByteArray part = f.mid(piece * i, piece);
-            QTimer::singleShot(20 * i, this, [sock, part] {
-                if (sock) {
-                    sock->write(part);
-                    sock->flush();
-                }
-            });
-        }
-        return;
-    }
-    s->socket->write(f);
-    s->socket->flush();
+    m_frames->send(s, f, rule && rule->fault == Fault::Split ? rule->pieces : 1);
 }
 
 } // namespace modemsim

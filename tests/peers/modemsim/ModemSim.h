@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "FrameServer.h"
+
 #include <array>
 #include <optional>
 
@@ -15,9 +17,6 @@ class QTcpSocket;
 // The simulated remote modem: a TCP server on the loopback address that speaks the modem's
 // side of the remote link ("RUD-9286 RMT") and stands for the device behind it. Runs inside
 // tests as a library and on its own as the modemsim program.
-namespace peers {
-class FrameServer;
-}
 
 namespace modemsim {
 
@@ -56,15 +55,7 @@ enum class Fault {
     Drop,        // close the connection instead of answering
 };
 
-struct Rule {
-    quint8 command = 0; // code of the frame the rule answers (0 any)
-    // 0 any; for block frames their FileNo; for CMD_ACK during a receive the data answer it asks for.
-    int block = 0;
-    Fault fault = Fault::Refuse;
-    quint8 answer = 0xF2;
-    int pieces = 3;
-    int times = 1; // -1 for every time
-};
+using Rule = peers::RuleOf<Fault>;
 
 inline constexpr int kImageSize = 65536;
 inline constexpr int kBlock = 16384;
@@ -74,16 +65,12 @@ inline constexpr int kDataAnswerSize = 18455;
 // The open code as the dialing block carries it (bytes 20-27), back as text.
 QString codeFromProgram(const QByteArray &program);
 
-class ModemSim final : public QObject {
+class ModemSim final : public QObject, public peers::PeerBase<Rule> {
     Q_OBJECT
 public:
     explicit ModemSim(QObject *parent = nullptr);
     ~ModemSim() override;
 
-    // Listens on 127.0.0.1 only; port 0 takes a free port.
-    bool listen(quint16 port = 0);
-    quint16 port() const;
-    void close();
 
     ModemInfo info;
     // The device's open code; empty accepts any code.
@@ -97,24 +84,14 @@ public:
     QByteArray rpProgram;
     QByteArray modemProgram;
 
-    void addRule(const Rule &rule) { m_rules.append(rule); }
-    void clearRules() { m_rules.clear(); }
-    // Codes of every well-formed frame received, in order.
-    const QList<quint8> &received() const { return m_received; }
-    int receivedCount(quint8 command) const;
     // The dialing block of the last connection request.
     QByteArray lastProgram() const { return m_lastProgram; }
-    int connectionCount() const;
-    void dropAll();
 
 private:
     struct Session;
     void handle(Session *s, const QByteArray &frame);
     void sendAnswer(Session *s, quint8 code, const std::optional<Rule> &rule, int fileNo = 0, const QByteArray &data = QByteArray());
 
-    peers::FrameServer *m_frames = nullptr;
-    QList<Rule> m_rules;
-    QList<quint8> m_received;
     QByteArray m_lastProgram;
 };
 
