@@ -1,5 +1,9 @@
 #pragma once
 
+#include "registration/check/MessageUse.h"
+#include "registration/ui/frmErrorList.h"
+#include "screens/ScreenFrame.h"
+
 #include <QString>
 
 #include <functional>
@@ -21,28 +25,10 @@ using PasswordPrompt = std::function<std::optional<QString>(QWidget *owner, cons
 void setPasswordPrompt(PasswordPrompt prompt);
 std::optional<QString> askPassword(QWidget *owner, const QString &caption);
 
-// Device chosen in the connect dialog.
-struct ConnectTarget {
-    QString ipAddress;
-    int port = 0;
-    QString ivrNo;
-};
-// The connect dialog: shows the device choice; nullopt on cancel.
-using ConnectDialog = std::function<std::optional<ConnectTarget>(QWidget *owner, const QString &nextScreen)>;
-void setConnectDialog(ConnectDialog dialog);
-std::optional<ConnectTarget> runConnectDialog(QWidget *owner, const QString &nextScreen);
-
 // The destination list screen in its list-editing mode (modal); tests replace it.
 using TransferDestPicker = std::function<void(QWidget *owner)>;
 void setTransferDestPicker(TransferDestPicker picker);
 void selectTransferDest(QWidget *owner);
-
-// The consistency check before a write: true when the write may go on.
-using RegistDataCheck = std::function<bool(QWidget *owner)>;
-void setRegistDataCheck(RegistDataCheck check);
-bool checkRegistData(QWidget *owner);
-// Refreshes the message-use flags of the working data before a check.
-void refreshMessageUse();
 
 // Developer tools of debug mode: pack the working data into a registration image file, and the
 // pre-send check of an image (the registration image and rules subsystems install them).
@@ -57,5 +43,11 @@ bool checkBeforeSend(const QString &imagePath, int kind, bool a, bool b, bool c)
 // Called once when the program ends through the top screen's exit (device list, single-instance lock).
 void setProgramExitHook(std::function<void()> hook);
 void runProgramExitHook();
+
+// Transitional, until the screens name them where they live.
+using screens::ConnectTarget;
+using screens::setConnectDialog;
+using registration::ui::checkRegistData;
+inline void refreshMessageUse() { gsbRefreshMessageUse(); }
 
 } // namespace shell

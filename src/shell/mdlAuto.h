@@ -1,33 +1,4 @@
 #pragma once
 
-#include <QString>
-
-// Control of the automatic tally collector from the configuration program: start, close,
-// is-running, the AfterEnd/State keys and the autostart entry.
-enum AutoStatus { AUTOSTATUS_STOPPED = 0, AUTOSTATUS_WAITING = 1, AUTOSTATUS_COLLECTING = 2 };
-
-constexpr int CSIDL_STARTUP = 7;
-
-inline const QString kAutoExeName = QStringLiteral("RUD-9286Auto");
-inline const QString kAutoLockName = QStringLiteral("Global\\RUD-9286Auto");
-inline const QString kAutoShortcutName = QStringLiteral("RUD-9286自動集計.desktop");
-
-// App.Path + "/RUD-9286Auto"
-QString gfnsAutoProgramPath();
-// Starts the program detached, in the program folder; false when it could not be started.
-bool gsbStartProgram(const QString &path);
-// Asks the process of this user running the executable at path (exact, case-sensitive) to quit;
-// true when one was found. Waits a short while for it to end.
-bool gfnfCloseProgram(const QString &path);
-bool gfnfIsAutoRunning(bool *sameUser);
-QString gfnsGetUserName();
-int gfniMsgAutoBusy(int code);
-long gfnlGetAutoState();
-void gsbSetAutoAfterEnd(bool afterEnd);
-bool gfnfGetAutoAfterEnd();
-AutoStatus gfniGetAutoStatus();
-// The autostart folder ($XDG_CONFIG_HOME/autostart); empty for an unknown id.
-QString gfnsGetSpecialFolder(int folderId);
-bool gsbMakeShortcut(const QString &folder, const QString &targetPath, const QString &linkFileName);
-void gsbCreateAutoShortcut();
-void gsbDeleteAutoShortcut();
+// Transitional: the collector control moved to common/mdlAuto.h; the screens switch over in the next step.
+#include "common/mdlAuto.h"

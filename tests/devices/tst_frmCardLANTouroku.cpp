@@ -23,6 +23,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/TourokuClass.h"
 #include "registration/TransListClass.h"
+#include "registration/ui/frmErrorList.h"
 #include "shell/ShellFixture.h"
 #include "shell/ShellServices.h"
 #include "support/CloseDialogHelper.h"
@@ -92,7 +93,7 @@ struct Rig {
         devices::registerIVRListScreen();
         devices::registerTransferScreens();
         // The consistency check has tests of its own; here every write goes on.
-        shell::setRegistDataCheck([](QWidget *) { return true; });
+        registration::ui::setRegistDataCheck([](QWidget *) { return true; });
         shell::setConnectDialog([this](QWidget *, const QString &) {
             return std::optional<shell::ConnectTarget>(shell::ConnectTarget{QStringLiteral("127.0.0.1"), int(port ? port : sim.port()), ivrNo});
         });
@@ -109,7 +110,7 @@ struct Rig {
     }
     ~Rig()
     {
-        shell::setRegistDataCheck({});
+        registration::ui::setRegistDataCheck({});
         // Screens first: they may still read the device list while they unload.
         f.frame.reset();
         ShellFixture::flush();
