@@ -1,8 +1,5 @@
 #pragma once
 
-// Transitional: the hidden-mode flags moved to common/Globals.h.
-#include "common/Globals.h"
-
 // Process-wide state of the access rules: the master login and a cancelled login.
 extern bool gfMasterLogin;
 extern bool gfLoginCancel;

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "registration/check/MessageUse.h"
-#include "registration/ui/frmErrorList.h"
-#include "screens/ScreenFrame.h"
-
 #include <QString>
 
 #include <functional>
@@ -43,11 +39,5 @@ bool checkBeforeSend(const QString &imagePath, int kind, bool a, bool b, bool c)
 // Called once when the program ends through the top screen's exit (device list, single-instance lock).
 void setProgramExitHook(std::function<void()> hook);
 void runProgramExitHook();
-
-// Transitional, until the screens name them where they live.
-using screens::ConnectTarget;
-using screens::setConnectDialog;
-using registration::ui::checkRegistData;
-inline void refreshMessageUse() { gsbRefreshMessageUse(); }
 
 } // namespace shell

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/mdlWindow.h"
 #include "screens/Artwork.h"
 #include "screens/ScreenFrame.h"
 
@@ -33,8 +32,6 @@ using screens::ScreenRegistry;
 using screens::setConnectDialog;
 using screens::setScheduleSwitch;
 namespace artwork = screens::artwork;
-// Transitional, until the screens name them where they live.
-using ::gsbRemoveCloseMenu;
 
 // The frame window: holds exactly one main screen at a time, the menu bar of the active screen,
 // the schedule selector bar and the status bar. It refuses to close except through the top

@@ -12,8 +12,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/check/mdlPatternCheck.h"
 #include "editors/translist/frmTourokuAs.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -332,12 +331,12 @@ void frmTourokuTree::cmdPrintClick()
     print::runPrint(request, this);
 }
 
-void frmTourokuTree::cmdBackClick() { shell::gsbChangeForm(QStringLiteral("frmFlow"), this); }
+void frmTourokuTree::cmdBackClick() { screens::gsbChangeForm(QStringLiteral("frmFlow"), this); }
 
 void frmTourokuTree::backToEditMenu()
 {
     storePatternName();
-    shell::gfnfBackToEditMenu(this);
+    screens::gfnfBackToEditMenu(this);
 }
 
 void frmTourokuTree::ShowAnsTree(bool visible) { fraAnsTree->setVisible(visible); }
@@ -1555,7 +1554,7 @@ void frmTourokuTree::mousePressEvent(QMouseEvent *event)
 
 void registerTreeScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmTourokuTree"), [] { return new frmTourokuTree; });
+    screens::ScreenRegistry::add(QStringLiteral("frmTourokuTree"), [] { return new frmTourokuTree; });
 }
 
 } // namespace editors::tree
