@@ -71,7 +71,7 @@ Counts run(int mode)
                 sim.image = file.readAll();
         }
     }
-    shell::gfnfConnectAndChange(f.frame->currentScreen(), QStringLiteral("frmCardLANTouroku"), mode);
+    screens::gfnfConnectAndChange(f.frame->currentScreen(), QStringLiteral("frmCardLANTouroku"), mode);
     auto *screen = qobject_cast<devices::frmCardLANTouroku *>(f.frame->currentScreen());
     QPointer<lanlink::SocketControl> ctl = screen->sckLAN();
     auto *action = f.find<QPushButton>("cmdAction");

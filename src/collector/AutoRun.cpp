@@ -11,7 +11,7 @@
 #include "devices/mdlIVRName.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
-#include "shell/mdlAuto.h"
+#include "common/mdlAuto.h"
 #include "tally/TotalClass.h"
 
 namespace collector {

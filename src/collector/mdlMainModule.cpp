@@ -11,7 +11,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/MsgBox.h"
 #include "shell/EnvProbe.h"
-#include "shell/mdlAuto.h"
+#include "common/mdlAuto.h"
 
 namespace collector {
 

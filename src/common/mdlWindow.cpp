@@ -212,6 +212,22 @@ void gsbSetTopMost(QWidget *hWnd)
     }
 }
 
+void gsbRemoveCloseMenu(QWidget *window)
+{
+    if (!window || !window->isWindow())
+        return;
+    const Qt::WindowFlags flags = (window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                   | Qt::WindowMinMaxButtonsHint)
+                                  & ~Qt::WindowCloseButtonHint;
+    if (flags == window->windowFlags())
+        return;
+    // Changing the flags hides a shown window.
+    const bool visible = window->isVisible();
+    window->setWindowFlags(flags);
+    if (visible)
+        window->show();
+}
+
 qint16 gfniGetVScrollWidth() { return qint16(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 15); }
 
 namespace {

@@ -28,6 +28,8 @@ void gsbShellOpen(QWidget *hWnd, const QString &sFile);
 void setShellOpenHandler(std::function<bool(const QUrl &)> handler);
 
 void gsbSetTopMost(QWidget *hWnd);
+// Removes the Close command of a top-level window (title-bar button, Alt+F4).
+void gsbRemoveCloseMenu(QWidget *window);
 // Vertical scroll bar width in twips.
 qint16 gfniGetVScrollWidth();
 // Whether that very window is among the program's loaded windows: a top-level window, or a screen

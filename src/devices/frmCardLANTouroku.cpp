@@ -23,9 +23,8 @@
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
 #include "registration/RefusalText.h"
-#include "shell/Artwork.h"
-#include "shell/frmMDIParent.h"
-#include "shell/mdlMain.h"
+#include "screens/Artwork.h"
+#include "screens/ScreenFrame.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -76,8 +75,8 @@ public:
 
 } // namespace
 
-frmCardLANTouroku::frmCardLANTouroku(const shell::ScreenArgs &args)
-    : shell::Screen(QStringLiteral("frmCardLANTouroku"), args), m_mode(args.cardLANMode), m_seq(args.cardLANMode)
+frmCardLANTouroku::frmCardLANTouroku(const screens::ScreenArgs &args)
+    : screens::Screen(QStringLiteral("frmCardLANTouroku"), args), m_mode(args.cardLANMode), m_seq(args.cardLANMode)
 {
     setWindowTitle(QStringLiteral("登録データ管理"));
     m_sckLAN = new lanlink::SocketControl(nullptr, this);
@@ -280,7 +279,7 @@ void frmCardLANTouroku::buildUi()
     {
         const int h = fontMetrics().height() + 4;
         picZKA->setFixedSize(h * 2 + 4, h);
-        picZKA->setPixmap(shell::artwork::cardAdapter(picZKA->size()));
+        picZKA->setPixmap(screens::artwork::cardAdapter(picZKA->size()));
         picZKA->setAccessibleName(QStringLiteral("カードアダプタ"));
     }
     picZKA->hide();
@@ -323,7 +322,7 @@ void frmCardLANTouroku::layoutForMode()
     adjustSize();
 }
 
-void frmCardLANTouroku::setConnectTarget(const shell::ConnectTarget &target)
+void frmCardLANTouroku::setConnectTarget(const screens::ConnectTarget &target)
 {
     IPAddress = target.ipAddress;
     Port = target.port;
@@ -381,7 +380,7 @@ void frmCardLANTouroku::leaveTo(const QString &form)
         return;
     m_leaving = true;
     tmrSockInfo->stop();
-    shell::gsbChangeForm(form, this);
+    screens::gsbChangeForm(form, this);
 }
 
 void frmCardLANTouroku::closingSteps()
@@ -1043,8 +1042,8 @@ namespace devices {
 
 void registerTransferScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmCardLANTouroku"), [](const shell::ScreenArgs &args) { return new frmCardLANTouroku(args); });
-    shell::setConnectDialog(&runConnectIVR);
+    screens::ScreenRegistry::add(QStringLiteral("frmCardLANTouroku"), [](const screens::ScreenArgs &args) { return new frmCardLANTouroku(args); });
+    screens::setConnectDialog(&runConnectIVR);
     installConnectionTest();
 }
 

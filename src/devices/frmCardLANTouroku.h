@@ -2,7 +2,7 @@
 
 #include "devices/CardLANRules.h"
 #include "devices/TransferSequence.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,15 +28,15 @@ class frmSocketState;
 namespace devices {
 
 // "登録データ管理": registration data and firmware to and from a card or a device.
-class frmCardLANTouroku final : public shell::Screen {
+class frmCardLANTouroku final : public screens::Screen {
     Q_OBJECT
 public:
-    explicit frmCardLANTouroku(const shell::ScreenArgs &args = {});
+    explicit frmCardLANTouroku(const screens::ScreenArgs &args = {});
     ~frmCardLANTouroku() override;
     frmCardLANTouroku(const frmCardLANTouroku &) = delete;
     frmCardLANTouroku &operator=(const frmCardLANTouroku &) = delete;
 
-    void setConnectTarget(const shell::ConnectTarget &target) override;
+    void setConnectTarget(const screens::ConnectTarget &target) override;
     void afterShow() override;
     QList<QMenu *> screenMenus() const override;
 

@@ -89,13 +89,13 @@ void frmConnectIVR::cmdOKClick()
     const int index = static_cast<qint16>(cmbIVRList->currentData().toInt());
     const IVRListItem item = gclsIVRList ? gclsIVRList->FindIVRInfo(index) : IVRListItem{};
     gfnfWriteIni(kSettingFile, kSection, kKey, QString::number(item.Index));
-    m_chosen = shell::ConnectTarget{item.IP, static_cast<int>(item.Port), item.IVRNo};
+    m_chosen = screens::ConnectTarget{item.IP, static_cast<int>(item.Port), item.IVRNo};
     accept();
     gsbShowProgress(PROGRESS_LAN_CONNECT);
     OKButton = true;
 }
 
-std::optional<shell::ConnectTarget> runConnectIVR(QWidget *owner, const QString &nextScreen)
+std::optional<screens::ConnectTarget> runConnectIVR(QWidget *owner, const QString &nextScreen)
 {
     frmConnectIVR dialog(owner);
     dialog.NextForm = nextScreen;

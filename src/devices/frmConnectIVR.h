@@ -1,6 +1,6 @@
 #pragma once
+#include "screens/Screen.h"
 
-#include "shell/ShellServices.h"
 
 #include <QDialog>
 
@@ -23,7 +23,7 @@ public:
     // Fills the choice and shows the dialog modally; a message instead when no device uses the LAN.
     void AddConnectList();
     // The device chosen with OK.
-    std::optional<shell::ConnectTarget> chosen() const { return m_chosen; }
+    std::optional<screens::ConnectTarget> chosen() const { return m_chosen; }
 
 private:
     void cmdOKClick();
@@ -32,10 +32,10 @@ private:
     QComboBox *cmbIVRList = nullptr;
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
-    std::optional<shell::ConnectTarget> m_chosen;
+    std::optional<screens::ConnectTarget> m_chosen;
 };
 
 // The connect dialog as the shell's connect-and-switch routine runs it.
-std::optional<shell::ConnectTarget> runConnectIVR(QWidget *owner, const QString &nextScreen);
+std::optional<screens::ConnectTarget> runConnectIVR(QWidget *owner, const QString &nextScreen);
 
 } // namespace devices

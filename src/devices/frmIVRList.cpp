@@ -14,7 +14,7 @@
 #include "devices/IVRListRules.h"
 #include "registration/mdlPrintCheck.h"
 #include "print/ui/mdlPrintDialog.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -90,7 +90,7 @@ void setConnectionTest(ConnectionTest test) { connectionTest() = std::move(test)
 
 void registerIVRListScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmIVRList"), [] { return new frmIVRList(); });
+    screens::ScreenRegistry::add(QStringLiteral("frmIVRList"), [] { return new frmIVRList(); });
 }
 
 frmIVRList::frmIVRList() : Screen(QStringLiteral("frmIVRList"))
@@ -581,7 +581,7 @@ void frmIVRList::back()
 {
     if (!cmdClose->isEnabled())
         return; // a connection test holds the screen
-    shell::gsbChangeForm(m_backForm, this);
+    screens::gsbChangeForm(m_backForm, this);
 }
 
 void frmIVRList::onSerial()

@@ -1,6 +1,6 @@
 #pragma once
+#include "screens/Screen.h"
 
-#include "shell/Screen.h"
 
 #include <QString>
 
@@ -25,7 +25,7 @@ namespace devices {
 
 // The device list screen "装置情報登録": the grid of every registered device and the input frame
 // of one device. Every change goes to gclsIVRList at once and the grid is filled again from it.
-class frmIVRList final : public shell::Screen {
+class frmIVRList final : public screens::Screen {
     Q_OBJECT
 public:
     frmIVRList();

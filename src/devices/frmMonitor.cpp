@@ -21,8 +21,7 @@
 #include "devices/remote/frmRemote.h"
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
-#include "shell/ShellGlobals.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include <algorithm>
 
@@ -109,7 +108,7 @@ void closeModelessBox()
             b->done(0);
 }
 
-frmMonitor::frmMonitor() : shell::Screen(QStringLiteral("frmMonitor")), m_sck(std::make_unique<lanlink::SocketControl>())
+frmMonitor::frmMonitor() : screens::Screen(QStringLiteral("frmMonitor")), m_sck(std::make_unique<lanlink::SocketControl>())
 {
     loaded() = this;
     setWindowTitle(QStringLiteral("モニター"));
@@ -163,7 +162,7 @@ frmMonitor::~frmMonitor()
         loaded() = nullptr;
 }
 
-void frmMonitor::setConnectTarget(const shell::ConnectTarget &target)
+void frmMonitor::setConnectTarget(const screens::ConnectTarget &target)
 {
     IPAddress = target.ipAddress;
     Port = target.port;
@@ -356,7 +355,7 @@ QWidget *frmMonitor::buildCountTab()
 void frmMonitor::paintEvent(QPaintEvent *event)
 {
     readSettings();
-    shell::Screen::paintEvent(event);
+    screens::Screen::paintEvent(event);
 }
 
 void frmMonitor::readSettings()
@@ -543,7 +542,7 @@ void frmMonitor::cmdBackClick()
         return;
     }
     stopTimers();
-    shell::gsbChangeForm(QStringLiteral("frmMain"), this);
+    screens::gsbChangeForm(QStringLiteral("frmMain"), this);
 }
 
 bool frmMonitor::startSubScreen()
@@ -649,7 +648,7 @@ void frmMonitor::msbCloseMonitor()
     delete m_lineOnly;
     frmAlarmList::unloadList();
     gsbStopSound();
-    shell::gsbChangeForm(QStringLiteral("frmMain"), this);
+    screens::gsbChangeForm(QStringLiteral("frmMain"), this);
 }
 
 // ---- refresh ----
@@ -849,7 +848,7 @@ void frmMonitor::tmrLineStatePassionTick()
 
 void registerMonitorScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmMonitor"), [] { return new frmMonitor; });
+    screens::ScreenRegistry::add(QStringLiteral("frmMonitor"), [] { return new frmMonitor; });
     remotelink::ui::setAlarmListDisplay([](QWidget *owner, qint32 word) { frmAlarmList::DisplayIVRAlarm(owner, word); });
 }
 

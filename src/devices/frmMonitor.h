@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/monitor/MonitorLogic.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <QPointer>
 
@@ -28,7 +28,7 @@ class frmLineStateOnly;
 class frmLineStateExplain;
 
 // The line monitor: one device watched live over the LAN.
-class frmMonitor final : public shell::Screen {
+class frmMonitor final : public screens::Screen {
     Q_OBJECT
 public:
     frmMonitor();
@@ -39,7 +39,7 @@ public:
     // The monitor that is loaded, if any (its companions read it by name).
     static frmMonitor *instance();
 
-    void setConnectTarget(const shell::ConnectTarget &target) override;
+    void setConnectTarget(const screens::ConnectTarget &target) override;
     void afterShow() override;
 
     // Public variables of the screen.

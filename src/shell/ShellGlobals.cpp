@@ -1,9 +1,9 @@
 #include "shell/ShellGlobals.h"
 
+#include "common/Globals.h"
+
 bool gfMasterLogin = false;
 bool gfLoginCancel = false;
-bool gfMonitorRepeatTest = false;
-bool gfRemoteFromEdit = false;
 
 void resetShellGlobals()
 {

@@ -1,10 +1,9 @@
 #pragma once
 
-// Process-wide state of the access rules and the hidden modes.
+// Process-wide state of the access rules: the master login and a cancelled login.
 extern bool gfMasterLogin;
 extern bool gfLoginCancel;
-extern bool gfMonitorRepeatTest;
-extern bool gfRemoteFromEdit;
 
-// Back to the state at program start (tests use it between cases).
+// Back to the state at program start, with the hidden-mode flags of common/Globals.h (tests use it
+// between cases).
 void resetShellGlobals();

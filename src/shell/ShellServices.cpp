@@ -1,14 +1,9 @@
 #include "shell/ShellServices.h"
 
 #include "common/Globals.h"
-#include "common/mdlDatabase.h"
-#include "common/mdlIni.h"
 #include "common/mdlMessage.h"
-#include "platform/Database.h"
 #include "registration/TourokuClass.h"
-#include "registration/check/MessageUse.h"
 #include "registration/check/PreSend.h"
-#include "registration/ui/frmErrorList.h"
 #include "editors/translist/frmTourokuAs.h"
 
 #include <QCoreApplication>
@@ -30,20 +25,10 @@ PasswordPrompt &passwordPrompt()
     static PasswordPrompt p;
     return p;
 }
-ConnectDialog &connectDialog()
-{
-    static ConnectDialog d;
-    return d;
-}
 TransferDestPicker &destPicker()
 {
     static TransferDestPicker p;
     return p;
-}
-RegistDataCheck &registCheck()
-{
-    static RegistDataCheck c;
-    return c;
 }
 ImageWriter &imageWriter()
 {
@@ -94,19 +79,6 @@ std::optional<QString> askPassword(QWidget *owner, const QString &caption)
     return pw;
 }
 
-void setConnectDialog(ConnectDialog dialog) { connectDialog() = std::move(dialog); }
-
-std::optional<ConnectTarget> runConnectDialog(QWidget *owner, const QString &nextScreen)
-{
-    if (connectDialog())
-        return connectDialog()(owner, nextScreen);
-    // Stand-in for the connect dialog until the device list is linked: asks only whether to go on.
-    const int a = gfniShowMsg(QStringLiteral("frmConnectIVR (準備中)\r\n") + nextScreen + QStringLiteral(" へ進みますか？"), 1);
-    if (a != 1)
-        return std::nullopt;
-    return ConnectTarget{};
-}
-
 void setTransferDestPicker(TransferDestPicker picker) { destPicker() = std::move(picker); }
 
 void selectTransferDest(QWidget *owner)
@@ -117,17 +89,6 @@ void selectTransferDest(QWidget *owner)
     }
     registration::ui::gsbShowTransListEditor(owner);
 }
-
-void setRegistDataCheck(RegistDataCheck check) { registCheck() = std::move(check); }
-
-bool checkRegistData(QWidget *owner)
-{
-    if (registCheck())
-        return registCheck()(owner);
-    return registration::ui::frmErrorList::CheckDB2File(owner);
-}
-
-void refreshMessageUse() { gsbRefreshMessageUse(); }
 
 void setImageWriter(ImageWriter writer) { imageWriter() = std::move(writer); }
 void setBeforeSendCheck(BeforeSendCheck check) { beforeSend() = std::move(check); }

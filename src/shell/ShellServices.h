@@ -21,28 +21,10 @@ using PasswordPrompt = std::function<std::optional<QString>(QWidget *owner, cons
 void setPasswordPrompt(PasswordPrompt prompt);
 std::optional<QString> askPassword(QWidget *owner, const QString &caption);
 
-// Device chosen in the connect dialog.
-struct ConnectTarget {
-    QString ipAddress;
-    int port = 0;
-    QString ivrNo;
-};
-// The connect dialog: shows the device choice; nullopt on cancel.
-using ConnectDialog = std::function<std::optional<ConnectTarget>(QWidget *owner, const QString &nextScreen)>;
-void setConnectDialog(ConnectDialog dialog);
-std::optional<ConnectTarget> runConnectDialog(QWidget *owner, const QString &nextScreen);
-
 // The destination list screen in its list-editing mode (modal); tests replace it.
 using TransferDestPicker = std::function<void(QWidget *owner)>;
 void setTransferDestPicker(TransferDestPicker picker);
 void selectTransferDest(QWidget *owner);
-
-// The consistency check before a write: true when the write may go on.
-using RegistDataCheck = std::function<bool(QWidget *owner)>;
-void setRegistDataCheck(RegistDataCheck check);
-bool checkRegistData(QWidget *owner);
-// Refreshes the message-use flags of the working data before a check.
-void refreshMessageUse();
 
 // Developer tools of debug mode: pack the working data into a registration image file, and the
 // pre-send check of an image (the registration image and rules subsystems install them).

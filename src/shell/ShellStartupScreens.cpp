@@ -1,6 +1,7 @@
 #include "shell/ShellStartupScreens.h"
 
 #include "common/mdlEditInfo.h"
+#include "common/mdlWindow.h"
 #include "devices/IVRListClass.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"

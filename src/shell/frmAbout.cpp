@@ -3,7 +3,7 @@
 #include "common/Globals.h"
 #include "common/mdlHelpers.h"
 #include "platform/QtMessageBoxes.h"
-#include "shell/Artwork.h"
+#include "screens/Artwork.h"
 #include "shell/ShellServices.h"
 
 #include <QFrame>
@@ -23,7 +23,7 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
     auto *picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
     platform::setTwipsGeometry(picIcon, 240, 240, 480, 480);
-    picIcon->setPixmap(artwork::logo(picIcon->width()));
+    picIcon->setPixmap(screens::artwork::logo(picIcon->width()));
 
     auto *lblTitle = new QLabel(kProgramTitle, this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));

@@ -2,6 +2,7 @@
 
 #include "common/Widgets.h"
 #include "common/Globals.h"
+#include "common/mdlAuto.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
 #include "common/mdlEditInfo.h"
@@ -13,13 +14,15 @@
 #include "platform/Cp932.h"
 #include "platform/Database.h"
 #include "platform/QtMessageBoxes.h"
+#include "registration/check/MessageUse.h"
 #include "registration/mdlUsedTrans.h"
-#include "shell/Artwork.h"
+#include "registration/ui/frmErrorList.h"
+#include "screens/Artwork.h"
 #include "shell/IvdFile.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
 #include "shell/frmMDIParent.h"
-#include "shell/mdlAuto.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,12 +74,6 @@ QString shortened(const QString &s, bool *cut)
     return *cut ? s.left(12) + QStringLiteral("...") : s;
 }
 } // namespace
-
-bool gfnfBackToEditMenu(QWidget *current)
-{
-    gsbChangeForm(QStringLiteral("frmEditMenu"), current);
-    return true;
-}
 
 frmEditMenu::frmEditMenu() : Screen(QStringLiteral("frmEditMenu"))
 {
@@ -212,7 +209,7 @@ void frmEditMenu::buildControls()
     connect(m_cmdBack, &QToolButton::clicked, this, &frmEditMenu::cmdBackClick);
     connect(m_menuSettingIVRList, &QAction::triggered, this, &frmEditMenu::menuSettingIVRListClick);
     connect(remote, &QAction::triggered, this, [this] {
-        refreshMessageUse();
+        gsbRefreshMessageUse();
         gfRemoteFromEdit = true;
         gsbChangeForm(QStringLiteral("frmRemote"), this);
     });
@@ -261,7 +258,7 @@ void frmEditMenu::buildDebugControls()
     });
     connect(command1, &QPushButton::clicked, this, [this] { debugCheckImage(true); });
     connect(command3, &QPushButton::clicked, this, [this] { debugCheckImage(false); });
-    connect(command2, &QPushButton::clicked, this, [this] { checkRegistData(this); });
+    connect(command2, &QPushButton::clicked, this, [this] { registration::ui::checkRegistData(this); });
     connect(cmdVDHB, &QPushButton::clicked, this, &frmEditMenu::cmdVDHBClick);
 }
 
@@ -379,8 +376,8 @@ void frmEditMenu::cmdScheduleClick()
 
 void frmEditMenu::cmdFileTourokuClick()
 {
-    refreshMessageUse();
-    if (!checkRegistData(this))
+    gsbRefreshMessageUse();
+    if (!registration::ui::checkRegistData(this))
         return;
     ScreenArgs args = screenArgs().passedOn();
     args.cardLANMode = 1;
@@ -389,8 +386,8 @@ void frmEditMenu::cmdFileTourokuClick()
 
 void frmEditMenu::cmdSaveIVRClick()
 {
-    refreshMessageUse();
-    if (!checkRegistData(this))
+    gsbRefreshMessageUse();
+    if (!registration::ui::checkRegistData(this))
         return;
     gfnfConnectAndChange(this, QStringLiteral("frmCardLANTouroku"), 4);
 }

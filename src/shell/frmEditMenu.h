@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <array>
 
@@ -18,7 +18,7 @@ namespace shell {
 
 // The edit menu: the hub of an edit in progress. Leads to every editor, switches the operation
 // kinds on and off, saves the working data as an .ivd file and goes back to the top screen.
-class frmEditMenu final : public Screen {
+class frmEditMenu final : public screens::Screen {
     Q_OBJECT
 public:
     frmEditMenu();
@@ -79,8 +79,5 @@ private:
     QLineEdit *m_txtPatternNo = nullptr;
     QListWidget *m_list1 = nullptr;
 };
-
-// Editors go back to the edit menu through this; always true.
-bool gfnfBackToEditMenu(QWidget *current);
 
 } // namespace shell

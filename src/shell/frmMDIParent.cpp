@@ -1,13 +1,14 @@
 #include "shell/frmMDIParent.h"
 
 #include "common/Globals.h"
+#include "common/mdlAuto.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMain.h"
 #include "shell/frmPassword.h"
-#include "shell/mdlAuto.h"
+#include "shell/frmStandIn.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,12 +26,6 @@ namespace shell {
 
 namespace {
 frmMDIParent *g_frame = nullptr;
-
-std::function<void(int)> &scheduleSwitch()
-{
-    static std::function<void(int)> s;
-    return s;
-}
 } // namespace
 
 frmMDIParent *frmMDIParent::instance() { return g_frame; }
@@ -44,11 +39,13 @@ void registerShellScreens()
         ScreenRegistry::add(QStringLiteral("frmEditMenu"), [] { return new frmEditMenu; });
     if (!ScreenRegistry::has(QStringLiteral("frmPassword")))
         ScreenRegistry::add(QStringLiteral("frmPassword"), [] { return new frmPassword; });
+    ScreenRegistry::setStandIn([](const QString &name, const ScreenArgs &args) { return new frmStandIn(name, args); });
 }
 
 frmMDIParent::frmMDIParent()
 {
     g_frame = this;
+    screens::setScreenFrame(this);
     registerShellScreens();
     setObjectName(QStringLiteral("frmMDIParent"));
     setWindowTitle(kProgramTitle);
@@ -135,6 +132,8 @@ frmMDIParent::~frmMDIParent()
         delete m_current.data();
     if (g_frame == this)
         g_frame = nullptr;
+    if (screens::screenFrame() == this)
+        screens::setScreenFrame(nullptr);
 }
 
 QSize frmMDIParent::clientSize() const { return m_client->size(); }
@@ -278,8 +277,8 @@ void frmMDIParent::selectPatternPressed(int index)
     m_menuHelp->setEnabled(false);
     for (QRadioButton *o : m_opt)
         o->setEnabled(false);
-    if (scheduleSwitch())
-        scheduleSwitch()(index);
+    if (const auto &sw = screens::scheduleSwitch())
+        sw(index);
     else
         changeForm(index == 2 ? QStringLiteral("frmSchedule") : QStringLiteral("frmPattern"), m_current);
     for (QRadioButton *o : m_opt)
@@ -288,57 +287,6 @@ void frmMDIParent::selectPatternPressed(int index)
     m_menuHelp->setEnabled(true);
     setEnabled(true);
 }
-
-void gsbChangeForm(const QString &next, QWidget *current)
-{
-    if (auto *frame = frmMDIParent::instance())
-        frame->changeForm(next, current);
-}
-
-void gsbChangeForm(const QString &next, QWidget *current, const ScreenArgs &args)
-{
-    if (auto *frame = frmMDIParent::instance())
-        frame->changeForm(next, current, args);
-}
-
-bool gfnfScreenSwitching()
-{
-    const auto *frame = frmMDIParent::instance();
-    return frame && frame->isSwitching();
-}
-
-void gsbRemoveCloseMenu(QWidget *window)
-{
-    if (!window || !window->isWindow())
-        return;
-    const Qt::WindowFlags flags = (window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                   | Qt::WindowMinMaxButtonsHint)
-                                  & ~Qt::WindowCloseButtonHint;
-    if (flags == window->windowFlags())
-        return;
-    // Changing the flags hides a shown window.
-    const bool visible = window->isVisible();
-    window->setWindowFlags(flags);
-    if (visible)
-        window->show();
-}
-
-bool gfnfConnectAndChange(QWidget *current, const QString &next, int kind)
-{
-    const auto target = runConnectDialog(current, next);
-    if (!target)
-        return false;
-    auto *frame = frmMDIParent::instance();
-    if (!frame)
-        return true;
-    ScreenArgs args = frame->currentScreen() ? frame->currentScreen()->screenArgs().passedOn() : ScreenArgs{};
-    if (next == QLatin1String("frmCardLANTouroku"))
-        args.cardLANMode = kind;
-    frame->changeForm(next, current, args, [&](Screen *s) { s->setConnectTarget(*target); });
-    return true;
-}
-
-void setScheduleSwitch(std::function<void(int)> sw) { scheduleSwitch() = std::move(sw); }
 
 void gsbShowIVRList(Screen *current, const QString &backForm)
 {

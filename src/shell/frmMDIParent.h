@@ -1,6 +1,7 @@
 #pragma once
 
-#include "shell/Screen.h"
+#include "screens/Artwork.h"
+#include "screens/ScreenFrame.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -15,10 +16,27 @@ class QStatusBar;
 
 namespace shell {
 
+// The screen base, the switch and the pictures sit below the screens (src/screens); the shell's
+// code names them as its own.
+using screens::ConnectDialog;
+using screens::ConnectTarget;
+using screens::gfnfBackToEditMenu;
+using screens::gfnfConnectAndChange;
+using screens::gfnfScreenSwitching;
+using screens::gsbChangeForm;
+using screens::runConnectDialog;
+using screens::Screen;
+using screens::ScreenArgs;
+using screens::ScreenFactory;
+using screens::ScreenRegistry;
+using screens::setConnectDialog;
+using screens::setScheduleSwitch;
+namespace artwork = screens::artwork;
+
 // The frame window: holds exactly one main screen at a time, the menu bar of the active screen,
 // the schedule selector bar and the status bar. It refuses to close except through the top
-// screen's exit.
-class frmMDIParent final : public QMainWindow {
+// screen's exit. It is the screens' frame (screens::screenFrame()) while it lives.
+class frmMDIParent final : public QMainWindow, public screens::ScreenFrame {
     Q_OBJECT
 public:
     frmMDIParent();
@@ -27,14 +45,15 @@ public:
     static frmMDIParent *instance();
 
     // The screen switch: unloads current (when given), then makes and shows next with args.
-    void changeForm(const QString &next, QWidget *current, const ScreenArgs &args, const std::function<void(Screen *)> &prepare = {});
+    void changeForm(const QString &next, QWidget *current, const ScreenArgs &args,
+                    const std::function<void(Screen *)> &prepare = {}) override;
     // The same, passing on the arguments of the screen shown now.
-    void changeForm(const QString &next, QWidget *current, const std::function<void(Screen *)> &prepare = {});
+    void changeForm(const QString &next, QWidget *current, const std::function<void(Screen *)> &prepare = {}) override;
     // True while a switch runs: handlers that would start another one wait for it.
-    bool isSwitching() const { return m_switching; }
+    bool isSwitching() const override { return m_switching; }
     // Unloads a screen without showing another (the day schedules leave this way).
     void unloadForm(QWidget *current);
-    Screen *currentScreen() const { return m_current; }
+    Screen *currentScreen() const override { return m_current; }
     QString currentFormName() const { return m_current ? m_current->formName() : QString(); }
     QString previousFormName() const { return m_previousName; }
     bool isFormLoaded(const QString &name) const { return m_current && m_current->formName() == name; }
@@ -44,8 +63,8 @@ public:
     QStatusBar *statusBar1() const { return m_status; }
     void setStatusPanelText(int panel, const QString &text);
     QString statusPanelText(int panel) const;
-    QWidget *picSelectPattern() const { return m_picSelectPattern; }
-    QRadioButton *optSelectPattern(int index) const;
+    QWidget *picSelectPattern() const override { return m_picSelectPattern; }
+    QRadioButton *optSelectPattern(int index) const override;
     QMenu *frameMenuHelp() const { return m_menuHelp; }
 
     // Lets the next close through (the top screen's exit button unloads the frame this way).
@@ -82,20 +101,8 @@ private:
 
 // Registers the screens of the shell (the frame does it when it is made).
 void registerShellScreens();
-// The screen switch of every screen: unload current, show next (with the current arguments, or args).
-void gsbChangeForm(const QString &next, QWidget *current);
-void gsbChangeForm(const QString &next, QWidget *current, const ScreenArgs &args);
-// True while the frame switches screens.
-bool gfnfScreenSwitching();
-// Removes the Close command of a top-level window (title-bar button, Alt+F4).
-void gsbRemoveCloseMenu(QWidget *window);
-// Connect dialog first, then the switch; true when the dialog was confirmed.
-bool gfnfConnectAndChange(QWidget *current, const QString &next, int kind);
-
 // The settings menu's way to the device list: refused while the collector runs, else the list
 // opens and returns to backForm.
 void gsbShowIVRList(Screen *current, const QString &backForm);
-// The day-schedule switch of the selector bar (the schedule screens install theirs).
-void setScheduleSwitch(std::function<void(int index)> sw);
 
 } // namespace shell

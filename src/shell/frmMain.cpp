@@ -1,6 +1,7 @@
 #include "shell/frmMain.h"
 
 #include "common/Globals.h"
+#include "common/mdlAuto.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
 #include "common/mdlEditInfo.h"
@@ -15,12 +16,12 @@
 #include "platform/Database.h"
 #include "platform/QtMessageBoxes.h"
 #include "registration/TourokuClass.h"
-#include "shell/Artwork.h"
+#include "screens/Artwork.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellGlobals.h"
+#include "shell/ShellServices.h"
 #include "shell/frmAbout.h"
 #include "shell/frmMDIParent.h"
-#include "shell/mdlAuto.h"
 
 #include <QApplication>
 #include <QFile>

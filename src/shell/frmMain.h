@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/ProgressSource.h"
-#include "shell/Artwork.h"
-#include "shell/Screen.h"
+#include "screens/Artwork.h"
+#include "screens/Screen.h"
 
 #include <QPointer>
 
@@ -26,14 +26,14 @@ namespace shell {
 
 // The top screen: new data, reads, the saved-file open, the other top-level screens, card
 // formatting, the hidden service and debug modes, the collector label and the program's exit.
-class frmMain final : public Screen {
+class frmMain final : public screens::Screen {
     Q_OBJECT
 public:
     frmMain();
     ~frmMain() override;
 
     // The pictures the screen shows, for drawing them ahead while the program starts.
-    static std::vector<artwork::PictureJob> pictureJobs();
+    static std::vector<screens::artwork::PictureJob> pictureJobs();
 
     QList<QMenu *> screenMenus() const override;
     void afterShow() override;

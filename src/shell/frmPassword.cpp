@@ -5,7 +5,7 @@
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
 #include "platform/QtMessageBoxes.h"
-#include "shell/Artwork.h"
+#include "screens/Artwork.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
 

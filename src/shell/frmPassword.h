@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/PasswordStore.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ namespace shell {
 // Password settings: the master password and the system and operator passwords with their
 // rights. Stored passwords are hashes and are never shown: an empty box keeps the stored
 // password, and a stored one is removed only through its "削除" box.
-class frmPassword final : public Screen {
+class frmPassword final : public screens::Screen {
     Q_OBJECT
 public:
     frmPassword();

@@ -32,7 +32,7 @@ QString userWords(const QString &screenName)
 
 QString frmStandIn::caption(const QString &screenName) { return userWords(screenName) + QStringLiteral("（準備中）"); }
 
-frmStandIn::frmStandIn(const QString &screenName) : Screen(screenName)
+frmStandIn::frmStandIn(const QString &screenName, const screens::ScreenArgs &args) : Screen(screenName, args)
 {
     setProperty("standIn", true);
     resize(600, 400);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 class QLabel;
 class QPushButton;
@@ -9,10 +9,10 @@ namespace shell {
 
 // Stands in for a screen of a later part of the program: names the screen in the operator's words and leads
 // back to the screen it came from.
-class frmStandIn final : public Screen {
+class frmStandIn final : public screens::Screen {
     Q_OBJECT
 public:
-    explicit frmStandIn(const QString &screenName);
+    explicit frmStandIn(const QString &screenName, const screens::ScreenArgs &args = {});
     // "<the screen in the operator's words>（準備中）"
     static QString caption(const QString &screenName);
     void setBackForm(const QString &name) override { m_backForm = name; }

@@ -3,12 +3,13 @@
 #include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/ProgressSource.h"
+#include "common/mdlAuto.h"
 #include "common/mdlMessage.h"
 #include "common/mdlModelessMsg.h"
 #include "common/mdlPath.h"
+#include "common/mdlWindow.h"
 #include "platform/AppPath.h"
-#include "shell/frmMDIParent.h"
-#include "shell/mdlAuto.h"
+#include "screens/ScreenFrame.h"
 #include "tally/LeftoverScan.h"
 #include "tally/TallyScreenCommon.h"
 #include "tally/TotalClass.h"
@@ -45,7 +46,7 @@ void warnBadChars()
 }
 } // namespace
 
-frmSyukei::frmSyukei() : shell::Screen(QStringLiteral("frmSyukei"))
+frmSyukei::frmSyukei() : screens::Screen(QStringLiteral("frmSyukei"))
 {
     setWindowTitle(QStringLiteral("集計"));
     buildUi();
@@ -142,7 +143,7 @@ void frmSyukei::leaveTo(const QString &form)
         return;
     m_leaving = true;
     tmrSearchTotal->stop();
-    shell::gsbChangeForm(form, this);
+    screens::gsbChangeForm(form, this);
 }
 
 bool frmSyukei::saveFolderExists() const
@@ -226,7 +227,7 @@ void frmSyukei::cmdManualSyukei_LAN_Click()
 {
     if (!mayTally())
         return;
-    if (!m_leaving && shell::gfnfConnectAndChange(this, QStringLiteral("frmSyukeiSave_Manual"), 3))
+    if (!m_leaving && screens::gfnfConnectAndChange(this, QStringLiteral("frmSyukeiSave_Manual"), 3))
         m_leaving = true;
 }
 
@@ -351,10 +352,10 @@ namespace tally {
 
 void registerTallyScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmSyukei"), [] { return new frmSyukei; });
-    shell::ScreenRegistry::add(QStringLiteral("frmSyukeiSave_Card"), [] { return new frmSyukeiSave_Card; });
-    shell::ScreenRegistry::add(QStringLiteral("frmSyukeiSave_Manual"), [] { return new frmSyukeiSave_Manual; });
-    shell::ScreenRegistry::add(QStringLiteral("frmSyukeiSave_Auto"), [] { return new frmSyukeiSave_Auto; });
+    screens::ScreenRegistry::add(QStringLiteral("frmSyukei"), [] { return new frmSyukei; });
+    screens::ScreenRegistry::add(QStringLiteral("frmSyukeiSave_Card"), [] { return new frmSyukeiSave_Card; });
+    screens::ScreenRegistry::add(QStringLiteral("frmSyukeiSave_Manual"), [] { return new frmSyukeiSave_Manual; });
+    screens::ScreenRegistry::add(QStringLiteral("frmSyukeiSave_Auto"), [] { return new frmSyukeiSave_Auto; });
 }
 
 } // namespace tally

@@ -1,6 +1,6 @@
 #pragma once
+#include "screens/Screen.h"
 
-#include "shell/Screen.h"
 
 #include <memory>
 
@@ -17,7 +17,7 @@ class TotalClass;
 
 // "集計": the save folder of the tally books, the three ways of making tallies, and the scan for
 // raw tally files that an earlier card or LAN tally left in Work.
-class frmSyukei final : public shell::Screen {
+class frmSyukei final : public screens::Screen {
     Q_OBJECT
 public:
     frmSyukei();

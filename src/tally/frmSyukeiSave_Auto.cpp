@@ -3,12 +3,12 @@
 #include "common/Widgets.h"
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
+#include "common/mdlAuto.h"
 #include "common/mdlIni.h"
 #include "common/mdlMessage.h"
 #include "common/mdlWindow.h"
 #include "devices/IVRListClass.h"
-#include "shell/frmMDIParent.h"
-#include "shell/mdlAuto.h"
+#include "screens/ScreenFrame.h"
 #include "tally/TallyScreenCommon.h"
 
 #include <QComboBox>
@@ -104,7 +104,7 @@ private:
     int m_min, m_max, m_value = 0;
 };
 
-frmSyukeiSave_Auto::frmSyukeiSave_Auto() : shell::Screen(QStringLiteral("frmSyukeiSave_Auto"))
+frmSyukeiSave_Auto::frmSyukeiSave_Auto() : screens::Screen(QStringLiteral("frmSyukeiSave_Auto"))
 {
     setWindowTitle(QStringLiteral("自動集計"));
     buildUi();
@@ -486,7 +486,7 @@ void frmSyukeiSave_Auto::cmdBack_Click()
 {
     gsbUnhookWheel();
     msbSaveSettings();
-    shell::gsbChangeForm(QStringLiteral("frmSyukei"), this);
+    screens::gsbChangeForm(QStringLiteral("frmSyukei"), this);
 }
 
 } // namespace tally

@@ -1,6 +1,6 @@
 #pragma once
+#include "screens/Screen.h"
 
-#include "shell/Screen.h"
 
 #include <array>
 
@@ -23,7 +23,7 @@ class UpDown;
 
 // "自動集計": which devices the collector collects and when; sets and unsets the collector and
 // shows once a second what it is doing.
-class frmSyukeiSave_Auto final : public shell::Screen {
+class frmSyukeiSave_Auto final : public screens::Screen {
     Q_OBJECT
 public:
     frmSyukeiSave_Auto();

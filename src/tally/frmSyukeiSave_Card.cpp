@@ -5,12 +5,13 @@
 #include "common/ProgressSource.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
+#include "common/mdlWindow.h"
 #include "devices/CardLANRules.h"
 #include "devices/mdlIVRName.h"
 #include "link/CardErrorTexts.h"
 #include "link/ZKAControl.h"
 #include "platform/QtMessageBoxes.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 #include "tally/TallyScreenCommon.h"
 #include "tally/TotalClass.h"
 
@@ -39,7 +40,7 @@ QString cardProblem(qint32 code)
 bool readEndedInStandBy(qint32 code) { return code == 11 || code == 107 || code == 114 || (code >= 300 && code <= 307) || code == 500; }
 } // namespace
 
-frmSyukeiSave_Card::frmSyukeiSave_Card() : shell::Screen(QStringLiteral("frmSyukeiSave_Card"))
+frmSyukeiSave_Card::frmSyukeiSave_Card() : screens::Screen(QStringLiteral("frmSyukeiSave_Card"))
 {
     setWindowTitle(QStringLiteral("カード集計"));
     m_zkaCard = new lanlink::ZKAControl(this);
@@ -131,7 +132,7 @@ void frmSyukeiSave_Card::leaveTo(const QString &form)
         return;
     m_leaving = true;
     m_zkaCard->setEnabled(false);
-    shell::gsbChangeForm(form, this);
+    screens::gsbChangeForm(form, this);
 }
 
 int frmSyukeiSave_Card::mfniShowMsg(const QString &prompt, int buttons)

@@ -1,6 +1,6 @@
 #pragma once
+#include "screens/Screen.h"
 
-#include "shell/Screen.h"
 
 #include <array>
 #include <memory>
@@ -20,7 +20,7 @@ namespace tally {
 class TotalClass;
 
 // "カード集計": reads the tallies of a registration/tally card and makes their books.
-class frmSyukeiSave_Card final : public shell::Screen {
+class frmSyukeiSave_Card final : public screens::Screen {
     Q_OBJECT
 public:
     frmSyukeiSave_Card();

@@ -7,6 +7,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlModelessMsg.h"
 #include "common/mdlMsgTables.h"
+#include "common/mdlWindow.h"
 #include "devices/CardLANRules.h"
 #include "devices/mdlIVRName.h"
 #include "link/LanFrame.h"
@@ -14,7 +15,7 @@
 #include "link/frmSocketState.h"
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 #include "tally/TallyScreenCommon.h"
 #include "tally/TotalClass.h"
 
@@ -37,7 +38,7 @@ constexpr int kYes = 6;
 
 } // namespace
 
-frmSyukeiSave_Manual::frmSyukeiSave_Manual() : shell::Screen(QStringLiteral("frmSyukeiSave_Manual"))
+frmSyukeiSave_Manual::frmSyukeiSave_Manual() : screens::Screen(QStringLiteral("frmSyukeiSave_Manual"))
 {
     setWindowTitle(QStringLiteral("手動集計"));
     m_sckLAN = new lanlink::SocketControl(nullptr, this);
@@ -148,7 +149,7 @@ void frmSyukeiSave_Manual::buildUi()
 
 QList<QMenu *> frmSyukeiSave_Manual::screenMenus() const { return {menuHelp}; }
 
-void frmSyukeiSave_Manual::setConnectTarget(const shell::ConnectTarget &target)
+void frmSyukeiSave_Manual::setConnectTarget(const screens::ConnectTarget &target)
 {
     IPAddress = target.ipAddress;
     Port = target.port;
@@ -179,7 +180,7 @@ void frmSyukeiSave_Manual::leaveTo(const QString &form)
     m_leaving = true;
     tmrSockInfo->stop();
     tmrIVRAnswer->stop();
-    shell::gsbChangeForm(form, this);
+    screens::gsbChangeForm(form, this);
 }
 
 void frmSyukeiSave_Manual::msbSetControls(int iState)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 #include "tally/ManualTally.h"
 
 #include <QPointer>
@@ -24,7 +24,7 @@ namespace tally {
 
 // "手動集計": fetches one device's tallies over the LAN (registration data, periodic tallies,
 // extra tally), then makes their books.
-class frmSyukeiSave_Manual final : public shell::Screen {
+class frmSyukeiSave_Manual final : public screens::Screen {
     Q_OBJECT
 public:
     frmSyukeiSave_Manual();
@@ -32,7 +32,7 @@ public:
     frmSyukeiSave_Manual(const frmSyukeiSave_Manual &) = delete;
     frmSyukeiSave_Manual &operator=(const frmSyukeiSave_Manual &) = delete;
 
-    void setConnectTarget(const shell::ConnectTarget &target) override;
+    void setConnectTarget(const screens::ConnectTarget &target) override;
     void afterShow() override;
     QList<QMenu *> screenMenus() const override;
 

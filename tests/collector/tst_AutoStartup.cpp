@@ -15,7 +15,7 @@
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
 #include "shell/EnvProbe.h"
-#include "shell/mdlAuto.h"
+#include "common/mdlAuto.h"
 #include "support/TestSupport.h"
 
 using namespace collector;

@@ -20,7 +20,7 @@
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
-#include "shell/mdlAuto.h"
+#include "common/mdlAuto.h"
 #include "support/TestSupport.h"
 
 using namespace collector;

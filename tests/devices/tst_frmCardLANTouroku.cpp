@@ -23,6 +23,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/TourokuClass.h"
 #include "registration/TransListClass.h"
+#include "registration/ui/frmErrorList.h"
 #include "shell/ShellFixture.h"
 #include "shell/ShellServices.h"
 #include "support/AwaitAnswer.h"
@@ -93,7 +94,7 @@ struct Rig {
         devices::registerIVRListScreen();
         devices::registerTransferScreens();
         // The consistency check has tests of its own; here every write goes on.
-        shell::setRegistDataCheck([](QWidget *) { return true; });
+        registration::ui::setRegistDataCheck([](QWidget *) { return true; });
         shell::setConnectDialog([this](QWidget *, const QString &) {
             return std::optional<shell::ConnectTarget>(shell::ConnectTarget{QStringLiteral("127.0.0.1"), int(port ? port : sim.port()), ivrNo});
         });
@@ -110,7 +111,7 @@ struct Rig {
     }
     ~Rig()
     {
-        shell::setRegistDataCheck({});
+        registration::ui::setRegistDataCheck({});
         // Screens first: they may still read the device list while they unload.
         f.frame.reset();
         ShellFixture::settle();
@@ -166,7 +167,7 @@ struct Rig {
         const QString from = mode == 4 ? QStringLiteral("frmEditMenu") : QStringLiteral("frmMain");
         if (f.current() != from)
             f.frame->changeForm(from, nullptr);
-        shell::gfnfConnectAndChange(f.frame->currentScreen(), QStringLiteral("frmCardLANTouroku"), mode);
+        screens::gfnfConnectAndChange(f.frame->currentScreen(), QStringLiteral("frmCardLANTouroku"), mode);
     }
     QStringList texts() const { return f.boxes.texts(); }
     // On a ready LAN write: names the data, confirms the overwrite and writes; true when the
@@ -656,7 +657,7 @@ void tst_frmCardLANTouroku::cardPulledWhileOverwriteQuestionIsOpen()
     CardSim card(r.f.app->path());
     card.insert('S');
     r.editMenu();
-    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, shell::ScreenArgs{.cardLANMode = 1});
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = 1});
     auto *zka = r.screen()->zkaCard();
     zka->watchTimer()->setInterval(24 * 3600 * 1000);
     card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
@@ -729,7 +730,7 @@ void tst_frmCardLANTouroku::firmwareByCard()
     }
     common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
     r.f.showTop();
-    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, shell::ScreenArgs{.cardLANMode = 2});
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = 2});
     auto *zka = r.screen()->zkaCard();
     zka->watchTimer()->setInterval(24 * 3600 * 1000);
     card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };

@@ -131,24 +131,24 @@ void saveWithTabs(QWidget *w, const QString &name)
 
 // --- what differs between trees: how a screen is opened with its arguments ---
 
-void open(const QString &form, const std::function<void(shell::ScreenArgs &)> &with = {})
+void open(const QString &form, const std::function<void(screens::ScreenArgs &)> &with = {})
 {
     auto *frame = shell::frmMDIParent::instance();
     frame->resize(kFrameSize);
     settle();
     if (with) {
-        shell::ScreenArgs args = frame->currentScreen() ? frame->currentScreen()->screenArgs().passedOn() : shell::ScreenArgs{};
+        screens::ScreenArgs args = frame->currentScreen() ? frame->currentScreen()->screenArgs().passedOn() : screens::ScreenArgs{};
         with(args);
-        shell::gsbChangeForm(form, frame->currentScreen(), args);
+        screens::gsbChangeForm(form, frame->currentScreen(), args);
     } else {
-        shell::gsbChangeForm(form, frame->currentScreen());
+        screens::gsbChangeForm(form, frame->currentScreen());
     }
     settle();
 }
 
 void openKind(const QString &form, int kind)
 {
-    open(form, [kind](shell::ScreenArgs &a) { a.editTransKind = kind; });
+    open(form, [kind](screens::ScreenArgs &a) { a.editTransKind = kind; });
 }
 
 std::unique_ptr<QDialog> makeTransList(QWidget *parent) { return std::make_unique<registration::ui::frmTourokuAs>(TRANSKIND_TRANSLIST, parent); }
@@ -250,7 +250,7 @@ void walkProgram(platform::Database &db)
         shot(QStringLiteral("frmTourokuDirect_CS_Outou"), QStringLiteral("frmTourokuDirect_CS_Outou_kind%1").arg(kind));
     }
     for (int mode = 1; mode <= 5; ++mode) {
-        open(QStringLiteral("frmTensouSetting"), [mode](shell::ScreenArgs &a) { a.showModeNo = mode; });
+        open(QStringLiteral("frmTensouSetting"), [mode](screens::ScreenArgs &a) { a.showModeNo = mode; });
         shot(QStringLiteral("frmTensouSetting"), QStringLiteral("frmTensouSetting_mode%1").arg(mode));
     }
     // The settings screen shares the working database handle with the transfer settings: the
@@ -296,7 +296,7 @@ void walkProgram(platform::Database &db)
         settle();
     }
     for (int mode = 0; mode <= 5; ++mode) {
-        open(QStringLiteral("frmCardLANTouroku"), [mode](shell::ScreenArgs &a) { a.cardLANMode = mode; });
+        open(QStringLiteral("frmCardLANTouroku"), [mode](screens::ScreenArgs &a) { a.cardLANMode = mode; });
         shot(QStringLiteral("frmCardLANTouroku"), QStringLiteral("frmCardLANTouroku_mode%1").arg(mode));
     }
     open(QStringLiteral("frmRemote"));

@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/InstanceLock.h"
 #include "shell/PasswordStore.h"
-#include "shell/mdlAuto.h"
+#include "common/mdlAuto.h"
 
 #include "support/TestSupport.h"
 

@@ -14,7 +14,7 @@
 #include "shell/frmLogin.h"
 #include "shell/frmMain.h"
 #include "shell/frmPassword.h"
-#include "shell/mdlAuto.h"
+#include "common/mdlAuto.h"
 #include "platform/Cp932.h"
 #include "editors/translist/frmTourokuAs.h"
 

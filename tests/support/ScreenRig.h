@@ -51,7 +51,7 @@ struct ScreenRig {
         frame->changeForm(form, nullptr);
         settle();
     }
-    void openForm(const QString &form, const shell::ScreenArgs &args)
+    void openForm(const QString &form, const screens::ScreenArgs &args)
     {
         frame->changeForm(form, nullptr, args);
         settle();
@@ -64,7 +64,7 @@ struct ScreenRig {
     template <typename T>
     T *find(const QString &name) const
     {
-        shell::Screen *s = frame->currentScreen();
+        screens::Screen *s = frame->currentScreen();
         return s ? s->findChild<T *>(name) : nullptr;
     }
     // A control of the current screen, else of the frame (its menus and tool bar); the current

@@ -3,7 +3,7 @@
 #include "TallyScreenRig.h"
 
 #include "common/SpreadGrid.h"
-#include "shell/mdlAuto.h"
+#include "common/mdlAuto.h"
 #include "tally/frmSyukeiSave_Auto.h"
 
 #include <QComboBox>

@@ -17,9 +17,8 @@
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
 #include "registration/RefusalText.h"
-#include "shell/ShellGlobals.h"
-#include "shell/ShellServices.h"
-#include "shell/frmMDIParent.h"
+#include "registration/ui/frmErrorList.h"
+#include "screens/ScreenFrame.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -102,7 +101,7 @@ void setRemoteModemPort(int port) { modemPort() = port > 0 ? port : kRemotePort;
 
 // ---- load and unload ----------------------------------------------------------------------
 
-frmRemote::frmRemote() : shell::Screen(QStringLiteral("frmRemote"))
+frmRemote::frmRemote() : screens::Screen(QStringLiteral("frmRemote"))
 {
     m_sck = new RemoteControl(nullptr, this);
     connect(m_sck, &RemoteControl::OnStatusChanged, this, &frmRemote::onStatusChanged);
@@ -732,7 +731,7 @@ void frmRemote::psbGoBack()
 {
     // Deferred: the status event that ends here runs inside the control, which the switch deletes.
     const QString next = gfRemoteFromEdit ? QStringLiteral("frmEditMenu") : QStringLiteral("frmMain");
-    QTimer::singleShot(0, this, [this, next] { shell::gsbChangeForm(next, this); });
+    QTimer::singleShot(0, this, [this, next] { screens::gsbChangeForm(next, this); });
 }
 
 // ---- buttons -------------------------------------------------------------------------------
@@ -783,7 +782,7 @@ void frmRemote::cmdTSendClick()
         gfnvMsgWrite(0);
         return;
     }
-    if (!shell::checkRegistData(this))
+    if (!registration::ui::checkRegistData(this))
         return;
     const QString image = workFile(QStringLiteral("Touroku.dat"));
     TourokuClass touroku;
@@ -1243,7 +1242,7 @@ void frmRemote::cmdAutoReceiveClick()
 
 void registerRemoteScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmRemote"), [] { return new frmRemote; });
+    screens::ScreenRegistry::add(QStringLiteral("frmRemote"), [] { return new frmRemote; });
 }
 
 } // namespace remotelink::ui

@@ -3,7 +3,7 @@
 #include "link/RemoteControl.h"
 #include "link/RemoteJobs.h"
 #include "link/RemoteSettings.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <QPointer>
 
@@ -33,7 +33,7 @@ void setAlarmListDisplay(AlarmListDisplay display);
 void setRemoteModemPort(int port);
 
 // The remote operation screen: operates a device through the LAN-attached remote modem.
-class frmRemote final : public shell::Screen {
+class frmRemote final : public screens::Screen {
     Q_OBJECT
 public:
     frmRemote();

@@ -21,8 +21,7 @@
 #include "print/PrintSurface.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -120,7 +119,7 @@ QList<QMenu *> frmSchedule::screenMenus() const { return {m_menuBack, m_mnuHelp}
 
 void frmSchedule::afterShow()
 {
-    if (auto *frame = shell::frmMDIParent::instance()) {
+    if (auto *frame = screens::screenFrame()) {
         frame->picSelectPattern()->show();
         frame->optSelectPattern(2)->setChecked(true);
     }
@@ -466,9 +465,9 @@ void frmSchedule::openEditor(int pattern)
 {
     handover() = Handover{true, m_vscJump->value(), m_sstDayPattern->activeRow(), m_listTopRow};
     m_leaving = true;
-    shell::ScreenArgs args = screenArgs().passedOn();
+    screens::ScreenArgs args = screenArgs().passedOn();
     args.patternNo = pattern;
-    if (auto *frame = shell::frmMDIParent::instance())
+    if (auto *frame = screens::screenFrame())
         frame->changeForm(QStringLiteral("frmPattern"), this, args);
 }
 
@@ -686,7 +685,7 @@ void frmSchedule::cmdPrintClick()
 
 void frmSchedule::cmdBackClick()
 {
-    if (m_jumping || shell::gfnfScreenSwitching())
+    if (m_jumping || screens::gfnfScreenSwitching())
         return;
     m_leaving = true;
     gsbChangeScheduleForm(SCHEDKIND_HOLIDAY);
@@ -694,18 +693,18 @@ void frmSchedule::cmdBackClick()
 
 void frmSchedule::backToEditMenu()
 {
-    if (m_jumping || shell::gfnfScreenSwitching())
+    if (m_jumping || screens::gfnfScreenSwitching())
         return;
     m_leaving = true;
-    if (auto *frame = shell::frmMDIParent::instance()) {
+    if (auto *frame = screens::screenFrame()) {
         frame->picSelectPattern()->hide();
         frame->optSelectPattern(0)->setChecked(true);
     }
-    shell::gfnfBackToEditMenu(this);
+    screens::gfnfBackToEditMenu(this);
 }
 
 void registerCalendarScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmSchedule"), [] { return new frmSchedule; });
+    screens::ScreenRegistry::add(QStringLiteral("frmSchedule"), [] { return new frmSchedule; });
     frmPattern::setHolidayEditor([](platform::Database &db, QWidget *parent) { frmSyukujitu::showModal(db, parent); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editors/calendar/YearStore.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <QStringList>
 #include <QVector>
@@ -34,7 +34,7 @@ void setCalendarPopupChooser(CalendarPopupChooser chooser);
 // The specific-day calendar: four months of the five-year window, the schedule list and the edit
 // mode; dragging over days registers the chosen schedule on them (or deletes their entries), a
 // right-click offers the date rules of the day.
-class frmSchedule final : public shell::Screen {
+class frmSchedule final : public screens::Screen {
     Q_OBJECT
 public:
     frmSchedule();

@@ -18,8 +18,7 @@
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/check/UseFlags.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,7 +48,7 @@ int minutesOf(const QString &time) { return time.left(2).trimmed().toInt() * 60 
 
 } // namespace
 
-frmPattern::frmPattern(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmPattern"), args)
+frmPattern::frmPattern(const screens::ScreenArgs &args) : Screen(QStringLiteral("frmPattern"), args)
 {
     gsbOpenDB(m_db, gsWorkDatPath);
     build();
@@ -102,7 +101,7 @@ void frmPattern::build()
                                    QStringLiteral("スケジュール内容の一覧表示/スケジュールのコピー"), QRect(x + 76, 4, 90, 32));
         copy->setObjectName(QStringLiteral("cmdcopy%1").arg(k + 1));
         connect(copy, &QPushButton::clicked, this, [this, k] {
-            auto *frame = shell::frmMDIParent::instance();
+            auto *frame = screens::screenFrame();
             for (int i = 0; i < 3 && frame; ++i)
                 frame->optSelectPattern(i)->setEnabled(false);
             frmPatternCopy dialog(*m_db, this);
@@ -262,7 +261,7 @@ void frmPattern::build()
     QAction *back = m_menuBack->addAction(QStringLiteral("編集メニュー画面へ戻る"));
     back->setObjectName(QStringLiteral("menuBackKey"));
     connect(back, &QAction::triggered, this, [this] {
-        if (shell::gfnfScreenSwitching())
+        if (screens::gfnfScreenSwitching())
             return;
         commentLostFocus();
         backToEditMenu();
@@ -442,7 +441,7 @@ void frmPattern::cmdSyukujituClick()
 {
     if (!holidayEditor())
         return;
-    auto *frame = shell::frmMDIParent::instance();
+    auto *frame = screens::screenFrame();
     for (int i = 0; i < 3 && frame; ++i)
         frame->optSelectPattern(i)->setEnabled(false);
     setEnabled(false);
@@ -583,16 +582,16 @@ void frmPattern::commentLostFocus()
 
 void frmPattern::backToEditMenu()
 {
-    if (auto *frame = shell::frmMDIParent::instance()) {
+    if (auto *frame = screens::screenFrame()) {
         frame->picSelectPattern()->hide();
         frame->optSelectPattern(0)->setChecked(true);
     }
-    shell::gfnfBackToEditMenu(this);
+    screens::gfnfBackToEditMenu(this);
 }
 
 void frmPattern::cmdBackClick()
 {
-    if (shell::gfnfScreenSwitching())
+    if (screens::gfnfScreenSwitching())
         return;
     if (m_kind == SCHEDKIND_WEEKDAY) {
         backToEditMenu();
@@ -600,13 +599,13 @@ void frmPattern::cmdBackClick()
         gsbChangeScheduleForm(SCHEDKIND_WEEKDAY);
     } else {
         commentLostFocus();
-        shell::gsbChangeForm(QStringLiteral("frmSchedule"), this);
+        screens::gsbChangeForm(QStringLiteral("frmSchedule"), this);
     }
 }
 
 void frmPattern::cmdNextClick()
 {
-    if (shell::gfnfScreenSwitching())
+    if (screens::gfnfScreenSwitching())
         return;
     if (m_kind == SCHEDKIND_WEEKDAY)
         gsbChangeScheduleForm(SCHEDKIND_HOLIDAY);
@@ -1021,14 +1020,14 @@ void frmPattern::hideTimeTip()
 
 void gsbChangeScheduleForm(int kind)
 {
-    auto *frame = shell::frmMDIParent::instance();
+    auto *frame = screens::screenFrame();
     if (!frame || frame->isSwitching() || kind < 0 || kind > 2)
         return;
-    shell::Screen *current = frame->currentScreen();
+    screens::Screen *current = frame->currentScreen();
     if (current && current->scheduleKind() == kind)
         return;
     frame->optSelectPattern(kind)->setChecked(true);
-    shell::ScreenArgs args = current ? current->screenArgs().passedOn() : shell::ScreenArgs{};
+    screens::ScreenArgs args = current ? current->screenArgs().passedOn() : screens::ScreenArgs{};
     if (kind == SCHEDKIND_SPECIFIC) {
         frame->changeForm(QStringLiteral("frmSchedule"), current, args);
     } else {
@@ -1039,6 +1038,6 @@ void gsbChangeScheduleForm(int kind)
 
 void registerPatternScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmPattern"), [](const shell::ScreenArgs &args) { return new frmPattern(args); });
-    shell::setScheduleSwitch([](int index) { gsbChangeScheduleForm(index); });
+    screens::ScreenRegistry::add(QStringLiteral("frmPattern"), [](const screens::ScreenArgs &args) { return new frmPattern(args); });
+    screens::setScheduleSwitch([](int index) { gsbChangeScheduleForm(index); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editors/daypattern/DayModeChoice.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <functional>
 #include <memory>
@@ -32,10 +32,10 @@ constexpr int SCHEDKIND_SPECIFIC = 2;
 
 // The day-schedule editor: the schedules of one kind, the step list, the time chart, the time
 // inputs with the operation mode, and the band that the register button stores.
-class frmPattern final : public shell::Screen {
+class frmPattern final : public screens::Screen {
     Q_OBJECT
 public:
-    explicit frmPattern(const shell::ScreenArgs &args = {});
+    explicit frmPattern(const screens::ScreenArgs &args = {});
     ~frmPattern() override;
 
     QList<QMenu *> screenMenus() const override;

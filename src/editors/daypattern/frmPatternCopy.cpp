@@ -1,5 +1,6 @@
 #include "editors/daypattern/frmPatternCopy.h"
 
+#include "common/mdlWindow.h"
 #include "model/DayBookkeeping.h"
 #include "model/DayCalendar.h"
 #include "editors/daypattern/DayPatternCopy.h"
@@ -7,7 +8,6 @@
 #include "model/ScheduleTexts.h"
 #include "editors/daypattern/TimeChart.h"
 #include "platform/Database.h"
-#include "shell/frmMDIParent.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -19,7 +19,7 @@ frmPatternCopy::frmPatternCopy(platform::Database &db, QWidget *parent) : QDialo
 {
     setObjectName(QStringLiteral("frmPatternCopy"));
     setWindowTitle(QStringLiteral("一覧表示"));
-    shell::gsbRemoveCloseMenu(this);
+    gsbRemoveCloseMenu(this);
     resize(860, 600);
     static const char *const names[] = {"特定日", "日曜日", "月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日", "祝日"};
     // Charts 1-7 the weekdays, 8 the holiday, 0 the chosen specific day (shown last).

@@ -16,8 +16,8 @@
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "editors/translist/frmTourokuAs.h"
-#include "shell/ShellServices.h"
-#include "shell/frmMDIParent.h"
+#include "registration/check/MessageUse.h"
+#include "screens/ScreenFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -75,7 +75,7 @@ auto frmTourokuDirect_CS_Outou::withStore(F fn)
     return fn(store);
 }
 
-frmTourokuDirect_CS_Outou::frmTourokuDirect_CS_Outou(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmTourokuDirect_CS_Outou"), args)
+frmTourokuDirect_CS_Outou::frmTourokuDirect_CS_Outou(const screens::ScreenArgs &args) : Screen(QStringLiteral("frmTourokuDirect_CS_Outou"), args)
 {
     mfLoading = true;
     m_kind = args.editTransKind;
@@ -110,7 +110,7 @@ frmTourokuDirect_CS_Outou::~frmTourokuDirect_CS_Outou()
 {
     mclsTransList.reset();
     // Whichever way the editor is left, the required messages follow what it stored.
-    shell::refreshMessageUse();
+    gsbRefreshMessageUse();
 }
 
 QList<QMenu *> frmTourokuDirect_CS_Outou::screenMenus() const { return {m_menuBack, m_menuHelp}; }
@@ -802,7 +802,7 @@ void frmTourokuDirect_CS_Outou::cmdPrintClick()
 void frmTourokuDirect_CS_Outou::cmdBackClick()
 {
     mclsTransList.reset();
-    shell::gsbChangeForm(QStringLiteral("frmFlow"), this);
+    screens::gsbChangeForm(QStringLiteral("frmFlow"), this);
 }
 
 void frmTourokuDirect_CS_Outou::showFreeCount()
@@ -814,7 +814,7 @@ void frmTourokuDirect_CS_Outou::showFreeCount()
 
 void registerDirectScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmTourokuDirect_CS_Outou"), [](const shell::ScreenArgs &args) { return new frmTourokuDirect_CS_Outou(args); });
+    screens::ScreenRegistry::add(QStringLiteral("frmTourokuDirect_CS_Outou"), [](const screens::ScreenArgs &args) { return new frmTourokuDirect_CS_Outou(args); });
 }
 
 } // namespace editors::direct

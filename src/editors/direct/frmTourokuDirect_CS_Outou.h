@@ -3,7 +3,7 @@
 #include "editors/dest/DestPanel.h"
 #include "editors/direct/TourokuDirectStore.h"
 #include "registration/TransListClass.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <array>
 #include <functional>
@@ -26,10 +26,10 @@ namespace editors::direct {
 // The destination editor of the direct (2), hold (4) and answer-only (5) kinds, chosen by
 // the kind it is opened with: three destination slots with their call-next chain, the
 // summary grid and, for the direct kind, the four guidance-channel pickers.
-class frmTourokuDirect_CS_Outou final : public shell::Screen {
+class frmTourokuDirect_CS_Outou final : public screens::Screen {
     Q_OBJECT
 public:
-    explicit frmTourokuDirect_CS_Outou(const shell::ScreenArgs &args = {});
+    explicit frmTourokuDirect_CS_Outou(const screens::ScreenArgs &args = {});
     ~frmTourokuDirect_CS_Outou() override;
     frmTourokuDirect_CS_Outou(const frmTourokuDirect_CS_Outou &) = delete;
     frmTourokuDirect_CS_Outou &operator=(const frmTourokuDirect_CS_Outou &) = delete;

@@ -4,10 +4,9 @@
 #include "editors/flow/FlowKind.h"
 #include "editors/flow/frmFlow.h"
 #include "editors/flow/frmIVR.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include "common/mdlPath.h"
-#include "shell/frmEditMenu.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,7 +16,7 @@
 
 namespace flow {
 
-BackHelpMenus makeBackHelpMenus(shell::Screen *owner)
+BackHelpMenus makeBackHelpMenus(screens::Screen *owner)
 {
     BackHelpMenus m;
     m.menuBack = new QMenu(QStringLiteral("編集メニューへ(&B)"), owner);
@@ -28,12 +27,12 @@ BackHelpMenus makeBackHelpMenus(shell::Screen *owner)
     m.menuHelp->setObjectName(QStringLiteral("menuHelp"));
     QAction *help = m.menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("menuHelp_Help"));
-    QObject::connect(back, &QAction::triggered, owner, [owner] { shell::gfnfBackToEditMenu(owner); });
+    QObject::connect(back, &QAction::triggered, owner, [owner] { screens::gfnfBackToEditMenu(owner); });
     QObject::connect(help, &QAction::triggered, owner, [] { gsbShowHelp(QString(), false); });
     return m;
 }
 
-FlowEditorStandIn::FlowEditorStandIn(const QString &formName, const QString &title, const shell::ScreenArgs &args)
+FlowEditorStandIn::FlowEditorStandIn(const QString &formName, const QString &title, const screens::ScreenArgs &args)
     : Screen(formName, args)
 {
     setProperty("standIn", true);
@@ -63,13 +62,13 @@ FlowEditorStandIn::FlowEditorStandIn(const QString &formName, const QString &tit
     auto *back = new QPushButton(QStringLiteral("戻る"), this);
     back->setObjectName(QStringLiteral("cmdBack"));
     lay->addWidget(back, 0, Qt::AlignRight);
-    connect(back, &QPushButton::clicked, this, [this] { shell::gsbChangeForm(QStringLiteral("frmFlow"), this); });
+    connect(back, &QPushButton::clicked, this, [this] { screens::gsbChangeForm(QStringLiteral("frmFlow"), this); });
 }
 
 void registerFlowScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmIVR"), [] { return new frmIVR; });
-    shell::ScreenRegistry::add(QStringLiteral("frmFlow"), [](const shell::ScreenArgs &args) { return new frmFlow(args); });
+    screens::ScreenRegistry::add(QStringLiteral("frmIVR"), [] { return new frmIVR; });
+    screens::ScreenRegistry::add(QStringLiteral("frmFlow"), [](const screens::ScreenArgs &args) { return new frmFlow(args); });
     const std::pair<const char *, const char *> editors[] = {
         {"frmTourokuSentaku", "選択転送の登録"},
         {"frmTourokuTree", "ツリー転送の登録"},
@@ -79,8 +78,8 @@ void registerFlowScreens()
     };
     for (const auto &[name, title] : editors) {
         const QString form = QLatin1String(name), words = QString::fromUtf8(title);
-        if (!shell::ScreenRegistry::has(form))
-            shell::ScreenRegistry::add(form, [form, words](const shell::ScreenArgs &args) { return new FlowEditorStandIn(form, words, args); });
+        if (!screens::ScreenRegistry::has(form))
+            screens::ScreenRegistry::add(form, [form, words](const screens::ScreenArgs &args) { return new FlowEditorStandIn(form, words, args); });
     }
 }
 

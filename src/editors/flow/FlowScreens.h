@@ -1,6 +1,6 @@
 #pragma once
+#include "screens/Screen.h"
 
-#include "shell/Screen.h"
 
 class QLabel;
 class QMenu;
@@ -17,14 +17,14 @@ struct BackHelpMenus {
     QMenu *menuBack = nullptr;
     QMenu *menuHelp = nullptr;
 };
-BackHelpMenus makeBackHelpMenus(shell::Screen *owner);
+BackHelpMenus makeBackHelpMenus(screens::Screen *owner);
 
 // Stands in for an editor of a later part: names the screen in the operator's words, shows what
 // it was handed and goes back to the call-flow screen, as the editor's Back will.
-class FlowEditorStandIn final : public shell::Screen {
+class FlowEditorStandIn final : public screens::Screen {
     Q_OBJECT
 public:
-    FlowEditorStandIn(const QString &formName, const QString &title, const shell::ScreenArgs &args);
+    FlowEditorStandIn(const QString &formName, const QString &title, const screens::ScreenArgs &args);
 };
 
 } // namespace flow

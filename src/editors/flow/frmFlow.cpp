@@ -12,10 +12,9 @@
 #include "editors/flow/FlowPage.h"
 #include "editors/flow/FlowSummary.h"
 #include "editors/translist/frmTourokuAs.h"
-#include "shell/Artwork.h"
-#include "shell/ShellServices.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "registration/check/MessageUse.h"
+#include "screens/Artwork.h"
+#include "screens/ScreenFrame.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -86,7 +85,7 @@ QGroupBox *optionFrame(QWidget *parent, const char *name, const QString &caption
 
 void frmFlow::setMuzyoukenDestDialog(std::function<void(QWidget *)> dialog) { muzyoukenDialog() = std::move(dialog); }
 
-frmFlow::frmFlow(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmFlow"), args)
+frmFlow::frmFlow(const screens::ScreenArgs &args) : Screen(QStringLiteral("frmFlow"), args)
 {
     m_loading = true;
     resize(kColumnX + kColumnWidth + 8, kPageSize.height());
@@ -110,7 +109,7 @@ frmFlow::frmFlow(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmFlow
 
     if (gfDebugMode)
         m_lstSelectMode->show();
-    shell::refreshMessageUse();
+    gsbRefreshMessageUse();
     {
         const QSignalBlocker block(m_lstSelectMode);
         m_lstSelectMode->setCurrentRow(std::clamp(m_args.editTransKind, 0, kPageCount - 1));
@@ -224,7 +223,7 @@ void frmFlow::lstSelectModeClick()
         m_cmdTouroku0->setVisible(true);
     const bool hold = k >= 4;
     m_cmdTouroku0->setProperty("image", hold ? 2 : 1);
-    m_cmdTouroku0->setIcon(shell::artwork::buttonIcon(hold ? shell::artwork::Glyph::Hold : shell::artwork::Glyph::List,
+    m_cmdTouroku0->setIcon(screens::artwork::buttonIcon(hold ? screens::artwork::Glyph::Hold : screens::artwork::Glyph::List,
                                                       hold ? QStringLiteral("呼出先") : QStringLiteral("転送先"),
                                                       QColor(0xE8, 0xE8, 0xE8), QSize(kColumnWidth - 8, 48)));
     m_cmdTouroku0->setIconSize(QSize(kColumnWidth - 8, 48));
@@ -318,7 +317,7 @@ void frmFlow::optionClicked(const QString &optionName)
         msbShowFlow();
     } else if (optionName != QLatin1String("optStartBell")) {
         // The hold page's drawing reads the message use that follows from the new value.
-        shell::refreshMessageUse();
+        gsbRefreshMessageUse();
         msbShowFlow();
     }
 }
@@ -380,27 +379,27 @@ void frmFlow::setSetumei(const QString &text) { m_lblSetumei->setText(text); }
 
 void frmFlow::msbShowTensouSetting(int item)
 {
-    shell::ScreenArgs args = m_args.passedOn();
+    screens::ScreenArgs args = m_args.passedOn();
     args.showModeNo = showModeNo(m_args.editTransKind);
     args.callDataNo = item;
-    shell::gsbChangeForm(QStringLiteral("frmTensouSetting"), this, args);
+    screens::gsbChangeForm(QStringLiteral("frmTensouSetting"), this, args);
 }
 
 void frmFlow::msbShowMessageForm(int channel)
 {
-    shell::ScreenArgs args = m_args.passedOn();
+    screens::ScreenArgs args = m_args.passedOn();
     args.defaultSelCh = channel;
-    shell::gsbChangeForm(QStringLiteral("frmMessage"), this, args);
+    screens::gsbChangeForm(QStringLiteral("frmMessage"), this, args);
 }
 
 void frmFlow::cmdTourokuClick()
 {
     switch (currentKind()) {
     case TRANSKIND_SENTAKU:
-        shell::gsbChangeForm(QStringLiteral("frmTourokuSentaku"), this);
+        screens::gsbChangeForm(QStringLiteral("frmTourokuSentaku"), this);
         break;
     case TRANSKIND_TREE:
-        shell::gsbChangeForm(QStringLiteral("frmTourokuTree"), this);
+        screens::gsbChangeForm(QStringLiteral("frmTourokuTree"), this);
         break;
     case TRANSKIND_MUZYOUKEN:
         // The list is shown over this screen, which is not refreshed when it closes.
@@ -412,7 +411,7 @@ void frmFlow::cmdTourokuClick()
         }
         break;
     default:
-        shell::gsbChangeForm(QStringLiteral("frmTourokuDirect_CS_Outou"), this);
+        screens::gsbChangeForm(QStringLiteral("frmTourokuDirect_CS_Outou"), this);
         break;
     }
 }
@@ -421,9 +420,9 @@ void frmFlow::cmdBackClick()
 {
     const int kind = m_args.editTransKind;
     if (kind >= 0 && kind <= 3)
-        shell::gsbChangeForm(QStringLiteral("frmIVR"), this);
+        screens::gsbChangeForm(QStringLiteral("frmIVR"), this);
     else if (kind == 4 || kind == 5)
-        shell::gsbChangeForm(QStringLiteral("frmEditMenu"), this);
+        screens::gsbChangeForm(QStringLiteral("frmEditMenu"), this);
 }
 
 } // namespace flow

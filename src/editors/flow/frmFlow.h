@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editors/flow/FlowDisplay.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <QVector>
 
@@ -23,10 +23,10 @@ class FlowPage;
 
 // The call-flow screen: the page of the transfer kind being edited, the hub to its editors, the
 // quick options and the hover descriptions.
-class frmFlow final : public shell::Screen {
+class frmFlow final : public screens::Screen {
     Q_OBJECT
 public:
-    explicit frmFlow(const shell::ScreenArgs &args = {});
+    explicit frmFlow(const screens::ScreenArgs &args = {});
     ~frmFlow() override;
     frmFlow(const frmFlow &) = delete;
     frmFlow &operator=(const frmFlow &) = delete;

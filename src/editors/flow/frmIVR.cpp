@@ -7,9 +7,8 @@
 #include "model/mdlReaders.h"
 #include "editors/flow/FlowKind.h"
 #include "editors/flow/FlowScreens.h"
-#include "shell/Artwork.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "screens/Artwork.h"
+#include "screens/ScreenFrame.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -33,13 +32,13 @@ frmIVR::frmIVR() : Screen(QStringLiteral("frmIVR"))
     auto *picTitle = new QLabel(this);
     picTitle->setObjectName(QStringLiteral("picTitle"));
     picTitle->setGeometry(0, 0, 560, 64);
-    picTitle->setPixmap(shell::artwork::banner(picTitle->size(), QStringLiteral("転送の種類")));
+    picTitle->setPixmap(screens::artwork::banner(picTitle->size(), QStringLiteral("転送の種類")));
     auto *imgTitle = new QLabel(this);
     imgTitle->setObjectName(QStringLiteral("imgTitle"));
     imgTitle->setGeometry(60, 76, 200, 20);
-    imgTitle->setPixmap(shell::artwork::titlePlate(imgTitle->size(), QStringLiteral("転送動作の選択"), QColor(0x1F, 0x6F, 0xB2)));
+    imgTitle->setPixmap(screens::artwork::titlePlate(imgTitle->size(), QStringLiteral("転送動作の選択"), QColor(0x1F, 0x6F, 0xB2)));
 
-    using shell::artwork::Glyph;
+    using screens::artwork::Glyph;
     struct Def {
         const char *name;
         const char *caption;
@@ -55,7 +54,7 @@ frmIVR::frmIVR() : Screen(QStringLiteral("frmIVR"))
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(defs[i].name));
         b->setGeometry(defs[i].x, defs[i].y, 200, 130);
-        b->setIcon(shell::artwork::buttonIcon(defs[i].glyph, QString::fromUtf8(defs[i].caption), QColor(0xC0, 0xC0, 0xFF), b->size()));
+        b->setIcon(screens::artwork::buttonIcon(defs[i].glyph, QString::fromUtf8(defs[i].caption), QColor(0xC0, 0xC0, 0xFF), b->size()));
         b->setIconSize(b->size());
         b->setAutoRaise(true);
         b->setToolTip(QString::fromUtf8(defs[i].tip));
@@ -69,7 +68,7 @@ frmIVR::frmIVR() : Screen(QStringLiteral("frmIVR"))
     m_cmdBack = new QToolButton(this);
     m_cmdBack->setObjectName(QStringLiteral("cmdBack"));
     m_cmdBack->setGeometry(440, 392, 100, 36);
-    m_cmdBack->setIcon(shell::artwork::buttonIcon(Glyph::Back, QStringLiteral("戻る"), QColor(0xE0, 0xE0, 0xE0), m_cmdBack->size()));
+    m_cmdBack->setIcon(screens::artwork::buttonIcon(Glyph::Back, QStringLiteral("戻る"), QColor(0xE0, 0xE0, 0xE0), m_cmdBack->size()));
     m_cmdBack->setIconSize(m_cmdBack->size());
     m_cmdBack->setAutoRaise(true);
     m_cmdBack->setToolTip(QStringLiteral("編集メニュー画面に戻ります。"));
@@ -92,7 +91,7 @@ frmIVR::frmIVR() : Screen(QStringLiteral("frmIVR"))
         connect(m_cmd[i], &QToolButton::clicked, this, [this, i] { kindClicked(i); });
         connect(m_chkModeLimit[i], &QCheckBox::clicked, this, [this, i] { chkModeLimitClick(i); });
     }
-    connect(m_cmdBack, &QToolButton::clicked, this, [this] { shell::gsbChangeForm(QStringLiteral("frmEditMenu"), this); });
+    connect(m_cmdBack, &QToolButton::clicked, this, [this] { screens::gsbChangeForm(QStringLiteral("frmEditMenu"), this); });
 
     msbShowModeUse();
     m_loading = false;
@@ -133,9 +132,9 @@ void frmIVR::kindClicked(int kind)
             return;
         }
     }
-    shell::ScreenArgs args = screenArgs().passedOn();
+    screens::ScreenArgs args = screenArgs().passedOn();
     args.editTransKind = kind;
-    shell::gsbChangeForm(QStringLiteral("frmFlow"), this, args);
+    screens::gsbChangeForm(QStringLiteral("frmFlow"), this, args);
 }
 
 // Clearing a box from code stores it as the operator's untick would.

@@ -1,6 +1,6 @@
 #pragma once
+#include "screens/Screen.h"
 
-#include "shell/Screen.h"
 
 #include <array>
 
@@ -13,7 +13,7 @@ namespace flow {
 
 // The transfer-kind menu: opens the call flow of selection, tree, direct or unconditional
 // transfer, and switches each of the four in or out of use.
-class frmIVR final : public shell::Screen {
+class frmIVR final : public screens::Screen {
     Q_OBJECT
 public:
     frmIVR();

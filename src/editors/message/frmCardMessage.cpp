@@ -14,7 +14,7 @@
 #include "link/ZKAControl.h"
 #include "platform/AppPath.h"
 #include "platform/MsgBox.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include <QApplication>
 #include <QDir>
@@ -714,12 +714,12 @@ void frmCardMessage::back()
             QFile::remove(comment);
     }
     if (!m_listing)
-        shell::gsbChangeForm(QStringLiteral("frmMain"), this);
+        screens::gsbChangeForm(QStringLiteral("frmMain"), this);
 }
 
 void registerCardMessageScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmCardMessage"), [] { return new frmCardMessage; });
+    screens::ScreenRegistry::add(QStringLiteral("frmCardMessage"), [] { return new frmCardMessage; });
 }
 
 } // namespace messagech

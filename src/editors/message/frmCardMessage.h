@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editors/message/MessageFiles.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 class QGroupBox;
 class QLabel;
@@ -35,7 +35,7 @@ enum CardEditMode {
 // メッセージカード編集: moves recordings between a folder on the PC and the voice-message card in
 // the adapter, plays them on either side, erases channels and renames the card. The card control
 // zkaCard runs every card operation and reports through OnModeChanged.
-class frmCardMessage final : public shell::Screen {
+class frmCardMessage final : public screens::Screen {
     Q_OBJECT
 public:
     frmCardMessage();

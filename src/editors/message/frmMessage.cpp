@@ -14,8 +14,7 @@
 #include "print/mdlSpreadPrint.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/mdlUsedTrans.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include <QAction>
 #include <QFrame>
@@ -40,7 +39,7 @@ constexpr int kTree2FirstRow = 92, kTree2LastRow = 182;
 
 } // namespace
 
-frmMessage::frmMessage(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmMessage"), args)
+frmMessage::frmMessage(const screens::ScreenArgs &args) : Screen(QStringLiteral("frmMessage"), args)
 {
     setWindowTitle(QStringLiteral("メッセージ設定"));
     setFixedSize(platform::twips(12015), platform::twips(7320));
@@ -170,8 +169,8 @@ void frmMessage::buildControls()
     connect(m_cmdSet, &QPushButton::clicked, this, [this] { msbSetComment(m_txtComment->text()); });
     connect(m_cmdDelete, &QPushButton::clicked, this, &frmMessage::deleteComment);
     connect(m_cmdPrint, &QPushButton::clicked, this, &frmMessage::printList);
-    connect(m_cmdBack, &QPushButton::clicked, this, [this] { shell::gsbChangeForm(QStringLiteral("frmFlow"), this); });
-    connect(back, &QAction::triggered, this, [this] { shell::gfnfBackToEditMenu(this); });
+    connect(m_cmdBack, &QPushButton::clicked, this, [this] { screens::gsbChangeForm(QStringLiteral("frmFlow"), this); });
+    connect(back, &QAction::triggered, this, [this] { screens::gfnfBackToEditMenu(this); });
     connect(m_cmdHelp, &QPushButton::clicked, this, [] { gsbShowHelp(QString(), false); });
     connect(help, &QAction::triggered, this, [] { gsbShowHelp(QString(), false); });
 }
@@ -324,7 +323,7 @@ void frmMessage::printList()
 
 void registerMessageScreens()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmMessage"), [](const shell::ScreenArgs &args) { return new frmMessage(args); });
+    screens::ScreenRegistry::add(QStringLiteral("frmMessage"), [](const screens::ScreenArgs &args) { return new frmMessage(args); });
     registerCardMessageScreen();
 }
 

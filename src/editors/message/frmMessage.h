@@ -1,6 +1,6 @@
 #pragma once
+#include "screens/Screen.h"
 
-#include "shell/Screen.h"
 
 #include <QVector>
 
@@ -26,10 +26,10 @@ struct ChannelRow;
 
 // メッセージ設定: the message channels of the working data by purpose on nine tabs, their comments,
 // the use of the channels the operator switches, and the printout of all of them.
-class frmMessage final : public shell::Screen {
+class frmMessage final : public screens::Screen {
     Q_OBJECT
 public:
-    explicit frmMessage(const shell::ScreenArgs &args = {});
+    explicit frmMessage(const screens::ScreenArgs &args = {});
     ~frmMessage() override;
     frmMessage(const frmMessage &) = delete;
     frmMessage &operator=(const frmMessage &) = delete;

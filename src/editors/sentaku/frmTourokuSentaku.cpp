@@ -12,9 +12,8 @@
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "editors/translist/frmTourokuAs.h"
-#include "shell/ShellServices.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "registration/check/MessageUse.h"
+#include "screens/ScreenFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,7 +116,7 @@ QColor patternOkColour() { return vb(0xFFC0C0); }
 
 void registerSentakuScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmTourokuSentaku"), [] { return new frmTourokuSentaku; });
+    screens::ScreenRegistry::add(QStringLiteral("frmTourokuSentaku"), [] { return new frmTourokuSentaku; });
 }
 
 // --- building ---------------------------------------------------------------------------------
@@ -192,7 +191,7 @@ void frmTourokuSentaku::buildControls()
     connect(CmdDialDel, &QPushButton::clicked, this, [this] { cmdDialDelClick(); });
     connect(cmdPrint, &QPushButton::clicked, this, [this] { cmdPrintClick(); });
     connect(cmdHelp, &QPushButton::clicked, this, [] { gsbShowHelp(QString(), false); });
-    connect(cmdBack, &QPushButton::clicked, this, [this] { shell::gsbChangeForm(QStringLiteral("frmFlow"), this); });
+    connect(cmdBack, &QPushButton::clicked, this, [this] { screens::gsbChangeForm(QStringLiteral("frmFlow"), this); });
 
     menuBack = new QMenu(QStringLiteral("編集メニューへ(&B)"), this);
     menuBack->setObjectName(QStringLiteral("menuBack"));
@@ -201,7 +200,7 @@ void frmTourokuSentaku::buildControls()
     connect(backKey, &QAction::triggered, this, [this] {
         savePatternName();
         hideGuides();
-        shell::gfnfBackToEditMenu(this);
+        screens::gfnfBackToEditMenu(this);
     });
     menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
     menuHelp->setObjectName(QStringLiteral("menuHelp"));
@@ -350,7 +349,7 @@ void frmTourokuSentaku::mousePressEvent(QMouseEvent *event)
 frmTourokuSentaku::~frmTourokuSentaku()
 {
     gsbUnhookWheel();
-    shell::refreshMessageUse();
+    gsbRefreshMessageUse();
     m_store.reset();
     gsbCloseDB(m_db);
 }

@@ -5,7 +5,7 @@
 #include "editors/dest/DestPanel.h"
 #include "editors/sentaku/SentakuStore.h"
 #include "registration/TransListClass.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <QColor>
 
@@ -43,7 +43,7 @@ QColor patternOkColour();
 
 // The selection transfer editor: 20 patterns of up to nine selectable entries and one unselected
 // entry, each with up to three destinations and two guidance choices.
-class frmTourokuSentaku final : public shell::Screen {
+class frmTourokuSentaku final : public screens::Screen {
     Q_OBJECT
 public:
     frmTourokuSentaku();

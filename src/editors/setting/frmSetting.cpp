@@ -14,8 +14,7 @@
 #include "print/PrintRun.h"
 #include "print/mdlSpreadPrint.h"
 #include "print/ui/mdlPrintDialog.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include <algorithm>
 
@@ -984,9 +983,9 @@ void frmSetting::leave(bool fromMenu)
     const QString msg = settingErrorMessage(*gdbWork, &first);
     if (msg.isEmpty()) {
         if (fromMenu)
-            shell::gfnfBackToEditMenu(this);
+            screens::gfnfBackToEditMenu(this);
         else
-            shell::gsbChangeForm(QStringLiteral("frmEditMenu"), this);
+            screens::gsbChangeForm(QStringLiteral("frmEditMenu"), this);
         return;
     }
     gfniShowMsg(msg, 48);
@@ -1028,7 +1027,7 @@ void frmSetting::PrintSettings()
 
 void registerSettingScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmSetting"), [] { return new frmSetting; });
+    screens::ScreenRegistry::add(QStringLiteral("frmSetting"), [] { return new frmSetting; });
 }
 
 } // namespace setting

@@ -2,7 +2,7 @@
 
 #include "model/SettingCatalogue.h"
 #include "editors/setting/UnitSettings.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <QList>
 #include <QSet>
@@ -35,7 +35,7 @@ class LineStore;
 
 // The device settings screen (本体初期設定): three tabs of settings, the shared editors under
 // them, the leaving checks and the printout.
-class frmSetting final : public shell::Screen {
+class frmSetting final : public screens::Screen {
     Q_OBJECT
 public:
     frmSetting();

@@ -13,9 +13,8 @@
 #include "print/mdlSpreadPrint.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "editors/translist/frmTourokuAs.h"
-#include "shell/ShellServices.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "registration/check/MessageUse.h"
+#include "screens/ScreenFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +62,7 @@ void selectOption(const std::array<QRadioButton *, 3> &options, int index)
 
 void frmTensouSetting::setDestPicker(DestPicker picker) { destPicker() = std::move(picker); }
 
-frmTensouSetting::frmTensouSetting(const shell::ScreenArgs &args) : Screen(QStringLiteral("frmTensouSetting"), args)
+frmTensouSetting::frmTensouSetting(const screens::ScreenArgs &args) : Screen(QStringLiteral("frmTensouSetting"), args)
 {
     m_showModeNo = args.showModeNo;
     const int callDataNo = args.callDataNo;
@@ -106,7 +105,7 @@ frmTensouSetting::~frmTensouSetting()
     m_transList.reset();
     gsbUnhookWheel();
     // The messages that the settings just edited require are recomputed on leaving.
-    shell::refreshMessageUse();
+    gsbRefreshMessageUse();
     m_store.reset();
     gsbCloseDB(gdbWork);
 }
@@ -313,7 +312,7 @@ void frmTensouSetting::buildButtons()
     m_cmdBack = button("cmdBack", QStringLiteral("戻る"), QStringLiteral("フロー画面に戻ります。"), kPanelX + 91);
     m_cmdHelp = button("cmdHelp", QStringLiteral("ヘルプ"), QStringLiteral("ヘルプファイルを表示します。"), kPanelX + 182);
     connect(m_cmdPrint, &QPushButton::clicked, this, [this] { printKind(); });
-    connect(m_cmdBack, &QPushButton::clicked, this, [this] { shell::gsbChangeForm(QStringLiteral("frmFlow"), this); });
+    connect(m_cmdBack, &QPushButton::clicked, this, [this] { screens::gsbChangeForm(QStringLiteral("frmFlow"), this); });
     connect(m_cmdHelp, &QPushButton::clicked, this, [] { gsbShowHelp(QString(), false); });
 
     m_menuBack = new QMenu(QStringLiteral("編集メニューへ(&B)"), this);
@@ -324,7 +323,7 @@ void frmTensouSetting::buildButtons()
     m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
     QAction *help = m_menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("menuHelp_Mokuzi"));
-    connect(back, &QAction::triggered, this, [this] { shell::gfnfBackToEditMenu(this); });
+    connect(back, &QAction::triggered, this, [this] { screens::gfnfBackToEditMenu(this); });
     connect(help, &QAction::triggered, this, [] { gsbShowHelp(QString(), false); });
 }
 
@@ -360,7 +359,7 @@ void frmTensouSetting::msbShowKind(int kind)
         if (kind == TSMODE_SENTAKU)
             m_defaultValue = 1;
     }
-    shell::Screen::setWindowTitle(QStringLiteral("動作設定"));
+    screens::Screen::setWindowTitle(QStringLiteral("動作設定"));
     gsbUnhookWheel();
 }
 
@@ -888,7 +887,7 @@ void frmTensouSetting::printKind()
 
 void registerTensouSettingScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmTensouSetting"), [](const shell::ScreenArgs &args) { return new frmTensouSetting(args); });
+    screens::ScreenRegistry::add(QStringLiteral("frmTensouSetting"), [](const screens::ScreenArgs &args) { return new frmTensouSetting(args); });
 }
 
 } // namespace tensou

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "registration/TransListClass.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <array>
 #include <functional>
@@ -29,10 +29,10 @@ class TensouStore;
 
 // The transfer operation settings of one kind: a settings grid per kind, the value panels that
 // store each change at once, the bell-time call destination and the printout.
-class frmTensouSetting final : public shell::Screen {
+class frmTensouSetting final : public screens::Screen {
     Q_OBJECT
 public:
-    explicit frmTensouSetting(const shell::ScreenArgs &args = {});
+    explicit frmTensouSetting(const screens::ScreenArgs &args = {});
     ~frmTensouSetting() override;
     frmTensouSetting(const frmTensouSetting &) = delete;
     frmTensouSetting &operator=(const frmTensouSetting &) = delete;

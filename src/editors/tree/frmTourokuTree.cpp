@@ -14,8 +14,8 @@
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/check/mdlPatternCheck.h"
-#include "shell/frmEditMenu.h"
-#include "shell/frmMDIParent.h"
+#include "editors/translist/frmTourokuAs.h"
+#include "screens/ScreenFrame.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -266,12 +266,12 @@ void frmTourokuTree::cmdPrintClick()
     print::runPrint(request, this);
 }
 
-void frmTourokuTree::cmdBackClick() { shell::gsbChangeForm(QStringLiteral("frmFlow"), this); }
+void frmTourokuTree::cmdBackClick() { screens::gsbChangeForm(QStringLiteral("frmFlow"), this); }
 
 void frmTourokuTree::backToEditMenu()
 {
     storePatternName();
-    shell::gfnfBackToEditMenu(this);
+    screens::gfnfBackToEditMenu(this);
 }
 
 void frmTourokuTree::ShowAnsTree(bool visible) { fraAnsTree->setVisible(visible); }
@@ -402,7 +402,7 @@ void frmTourokuTree::mousePressEvent(QMouseEvent *event)
 
 void registerTreeScreen()
 {
-    shell::ScreenRegistry::add(QStringLiteral("frmTourokuTree"), [] { return new frmTourokuTree; });
+    screens::ScreenRegistry::add(QStringLiteral("frmTourokuTree"), [] { return new frmTourokuTree; });
 }
 
 } // namespace editors::tree

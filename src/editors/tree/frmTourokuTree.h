@@ -4,7 +4,7 @@
 #include "editors/dest/DestPanel.h"
 #include "editors/tree/TourokuTreeStore.h"
 #include "registration/TransListClass.h"
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include <QString>
 
@@ -35,7 +35,7 @@ namespace editors::tree {
 // signals (the *Click handlers below with fromOperator set); code chooses options and checks boxes
 // through choose()/setCheck(), which run the same handling only when the value changes and never
 // set gfDataChanged. Only a store run marks the data changed.
-class frmTourokuTree final : public shell::Screen {
+class frmTourokuTree final : public screens::Screen {
     Q_OBJECT
 public:
     frmTourokuTree();

@@ -141,4 +141,21 @@ bool frmErrorList::CheckDB2File(QWidget *owner)
     return dialog.IsContinued();
 }
 
+namespace {
+RegistDataCheck &registCheck()
+{
+    static RegistDataCheck c;
+    return c;
+}
+} // namespace
+
+void setRegistDataCheck(RegistDataCheck check) { registCheck() = std::move(check); }
+
+bool checkRegistData(QWidget *owner)
+{
+    if (registCheck())
+        return registCheck()(owner);
+    return frmErrorList::CheckDB2File(owner);
+}
+
 } // namespace registration::ui

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -42,5 +44,11 @@ private:
     QPushButton *m_cmdHelp = nullptr;
     bool m_continued = false;
 };
+
+// The consistency check before a write (frmErrorList::CheckDB2File): true when the write may go
+// on. Tests replace it; empty puts the check back.
+using RegistDataCheck = std::function<bool(QWidget *owner)>;
+void setRegistDataCheck(RegistDataCheck check);
+bool checkRegistData(QWidget *owner);
 
 } // namespace registration::ui

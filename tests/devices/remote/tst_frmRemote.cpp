@@ -18,6 +18,7 @@
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
 #include "registration/TourokuClass.h"
+#include "registration/ui/frmErrorList.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,7 +50,7 @@ struct RemoteFixture : ShellFixture {
     {
         remotelink::ui::registerRemoteScreens();
         // The template's new data has findings; the consistency check has its own tests (tst_shell_writecheck).
-        shell::setRegistDataCheck([](QWidget *) { return true; });
+        registration::ui::setRegistDataCheck([](QWidget *) { return true; });
         sim.listen();
         remotelink::ui::setRemoteModemPort(sim.port());
         sim.openCode = QStringLiteral("1234");
@@ -432,7 +433,7 @@ void tst_frmRemote::writeAndReadBackFromTheEditMenu()
     RemoteFixture f;
     gfServiceMode = true;
     struct Reset {
-        ~Reset() { shell::setRegistDataCheck({}); }
+        ~Reset() { registration::ui::setRegistDataCheck({}); }
     } reset;
     f.showTop();
     QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);

@@ -59,7 +59,7 @@ struct Screens : testsupport::ScreenRig<FlowDb> {
     }
     void open(int pattern)
     {
-        openForm(QStringLiteral("frmPattern"), shell::ScreenArgs{.patternNo = pattern});
+        openForm(QStringLiteral("frmPattern"), screens::ScreenArgs{.patternNo = pattern});
     }
     frmPattern *form() const { return screen<frmPattern>(); }
     void time(int which, int h, int m)

@@ -58,7 +58,7 @@ struct Screens : testsupport::ScreenRig<FlowDb> {
     }
     void open(int kind)
     {
-        openForm(QStringLiteral("frmTourokuDirect_CS_Outou"), shell::ScreenArgs{.editTransKind = kind});
+        openForm(QStringLiteral("frmTourokuDirect_CS_Outou"), screens::ScreenArgs{.editTransKind = kind});
     }
     frmTourokuDirect_CS_Outou *editor() const { return screen<frmTourokuDirect_CS_Outou>(); }
     template <typename T>
@@ -618,7 +618,7 @@ void tst_frmTourokuDirect_CS_Outou::newUserFromTheCallFlow()
     Screens s;
     s.entry(1, "本社受付", "1001", 0, 0);
     s.data.comment(215, QStringLiteral("受付へおつなぎ"));
-    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr, shell::ScreenArgs{.editTransKind = TRANSKIND_DIRECT});
+    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr, screens::ScreenArgs{.editTransKind = TRANSKIND_DIRECT});
     auto *flowScreen = qobject_cast<flow::frmFlow *>(s.frame->currentScreen());
     QVERIFY(flowScreen);
     const auto digest = [](const flow::BoxStates &states) {

@@ -42,7 +42,7 @@ struct Screens : testsupport::ScreenRig<FlowDb> {
     }
     void open(const char *form, int kind = 0)
     {
-        openForm(QLatin1String(form), shell::ScreenArgs{.editTransKind = kind});
+        openForm(QLatin1String(form), screens::ScreenArgs{.editTransKind = kind});
     }
     // The kind the shown screen was opened with (and passes on).
     int kind() const { return frame->currentScreen()->screenArgs().editTransKind; }
@@ -356,7 +356,7 @@ void tst_frmFlow::hubOpensEditors()
     s.open("frmFlow", kind);
     click(s.find<QPushButton>(box));
     QCOMPARE(s.current(), screen);
-    const shell::ScreenArgs &handed = s.frame->currentScreen()->screenArgs();
+    const screens::ScreenArgs &handed = s.frame->currentScreen()->screenArgs();
     QCOMPARE(handed.editTransKind, kind);
     QCOMPARE(handed.showModeNo, showModeNo);
     QCOMPARE(handed.callDataNo, callDataNo);

@@ -40,7 +40,7 @@ struct Screens : testsupport::ScreenRig<FlowDb> {
     }
     void open(int ch)
     {
-        openForm(QStringLiteral("frmMessage"), shell::ScreenArgs{.defaultSelCh = ch});
+        openForm(QStringLiteral("frmMessage"), screens::ScreenArgs{.defaultSelCh = ch});
         gfDataChanged = false;
     }
     frmMessage *form() const { return screen<frmMessage>(); }
@@ -259,7 +259,7 @@ void tst_frmMessage::printsAllChannels()
 void tst_frmMessage::backToTheFlow()
 {
     Screens s;
-    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr, shell::ScreenArgs{.editTransKind = 2});
+    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr, screens::ScreenArgs{.editTransKind = 2});
     click(s.find<QPushButton>("cmdMessage"));
     QVERIFY2(s.form(), "the call flow's message button opens the channel screen");
     QCOMPARE(s.form()->currentTab(), 1);

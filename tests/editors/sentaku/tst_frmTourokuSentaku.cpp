@@ -46,7 +46,7 @@ struct Editor : testsupport::ScreenRig<FlowDb> {
     }
     void open(const char *form = "frmTourokuSentaku")
     {
-        openForm(QLatin1String(form), shell::ScreenArgs{.editTransKind = TRANSKIND_SENTAKU});
+        openForm(QLatin1String(form), screens::ScreenArgs{.editTransKind = TRANSKIND_SENTAKU});
     }
     frmTourokuSentaku *ed() const { return screen<frmTourokuSentaku>(); }
     template <typename T>

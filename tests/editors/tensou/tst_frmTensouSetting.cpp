@@ -45,7 +45,7 @@ struct Screens : testsupport::ScreenRig<FlowDb> {
     }
     void open(int kind, int item)
     {
-        openForm(QStringLiteral("frmTensouSetting"), shell::ScreenArgs{.showModeNo = kind, .callDataNo = item});
+        openForm(QStringLiteral("frmTensouSetting"), screens::ScreenArgs{.showModeNo = kind, .callDataNo = item});
         gfDataChanged = false;
     }
     frmTensouSetting *form() const { return screen<frmTensouSetting>(); }
@@ -189,7 +189,7 @@ void tst_frmTensouSetting::opensFromTheFlowBoxes()
         s.data.item(401, 1);
     if (setup == QLatin1String("traffic"))
         s.data.item(413, 1);
-    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr, shell::ScreenArgs{.editTransKind = flowKind});
+    s.frame->changeForm(QStringLiteral("frmFlow"), nullptr, screens::ScreenArgs{.editTransKind = flowKind});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     click(s.button(box));
     QCOMPARE(s.frame->currentFormName(), QStringLiteral("frmTensouSetting"));

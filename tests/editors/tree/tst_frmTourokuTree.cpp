@@ -60,7 +60,7 @@ struct Screens : testsupport::ScreenRig<FlowDb> {
     }
     void open(const char *form, int kind = 1)
     {
-        openForm(QLatin1String(form), shell::ScreenArgs{.editTransKind = kind});
+        openForm(QLatin1String(form), screens::ScreenArgs{.editTransKind = kind});
     }
     template <typename T>
     T *find(const QString &name) const { return need<T>(name, __FILE__, __LINE__); }

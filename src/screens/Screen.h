@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/ShellServices.h"
-
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -10,7 +8,14 @@
 
 class QMenu;
 
-namespace shell {
+namespace screens {
+
+// Device chosen in the connect dialog.
+struct ConnectTarget {
+    QString ipAddress;
+    int port = 0;
+    QString ivrNo;
+};
 
 // What a screen is opened with. The switch hands it to the screen's factory; a switch that names
 // no arguments passes on the lasting ones of the screen it leaves, so the kind being edited
@@ -67,15 +72,18 @@ private:
 using ScreenFactory = std::function<Screen *(const ScreenArgs &)>;
 
 // Screens by name: each subsystem registers its own; a name without a registration gets the
-// stand-in screen.
+// stand-in screen the frame installs.
 class ScreenRegistry final {
 public:
     static void add(const QString &name, ScreenFactory factory);
     // A screen that reads no arguments still carries them on to the next switch.
     static void add(const QString &name, std::function<Screen *()> factory);
     static bool has(const QString &name);
+    // A name without a registration gets the stand-in screen (null while none is installed).
     static Screen *create(const QString &name, const ScreenArgs &args = {});
+    // The frame's screen for a name without a registration.
+    static void setStandIn(std::function<Screen *(const QString &name, const ScreenArgs &args)> standIn);
     static QStringList names();
 };
 
-} // namespace shell
+} // namespace screens

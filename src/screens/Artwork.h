@@ -15,7 +15,7 @@
 #include <vector>
 
 // The program's own pictures, painted at the sizes the screens use.
-namespace shell::artwork {
+namespace screens::artwork {
 
 enum class Glyph {
     New, Card, Lan, File, Message, Monitor, Tally, Exit, Setting, List, Flow, Hold, Answer, Schedule, Save, Back,
@@ -67,4 +67,4 @@ private:
     std::jthread m_thread;
 };
 
-} // namespace shell::artwork
+} // namespace screens::artwork

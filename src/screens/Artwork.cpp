@@ -1,4 +1,4 @@
-#include "shell/Artwork.h"
+#include "screens/Artwork.h"
 
 #include <QIconEngine>
 #include <QLinearGradient>
@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace shell::artwork {
+namespace screens::artwork {
 
 namespace {
 
@@ -501,4 +501,4 @@ QImage PicturesAhead::take(const QString &key)
     }
 }
 
-} // namespace shell::artwork
+} // namespace screens::artwork

@@ -1,12 +1,11 @@
-#include "shell/Screen.h"
+#include "screens/Screen.h"
 
 #include "common/mdlWindow.h"
-#include "shell/frmStandIn.h"
 
 #include <QApplication>
 #include <QMap>
 
-namespace shell {
+namespace screens {
 
 Screen::Screen(const QString &name, const ScreenArgs &args) : m_args(args)
 {
@@ -27,6 +26,11 @@ QMap<QString, ScreenFactory> &registry()
 {
     static QMap<QString, ScreenFactory> r;
     return r;
+}
+std::function<Screen *(const QString &, const ScreenArgs &)> &standIn()
+{
+    static std::function<Screen *(const QString &, const ScreenArgs &)> s;
+    return s;
 }
 } // namespace
 
@@ -49,11 +53,11 @@ Screen *ScreenRegistry::create(const QString &name, const ScreenArgs &args)
     const auto it = registry().constFind(name);
     if (it != registry().constEnd() && *it)
         return (*it)(args);
-    auto *standIn = new frmStandIn(name);
-    standIn->m_args = args;
-    return standIn;
+    return standIn() ? standIn()(name, args) : nullptr;
 }
+
+void ScreenRegistry::setStandIn(std::function<Screen *(const QString &, const ScreenArgs &)> s) { standIn() = std::move(s); }
 
 QStringList ScreenRegistry::names() { return registry().keys(); }
 
-} // namespace shell
+} // namespace screens

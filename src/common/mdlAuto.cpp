@@ -1,4 +1,4 @@
-#include "shell/mdlAuto.h"
+#include "common/mdlAuto.h"
 
 #include "common/Globals.h"
 #include "common/mdlIni.h"
