@@ -14,7 +14,6 @@ bool gfServiceMode = false;
 bool gfDebugMode = false;
 bool gfMsgBoxShowing = false;
 bool gfMonitorRepeatTest = false;
-bool gfRemoteFromEdit = false;
 bool gfRightHontai = true;
 bool gfRightMonitor = true;
 bool gfRightModemonitor = true;
@@ -34,7 +33,7 @@ void resetGlobals()
     gsWorkDatPath.clear();
     gsRegistDatPath.clear();
     gfDataChanged = gfServiceMode = gfDebugMode = gfMsgBoxShowing = false;
-    gfMonitorRepeatTest = gfRemoteFromEdit = false;
+    gfMonitorRepeatTest = false;
     gfRightHontai = gfRightMonitor = gfRightModemonitor = gfRightShukei = gfRightPCside = gfRightMsg = gfRightCard = true;
     gsPCFileName.clear();
     gsIVRFileName.clear();

@@ -35,8 +35,6 @@ extern bool gfDebugMode;
 extern bool gfMsgBoxShowing;
 // The monitor's repeat test (a hidden mode of the top screen) is on.
 extern bool gfMonitorRepeatTest;
-// The remote screen was opened from the edit menu: it writes there and goes back there.
-extern bool gfRemoteFromEdit;
 
 extern bool gfRightHontai;
 extern bool gfRightMonitor;

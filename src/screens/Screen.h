@@ -29,6 +29,7 @@ struct ScreenArgs {
     int callDataNo = 0;   // frmTensouSetting: the item to preselect; 0 none
     int defaultSelCh = 0; // frmMessage: the channel to select; 0 none
     int patternNo = 1;    // frmPattern: the day schedule shown first
+    bool remoteFromEdit = false; // frmRemote: opened from the edit menu (writing allowed, back goes there)
 
     ScreenArgs passedOn() const
     {

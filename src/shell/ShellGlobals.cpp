@@ -7,5 +7,5 @@ bool gfLoginCancel = false;
 
 void resetShellGlobals()
 {
-    gfMasterLogin = gfLoginCancel = gfMonitorRepeatTest = gfRemoteFromEdit = false;
+    gfMasterLogin = gfLoginCancel = gfMonitorRepeatTest = false;
 }

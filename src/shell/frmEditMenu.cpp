@@ -210,8 +210,9 @@ void frmEditMenu::buildControls()
     connect(m_menuSettingIVRList, &QAction::triggered, this, &frmEditMenu::menuSettingIVRListClick);
     connect(remote, &QAction::triggered, this, [this] {
         gsbRefreshMessageUse();
-        gfRemoteFromEdit = true;
-        gsbChangeForm(QStringLiteral("frmRemote"), this);
+        ScreenArgs args = screenArgs().passedOn();
+        args.remoteFromEdit = true;
+        gsbChangeForm(QStringLiteral("frmRemote"), this, args);
     });
 }
 

@@ -266,7 +266,6 @@ void frmMain::buildControls()
     connect(verUpLan, &QAction::triggered, this,
             [this] { gfnfConnectAndChange(this, QStringLiteral("frmCardLANTouroku"), 5); });
     connect(remote, &QAction::triggered, this, [this] {
-        gfRemoteFromEdit = false;
         gsbChangeForm(QStringLiteral("frmRemote"), this);
     });
     connect(verInfo, &QAction::triggered, this, [] {

@@ -101,7 +101,7 @@ void setRemoteModemPort(int port) { modemPort() = port > 0 ? port : kRemotePort;
 
 // ---- load and unload ----------------------------------------------------------------------
 
-frmRemote::frmRemote() : screens::Screen(QStringLiteral("frmRemote"))
+frmRemote::frmRemote(const screens::ScreenArgs &args) : screens::Screen(QStringLiteral("frmRemote"), args)
 {
     m_sck = new RemoteControl(nullptr, this);
     connect(m_sck, &RemoteControl::OnStatusChanged, this, &frmRemote::onStatusChanged);
@@ -559,7 +559,7 @@ void frmRemote::psbSetControlState(int state)
     for (QRadioButton *o : m_optFileType)
         o->setEnabled(connected);
     m_cmdTReceive->setEnabled(connected && m_sck->p16_TourokuVer() != QStringLiteral("---"));
-    const bool write = connected && gfRemoteFromEdit;
+    const bool write = connected && m_args.remoteFromEdit;
     for (QWidget *w : {static_cast<QWidget *>(m_cmdTSend), static_cast<QWidget *>(m_txtFileName), static_cast<QWidget *>(m_lblIVRFileNameTitle),
                        static_cast<QWidget *>(m_lblPCFileNameTitle), static_cast<QWidget *>(m_lblPCFileName), static_cast<QWidget *>(m_fraWrite)})
         w->setEnabled(write);
@@ -730,7 +730,7 @@ bool frmRemote::pfnfCheckRemoteInput()
 void frmRemote::psbGoBack()
 {
     // Deferred: the status event that ends here runs inside the control, which the switch deletes.
-    const QString next = gfRemoteFromEdit ? QStringLiteral("frmEditMenu") : QStringLiteral("frmMain");
+    const QString next = m_args.remoteFromEdit ? QStringLiteral("frmEditMenu") : QStringLiteral("frmMain");
     QTimer::singleShot(0, this, [this, next] { screens::gsbChangeForm(next, this); });
 }
 
@@ -1043,7 +1043,7 @@ void frmRemote::finishReceive()
         gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::refusalCause(frame), Exclamation);
         return;
     }
-    if (!gfRemoteFromEdit && !gfnfCreateWorkDB())
+    if (!m_args.remoteFromEdit && !gfnfCreateWorkDB())
         return;
     TourokuClass touroku;
     if (const platform::Status st = touroku.FILE2DB(path, gsIVRFileName, gsPCFileName, gsLastUpdateTime); !st.ok()) {
@@ -1054,7 +1054,7 @@ void frmRemote::finishReceive()
         return;
     }
     gfniShowMsg(QStringLiteral("登録データの読み込みが完了しました。"), OkOnly);
-    gfRemoteFromEdit = true;
+    m_args.remoteFromEdit = true;
     psbGoBack();
 }
 
@@ -1242,7 +1242,7 @@ void frmRemote::cmdAutoReceiveClick()
 
 void registerRemoteScreens()
 {
-    screens::ScreenRegistry::add(QStringLiteral("frmRemote"), [] { return new frmRemote; });
+    screens::ScreenRegistry::add(QStringLiteral("frmRemote"), [](const screens::ScreenArgs &args) { return new frmRemote(args); });
 }
 
 } // namespace remotelink::ui

@@ -36,7 +36,7 @@ void setRemoteModemPort(int port);
 class frmRemote final : public screens::Screen {
     Q_OBJECT
 public:
-    frmRemote();
+    explicit frmRemote(const screens::ScreenArgs &args = {});
     ~frmRemote() override;
     frmRemote(const frmRemote &) = delete;
     frmRemote &operator=(const frmRemote &) = delete;

@@ -306,7 +306,6 @@ void tst_frmRemote::entryRules()
     QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(8, show->height() / 2));
     QVERIFY(code->displayText() != code->text());
     // The device file name keeps single-byte characters other than the twelve excluded ones.
-    gfRemoteFromEdit = true;
     auto *name = f.find<QLineEdit>("txtFileName");
     name->setText(QStringLiteral("ab:ｶﾅ全角c*d"));
     QCOMPARE(name->text(), QStringLiteral("abｶﾅcd"));
@@ -510,7 +509,6 @@ void tst_frmRemote::receiveFromTheTopScreenMakesTheWorkingData()
     QVERIFY(f.workExists());
     QCOMPARE(readAll(f.app->file(QStringLiteral("Work/Touroku.dat"))), f.sim.image);
     QCOMPARE(gsIVRFileName, QStringLiteral("DEVICE01"));
-    QVERIFY(gfRemoteFromEdit);
 }
 
 void tst_frmRemote::resetAndProgramsAskAndFollowRights()
