@@ -2,28 +2,16 @@
 #include "common/CommonUi.h"
 #include "devices/IVRListClass.h"
 #include "devices/frmIVRList.h"
-#include "editors/daypattern/frmPattern.h"
-#include "editors/calendar/frmSchedule.h"
-#include "devices/frmMonitor.h"
-#include "editors/direct/frmTourokuDirect_CS_Outou.h"
-#include "devices/frmCardLANTouroku.h"
-#include "editors/flow/FlowScreens.h"
-#include "editors/message/frmMessage.h"
-#include "devices/remote/frmRemote.h"
-#include "editors/tree/frmTourokuTree.h"
-#include "editors/sentaku/frmTourokuSentaku.h"
-#include "editors/tensou/frmTensouSetting.h"
-#include "editors/setting/frmSetting.h"
 #include "common/mdlDatabase.h"
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/PasswordStore.h"
+#include "shell/ProgramScreens.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/Typefaces.h"
 #include "shell/frmMDIParent.h"
 #include "shell/frmMain.h"
 #include "shell/mdlMain.h"
-#include "tally/frmSyukei.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -137,21 +125,7 @@ int main(int argc, char *argv[])
         QApplication::installTranslator(&qtJapanese);
     platform::installQtMessageBoxes();
     common_ui::installCommonUi();
-    devices::registerIVRListScreen();
-    devices::registerTransferScreens();
-    devices::registerMonitorScreens();
-
-    editors::direct::registerDirectScreen();
-    editors::tree::registerTreeScreen();
-    editors::sentaku::registerSentakuScreen();
-    flow::registerFlowScreens();
-    remotelink::ui::registerRemoteScreens();
-    tensou::registerTensouSettingScreen();
-    setting::registerSettingScreen();
-    messagech::registerMessageScreens();
-    registerPatternScreens();
-    registerCalendarScreens();
-    tally::registerTallyScreens();
+    shell::registerProgramScreens();
     shell::ShellStartupScreens screens;
     screens.prepareFrame();
     // Done before the checks can end the program.

@@ -39,6 +39,7 @@
 #include "model/TransKind.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
+#include "shell/ProgramScreens.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Typefaces.h"
 #include "shell/frmAbout.h"
@@ -513,20 +514,7 @@ int main(int argc, char *argv[])
     gclsIVRList = std::make_unique<IVRListClass>();
 
     common_ui::installCommonUi();
-    devices::registerIVRListScreen();
-    devices::registerTransferScreens();
-    devices::registerMonitorScreens();
-    editors::direct::registerDirectScreen();
-    editors::tree::registerTreeScreen();
-    editors::sentaku::registerSentakuScreen();
-    flow::registerFlowScreens();
-    remotelink::ui::registerRemoteScreens();
-    tensou::registerTensouSettingScreen();
-    setting::registerSettingScreen();
-    messagech::registerMessageScreens();
-    registerPatternScreens();
-    registerCalendarScreens();
-    tally::registerTallyScreens();
+    shell::registerProgramScreens();
 
     {
         DbHandle db;
