@@ -35,15 +35,15 @@ function(add_project_test name)
   # One CTest test per test function (QtTest) or test (GoogleTest), listed by the program itself
   # once it is built, so that no CTest test runs for long: `ctest -R <program>` still runs them all.
   if(ARG_QTEST)
-    set(lister QtTestFunctions.cmake)
+    set(kind QTEST)
   else()
-    set(lister GTestCases.cmake)
+    set(kind GTEST)
   endif()
   set(listed "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
   string(REPLACE ";" "|" env_arg "${env}")
   add_custom_command(TARGET ${name} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DNAME=${name} -DOUT=${listed} -DLABEL=${ARG_LABEL}
-            -DTIMEOUT=600 "-DENV=${env_arg}" -P ${CMAKE_SOURCE_DIR}/cmake/${lister}
+    COMMAND ${CMAKE_COMMAND} -DKIND=${kind} -DEXE=$<TARGET_FILE:${name}> -DNAME=${name} -DOUT=${listed} -DLABEL=${ARG_LABEL}
+            -DTIMEOUT=600 "-DENV=${env_arg}" -P ${CMAKE_SOURCE_DIR}/cmake/TestCases.cmake
     VERBATIM)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
   file(WRITE "${include_file}"

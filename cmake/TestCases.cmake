@@ -1,0 +1,53 @@
+# Run at build time after a test program is linked: lists its tests and writes one CTest test per
+# test, so that a long program is many short CTest tests (each in a process of its own, in parallel
+# with the others, with its own time-out) and a failure names its test.
+# Inputs: KIND (QTEST: QtTest functions; GTEST: GoogleTest tests), EXE, NAME, OUT, LABEL, TIMEOUT,
+# ENV (a list, "|"-separated).
+string(REPLACE "|" ";" env "${ENV}")
+if(KIND STREQUAL "QTEST")
+  set(list_arg -functions)
+else()
+  set(list_arg --gtest_list_tests)
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${EXE} ${list_arg}
+                OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc TIMEOUT 300)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${NAME} ${list_arg} failed (${rc}): ${errors}")
+endif()
+string(REPLACE ";" "" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(body "")
+set(count 0)
+set(suite "")
+foreach(line IN LISTS lines)
+  set(test "")
+  set(filter "")
+  if(KIND STREQUAL "QTEST")
+    # Lines: "function()".
+    if(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)\\(\\)$")
+      set(test "${CMAKE_MATCH_1}")
+      set(filter "${test}")
+    endif()
+  else()
+    # Lines: "Suite." then "  Test" for each of its tests; parameterised ones end in "  # GetParam() = ...".
+    string(REGEX REPLACE "[ \t]*#.*$" "" line "${line}")
+    if(line MATCHES "^([A-Za-z0-9_/]+)\\.$")
+      set(suite "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^  ([A-Za-z0-9_/]+)$" AND NOT suite STREQUAL "")
+      set(test "${suite}.${CMAKE_MATCH_1}")
+      set(filter "--gtest_filter=${test}")
+    endif()
+  endif()
+  if(NOT test STREQUAL "")
+    string(APPEND body "add_test([=[${NAME}::${test}]=] [=[${EXE}]=] [=[${filter}]=])\n")
+    string(APPEND body "set_tests_properties([=[${NAME}::${test}]=] PROPERTIES LABELS [=[${LABEL}]=] TIMEOUT ${TIMEOUT} ENVIRONMENT [=[${ENV}]=])\n")
+    math(EXPR count "${count} + 1")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${NAME} lists no tests")
+endif()
+# The environment was written "|"-separated so that it stays one argument; CTest wants a list.
+string(REPLACE "|" ";" body "${body}")
+file(WRITE "${OUT}.tmp" "${body}")
+file(RENAME "${OUT}.tmp" "${OUT}")
