@@ -10,9 +10,26 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RUD_SHA_EXTENSIONS 1
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace platform {
+
+namespace pbkdf2detail {
+
+bool &forcePortable()
+{
+    static bool portable = false;
+    return portable;
+}
+
+} // namespace pbkdf2detail
 
 namespace {
 
@@ -91,6 +108,148 @@ void deriveBlock(const HmacStates &s, const QByteArray &salt, quint32 index, int
     OPENSSL_cleanse(&c, sizeof c);
 }
 
+#ifdef RUD_SHA_EXTENSIONS
+
+bool cpuHasShaExtensions()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    constexpr unsigned kSha = 1u << 29, kSse41 = 1u << 19, kSsse3 = 1u << 9;
+    if (!(b & kSha))
+        return false;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & kSse41) && (c & kSsse3);
+}
+
+// A SHA-1 state in the layout of the SHA instructions: A in the top lane of abcd, E in the top
+// lane of e.
+struct Sha1State {
+    __m128i abcd;
+    __m128i e;
+};
+
+#define RUD_SHA_TARGET __attribute__((target("sha,sse4.1,ssse3")))
+
+// Four rounds of SHA-1 for each of N chains, group G of the twenty; the message schedule is
+// advanced as the groups need it. Written for N chains at once so the instructions of independent
+// chains interleave: one chain alone waits on each round's latency.
+template <int G, int N>
+RUD_SHA_TARGET inline __attribute__((always_inline)) void sha1Group(__m128i (&abcd)[N], __m128i (&previous)[N],
+                                                                    __m128i (&msg)[N][4], const __m128i (&e0)[N])
+{
+    for (int j = 0; j < N; ++j) {
+        const __m128i e = G == 0 ? _mm_add_epi32(e0[j], msg[j][0]) : _mm_sha1nexte_epu32(previous[j], msg[j][G % 4]);
+        if constexpr (G >= 3 && G <= 18)
+            msg[j][(G + 1) % 4] = _mm_sha1msg2_epu32(msg[j][(G + 1) % 4], msg[j][G % 4]);
+        previous[j] = abcd[j];
+        abcd[j] = _mm_sha1rnds4_epu32(abcd[j], e, G / 5);
+        if constexpr (G >= 1 && G <= 16)
+            msg[j][(G + 3) % 4] = _mm_sha1msg1_epu32(msg[j][(G + 3) % 4], msg[j][G % 4]);
+        if constexpr (G >= 2 && G <= 17)
+            msg[j][(G + 2) % 4] = _mm_xor_si128(msg[j][(G + 2) % 4], msg[j][G % 4]);
+    }
+}
+
+// One compression from `from` of the one-block message that is a 20-byte digest with its padding
+// (the HMAC rounds' only message), for N chains. The digest's words are a state's words as they are.
+template <int N, std::size_t... G>
+RUD_SHA_TARGET inline __attribute__((always_inline)) void sha1DigestBlock(const Sha1State &from, Sha1State (&io)[N],
+                                                                          std::index_sequence<G...>)
+{
+    // Bytes 20-63: the 0x80 after the digest, zeros, and the length in bits of key block and digest.
+    const __m128i keepTop = _mm_set_epi32(-1, 0, 0, 0);
+    const __m128i pad1 = _mm_set_epi32(0, int(0x80000000u), 0, 0);
+    const __m128i pad3 = _mm_set_epi32(0, 0, 0, (kBlock + kDigest) * 8);
+    __m128i abcd[N], previous[N], msg[N][4], e0[N];
+    for (int j = 0; j < N; ++j) {
+        msg[j][0] = io[j].abcd;
+        msg[j][1] = _mm_or_si128(_mm_and_si128(io[j].e, keepTop), pad1);
+        msg[j][2] = _mm_setzero_si128();
+        msg[j][3] = pad3;
+        abcd[j] = from.abcd;
+        previous[j] = from.abcd;
+        e0[j] = from.e;
+    }
+    (sha1Group<int(G), N>(abcd, previous, msg, e0), ...);
+    for (int j = 0; j < N; ++j) {
+        io[j].e = _mm_sha1nexte_epu32(previous[j], from.e);
+        io[j].abcd = _mm_add_epi32(abcd[j], from.abcd);
+    }
+}
+
+Sha1State stateOf(const SHA_CTX &c)
+{
+    return {_mm_set_epi32(int(c.h0), int(c.h1), int(c.h2), int(c.h3)), _mm_set_epi32(int(c.h4), 0, 0, 0)};
+}
+
+// The rounds after the first of N output blocks at once, each starting from its first round's HMAC
+// in out (20 bytes each, replaced by the block).
+template <int N>
+RUD_SHA_TARGET void deriveRoundsSha(const HmacStates &s, int rounds, unsigned char *const (&out)[N])
+{
+    const Sha1State inner = stateOf(s.inner), outer = stateOf(s.outer);
+    Sha1State u[N], sum[N];
+    for (int j = 0; j < N; ++j) {
+        quint32 w[5];
+        for (int i = 0; i < 5; ++i)
+            w[i] = quint32(out[j][4 * i]) << 24 | quint32(out[j][4 * i + 1]) << 16 | quint32(out[j][4 * i + 2]) << 8
+                   | quint32(out[j][4 * i + 3]);
+        u[j] = {_mm_set_epi32(int(w[0]), int(w[1]), int(w[2]), int(w[3])), _mm_set_epi32(int(w[4]), 0, 0, 0)};
+        sum[j] = u[j];
+    }
+    for (int r = 1; r < rounds; ++r) {
+        sha1DigestBlock<N>(inner, u, std::make_index_sequence<20>());
+        sha1DigestBlock<N>(outer, u, std::make_index_sequence<20>());
+        for (int j = 0; j < N; ++j) {
+            sum[j].abcd = _mm_xor_si128(sum[j].abcd, u[j].abcd);
+            sum[j].e = _mm_xor_si128(sum[j].e, u[j].e);
+        }
+    }
+    for (int j = 0; j < N; ++j) {
+        alignas(16) quint32 w[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(w), sum[j].abcd);
+        _mm_store_si128(reinterpret_cast<__m128i *>(w + 4), sum[j].e);
+        const quint32 words[5] = {w[3], w[2], w[1], w[0], w[7]};
+        for (int i = 0; i < 5; ++i) {
+            out[j][4 * i] = static_cast<unsigned char>(words[i] >> 24);
+            out[j][4 * i + 1] = static_cast<unsigned char>(words[i] >> 16);
+            out[j][4 * i + 2] = static_cast<unsigned char>(words[i] >> 8);
+            out[j][4 * i + 3] = static_cast<unsigned char>(words[i]);
+        }
+        OPENSSL_cleanse(w, sizeof w);
+    }
+    OPENSSL_cleanse(u, sizeof u);
+    OPENSSL_cleanse(sum, sizeof sum);
+}
+
+// Every output block on this thread, two at a time.
+void deriveWithShaExtensions(const HmacStates &s, const QByteArray &salt, int rounds, int blocks, unsigned char *t)
+{
+    for (int b = 0; b < blocks; ++b)
+        deriveBlock(s, salt, quint32(b + 1), 1, t + b * kDigest);
+    if (rounds < 2)
+        return;
+    int b = 0;
+    for (; b + 1 < blocks; b += 2) {
+        unsigned char *const pair[2] = {t + b * kDigest, t + (b + 1) * kDigest};
+        deriveRoundsSha<2>(s, rounds, pair);
+    }
+    if (b < blocks) {
+        unsigned char *const one[1] = {t + b * kDigest};
+        deriveRoundsSha<1>(s, rounds, one);
+    }
+}
+
+#undef RUD_SHA_TARGET
+
+bool useShaExtensions()
+{
+    static const bool has = cpuHasShaExtensions();
+    return has && !pbkdf2detail::forcePortable();
+}
+
+#endif
+
 } // namespace
 
 QByteArray pbkdf2HmacSha1(const QByteArray &password, const QByteArray &salt, int rounds, int keyLength)
@@ -100,6 +259,11 @@ QByteArray pbkdf2HmacSha1(const QByteArray &password, const QByteArray &salt, in
     HmacStates s = hmacStates(password);
     const int blocks = (keyLength + kDigest - 1) / kDigest;
     std::vector<unsigned char> t(size_t(blocks) * kDigest);
+#ifdef RUD_SHA_EXTENSIONS
+    if (useShaExtensions())
+        deriveWithShaExtensions(s, salt, rounds, blocks, t.data());
+    else
+#endif
     {
         std::vector<std::jthread> others;
         for (int b = 1; b < blocks; ++b)

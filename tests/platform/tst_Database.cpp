@@ -285,19 +285,31 @@ TEST(Pbkdf2, MatchesPublishedVectorsAndLibcrypto)
          "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
         {QByteArray("pass\0word", 9), QByteArray("sa\0lt", 5), 4096, 16, "56fa6aa75548099dcc37d7f03425e0c3"},
     };
-    for (const Case &c : published)
-        EXPECT_EQ(platform::pbkdf2HmacSha1(c.password, c.salt, c.rounds, c.length).toHex(), QByteArray(c.hex)) << c.password.constData();
+    // Both ways of running the rounds: the SHA instructions where the processor has them, and the
+    // portable one.
+    for (bool portable : {false, true}) {
+        platform::pbkdf2detail::forcePortable() = portable;
+        for (const Case &c : published)
+            EXPECT_EQ(platform::pbkdf2HmacSha1(c.password, c.salt, c.rounds, c.length).toHex(), QByteArray(c.hex))
+                << c.password.constData() << " portable " << portable;
 
-    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-    for (const QByteArray &pw : {QByteArray(), kPw.toUtf8(), QByteArray(64, 'a'), QByteArray(65, 'b'), QByteArray(200, 'c')}) {
-        for (int length : {20, 32, 45}) {
-            QByteArray expected(length, '\0');
-            ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
-                                        int(salt.size()), 300, EVP_sha1(), length, reinterpret_cast<unsigned char *>(expected.data())),
-                      1);
-            EXPECT_EQ(platform::pbkdf2HmacSha1(pw, salt, 300, length), expected) << pw.size() << " " << length;
+        const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+        for (const QByteArray &pw : {QByteArray(), kPw.toUtf8(), QByteArray(64, 'a'), QByteArray(65, 'b'), QByteArray(200, 'c')}) {
+            for (int rounds : {1, 2, 300}) {
+                // One to four output blocks, the last one whole or cut.
+                for (int length : {20, 32, 45, 60, 80}) {
+                    QByteArray expected(length, '\0');
+                    ASSERT_EQ(PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                                                int(salt.size()), rounds, EVP_sha1(), length,
+                                                reinterpret_cast<unsigned char *>(expected.data())),
+                              1);
+                    EXPECT_EQ(platform::pbkdf2HmacSha1(pw, salt, rounds, length), expected)
+                        << pw.size() << " " << rounds << " " << length << " portable " << portable;
+                }
+            }
         }
     }
+    platform::pbkdf2detail::forcePortable() = false;
 }
 
 // The stored password hashes' derivation (PBKDF2-HMAC-SHA256): the published vectors, so hashes
