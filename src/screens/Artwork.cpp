@@ -1,5 +1,6 @@
 #include "screens/Artwork.h"
 
+#include <QHash>
 #include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
@@ -328,23 +329,19 @@ QImage cardAdapterImage(const QSize &size)
 
 QString sizeKey(const QSize &size) { return QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height()); }
 
-PicturesAhead *&currentAhead()
+QHash<QString, QImage> &packedPictures()
 {
-    static PicturesAhead *ahead = nullptr;
-    return ahead;
+    static QHash<QString, QImage> pictures;
+    return pictures;
 }
 
-// The picture drawn ahead for the job, or the job drawn now.
+// The picture drawn when the program was built, or the job drawn now.
 QPixmap picture(const PictureJob &job)
 {
-    QImage image;
-    if (PicturesAhead *ahead = currentAhead())
-        image = ahead->take(job.key);
-    if (image.isNull())
-        image = job.draw();
-    if (job.finish)
-        job.finish(image);
-    return QPixmap::fromImage(std::move(image));
+    const auto packed = packedPictures().constFind(job.key);
+    if (packed != packedPictures().cend())
+        return QPixmap::fromImage(*packed);
+    return QPixmap::fromImage(job.drawWhole());
 }
 
 } // namespace
@@ -394,9 +391,9 @@ QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
 
 namespace {
 
-// A picture button's faces. The disabled one is drawn (or taken from the pictures drawn ahead) the
-// first time it is asked for: most buttons are never disabled, and a screen waits for every face
-// drawn when it is built.
+// A picture button's faces. The disabled one is drawn (or taken from the packed pictures) the first
+// time it is asked for: most buttons are never disabled, and a screen waits for every face drawn
+// when it is built.
 class FaceIconEngine final : public QIconEngine {
 public:
     FaceIconEngine(const QPixmap &normal, PictureJob disabled)
@@ -449,56 +446,85 @@ QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const 
                                     buttonFaceJob(glyph, caption, back, size, false)));
 }
 
-PicturesAhead::PicturesAhead(std::vector<PictureJob> jobs)
+namespace {
+
+constexpr char kPackMagic[8] = {'R', 'U', 'D', 'P', 'I', 'C', 'S', '1'};
+
+void putU32(QByteArray &out, quint32 v)
 {
+    for (int i = 0; i < 4; ++i)
+        out.append(char(v >> (8 * i)));
+}
+
+bool getU32(QByteArrayView in, qsizetype &at, quint32 &v)
+{
+    if (at < 0 || in.size() - at < 4)
+        return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= quint32(quint8(in[at + i])) << (8 * i);
+    at += 4;
+    return true;
+}
+
+} // namespace
+
+QByteArray packPictures(const std::vector<PictureJob> &jobs)
+{
+    std::vector<QImage> images;
     for (const PictureJob &job : jobs)
-        m_asked.insert(job.key);
-    currentAhead() = this;
-    m_thread = std::jthread([this, jobs = std::move(jobs)] {
-        for (const PictureJob &job : jobs) {
-            {
-                QMutexLocker lock(&m_mutex);
-                if (m_stop)
-                    break;
-            }
-            QImage image = job.draw();
-            QMutexLocker lock(&m_mutex);
-            m_done.insert(job.key, std::move(image));
-            m_drawn.wakeAll();
-        }
-        QMutexLocker lock(&m_mutex);
-        m_finished = true;
-        m_drawn.wakeAll();
-    });
+        images.push_back(job.drawWhole().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // The index, then each picture's rows at a 16-byte boundary so the program can show them where they lie.
+    QByteArray index(kPackMagic, sizeof kPackMagic);
+    putU32(index, quint32(jobs.size()));
+    qsizetype indexSize = index.size();
+    for (const PictureJob &job : jobs)
+        indexSize += 4 + ((job.key.toUtf8().size() + 3) & ~qsizetype(3)) + 16;
+    QByteArray pixels;
+    qsizetype at = (indexSize + 15) & ~qsizetype(15);
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        QByteArray key = jobs[i].key.toUtf8();
+        putU32(index, quint32(key.size()));
+        key.append(QByteArray((4 - key.size() % 4) % 4, '\0'));
+        index.append(key);
+        const QImage &image = images[i];
+        putU32(index, quint32(image.width()));
+        putU32(index, quint32(image.height()));
+        putU32(index, quint32(image.bytesPerLine()));
+        putU32(index, quint32(at + pixels.size()));
+        pixels.append(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+        pixels.append(QByteArray((16 - pixels.size() % 16) % 16, '\0'));
+    }
+    index.append(QByteArray(at - index.size(), '\0'));
+    return index + pixels;
 }
 
-PicturesAhead::~PicturesAhead()
+bool usePackedPictures(QByteArrayView pack)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_stop = true;
+    QHash<QString, QImage> found;
+    qsizetype at = sizeof kPackMagic;
+    quint32 count = 0;
+    if (pack.size() < at || QByteArrayView(pack.data(), at) != QByteArrayView(kPackMagic, at) || !getU32(pack, at, count))
+        return false;
+    for (quint32 i = 0; i < count; ++i) {
+        quint32 keySize = 0, width = 0, height = 0, bytesPerLine = 0, offset = 0;
+        if (!getU32(pack, at, keySize) || keySize > quint32(pack.size() - at))
+            return false;
+        const QString key = QString::fromUtf8(pack.data() + at, keySize);
+        at += (qsizetype(keySize) + 3) & ~qsizetype(3);
+        if (!getU32(pack, at, width) || !getU32(pack, at, height) || !getU32(pack, at, bytesPerLine) || !getU32(pack, at, offset))
+            return false;
+        if (width == 0 || height == 0 || width > 4096 || height > 4096 || bytesPerLine < width * 4 || offset % 16
+            || qint64(offset) + qint64(bytesPerLine) * height > pack.size())
+            return false;
+        // Wraps the pack's bytes: nothing is copied until a picture is shown.
+        found.insert(key, QImage(reinterpret_cast<const uchar *>(pack.data() + offset), int(width), int(height),
+                                 qsizetype(bytesPerLine), QImage::Format_ARGB32_Premultiplied));
     }
-    if (m_thread.joinable())
-        m_thread.join();
-    currentAhead() = nullptr;
+    packedPictures() = std::move(found);
+    return true;
 }
 
-QImage PicturesAhead::take(const QString &key)
-{
-    if (!m_asked.remove(key))
-        return QImage();
-    QMutexLocker lock(&m_mutex);
-    for (;;) {
-        auto it = m_done.find(key);
-        if (it != m_done.end()) {
-            QImage image = std::move(it.value());
-            m_done.erase(it);
-            return image;
-        }
-        if (m_finished)
-            return QImage();
-        m_drawn.wait(&m_mutex);
-    }
-}
+void forgetPackedPictures() { packedPictures().clear(); }
 
 } // namespace screens::artwork

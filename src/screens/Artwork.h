@@ -1,17 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QColor>
-#include <QHash>
 #include <QIcon>
 #include <QImage>
-#include <QMutex>
 #include <QPixmap>
-#include <QSet>
 #include <QString>
-#include <QWaitCondition>
 
 #include <functional>
-#include <thread>
 #include <vector>
 
 // The program's own pictures, painted at the sizes the screens use.
@@ -31,8 +27,8 @@ QPixmap cardAdapter(const QSize &size);
 // A picture button's face: its picture when enabled, a grey one when disabled.
 QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const QSize &size);
 
-// One picture as the functions above draw it: the key they look it up by among the pictures drawn
-// ahead, its drawing (safe on any thread) and what the taking thread adds to it (may be empty).
+// One picture as the functions above draw it: the key they look it up by among the packed pictures,
+// its drawing and what is drawn over it (may be empty).
 struct PictureJob {
     QString key;
     std::function<QImage()> draw;
@@ -44,27 +40,12 @@ PictureJob logoJob(int size);
 PictureJob titlePlateJob(const QSize &size, const QString &text, const QColor &colour);
 PictureJob buttonFaceJob(Glyph glyph, const QString &caption, const QColor &back, const QSize &size, bool enabled);
 
-// Draws the pictures of the first screen on a thread of its own while the program starts (loading
-// the typefaces is most of it); while it lives, the functions above take what it drew. It must end
-// before the application object.
-class PicturesAhead {
-public:
-    explicit PicturesAhead(std::vector<PictureJob> jobs);
-    ~PicturesAhead();
-    PicturesAhead(const PicturesAhead &) = delete;
-    PicturesAhead &operator=(const PicturesAhead &) = delete;
-
-    // The picture drawn for key, waiting for it; null when it was not asked for (or already taken).
-    QImage take(const QString &key);
-
-private:
-    QMutex m_mutex;
-    QWaitCondition m_drawn;
-    QHash<QString, QImage> m_done;
-    QSet<QString> m_asked; // keys not yet taken; read and written by the taking thread only
-    bool m_finished = false;
-    bool m_stop = false; // the program is ending: what is not drawn yet is not needed
-    std::jthread m_thread;
-};
+// Pictures drawn before the program runs, when it is built: packPictures draws the jobs into a
+// pack, and once a pack is in use the functions above take a picture whose key is there instead of
+// drawing it. The pack's bytes are shown where they lie and must outlive their use. False (and the
+// pack not used) when the bytes are not a whole pack.
+QByteArray packPictures(const std::vector<PictureJob> &jobs);
+bool usePackedPictures(QByteArrayView pack);
+void forgetPackedPictures();
 
 } // namespace screens::artwork

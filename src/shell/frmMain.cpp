@@ -55,7 +55,7 @@ QString debugSequence()
     return gfnsReadIni(kSettingFile, QStringLiteral("Debug"), QStringLiteral("KeySequence"), QString()).trimmed();
 }
 
-// The picture buttons (twips), in the order the pictures are drawn ahead and taken.
+// The picture buttons (twips).
 struct PictureButton {
     const char *name;
     int x, y;
@@ -276,7 +276,6 @@ void frmMain::buildControls()
     connect(m_tmrZKAFormat, &QTimer::timeout, this, &frmMain::tmrZKAFormatTick);
     connect(m_zkaCard, &lanlink::ZKAControl::OnModeChanged, this, &frmMain::onModeChanged);
 
-    // Last, so the pictures drawn ahead have the longest to get ready.
     m_imgLogo->setPixmap(artwork::banner(kBannerSize, kProgramTitle));
     m_imgVantrel->setPixmap(artwork::logo(kLogoSize));
     m_picFrameTitle->setPixmap(artwork::titlePlate(kPlateSize, kPlateText, kPlateColour));

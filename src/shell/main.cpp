@@ -5,12 +5,13 @@
 #include "common/mdlDatabase.h"
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
+#include "screens/Artwork.h"
 #include "shell/PasswordStore.h"
 #include "shell/ProgramScreens.h"
 #include "shell/ShellStartupScreens.h"
+#include "shell/StartPictures.h"
 #include "shell/Typefaces.h"
 #include "shell/frmMDIParent.h"
-#include "shell/frmMain.h"
 #include "shell/mdlMain.h"
 
 #include <QApplication>
@@ -114,8 +115,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     fontConfig.wait();
     shell::typefaces::useJapaneseTypeface();
-    // The top screen's pictures are drawn meanwhile too: loading the typefaces is most of their cost.
-    shell::artwork::PicturesAhead pictures(shell::frmMain::pictureJobs());
+    // The top screen's pictures were drawn when the program was built.
+    screens::artwork::usePackedPictures(shell::startPictures());
     // Then this thread's face: the frame and the screens measure their captions with it.
     shell::typefaces::loadOnThisThread();
     QApplication::setApplicationName(QStringLiteral("RUD-9286PC"));

@@ -8,6 +8,7 @@
 #include "link/CardSimFixture.h"
 #include "link/ZKAControl.h"
 #include "shell/IvdFile.h"
+#include "shell/StartPictures.h"
 #include "shell/Typefaces.h"
 #include "shell/frmAbout.h"
 #include "shell/frmEditMenu.h"
@@ -30,6 +31,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextLayout>
@@ -97,7 +99,7 @@ private slots:
     void cardFormatting();
     void destinationListFromEditMenu();
     void editMenuDebugControls();
-    void topScreenPicturesDrawnAhead();
+    void topScreenPicturesFromAPack();
     void captionsFromOneJapaneseFace();
 };
 
@@ -1082,29 +1084,62 @@ void tst_ShellScreens::editMenuDebugControls()
     QCOMPARE(f.boxes.texts().last(), QStringLiteral("ファイル形式を認識できませんでした。"));
 }
 
-// The pictures drawn on a thread while the program starts are the ones the screen would draw
-// itself, each handed over once; a picture nobody asked for is not waited for.
-void tst_ShellScreens::topScreenPicturesDrawnAhead()
+// The top screen takes its pictures from a pack drawn ahead (the program's is drawn when it is
+// built) and draws any picture the pack does not hold; a damaged pack is not used at all.
+void tst_ShellScreens::topScreenPicturesFromAPack()
 {
     const std::vector<artwork::PictureJob> jobs = frmMain::pictureJobs();
     QVERIFY(jobs.size() >= 3);
     std::vector<QImage> direct;
     for (const auto &job : jobs)
         direct.push_back(job.drawWhole().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // The packs are this test's own: none is left in use after it.
+    const auto forget = qScopeGuard([] { artwork::forgetPackedPictures(); });
+    const auto shownLogo = [] {
+        ShellFixture f;
+        f.showTop();
+        return f.find<QLabel>("imgLogo")->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+
+    // The logo's pixels changed in the pack: the screen shows the pack's, it does not draw its own.
+    QByteArray marked = artwork::packPictures(jobs);
     {
-        artwork::PicturesAhead ahead(frmMain::pictureJobs());
-        QVERIFY(ahead.take(QStringLiteral("banner/none")).isNull());
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            // What the taking thread adds is added to the picture drawn ahead.
-            QImage image = ahead.take(jobs[i].key);
-            QVERIFY2(!image.isNull(), qPrintable(jobs[i].key));
-            if (jobs[i].finish)
-                jobs[i].finish(image);
-            QVERIFY2(image.convertToFormat(QImage::Format_ARGB32_Premultiplied) == direct[i], qPrintable(jobs[i].key));
-        }
-        QVERIFY(ahead.take(jobs[0].key).isNull());
+        QVERIFY(artwork::usePackedPictures(marked));
+        const QImage plain = shownLogo();
+        QCOMPARE(plain, direct[0]);
+        const qsizetype at = marked.indexOf(QByteArrayView(reinterpret_cast<const char *>(plain.constBits()), plain.bytesPerLine()));
+        QVERIFY(at > 0);
+        for (qsizetype k = 0; k < plain.bytesPerLine(); ++k)
+            marked[at + k] = char(0x7F);
+        const QImage shown = shownLogo();
+        QVERIFY(shown != direct[0]);
+        QCOMPARE(qAlpha(shown.pixel(0, 0)), 0x7F);
     }
-    artwork::PicturesAhead ahead(frmMain::pictureJobs());
+    // Cut short, not a pack, or pointing past its end: refused, and the pictures are drawn.
+    const QByteArray whole = artwork::packPictures(jobs);
+    QByteArray pastEnd = whole;
+    pastEnd.truncate(pastEnd.size() - 16);
+    for (const QByteArray &bad : {whole.left(40), QByteArray("RUDPICS2") + whole.mid(8), pastEnd, QByteArray()}) {
+        artwork::forgetPackedPictures();
+        QVERIFY(!artwork::usePackedPictures(bad));
+        QCOMPARE(shownLogo(), direct[0]);
+    }
+
+    // The program's own pack holds the pictures the screen draws with the program's face.
+    const QByteArray program = shell::startPictures().toByteArray();
+    if (!typefaces::japaneseFamily().isEmpty()) {
+        const QFont before = QApplication::font();
+        typefaces::useJapaneseTypeface();
+        QVERIFY(artwork::usePackedPictures(program));
+        QByteArray redrawn = artwork::packPictures(frmMain::pictureJobs());
+        QApplication::setFont(before);
+        QCOMPARE(redrawn.size(), program.size());
+        QVERIFY(redrawn == program);
+    } else {
+        QVERIFY(program.isEmpty());
+    }
+
+    QVERIFY(artwork::usePackedPictures(whole));
     ShellFixture f;
     f.showTop();
     QCOMPARE(f.find<QLabel>("imgLogo")->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), direct[0]);
