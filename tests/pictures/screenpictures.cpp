@@ -39,8 +39,10 @@
 #include "model/TransKind.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
+#include "screens/Artwork.h"
 #include "shell/ProgramScreens.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StartPictures.h"
 #include "shell/Typefaces.h"
 #include "shell/frmAbout.h"
 #include "shell/frmLogin.h"
@@ -486,6 +488,8 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setCursorFlashTime(0);
     shell::typefaces::useJapaneseTypeface();
+    // The pictures the program shows: drawn when it was built.
+    screens::artwork::usePackedPictures(shell::startPictures());
     shell::typefaces::loadOnThisThread();
     g_out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     if (!QDir().mkpath(g_out)) {
