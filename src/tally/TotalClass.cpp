@@ -342,6 +342,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         };
         make(CAT_LINE);
         make(CAT_LINE_GROUP);
+        records.dropLineCounters();
         if (IsTransBookUsed(h)) {
             pumpEvents();
             make(CAT_TRANS);
