@@ -859,7 +859,7 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
             c = CellValue::number_(0);
         sheet->setValues(CellRange{f0, 112, f - 1, 112}, zeros);
     }
-    sheet->setValues(CellRange{f, 1, g, kColumns}, values);
+    sheet->setValues(CellRange{f, 1, g, kColumns}, std::move(values));
     sheet->setHorizontalAlignment(CellRange{g, 1, g, 2}, platform::HorizontalAlignment::Center);
     sheet->merge(CellRange{g, 1, g, 2});
     const ColumnVisibility vis = GetColumnVisibility(Block(m_header), kind, tab);
