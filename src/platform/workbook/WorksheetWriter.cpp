@@ -94,8 +94,7 @@ public:
         return raw(s.toUtf8());
     }
 
-private:
-    // Room for n more bytes at the end of what is written.
+    // Room for n more bytes at the end of what is written, to be ended by commit().
     char *room(qsizetype n)
     {
         if (m_len + n > m_buf.size()) {
@@ -104,7 +103,9 @@ private:
         }
         return m_data + m_len;
     }
+    void commit(const char *end) { m_len = end - m_data; }
 
+private:
     QByteArray &m_buf;
     qsizetype m_len;
     char *m_data;
@@ -143,11 +144,35 @@ struct RowNumber {
     qsizetype size;
 };
 
+char *put(char *p, const char *s, size_t n)
+{
+    std::memcpy(p, s, n);
+    return p + n;
+}
+
 void writeCell(XmlOut &out, const Cell &cell, const RowNumber &r)
 {
-    out.raw("<c r=\"").raw(letters(cell.col)).raw(r.digits, r.size).raw("\"");
-    if (cell.style)
-        out.raw(" s=\"").number(qint64(cell.style)).raw("\"");
+    // A million cells a sheet: the reference and style go in with one check for room.
+    const QByteArray &col = letters(cell.col);
+    char *p = out.room(64);
+    p = put(p, "<c r=\"", 6);
+    p = put(p, col.constData(), size_t(col.size()));
+    p = put(p, r.digits, size_t(r.size));
+    *p++ = '"';
+    if (cell.style) {
+        p = put(p, " s=\"", 4);
+        p = std::to_chars(p, p + 10, cell.style).ptr;
+        *p++ = '"';
+    }
+    if (cell.kind == Kind::Number) {
+        p = put(p, "><v>", 4);
+        out.commit(p);
+        out.number(cell.number);
+        p = out.room(8);
+        out.commit(put(p, "</v></c>", 8));
+        return;
+    }
+    out.commit(p);
     switch (cell.kind) {
     case Kind::Empty:
         out.raw("/>");
