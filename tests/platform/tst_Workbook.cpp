@@ -270,9 +270,9 @@ TEST_F(WorkbookTest, AGridHandedOverLandsAsACopiedOne)
     int k = 0;
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 8; ++c, ++k)
-            grid.at(r, c) = k % 3 == 0 ? CellValue::number_(k + 0.5)
-                            : k % 3 == 1 ? CellValue::formula(QStringLiteral("SUM($C%1:$D%1)").arg(40 + r))
-                                         : CellValue::plainText(texts[k / 3]);
+            grid.at(r, c) = k % 3 == 0   ? CellValue::plainText(texts[k / 3])
+                            : k % 3 == 1 ? CellValue::number_(k + 0.5)
+                                         : CellValue::formula(QStringLiteral("SUM($C%1:$D%1)").arg(40 + r));
     const platform::CellGrid expected = grid;
     auto wb = openBook();
     auto *ws = wb->sheet(1);
