@@ -266,18 +266,10 @@ void checkLineGroups(const Block &h)
 CellGrid lineSheetRows(const Block &h, const SourceRecords &recs, int kind, int index, CellGrid reuse)
 {
     CellGrid a = std::move(reuse);
-    // A reused grid is emptied a row at a time, just before the row is written: emptied whole
-    // first, its tens of megabytes went through the cache twice.
-    const bool reused = a.rows == recs.count + 1 && a.cols == kColumns;
-    if (!reused)
+    if (a.rows != recs.count + 1 || a.cols != kColumns)
         a = CellGrid(recs.count + 1, kColumns);
-    const auto empty = [&](int j) {
-        if (reused)
-            std::fill_n(&a.at(j, 1), kColumns, CellValue());
-    };
-    empty(recs.count + 1);
+    Q_ASSERT(std::all_of(a.cells.begin(), a.cells.end(), [](const CellValue &v) { return v == CellValue(); }));
     for (int j = 1; j <= recs.count; ++j) {
-        empty(j);
         if (kind == SHEET_LINE) {
             if (lineUsed(h, index))
                 writeLineRow(a, j, h, recs.labels[size_t(j - 1)], lineCounters(recs, j, index), kind, 0, 0);

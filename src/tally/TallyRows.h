@@ -47,7 +47,8 @@ private:
 void checkLineGroups(const Block &header);
 
 // kind SHEET_LINE: index = line; SHEET_GROUP: index = group; the two all-lines kinds ignore it.
-// `reuse`: a grid of an earlier sheet whose memory the rows are built in.
+// `reuse`: a grid of an earlier sheet whose memory the rows are built in, every cell empty (as
+// Worksheet::setValues leaves a grid it takes); emptying it again cost as much as building the rows.
 platform::CellGrid lineSheetRows(const Block &header, const SourceRecords &records, int kind, int index, platform::CellGrid reuse = {});
 // position 1 all destinations, 2-101 destinations 1-100, 102 the general destination.
 platform::CellGrid transSheetRows(const Block &header, const SourceRecords &records, int position);

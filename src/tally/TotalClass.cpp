@@ -702,8 +702,9 @@ public:
             start(pos + 1);
         return rows;
     }
-    // A written sheet's rows: the sheet after next is built in them. A fresh grid of a million
-    // cells is tens of megabytes faulted in and zeroed page by page, more than building the rows.
+    // A written sheet's rows, emptied by the sheet that took them: the sheet after next is built
+    // in them. A fresh grid of a million cells is tens of megabytes faulted in and zeroed page by
+    // page, more than building the rows.
     void giveBack(CellGrid &&rows) { m_spare = std::move(rows); }
 
 private:
@@ -841,8 +842,10 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
     const platform::Status shown = sheet->setVisible(visible);
     if (!shown)
         qCInfo(lcTally) << "sheet kept visible:" << sheet->name();
-    if (!visible)
+    if (!visible) {
+        values = CellGrid();  // not taken by the sheet: not to be built in again
         return;
+    }
     const int f0 = firstDataRow(kind);
     const QString e = lastBorderedColumn(kind);
     sheet->setHorizontalAlignment(CellRange::cell(f, 1), platform::HorizontalAlignment::General);

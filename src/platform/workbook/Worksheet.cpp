@@ -373,7 +373,13 @@ void Worksheet::setValues(const CellRange &range, const CellGrid &values)
 
 void Worksheet::setValues(const CellRange &range, CellGrid &&values)
 {
-    writeGrid(data(), range, values, [](CellValue &v) -> CellValue && { return std::move(v); });
+    // Each cell is emptied as it is taken, while it is in the cache: the caller reuses the grid.
+    writeGrid(data(), range, values, [](CellValue &v) {
+        CellValue taken{v.kind, v.number, std::move(v.text)};
+        v.kind = Kind::Empty;
+        v.number = 0;
+        return taken;
+    });
 }
 
 int Worksheet::cellStyle(int row, int col)
