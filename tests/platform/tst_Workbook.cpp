@@ -14,6 +14,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -281,6 +282,8 @@ TEST_F(WorkbookTest, AGridHandedOverLandsAsACopiedOne)
     for (int c = 1; c <= 8; ++c)                   // row 41: all there; row 42: none
         ws->setInput(41, c, QStringLiteral("'old"));
     ws->setValues(R("A40:H42"), std::move(grid));
+    // Left empty, to be filled again.
+    EXPECT_TRUE(std::all_of(grid.cells.begin(), grid.cells.end(), [](const CellValue &v) { return v == CellValue(); }));  // NOLINT(bugprone-use-after-move)
     ASSERT_TRUE(wb->save().ok());
     wb.reset();
 
