@@ -285,11 +285,19 @@ PeriodLabel MakePeriodLabel(int period, const Block &record)
 
 // ---------------------------------------------------------------------------- total rows
 
-void FillRowNumbers(CellGrid &grid, int firstRow)
+void FillRowNumbers(CellGrid &grid, int firstRow, FilledTexts *made)
 {
     for (int i = 1; i <= grid.rows; ++i) {
+        const int row = firstRow + i - 1;
         char digits[12];
-        const qsizetype n = qsizetype(std::to_chars(digits, digits + sizeof digits, firstRow + i - 1).ptr - digits);
+        const qsizetype n = qsizetype(std::to_chars(digits, digits + sizeof digits, row).ptr - digits);
+        std::vector<FilledTexts::Entry> *known = nullptr;
+        size_t at = 0;  // columns come in ascending order: the next entry is looked at first
+        if (made && row >= 0) {
+            if (made->rows.size() <= size_t(row))
+                made->rows.resize(size_t(row) + 1);
+            known = &made->rows[size_t(row)];
+        }
         for (int c = 1; c <= grid.cols; ++c) {
             CellValue &v = grid.at(i, c);
             if (v.kind != CellValue::Kind::Formula && v.kind != CellValue::Kind::Text)
@@ -297,6 +305,18 @@ void FillRowNumbers(CellGrid &grid, int firstRow)
             const qsizetype stars = v.text.count(u'*');
             if (stars == 0)
                 continue;
+            FilledTexts::Entry *entry = nullptr;
+            if (known) {
+                while (at < known->size() && (*known)[at].col < c)
+                    ++at;
+                if (at == known->size() || (*known)[at].col != c)
+                    known->insert(known->begin() + qsizetype(at), FilledTexts::Entry{c, QString(), QString()});
+                entry = &(*known)[at];
+                if (entry->placeholder == v.text) {
+                    v.text = entry->filled;
+                    continue;
+                }
+            }
             // One new string per cell, written in place: a year of rows has hundreds of thousands.
             QString filled(v.text.size() + stars * (n - 1), Qt::Uninitialized);
             QChar *out = filled.data();
@@ -307,6 +327,10 @@ void FillRowNumbers(CellGrid &grid, int firstRow)
                 } else {
                     *out++ = ch;
                 }
+            }
+            if (entry) {
+                entry->placeholder = std::move(v.text);
+                entry->filled = filled;
             }
             v.text = std::move(filled);
         }

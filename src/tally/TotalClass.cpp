@@ -739,6 +739,11 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     Workbook *book = books.book[size_t(category)].get();
     if (!book)
         return;
+    // The filled formulas are shared by the sheets of this book only.
+    struct Forget {
+        FilledTexts &texts;
+        ~Forget() { texts = FilledTexts(); }
+    } forget{m_filledTexts};
     const Block h(m_header);
     const int n = records.count;
     const auto each = [&](int first, int last, const std::function<void(int, Worksheet *)> &write) {
@@ -855,7 +860,7 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
         sheet->setValues(*CellRange::parse(QString::fromLatin1(ranges[kind])), *labels);
     }
     BuildTotalRow(values, kind, n, g);
-    FillRowNumbers(values, f);
+    FillRowNumbers(values, f, &m_filledTexts);
     if (f0 < f) {
         CellGrid zeros(f - f0, 1);
         for (auto &c : zeros.cells)
