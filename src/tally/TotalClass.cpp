@@ -251,6 +251,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         m_lastError = 7;
         qCWarning(lcTally) << "tally run out of memory";
     }
+    m_spareRows = CellGrid();  // also after a run that ended early
     m_cancelable = true;
     // A damaged raw file of the collector would end every later start on the same error: it
     // is kept under another name, so that the next start collects again.
@@ -343,6 +344,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         make(CAT_LINE);
         make(CAT_LINE_GROUP);
         records.dropLineCounters();
+        m_spareRows = CellGrid();
         if (IsTransBookUsed(h)) {
             pumpEvents();
             make(CAT_TRANS);
@@ -686,9 +688,11 @@ namespace {
 class RowsAhead {
 public:
     // kindAt(pos): the sheet kind, or -1 for a sheet that gets no rows; indexAt(pos): line or group.
-    RowsAhead(const Block &h, const SourceRecords &records, int last, std::function<int(int)> kindAt, std::function<int(int)> indexAt)
+    // spare: an emptied grid kept from book to book (a fresh one is faulted in page by page).
+    RowsAhead(const Block &h, const SourceRecords &records, int last, std::function<int(int)> kindAt, std::function<int(int)> indexAt,
+              CellGrid &spare)
         : m_h(h), m_records(records), m_last(last), m_kindAt(std::move(kindAt)), m_indexAt(std::move(indexAt)),
-          m_ahead(QThread::idealThreadCount() > 2)
+          m_ahead(QThread::idealThreadCount() > 2), m_spare(spare)
     {
         if (m_ahead)
             start(1);
@@ -726,7 +730,7 @@ private:
     int m_last;
     std::function<int(int)> m_kindAt, m_indexAt;
     bool m_ahead;
-    CellGrid m_spare;
+    CellGrid &m_spare;
     std::future<CellGrid> m_next;  // last member: waited for before the rest goes
 };
 
@@ -762,7 +766,8 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     case CAT_LINE: {
         const auto on = [&](int pos) { return pos == 1 || h.byte(742 + pos - 2) == 1; };
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_LINE_ALL : SHEET_LINE; };
-        RowsAhead ahead(h, records, 25, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; });
+        RowsAhead ahead(h, records, 25, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
+                        m_spareRows);
         each(1, 25, [&](int pos, Worksheet *s) {
             CellGrid rows = ahead.take(pos);
             WriteSheet(s, kindAt(pos), n, on(pos), rows, &books.classRow, pos);
@@ -773,7 +778,8 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     case CAT_LINE_GROUP: {
         const auto on = [&](int pos) { return pos == 1 || CountGroupLines(h, pos - 1) != 0; };
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_GROUP_ALL : SHEET_GROUP; };
-        RowsAhead ahead(h, records, 5, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; });
+        RowsAhead ahead(h, records, 5, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
+                        m_spareRows);
         each(1, 5, [&](int pos, Worksheet *s) {
             const int g = pos - 1;
             CellGrid rows = ahead.take(pos);
