@@ -131,12 +131,12 @@ void writeLineRow(CellGrid &a, int j, const Block &h, const PeriodLabel &label, 
     a.at(j, 116) = CellValue::number_(k[30]);
 }
 
-Counters lineCounters(const Block &r, int line)
+Counters lineCounters(const SourceRecords &recs, int j, int line)
 {
     Counters k{};
-    const int base = 1792 + 168 * (line - 1);
-    for (int i = 0; i < 32; ++i)
-        k[size_t(i)] = r.int32(base + 4 * i);
+    const qint32 *v = recs.lineCounters(j, line);
+    for (size_t i = 0; i < 32; ++i)
+        k[i] = v[i];
     return k;
 }
 
@@ -198,6 +198,7 @@ void SourceRecords::readFrom(int fd, qint64 offset)
     m_fd = fd;
     m_offset = offset;
     m_source = ++sources;
+    dropLineCounters();
 }
 
 Block SourceRecords::record(int j) const
@@ -235,6 +236,24 @@ Block SourceRecords::record(int j) const
     return Block(w.bytes.data() + size_t(j - w.first) * kBlockSize);
 }
 
+const std::vector<qint32> &SourceRecords::lineTable() const
+{
+    LineTable &t = *m_lines;
+    std::call_once(t.made, [&] {
+        t.values.resize(size_t(std::max(count, 0)) * kLineStride);
+        for (int j = 1; j <= count; ++j) {
+            const Block r = record(j);
+            qint32 *out = t.values.data() + rowOf(j);
+            for (int l = 0; l < 24; ++l)
+                for (int i = 0; i < 32; ++i)
+                    *out++ = r.int32(1792 + 168 * l + 4 * i);
+            for (int i = 0; i < 10; ++i)
+                *out++ = r.int32(128 + 4 * i);
+        }
+    });
+    return t.values;
+}
+
 void checkLineGroups(const Block &h)
 {
     for (int l = 1; l <= 24; ++l) {
@@ -247,31 +266,29 @@ void checkLineGroups(const Block &h)
 CellGrid lineSheetRows(const Block &h, const SourceRecords &recs, int kind, int index, CellGrid reuse)
 {
     CellGrid a = std::move(reuse);
-    if (a.rows == recs.count + 1 && a.cols == kColumns)
-        std::fill(a.cells.begin(), a.cells.end(), CellValue());
-    else
+    if (a.rows != recs.count + 1 || a.cols != kColumns)
         a = CellGrid(recs.count + 1, kColumns);
+    Q_ASSERT(std::all_of(a.cells.begin(), a.cells.end(), [](const CellValue &v) { return v == CellValue(); }));
     for (int j = 1; j <= recs.count; ++j) {
-        const Block r = recs.record(j);
         if (kind == SHEET_LINE) {
             if (lineUsed(h, index))
-                writeLineRow(a, j, h, recs.labels[size_t(j - 1)], lineCounters(r, index), kind, 0, 0);
+                writeLineRow(a, j, h, recs.labels[size_t(j - 1)], lineCounters(recs, j, index), kind, 0, 0);
             continue;
         }
         Counters sums{};
         for (int l = 1; l <= 24; ++l) {
             if (!lineUsed(h, l) || (kind == SHEET_GROUP && h.byte(512 + l - 1) != index))
                 continue;
-            const Counters k = lineCounters(r, l);
+            const qint32 *k = recs.lineCounters(j, l);
             for (size_t i = 0; i < 32; ++i)
-                sums[i] += k[i];
+                sums[i] += double(k[i]);
         }
         if (kind == SHEET_GROUP) {
             if (CountGroupLines(h, index) != 0)
-                writeLineRow(a, j, h, recs.labels[size_t(j - 1)], sums, kind, r.int32(136 + 8 * (index - 1)),
-                             r.int32(140 + 8 * (index - 1)));
+                writeLineRow(a, j, h, recs.labels[size_t(j - 1)], sums, kind, recs.extraValue(j, 136 + 8 * (index - 1)),
+                             recs.extraValue(j, 140 + 8 * (index - 1)));
         } else {
-            writeLineRow(a, j, h, recs.labels[size_t(j - 1)], sums, kind, r.int32(128), r.int32(132));
+            writeLineRow(a, j, h, recs.labels[size_t(j - 1)], sums, kind, recs.extraValue(j, 128), recs.extraValue(j, 132));
         }
     }
     return a;

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <charconv>
 #include <cmath>
 
 #include "platform/Cp932.h"
@@ -14,13 +15,35 @@ using platform::CellValue;
 
 QString SecondsToText(qint32 s)
 {
-    if (s < 60)
-        return QString::number(s) + QStringLiteral("秒");
-    const auto two = [](qint32 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    if (s < 3600)
-        return QString::number(s / 60) + QStringLiteral("分") + two(s % 60) + QStringLiteral("秒");
-    return QString::number(s / 3600) + QStringLiteral("時間") + two((s % 3600) / 60) + QStringLiteral("分") +
-           two(s % 60) + QStringLiteral("秒");
+    // Once per row of a year: written into one buffer rather than joined from pieces.
+    char16_t buf[32];
+    char16_t *p = buf;
+    const auto put = [&p](qint32 v) {
+        char digits[12];
+        const auto r = std::to_chars(digits, digits + sizeof digits, v);
+        for (const char *d = digits; d != r.ptr; ++d)
+            *p++ = char16_t(*d);
+    };
+    const auto two = [&p](qint32 v) {
+        *p++ = char16_t(u'0' + v / 10);
+        *p++ = char16_t(u'0' + v % 10);
+    };
+    if (s < 60) {
+        put(s);
+    } else if (s < 3600) {
+        put(s / 60);
+        *p++ = u'分';
+        two(s % 60);
+    } else {
+        put(s / 3600);
+        *p++ = u'時';
+        *p++ = u'間';
+        two((s % 3600) / 60);
+        *p++ = u'分';
+        two(s % 60);
+    }
+    *p++ = u'秒';
+    return QString(reinterpret_cast<const QChar *>(buf), qsizetype(p - buf));
 }
 
 qint32 toSeconds(double value)
@@ -262,10 +285,19 @@ PeriodLabel MakePeriodLabel(int period, const Block &record)
 
 // ---------------------------------------------------------------------------- total rows
 
-void FillRowNumbers(CellGrid &grid, int firstRow)
+void FillRowNumbers(CellGrid &grid, int firstRow, FilledTexts *made)
 {
     for (int i = 1; i <= grid.rows; ++i) {
-        const QString row = QString::number(firstRow + i - 1);
+        const int row = firstRow + i - 1;
+        char digits[12];
+        const qsizetype n = qsizetype(std::to_chars(digits, digits + sizeof digits, row).ptr - digits);
+        std::vector<FilledTexts::Entry> *known = nullptr;
+        size_t at = 0;  // columns come in ascending order: the next entry is looked at first
+        if (made && row >= 0) {
+            if (made->rows.size() <= size_t(row))
+                made->rows.resize(size_t(row) + 1);
+            known = &made->rows[size_t(row)];
+        }
         for (int c = 1; c <= grid.cols; ++c) {
             CellValue &v = grid.at(i, c);
             if (v.kind != CellValue::Kind::Formula && v.kind != CellValue::Kind::Text)
@@ -273,14 +305,32 @@ void FillRowNumbers(CellGrid &grid, int firstRow)
             const qsizetype stars = v.text.count(u'*');
             if (stars == 0)
                 continue;
-            // One new string per cell: a year of rows has hundreds of thousands of these.
-            QString filled;
-            filled.reserve(v.text.size() + stars * (row.size() - 1));
+            FilledTexts::Entry *entry = nullptr;
+            if (known) {
+                while (at < known->size() && (*known)[at].col < c)
+                    ++at;
+                if (at == known->size() || (*known)[at].col != c)
+                    known->insert(known->begin() + qsizetype(at), FilledTexts::Entry{c, QString(), QString()});
+                entry = &(*known)[at];
+                if (entry->placeholder == v.text) {
+                    v.text = entry->filled;
+                    continue;
+                }
+            }
+            // One new string per cell, written in place: a year of rows has hundreds of thousands.
+            QString filled(v.text.size() + stars * (n - 1), Qt::Uninitialized);
+            QChar *out = filled.data();
             for (const QChar ch : std::as_const(v.text)) {
-                if (ch == u'*')
-                    filled += row;
-                else
-                    filled += ch;
+                if (ch == u'*') {
+                    for (qsizetype d = 0; d < n; ++d)
+                        *out++ = QLatin1Char(digits[d]);
+                } else {
+                    *out++ = ch;
+                }
+            }
+            if (entry) {
+                entry->placeholder = std::move(v.text);
+                entry->filled = filled;
             }
             v.text = std::move(filled);
         }

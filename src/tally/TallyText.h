@@ -48,8 +48,20 @@ PeriodLabel MakePeriodLabel(int period, const Block &record);
 qint32 ComputePeriodKey(int interval, const QString &text);
 QString WeekdayMark(int weekday);
 
+// The texts FillRowNumbers made, by sheet row and column: the sheets of one book carry the same
+// formulas on the same rows, and each is made once for all of them instead of once a sheet.
+class FilledTexts {
+public:
+    struct Entry {
+        int col;
+        QString placeholder;  // as it was before filling
+        QString filled;
+    };
+    std::vector<std::vector<Entry>> rows;  // index: sheet row
+};
+
 // Row placeholders: "*" becomes the sheet row firstRow + i - 1 in every formula of the grid.
-void FillRowNumbers(platform::CellGrid &grid, int firstRow);
+void FillRowNumbers(platform::CellGrid &grid, int firstRow, FilledTexts *made = nullptr);
 
 // Total row of a value grid: row n+1 of the grid, sheet row g.
 void BuildTotalRow(platform::CellGrid &grid, int kind, int n, int g);

@@ -251,6 +251,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         m_lastError = 7;
         qCWarning(lcTally) << "tally run out of memory";
     }
+    m_spareRows = CellGrid();  // also after a run that ended early
     m_cancelable = true;
     // A damaged raw file of the collector would end every later start on the same error: it
     // is kept under another name, so that the next start collects again.
@@ -342,6 +343,8 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         };
         make(CAT_LINE);
         make(CAT_LINE_GROUP);
+        records.dropLineCounters();
+        m_spareRows = CellGrid();
         if (IsTransBookUsed(h)) {
             pumpEvents();
             make(CAT_TRANS);
@@ -685,9 +688,11 @@ namespace {
 class RowsAhead {
 public:
     // kindAt(pos): the sheet kind, or -1 for a sheet that gets no rows; indexAt(pos): line or group.
-    RowsAhead(const Block &h, const SourceRecords &records, int last, std::function<int(int)> kindAt, std::function<int(int)> indexAt)
+    // spare: an emptied grid kept from book to book (a fresh one is faulted in page by page).
+    RowsAhead(const Block &h, const SourceRecords &records, int last, std::function<int(int)> kindAt, std::function<int(int)> indexAt,
+              CellGrid &spare)
         : m_h(h), m_records(records), m_last(last), m_kindAt(std::move(kindAt)), m_indexAt(std::move(indexAt)),
-          m_ahead(QThread::idealThreadCount() > 2)
+          m_ahead(QThread::idealThreadCount() > 2), m_spare(spare)
     {
         if (m_ahead)
             start(1);
@@ -701,8 +706,9 @@ public:
             start(pos + 1);
         return rows;
     }
-    // A written sheet's rows: the sheet after next is built in them. A fresh grid of a million
-    // cells is tens of megabytes faulted in and zeroed page by page, more than building the rows.
+    // A written sheet's rows, emptied by the sheet that took them: the sheet after next is built
+    // in them. A fresh grid of a million cells is tens of megabytes faulted in and zeroed page by
+    // page, more than building the rows.
     void giveBack(CellGrid &&rows) { m_spare = std::move(rows); }
 
 private:
@@ -724,7 +730,7 @@ private:
     int m_last;
     std::function<int(int)> m_kindAt, m_indexAt;
     bool m_ahead;
-    CellGrid m_spare;
+    CellGrid &m_spare;
     std::future<CellGrid> m_next;  // last member: waited for before the rest goes
 };
 
@@ -737,6 +743,11 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     Workbook *book = books.book[size_t(category)].get();
     if (!book)
         return;
+    // The filled formulas are shared by the sheets of this book only.
+    struct Forget {
+        FilledTexts &texts;
+        ~Forget() { texts = FilledTexts(); }
+    } forget{m_filledTexts};
     const Block h(m_header);
     const int n = records.count;
     const auto each = [&](int first, int last, const std::function<void(int, Worksheet *)> &write) {
@@ -755,7 +766,8 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     case CAT_LINE: {
         const auto on = [&](int pos) { return pos == 1 || h.byte(742 + pos - 2) == 1; };
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_LINE_ALL : SHEET_LINE; };
-        RowsAhead ahead(h, records, 25, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; });
+        RowsAhead ahead(h, records, 25, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
+                        m_spareRows);
         each(1, 25, [&](int pos, Worksheet *s) {
             CellGrid rows = ahead.take(pos);
             WriteSheet(s, kindAt(pos), n, on(pos), rows, &books.classRow, pos);
@@ -766,7 +778,8 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     case CAT_LINE_GROUP: {
         const auto on = [&](int pos) { return pos == 1 || CountGroupLines(h, pos - 1) != 0; };
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_GROUP_ALL : SHEET_GROUP; };
-        RowsAhead ahead(h, records, 5, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; });
+        RowsAhead ahead(h, records, 5, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
+                        m_spareRows);
         each(1, 5, [&](int pos, Worksheet *s) {
             const int g = pos - 1;
             CellGrid rows = ahead.take(pos);
@@ -840,8 +853,10 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
     const platform::Status shown = sheet->setVisible(visible);
     if (!shown)
         qCInfo(lcTally) << "sheet kept visible:" << sheet->name();
-    if (!visible)
+    if (!visible) {
+        values = CellGrid();  // not taken by the sheet: not to be built in again
         return;
+    }
     const int f0 = firstDataRow(kind);
     const QString e = lastBorderedColumn(kind);
     sheet->setHorizontalAlignment(CellRange::cell(f, 1), platform::HorizontalAlignment::General);
@@ -851,14 +866,14 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
         sheet->setValues(*CellRange::parse(QString::fromLatin1(ranges[kind])), *labels);
     }
     BuildTotalRow(values, kind, n, g);
-    FillRowNumbers(values, f);
+    FillRowNumbers(values, f, &m_filledTexts);
     if (f0 < f) {
         CellGrid zeros(f - f0, 1);
         for (auto &c : zeros.cells)
             c = CellValue::number_(0);
         sheet->setValues(CellRange{f0, 112, f - 1, 112}, zeros);
     }
-    sheet->setValues(CellRange{f, 1, g, kColumns}, values);
+    sheet->setValues(CellRange{f, 1, g, kColumns}, std::move(values));
     sheet->setHorizontalAlignment(CellRange{g, 1, g, 2}, platform::HorizontalAlignment::Center);
     sheet->merge(CellRange{g, 1, g, 2});
     const ColumnVisibility vis = GetColumnVisibility(Block(m_header), kind, tab);

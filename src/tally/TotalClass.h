@@ -96,6 +96,8 @@ private:
     QString m_headerPath, m_sourceInUse, m_brokenSource, m_keptSource;
     QList<QPair<QString, QString>> m_keptBooks;  // book, the name it was kept under
     std::function<QString(const QString &)> m_deviceName;
+    FilledTexts m_filledTexts;  // while a book is written
+    platform::CellGrid m_spareRows;  // the line and group books' rows are built in it in turn
 };
 
 } // namespace tally

@@ -14,6 +14,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -255,6 +256,58 @@ TEST_F(WorkbookTest, TypedInputBecomesNumberFormulaOrText)
     const QJsonArray name = cells.value(QStringLiteral("C%1").arg(row)).toArray();
     EXPECT_EQ(name.at(0).toString(), QStringLiteral("s"));
     EXPECT_EQ(name.at(1).toString(), deviceName);
+}
+
+// A grid handed over whole (its texts taken, not shared) lands as a copied one would: on rows
+// with none, some or all of its cells already there, and text of every kind escaped as another
+// reader reads it back.
+TEST_F(WorkbookTest, AGridHandedOverLandsAsACopiedOne)
+{
+    const QString texts[] = {
+        QStringLiteral("a&b<c>\"d\""), QStringLiteral("2021年01月01日(金)"), QStringLiteral("\U00020BB7野家"),
+        QStringLiteral("tab\tnew\nline"), QStringLiteral("ctl\u0001x"), QStringLiteral(" lead"), QStringLiteral("----"), QString(),
+    };
+    platform::CellGrid grid(3, 8);
+    int k = 0;
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 8; ++c, ++k)
+            grid.at(r, c) = k % 3 == 0   ? CellValue::plainText(texts[k / 3])
+                            : k % 3 == 1 ? CellValue::number_(k + 0.5)
+                                         : CellValue::formula(QStringLiteral("SUM($C%1:$D%1)").arg(40 + r));
+    const platform::CellGrid expected = grid;
+    auto wb = openBook();
+    auto *ws = wb->sheet(1);
+    ws->setInput(40, 1, QStringLiteral("'old"));  // row 40: some cells there
+    ws->setInput(40, 3, QStringLiteral("7"));
+    for (int c = 1; c <= 8; ++c)                   // row 41: all there; row 42: none
+        ws->setInput(41, c, QStringLiteral("'old"));
+    ws->setValues(R("A40:H42"), std::move(grid));
+    // Left empty, to be filled again.
+    EXPECT_TRUE(std::all_of(grid.cells.begin(), grid.cells.end(), [](const CellValue &v) { return v == CellValue(); }));  // NOLINT(bugprone-use-after-move)
+    ASSERT_TRUE(wb->save().ok());
+    wb.reset();
+
+    auto again = openBook();
+    const QJsonObject cells = sheetDump(book, 0).value(QStringLiteral("cells")).toObject();
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 8; ++c) {
+            const CellValue &want = expected.at(r, c);
+            const QString at = platform::columnLetters(c) + QString::number(39 + r);
+            SCOPED_TRACE(at.toStdString());
+            const CellValue got = again->sheet(1)->cell(39 + r, c);
+            if (want.kind == Kind::Text && want.text.isEmpty()) {
+                EXPECT_TRUE(got.isEmpty() || got == want);
+                continue;
+            }
+            EXPECT_EQ(got, want);
+            if (want.text.contains(u'\u0001'))
+                continue;  // written as the spreadsheet's own escape, which openpyxl leaves as it is
+            const QJsonArray read = cells.value(at).toArray();
+            if (want.kind == Kind::Number)
+                EXPECT_EQ(read.at(1).toDouble(), want.number);
+            else
+                EXPECT_EQ(read.at(1).toString(), want.kind == Kind::Formula ? u'=' + want.text : want.text);
+        }
 }
 
 TEST_F(WorkbookTest, FormulasGoOutWithoutResultsAndTheBookAsksForRecalculation)

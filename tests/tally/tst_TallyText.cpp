@@ -273,6 +273,36 @@ TEST(TallyText, FoldingSumsKeepsPlaceholders)
     EXPECT_EQ(sel.at(1, 13).toInput(), s("=SUM($C7:$L7)"));
 }
 
+// Texts filled once for the sheets of a book come out as each sheet's own would: by row and
+// column, and made again where a sheet has another formula in the same place.
+TEST(TallyText, RowNumbersFilledOnceForTheSheetsOfABook)
+{
+    FilledTexts made;
+    const auto sheet = [&](const char *percent, int firstRow) {
+        CellGrid g(2, 4);
+        g.at(1, 2) = CellValue::formula(s(percent));
+        g.at(2, 2) = CellValue::formula(s(percent));
+        g.at(1, 3) = t("----");
+        g.at(2, 4) = CellValue::formula(s("SUM($C*:$L*)"));
+        FillRowNumbers(g, firstRow, &made);
+        return g;
+    };
+    for (int twice = 0; twice < 2; ++twice) {
+        const CellGrid a = sheet("$P*/$N*", 6);
+        EXPECT_EQ(a.at(1, 2).toInput(), s("=$P6/$N6"));
+        EXPECT_EQ(a.at(2, 2).toInput(), s("=$P7/$N7"));
+        EXPECT_EQ(a.at(1, 3), t("----"));
+        EXPECT_EQ(a.at(2, 4).toInput(), s("=SUM($C7:$L7)"));
+    }
+    const CellGrid other = sheet("$R*/$N*", 6);  // another formula in the same place
+    EXPECT_EQ(other.at(1, 2).toInput(), s("=$R6/$N6"));
+    EXPECT_EQ(other.at(2, 2).toInput(), s("=$R7/$N7"));
+    const CellGrid lower = sheet("$R*/$N*", 7);  // the same formulas a row lower
+    EXPECT_EQ(lower.at(1, 2).toInput(), s("=$R7/$N7"));
+    EXPECT_EQ(lower.at(2, 2).toInput(), s("=$R8/$N8"));
+    EXPECT_EQ(lower.at(2, 4).toInput(), s("=SUM($C8:$L8)"));
+}
+
 TEST(TallyText, HeaderTexts)
 {
     QByteArray h(kBlockSize, '\0');

@@ -101,6 +101,9 @@ public:
     // Writes the grid from the range's top-left corner, clipped to the range; QString cells are typed input.
     void setValues(const CellRange &range, const ValueGrid &values);
     void setValues(const CellRange &range, const CellGrid &values);
+    // The same, taking the grid's cells instead of copying them: the cells of the grid within the
+    // range are left empty, ready to be filled again.
+    void setValues(const CellRange &range, CellGrid &&values);
     // Cell formats, for checks: the style record index of a cell and its number format code.
     int cellStyle(int row, int col);
     QString numberFormat(int row, int col);

@@ -222,6 +222,14 @@ void assign(Cell &cell, const CellValue &v)
     cell.sst = -1;
 }
 
+void assign(Cell &cell, CellValue &&v)
+{
+    cell.kind = v.kind;
+    cell.number = v.number;
+    cell.text = std::move(v.text);
+    cell.sst = -1;
+}
+
 } // namespace
 
 CellValue Worksheet::cell(int row, int col)
@@ -269,8 +277,9 @@ CellGrid Worksheet::values(const CellRange &range)
 
 namespace {
 
+// conv gives a grid cell as a CellValue, or as a CellValue&& when the grid's cells may be taken.
 template <typename G, typename Conv>
-void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv conv)
+void writeGrid(xlsx::SheetData &d, const CellRange &range, G &grid, Conv conv)
 {
     const int rows = std::min(range.rowCount(), grid.rows);
     const int cols = std::min(range.columnCount(), grid.cols);
@@ -292,15 +301,15 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv c
             } else {
                 for (int j = 1; j <= cols; ++j) {
                     const int c = range.col1 + j - 1;
-                    const CellValue v = conv(grid.at(i, j));
+                    decltype(auto) v = conv(grid.at(i, j));
                     Cell scratch;
                     const Cell *now = d.peek(r, c, &scratch);
                     if (now ? (v.kind == now->kind && v.number == now->number && v.text == now->text) : v.isEmpty())
                         continue;
                     if (now)
-                        assign(*d.find(r, c), v);
+                        assign(*d.find(r, c), std::forward<decltype(v)>(v));
                     else
-                        assign(d.ensure(r, c, rowStyle >= 0 ? quint32(rowStyle) : columnStyles[size_t(j - 1)]), v);
+                        assign(d.ensure(r, c, rowStyle >= 0 ? quint32(rowStyle) : columnStyles[size_t(j - 1)]), std::forward<decltype(v)>(v));
                 }
                 continue;
             }
@@ -310,16 +319,12 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv c
         // they are: no second vector per row.
         if (!cells.empty()) {
             auto at = std::lower_bound(cells.begin(), cells.end(), range.col1, [](const Cell &x, int col) { return x.col < col; });
-            bool inPlace = true;
-            for (int j = 1; j <= cols && inPlace; ++j, ++at) {
-                const int c = range.col1 + j - 1;
-                if (at == cells.end() || at->col != c) {
-                    inPlace = false;
-                    break;
-                }
-                const CellValue v = conv(grid.at(i, j));
+            // Every column present first: a grid whose cells are taken is read once.
+            const bool inPlace = cells.end() - at >= cols && (at + (cols - 1))->col == range.col1 + cols - 1;
+            for (int j = 1; inPlace && j <= cols; ++j, ++at) {
+                decltype(auto) v = conv(grid.at(i, j));
                 if (v.kind != at->kind || v.number != at->number || v.text != at->text)
-                    assign(*at, v);
+                    assign(*at, std::forward<decltype(v)>(v));
             }
             if (inPlace)
                 continue;
@@ -334,17 +339,17 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, const G &grid, Conv c
             merged.push_back(std::move(*it++));
         for (int j = 1; j <= cols; ++j) {
             const int c = range.col1 + j - 1;
-            const CellValue v = conv(grid.at(i, j));
+            decltype(auto) v = conv(grid.at(i, j));
             const bool existing = it != cells.end() && it->col == c;
             if (existing) {
                 Cell cell = std::move(*it++);
-                assign(cell, v);
+                assign(cell, std::forward<decltype(v)>(v));
                 merged.push_back(std::move(cell));
             } else if (!v.isEmpty()) {
                 Cell cell;
                 cell.col = quint16(c);
                 cell.style = rowStyle >= 0 ? quint32(rowStyle) : columnStyles[size_t(j - 1)];
-                assign(cell, v);
+                assign(cell, std::forward<decltype(v)>(v));
                 merged.push_back(std::move(cell));
             }
         }
@@ -363,7 +368,18 @@ void Worksheet::setValues(const CellRange &range, const ValueGrid &values)
 
 void Worksheet::setValues(const CellRange &range, const CellGrid &values)
 {
-    writeGrid(data(), range, values, [](const CellValue &v) { return v; });
+    writeGrid(data(), range, values, [](const CellValue &v) -> const CellValue & { return v; });
+}
+
+void Worksheet::setValues(const CellRange &range, CellGrid &&values)
+{
+    // Each cell is emptied as it is taken, while it is in the cache: the caller reuses the grid.
+    writeGrid(data(), range, values, [](CellValue &v) {
+        CellValue taken{v.kind, v.number, std::move(v.text)};
+        v.kind = Kind::Empty;
+        v.number = 0;
+        return taken;
+    });
 }
 
 int Worksheet::cellStyle(int row, int col)

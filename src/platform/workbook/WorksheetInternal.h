@@ -35,6 +35,12 @@ struct SharedFormula {
 
 // Text or attribute value as the writer escapes it.
 void appendEscaped(QByteArray &out, QStringView s);
+// The most bytes writeEscaped writes for n UTF-16 units ("&quot;").
+constexpr qsizetype kEscapedMax(qsizetype n) { return 6 * n; }
+// Escaped text written at out; returns its end, or null (nothing usable written) for text that
+// holds characters only escapedSlow writes.
+char *writeEscaped(char *out, QStringView s);
+QByteArray escapedSlow(QStringView s);
 
 inline void appendNumber(QByteArray &out, qint64 v)
 {

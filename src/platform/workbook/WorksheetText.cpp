@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
+
 #include "platform/workbook/XmlTree.h"
 
 namespace platform::xlsx {
@@ -55,22 +57,62 @@ QString shiftFormula(const QString &formula, int dr, int dc)
     });
 }
 
-// Text or attribute value as the writer escapes it.
-void appendEscaped(QByteArray &out, QStringView s)
+// Text or attribute value as the writer escapes it, straight into out (room for
+// kEscapedMax(s.size()) bytes); null when the text needs the control escapes, which the
+// slow path below writes.
+char *writeEscaped(char *out, QStringView s)
 {
-    bool plain = true;
-    for (const QChar ch : s) {
-        const char16_t u = ch.unicode();
-        if (u >= 0x80 || u < 0x20 || u == u'&' || u == u'<' || u == u'>' || u == u'"') {
-            plain = false;
-            break;
+    const char16_t *u = reinterpret_cast<const char16_t *>(s.utf16());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            if (c >= 0x20) {
+                switch (c) {
+                case u'&': std::memcpy(out, "&amp;", 5); out += 5; break;
+                case u'<': std::memcpy(out, "&lt;", 4); out += 4; break;
+                case u'>': std::memcpy(out, "&gt;", 4); out += 4; break;
+                case u'"': std::memcpy(out, "&quot;", 6); out += 6; break;
+                default: *out++ = char(c);
+                }
+            } else if (c == u'\r') {
+                std::memcpy(out, "&#13;", 5);
+                out += 5;
+            } else if (c == u'\n') {
+                std::memcpy(out, "&#10;", 5);
+                out += 5;
+            } else if (c == u'\t') {
+                std::memcpy(out, "&#9;", 4);
+                out += 4;
+            } else {
+                return nullptr;
+            }
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // A pair is one character of four bytes; a lone half is left to the slow path.
+            if (c >= 0xDC00 || i + 1 >= n || u[i + 1] < 0xDC00 || u[i + 1] > 0xDFFF)
+                return nullptr;
+            const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(u[i + 1]) - 0xDC00);
+            ++i;
+            *out++ = char(0xF0 | (cp >> 18));
+            *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *out++ = char(0x80 | (cp & 0x3F));
+        } else if (c == 0xFFFE || c == 0xFFFF) {
+            return nullptr;
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         }
     }
-    if (plain) {
-        for (const QChar ch : s)
-            out.append(char(ch.unicode()));
-        return;
-    }
+    return out;
+}
+
+QByteArray escapedSlow(QStringView s)
+{
     QString escaped;
     escaped.reserve(s.size() + 8);
     for (const QChar ch : xlsx::escapeControls(s.toString())) {
@@ -85,7 +127,19 @@ void appendEscaped(QByteArray &out, QStringView s)
         default: escaped += ch;
         }
     }
-    out.append(escaped.toUtf8());
+    return escaped.toUtf8();
+}
+
+void appendEscaped(QByteArray &out, QStringView s)
+{
+    const qsizetype at = out.size();
+    out.resize(at + kEscapedMax(s.size()));
+    if (char *end = writeEscaped(out.data() + at, s)) {
+        out.resize(end - out.constData());
+        return;
+    }
+    out.resize(at);
+    out.append(escapedSlow(s));
 }
 
 } // namespace platform::xlsx

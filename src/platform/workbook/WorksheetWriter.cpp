@@ -2,6 +2,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -23,10 +25,19 @@ const QByteArray &letters(int col)
 }
 
 // The rows of a year of hours are a million cells: they are written by hand into the part's
-// buffer; the other elements go through QXmlStreamWriter.
+// buffer; the other elements go through QXmlStreamWriter. The buffer is kept at its full
+// capacity while writing and cut to the bytes written at the end.
 class XmlOut {
 public:
-    explicit XmlOut(QByteArray &buf) : m_buf(buf) {}
+    explicit XmlOut(QByteArray &buf) : m_buf(buf), m_len(buf.size())
+    {
+        m_buf.resize(std::max<qsizetype>(m_buf.capacity(), m_len + 4096));
+        m_data = m_buf.data();
+    }
+    ~XmlOut() { m_buf.resize(m_len); }
+    XmlOut(const XmlOut &) = delete;
+    XmlOut &operator=(const XmlOut &) = delete;
+
     template <size_t N>
     XmlOut &raw(const char (&s)[N])
     {
@@ -36,37 +47,43 @@ public:
     // Straight into the reserved buffer: a year of rows is millions of pieces.
     XmlOut &raw(const char *s, qsizetype n)
     {
-        const qsizetype at = m_buf.size();
-        if (at + n > m_buf.capacity())
-            m_buf.reserve(std::max<qsizetype>(2 * m_buf.capacity(), at + n));
-        m_buf.resize(at + n);
-        std::memcpy(m_buf.data() + at, s, size_t(n));
+        char *p = room(n);
+        std::memcpy(p, s, size_t(n));
+        m_len += n;
         return *this;
     }
     XmlOut &number(qint64 v)
     {
-        appendNumber(m_buf, v);
+        char *p = room(24);
+        m_len = std::to_chars(p, p + 24, v).ptr - m_data;
         return *this;
     }
+    // As appendNumber writes it.
     XmlOut &number(double v)
     {
-        appendNumber(m_buf, v);
+        if (v == std::floor(v) && std::fabs(v) < 1e15)
+            return number(qint64(v));
+        char *p = room(32);
+        m_len = std::to_chars(p, p + 32, v).ptr - m_data;
         return *this;
     }
     // Text or attribute value, escaped.
     XmlOut &text(QStringView s)
     {
-        appendEscaped(m_buf, s);
-        return *this;
+        char *p = room(kEscapedMax(s.size()));
+        if (char *end = writeEscaped(p, s)) {
+            m_len = end - m_data;
+            return *this;
+        }
+        return raw(escapedSlow(s));
     }
     XmlOut &attr(const QString &name, QStringView value)
     {
-        m_buf.append(' ');
+        raw(" ");
         text(name);
-        m_buf.append("=\"");
+        raw("=\"");
         text(value);
-        m_buf.append('"');
-        return *this;
+        return raw("\"");
     }
     // One element kept as read.
     XmlOut &node(const XmlNode &n)
@@ -74,12 +91,24 @@ public:
         QString s;
         QXmlStreamWriter w(&s);
         writeNode(w, n);
-        m_buf.append(s.toUtf8());
-        return *this;
+        return raw(s.toUtf8());
     }
+
+    // Room for n more bytes at the end of what is written, to be ended by commit().
+    char *room(qsizetype n)
+    {
+        if (m_len + n > m_buf.size()) {
+            m_buf.resize(std::max<qsizetype>(2 * m_buf.size(), m_len + n));
+            m_data = m_buf.data();
+        }
+        return m_data + m_len;
+    }
+    void commit(const char *end) { m_len = end - m_data; }
 
 private:
     QByteArray &m_buf;
+    qsizetype m_len;
+    char *m_data;
 };
 
 void writeColumns(XmlOut &out, const SheetData &sheet)
@@ -108,11 +137,42 @@ void writeColumns(XmlOut &out, const SheetData &sheet)
         out.raw("</cols>");
 }
 
-void writeCell(XmlOut &out, const Cell &cell, qint64 r)
+// A row's number as text, written once per row into each of its cells' references.
+struct RowNumber {
+    explicit RowNumber(qint64 r) : size(qsizetype(std::to_chars(digits, digits + sizeof digits, r).ptr - digits)) {}
+    char digits[24];
+    qsizetype size;
+};
+
+char *put(char *p, const char *s, size_t n)
 {
-    out.raw("<c r=\"").raw(letters(cell.col)).number(r).raw("\"");
-    if (cell.style)
-        out.raw(" s=\"").number(qint64(cell.style)).raw("\"");
+    std::memcpy(p, s, n);
+    return p + n;
+}
+
+void writeCell(XmlOut &out, const Cell &cell, const RowNumber &r)
+{
+    // A million cells a sheet: the reference and style go in with one check for room.
+    const QByteArray &col = letters(cell.col);
+    char *p = out.room(64);
+    p = put(p, "<c r=\"", 6);
+    p = put(p, col.constData(), size_t(col.size()));
+    p = put(p, r.digits, size_t(r.size));
+    *p++ = '"';
+    if (cell.style) {
+        p = put(p, " s=\"", 4);
+        p = std::to_chars(p, p + 10, cell.style).ptr;
+        *p++ = '"';
+    }
+    if (cell.kind == Kind::Number) {
+        p = put(p, "><v>", 4);
+        out.commit(p);
+        out.number(cell.number);
+        p = out.room(8);
+        out.commit(put(p, "</v></c>", 8));
+        return;
+    }
+    out.commit(p);
     switch (cell.kind) {
     case Kind::Empty:
         out.raw("/>");
@@ -157,10 +217,10 @@ int digitCount(quint32 v)
 }
 
 // A raw row: its bytes as read, with the style map applied and its own cells merged in.
-void writeRawCells(XmlOut &out, const SheetData &sheet, const Row &row, qint64 r)
+void writeRawCells(XmlOut &out, const SheetData &sheet, const Row &row, const RowNumber &r)
 {
     const char *src = sheet.source.constData();
-    const int rowDigits = digitCount(quint32(r));
+    const int rowDigits = int(r.size);
     auto own = row.cells.begin();
     for (quint32 k = row.rawFirst; k < row.rawFirst + row.rawCount; ++k) {
         const RawCell &rc = sheet.rawCells[k];
@@ -197,8 +257,8 @@ void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release)
         const Row &row = sheet.rows[i];
         if (row.empty())
             continue;
-        const qint64 r = qint64(i + 1);
-        out.raw("<row r=\"").number(r).raw("\"");
+        const RowNumber r(qint64(i + 1));
+        out.raw("<row r=\"").raw(r.digits, r.size).raw("\"");
         for (const auto &a : row.attrs)
             out.attr(a.first, a.second);
         out.raw(">");
@@ -261,10 +321,18 @@ qsizetype sheetSizeHint(const SheetData &sheet)
 
 namespace {
 
+void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release);
+
 QByteArray write(const SheetData &sheet, std::vector<Row> *release)
 {
     QByteArray xml = takeBuffer(sheetSizeHint(sheet));
     xml.resize(0);  // keeps the capacity
+    writeParts(xml, sheet, release);
+    return xml;
+}
+
+void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release)
+{
     XmlOut out(xml);
     out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<").text(sheet.root.name);
     for (const auto &a : sheet.root.attrs)
@@ -289,7 +357,6 @@ QByteArray write(const SheetData &sheet, std::vector<Row> *release)
         }
     }
     out.raw("</").text(sheet.root.name).raw(">");
-    return xml;
 }
 
 } // namespace
