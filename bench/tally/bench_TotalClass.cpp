@@ -1,9 +1,14 @@
 // One year of hourly tallies for 24 lines into fresh books, then one more day appended to the
-// year-old books. Each case runs in a process of its own so that its peak memory is its own.
+// year-old books, then the two days after. The first day takes the highlight off every row of
+// the year (all of it was the latest run); the next ones only off the day before, as each day of
+// a book written day by day does, and the third finds the book as such a day left it. Each case
+// runs in a process of its own so that its peak memory is its own.
 //
-//   bench_tally_totalclass            both cases, one child process each
+//   bench_tally_totalclass            all four cases, one child process each
 //   bench_tally_totalclass year DIR   the year into the program folder DIR
 //   bench_tally_totalclass day DIR    one day appended in DIR (after "year")
+//   bench_tally_totalclass next DIR   the day after appended in DIR (after "day")
+//   bench_tally_totalclass then DIR   the third day appended in DIR (after "next")
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -74,8 +79,10 @@ int runCase(const QString &which, const QString &dir)
 {
     platform::setAppPath(dir);
     const bool year = which == QLatin1String("year");
-    const QString name = year ? QStringLiteral("001_20210101000000") : QStringLiteral("001_20220101000000");
-    const QDateTime from = year ? QDateTime(QDate(2021, 1, 1), QTime(0, 0)) : QDateTime(QDate(2022, 1, 1), QTime(0, 0));
+    const int day = which == QLatin1String("next") ? 2 : which == QLatin1String("then") ? 3 : 1;
+    const QDate first = year ? QDate(2021, 1, 1) : QDate(2022, 1, day);
+    const QString name = QStringLiteral("001_") + first.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000000");
+    const QDateTime from(first, QTime(0, 0));
     writeHours(dir + QStringLiteral("/Work/") + name + QStringLiteral(".ith"), from, year ? 8760 : 24);
     tally::TotalClass total;
     total.setDeviceNameLookup([](const QString &) { return QString(); });
@@ -103,7 +110,7 @@ int main(int argc, char **argv)
     QDir(dir.path()).mkpath(QStringLiteral("save"));
     QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(RUD_APP_DIR_PATH "/XLFormat"), dir.path()});
     int rc = 0;
-    for (const char *which : {"year", "day"}) {
+    for (const char *which : {"year", "day", "next", "then"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(args[0], {QString::fromLatin1(which), dir.path()});

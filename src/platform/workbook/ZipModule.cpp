@@ -10,6 +10,26 @@ namespace platform::xlsx {
 
 namespace {
 
+// One buffer of the known size, read in place: a year of rows is tens of megabytes, and the
+// file's own readAll grows its buffer step by step. False when fewer bytes came.
+bool readKnownSize(QuaZipFile &file, qint64 size, QByteArray *data)
+{
+    if (size <= 0 || size >= (qint64(1) << 31)) {
+        *data = file.readAll();
+        return size <= 0 || data->size() == size;
+    }
+    data->resize(qsizetype(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(data->data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    data->resize(qsizetype(got));
+    return got == size;
+}
+
 class QuaZipReader final : public ZipReader {
 public:
     explicit QuaZipReader(const QString &path) : m_zip(path) {}
@@ -29,21 +49,7 @@ public:
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly))
             return false;
-        const qint64 size = file.usize();
-        if (size > 0 && size < (qint64(1) << 31)) {
-            // One buffer of the known size: a year of rows is tens of megabytes.
-            data->resize(qsizetype(size));
-            qint64 got = 0;
-            while (got < size) {
-                const qint64 n = file.read(data->data() + got, size - got);
-                if (n <= 0)
-                    break;
-                got += n;
-            }
-            data->resize(qsizetype(got));
-        } else {
-            *data = file.readAll();
-        }
+        (void)readKnownSize(file, file.usize(), data);
         file.close();
         *ok = file.getZipError() == UNZ_OK;
         return true;
@@ -63,9 +69,9 @@ public:
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly, method, level, true))
             return false;
-        *raw = file.readAll();
+        const bool whole = readKnownSize(file, qint64(facts.compressedSize), raw);
         file.close();
-        *ok = file.getZipError() == UNZ_OK;
+        *ok = whole && file.getZipError() == UNZ_OK;
         return true;
     }
 
