@@ -105,11 +105,17 @@ QString unpackSelectNo(const ImageBytes &image, int offset)
     return UnpackTel(&image[offset], 1);
 }
 
-int findRow(const QHash<qint64, int> &index, qint64 key, const QString &what)
+// what: the row's description, or a function making it when the row is missing.
+template <typename What>
+int findRow(const QHash<qint64, int> &index, qint64 key, const What &what)
 {
     const int i = index.value(key, -1);
-    if (i < 0)
-        fail(QStringLiteral("%1 is missing").arg(what));
+    if (i < 0) {
+        if constexpr (std::invocable<What>)
+            fail(QStringLiteral("%1 is missing").arg(what()));
+        else
+            fail(QStringLiteral("%1 is missing").arg(what));
+    }
     return i;
 }
 
@@ -184,16 +190,18 @@ struct TreeIndex {
     }
     int box(int t, int g, int p) const
     {
-        return findRow(rows, treeKey(t, g, p, 0), QStringLiteral("tblTree box fldTreeNo=%1 fldGroupNo=%2 fldPatternNo=%3").arg(t).arg(g).arg(p));
+        return findRow(rows, treeKey(t, g, p, 0),
+                       [&] { return QStringLiteral("tblTree box fldTreeNo=%1 fldGroupNo=%2 fldPatternNo=%3").arg(t).arg(g).arg(p); });
     }
     int choice(int t, int g, int p, int s) const
     {
         return findRow(rows, treeKey(t, g, p, s),
-                       QStringLiteral("tblTree choice fldTreeNo=%1 fldGroupNo=%2 fldPatternNo=%3 fldStepNo=%4").arg(t).arg(g).arg(p).arg(s));
+                       [&] { return QStringLiteral("tblTree choice fldTreeNo=%1 fldGroupNo=%2 fldPatternNo=%3 fldStepNo=%4").arg(t).arg(g).arg(p).arg(s); });
     }
     int choice2F(int t, int g, int s) const
     {
-        return findRow(rows2F, treeKey(t, g, 0, s), QStringLiteral("tblTree2F fldTreeNo=%1 fldGroupNo=%2 fldStepNo=%3").arg(t).arg(g).arg(s));
+        return findRow(rows2F, treeKey(t, g, 0, s),
+                       [&] { return QStringLiteral("tblTree2F fldTreeNo=%1 fldGroupNo=%2 fldStepNo=%3").arg(t).arg(g).arg(s); });
     }
     int special(int i, const QString &what) const
     {
@@ -304,7 +312,7 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
         const int g = a - 1;
         bool inUse = false;
         for (int j = 1; j <= 10; ++j) {
-            const int r = findRow(index, a * 100 + j, QStringLiteral("tblTransInfo fldGroupNo=%1 fldStepNo=%2").arg(a).arg(j));
+            const int r = findRow(index, a * 100 + j, [&] { return QStringLiteral("tblTransInfo fldGroupNo=%1 fldStepNo=%2").arg(a).arg(j); });
             Triple t;
             std::pair<int, int> pair;
             bool use = false;
@@ -330,7 +338,7 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
         }
         if (inUse)
             usedChannels << messagech::sentaku(a);
-        const int p = findRow(patternIndex, a, QStringLiteral("tblAnsTrans fldGroupNo=%1").arg(a));
+        const int p = findRow(patternIndex, a, [&] { return QStringLiteral("tblAnsTrans fldGroupNo=%1").arg(a); });
         patterns.update(p, {{1, nameAt(image, 0xA1CC + 20 * g)}, {2, jet(inUse)}});
     }
     const int bell = findRow(index, 21 * 100, QStringLiteral("tblTransInfo fldGroupNo=21 fldStepNo=0"));
@@ -555,7 +563,7 @@ void TourokuClass::File2Tree(const ImageBytes &image)
     for (int i = 0; i < message.count(); ++i)
         chIndex.insert(message.at(i, 0).toLongLong(), i);
     for (int ch = CH_TREE_FIRST; ch <= CH_TREE_LAST; ++ch)
-        message.update(findRow(chIndex, ch, QStringLiteral("tblMessage fldCh=%1").arg(ch)), {{1, jet(image[0x0345 + ch] != 0)}});
+        message.update(findRow(chIndex, ch, [&] { return QStringLiteral("tblMessage fldCh=%1").arg(ch); }), {{1, jet(image[0x0345 + ch] != 0)}});
 }
 
 namespace {
@@ -571,7 +579,7 @@ struct ItemRows {
         for (int i = 0; i < table.count(); ++i)
             index.insert(table.at(i, 0).toLongLong(), i);
     }
-    int row(int item) const { return findRow(index, item, QStringLiteral("%1 fldItemNo=%2").arg(table.table()).arg(item)); }
+    int row(int item) const { return findRow(index, item, [&] { return QStringLiteral("%1 fldItemNo=%2").arg(table.table()).arg(item); }); }
     QString what(int item, const char *field) const
     {
         return QStringLiteral("%1 fldItemNo=%2 %3").arg(table.table()).arg(item).arg(QLatin1String(field));
