@@ -305,28 +305,63 @@ int widthWithoutCutCharacter(const std::uint8_t *bytes, int width)
 
 } // namespace
 
+namespace {
+
+bool isLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// One character of a name (one byte, or a lead and a trail byte): its text, and whether that text
+// packs back into the same bytes. Worked out once per thread for each character met.
+struct NameChar {
+    QString text;
+    bool exact = false;
+};
+
+const NameChar &nameChar(const char *bytes, int len)
+{
+    thread_local QHash<quint16, NameChar> known;
+    const quint16 key = len == 2 ? quint16((std::uint8_t(bytes[0]) << 8) | std::uint8_t(bytes[1])) : std::uint8_t(bytes[0]);
+    auto it = known.find(key);
+    if (it == known.end()) {
+        const QByteArray unit(bytes, len);
+        NameChar c;
+        c.text = platform::cp932::decode(unit);
+        bool ok = true;
+        c.exact = platform::cp932::encode(c.text, &ok) == unit && ok;
+        it = known.insert(key, c);
+    }
+    return *it;
+}
+
+} // namespace
+
 QString nameAt(const std::vector<std::uint8_t> &image, int offset, int fieldWidth)
 {
-    // Plain ASCII (and the fill bytes 0x00 and 0xFF, which are no characters) reads and packs
-    // as itself.
     const std::uint8_t *field = &image[std::size_t(offset)];
-    if (std::all_of(field, field + fieldWidth, [](std::uint8_t b) { return b < 0x80 || b == 0xFF; })) {
-        QString text;
-        for (int i = 0; i < fieldWidth; ++i)
-            if (field[i] != 0x00 && field[i] != 0xFF)
-                text.append(QLatin1Char(char(field[i])));
-        return text;
+    const int width = widthWithoutCutCharacter(field, fieldWidth);
+    // 0xFF is the fill, no character; NUL characters are left out.
+    QByteArray bytes;
+    bytes.reserve(width);
+    for (int i = 0; i < width; ++i)
+        if (field[i] != 0xFF)
+            bytes.append(char(field[i]));
+    QString text;
+    for (int i = 0; i < bytes.size();) {
+        const std::uint8_t c = std::uint8_t(bytes.at(i));
+        if (c < 0x80) {
+            if (c != 0)
+                text.append(QLatin1Char(char(c)));
+            ++i;
+            continue;
+        }
+        const int len = isLeadByte(c) && i + 1 < bytes.size() ? 2 : 1;
+        // Carried byte for byte or refused: a name that would pack into other bytes is not taken.
+        const NameChar &ch = nameChar(bytes.constData() + i, len);
+        if (!ch.exact)
+            fail(QStringLiteral("name at 0x%1 holds bytes that are no code page 932 text").arg(offset, 4, 16, QLatin1Char('0')),
+                 {ImageRefusal::Field::Name});
+        text += ch.text;
+        i += len;
     }
-    const int width = widthWithoutCutCharacter(&image[std::size_t(offset)], fieldWidth);
-    QByteArray raw(reinterpret_cast<const char *>(&image[std::size_t(offset)]), width);
-    raw.replace(char(0xFF), QByteArray());
-    raw.replace('\0', QByteArray());
-    const QString text = unpackName(&image[std::size_t(offset)], width);
-    // Carried byte for byte or refused: a name that would pack into other bytes is not taken.
-    bool ok = true;
-    if (platform::cp932::encode(text, &ok) != raw || !ok)
-        fail(QStringLiteral("name at 0x%1 holds bytes that are no code page 932 text").arg(offset, 4, 16, QLatin1Char('0')),
-             {ImageRefusal::Field::Name});
     return text;
 }
 
