@@ -131,28 +131,35 @@ int Connection::exec(const QString &sql, const QVariantList &params)
     return sqlite3_changes(m_db.handle());
 }
 
-void Connection::holdUpdate(const QString &table, const QStringList &fields, qint64 rowid, int field,
-                            const QVariant &value)
+void Connection::holdUpdate(const QString &table, const QStringList &fields, const QVariantList &row, quint32 changed)
 {
     if (fields.size() > kMaxHeldFields)
         fail(QStringLiteral("%1: %2 fields are more than a held write carries").arg(table).arg(fields.size()));
-    auto it = std::find_if(m_updates.begin(), m_updates.end(),
-                           [&](const HeldUpdates &h) { return h.table == table && h.fields == fields; });
-    if (it == m_updates.end())
-        it = m_updates.insert(m_updates.end(), HeldUpdates{table, fields, {}, {}, {}, {}});
-    auto found = it->slot.constFind(rowid);
+    auto same = [&](const HeldUpdates &h) { return h.table == table && h.fields == fields; };
+    if (m_lastUpdates >= m_updates.size() || !same(m_updates[m_lastUpdates])) {
+        const auto it = std::find_if(m_updates.begin(), m_updates.end(), same);
+        m_lastUpdates = std::size_t(it - m_updates.begin());
+        if (it == m_updates.end())
+            m_updates.push_back(HeldUpdates{table, fields, {}, {}, {}, {}});
+    }
+    HeldUpdates &h = m_updates[m_lastUpdates];
+    const qint64 rowid = row.at(0).toLongLong();
+    const int width = int(fields.size());
+    auto found = h.slot.constFind(rowid);
     int slot;
-    if (found == it->slot.constEnd()) {
-        slot = int(it->order.size());
-        it->slot.insert(rowid, slot);
-        it->order << rowid;
-        it->changed << 0u;
-        it->values.resize(it->values.size() + fields.size());
+    if (found == h.slot.constEnd()) {
+        slot = int(h.order.size());
+        h.slot.insert(rowid, slot);
+        h.order << rowid;
+        h.changed << 0u;
+        h.values.resize(h.values.size() + width);
     } else {
         slot = found.value();
     }
-    it->changed[slot] |= 1u << field;
-    it->values[slot * fields.size() + field] = value;
+    h.changed[slot] |= changed;
+    for (int f = 0; f < width; ++f)
+        if (changed & (1u << f))
+            h.values[slot * width + f] = row.at(f + 1);
 }
 
 void Connection::holdInsert(const QString &table, const QString &fields, const QVariantList &values)
@@ -167,6 +174,7 @@ void Connection::flush()
     // Taken out first: the statements below must not flush again.
     const auto updates = std::exchange(m_updates, {});
     const auto inserts = std::exchange(m_inserts, {});
+    m_lastUpdates = 0;
     for (const HeldInserts &h : inserts)
         writeInserts(h);
     for (const HeldUpdates &h : updates)
@@ -217,14 +225,18 @@ KeyedTable::KeyedTable(Connection &c, const QString &table, const QStringList &f
     m_rows = c.rows(QStringLiteral("SELECT rowid, %1 FROM %2 %3").arg(fields.join(QStringLiteral(", ")), table, tail));
 }
 
-void KeyedTable::update(int row, const QVector<std::pair<int, QVariant>> &values)
+void KeyedTable::update(int row, const std::pair<int, QVariant> *first, const std::pair<int, QVariant> *last)
 {
-    for (const auto &[field, value] : values) {
+    quint32 changed = 0;
+    for (auto it = first; it != last; ++it) {
+        const auto &[field, value] = *it;
         if (sameValue(m_rows.at(row).at(field + 1), value))
             continue;
         m_rows[row][field + 1] = value;
-        m_conn.holdUpdate(m_table, m_fields, m_rows.at(row).at(0).toLongLong(), field, value);
+        changed |= 1u << field;
     }
+    if (changed)
+        m_conn.holdUpdate(m_table, m_fields, m_rows.at(row), changed);
 }
 
 const KeyedTable &PackTables::get(const QString &table, const QStringList &fields)

@@ -51,7 +51,8 @@ public:
     // written by a statement prepared once and run again with the next row's values. Held writes
     // touch rows no other held write of another table touches, so only their order within a
     // table is kept.
-    void holdUpdate(const QString &table, const QStringList &fields, qint64 rowid, int field, const QVariant &value);
+    // row: the row's values (rowid first, then the fields); changed: the bits of the fields to write.
+    void holdUpdate(const QString &table, const QStringList &fields, const QVariantList &row, quint32 changed);
     void holdInsert(const QString &table, const QString &fields, const QVariantList &values);
     void flush();
 
@@ -80,6 +81,7 @@ private:
     platform::Database &m_db;
     QHash<QString, sqlite3_stmt *> m_cache;
     std::vector<HeldUpdates> m_updates;
+    std::size_t m_lastUpdates = 0; // the group held last, most often the next one's
     std::vector<HeldInserts> m_inserts;
 };
 
@@ -94,9 +96,12 @@ public:
     const QStringList &fields() const { return m_fields; }
     // Each row as read: rowid, then the fields.
     const QVector<QVariantList> &rows() const { return m_rows; }
-    void update(int row, const QVector<std::pair<int, QVariant>> &values);
+    void update(int row, std::initializer_list<std::pair<int, QVariant>> values) { update(row, values.begin(), values.end()); }
+    void update(int row, const QVector<std::pair<int, QVariant>> &values) { update(row, values.constData(), values.constData() + values.size()); }
 
 private:
+    void update(int row, const std::pair<int, QVariant> *first, const std::pair<int, QVariant> *last);
+
     Connection &m_conn;
     QString m_table;
     QStringList m_fields;
