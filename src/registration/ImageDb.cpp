@@ -96,28 +96,29 @@ QVector<QVariantList> Connection::rows(const QString &sql, const QVariantList &p
     const int cols = sqlite3_column_count(st);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(cols);
+        QVariantList row(cols);
+        QVariant *cell = row.data();
         for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(st, c)) {
+            // Read straight from the column's value: the connection is used by this thread alone.
+            sqlite3_value *v = sqlite3_column_value(st, c);
+            switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
-                row << qlonglong(sqlite3_column_int64(st, c));
+                cell[c] = QVariant(qlonglong(sqlite3_value_int64(v)));
                 break;
             case SQLITE_FLOAT:
-                row << sqlite3_column_double(st, c);
+                cell[c] = QVariant(sqlite3_value_double(v));
                 break;
             case SQLITE_TEXT:
-                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                         sqlite3_column_bytes(st, c));
+                cell[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
                 break;
             case SQLITE_BLOB:
-                row << QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+                cell[c] = QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
                 break;
             default:
-                row << QVariant();
+                break;
             }
         }
-        out << row;
+        out << std::move(row);
     }
     if (rc != SQLITE_DONE)
         fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), sql));
