@@ -135,6 +135,21 @@ int intOf(const QVariant &v, int lo, int hi, const QString &what);
 inline std::uint8_t byteOf(const QVariant &v, const QString &what) { return std::uint8_t(intOf(v, 0, 255, what)); }
 // A destination number: 0-100 or 255.
 std::uint8_t destOf(const QVariant &v, const QString &what);
+// The same two with the field's name made only when the check fails (what() returns it).
+template <std::invocable What>
+int intOf(const QVariant &v, int lo, int hi, What &&what)
+{
+    bool ok = false;
+    const qlonglong n = v.isNull() ? 0 : v.toLongLong(&ok);
+    return ok && n >= lo && n <= hi ? int(n) : intOf(v, lo, hi, QString(what()));
+}
+template <std::invocable What>
+std::uint8_t destOf(const QVariant &v, What &&what)
+{
+    bool ok = false;
+    const qlonglong n = v.isNull() ? 0 : v.toLongLong(&ok);
+    return ok && ((n >= 0 && n <= 100) || n == 255) ? std::uint8_t(n) : destOf(v, QString(what()));
+}
 // A value that must also be one the field's catalogue allows (no check for an empty rule).
 int allowedOf(const QVariant &v, int lo, int hi, const rules::Allowed &allowed, const QString &what);
 // The same check for a value read from an image; where names the field for the operator.
