@@ -70,7 +70,7 @@ void reportCounts(benchmark::State &state, const Counts &before)
 }
 
 // The floor of a pack: open the working database, read every row of every table once, and write
-// a 65536-byte image file once.
+// a 65536-byte image file once. The connection is opened as the pack and unpack open theirs.
 void runFloor(benchmark::State &state, bool full)
 {
     Folder f;
@@ -81,7 +81,7 @@ void runFloor(benchmark::State &state, bool full)
     long rows = 0;
     const Counts before = g_counts;
     for (auto _ : state) {
-        auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword());
+        auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword(), platform::Database::Mode::OneThread);
         rows = 0;
         const auto tables = db->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
         for (const auto &t : tables)

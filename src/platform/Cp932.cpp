@@ -1,7 +1,10 @@
 #include "platform/Cp932.h"
 
+#include <QHash>
+
 #include <cerrno>
 #include <iconv.h>
+#include <utility>
 
 namespace platform::cp932 {
 
@@ -53,10 +56,17 @@ QByteArray encodeChar(const QString &ch, bool &ok)
         out.append(char(ch.at(0).unicode()));
         return out;
     }
-    if (!toSjis.convert(ch.toUtf8(), out)) {
-        ok = false;
-        out = "?";
+    // Each character met is converted once per thread.
+    thread_local QHash<QString, std::pair<QByteArray, bool>> known;
+    if (const auto it = known.constFind(ch); it != known.constEnd()) {
+        ok = ok && it->second;
+        return it->first;
     }
+    const bool converted = toSjis.convert(ch.toUtf8(), out);
+    if (!converted)
+        out = "?";
+    known.insert(ch, {out, converted});
+    ok = ok && converted;
     return out;
 }
 

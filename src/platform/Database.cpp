@@ -286,7 +286,8 @@ std::unique_ptr<Database> Database::open(const QString &path, const QString &pas
     std::unique_ptr<Database> db(new Database);
     db->m_path = path;
     db->m_readOnly = mode == Mode::ReadOnly;
-    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+                      | (mode == Mode::OneThread ? SQLITE_OPEN_NOMUTEX : 0);
     configureEngine();
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db->m_db, flags, nullptr);
     if (rc != SQLITE_OK) {

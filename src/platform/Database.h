@@ -20,7 +20,9 @@ class Recordset;
 // swapped or removed under an open connection.
 class Database final {
 public:
-    enum class Mode { Shared, ReadOnly };
+    // OneThread: read-write, for a connection that one thread opens, uses and closes; the engine
+    // then takes no lock of its own around each call on it.
+    enum class Mode { Shared, ReadOnly, OneThread };
 
     ~Database();
     Database(const Database &) = delete;

@@ -155,6 +155,12 @@ int TreeNodeIndex(int base, int tree, int group, int pattern, int step, int size
 
 QByteArray packName(const QString &text, int width)
 {
+    // Plain ASCII packs as itself, one byte a character.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QByteArray out = text.left(width).toLatin1();
+        out.append(QByteArray(width - int(out.size()), '\0'));
+        return out;
+    }
     // Cut on a character boundary: half a double-byte character would read back as another text.
     return platform::cp932::fixed(text, width);
 }

@@ -15,8 +15,36 @@ namespace registration::detail {
 void fail(const QString &detail, const ImageRefusal &where) { throw ImageError{detail, where}; }
 
 namespace {
-// Value columns of the temporary table for held row changes: the widest table written.
-constexpr int kHeldColumns = 32;
+
+// The widest field list a held row change carries: one bit per field.
+constexpr int kMaxHeldFields = 32;
+
+int bindValue(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (v.isNull())
+        return sqlite3_bind_null(st, i);
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0);
+    case QMetaType::QString: {
+        const QByteArray t = v.toString().toUtf8();
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+        return sqlite3_bind_int64(st, i, *static_cast<const int *>(v.constData()));
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, i, *static_cast<const qlonglong *>(v.constData()));
+    default:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
+    }
+}
+
 } // namespace
 
 Connection::~Connection()
@@ -25,10 +53,8 @@ Connection::~Connection()
         sqlite3_finalize(st);
 }
 
-sqlite3_stmt *Connection::statement(const QString &sql, const QVariantList &params)
+sqlite3_stmt *Connection::prepared(const QString &sql)
 {
-    if (!m_updates.empty() || !m_inserts.empty())
-        flush();
     sqlite3_stmt *st = m_cache.value(sql);
     if (!st) {
         const QByteArray text = sql.toUtf8();
@@ -39,25 +65,28 @@ sqlite3_stmt *Connection::statement(const QString &sql, const QVariantList &para
         }
         m_cache.insert(sql, st);
     }
+    return st;
+}
+
+sqlite3_stmt *Connection::statement(const QString &sql, const QVariantList &params)
+{
+    if (!m_updates.empty() || !m_inserts.empty())
+        flush();
+    sqlite3_stmt *st = prepared(sql);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant &v = params.at(i);
-        int rc = SQLITE_OK;
-        if (v.isNull()) {
-            rc = sqlite3_bind_null(st, i + 1);
-        } else if (v.typeId() == QMetaType::Bool) {
-            rc = sqlite3_bind_int64(st, i + 1, v.toBool() ? -1 : 0);
-        } else if (v.typeId() == QMetaType::QString) {
-            const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, i + 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-        } else {
-            rc = sqlite3_bind_int64(st, i + 1, v.toLongLong());
-        }
-        if (rc != SQLITE_OK)
+    for (int i = 0; i < params.size(); ++i)
+        if (bindValue(st, i + 1, params.at(i)) != SQLITE_OK)
             fail(QStringLiteral("bind failed (%1)").arg(sql));
-    }
     return st;
+}
+
+void Connection::run(sqlite3_stmt *st)
+{
+    const int rc = sqlite3_step(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), QString::fromUtf8(sqlite3_sql(st))));
+    sqlite3_reset(st);
 }
 
 QVector<QVariantList> Connection::rows(const QString &sql, const QVariantList &params)
@@ -67,28 +96,29 @@ QVector<QVariantList> Connection::rows(const QString &sql, const QVariantList &p
     const int cols = sqlite3_column_count(st);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(cols);
+        QVariantList row(cols);
+        QVariant *cell = row.data();
         for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(st, c)) {
+            // Read straight from the column's value: the connection is used by this thread alone.
+            sqlite3_value *v = sqlite3_column_value(st, c);
+            switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
-                row << qlonglong(sqlite3_column_int64(st, c));
+                cell[c] = QVariant(qlonglong(sqlite3_value_int64(v)));
                 break;
             case SQLITE_FLOAT:
-                row << sqlite3_column_double(st, c);
+                cell[c] = QVariant(sqlite3_value_double(v));
                 break;
             case SQLITE_TEXT:
-                row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                         sqlite3_column_bytes(st, c));
+                cell[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
                 break;
             case SQLITE_BLOB:
-                row << QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+                cell[c] = QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
                 break;
             default:
-                row << QVariant();
+                break;
             }
         }
-        out << row;
+        out << std::move(row);
     }
     if (rc != SQLITE_DONE)
         fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), sql));
@@ -98,30 +128,39 @@ QVector<QVariantList> Connection::rows(const QString &sql, const QVariantList &p
 
 int Connection::exec(const QString &sql, const QVariantList &params)
 {
-    sqlite3_stmt *st = statement(sql, params);
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), sql));
-    sqlite3_reset(st);
+    run(statement(sql, params));
     return sqlite3_changes(m_db.handle());
 }
 
-void Connection::holdUpdate(const QString &table, const QStringList &fields, qint64 rowid, int field,
-                            const QVariant &value)
+void Connection::holdUpdate(const QString &table, const QStringList &fields, const QVariantList &row, quint32 changed)
 {
-    if (fields.size() > kHeldColumns)
+    if (fields.size() > kMaxHeldFields)
         fail(QStringLiteral("%1: %2 fields are more than a held write carries").arg(table).arg(fields.size()));
-    auto it = std::find_if(m_updates.begin(), m_updates.end(),
-                           [&](const HeldUpdates &h) { return h.table == table && h.fields == fields; });
-    if (it == m_updates.end())
-        it = m_updates.insert(m_updates.end(), HeldUpdates{table, fields, {}, {}});
-    auto row = it->rows.find(rowid);
-    if (row == it->rows.end()) {
-        it->order << rowid;
-        row = it->rows.insert(rowid, {0u, QVariantList(fields.size())});
+    auto same = [&](const HeldUpdates &h) { return h.table == table && h.fields == fields; };
+    if (m_lastUpdates >= m_updates.size() || !same(m_updates[m_lastUpdates])) {
+        const auto it = std::find_if(m_updates.begin(), m_updates.end(), same);
+        m_lastUpdates = std::size_t(it - m_updates.begin());
+        if (it == m_updates.end())
+            m_updates.push_back(HeldUpdates{table, fields, {}, {}, {}, {}});
     }
-    row->first |= 1u << field;
-    row->second[field] = value;
+    HeldUpdates &h = m_updates[m_lastUpdates];
+    const qint64 rowid = row.at(0).toLongLong();
+    const int width = int(fields.size());
+    auto found = h.slot.constFind(rowid);
+    int slot;
+    if (found == h.slot.constEnd()) {
+        slot = int(h.order.size());
+        h.slot.insert(rowid, slot);
+        h.order << rowid;
+        h.changed << 0u;
+        h.values.resize(h.values.size() + width);
+    } else {
+        slot = found.value();
+    }
+    h.changed[slot] |= changed;
+    for (int f = 0; f < width; ++f)
+        if (changed & (1u << f))
+            h.values[slot * width + f] = row.at(f + 1);
 }
 
 void Connection::holdInsert(const QString &table, const QString &fields, const QVariantList &values)
@@ -136,76 +175,49 @@ void Connection::flush()
     // Taken out first: the statements below must not flush again.
     const auto updates = std::exchange(m_updates, {});
     const auto inserts = std::exchange(m_inserts, {});
-    const int limit = std::max(1, sqlite3_limit(m_db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
-    for (const HeldInserts &h : inserts) {
-        const QString row = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(h.width - 1));
-        const int perStatement = std::max(1, limit / h.width);
-        const int count = int(h.values.size()) / h.width;
-        for (int first = 0; first < count; first += perStatement) {
-            const int n = std::min(perStatement, count - first);
-            QStringList rows(n, row);
-            exec(QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(h.table, h.fields, rows.join(QStringLiteral(", "))),
-                 h.values.mid(first * h.width, n * h.width));
-        }
-    }
+    m_lastUpdates = 0;
+    for (const HeldInserts &h : inserts)
+        writeInserts(h);
     for (const HeldUpdates &h : updates)
-        writeUpdates(h.table, h.fields, h.order, h.rows);
+        writeUpdates(h);
 }
 
-// The changed fields go to a temporary table keyed by rowid, then one UPDATE takes each row's
-// changed fields from it and keeps the others as they are.
-void Connection::writeUpdates(const QString &table, const QStringList &fields, const QVector<qint64> &rowids,
-                              const QHash<qint64, std::pair<quint32, QVariantList>> &rows)
+void Connection::writeInserts(const HeldInserts &h)
 {
-    if (!m_heldTable) {
-        QStringList cols;
-        for (int i = 0; i < kHeldColumns; ++i)
-            cols << QStringLiteral("c%1").arg(i);
-        exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS heldrow (r INTEGER PRIMARY KEY, m INTEGER, %1)")
-                 .arg(cols.join(QStringLiteral(", "))));
-        m_heldTable = true;
+    sqlite3_stmt *st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
+                                    .arg(h.table, h.fields, QStringLiteral(", ?").repeated(h.width - 1)));
+    for (qsizetype first = 0; first < h.values.size(); first += h.width) {
+        for (int i = 0; i < h.width; ++i)
+            if (bindValue(st, i + 1, h.values.at(first + i)) != SQLITE_OK)
+                fail(QStringLiteral("bind failed (%1)").arg(h.table));
+        run(st);
     }
-    exec(QStringLiteral("DELETE FROM temp.heldrow"));
-    quint32 used = 0;
-    for (const auto &r : rows)
-        used |= r.first;
-    QVector<int> cols;
-    for (int f = 0; f < fields.size(); ++f)
-        if (used & (1u << f))
-            cols << f;
-    const int width = 2 + int(cols.size());
-    const int limit = std::max(width, sqlite3_limit(m_db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
-    const int perStatement = limit / width;
-    QString names = QStringLiteral("r, m");
-    for (int j = 0; j < cols.size(); ++j)
-        names += QStringLiteral(", c%1").arg(j);
-    const QString row = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(width - 1));
-    for (int first = 0; first < rowids.size(); first += perStatement) {
-        const int n = std::min(perStatement, int(rowids.size()) - first);
-        QVariantList params;
-        params.reserve(n * width);
-        for (int i = first; i < first + n; ++i) {
-            const auto &[bits, values] = rows.value(rowids.at(i));
-            quint32 m = 0;
-            for (int j = 0; j < cols.size(); ++j)
-                if (bits & (1u << cols.at(j)))
-                    m |= 1u << j;
-            params << qlonglong(rowids.at(i)) << qlonglong(m);
-            for (int f : cols)
-                params << values.at(f);
+}
+
+// Each row sets only its changed fields: one statement for each set of changed fields, most
+// tables having a few.
+void Connection::writeUpdates(const HeldUpdates &h)
+{
+    const int width = int(h.fields.size());
+    QHash<quint32, sqlite3_stmt *> byChange;
+    for (int slot = 0; slot < h.order.size(); ++slot) {
+        const quint32 bits = h.changed.at(slot);
+        sqlite3_stmt *&st = byChange[bits];
+        if (!st) {
+            QStringList set;
+            for (int f = 0; f < width; ++f)
+                if (bits & (1u << f))
+                    set << h.fields.at(f) + QStringLiteral(" = ?");
+            st = prepared(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(h.table, set.join(QStringLiteral(", "))));
         }
-        exec(QStringLiteral("INSERT INTO temp.heldrow (%1) VALUES %2").arg(names, QStringList(n, row).join(QStringLiteral(", "))),
-             params);
+        int i = 0;
+        for (int f = 0; f < width; ++f)
+            if (bits & (1u << f) && bindValue(st, ++i, h.values.at(slot * width + f)) != SQLITE_OK)
+                fail(QStringLiteral("bind failed (%1)").arg(h.table));
+        if (sqlite3_bind_int64(st, i + 1, h.order.at(slot)) != SQLITE_OK)
+            fail(QStringLiteral("bind failed (%1)").arg(h.table));
+        run(st);
     }
-    QStringList set, pick;
-    for (int j = 0; j < cols.size(); ++j) {
-        const QString &f = fields.at(cols.at(j));
-        set << f;
-        pick << QStringLiteral("CASE WHEN h.m & %1 THEN h.c%2 ELSE %3.%4 END").arg(1u << j).arg(j).arg(table, f);
-    }
-    exec(QStringLiteral("UPDATE %1 SET (%2) = (SELECT %3 FROM temp.heldrow h WHERE h.r = %1.rowid) "
-                        "WHERE rowid IN (SELECT r FROM temp.heldrow)")
-             .arg(table, set.join(QStringLiteral(", ")), pick.join(QStringLiteral(", "))));
 }
 
 KeyedTable::KeyedTable(Connection &c, const QString &table, const QStringList &fields, const QString &tail)
@@ -214,14 +226,18 @@ KeyedTable::KeyedTable(Connection &c, const QString &table, const QStringList &f
     m_rows = c.rows(QStringLiteral("SELECT rowid, %1 FROM %2 %3").arg(fields.join(QStringLiteral(", ")), table, tail));
 }
 
-void KeyedTable::update(int row, const QVector<std::pair<int, QVariant>> &values)
+void KeyedTable::update(int row, const std::pair<int, QVariant> *first, const std::pair<int, QVariant> *last)
 {
-    for (const auto &[field, value] : values) {
+    quint32 changed = 0;
+    for (auto it = first; it != last; ++it) {
+        const auto &[field, value] = *it;
         if (sameValue(m_rows.at(row).at(field + 1), value))
             continue;
         m_rows[row][field + 1] = value;
-        m_conn.holdUpdate(m_table, m_fields, m_rows.at(row).at(0).toLongLong(), field, value);
+        changed |= 1u << field;
     }
+    if (changed)
+        m_conn.holdUpdate(m_table, m_fields, m_rows.at(row), changed);
 }
 
 const KeyedTable &PackTables::get(const QString &table, const QStringList &fields)
@@ -238,6 +254,13 @@ bool sameValue(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() && b.isNull();
+    // The common case, an integer as read against an integer from the image, without conversion.
+    const int ta = a.typeId(), tb = b.typeId();
+    if ((ta == QMetaType::LongLong || ta == QMetaType::Int) && (tb == QMetaType::LongLong || tb == QMetaType::Int)) {
+        const qlonglong x = ta == QMetaType::Int ? *static_cast<const int *>(a.constData()) : *static_cast<const qlonglong *>(a.constData());
+        const qlonglong y = tb == QMetaType::Int ? *static_cast<const int *>(b.constData()) : *static_cast<const qlonglong *>(b.constData());
+        return x == y;
+    }
     const bool textA = a.typeId() == QMetaType::QString, textB = b.typeId() == QMetaType::QString;
     if (textA || textB)
         return textA && textB && a.toString() == b.toString();
@@ -262,9 +285,11 @@ int allowedOf(const QVariant &v, int lo, int hi, const rules::Allowed &allowed, 
     return n;
 }
 
+bool allows(const rules::Allowed &allowed, int v) { return allowed.empty() || allowed.contains(v); }
+
 void checkAllowed(int v, const rules::Allowed &allowed, const QString &what, ImageRefusal where)
 {
-    if (allowed.empty() || allowed.contains(v))
+    if (allows(allowed, v))
         return;
     where.value = v;
     fail(QStringLiteral("%1 = %2 is none of the catalogue's values (%3)").arg(what).arg(v).arg(allowed.text()), where);
@@ -293,18 +318,63 @@ int widthWithoutCutCharacter(const std::uint8_t *bytes, int width)
 
 } // namespace
 
+namespace {
+
+bool isLeadByte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// One character of a name (one byte, or a lead and a trail byte): its text, and whether that text
+// packs back into the same bytes. Worked out once per thread for each character met.
+struct NameChar {
+    QString text;
+    bool exact = false;
+};
+
+const NameChar &nameChar(const char *bytes, int len)
+{
+    thread_local QHash<quint16, NameChar> known;
+    const quint16 key = len == 2 ? quint16((std::uint8_t(bytes[0]) << 8) | std::uint8_t(bytes[1])) : std::uint8_t(bytes[0]);
+    auto it = known.find(key);
+    if (it == known.end()) {
+        const QByteArray unit(bytes, len);
+        NameChar c;
+        c.text = platform::cp932::decode(unit);
+        bool ok = true;
+        c.exact = platform::cp932::encode(c.text, &ok) == unit && ok;
+        it = known.insert(key, c);
+    }
+    return *it;
+}
+
+} // namespace
+
 QString nameAt(const std::vector<std::uint8_t> &image, int offset, int fieldWidth)
 {
-    const int width = widthWithoutCutCharacter(&image[std::size_t(offset)], fieldWidth);
-    QByteArray raw(reinterpret_cast<const char *>(&image[std::size_t(offset)]), width);
-    raw.replace(char(0xFF), QByteArray());
-    raw.replace('\0', QByteArray());
-    const QString text = unpackName(&image[std::size_t(offset)], width);
-    // Carried byte for byte or refused: a name that would pack into other bytes is not taken.
-    bool ok = true;
-    if (platform::cp932::encode(text, &ok) != raw || !ok)
-        fail(QStringLiteral("name at 0x%1 holds bytes that are no code page 932 text").arg(offset, 4, 16, QLatin1Char('0')),
-             {ImageRefusal::Field::Name});
+    const std::uint8_t *field = &image[std::size_t(offset)];
+    const int width = widthWithoutCutCharacter(field, fieldWidth);
+    // 0xFF is the fill, no character; NUL characters are left out.
+    QByteArray bytes;
+    bytes.reserve(width);
+    for (int i = 0; i < width; ++i)
+        if (field[i] != 0xFF)
+            bytes.append(char(field[i]));
+    QString text;
+    for (int i = 0; i < bytes.size();) {
+        const std::uint8_t c = std::uint8_t(bytes.at(i));
+        if (c < 0x80) {
+            if (c != 0)
+                text.append(QLatin1Char(char(c)));
+            ++i;
+            continue;
+        }
+        const int len = isLeadByte(c) && i + 1 < bytes.size() ? 2 : 1;
+        // Carried byte for byte or refused: a name that would pack into other bytes is not taken.
+        const NameChar &ch = nameChar(bytes.constData() + i, len);
+        if (!ch.exact)
+            fail(QStringLiteral("name at 0x%1 holds bytes that are no code page 932 text").arg(offset, 4, 16, QLatin1Char('0')),
+                 {ImageRefusal::Field::Name});
+        text += ch.text;
+        i += len;
+    }
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -45,36 +46,43 @@ public:
     int exec(const QString &sql, const QVariantList &params = {});
     platform::Database &db() { return m_db; }
 
-    // Writes held back and run together, a few statements a table, before the next statement
-    // on this connection or at flush(): a row's changed fields, and rows to append (fields: a
-    // comma list). Held writes touch rows no other held write of another table touches, so only
-    // their order within a table is kept.
-    void holdUpdate(const QString &table, const QStringList &fields, qint64 rowid, int field, const QVariant &value);
+    // Writes held back and run together before the next statement on this connection or at
+    // flush(): a row's changed fields, and rows to append (fields: a comma list). Each row is
+    // written by a statement prepared once and run again with the next row's values. Held writes
+    // touch rows no other held write of another table touches, so only their order within a
+    // table is kept.
+    // row: the row's values (rowid first, then the fields); changed: the bits of the fields to write.
+    void holdUpdate(const QString &table, const QStringList &fields, const QVariantList &row, quint32 changed);
     void holdInsert(const QString &table, const QString &fields, const QVariantList &values);
     void flush();
 
 private:
+    sqlite3_stmt *prepared(const QString &sql);
     sqlite3_stmt *statement(const QString &sql, const QVariantList &params);
-    void writeUpdates(const QString &table, const QStringList &fields, const QVector<qint64> &rowids,
-                      const QHash<qint64, std::pair<quint32, QVariantList>> &rows);
+    // Runs a prepared statement whose values are bound.
+    void run(sqlite3_stmt *st);
 
     struct HeldUpdates {
         QString table;
         QStringList fields;
-        QVector<qint64> order; // rowids in the order first changed
-        QHash<qint64, std::pair<quint32, QVariantList>> rows; // rowid: changed-field bits, values
+        QVector<qint64> order;     // rowids in the order first changed
+        QHash<qint64, int> slot;   // rowid: its place in order
+        QVector<quint32> changed;  // per slot: the changed fields' bits
+        QVector<QVariant> values;  // per slot: one value per field
     };
     struct HeldInserts {
         QString table, fields;
         int width = 0;
         QVariantList values;
     };
+    void writeUpdates(const HeldUpdates &h);
+    void writeInserts(const HeldInserts &h);
 
     platform::Database &m_db;
     QHash<QString, sqlite3_stmt *> m_cache;
     std::vector<HeldUpdates> m_updates;
+    std::size_t m_lastUpdates = 0; // the group held last, most often the next one's
     std::vector<HeldInserts> m_inserts;
-    bool m_heldTable = false;
 };
 
 // The rows of one table, read once, with writes that touch only the fields whose value changes.
@@ -88,9 +96,12 @@ public:
     const QStringList &fields() const { return m_fields; }
     // Each row as read: rowid, then the fields.
     const QVector<QVariantList> &rows() const { return m_rows; }
-    void update(int row, const QVector<std::pair<int, QVariant>> &values);
+    void update(int row, std::initializer_list<std::pair<int, QVariant>> values) { update(row, values.begin(), values.end()); }
+    void update(int row, const QVector<std::pair<int, QVariant>> &values) { update(row, values.constData(), values.constData() + values.size()); }
 
 private:
+    void update(int row, const std::pair<int, QVariant> *first, const std::pair<int, QVariant> *last);
+
     Connection &m_conn;
     QString m_table;
     QStringList m_fields;
@@ -124,10 +135,33 @@ int intOf(const QVariant &v, int lo, int hi, const QString &what);
 inline std::uint8_t byteOf(const QVariant &v, const QString &what) { return std::uint8_t(intOf(v, 0, 255, what)); }
 // A destination number: 0-100 or 255.
 std::uint8_t destOf(const QVariant &v, const QString &what);
+// The same two with the field's name made only when the check fails (what() returns it).
+template <std::invocable What>
+int intOf(const QVariant &v, int lo, int hi, What &&what)
+{
+    bool ok = false;
+    const qlonglong n = v.isNull() ? 0 : v.toLongLong(&ok);
+    return ok && n >= lo && n <= hi ? int(n) : intOf(v, lo, hi, QString(what()));
+}
+template <std::invocable What>
+std::uint8_t destOf(const QVariant &v, What &&what)
+{
+    bool ok = false;
+    const qlonglong n = v.isNull() ? 0 : v.toLongLong(&ok);
+    return ok && ((n >= 0 && n <= 100) || n == 255) ? std::uint8_t(n) : destOf(v, QString(what()));
+}
 // A value that must also be one the field's catalogue allows (no check for an empty rule).
 int allowedOf(const QVariant &v, int lo, int hi, const rules::Allowed &allowed, const QString &what);
 // The same check for a value read from an image; where names the field for the operator.
 void checkAllowed(int v, const rules::Allowed &allowed, const QString &what, ImageRefusal where = {});
+bool allows(const rules::Allowed &allowed, int v);
+// The same with the field's name made only when the check fails (what() returns it).
+template <std::invocable What>
+void checkAllowed(int v, const rules::Allowed &allowed, What &&what, ImageRefusal where = {})
+{
+    if (!allows(allowed, v))
+        checkAllowed(v, allowed, QString(what()), where);
+}
 // The name field at offset of an image, decoded; bytes that are no code-page-932 text (or would
 // not pack back to the same bytes) fail naming the field.
 QString nameAt(const std::vector<std::uint8_t> &image, int offset, int width = 20);

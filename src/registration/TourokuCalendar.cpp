@@ -294,7 +294,7 @@ void TourokuClass::File2DayStep(const ImageBytes &image)
                 fail(QStringLiteral("day pattern %1 step %2: %3:%4 does not follow the step before it in time").arg(p).arg(s)
                          .arg(hour).arg(minute, 2, 10, QLatin1Char('0')));
             lastTime = time;
-            checkAllowed(mode, rules::actModes(), QStringLiteral("day pattern %1 step %2 operation mode").arg(p).arg(s));
+            checkAllowed(mode, rules::actModes(), [&] { return QStringLiteral("day pattern %1 step %2 operation mode").arg(p).arg(s); });
             if (s == 1 && mode == 0)
                 continue;
             m_conn->holdInsert(QStringLiteral("tblDayStep"), QStringLiteral("fldPatternNo, fldHour, fldMinute, fldStepMode"),

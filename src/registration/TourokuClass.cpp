@@ -45,7 +45,7 @@ TourokuClass::~TourokuClass() { closeWork(); }
 bool TourokuClass::openWork(QString *error)
 {
     int code = 0;
-    m_db = platform::Database::open(m_workDbPath, gfnsDbPassword(), platform::Database::Mode::Shared, &code, error);
+    m_db = platform::Database::open(m_workDbPath, gfnsDbPassword(), platform::Database::Mode::OneThread, &code, error);
     if (!m_db)
         return false;
     m_conn = std::make_unique<Connection>(*m_db);
@@ -57,6 +57,7 @@ void TourokuClass::closeWork()
 {
     m_schedule.reset();
     m_usedTrans.reset();
+    m_settings.reset();
     m_tables.reset();
     m_conn.reset();
     m_db.reset();

@@ -22,6 +22,10 @@ namespace detail {
 class Connection;
 class KeyedTable;
 class PackTables;
+class SettingTable;
+struct SettingTableDelete {
+    void operator()(SettingTable *t) const;
+};
 } // namespace detail
 } // namespace registration
 
@@ -108,6 +112,8 @@ private:
     const registration::detail::KeyedTable &itemTable(const QString &table);
     const registration::detail::KeyedTable &transListTable();
     const registration::detail::KeyedTable &messageTable();
+    // tblSetting of an unpack, read once for its two steps and kept as they write it.
+    registration::detail::SettingTable &unpackSettings();
     // The destination usage's rows, made once from those tables.
     const UsedTransRows &usedTransRows();
 
@@ -155,6 +161,7 @@ private:
     registration::ImageRefusal m_refusal;
     std::unique_ptr<registration::detail::Connection> m_conn;
     std::unique_ptr<registration::detail::PackTables> m_tables;
+    std::unique_ptr<registration::detail::SettingTable, registration::detail::SettingTableDelete> m_settings;
     std::unique_ptr<UsedTransRows> m_usedTrans;
     std::unique_ptr<ScheduleSource> m_schedule; // the calendar's rows, also those of the holiday step
 };

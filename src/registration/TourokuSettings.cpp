@@ -53,6 +53,10 @@ const QStringList kSettingFields = [] {
     return f;
 }();
 
+} // namespace
+
+namespace registration::detail {
+
 // The rows of tblSetting, looked up by their keys.
 class SettingTable {
 public:
@@ -122,10 +126,16 @@ public:
 private:
     Connection &m_conn;
     QVector<QVariantList> m_rows;
-    QMap<std::pair<int, int>, int> m_byOrderLine;
+    QHash<std::pair<int, int>, int> m_byOrderLine;
     QHash<int, int> m_byOrder;
     QHash<int, int> m_unit;
 };
+
+void SettingTableDelete::operator()(SettingTable *t) const { delete t; }
+
+} // namespace registration::detail
+
+namespace {
 
 QString telAt(const ImageBytes &image, int offset, int width, const QString &what)
 {
@@ -209,19 +219,26 @@ void TourokuClass::LineSetting2File(ImageBytes &image)
     }
 }
 
+SettingTable &TourokuClass::unpackSettings()
+{
+    if (!m_settings)
+        m_settings.reset(new SettingTable(*m_conn));
+    return *m_settings;
+}
+
 void TourokuClass::File2LineSetting(const ImageBytes &image)
 {
-    SettingTable s(*m_conn);
+    SettingTable &s = unpackSettings();
     for (int line = 1; line <= 24; ++line) {
         const int b = lineBlock(line);
         for (const auto &[order, pos] : kLineBytes) {
             const int v = order == 30 ? image[0xA718 + line - 1] : image[b + pos];
-            checkAllowed(v, rules::lineSetting(order), QStringLiteral("line %1 setting %2").arg(line).arg(order),
+            checkAllowed(v, rules::lineSetting(order), [&] { return QStringLiteral("line %1 setting %2").arg(line).arg(order); },
                          {ImageRefusal::Field::LineSetting, line, order});
             s.set(s.line(order, line), cValue, v);
         }
         for (const auto &[order, offset] : kLineCommon) {
-            checkAllowed(image[offset], rules::lineSetting(order), QStringLiteral("setting %1").arg(order),
+            checkAllowed(image[offset], rules::lineSetting(order), [&] { return QStringLiteral("setting %1").arg(order); },
                          {ImageRefusal::Field::LineSetting, 0, order});
             s.set(s.line(order, line), cValue, image[offset]);
         }
@@ -240,7 +257,7 @@ void TourokuClass::File2LineSetting(const ImageBytes &image)
     // The unit rows stand in every line block; line 24's bytes are the ones kept.
     for (const int order : {651, 652}) {
         const int v = image[lineBlock(24) + (order == 651 ? 152 : 153)];
-        checkAllowed(v, rules::unitSetting(order), QStringLiteral("setting %1").arg(order), {ImageRefusal::Field::UnitSetting, 0, order});
+        checkAllowed(v, rules::unitSetting(order), [&] { return QStringLiteral("setting %1").arg(order); }, {ImageRefusal::Field::UnitSetting, 0, order});
         s.set(s.order(order), cValue, v);
     }
     for (int group = 1; group <= 4; ++group) {
@@ -300,9 +317,9 @@ void TourokuClass::SystemSetting2File(ImageBytes &image)
 
 void TourokuClass::File2SystemSetting(const ImageBytes &image)
 {
-    SettingTable s(*m_conn);
+    SettingTable &s = unpackSettings();
     for (const auto &[setNo, offset] : {std::pair{1, 0x1680}, std::pair{2, 0x1681}, std::pair{4, 0x168B}}) {
-        checkAllowed(image[offset], rules::unitSetNo(setNo), QStringLiteral("unit setting %1").arg(setNo),
+        checkAllowed(image[offset], rules::unitSetNo(setNo), [&] { return QStringLiteral("unit setting %1").arg(setNo); },
                      {ImageRefusal::Field::UnitRow, 0, setNo});
         s.set(s.unit(setNo), cValue, image[offset]);
     }
@@ -323,7 +340,7 @@ void TourokuClass::File2SystemSetting(const ImageBytes &image)
             if (v < 0)
                 fail(QStringLiteral("tally start hour byte 0x%1 is no BCD number").arg(image[offset], 2, 16, QLatin1Char('0')));
         }
-        checkAllowed(v, rules::unitSetting(sb.order), QStringLiteral("setting %1").arg(sb.order),
+        checkAllowed(v, rules::unitSetting(sb.order), [&] { return QStringLiteral("setting %1").arg(sb.order); },
                      {ImageRefusal::Field::UnitSetting, 0, sb.order});
         s.set(s.order(sb.order), cValue, v);
     }
@@ -458,13 +475,13 @@ void TourokuClass::File2TensouSetting(const ImageBytes &image)
         QVariant value;
         switch (p.enc) {
         case Enc::Byte:
-            checkAllowed(image[p.offset], rules::tensouItem(p.item), QStringLiteral("transfer setting %1").arg(p.item),
+            checkAllowed(image[p.offset], rules::tensouItem(p.item), [&] { return QStringLiteral("transfer setting %1").arg(p.item); },
                          {ImageRefusal::Field::TransferSetting, 0, p.item});
             value = int(image[p.offset]);
             break;
         case Enc::Word: {
             const int v = image[p.offset] | (image[p.offset + 1] << 8);
-            checkAllowed(v, rules::tensouItem(p.item), QStringLiteral("transfer setting %1").arg(p.item),
+            checkAllowed(v, rules::tensouItem(p.item), [&] { return QStringLiteral("transfer setting %1").arg(p.item); },
                          {ImageRefusal::Field::TransferSetting, 0, p.item});
             value = v;
             break;

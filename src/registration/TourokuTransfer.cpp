@@ -80,15 +80,16 @@ int selectDigit(QChar c)
     return -1;
 }
 
-std::uint8_t packSelectNo(const QString &text, const QString &what)
+template <typename What>
+std::uint8_t packSelectNo(const QString &text, const What &what)
 {
     if (text.size() > 2)
-        fail(QStringLiteral("%1 \"%2\" has more than two characters").arg(what, text));
+        fail(QStringLiteral("%1 \"%2\" has more than two characters").arg(what(), text));
     int hi = 0, lo = 0;
     for (int i = 0; i < text.size(); ++i) {
         const int d = selectDigit(text.at(i));
         if (d < 0)
-            fail(QStringLiteral("%1 \"%2\" is no select number").arg(what, text));
+            fail(QStringLiteral("%1 \"%2\" is no select number").arg(what(), text));
         if (text.size() == 2 && i == 0)
             hi = d;
         else
@@ -105,11 +106,17 @@ QString unpackSelectNo(const ImageBytes &image, int offset)
     return UnpackTel(&image[offset], 1);
 }
 
-int findRow(const QHash<qint64, int> &index, qint64 key, const QString &what)
+// what: the row's description, or a function making it when the row is missing.
+template <typename What>
+int findRow(const QHash<qint64, int> &index, qint64 key, const What &what)
 {
     const int i = index.value(key, -1);
-    if (i < 0)
-        fail(QStringLiteral("%1 is missing").arg(what));
+    if (i < 0) {
+        if constexpr (std::invocable<What>)
+            fail(QStringLiteral("%1 is missing").arg(what()));
+        else
+            fail(QStringLiteral("%1 is missing").arg(what));
+    }
     return i;
 }
 
@@ -184,16 +191,18 @@ struct TreeIndex {
     }
     int box(int t, int g, int p) const
     {
-        return findRow(rows, treeKey(t, g, p, 0), QStringLiteral("tblTree box fldTreeNo=%1 fldGroupNo=%2 fldPatternNo=%3").arg(t).arg(g).arg(p));
+        return findRow(rows, treeKey(t, g, p, 0),
+                       [&] { return QStringLiteral("tblTree box fldTreeNo=%1 fldGroupNo=%2 fldPatternNo=%3").arg(t).arg(g).arg(p); });
     }
     int choice(int t, int g, int p, int s) const
     {
         return findRow(rows, treeKey(t, g, p, s),
-                       QStringLiteral("tblTree choice fldTreeNo=%1 fldGroupNo=%2 fldPatternNo=%3 fldStepNo=%4").arg(t).arg(g).arg(p).arg(s));
+                       [&] { return QStringLiteral("tblTree choice fldTreeNo=%1 fldGroupNo=%2 fldPatternNo=%3 fldStepNo=%4").arg(t).arg(g).arg(p).arg(s); });
     }
     int choice2F(int t, int g, int s) const
     {
-        return findRow(rows2F, treeKey(t, g, 0, s), QStringLiteral("tblTree2F fldTreeNo=%1 fldGroupNo=%2 fldStepNo=%3").arg(t).arg(g).arg(s));
+        return findRow(rows2F, treeKey(t, g, 0, s),
+                       [&] { return QStringLiteral("tblTree2F fldTreeNo=%1 fldGroupNo=%2 fldStepNo=%3").arg(t).arg(g).arg(s); });
     }
     int special(int i, const QString &what) const
     {
@@ -211,11 +220,12 @@ QString treeWhat(int t, int g, int p, int s, const char *field)
     return QStringLiteral("tblTree (%1, %2, %3, %4) %5").arg(t).arg(g).arg(p).arg(s).arg(QLatin1String(field));
 }
 
-int modeOf(const QVariant &v, bool second, const QString &what)
+template <typename What>
+int modeOf(const QVariant &v, bool second, const What &what)
 {
     const int m = intOf(v, 0, 255, what);
     if (second ? !validSecondMode(m) : !validFirstMode(m))
-        fail(QStringLiteral("%1 = %2 is no box mode").arg(what).arg(m));
+        fail(QStringLiteral("%1 = %2 is no box mode").arg(what()).arg(m));
     return m;
 }
 
@@ -239,14 +249,14 @@ void TourokuClass::Sentaku2File(ImageBytes &image, PackValues &v)
         std::array<std::uint8_t, 12> callMap{}, arrMap{};
         bool inUse = false;
         for (int j = 1; j <= 10; ++j) {
-            const QString what = QStringLiteral("tblTransInfo fldGroupNo=%1 fldStepNo=%2").arg(i).arg(j);
+            const auto what = [&] { return QStringLiteral("tblTransInfo fldGroupNo=%1 fldStepNo=%2").arg(i).arg(j); };
             const int r = findRow(index, i * 100 + j, what);
-            std::uint8_t d1 = destOf(info.at(r, iT1), what + QStringLiteral(" fldTransNo1"));
-            std::uint8_t d2 = destOf(info.at(r, iT2), what + QStringLiteral(" fldTransNo2"));
-            std::uint8_t d3 = destOf(info.at(r, iT3), what + QStringLiteral(" fldTransNo3"));
+            std::uint8_t d1 = destOf(info.at(r, iT1), [&] { return what() + QStringLiteral(" fldTransNo1"); });
+            std::uint8_t d2 = destOf(info.at(r, iT2), [&] { return what() + QStringLiteral(" fldTransNo2"); });
+            std::uint8_t d3 = destOf(info.at(r, iT3), [&] { return what() + QStringLiteral(" fldTransNo3"); });
             const bool c12 = flagOf(info.at(r, iC12)), c23 = flagOf(info.at(r, iC23));
-            const int call = intOf(info.at(r, iCall), 0, GUIDE_COUNT, what + QStringLiteral(" fldCallCh"));
-            const int arr = intOf(info.at(r, iArr), 0, GUIDE_COUNT, what + QStringLiteral(" fldArrivalCh"));
+            const int call = intOf(info.at(r, iCall), 0, GUIDE_COUNT, [&] { return what() + QStringLiteral(" fldCallCh"); });
+            const int arr = intOf(info.at(r, iArr), 0, GUIDE_COUNT, [&] { return what() + QStringLiteral(" fldArrivalCh"); });
             markDests(v.GroupDestUse[std::size_t(i)], d1, d2, d3, c12, c23);
             SetCallStop2(d2, d3, c12, c23);
             callMap[std::size_t(call)] = 1;
@@ -261,7 +271,7 @@ void TourokuClass::Sentaku2File(ImageBytes &image, PackValues &v)
                 image[0x189E + 9 * g + s] = pair;
                 image[0x17EA + 9 * g + s] = d1 != kDestNone ? 1 : 0;
                 inUse = inUse || d1 != kDestNone;
-                const std::uint8_t sel = packSelectNo(textOf(info.at(r, iSelect)), what + QStringLiteral(" fldSelectNo"));
+                const std::uint8_t sel = packSelectNo(textOf(info.at(r, iSelect)), [&] { return what() + QStringLiteral(" fldSelectNo"); });
                 image[0x1736 + 9 * g + s] = sel;
                 image[0xC2FF + 9 * g + s] = sel;
             } else {
@@ -304,7 +314,7 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
         const int g = a - 1;
         bool inUse = false;
         for (int j = 1; j <= 10; ++j) {
-            const int r = findRow(index, a * 100 + j, QStringLiteral("tblTransInfo fldGroupNo=%1 fldStepNo=%2").arg(a).arg(j));
+            const int r = findRow(index, a * 100 + j, [&] { return QStringLiteral("tblTransInfo fldGroupNo=%1 fldStepNo=%2").arg(a).arg(j); });
             Triple t;
             std::pair<int, int> pair;
             bool use = false;
@@ -330,7 +340,7 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
         }
         if (inUse)
             usedChannels << messagech::sentaku(a);
-        const int p = findRow(patternIndex, a, QStringLiteral("tblAnsTrans fldGroupNo=%1").arg(a));
+        const int p = findRow(patternIndex, a, [&] { return QStringLiteral("tblAnsTrans fldGroupNo=%1").arg(a); });
         patterns.update(p, {{1, nameAt(image, 0xA1CC + 20 * g)}, {2, jet(inUse)}});
     }
     const int bell = findRow(index, 21 * 100, QStringLiteral("tblTransInfo fldGroupNo=21 fldStepNo=0"));
@@ -361,7 +371,7 @@ void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
 
         // Lays one choice at node N; flags[] are the guidance flags the choice's use feeds.
         auto lay = [&](int node, int mode, int s, const KeyedTable *table, int row, bool is2F, std::initializer_list<bool *> flags,
-                       const QString &what) {
+                       const auto &what) {
             if (mode == 3 && s > 1) {
                 putTriple(image, 0x4671 + 3 * node, 0xFF, 0xFF, 0xFF);
                 putTriple(image, 0xD861 + 3 * node, 0xFF, 0xFF, 0xFF);
@@ -371,12 +381,12 @@ void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
             }
             // The choice fields of tblTree stand three places later than those of tblTree2F.
             auto f = [&](int f2F) { return table->at(row, is2F ? f2F : f2F + kTreeFieldShift); };
-            std::uint8_t d1 = destOf(f(fT1), what + QStringLiteral(" fldTransNo1"));
-            std::uint8_t d2 = destOf(f(fT2), what + QStringLiteral(" fldTransNo2"));
-            std::uint8_t d3 = destOf(f(fT3), what + QStringLiteral(" fldTransNo3"));
+            std::uint8_t d1 = destOf(f(fT1), [&] { return what() + QStringLiteral(" fldTransNo1"); });
+            std::uint8_t d2 = destOf(f(fT2), [&] { return what() + QStringLiteral(" fldTransNo2"); });
+            std::uint8_t d3 = destOf(f(fT3), [&] { return what() + QStringLiteral(" fldTransNo3"); });
             const bool c12 = flagOf(f(fC12)), c23 = flagOf(f(fC23));
-            const int call = intOf(f(fCall), 0, GUIDE_COUNT, what + QStringLiteral(" fldCallCh"));
-            const int arr = intOf(f(fArr), 0, GUIDE_COUNT, what + QStringLiteral(" fldArrivalCh"));
+            const int call = intOf(f(fCall), 0, GUIDE_COUNT, [&] { return what() + QStringLiteral(" fldCallCh"); });
+            const int arr = intOf(f(fArr), 0, GUIDE_COUNT, [&] { return what() + QStringLiteral(" fldArrivalCh"); });
             const bool use = flagOf(f(fUse));
             markDests(v.TreeDestUse[std::size_t(t)], d1, d2, d3, c12, c23);
             if (d1 != kDestNone)
@@ -395,13 +405,13 @@ void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
 
         for (int g = 1; g <= 9; ++g) {
             const int b = ix.box(t, g, 0);
-            const int m = modeOf(tree.at(b, tMode), false, treeWhat(t, g, 0, 0, "fldMode"));
+            const int m = modeOf(tree.at(b, tMode), false, [&] { return treeWhat(t, g, 0, 0, "fldMode"); });
             image[0x1A12 + 9 * (t - 1) + (g - 1)] = std::uint8_t(m);
             image[0xC21A + 9 * (t - 1) + (g - 1)] = std::uint8_t(m);
             if (m == 1 || m == 3) {
                 for (int s = 1; s <= 9; ++s) {
                     const int row = (m == 3 && s > 1) ? -1 : ix.choice2F(t, g, s);
-                    const QString what = QStringLiteral("tblTree2F (%1, %2, %3)").arg(t).arg(g).arg(s);
+                    const auto what = [&] { return QStringLiteral("tblTree2F (%1, %2, %3)").arg(t).arg(g).arg(s); };
                     if (m == 3)
                         lay(TreeNodeIndex(0, t, g, 0, s, 1), m, s, &tree2F, row, true, {&treeFlag[t]}, what);
                     else
@@ -410,13 +420,13 @@ void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
             } else if (m == 4) {
                 for (int p = 1; p <= 9; ++p) {
                     const int b2 = ix.box(t, g, p);
-                    const int m2 = modeOf(tree.at(b2, tMode), true, treeWhat(t, g, p, 0, "fldMode"));
+                    const int m2 = modeOf(tree.at(b2, tMode), true, [&] { return treeWhat(t, g, p, 0, "fldMode"); });
                     image[0x1A24 + 81 * (t - 1) + 9 * (g - 1) + (p - 1)] = std::uint8_t(m2);
                     image[0xC22C + 81 * (t - 1) + 9 * (g - 1) + (p - 1)] = std::uint8_t(m2);
                     if (m2 == 1 || m2 == 3) {
                         for (int s = 1; s <= 9; ++s) {
                             const int row = (m2 == 3 && s > 1) ? -1 : ix.choice(t, g, p, s);
-                            const QString what = treeWhat(t, g, p, s, "");
+                            const auto what = [&] { return treeWhat(t, g, p, s, ""); };
                             if (m2 == 3)
                                 lay(TreeNodeIndex(0, t, g, p, s, 1), m2, s, &tree, row, false, {&treeFlag[t], &boxFlag[t][g]}, what);
                             else
@@ -555,7 +565,7 @@ void TourokuClass::File2Tree(const ImageBytes &image)
     for (int i = 0; i < message.count(); ++i)
         chIndex.insert(message.at(i, 0).toLongLong(), i);
     for (int ch = CH_TREE_FIRST; ch <= CH_TREE_LAST; ++ch)
-        message.update(findRow(chIndex, ch, QStringLiteral("tblMessage fldCh=%1").arg(ch)), {{1, jet(image[0x0345 + ch] != 0)}});
+        message.update(findRow(chIndex, ch, [&] { return QStringLiteral("tblMessage fldCh=%1").arg(ch); }), {{1, jet(image[0x0345 + ch] != 0)}});
 }
 
 namespace {
@@ -571,7 +581,7 @@ struct ItemRows {
         for (int i = 0; i < table.count(); ++i)
             index.insert(table.at(i, 0).toLongLong(), i);
     }
-    int row(int item) const { return findRow(index, item, QStringLiteral("%1 fldItemNo=%2").arg(table.table()).arg(item)); }
+    int row(int item) const { return findRow(index, item, [&] { return QStringLiteral("%1 fldItemNo=%2").arg(table.table()).arg(item); }); }
     QString what(int item, const char *field) const
     {
         return QStringLiteral("%1 fldItemNo=%2 %3").arg(table.table()).arg(item).arg(QLatin1String(field));

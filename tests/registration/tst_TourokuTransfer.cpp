@@ -792,6 +792,8 @@ TEST_F(TourokuTransfer, refusedImagesLeaveWorkDatAsItWas)
         // Names: half a character inside the field, a byte that starts no character.
         {"name with half a character before its end", [](ImageBytes &i) { i[0x99FC + 80] = 'A'; i[0x99FC + 81] = 0x82; }, "name at 0x9a4c"},
         {"name with 0x80", set(0xA1CC, 0x80), "name at 0xa1cc"},
+        // 0xEE 0xEF reads as "ⅰ", which packs as 0xFA 0x40: the name would not come back as it came.
+        {"name with a character kept under two codes", [](ImageBytes &i) { i[0xA1CC] = 0xEE; i[0xA1CD] = 0xEF; }, "name at 0xa1cc"},
         // Day patterns.
         {"day step hour 24", step(2, 0x24, 0x00, 1), "time of day"},
         {"day step mode 33", step(2, 0x08, 0x00, 33), "operation mode"},
