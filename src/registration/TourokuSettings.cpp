@@ -233,12 +233,12 @@ void TourokuClass::File2LineSetting(const ImageBytes &image)
         const int b = lineBlock(line);
         for (const auto &[order, pos] : kLineBytes) {
             const int v = order == 30 ? image[0xA718 + line - 1] : image[b + pos];
-            checkAllowed(v, rules::lineSetting(order), [&] { return QStringLiteral("line %1 setting %2").arg(line).arg(order); },
+            checkAllowed(v, rules::lineSetting(order), [&, order = order] { return QStringLiteral("line %1 setting %2").arg(line).arg(order); },
                          {ImageRefusal::Field::LineSetting, line, order});
             s.set(s.line(order, line), cValue, v);
         }
         for (const auto &[order, offset] : kLineCommon) {
-            checkAllowed(image[offset], rules::lineSetting(order), [&] { return QStringLiteral("setting %1").arg(order); },
+            checkAllowed(image[offset], rules::lineSetting(order), [order = order] { return QStringLiteral("setting %1").arg(order); },
                          {ImageRefusal::Field::LineSetting, 0, order});
             s.set(s.line(order, line), cValue, image[offset]);
         }
@@ -257,7 +257,7 @@ void TourokuClass::File2LineSetting(const ImageBytes &image)
     // The unit rows stand in every line block; line 24's bytes are the ones kept.
     for (const int order : {651, 652}) {
         const int v = image[lineBlock(24) + (order == 651 ? 152 : 153)];
-        checkAllowed(v, rules::unitSetting(order), [&] { return QStringLiteral("setting %1").arg(order); }, {ImageRefusal::Field::UnitSetting, 0, order});
+        checkAllowed(v, rules::unitSetting(order), [order = order] { return QStringLiteral("setting %1").arg(order); }, {ImageRefusal::Field::UnitSetting, 0, order});
         s.set(s.order(order), cValue, v);
     }
     for (int group = 1; group <= 4; ++group) {
@@ -319,7 +319,7 @@ void TourokuClass::File2SystemSetting(const ImageBytes &image)
 {
     SettingTable &s = unpackSettings();
     for (const auto &[setNo, offset] : {std::pair{1, 0x1680}, std::pair{2, 0x1681}, std::pair{4, 0x168B}}) {
-        checkAllowed(image[offset], rules::unitSetNo(setNo), [&] { return QStringLiteral("unit setting %1").arg(setNo); },
+        checkAllowed(image[offset], rules::unitSetNo(setNo), [setNo = setNo] { return QStringLiteral("unit setting %1").arg(setNo); },
                      {ImageRefusal::Field::UnitRow, 0, setNo});
         s.set(s.unit(setNo), cValue, image[offset]);
     }
