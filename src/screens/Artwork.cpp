@@ -231,8 +231,7 @@ QImage bannerBase(const QSize &size, const QString &title)
     return pm;
 }
 
-// The second line is in the regular weight, which the screens' own thread has loaded already: drawn
-// there, the thread drawing ahead loads only the bold face (faces load one thread at a time).
+// The banner's second line, in the regular weight.
 void addBannerSubtitle(QImage &pm)
 {
     const QSize size = pm.size();
@@ -341,23 +340,18 @@ QPixmap picture(const PictureJob &job)
     const auto packed = packedPictures().constFind(job.key);
     if (packed != packedPictures().cend())
         return QPixmap::fromImage(*packed);
-    return QPixmap::fromImage(job.drawWhole());
+    return QPixmap::fromImage(job.draw());
 }
 
 } // namespace
 
-QImage PictureJob::drawWhole() const
-{
-    QImage image = draw();
-    if (finish)
-        finish(image);
-    return image;
-}
-
 PictureJob bannerJob(const QSize &size, const QString &title)
 {
-    return {QStringLiteral("banner/") + sizeKey(size) + QLatin1Char('/') + title, [=] { return bannerBase(size, title); },
-            addBannerSubtitle};
+    return {QStringLiteral("banner/") + sizeKey(size) + QLatin1Char('/') + title, [=] {
+                QImage image = bannerBase(size, title);
+                addBannerSubtitle(image);
+                return image;
+            }};
 }
 
 PictureJob logoJob(int size)
@@ -473,7 +467,7 @@ QByteArray packPictures(const std::vector<PictureJob> &jobs)
 {
     std::vector<QImage> images;
     for (const PictureJob &job : jobs)
-        images.push_back(job.drawWhole().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        images.push_back(job.draw().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     // The index, then each picture's rows at a 16-byte boundary so the program can show them where they lie.
     QByteArray index(kPackMagic, sizeof kPackMagic);
     putU32(index, quint32(jobs.size()));

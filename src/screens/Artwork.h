@@ -28,12 +28,10 @@ QPixmap cardAdapter(const QSize &size);
 QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const QSize &size);
 
 // One picture as the functions above draw it: the key they look it up by among the packed pictures,
-// its drawing and what is drawn over it (may be empty).
+// and its drawing.
 struct PictureJob {
     QString key;
     std::function<QImage()> draw;
-    std::function<void(QImage &)> finish;
-    QImage drawWhole() const;
 };
 PictureJob bannerJob(const QSize &size, const QString &title);
 PictureJob logoJob(int size);

@@ -1092,7 +1092,7 @@ void tst_ShellScreens::topScreenPicturesFromAPack()
     QVERIFY(jobs.size() >= 3);
     std::vector<QImage> direct;
     for (const auto &job : jobs)
-        direct.push_back(job.drawWhole().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        direct.push_back(job.draw().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     // The packs are this test's own: none is left in use after it.
     const auto forget = qScopeGuard([] { artwork::forgetPackedPictures(); });
     const auto shownLogo = [] {
