@@ -442,7 +442,7 @@ QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const 
 
 namespace {
 
-constexpr char kPackMagic[8] = {'R', 'U', 'D', 'P', 'I', 'C', 'S', '1'};
+constexpr char kPackMagic[8] = {'R', 'U', 'D', 'P', 'I', 'C', 'S', '2'};
 
 void putU32(QByteArray &out, quint32 v)
 {
@@ -461,19 +461,37 @@ bool getU32(QByteArrayView in, qsizetype &at, quint32 &v)
     return true;
 }
 
+// For a premultiplied ARGB32 picture.
+bool hasSeeThroughPixel(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0xFF)
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QByteArray packPictures(const std::vector<PictureJob> &jobs)
 {
     std::vector<QImage> images;
-    for (const PictureJob &job : jobs)
-        images.push_back(job.draw().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    for (const PictureJob &job : jobs) {
+        QImage image = job.draw().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // A picture without a see-through pixel is packed as opaque: the screen then shows the
+        // pack's bytes as they are, where a picture with an alpha channel is first copied and scanned.
+        if (!hasSeeThroughPixel(image))
+            image.reinterpretAsFormat(QImage::Format_RGB32);
+        images.push_back(std::move(image));
+    }
     // The index, then each picture's rows at a 16-byte boundary so the program can show them where they lie.
     QByteArray index(kPackMagic, sizeof kPackMagic);
     putU32(index, quint32(jobs.size()));
     qsizetype indexSize = index.size();
     for (const PictureJob &job : jobs)
-        indexSize += 4 + ((job.key.toUtf8().size() + 3) & ~qsizetype(3)) + 16;
+        indexSize += 4 + ((job.key.toUtf8().size() + 3) & ~qsizetype(3)) + 20;
     QByteArray pixels;
     qsizetype at = (indexSize + 15) & ~qsizetype(15);
     for (size_t i = 0; i < jobs.size(); ++i) {
@@ -486,6 +504,7 @@ QByteArray packPictures(const std::vector<PictureJob> &jobs)
         putU32(index, quint32(image.height()));
         putU32(index, quint32(image.bytesPerLine()));
         putU32(index, quint32(at + pixels.size()));
+        putU32(index, quint32(image.format()));
         pixels.append(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
         pixels.append(QByteArray((16 - pixels.size() % 16) % 16, '\0'));
     }
@@ -501,19 +520,22 @@ bool usePackedPictures(QByteArrayView pack)
     if (pack.size() < at || QByteArrayView(pack.data(), at) != QByteArrayView(kPackMagic, at) || !getU32(pack, at, count))
         return false;
     for (quint32 i = 0; i < count; ++i) {
-        quint32 keySize = 0, width = 0, height = 0, bytesPerLine = 0, offset = 0;
+        quint32 keySize = 0, width = 0, height = 0, bytesPerLine = 0, offset = 0, format = 0;
         if (!getU32(pack, at, keySize) || keySize > quint32(pack.size() - at))
             return false;
         const QString key = QString::fromUtf8(pack.data() + at, keySize);
         at += (qsizetype(keySize) + 3) & ~qsizetype(3);
-        if (!getU32(pack, at, width) || !getU32(pack, at, height) || !getU32(pack, at, bytesPerLine) || !getU32(pack, at, offset))
+        if (!getU32(pack, at, width) || !getU32(pack, at, height) || !getU32(pack, at, bytesPerLine) || !getU32(pack, at, offset)
+            || !getU32(pack, at, format))
+            return false;
+        if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32)
             return false;
         if (width == 0 || height == 0 || width > 4096 || height > 4096 || bytesPerLine < width * 4 || offset % 16
             || qint64(offset) + qint64(bytesPerLine) * height > pack.size())
             return false;
         // Wraps the pack's bytes: nothing is copied until a picture is shown.
         found.insert(key, QImage(reinterpret_cast<const uchar *>(pack.data() + offset), int(width), int(height),
-                                 qsizetype(bytesPerLine), QImage::Format_ARGB32_Premultiplied));
+                                 qsizetype(bytesPerLine), QImage::Format(format)));
     }
     packedPictures() = std::move(found);
     return true;

@@ -10,6 +10,7 @@
 #include "shell/ProgramScreens.h"
 #include "shell/ShellStartupScreens.h"
 #include "shell/StartPictures.h"
+#include "shell/StyleIcons.h"
 #include "shell/Typefaces.h"
 #include "shell/frmMDIParent.h"
 #include "shell/mdlMain.h"
@@ -126,6 +127,7 @@ int main(int argc, char *argv[])
         QApplication::installTranslator(&qtJapanese);
     platform::installQtMessageBoxes();
     common_ui::installCommonUi();
+    shell::styleicons::deferOverflowArrows();
     shell::registerProgramScreens();
     shell::ShellStartupScreens screens;
     screens.prepareFrame();

@@ -43,6 +43,7 @@
 #include "shell/ProgramScreens.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StartPictures.h"
+#include "shell/StyleIcons.h"
 #include "shell/Typefaces.h"
 #include "shell/frmAbout.h"
 #include "shell/frmLogin.h"
@@ -518,6 +519,7 @@ int main(int argc, char *argv[])
     gclsIVRList = std::make_unique<IVRListClass>();
 
     common_ui::installCommonUi();
+    shell::styleicons::deferOverflowArrows();
     shell::registerProgramScreens();
 
     {

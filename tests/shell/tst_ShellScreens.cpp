@@ -9,6 +9,7 @@
 #include "link/ZKAControl.h"
 #include "shell/IvdFile.h"
 #include "shell/StartPictures.h"
+#include "shell/StyleIcons.h"
 #include "shell/Typefaces.h"
 #include "shell/frmAbout.h"
 #include "shell/frmEditMenu.h"
@@ -33,6 +34,9 @@
 #include <QRawFont>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
@@ -101,6 +105,7 @@ private slots:
     void editMenuDebugControls();
     void topScreenPicturesFromAPack();
     void captionsFromOneJapaneseFace();
+    void menuOverflowArrowsAsTheStyleDraws();
 };
 
 void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
@@ -1113,13 +1118,13 @@ void tst_ShellScreens::topScreenPicturesFromAPack()
             marked[at + k] = char(0x7F);
         const QImage shown = shownLogo();
         QVERIFY(shown != direct[0]);
-        QCOMPARE(qAlpha(shown.pixel(0, 0)), 0x7F);
+        QVERIFY(shown.pixel(0, 0) == qRgb(0x7F, 0x7F, 0x7F) || qAlpha(shown.pixel(0, 0)) == 0x7F);
     }
     // Cut short, not a pack, or pointing past its end: refused, and the pictures are drawn.
     const QByteArray whole = artwork::packPictures(jobs);
     QByteArray pastEnd = whole;
     pastEnd.truncate(pastEnd.size() - 16);
-    for (const QByteArray &bad : {whole.left(40), QByteArray("RUDPICS2") + whole.mid(8), pastEnd, QByteArray()}) {
+    for (const QByteArray &bad : {whole.left(40), QByteArray("NOTAPACK") + whole.mid(8), pastEnd, QByteArray()}) {
         artwork::forgetPackedPictures();
         QVERIFY(!artwork::usePackedPictures(bad));
         QCOMPARE(shownLogo(), direct[0]);
@@ -1142,6 +1147,22 @@ void tst_ShellScreens::topScreenPicturesFromAPack()
     QVERIFY(artwork::usePackedPictures(whole));
     ShellFixture f;
     f.showTop();
+    // A picture with no see-through pixel is shown from the pack's own bytes, not from a copy.
+    int opaque = 0;
+    for (const auto &[name, index] : {std::pair{"imgLogo", 0}, std::pair{"picFrameTitle", 2}}) {
+        const QImage &drawn = direct[size_t(index)];
+        bool seeThrough = false;
+        for (int y = 0; y < drawn.height() && !seeThrough; ++y)
+            for (int x = 0; x < drawn.width() && !seeThrough; ++x)
+                seeThrough = qAlpha(drawn.pixel(x, y)) != 0xFF;
+        if (seeThrough)
+            continue;
+        ++opaque;
+        const QImage shown = f.find<QLabel>(name)->pixmap().toImage();
+        const auto *bits = reinterpret_cast<const char *>(shown.constBits());
+        QVERIFY2(bits >= whole.constData() && bits < whole.constData() + whole.size(), name);
+    }
+    QVERIFY(opaque > 0);
     QCOMPARE(f.find<QLabel>("imgLogo")->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), direct[0]);
     QCOMPARE(f.find<QLabel>("picFrameTitle")->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), direct[2]);
     // Each picture button shows its own face, and its grey one once disabled (drawn when first asked for).
@@ -1183,6 +1204,36 @@ void tst_ShellScreens::captionsFromOneJapaneseFace()
         families.insert(run.rawFont().familyName());
     QApplication::setFont(before);
     QCOMPARE(families, QSet<QString>{family});
+}
+
+// The menu bar's overflow arrows are read when first drawn; once the menus do not fit they are the
+// style's own, and nothing else the style draws changes.
+void tst_ShellScreens::menuOverflowArrowsAsTheStyleDraws()
+{
+    const QString styleName = QApplication::style()->name();
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(QStyleFactory::create(styleName)); });
+    std::unique_ptr<QStyle> plain(QStyleFactory::create(styleName));
+    const QImage plainArrow = plain->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(QSize(16, 16)).toImage();
+    QImage plainTop;
+    {
+        ShellFixture f;
+        f.showTop();
+        plainTop = f.frame->grab().toImage();
+    }
+    shell::styleicons::deferOverflowArrows();
+    shell::styleicons::deferOverflowArrows(); // a second call keeps the one in place
+    auto *proxy = dynamic_cast<QProxyStyle *>(QApplication::style());
+    QVERIFY(proxy && proxy->baseStyle()->name() == styleName);
+    ShellFixture f;
+    f.showTop();
+    QCOMPARE(f.frame->grab().toImage(), plainTop);
+
+    f.frame->resize(120, f.frame->height());
+    auto *more = f.frame->menuBar()->findChild<QToolButton *>(QStringLiteral("qt_menubar_ext_button"));
+    QVERIFY(more);
+    QTRY_VERIFY(more->isVisible());
+    QCOMPARE(more->icon().pixmap(QSize(16, 16)).toImage(), plainArrow);
+    QVERIFY(!more->grab().isNull());
 }
 
 QTEST_MAIN(tst_ShellScreens)
