@@ -23,9 +23,9 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <termios.h>
@@ -47,8 +47,14 @@ int setFullRightsPasswordFromStdin(int argc, char *argv[])
         ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
         std::fputs("Full-rights password: ", stderr);
     }
-    std::string line;
-    std::getline(std::cin, line);
+    // Read with stdio: the program has no other use for C++ streams and their start-up set-up.
+    char *raw = nullptr;
+    size_t capacity = 0;
+    const ssize_t got = ::getline(&raw, &capacity, stdin);
+    std::string line = got > 0 ? std::string(raw, size_t(got)) : std::string();
+    std::free(raw);
+    if (!line.empty() && line.back() == '\n')
+        line.pop_back();
     if (tty) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::fputs("\n", stderr);
