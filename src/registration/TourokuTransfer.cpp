@@ -174,9 +174,9 @@ struct TreeIndex {
     TreeIndex(const KeyedTable &tree, const KeyedTable &tree2F)
     {
         for (int i = 0; i < tree.count(); ++i) {
-            const int t = tree.at(i, tTree).toInt(), g = tree.at(i, tGroup).toInt();
-            const int p = tree.at(i, tPattern).isNull() ? -1 : tree.at(i, tPattern).toInt();
-            const int s = tree.at(i, tStep).toInt();
+            const int t = int(intValue(tree.at(i, tTree))), g = int(intValue(tree.at(i, tGroup)));
+            const int p = isNull(tree.at(i, tPattern)) ? -1 : int(intValue(tree.at(i, tPattern)));
+            const int s = int(intValue(tree.at(i, tStep)));
             if (g == 0 && p < 0 && t >= 1 && t <= 2)
                 header[t] = i;
             else if (g == 10)
@@ -187,7 +187,7 @@ struct TreeIndex {
                 rows.insert(treeKey(t, g, p, s), i);
         }
         for (int i = 0; i < tree2F.count(); ++i)
-            rows2F.insert(treeKey(tree2F.at(i, fTree).toInt(), tree2F.at(i, fGroup).toInt(), 0, tree2F.at(i, fStep).toInt()), i);
+            rows2F.insert(treeKey(int(intValue(tree2F.at(i, fTree))), int(intValue(tree2F.at(i, fGroup))), 0, int(intValue(tree2F.at(i, fStep)))), i);
     }
     int box(int t, int g, int p) const
     {
