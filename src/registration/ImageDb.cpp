@@ -5,6 +5,8 @@
 #include "registration/ImageCodec.h"
 #include "registration/ImageRules.h"
 
+#include <QVarLengthArray>
+
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
@@ -176,15 +178,32 @@ void Connection::flush()
         writeUpdates(h);
 }
 
+// Rows go in kInsertBatch at a time through one statement, the rest one by one: the engine's cost
+// of running a statement is paid once per batch. OR FAIL: a refused row ends the unpack, which
+// rolls the whole transaction back, so the engine need not keep each statement's own undo copy.
 void Connection::writeInserts(const HeldInserts &h)
 {
-    sqlite3_stmt *st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
-                                    .arg(h.table, h.fields, QStringLiteral(", ?").repeated(h.width - 1)));
-    for (qsizetype first = 0; first < h.values.size(); first += h.width) {
-        for (int i = 0; i < h.width; ++i)
-            if (bindValue(st, i + 1, h.values.at(first + i)) != SQLITE_OK)
+    constexpr int kInsertBatch = 32;
+    const QString row = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(h.width - 1));
+    const qsizetype rows = h.values.size() / h.width;
+    qsizetype first = 0;
+    auto bindRows = [&](sqlite3_stmt *st, qsizetype count) {
+        for (int i = 0; i < count * h.width; ++i)
+            if (bindValue(st, i + 1, h.values.at(first * h.width + i)) != SQLITE_OK)
                 fail(QStringLiteral("bind failed (%1)").arg(h.table));
         run(st);
+        first += count;
+    };
+    if (rows >= kInsertBatch) {
+        QStringList batch(kInsertBatch, row);
+        sqlite3_stmt *st = prepared(QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES %3").arg(h.table, h.fields, batch.join(QStringLiteral(", "))));
+        while (rows - first >= kInsertBatch)
+            bindRows(st, kInsertBatch);
+    }
+    if (first < rows) {
+        sqlite3_stmt *st = prepared(QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES %3").arg(h.table, h.fields, row));
+        while (first < rows)
+            bindRows(st, 1);
     }
 }
 
@@ -347,14 +366,13 @@ QString nameAt(const std::vector<std::uint8_t> &image, int offset, int fieldWidt
     const std::uint8_t *field = &image[std::size_t(offset)];
     const int width = widthWithoutCutCharacter(field, fieldWidth);
     // 0xFF is the fill, no character; NUL characters are left out.
-    QByteArray bytes;
-    bytes.reserve(width);
+    QVarLengthArray<char, 64> bytes;
     for (int i = 0; i < width; ++i)
         if (field[i] != 0xFF)
             bytes.append(char(field[i]));
-    QString text;
-    for (int i = 0; i < bytes.size();) {
-        const std::uint8_t c = std::uint8_t(bytes.at(i));
+    QVarLengthArray<QChar, 64> text;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const std::uint8_t c = std::uint8_t(bytes[i]);
         if (c < 0x80) {
             if (c != 0)
                 text.append(QLatin1Char(char(c)));
@@ -367,10 +385,10 @@ QString nameAt(const std::vector<std::uint8_t> &image, int offset, int fieldWidt
         if (!ch.exact)
             fail(QStringLiteral("name at 0x%1 holds bytes that are no code page 932 text").arg(offset, 4, 16, QLatin1Char('0')),
                  {ImageRefusal::Field::Name});
-        text += ch.text;
+        text.append(ch.text.constData(), ch.text.size());
         i += len;
     }
-    return text;
+    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
 }
 
 std::uint8_t destOf(const QVariant &v, const QString &what)
