@@ -5,6 +5,8 @@
 #include "registration/ImageCodec.h"
 #include "registration/ImageRules.h"
 
+#include <QVarLengthArray>
+
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
@@ -21,9 +23,9 @@ constexpr int kMaxHeldFields = 32;
 
 int bindValue(sqlite3_stmt *st, int i, const QVariant &v)
 {
-    if (v.isNull())
+    switch (typeOf(v)) {
+    case QMetaType::UnknownType:
         return sqlite3_bind_null(st, i);
-    switch (v.typeId()) {
     case QMetaType::Bool:
         return sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0);
     case QMetaType::QString: {
@@ -37,9 +39,9 @@ int bindValue(sqlite3_stmt *st, int i, const QVariant &v)
         return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     }
     case QMetaType::Int:
-        return sqlite3_bind_int64(st, i, *static_cast<const int *>(v.constData()));
+        return sqlite3_bind_int64(st, i, v.data_ptr().get<int>());
     case QMetaType::LongLong:
-        return sqlite3_bind_int64(st, i, *static_cast<const qlonglong *>(v.constData()));
+        return sqlite3_bind_int64(st, i, v.data_ptr().get<qlonglong>());
     default:
         return sqlite3_bind_int64(st, i, v.toLongLong());
     }
@@ -96,29 +98,31 @@ QVector<QVariantList> Connection::rows(const QString &sql, const QVariantList &p
     const int cols = sqlite3_column_count(st);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QVariantList row(cols);
-        QVariant *cell = row.data();
+        // Each value made in its place: no temporaries to destroy.
+        QVariantList row;
+        row.reserve(cols);
         for (int c = 0; c < cols; ++c) {
             // Read straight from the column's value: the connection is used by this thread alone.
             sqlite3_value *v = sqlite3_column_value(st, c);
             switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
-                cell[c] = QVariant(qlonglong(sqlite3_value_int64(v)));
+                row.emplaceBack(qlonglong(sqlite3_value_int64(v)));
                 break;
             case SQLITE_FLOAT:
-                cell[c] = QVariant(sqlite3_value_double(v));
+                row.emplaceBack(sqlite3_value_double(v));
                 break;
             case SQLITE_TEXT:
-                cell[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+                row.emplaceBack(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
                 break;
             case SQLITE_BLOB:
-                cell[c] = QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+                row.emplaceBack(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
                 break;
             default:
+                row.emplaceBack();
                 break;
             }
         }
-        out << std::move(row);
+        out.emplaceBack(std::move(row));
     }
     if (rc != SQLITE_DONE)
         fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), sql));
@@ -132,35 +136,27 @@ int Connection::exec(const QString &sql, const QVariantList &params)
     return sqlite3_changes(m_db.handle());
 }
 
-void Connection::holdUpdate(const QString &table, const QStringList &fields, const QVariantList &row, quint32 changed)
+void Connection::holdUpdate(const std::shared_ptr<Rows> &rows, const QString &table, const QStringList &fields, int row,
+                            quint32 changed)
 {
     if (fields.size() > kMaxHeldFields)
         fail(QStringLiteral("%1: %2 fields are more than a held write carries").arg(table).arg(fields.size()));
-    auto same = [&](const HeldUpdates &h) { return h.table == table && h.fields == fields; };
+    auto same = [&](const HeldUpdates &h) { return h.rows == rows; };
     if (m_lastUpdates >= m_updates.size() || !same(m_updates[m_lastUpdates])) {
         const auto it = std::find_if(m_updates.begin(), m_updates.end(), same);
         m_lastUpdates = std::size_t(it - m_updates.begin());
         if (it == m_updates.end())
-            m_updates.push_back(HeldUpdates{table, fields, {}, {}, {}, {}});
+            m_updates.push_back(HeldUpdates{rows, table, fields, {}, QVector<int>(rows->size(), -1), {}});
     }
     HeldUpdates &h = m_updates[m_lastUpdates];
-    const qint64 rowid = row.at(0).toLongLong();
-    const int width = int(fields.size());
-    auto found = h.slot.constFind(rowid);
-    int slot;
-    if (found == h.slot.constEnd()) {
+    int &slot = h.slot[row];
+    if (slot < 0) {
         slot = int(h.order.size());
-        h.slot.insert(rowid, slot);
-        h.order << rowid;
-        h.changed << 0u;
-        h.values.resize(h.values.size() + width);
+        h.order << row;
+        h.changed << changed;
     } else {
-        slot = found.value();
+        h.changed[slot] |= changed;
     }
-    h.changed[slot] |= changed;
-    for (int f = 0; f < width; ++f)
-        if (changed & (1u << f))
-            h.values[slot * width + f] = row.at(f + 1);
 }
 
 void Connection::holdInsert(const QString &table, const QString &fields, const QVariantList &values)
@@ -182,15 +178,32 @@ void Connection::flush()
         writeUpdates(h);
 }
 
+// Rows go in kInsertBatch at a time through one statement, the rest one by one: the engine's cost
+// of running a statement is paid once per batch. OR FAIL: a refused row ends the unpack, which
+// rolls the whole transaction back, so the engine need not keep each statement's own undo copy.
 void Connection::writeInserts(const HeldInserts &h)
 {
-    sqlite3_stmt *st = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
-                                    .arg(h.table, h.fields, QStringLiteral(", ?").repeated(h.width - 1)));
-    for (qsizetype first = 0; first < h.values.size(); first += h.width) {
-        for (int i = 0; i < h.width; ++i)
-            if (bindValue(st, i + 1, h.values.at(first + i)) != SQLITE_OK)
+    constexpr int kInsertBatch = 32;
+    const QString row = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(h.width - 1));
+    const qsizetype rows = h.values.size() / h.width;
+    qsizetype first = 0;
+    auto bindRows = [&](sqlite3_stmt *st, qsizetype count) {
+        for (int i = 0; i < count * h.width; ++i)
+            if (bindValue(st, i + 1, h.values.at(first * h.width + i)) != SQLITE_OK)
                 fail(QStringLiteral("bind failed (%1)").arg(h.table));
         run(st);
+        first += count;
+    };
+    if (rows >= kInsertBatch) {
+        QStringList batch(kInsertBatch, row);
+        sqlite3_stmt *st = prepared(QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES %3").arg(h.table, h.fields, batch.join(QStringLiteral(", "))));
+        while (rows - first >= kInsertBatch)
+            bindRows(st, kInsertBatch);
+    }
+    if (first < rows) {
+        sqlite3_stmt *st = prepared(QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES %3").arg(h.table, h.fields, row));
+        while (first < rows)
+            bindRows(st, 1);
     }
 }
 
@@ -202,6 +215,7 @@ void Connection::writeUpdates(const HeldUpdates &h)
     QHash<quint32, sqlite3_stmt *> byChange;
     for (int slot = 0; slot < h.order.size(); ++slot) {
         const quint32 bits = h.changed.at(slot);
+        const QVariantList &row = h.rows->at(h.order.at(slot));
         sqlite3_stmt *&st = byChange[bits];
         if (!st) {
             QStringList set;
@@ -212,32 +226,35 @@ void Connection::writeUpdates(const HeldUpdates &h)
         }
         int i = 0;
         for (int f = 0; f < width; ++f)
-            if (bits & (1u << f) && bindValue(st, ++i, h.values.at(slot * width + f)) != SQLITE_OK)
+            if (bits & (1u << f) && bindValue(st, ++i, row.at(f + 1)) != SQLITE_OK)
                 fail(QStringLiteral("bind failed (%1)").arg(h.table));
-        if (sqlite3_bind_int64(st, i + 1, h.order.at(slot)) != SQLITE_OK)
+        if (sqlite3_bind_int64(st, i + 1, intValue(row.at(0))) != SQLITE_OK)
             fail(QStringLiteral("bind failed (%1)").arg(h.table));
         run(st);
     }
 }
 
 KeyedTable::KeyedTable(Connection &c, const QString &table, const QStringList &fields, const QString &tail)
-    : m_conn(c), m_table(table), m_fields(fields)
+    : m_conn(c), m_table(table), m_fields(fields),
+      m_rows(std::make_shared<Connection::Rows>(c.rows(QStringLiteral("SELECT rowid, %1 FROM %2 %3").arg(fields.join(QStringLiteral(", ")), table, tail))))
 {
-    m_rows = c.rows(QStringLiteral("SELECT rowid, %1 FROM %2 %3").arg(fields.join(QStringLiteral(", ")), table, tail));
 }
 
 void KeyedTable::update(int row, const std::pair<int, QVariant> *first, const std::pair<int, QVariant> *last)
 {
     quint32 changed = 0;
+    QVariantList *values = nullptr;
     for (auto it = first; it != last; ++it) {
         const auto &[field, value] = *it;
-        if (sameValue(m_rows.at(row).at(field + 1), value))
+        if (sameValue(m_rows->at(row).at(field + 1), value))
             continue;
-        m_rows[row][field + 1] = value;
+        if (!values)
+            values = &(*m_rows)[row];
+        (*values)[field + 1] = value;
         changed |= 1u << field;
     }
     if (changed)
-        m_conn.holdUpdate(m_table, m_fields, m_rows.at(row), changed);
+        m_conn.holdUpdate(m_rows, m_table, m_fields, row, changed);
 }
 
 const KeyedTable &PackTables::get(const QString &table, const QStringList &fields)
@@ -252,18 +269,15 @@ const KeyedTable &PackTables::get(const QString &table, const QStringList &field
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    if (a.isNull() || b.isNull())
-        return a.isNull() && b.isNull();
+    const int ta = typeOf(a), tb = typeOf(b);
+    if (ta == QMetaType::UnknownType || tb == QMetaType::UnknownType)
+        return ta == tb;
     // The common case, an integer as read against an integer from the image, without conversion.
-    const int ta = a.typeId(), tb = b.typeId();
-    if ((ta == QMetaType::LongLong || ta == QMetaType::Int) && (tb == QMetaType::LongLong || tb == QMetaType::Int)) {
-        const qlonglong x = ta == QMetaType::Int ? *static_cast<const int *>(a.constData()) : *static_cast<const qlonglong *>(a.constData());
-        const qlonglong y = tb == QMetaType::Int ? *static_cast<const int *>(b.constData()) : *static_cast<const qlonglong *>(b.constData());
-        return x == y;
-    }
-    const bool textA = a.typeId() == QMetaType::QString, textB = b.typeId() == QMetaType::QString;
+    if ((ta == QMetaType::LongLong || ta == QMetaType::Int) && (tb == QMetaType::LongLong || tb == QMetaType::Int))
+        return intValue(a) == intValue(b);
+    const bool textA = ta == QMetaType::QString, textB = tb == QMetaType::QString;
     if (textA || textB)
-        return textA && textB && a.toString() == b.toString();
+        return textA && textB && a.data_ptr().get<QString>() == b.data_ptr().get<QString>();
     return a.toLongLong() == b.toLongLong();
 }
 
@@ -352,14 +366,13 @@ QString nameAt(const std::vector<std::uint8_t> &image, int offset, int fieldWidt
     const std::uint8_t *field = &image[std::size_t(offset)];
     const int width = widthWithoutCutCharacter(field, fieldWidth);
     // 0xFF is the fill, no character; NUL characters are left out.
-    QByteArray bytes;
-    bytes.reserve(width);
+    QVarLengthArray<char, 64> bytes;
     for (int i = 0; i < width; ++i)
         if (field[i] != 0xFF)
             bytes.append(char(field[i]));
-    QString text;
-    for (int i = 0; i < bytes.size();) {
-        const std::uint8_t c = std::uint8_t(bytes.at(i));
+    QVarLengthArray<QChar, 64> text;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const std::uint8_t c = std::uint8_t(bytes[i]);
         if (c < 0x80) {
             if (c != 0)
                 text.append(QLatin1Char(char(c)));
@@ -372,10 +385,10 @@ QString nameAt(const std::vector<std::uint8_t> &image, int offset, int fieldWidt
         if (!ch.exact)
             fail(QStringLiteral("name at 0x%1 holds bytes that are no code page 932 text").arg(offset, 4, 16, QLatin1Char('0')),
                  {ImageRefusal::Field::Name});
-        text += ch.text;
+        text.append(ch.text.constData(), ch.text.size());
         i += len;
     }
-    return text;
+    return text.isEmpty() ? QString() : QString(text.constData(), text.size());
 }
 
 std::uint8_t destOf(const QVariant &v, const QString &what)

@@ -51,8 +51,11 @@ public:
     // written by a statement prepared once and run again with the next row's values. Held writes
     // touch rows no other held write of another table touches, so only their order within a
     // table is kept.
-    // row: the row's values (rowid first, then the fields); changed: the bits of the fields to write.
-    void holdUpdate(const QString &table, const QStringList &fields, const QVariantList &row, quint32 changed);
+    // rows: a table's rows as read (rowid first, then the fields), shared with the table, which
+    // keeps changing them in place; the held row is written with the values it holds at the
+    // flush. changed: the bits of the fields to write.
+    using Rows = QVector<QVariantList>;
+    void holdUpdate(const std::shared_ptr<Rows> &rows, const QString &table, const QStringList &fields, int row, quint32 changed);
     void holdInsert(const QString &table, const QString &fields, const QVariantList &values);
     void flush();
 
@@ -63,12 +66,12 @@ private:
     void run(sqlite3_stmt *st);
 
     struct HeldUpdates {
+        std::shared_ptr<Rows> rows;
         QString table;
         QStringList fields;
-        QVector<qint64> order;     // rowids in the order first changed
-        QHash<qint64, int> slot;   // rowid: its place in order
-        QVector<quint32> changed;  // per slot: the changed fields' bits
-        QVector<QVariant> values;  // per slot: one value per field
+        QVector<int> order;       // rows in the order first changed
+        QVector<int> slot;        // per row: its place in order, -1 while unchanged
+        QVector<quint32> changed; // per slot: the changed fields' bits
     };
     struct HeldInserts {
         QString table, fields;
@@ -90,12 +93,19 @@ class KeyedTable final {
 public:
     // Reads rowid and the given fields of every row (tail: a WHERE/ORDER BY clause).
     KeyedTable(Connection &c, const QString &table, const QStringList &fields, const QString &tail = QString());
-    int count() const { return int(m_rows.size()); }
-    const QVariant &at(int row, int field) const { return m_rows.at(row).at(field + 1); }
+    // A copy has rows of its own.
+    KeyedTable(const KeyedTable &other)
+        : m_conn(other.m_conn), m_table(other.m_table), m_fields(other.m_fields),
+          m_rows(std::make_shared<Connection::Rows>(*other.m_rows))
+    {
+    }
+    KeyedTable &operator=(const KeyedTable &) = delete;
+    int count() const { return int(m_rows->size()); }
+    const QVariant &at(int row, int field) const { return m_rows->at(row).at(field + 1); }
     const QString &table() const { return m_table; }
     const QStringList &fields() const { return m_fields; }
     // Each row as read: rowid, then the fields.
-    const QVector<QVariantList> &rows() const { return m_rows; }
+    const QVector<QVariantList> &rows() const { return *m_rows; }
     void update(int row, std::initializer_list<std::pair<int, QVariant>> values) { update(row, values.begin(), values.end()); }
     void update(int row, const QVector<std::pair<int, QVariant>> &values) { update(row, values.constData(), values.constData() + values.size()); }
 
@@ -105,7 +115,7 @@ private:
     Connection &m_conn;
     QString m_table;
     QStringList m_fields;
-    QVector<QVariantList> m_rows;
+    std::shared_ptr<Connection::Rows> m_rows; // shared with the connection's held writes
 };
 
 // The tables one pack reads, each read once, whole and in table order, when first asked for.
@@ -121,15 +131,48 @@ private:
     std::map<QString, std::unique_ptr<KeyedTable>> m_tables;
 };
 
+// The type of a field's value, QMetaType::UnknownType for Null. Read inline: the read, compare
+// and write paths ask it of every field of every row, and Qt's accessors are calls.
+inline int typeOf(const QVariant &v)
+{
+    const QVariant::Private &d = v.data_ptr();
+    return d.is_null ? int(QMetaType::UnknownType) : d.typeId();
+}
+inline bool isNull(const QVariant &v) { return typeOf(v) == QMetaType::UnknownType; }
+// The integer of a value (0 for Null); integers are read as they are, anything else converted.
+inline qlonglong intValue(const QVariant &v)
+{
+    switch (typeOf(v)) {
+    case QMetaType::UnknownType:
+        return 0;
+    case QMetaType::LongLong:
+        return v.data_ptr().get<qlonglong>();
+    case QMetaType::Int:
+        return v.data_ptr().get<int>();
+    default:
+        return v.toLongLong();
+    }
+}
+
 bool sameValue(const QVariant &a, const QVariant &b);
 // A field holding a number, compared as the engine compares (Null and text equal no number).
-inline bool isNumeric(const QVariant &v) { return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double; }
-inline bool isNumber(const QVariant &v, qint64 n) { return isNumeric(v) && v.toDouble() == double(n); }
+inline bool isNumeric(const QVariant &v)
+{
+    const int t = typeOf(v);
+    return t == QMetaType::LongLong || t == QMetaType::Double;
+}
+inline bool isNumber(const QVariant &v, qint64 n)
+{
+    const int t = typeOf(v);
+    if (t == QMetaType::LongLong)
+        return v.data_ptr().get<qlonglong>() == n;
+    return t == QMetaType::Double && v.data_ptr().get<double>() == double(n);
+}
 
 // Flags are stored as -1 True, 0 False, the form the registration databases hold them in.
 inline qlonglong jet(bool v) { return v ? -1 : 0; }
-inline bool flagOf(const QVariant &v) { return !v.isNull() && v.toLongLong() != 0; }
-inline QString textOf(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+inline bool flagOf(const QVariant &v) { return intValue(v) != 0; }
+inline QString textOf(const QVariant &v) { return isNull(v) ? QString() : v.toString(); }
 // An integer field that must be present and lie in lo..hi.
 int intOf(const QVariant &v, int lo, int hi, const QString &what);
 inline std::uint8_t byteOf(const QVariant &v, const QString &what) { return std::uint8_t(intOf(v, 0, 255, what)); }
@@ -139,16 +182,16 @@ std::uint8_t destOf(const QVariant &v, const QString &what);
 template <std::invocable What>
 int intOf(const QVariant &v, int lo, int hi, What &&what)
 {
-    bool ok = false;
-    const qlonglong n = v.isNull() ? 0 : v.toLongLong(&ok);
-    return ok && n >= lo && n <= hi ? int(n) : intOf(v, lo, hi, QString(what()));
+    const int t = typeOf(v);
+    const qlonglong n = t == QMetaType::LongLong || t == QMetaType::Int ? intValue(v) : qlonglong(lo) - 1;
+    return n >= lo && n <= hi ? int(n) : intOf(v, lo, hi, QString(what()));
 }
 template <std::invocable What>
 std::uint8_t destOf(const QVariant &v, What &&what)
 {
-    bool ok = false;
-    const qlonglong n = v.isNull() ? 0 : v.toLongLong(&ok);
-    return ok && ((n >= 0 && n <= 100) || n == 255) ? std::uint8_t(n) : destOf(v, QString(what()));
+    const int t = typeOf(v);
+    const qlonglong n = t == QMetaType::LongLong || t == QMetaType::Int ? intValue(v) : -1;
+    return (n >= 0 && n <= 100) || n == 255 ? std::uint8_t(n) : destOf(v, QString(what()));
 }
 // A value that must also be one the field's catalogue allows (no check for an empty rule).
 int allowedOf(const QVariant &v, int lo, int hi, const rules::Allowed &allowed, const QString &what);

@@ -227,6 +227,7 @@ platform::Status TourokuClass::unpackImage(const ImageBytes &image, QString &res
 
 void TourokuClass::unpackSteps(const ImageBytes &image, QString &ivrName, QString &pcName, QString &lastUpdate)
 {
+    m_messageUse.clear();
     File2Header(image, ivrName, pcName, lastUpdate);
     File2LineSetting(image);
     File2SystemSetting(image);

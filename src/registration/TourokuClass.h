@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace platform {
 class Database;
@@ -164,4 +166,7 @@ private:
     std::unique_ptr<registration::detail::SettingTable, registration::detail::SettingTableDelete> m_settings;
     std::unique_ptr<UsedTransRows> m_usedTrans;
     std::unique_ptr<ScheduleSource> m_schedule; // the calendar's rows, also those of the holiday step
+    // Channel use flags the selection and tree steps give (channel, in use), written by the message
+    // step with the names: each channel row is written once.
+    std::vector<std::pair<int, bool>> m_messageUse;
 };

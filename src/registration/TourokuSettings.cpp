@@ -69,14 +69,14 @@ public:
     {
         for (int i = 0; i < m_rows.size(); ++i) {
             const QVariantList &r = m_rows.at(i);
-            const int order = r.at(cOrder).toInt();
-            const int line = r.at(cLine).isNull() ? 0 : r.at(cLine).toInt();
+            const int order = int(intValue(r.at(cOrder)));
+            const int line = int(intValue(r.at(cLine)));
             if (!m_byOrderLine.contains({order, line}))
                 m_byOrderLine.insert({order, line}, i);
             if (!m_byOrder.contains(order))
                 m_byOrder.insert(order, i);
-            if (r.at(cSetType).toInt() == 1 && !m_unit.contains(r.at(cSetNo).toInt()))
-                m_unit.insert(r.at(cSetNo).toInt(), i);
+            if (intValue(r.at(cSetType)) == 1 && !m_unit.contains(int(intValue(r.at(cSetNo)))))
+                m_unit.insert(int(intValue(r.at(cSetNo))), i);
         }
     }
     int line(int order, int line) const

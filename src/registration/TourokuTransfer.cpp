@@ -174,9 +174,9 @@ struct TreeIndex {
     TreeIndex(const KeyedTable &tree, const KeyedTable &tree2F)
     {
         for (int i = 0; i < tree.count(); ++i) {
-            const int t = tree.at(i, tTree).toInt(), g = tree.at(i, tGroup).toInt();
-            const int p = tree.at(i, tPattern).isNull() ? -1 : tree.at(i, tPattern).toInt();
-            const int s = tree.at(i, tStep).toInt();
+            const int t = int(intValue(tree.at(i, tTree))), g = int(intValue(tree.at(i, tGroup)));
+            const int p = isNull(tree.at(i, tPattern)) ? -1 : int(intValue(tree.at(i, tPattern)));
+            const int s = int(intValue(tree.at(i, tStep)));
             if (g == 0 && p < 0 && t >= 1 && t <= 2)
                 header[t] = i;
             else if (g == 10)
@@ -187,7 +187,7 @@ struct TreeIndex {
                 rows.insert(treeKey(t, g, p, s), i);
         }
         for (int i = 0; i < tree2F.count(); ++i)
-            rows2F.insert(treeKey(tree2F.at(i, fTree).toInt(), tree2F.at(i, fGroup).toInt(), 0, tree2F.at(i, fStep).toInt()), i);
+            rows2F.insert(treeKey(int(intValue(tree2F.at(i, fTree))), int(intValue(tree2F.at(i, fGroup))), 0, int(intValue(tree2F.at(i, fStep)))), i);
     }
     int box(int t, int g, int p) const
     {
@@ -345,10 +345,8 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
     }
     const int bell = findRow(index, 21 * 100, QStringLiteral("tblTransInfo fldGroupNo=21 fldStepNo=0"));
     info.update(bell, {{iT1, destAt(image, lineBlock(1) + 90)}});
-    // After the loop, so that the rows held above are written together.
     for (int ch : std::as_const(usedChannels))
-        if (m_conn->exec(QStringLiteral("UPDATE tblMessage SET fldUse = -1 WHERE fldCh = ?"), {ch}) != 1)
-            fail(QStringLiteral("tblMessage fldCh=%1 is missing").arg(ch));
+        m_messageUse.emplace_back(ch, true);
 }
 
 void TourokuClass::Tree2File(ImageBytes &image, PackValues &v)
@@ -559,13 +557,8 @@ void TourokuClass::File2Tree(const ImageBytes &image)
                         {tT3, d.d3}, {tC12, jet(d.call1To2)}, {tC23, jet(d.call2To3)}});
         tree.update(ix.header[t], {{tName, nameAt(image, t == 1 ? 0xA35C : 0xA370)}});
     }
-    KeyedTable message(*m_conn, QStringLiteral("tblMessage"), {QStringLiteral("fldCh"), QStringLiteral("fldUse")},
-                       QStringLiteral("WHERE fldCh BETWEEN 27 AND 208"));
-    QHash<qint64, int> chIndex;
-    for (int i = 0; i < message.count(); ++i)
-        chIndex.insert(message.at(i, 0).toLongLong(), i);
     for (int ch = CH_TREE_FIRST; ch <= CH_TREE_LAST; ++ch)
-        message.update(findRow(chIndex, ch, [&] { return QStringLiteral("tblMessage fldCh=%1").arg(ch); }), {{1, jet(image[0x0345 + ch] != 0)}});
+        m_messageUse.emplace_back(ch, image[0x0345 + ch] != 0);
 }
 
 namespace {
