@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "platform/workbook/WorkbookData.h"
+#include "platform/workbook/WorksheetInternal.h"
 
 namespace platform {
 
@@ -237,6 +238,55 @@ CellValue Worksheet::cell(int row, int col)
     Cell scratch;
     const Cell *c = data().peek(row, col, &scratch);
     return c ? valueOf(*c) : CellValue();
+}
+
+Status Worksheet::readLeadingColumns(int columns, const std::function<bool(int row, const CellValue *cells)> &visit)
+{
+    if (columns < 1 || columns > kMaxSheetColumns)
+        return makeError(4, QStringLiteral("no such columns: %1").arg(columns));
+    int given = 0;  // the last row visited
+    if (!m_data && !m_book->loading.count(m_index) && !m_book->finished.count(m_index)) {
+        const QString part = m_book->sheetParts.value(m_index - 1);
+        bool ok = false;
+        QByteArray bytes;
+        xlsx::DeflatedPart stored;
+        if (m_book->readDeflated(part, &stored))
+            ok = xlsx::inflatePart(stored, &bytes);
+        else
+            bytes = m_book->readEntry(part, &ok);
+        if (!ok) {
+            xlsx::giveBuffer(std::move(bytes));
+            return makeError(1, QStringLiteral("sheet part unreadable: %1").arg(part));
+        }
+        std::vector<CellValue> values(static_cast<size_t>(columns));
+        const bool plain = xlsx::scanLeadingCells(*m_book, bytes, columns, [&](int row, const Cell *cells) {
+            for (int c = 0; c < columns; ++c)
+                values[size_t(c)] = valueOf(cells[c]);
+            given = row;
+            return visit(row, values.data());
+        });
+        xlsx::giveBuffer(std::move(bytes));
+        if (plain)
+            return {};
+        // Not in the plain form the scan reads: read whole. A row the scan already gave is not
+        // given again.
+    }
+    if (Status s = load(); !s)
+        return s;
+    const xlsx::SheetData &d = *m_data;
+    std::vector<CellValue> values(static_cast<size_t>(columns));
+    for (size_t i = size_t(given); i < d.rows.size(); ++i) {
+        bool any = false;
+        for (int c = 1; c <= columns; ++c) {
+            Cell scratch;
+            const Cell *cell = d.peek(int(i + 1), c, &scratch);
+            values[size_t(c - 1)] = cell ? valueOf(*cell) : CellValue();
+            any = any || (cell && cell->kind != Kind::Empty);
+        }
+        if (any && !visit(int(i + 1), values.data()))
+            break;
+    }
+    return {};
 }
 
 void Worksheet::setCell(int row, int col, const CellValue &value)
