@@ -26,6 +26,7 @@
 
 using platform::BorderEdge;
 using platform::BorderLine;
+using platform::CellGrid;
 using platform::CellRange;
 using platform::CellValue;
 using platform::HorizontalAlignment;
@@ -431,6 +432,41 @@ TEST_F(WorkbookTest, PrefetchedSheetsAreTheSheetsRead)
 }
 
 // ---------------------------------------------------------------- formats
+
+// Large sheets (parts of over 8 MB, as a year of rows is) read ahead while the sheet before is
+// written on a worker wait for that sheet to let go of its buffers: they are still the sheets
+// read, in the order asked, and the book saves whole.
+TEST_F(WorkbookTest, LargeSheetsReadAheadWhileOthersAreWritten)
+{
+    CellGrid rows(3000, 100);
+    for (int r = 1; r <= rows.rows; ++r)
+        for (int c = 1; c <= rows.cols; ++c)
+            rows.at(r, c) = CellValue::number_(r * 100 + c);
+    {
+        auto wb = openBook();
+        for (int i : {2, 3, 4})
+            wb->sheet(i)->setValues(CellRange{10, 1, 3009, 100}, rows);
+        ASSERT_TRUE(wb->save().ok());
+    }
+    ASSERT_GT(entryOf(book, QStringLiteral("xl/worksheets/sheet3.xml")).size(), 8 << 20);
+    auto wb = openBook();
+    for (int i : {2, 3, 4}) {
+        SCOPED_TRACE(i);
+        if (i < 4)
+            wb->sheet(i + 1)->prefetch();  // while this one is written
+        EXPECT_EQ(wb->sheet(i)->cell(3009, 100), CellValue::number_(300100));
+        wb->sheet(i)->setCell(3010, 1, CellValue::number_(i));
+        wb->sheet(i)->finish();
+    }
+    ASSERT_TRUE(wb->save().ok());
+    wb.reset();
+    auto again = openBook();
+    for (int i : {2, 3, 4}) {
+        EXPECT_EQ(again->sheet(i)->cell(10, 1), CellValue::number_(101)) << i;
+        EXPECT_EQ(again->sheet(i)->cell(3010, 1), CellValue::number_(i)) << i;
+    }
+    EXPECT_TRUE(Workbook::check(book).ok());
+}
 
 TEST_F(WorkbookTest, TemplateFormatsSurviveASave)
 {

@@ -129,7 +129,14 @@ void Worksheet::prefetch()
         return;  // read when used
     (void)m_book->sharedStrings();  // loaded here: the worker only reads them
     xlsx::BookData *book = m_book;
-    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part)] {
+    // A year-long sheet is tens of megabytes: read once the sheets being written have let go of
+    // theirs, it takes their buffers instead of pages fresh from the system.
+    std::erase_if(m_book->writing,
+                  [](const std::shared_future<void> &w) { return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    auto writing = part.size >= xlsx::kPooledBuffer ? m_book->writing : std::vector<std::shared_future<void>>();
+    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part), writing = std::move(writing)] {
+        for (const auto &w : writing)
+            w.wait();
         xlsx::BookData::Loaded loaded{std::make_unique<xlsx::SheetData>(), {}};
         QByteArray bytes;
         if (!xlsx::inflatePart(part, &bytes))
@@ -170,11 +177,25 @@ void Worksheet::finish()
         m_book->spill = xlsx::SpillFile::create(QFileInfo(m_book->path).absolutePath());
     }
     std::shared_ptr<xlsx::SheetData> sheet(m_data.release());
+    auto written = std::make_shared<std::promise<void>>();
+    m_book->writing.push_back(written->get_future().share());
     // The task lets go of the cells when done: the future keeps the task until the book is saved.
-    m_book->finished[m_index] = std::async(std::launch::async, [sheet, spill = m_book->spill]() mutable {
+    m_book->finished[m_index] = std::async(std::launch::async, [sheet, spill = m_book->spill, written]() mutable {
+                                    // Signalled also when writing fails, or a sheet read ahead waits on.
+                                    struct Signal {
+                                        std::shared_ptr<std::promise<void>> p;
+                                        void now()
+                                        {
+                                            if (p)
+                                                p->set_value();
+                                            p.reset();
+                                        }
+                                        ~Signal() { now(); }
+                                    } signal{std::move(written)};
                                     auto cells = std::move(sheet);
                                     QByteArray xml = xlsx::writeSheet(std::move(*cells));
                                     cells.reset();  // its buffer serves the next part meanwhile
+                                    signal.now();
                                     xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml));
                                     // Large parts wait on disk, not in memory, until the book is saved.
                                     qint64 offset = 0;
