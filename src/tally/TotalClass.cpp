@@ -579,16 +579,32 @@ bool TotalClass::archiveBigBook(int period, const QString &path, bool mustRead)
             fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
         }
         Worksheet *sheet = mustRead ? sheetAt(opened.value().get(), 1) : opened.value()->sheet(1);
-        if (!mustRead && (!sheet || !sheet->load()))
+        if (!mustRead && !sheet)
             return false;
-        const int r = findTotalRow(sheet) - 1;
-        if (r < 1) {
+        // Only the first two columns down to the total row are read: a year of rows is tens of
+        // megabytes, and the book is not changed. The period row is the row just above the total.
+        int total = 0, above = 0;
+        const platform::Status read = sheet->readLeadingColumns(2, [&](int row, const CellValue *cells) {
+            if (cells[0].kind == CellValue::Kind::Text && cells[0].text == QStringLiteral("計")) {
+                total = row;
+                return false;
+            }
+            above = row;
+            a = plain(cells[0]);
+            b = plain(cells[1]);
+            return true;
+        });
+        if (!read && !mustRead)
+            return false;
+        if (above != total - 1) {  // that row is empty
+            a.clear();
+            b.clear();
+        }
+        if (total - 1 < 1) {
             if (!mustRead)
                 return false;
             fail(ERR_SUBSCRIPT, path + QStringLiteral(": no period row above the total"));
         }
-        a = plain(sheet->cell(r, 1));
-        b = plain(sheet->cell(r, 2));
         opened.value()->close();
     }
     QString archived = path;

@@ -26,6 +26,7 @@
 
 using platform::BorderEdge;
 using platform::BorderLine;
+using platform::CellGrid;
 using platform::CellRange;
 using platform::CellValue;
 using platform::HorizontalAlignment;
@@ -431,6 +432,41 @@ TEST_F(WorkbookTest, PrefetchedSheetsAreTheSheetsRead)
 }
 
 // ---------------------------------------------------------------- formats
+
+// Large sheets (parts of over 8 MB, as a year of rows is) read ahead while the sheet before is
+// written on a worker wait for that sheet to let go of its buffers: they are still the sheets
+// read, in the order asked, and the book saves whole.
+TEST_F(WorkbookTest, LargeSheetsReadAheadWhileOthersAreWritten)
+{
+    CellGrid rows(3000, 100);
+    for (int r = 1; r <= rows.rows; ++r)
+        for (int c = 1; c <= rows.cols; ++c)
+            rows.at(r, c) = CellValue::number_(r * 100 + c);
+    {
+        auto wb = openBook();
+        for (int i : {2, 3, 4})
+            wb->sheet(i)->setValues(CellRange{10, 1, 3009, 100}, rows);
+        ASSERT_TRUE(wb->save().ok());
+    }
+    ASSERT_GT(entryOf(book, QStringLiteral("xl/worksheets/sheet3.xml")).size(), 8 << 20);
+    auto wb = openBook();
+    for (int i : {2, 3, 4}) {
+        SCOPED_TRACE(i);
+        if (i < 4)
+            wb->sheet(i + 1)->prefetch();  // while this one is written
+        EXPECT_EQ(wb->sheet(i)->cell(3009, 100), CellValue::number_(300100));
+        wb->sheet(i)->setCell(3010, 1, CellValue::number_(i));
+        wb->sheet(i)->finish();
+    }
+    ASSERT_TRUE(wb->save().ok());
+    wb.reset();
+    auto again = openBook();
+    for (int i : {2, 3, 4}) {
+        EXPECT_EQ(again->sheet(i)->cell(10, 1), CellValue::number_(101)) << i;
+        EXPECT_EQ(again->sheet(i)->cell(3010, 1), CellValue::number_(i)) << i;
+    }
+    EXPECT_TRUE(Workbook::check(book).ok());
+}
 
 TEST_F(WorkbookTest, TemplateFormatsSurviveASave)
 {
@@ -1080,6 +1116,99 @@ TEST_F(WorkbookTest, RowsReadTheSameByTheScannerAndTheXmlReader)
     auto reread = openBook(scanned);
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->sheet(1)->cell(100, 8), controlInFormula);
+}
+
+// A few leading columns read straight from a sheet's part (without building the sheet) give
+// what the loaded sheet gives, row by row, whatever the rows look like: shared strings, formulas
+// shared down a column, rows and cells without addresses, a row that is empty in those columns,
+// and markup that could mislead a reader skipping the rest of a row (a comment or a CDATA section
+// holding "</row>" after the columns read). Reading stops where asked; a damaged part is refused.
+TEST_F(WorkbookTest, LeadingColumnsReadAsTheLoadedSheetGivesThem)
+{
+    struct Case {
+        const char *what;
+        QByteArray rows;  // appended to the first sheet's rows
+        int lastRow;      // the last row visited, and its first column as plain text
+        const char *lastA;
+    };
+    const QByteArray period = "<row r=\"200\"><c r=\"A200\" t=\"inlineStr\"><is><t>2021</t></is></c>"
+                              "<c r=\"B200\" s=\"1\" t=\"inlineStr\"><is><t>12/31</t></is></c><c r=\"C200\"><v>7</v></c></row>";
+    const QByteArray total = "<row r=\"201\"><c r=\"A201\" t=\"inlineStr\"><is><t>\xE8\xA8\x88</t></is></c><c r=\"B201\"/>"
+                             "<c r=\"C201\"><f>SUM(C200)</f></c></row>";
+    const std::vector<Case> cases = {
+        {"plain", period + total, 201, "\xE8\xA8\x88"},
+        {"shared strings", "<row r=\"200\"><c r=\"A200\" t=\"s\"><v>0</v></c><c r=\"B200\" t=\"s\"><v>0</v></c></row>"
+                           "<row r=\"201\"><c r=\"A201\"><v>3</v></c></row>", 201, "3"},
+        {"no addresses", "<row r=\"199\"><c r=\"C199\"><v>1</v></c></row><row><c t=\"inlineStr\"><is><t>x</t></is></c><c><v>5</v></c>"
+                         "<c><v>6</v></c></row><row><c r=\"B201\"><v>2</v></c></row>", 201, ""},
+        {"empty in the columns read", period + "<row r=\"201\"><c r=\"C201\"><v>1</v></c></row>"
+                                               "<row r=\"202\"><c r=\"A202\" s=\"1\"/><c r=\"D202\"><v>1</v></c></row>", 200, "2021"},
+        {"shared formula", "<row r=\"200\"><c r=\"A200\"><f t=\"shared\" ref=\"A200:A201\" si=\"0\">C200*2</f></c></row>"
+                           "<row r=\"201\"><c r=\"A201\"><f t=\"shared\" si=\"0\"/></c><c r=\"B201\"><v>1</v></c></row>", 201, "C201*2"},
+        {"comment holding a row end", "<row r=\"200\"><c r=\"A200\"><v>1</v></c><c r=\"B200\"><v>2</v></c><!-- </row><row r=\"250\">"
+                                      "<c r=\"A250\"><v>9</v></c></row> --><c r=\"C200\"><v>3</v></c></row>" + total, 201, "\xE8\xA8\x88"},
+        {"CDATA holding a row end", "<row r=\"200\"><c r=\"A200\"><v>1</v></c><c r=\"B200\"><v>2</v></c><c r=\"C200\" t=\"inlineStr\">"
+                                    "<is><t><![CDATA[</row><row r=\"250\"><c r=\"A250\"><v>9</v></c></row>]]></t></is></c></row>" + total,
+         201, "\xE8\xA8\x88"},
+    };
+    const QByteArray sst = "<sst " + kMainNs + " count=\"1\" uniqueCount=\"1\"><si><t>shared</t></si></sst>";
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshBook();
+        const QString edited = dir.path() + QStringLiteral("/edited%1.xlsx").arg(n);
+        copyWithParts(book, edited, [&](const QString &name, QByteArray data) {
+            if (name == QLatin1String("xl/worksheets/sheet1.xml"))
+                data.replace("</sheetData>", c.rows + "</sheetData>");
+            return data;
+        });
+        ASSERT_TRUE(QFile::remove(book) && QFile::rename(edited, book));
+        const QString path = dir.path() + QStringLiteral("/leading%1.xlsx").arg(n++);
+        bookWithPart(path, QStringLiteral("xl/sharedStrings.xml"), sst);
+
+        // What the loaded sheet holds: the rows with a value in A or B.
+        auto loaded = openBook(path);
+        ASSERT_TRUE(loaded && loaded->sheet(1)->load().ok());
+        QList<std::tuple<int, CellValue, CellValue>> expected;
+        for (int r = 1; r <= 300; ++r) {
+            const CellValue a = loaded->sheet(1)->cell(r, 1), b = loaded->sheet(1)->cell(r, 2);
+            if (!a.isEmpty() || !b.isEmpty())
+                expected.append({r, a, b});
+        }
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(std::get<0>(expected.back()), c.lastRow);
+        const CellValue &lastA = std::get<1>(expected.back());
+        EXPECT_EQ(lastA.kind == Kind::Number ? QString::number(lastA.number) : lastA.text, QString::fromUtf8(c.lastA));
+
+        auto wb = openBook(path);
+        ASSERT_TRUE(wb);
+        QList<std::tuple<int, CellValue, CellValue>> visited;
+        ASSERT_TRUE(wb->sheet(1)->readLeadingColumns(2, [&](int row, const CellValue *cells) {
+            visited.append({row, cells[0], cells[1]});
+            return true;
+        }).ok());
+        EXPECT_EQ(visited, expected);
+        if (c.rows.contains("<!"))
+            continue;
+        EXPECT_FALSE(wb->sheet(1)->isLoaded()) << "read without building the sheet";
+
+        // Stopped at the first row asked: nothing after it is visited.
+        visited.clear();
+        ASSERT_TRUE(wb->sheet(1)->readLeadingColumns(1, [&](int row, const CellValue *cells) {
+            visited.append({row, cells[0], CellValue()});
+            return visited.size() < 2;
+        }).ok());
+        ASSERT_EQ(visited.size(), 2);
+        EXPECT_EQ(std::get<0>(visited[1]), std::get<0>(expected[1]));
+    }
+
+    freshBook();
+    ASSERT_TRUE(testsupport::damageZipEntry(book, QStringLiteral("xl/worksheets/sheet1.xml")));
+    auto damaged = openBook();
+    ASSERT_TRUE(damaged);
+    int visits = 0;
+    EXPECT_FALSE(damaged->sheet(1)->readLeadingColumns(2, [&](int, const CellValue *) { return ++visits > 0; }).ok());
+    EXPECT_EQ(visits, 0);
 }
 
 // Rows read back from our own writer stay bytes until a cell of them is needed. Whatever is done

@@ -518,18 +518,27 @@ const Damage kDamages[] = {
 
 // A book over 100 MiB is put aside under the stamp of its last period, byte for byte, and started
 // anew. Only its first sheet is read for that: damage elsewhere leaves with it unread; a first
-// sheet that does not read makes it a damaged book, kept aside as such.
+// sheet that does not read makes it a damaged book, kept aside as such. The period row is found
+// also where the sheet's tail is not as this builder writes it (as another program may save it).
 TEST_F(TotalClassTest, FullBookIsArchived)
 {
     struct Case {
         const char *what;
         const char *damagedPart;  // null: whole
+        const char *tailEdit;     // Python on the first sheet's XML x (rows 6, the period, and 7, the total)
         const char *keptAs;
     };
     const Case cases[] = {
-        {"whole", nullptr, "_20200511"},
-        {"a later sheet broken", "xl/worksheets/sheet2.xml", "_20200511"},
-        {"the first sheet broken", "xl/worksheets/sheet1.xml", "_broken"},
+        {"whole", nullptr, nullptr, "_20200511"},
+        {"a later sheet broken", "xl/worksheets/sheet2.xml", nullptr, "_20200511"},
+        {"the first sheet broken", "xl/worksheets/sheet1.xml", nullptr, "_broken"},
+        {"last rows and their first cells without addresses", nullptr,
+         "x = re.sub(r'<row r=\"([67])\"', '<row', x); x = re.sub(r'<c r=\"[AB][67]\"', '<c', x)", "_20200511"},
+        {"a comment holding a row end in the period row", nullptr,
+         "x = re.sub(r'(<c r=\"B6\".*?</c>)', lambda m: m.group(1) + '<!-- </row><row r=\"9\"> -->', x, count=1)", "_20200511"},
+        // The row above the total is the period row even when it has nothing in those cells.
+        {"the period row blank in its first cells", nullptr, "x = re.sub(r'<c r=\"([AB])6\"[^>]*>.*?</c>', r'<c r=\"\\g<1>6\"/>', x)",
+         "_"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -537,6 +546,23 @@ TEST_F(TotalClassTest, FullBookIsArchived)
         ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511100000"), QStringLiteral(".itd"))));
         const QString full = book("日集計", "回線別");
         QFile::setPermissions(full, QFile::ReadOwner | QFile::WriteOwner);
+        if (c.tailEdit) {
+            QProcess edit;  // the package rewritten with the first sheet's tail edited
+            edit.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-c"), QStringLiteral("import re,sys,zipfile\n"
+                                                             "z = zipfile.ZipFile(sys.argv[1]); parts = [(i, z.read(i)) for i in z.infolist()]; z.close()\n"
+                                                             "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as out:\n"
+                                                             "    for i, d in parts:\n"
+                                                             "        if i.filename == 'xl/worksheets/sheet1.xml':\n"
+                                                             "            x = d.decode()\n"
+                                                             "            %1\n"
+                                                             "            assert x != d.decode()\n"
+                                                             "            d = x.encode()\n"
+                                                             "        out.writestr(i.filename, d)\n").arg(QString::fromLatin1(c.tailEdit)),
+                        full});
+            ASSERT_TRUE(edit.waitForFinished(60000));
+            ASSERT_EQ(edit.exitCode(), 0) << edit.readAllStandardError().toStdString();
+        }
         QProcess py;  // pad the package with a stored member beyond the limit
         py.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), QStringLiteral("import sys,zipfile\n"

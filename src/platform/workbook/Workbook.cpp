@@ -83,8 +83,6 @@ BufferPool &bufferPool()
     return pool;
 }
 
-constexpr qsizetype kPooledBuffer = qsizetype(8) << 20;
-
 } // namespace
 
 QByteArray takeBuffer(qsizetype size)

@@ -89,6 +89,12 @@ public:
     // Starts reading the sheet on a worker thread, for a caller that will use it next.
     void prefetch();
 
+    // The values of the first `columns` columns of each row that holds one there, in row order,
+    // until visit returns false; cells[c - 1] is column c. For a caller that needs a few cells of a
+    // large sheet once: an unloaded sheet is read from its part without being built (its other
+    // cells are not looked at) and stays unloaded. Fails when the sheet cannot be read.
+    Status readLeadingColumns(int columns, const std::function<bool(int row, const CellValue *cells)> &visit);
+
     // The last row holding a value or formula; 0 for an empty sheet.
     int lastUsedRow();
     CellValue cell(int row, int col);

@@ -35,6 +35,7 @@ struct Cell {
 // Buffers of a sheet part's size (tens of megabytes) go back to a small pool while a book is
 // open (or a WorkbookBufferScope exists) and the next part takes one: a fresh buffer is faulted in and zeroed page by page, which
 // cost more than inflating into it. takeBuffer's bytes are undefined.
+constexpr qsizetype kPooledBuffer = qsizetype(8) << 20;  // smaller ones come from the heap
 QByteArray takeBuffer(qsizetype size);
 void giveBuffer(QByteArray &&buffer);
 
@@ -161,6 +162,9 @@ struct BookData {
     QStringList sheetParts;  // zip entry per sheet, tab order
     std::map<int, std::shared_future<DeflatedPart>> finished;  // sheet index -> its part, not yet saved
     std::shared_ptr<SpillFile> spill;  // where finished parts wait; made at the first
+    // Ready once a finished sheet's XML is written and its cells (and the part they were read
+    // from) are let go: a sheet read ahead waits for them before taking its own buffers.
+    std::vector<std::shared_future<void>> writing;
     bool spillTried = false;
     struct Loaded {
         std::unique_ptr<SheetData> data;

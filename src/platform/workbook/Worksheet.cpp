@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "platform/workbook/WorkbookData.h"
+#include "platform/workbook/WorksheetInternal.h"
 
 namespace platform {
 
@@ -128,7 +129,14 @@ void Worksheet::prefetch()
         return;  // read when used
     (void)m_book->sharedStrings();  // loaded here: the worker only reads them
     xlsx::BookData *book = m_book;
-    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part)] {
+    // A year-long sheet is tens of megabytes: read once the sheets being written have let go of
+    // theirs, it takes their buffers instead of pages fresh from the system.
+    std::erase_if(m_book->writing,
+                  [](const std::shared_future<void> &w) { return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    auto writing = part.size >= xlsx::kPooledBuffer ? m_book->writing : std::vector<std::shared_future<void>>();
+    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part), writing = std::move(writing)] {
+        for (const auto &w : writing)
+            w.wait();
         xlsx::BookData::Loaded loaded{std::make_unique<xlsx::SheetData>(), {}};
         QByteArray bytes;
         if (!xlsx::inflatePart(part, &bytes))
@@ -169,11 +177,25 @@ void Worksheet::finish()
         m_book->spill = xlsx::SpillFile::create(QFileInfo(m_book->path).absolutePath());
     }
     std::shared_ptr<xlsx::SheetData> sheet(m_data.release());
+    auto written = std::make_shared<std::promise<void>>();
+    m_book->writing.push_back(written->get_future().share());
     // The task lets go of the cells when done: the future keeps the task until the book is saved.
-    m_book->finished[m_index] = std::async(std::launch::async, [sheet, spill = m_book->spill]() mutable {
+    m_book->finished[m_index] = std::async(std::launch::async, [sheet, spill = m_book->spill, written]() mutable {
+                                    // Signalled also when writing fails, or a sheet read ahead waits on.
+                                    struct Signal {
+                                        std::shared_ptr<std::promise<void>> p;
+                                        void now()
+                                        {
+                                            if (p)
+                                                p->set_value();
+                                            p.reset();
+                                        }
+                                        ~Signal() { now(); }
+                                    } signal{std::move(written)};
                                     auto cells = std::move(sheet);
                                     QByteArray xml = xlsx::writeSheet(std::move(*cells));
                                     cells.reset();  // its buffer serves the next part meanwhile
+                                    signal.now();
                                     xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml));
                                     // Large parts wait on disk, not in memory, until the book is saved.
                                     qint64 offset = 0;
@@ -237,6 +259,55 @@ CellValue Worksheet::cell(int row, int col)
     Cell scratch;
     const Cell *c = data().peek(row, col, &scratch);
     return c ? valueOf(*c) : CellValue();
+}
+
+Status Worksheet::readLeadingColumns(int columns, const std::function<bool(int row, const CellValue *cells)> &visit)
+{
+    if (columns < 1 || columns > kMaxSheetColumns)
+        return makeError(4, QStringLiteral("no such columns: %1").arg(columns));
+    int given = 0;  // the last row visited
+    if (!m_data && !m_book->loading.count(m_index) && !m_book->finished.count(m_index)) {
+        const QString part = m_book->sheetParts.value(m_index - 1);
+        bool ok = false;
+        QByteArray bytes;
+        xlsx::DeflatedPart stored;
+        if (m_book->readDeflated(part, &stored))
+            ok = xlsx::inflatePart(stored, &bytes);
+        else
+            bytes = m_book->readEntry(part, &ok);
+        if (!ok) {
+            xlsx::giveBuffer(std::move(bytes));
+            return makeError(1, QStringLiteral("sheet part unreadable: %1").arg(part));
+        }
+        std::vector<CellValue> values(static_cast<size_t>(columns));
+        const bool plain = xlsx::scanLeadingCells(*m_book, bytes, columns, [&](int row, const Cell *cells) {
+            for (int c = 0; c < columns; ++c)
+                values[size_t(c)] = valueOf(cells[c]);
+            given = row;
+            return visit(row, values.data());
+        });
+        xlsx::giveBuffer(std::move(bytes));
+        if (plain)
+            return {};
+        // Not in the plain form the scan reads: read whole. A row the scan already gave is not
+        // given again.
+    }
+    if (Status s = load(); !s)
+        return s;
+    const xlsx::SheetData &d = *m_data;
+    std::vector<CellValue> values(static_cast<size_t>(columns));
+    for (size_t i = size_t(given); i < d.rows.size(); ++i) {
+        bool any = false;
+        for (int c = 1; c <= columns; ++c) {
+            Cell scratch;
+            const Cell *cell = d.peek(int(i + 1), c, &scratch);
+            values[size_t(c - 1)] = cell ? valueOf(*cell) : CellValue();
+            any = any || (cell && cell->kind != Kind::Empty);
+        }
+        if (any && !visit(int(i + 1), values.data()))
+            break;
+    }
+    return {};
 }
 
 void Worksheet::setCell(int row, int col, const CellValue &value)

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 #include "platform/workbook/WorkbookData.h"
 
@@ -61,6 +62,9 @@ inline void appendNumber(QByteArray &out, double v)
 // Reads the rows with the row scanner; on success *rest is the part with an empty sheetData.
 // False when the rows are not in the plain form it knows (the XML reader takes them then).
 bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArray *rest);
+// The cells of the first `columns` columns of each row of the part, read without building the
+// sheet (see RowScanner::leading); false when the part is not in the plain form.
+bool scanLeadingCells(BookData &book, const QByteArray &data, int columns, const std::function<bool(int, const Cell *)> &visit);
 // One raw cell of row r read from its bytes [from, to), checked when the row was scanned.
 Cell scanRawCell(const QStringList &sst, const char *from, const char *to, int r);
 

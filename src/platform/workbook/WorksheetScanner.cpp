@@ -200,12 +200,77 @@ public:
         return true;
     }
 
+    // The cells of columns 1..columns of each row in turn (visit(row, cells), cells[c - 1] for column
+    // c), the rest of each row skipped unread; rows without a value in those columns are not
+    // visited. Stops where visit returns false. False when the rows are not in the plain form.
+    template <typename Visit>
+    bool leading(int columns, Visit visit)
+    {
+        std::vector<Cell> wanted(static_cast<size_t>(columns));
+        int lastRow = 0;
+        for (;;) {
+            skipSpace();
+            if (startsWith("</sheetData>"))
+                return true;
+            if (!startsWith("<row") || !isNameEnd(4))
+                return false;
+            m_p += 4;
+            int r = lastRow + 1;
+            bool selfClosed = false;
+            const bool read = attributes(&selfClosed, [&](QByteArrayView name, QByteArrayView value) {
+                return name != "r" || toInt(value, &r);
+            });
+            if (!read || r <= lastRow || r > kMaxSheetRows)
+                return false;
+            lastRow = r;
+            if (selfClosed)
+                continue;
+            std::fill(wanted.begin(), wanted.end(), Cell());
+            bool any = false;
+            int lastCol = 0;
+            for (;;) {
+                skipSpace();
+                if (take("</row>"))
+                    break;
+                Cell c;
+                if (!cell(r, &lastCol, c))
+                    return false;
+                if (c.col <= columns) {
+                    any = any || c.kind != Kind::Empty;
+                    wanted[c.col - 1] = std::move(c);
+                }
+                if (lastCol >= columns && !skipRow())
+                    return false;
+                if (lastCol >= columns)
+                    break;
+            }
+            if (any && !visit(r, wanted.data()))
+                return true;
+        }
+    }
+
 private:
     const QStringList &sharedStrings()
     {
         if (!m_sst)
             m_sst = &m_book->sharedStrings();
         return *m_sst;
+    }
+
+    // Past the "</row>" that ends the row. Markup that could hold the text "</row>" without
+    // ending the row (comments, CDATA, processing instructions) is left to the full reader.
+    bool skipRow()
+    {
+        const QByteArrayView rest(m_p, m_end - m_p);
+        const qsizetype end = rest.indexOf(QByteArrayView("</row>"));
+        if (end < 0)
+            return false;
+        for (const char mark : {'!', '?'})
+            for (const char *q = m_p; (q = static_cast<const char *>(std::memchr(q, mark, size_t(m_p + end - q)))); ++q)
+                if (q > m_p && q[-1] == '<')
+                    return false;
+        m_p += end + 6;
+        return true;
     }
 
     bool cells(Row &row, int r)
@@ -585,6 +650,19 @@ bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArr
         return true;
     }
     return false;
+}
+
+bool scanLeadingCells(BookData &book, const QByteArray &data, int columns, const std::function<bool(int, const Cell *)> &visit)
+{
+    const qsizetype open = data.indexOf("<sheetData");
+    if (columns < 1 || columns > kMaxSheetColumns || open < 0 || data.left(open).contains("<!"))
+        return false;
+    const char *p = data.constData() + open + 10;
+    const char *end = data.constData() + data.size();
+    if (p >= end || *p != '>')
+        return false;
+    RowScanner scanner(&book, nullptr, data.constData(), p + 1, end);
+    return scanner.leading(columns, visit);
 }
 
 Cell scanRawCell(const QStringList &sst, const char *from, const char *to, int r)

@@ -2,9 +2,12 @@
 // linked directly into tests and tools.
 #include "platform/workbook/ZipPackage.h"
 
+#include <QFile>
+
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
+#include <unzip.h>
 
 namespace platform::xlsx {
 
@@ -32,7 +35,9 @@ bool readKnownSize(QuaZipFile &file, qint64 size, QByteArray *data)
 
 class QuaZipReader final : public ZipReader {
 public:
-    explicit QuaZipReader(const QString &path) : m_zip(path) {}
+    // The package is read through a file of our own, so that stored bytes can be taken from it
+    // directly (the zip code keeps no file of its own then).
+    explicit QuaZipReader(const QString &path) : m_file(path), m_zip(&m_file) {}
     bool open() { return m_zip.open(QuaZip::mdUnzip); }
 
     QStringList names() override { return m_zip.getFileNameList(); }
@@ -69,13 +74,26 @@ public:
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly, method, level, true))
             return false;
-        const bool whole = readKnownSize(file, qint64(facts.compressedSize), raw);
+        // The stored bytes are read from the package in one piece: the zip code hands them over a
+        // byte at a time (a year-long sheet is megabytes) and sums them for nothing.
+        const qint64 size = qint64(facts.compressedSize);
+        const qint64 at = qint64(unzGetCurrentFileZStreamPos64(m_zip.getUnzFile()));
+        bool whole = false;
+        if (at > 0 && size > 0 && size < (qint64(1) << 31) && m_file.isOpen() && m_file.seek(at)) {
+            raw->resize(qsizetype(size));
+            whole = m_file.read(raw->data(), size) == size;
+            if (!whole)
+                raw->clear();
+        } else {
+            whole = readKnownSize(file, size, raw);
+        }
         file.close();
         *ok = whole && file.getZipError() == UNZ_OK;
         return true;
     }
 
 private:
+    QFile m_file;
     QuaZip m_zip;
 };
 
