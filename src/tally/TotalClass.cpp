@@ -594,8 +594,11 @@ bool TotalClass::archiveBigBook(int period, const QString &path, bool mustRead)
             b = plain(cells[1]);
             return true;
         });
-        if (!read && !mustRead)
-            return false;
+        if (!read) {
+            if (!mustRead)
+                return false;
+            fail(ERR_BOOK, path + QStringLiteral(": ") + read.error().detail);
+        }
         if (above != total - 1) {  // that row is empty
             a.clear();
             b.clear();
