@@ -57,10 +57,13 @@ TallyHeader header()
 }
 
 // Hourly records from `from`, `hours` of them, with counters that vary by line, hour and counter.
-void writeHours(const QString &path, const QDateTime &from, int hours)
+bool writeHours(const QString &path, const QDateTime &from, int hours)
 {
     QFile f(path);
-    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(f.errorString()));
+        return false;
+    }
     f.write(header().bytes());
     for (int j = 0; j < hours; ++j) {
         TallyRecord r;
@@ -73,6 +76,7 @@ void writeHours(const QString &path, const QDateTime &from, int hours)
         r.counter(132, j % 10);
         f.write(r.bytes());
     }
+    return f.flush();
 }
 
 int runCase(const QString &which, const QString &dir)
@@ -83,7 +87,8 @@ int runCase(const QString &which, const QString &dir)
     const QDate first = year ? QDate(2021, 1, 1) : QDate(2022, 1, day);
     const QString name = QStringLiteral("001_") + first.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("000000");
     const QDateTime from(first, QTime(0, 0));
-    writeHours(dir + QStringLiteral("/Work/") + name + QStringLiteral(".ith"), from, year ? 8760 : 24);
+    if (!writeHours(dir + QStringLiteral("/Work/") + name + QStringLiteral(".ith"), from, year ? 8760 : 24))
+        return 1;
     tally::TotalClass total;
     total.setDeviceNameLookup([](const QString &) { return QString(); });
     QString save = dir + QStringLiteral("/save");

@@ -259,6 +259,25 @@ TEST_F(WorkbookTest, TypedInputBecomesNumberFormulaOrText)
     EXPECT_EQ(name.at(1).toString(), deviceName);
 }
 
+// A grid moved from is an empty grid, size and all: a size kept without its cells would let
+// at() write past the end.
+TEST(GridTest, MovedFromIsEmpty)
+{
+    CellGrid a(3, 4);
+    a.at(3, 4) = CellValue::number_(7);
+    CellGrid b(std::move(a));
+    CellGrid c(2, 2);
+    c = std::move(b);
+    for (const CellGrid *moved : {&a, &b}) {  // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(moved->rows, 0);
+        EXPECT_EQ(moved->cols, 0);
+        EXPECT_TRUE(moved->cells.empty());
+    }
+    ASSERT_EQ(c.rows, 3);
+    ASSERT_EQ(c.cols, 4);
+    EXPECT_EQ(c.at(3, 4), CellValue::number_(7));
+}
+
 // A grid handed over whole (its texts taken, not shared) lands as a copied one would: on rows
 // with none, some or all of its cells already there, and text of every kind escaped as another
 // reader reads it back.

@@ -204,6 +204,38 @@ TEST_F(TotalClassTest, TwoRunsAppendAndHighlightOnlyTheNewRows)
     EXPECT_EQ(line1[QStringLiteral("filled")].toArray(), (QJsonArray{8, 9}));
 }
 
+// Every line in use: each book's last sheet gets rows too, and the grid its rows were built in
+// goes on to the next book.
+TEST_F(TotalClassTest, EveryLineInUseFillsEverySheetOfBothBooks)
+{
+    for (int l = 1; l <= 24; ++l)
+        header.line(l, 1, quint8((l - 1) / 6 + 1));
+    std::vector<TallyRecord> records;
+    for (int j = 1; j <= 2; ++j) {
+        TallyRecord r;
+        const QDateTime start(QDate(2020, 5, 11), QTime(8 + j, 0));
+        r.period(start, start.addSecs(3600));
+        for (int l = 1; l <= 24; ++l)
+            for (int k = 0; k < 32; ++k)
+                r.line(l, k, lineValue(1, j, l, k));
+        records.push_back(r);
+    }
+    const QString name = QStringLiteral("001_20200511110000");
+    ASSERT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
+    ASSERT_TRUE(make(name));
+
+    const QJsonObject b = read(book("時集計", "回線別"), {QStringLiteral("25")});
+    const QJsonObject line24 = sheet(b, 25);
+    EXPECT_EQ(cell(line24, "C6").toDouble(), sumK(1, 1, {24}, 0, 9));
+    EXPECT_EQ(cell(line24, "C7").toDouble(), sumK(1, 2, {24}, 0, 9));
+    const QJsonObject g = read(book("時集計", "回線グループ別"), {QStringLiteral("2"), QStringLiteral("5")});
+    EXPECT_EQ(cell(sheet(g, 2), "C6").toDouble(), sumK(1, 1, {1, 2, 3, 4, 5, 6}, 11, 24));
+    const QJsonObject g4 = sheet(g, 5);
+    EXPECT_EQ(cell(g4, "C6").toDouble(), sumK(1, 1, {19, 20, 21, 22, 23, 24}, 11, 24));
+    EXPECT_EQ(cell(g4, "C7").toDouble(), sumK(1, 2, {19, 20, 21, 22, 23, 24}, 11, 24));
+    EXPECT_EQ(cell(g4, "A8").toString(), s("計"));
+}
+
 // A period that arrives again is folded into one row: keys 10, 11, 11, 12 give three rows.
 TEST_F(TotalClassTest, RepeatedPeriodIsFolded)
 {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Result.h"
@@ -46,6 +47,25 @@ struct Grid {
 
     Grid() = default;
     Grid(int r, int c) : rows(r), cols(c), cells(size_t(std::max(r, 0)) * size_t(std::max(c, 0))) {}
+    Grid(const Grid &) = default;
+    Grid &operator=(const Grid &) = default;
+    // A grid moved from is empty, its size included: its cells are gone, and a size kept without
+    // them would send at() past the end.
+    Grid(Grid &&other) noexcept
+        : rows(std::exchange(other.rows, 0)), cols(std::exchange(other.cols, 0)), cells(std::move(other.cells))
+    {
+        other.cells.clear();
+    }
+    Grid &operator=(Grid &&other) noexcept
+    {
+        if (this != &other) {
+            rows = std::exchange(other.rows, 0);
+            cols = std::exchange(other.cols, 0);
+            cells = std::move(other.cells);
+            other.cells.clear();
+        }
+        return *this;
+    }
     T &at(int row, int col) { return cells[size_t(row - 1) * size_t(cols) + size_t(col - 1)]; }
     const T &at(int row, int col) const { return cells[size_t(row - 1) * size_t(cols) + size_t(col - 1)]; }
 };
