@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryFile>
-#include <QThread>
 
 #include <cstdio>
 #include <unistd.h>
@@ -14,7 +13,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <future>
 
 #include "common/mdlMessage.h"
 #include "devices/mdlIVRName.h"
@@ -700,57 +698,36 @@ void TotalClass::prepareHeadings(Books &books)
 
 namespace {
 
-// The rows of a line or group sheet are built on a worker while the sheet before is written:
-// a year of rows is a million cells, and writing them takes about as long as building them.
-// On two cores or fewer the sheets already written keep the other core busy: the rows are then
-// built when taken, and a second grid of a million cells is not held.
-class RowsAhead {
+// The rows of a line or group sheet are built when the sheet is written, in the grid the sheet
+// before gave back: a fresh grid of a million cells is tens of megabytes faulted in and zeroed
+// page by page, more than building the rows. They are not built ahead on another core: the
+// written sheets already keep the other cores busy compressing, and a second grid of a year's
+// rows would take the run past its memory bound.
+class SheetRows {
 public:
     // kindAt(pos): the sheet kind, or -1 for a sheet that gets no rows; indexAt(pos): line or group.
-    // spare: an emptied grid kept from book to book (a fresh one is faulted in page by page).
-    RowsAhead(const Block &h, const SourceRecords &records, int last, std::function<int(int)> kindAt, std::function<int(int)> indexAt,
+    SheetRows(const Block &h, const SourceRecords &records, std::function<int(int)> kindAt, std::function<int(int)> indexAt,
               CellGrid &spare)
-        : m_h(h), m_records(records), m_last(last), m_kindAt(std::move(kindAt)), m_indexAt(std::move(indexAt)),
-          m_ahead(QThread::idealThreadCount() > 2), m_spare(spare)
+        : m_h(h), m_records(records), m_kindAt(std::move(kindAt)), m_indexAt(std::move(indexAt)), m_spare(spare)
     {
-        if (m_ahead)
-            start(1);
     }
     CellGrid take(int pos)
     {
-        if (!m_ahead)
-            return build(m_kindAt(pos), m_indexAt(pos), std::move(m_spare));
-        CellGrid rows = m_next.valid() ? m_next.get() : CellGrid();
-        if (pos < m_last)
-            start(pos + 1);
-        return rows;
+        const int kind = m_kindAt(pos);
+        return kind < 0 ? CellGrid() : lineSheetRows(m_h, m_records, kind, m_indexAt(pos), std::move(m_spare));
     }
-    // A written sheet's rows, emptied by the sheet that took them: the sheet after next is built
-    // in them. A fresh grid of a million cells is tens of megabytes faulted in and zeroed page by
-    // page, more than building the rows.
-    void giveBack(CellGrid &&rows) { m_spare = std::move(rows); }
+    // A written sheet's rows, emptied by the sheet that took them.
+    void giveBack(CellGrid &&rows)
+    {
+        if (rows.rows > 0)
+            m_spare = std::move(rows);
+    }
 
 private:
-    void start(int pos)
-    {
-        const int kind = m_kindAt(pos);
-        const int index = m_indexAt(pos);
-        m_next = std::async(std::launch::async, [this, kind, index, spare = std::move(m_spare)]() mutable {
-            return build(kind, index, std::move(spare));
-        });
-    }
-    CellGrid build(int kind, int index, CellGrid spare) const
-    {
-        return kind < 0 ? CellGrid() : lineSheetRows(m_h, m_records, kind, index, std::move(spare));
-    }
-
     const Block &m_h;
     const SourceRecords &m_records;
-    int m_last;
     std::function<int(int)> m_kindAt, m_indexAt;
-    bool m_ahead;
     CellGrid &m_spare;
-    std::future<CellGrid> m_next;  // last member: waited for before the rest goes
 };
 
 } // namespace
@@ -785,25 +762,25 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     case CAT_LINE: {
         const auto on = [&](int pos) { return pos == 1 || h.byte(742 + pos - 2) == 1; };
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_LINE_ALL : SHEET_LINE; };
-        RowsAhead ahead(h, records, 25, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
+        SheetRows sheetRows(h, records, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
                         m_spareRows);
         each(1, 25, [&](int pos, Worksheet *s) {
-            CellGrid rows = ahead.take(pos);
+            CellGrid rows = sheetRows.take(pos);
             WriteSheet(s, kindAt(pos), n, on(pos), rows, &books.classRow, pos);
-            ahead.giveBack(std::move(rows));
+            sheetRows.giveBack(std::move(rows));
         });
         break;
     }
     case CAT_LINE_GROUP: {
         const auto on = [&](int pos) { return pos == 1 || CountGroupLines(h, pos - 1) != 0; };
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_GROUP_ALL : SHEET_GROUP; };
-        RowsAhead ahead(h, records, 5, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
+        SheetRows sheetRows(h, records, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
                         m_spareRows);
         each(1, 5, [&](int pos, Worksheet *s) {
             const int g = pos - 1;
-            CellGrid rows = ahead.take(pos);
+            CellGrid rows = sheetRows.take(pos);
             WriteSheet(s, kindAt(pos), n, on(pos), rows, &books.classRow, pos);
-            ahead.giveBack(std::move(rows));
+            sheetRows.giveBack(std::move(rows));
             if (pos > 1) {
                 const QString name = headerName(h, 3072 + 20 * (g - 1));
                 setTitle(s, QStringLiteral("（回線グループ") + fullWidthNumber(g) + u'：' + name + u'　' +

@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -157,9 +156,11 @@ void Worksheet::finish()
         m_data.reset();
         return;
     }
-    // As many sheets compress at once as there are cores beside this thread (1 to 3); the rest
-    // wait for the oldest, so that memory stays bounded: each holds its cells and its XML.
-    const int limit = std::clamp(QThread::idealThreadCount() - 1, 1, 3);
+    // One sheet compresses beside this thread; the next waits for it, so that memory stays
+    // bounded: each holds its cells and its XML, tens of megabytes for a year of rows. With one
+    // per core a year's run took 370-420 MB on four cores instead of 220 MB, for a few tenths of
+    // a second.
+    constexpr int limit = 1;
     int running = 0;
     for (auto &[index, part] : m_book->finished)
         if (part.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
