@@ -22,10 +22,10 @@
 #include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/workbook/LargePages.h"
 #include "platform/workbook/WorkbookData.h"
 #include "platform/workbook/XmlSchema.h"
 #include "platform/workbook/ZipPackage.h"
@@ -109,12 +109,8 @@ QByteArray takeBuffer(qsizetype size)
         buffer.reserve(size);
     if (buffer.capacity() < size) {
         buffer = QByteArray(size, Qt::Uninitialized);
-        // Large pages: a quarter of the faults of small ones on this scale.
-        constexpr quintptr kHuge = quintptr(2) << 20;
-        const quintptr from = (quintptr(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
-        const quintptr to = (quintptr(buffer.data()) + quintptr(size)) & ~(kHuge - 1);
-        if (size >= kPooledBuffer && to > from)
-            (void)madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+        if (size >= kPooledBuffer)
+            adviseLargePages(buffer.data(), size_t(size));
     }
     buffer.resize(size);
     return buffer;

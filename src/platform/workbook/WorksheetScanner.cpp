@@ -9,6 +9,8 @@
 #include <limits>
 #include <memory>
 
+#include "platform/workbook/LargePages.h"
+
 namespace platform::xlsx {
 
 using Kind = CellValue::Kind;
@@ -637,6 +639,7 @@ bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArr
     const char *end = data.constData() + data.size();
     if (p < end && *p == '>') {
         sheet.rawCells.reserve(size_t(data.size() / 40));  // one cell takes 40-50 bytes
+        adviseLargePages(sheet.rawCells.data(), sheet.rawCells.capacity() * sizeof(RawCell));
         RowScanner scanner(&book, nullptr, data.constData(), p + 1, end);
         const char *after = nullptr;
         if (!scanner.scan(sheet, &after))

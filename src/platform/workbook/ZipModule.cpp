@@ -2,6 +2,8 @@
 // linked directly into tests and tools.
 #include "platform/workbook/ZipPackage.h"
 
+#include "platform/workbook/LargePages.h"
+
 #include <QFile>
 
 #include <quazip.h>
@@ -81,6 +83,7 @@ public:
         bool whole = false;
         if (at > 0 && size > 0 && size < (qint64(1) << 31) && m_file.isOpen() && m_file.seek(at)) {
             raw->resize(qsizetype(size));
+            adviseLargePages(raw->data(), size_t(size));
             whole = m_file.read(raw->data(), size) == size;
             if (!whole)
                 raw->clear();
