@@ -229,6 +229,7 @@ bool SpillFile::put(const QByteArray &bytes, qint64 *offset)
 bool SpillFile::get(qint64 offset, qint64 size, QByteArray *bytes) const
 {
     bytes->resize(qsizetype(size));
+    adviseLargePages(bytes->data(), size_t(size));
     qint64 done = 0;
     while (done < size) {
         const ssize_t n = ::pread(m_fd, bytes->data() + done, size_t(size - done), off_t(offset + done));
