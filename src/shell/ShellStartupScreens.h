@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 namespace shell {
 
 
@@ -33,6 +35,8 @@ public:
 private:
     frmMDIParent *ensureFrame();
     QPointer<frmMDIParent> m_frame;
+    // The flag start-up read, until the first screen is shown.
+    std::optional<bool> m_masterPassword;
 };
 
 } // namespace shell
