@@ -39,13 +39,11 @@ QHash<QString, int> &g_openFiles = *new QHash<QString, int>;
 // The page cache takes memory a page at a time as pages are read. By default every connection
 // first takes and writes through room for a hundred pages (about 130 KB), most of it never used
 // by these small files (about 270 of the 3,700 memory pages a start-up touched).
-// The cipher takes its algorithms from libcrypto by reference, never by name, and reports no
-// libcrypto error text: the tables of names and error strings libcrypto otherwise builds on its
-// first use (a millisecond and some forty memory pages on every start) are left unbuilt.
 void configureEngine()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Nothing shows libcrypto's error texts: they are not loaded (some twenty memory pages a start).
         OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
     });

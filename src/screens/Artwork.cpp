@@ -385,7 +385,10 @@ QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
 
 namespace {
 
-QString shownFaceKey(const QString &faceKey, const QSize &shown) { return QStringLiteral("shown/") + sizeKey(shown) + QLatin1Char('/') + faceKey; }
+QString shownFaceKey(const QString &faceKey, const QSize &shown)
+{
+    return QStringLiteral("shown/") + sizeKey(shown) + QLatin1Char('/') + faceKey;
+}
 
 // A picture button's faces. Each is taken from the pack at the size the button shows it when the
 // pack holds it there; otherwise it is drawn (or taken from the pack at its own size) the first
