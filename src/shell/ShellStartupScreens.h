@@ -27,7 +27,7 @@ public:
     void showEditMenu() override;
     void removeCloseMenu() override;
 
-    // Builds the frame, still hidden, while the start-up checks wait for the database key.
+    // Builds the frame, still hidden.
     void prepareFrame() { ensureFrame(); }
     // Null once the program has ended through the top screen's exit.
     frmMDIParent *frame() const { return m_frame; }
