@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <mutex>
@@ -41,7 +42,11 @@ QHash<QString, int> &g_openFiles = *new QHash<QString, int>;
 void configureEngine()
 {
     static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); });
+    std::call_once(once, [] {
+        // Nothing shows libcrypto's error texts: they are not loaded (some twenty memory pages a start).
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CRYPTO_STRINGS, nullptr);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    });
 }
 
 QString registryKey(const QString &path)

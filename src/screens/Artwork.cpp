@@ -385,15 +385,21 @@ QPixmap titlePlate(const QSize &size, const QString &text, const QColor &colour)
 
 namespace {
 
-// A picture button's faces. The disabled one is drawn (or taken from the packed pictures) the first
-// time it is asked for: most buttons are never disabled, and a screen waits for every face drawn
-// when it is built.
+QString shownFaceKey(const QString &faceKey, const QSize &shown)
+{
+    return QStringLiteral("shown/") + sizeKey(shown) + QLatin1Char('/') + faceKey;
+}
+
+// A picture button's faces. Each is taken from the pack at the size the button shows it when the
+// pack holds it there; otherwise it is drawn (or taken from the pack at its own size) the first
+// time it is asked for and scaled as an icon scales its pictures. Most buttons are never disabled,
+// and a screen waits for every face drawn when it is built.
 class FaceIconEngine final : public QIconEngine {
 public:
-    FaceIconEngine(const QPixmap &normal, PictureJob disabled)
-        : m_disabledJob(std::move(disabled))
+    FaceIconEngine(PictureJob normal, PictureJob disabled)
+        : m_normalJob(std::move(normal))
+        , m_disabledJob(std::move(disabled))
     {
-        m_icon.addPixmap(normal, QIcon::Normal);
     }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -402,6 +408,12 @@ public:
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {
+        if (state == QIcon::Off && (mode == QIcon::Normal || mode == QIcon::Disabled)) {
+            const auto packed =
+                packedPictures().constFind(shownFaceKey(mode == QIcon::Normal ? m_normalJob.key : m_disabledJob.key, size));
+            if (packed != packedPictures().cend())
+                return QPixmap::fromImage(*packed);
+        }
         prepare(mode);
         return m_icon.pixmap(size, mode, state);
     }
@@ -421,6 +433,10 @@ public:
 private:
     void prepare(QIcon::Mode mode)
     {
+        if (!m_hasNormal) {
+            m_icon.addPixmap(picture(m_normalJob), QIcon::Normal);
+            m_hasNormal = true;
+        }
         if (mode != QIcon::Disabled || m_hasDisabled)
             return;
         m_icon.addPixmap(picture(m_disabledJob), QIcon::Disabled);
@@ -428,7 +444,9 @@ private:
     }
 
     QIcon m_icon;
+    PictureJob m_normalJob;
     PictureJob m_disabledJob;
+    bool m_hasNormal = false;
     bool m_hasDisabled = false;
 };
 
@@ -436,8 +454,17 @@ private:
 
 QIcon buttonIcon(Glyph glyph, const QString &caption, const QColor &back, const QSize &size)
 {
-    return QIcon(new FaceIconEngine(picture(buttonFaceJob(glyph, caption, back, size, true)),
-                                    buttonFaceJob(glyph, caption, back, size, false)));
+    return QIcon(new FaceIconEngine(buttonFaceJob(glyph, caption, back, size, true), buttonFaceJob(glyph, caption, back, size, false)));
+}
+
+PictureJob shownFaceJob(const PictureJob &face, const QSize &shown)
+{
+    return {shownFaceKey(face.key, shown), [=] {
+                // Scaled as the button's icon scales the face it holds, so the packed picture is the one it would show.
+                QIcon icon;
+                icon.addPixmap(QPixmap::fromImage(face.draw()), QIcon::Normal);
+                return icon.pixmap(shown, QIcon::Normal, QIcon::Off).toImage();
+            }};
 }
 
 namespace {

@@ -37,6 +37,9 @@ PictureJob bannerJob(const QSize &size, const QString &title);
 PictureJob logoJob(int size);
 PictureJob titlePlateJob(const QSize &size, const QString &text, const QColor &colour);
 PictureJob buttonFaceJob(Glyph glyph, const QString &caption, const QColor &back, const QSize &size, bool enabled);
+// A button face as its button shows it at `shown` (the button's size less its frame), where the
+// style asks for a smaller picture than the face: packed so, a start does not scale it.
+PictureJob shownFaceJob(const PictureJob &face, const QSize &shown);
 
 // Pictures drawn before the program runs, when it is built: packPictures draws the jobs into a
 // pack, and once a pack is in use the functions above take a picture whose key is there instead of

@@ -12,6 +12,8 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcPassword, "rud.shell.password")
 
 namespace shell {
@@ -140,8 +142,27 @@ QVector<PasswordRow> PasswordStore::loadRows()
     return {readRow(r.db(), PW_MASTER), readRow(r.db(), PW_SYSTEM), readRow(r.db(), PW_OPERATOR)};
 }
 
+namespace {
+
+std::optional<bool> &knownMaster()
+{
+    static std::optional<bool> known;
+    return known;
+}
+
+} // namespace
+
+PasswordStore::KnownMaster::KnownMaster(std::optional<bool> master)
+    : m_outer(std::exchange(knownMaster(), master))
+{
+}
+
+PasswordStore::KnownMaster::~KnownMaster() { knownMaster() = m_outer; }
+
 bool PasswordStore::isMasterPassword()
 {
+    if (knownMaster())
+        return *knownMaster();
     RegistOpen r;
     return !r.db()->scalar(QStringLiteral("SELECT fldPass FROM tblPassword WHERE fldItemNo = 1")).toString().isEmpty();
 }

@@ -4,6 +4,7 @@
 #include <QVector>
 
 #include <array>
+#include <optional>
 
 // Operator passwords and rights of tblPassword in Regist.dat. Passwords are kept as salted
 // PBKDF2 hashes ("pbkdf2-sha256$rounds$salt$hash"), never in clear; the full-rights password
@@ -46,6 +47,18 @@ public:
     // Rows 1-3 in ascending order (a missing row comes back empty).
     static QVector<PasswordRow> loadRows();
     static bool isMasterPassword();
+    // While one lives, isMasterPassword() answers `master` (when it holds a value) without opening
+    // the file: for a caller that has just read it there and knows nothing has written it since.
+    class KnownMaster {
+    public:
+        explicit KnownMaster(std::optional<bool> master);
+        ~KnownMaster();
+        KnownMaster(const KnownMaster &) = delete;
+        KnownMaster &operator=(const KnownMaster &) = delete;
+
+    private:
+        std::optional<bool> m_outer;
+    };
     // The row the password opens, in ascending order with the full-rights password as row 4;
     // 0 when none. Rights are filled for rows 2 and 3.
     static int matchLogin(const QString &password, PasswordRow *matched = nullptr);

@@ -4,10 +4,13 @@
 #include "common/mdlWindow.h"
 #include "devices/IVRListClass.h"
 #include "shell/ShellGlobals.h"
+#include "shell/PasswordStore.h"
 #include "shell/ShellServices.h"
 #include "shell/frmLogin.h"
 #include "shell/frmMDIParent.h"
 #include "shell/mdlMain.h"
+
+#include <utility>
 
 namespace shell {
 
@@ -44,8 +47,10 @@ bool ShellStartupScreens::isMasterPassword()
 {
     // Read a moment ago by the start-up's check of the same file.
     if (const std::optional<bool> master = takeMasterPasswordAtCheck())
-        return *master;
-    return gfnfIsMasterPassword();
+        m_masterPassword = *master;
+    else
+        m_masterPassword = gfnfIsMasterPassword();
+    return *m_masterPassword;
 }
 
 bool ShellStartupScreens::login()
@@ -63,9 +68,19 @@ bool ShellStartupScreens::loadEditInfo(QString &pcFileName, QString &ivrName, QS
 
 void ShellStartupScreens::showFrame() { ensureFrame()->show(); }
 
-void ShellStartupScreens::showTop() { ensureFrame()->changeForm(QStringLiteral("frmMain"), nullptr); }
+// The first screen shown gates its controls on the flag start-up read: the login reads the
+// passwords, nothing writes them before it.
+void ShellStartupScreens::showTop()
+{
+    const PasswordStore::KnownMaster known(std::exchange(m_masterPassword, std::nullopt));
+    ensureFrame()->changeForm(QStringLiteral("frmMain"), nullptr);
+}
 
-void ShellStartupScreens::showEditMenu() { ensureFrame()->changeForm(QStringLiteral("frmEditMenu"), nullptr); }
+void ShellStartupScreens::showEditMenu()
+{
+    const PasswordStore::KnownMaster known(std::exchange(m_masterPassword, std::nullopt));
+    ensureFrame()->changeForm(QStringLiteral("frmEditMenu"), nullptr);
+}
 
 void ShellStartupScreens::removeCloseMenu()
 {

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 namespace shell {
 
 
@@ -25,7 +27,7 @@ public:
     void showEditMenu() override;
     void removeCloseMenu() override;
 
-    // Builds the frame, still hidden, while the start-up checks wait for the database key.
+    // Builds the frame, still hidden.
     void prepareFrame() { ensureFrame(); }
     // Null once the program has ended through the top screen's exit.
     frmMDIParent *frame() const { return m_frame; }
@@ -33,6 +35,8 @@ public:
 private:
     frmMDIParent *ensureFrame();
     QPointer<frmMDIParent> m_frame;
+    // The flag start-up read, until the first screen is shown.
+    std::optional<bool> m_masterPassword;
 };
 
 } // namespace shell

@@ -6,22 +6,7 @@
 #include <QFontMetrics>
 #include <QStringList>
 
-#include <fontconfig/fontconfig.h>
-
 namespace shell::typefaces {
-
-ConfigAhead::ConfigAhead()
-    : m_thread([] { FcInit(); })
-{
-}
-
-ConfigAhead::~ConfigAhead() { wait(); }
-
-void ConfigAhead::wait()
-{
-    if (m_thread.joinable())
-        m_thread.join();
-}
 
 QString japaneseFamily()
 {

@@ -2,23 +2,7 @@
 
 #include <QString>
 
-#include <thread>
-
 namespace shell::typefaces {
-
-// Loads the font configuration on a thread of its own while the window system starts; the first
-// text measured would otherwise pay for it on the main thread.
-class ConfigAhead {
-public:
-    ConfigAhead();
-    ~ConfigAhead();
-    ConfigAhead(const ConfigAhead &) = delete;
-    ConfigAhead &operator=(const ConfigAhead &) = delete;
-    void wait();
-
-private:
-    std::jthread m_thread;
-};
 
 // The family set as the program's font: the first Japanese UI face installed of a short list,
 // or empty when none is (the desktop's default stays).

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -93,6 +94,39 @@ QToolButton *pictureButton(QWidget *parent, const PictureButton &def)
     b->setAccessibleName(caption);
     return b;
 }
+
+// The size the style asks a picture button's face for, found by drawing a button like the screen's
+// with an icon that notes what it is asked for.
+QSize faceShownSize()
+{
+    class Probe final : public QIconEngine {
+    public:
+        explicit Probe(QSize *asked)
+            : m_asked(asked)
+        {
+        }
+        void paint(QPainter *, const QRect &, QIcon::Mode, QIcon::State) override {}
+        QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+        {
+            if (mode == QIcon::Normal && state == QIcon::Off && !m_asked->isValid())
+                *m_asked = size;
+            QPixmap pm(size);
+            pm.fill(Qt::transparent);
+            return pm;
+        }
+        QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+        QIconEngine *clone() const override { return new Probe(*this); }
+
+    private:
+        QSize *m_asked;
+    };
+    QWidget parent;
+    QToolButton *button = pictureButton(&parent, kButtons[0]);
+    QSize asked;
+    button->setIcon(QIcon(new Probe(&asked)));
+    button->grab();
+    return asked;
+}
 } // namespace
 
 std::vector<artwork::PictureJob> frmMain::pictureJobs()
@@ -104,6 +138,15 @@ std::vector<artwork::PictureJob> frmMain::pictureJobs()
     for (bool enabled : {true, false}) {
         for (const PictureButton &def : kButtons)
             jobs.push_back(artwork::buttonFaceJob(def.glyph, QString::fromUtf8(def.caption), QColor(def.back), button, enabled));
+    }
+    // Then the faces as the buttons show them, where that is smaller: those are the ones a start reads.
+    const QSize shown = faceShownSize();
+    if (shown.isValid() && shown != button) {
+        for (bool enabled : {true, false}) {
+            for (const PictureButton &def : kButtons)
+                jobs.push_back(artwork::shownFaceJob(
+                    artwork::buttonFaceJob(def.glyph, QString::fromUtf8(def.caption), QColor(def.back), button, enabled), shown));
+        }
     }
     return jobs;
 }

@@ -1,9 +1,7 @@
 // RUD-9286PC: the configuration program.
 #include "common/CommonUi.h"
-#include "devices/IVRListClass.h"
 #include "devices/frmIVRList.h"
 #include "common/mdlDatabase.h"
-#include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
 #include "screens/Artwork.h"
 #include "shell/PasswordStore.h"
@@ -25,9 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <string>
-#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
@@ -103,24 +99,9 @@ int main(int argc, char *argv[])
 {
     if (argc == 2 && std::strcmp(argv[1], "--set-full-rights-password") == 0)
         return setFullRightsPasswordFromStdin(argc, argv);
-    // Fontconfig reads its configuration meanwhile; the first text measured would wait for it.
-    shell::typefaces::ConfigAhead fontConfig;
-    // The registration database's key is derived, and its tables checked, on a thread of its own
-    // while the window system and the screens start; the start-up checks take the outcome.
-    const QString regist = platform::appFile(QStringLiteral("Regist.dat"));
-    std::packaged_task<shell::RegistCheck()> registCheck(
-        [regist, password = gfnsDbPassword()] { return shell::checkRegistTables(regist, password); });
-    shell::setRegistCheckAhead(regist, registCheck.get_future().share());
-    std::jthread registAhead(std::move(registCheck));
-    // A first start makes the device list meanwhile too, and its state is read there.
-    std::packaged_task<shell::DeviceListState()> deviceListCheck([] {
-        IVRListClass::prepareFile();
-        return shell::deviceListState(IVRListClass::filePath());
-    });
-    shell::setDeviceListStateAhead(IVRListClass::filePath(), deviceListCheck.get_future().share());
-    std::jthread deviceListAhead(std::move(deviceListCheck));
+    // Everything on this thread: with a second one the process's later memory-map changes must reach
+    // every processor it ran on, which costs more processor time than running side by side saves.
     QApplication app(argc, argv);
-    fontConfig.wait();
     shell::typefaces::useJapaneseTypeface();
     // The top screen's pictures were drawn when the program was built.
     screens::artwork::usePackedPictures(shell::startPictures());
@@ -137,9 +118,6 @@ int main(int argc, char *argv[])
     shell::registerProgramScreens();
     shell::ShellStartupScreens screens;
     screens.prepareFrame();
-    // Done before the checks can end the program.
-    registAhead.join();
-    deviceListAhead.join();
     if (!Main(screens))
         return 0;
 #ifdef RUD_BENCH_HOOKS

@@ -100,6 +100,9 @@ RegistCheck checkRegistTables(const QString &path, const QString &password)
                                            journalLeft ? platform::Database::Mode::Shared : platform::Database::Mode::ReadOnly,
                                            &r.code, &r.error);
         r.ok = bool(db);
+        // One read for all the tables: each statement on its own would lock the file, look for
+        // a journal and read and decrypt the first page again.
+        const bool oneRead = r.ok && db->beginTransaction();
         for (const QString &table : registTables()) {
             if (!r.ok)
                 break;
@@ -113,6 +116,8 @@ RegistCheck checkRegistTables(const QString &path, const QString &password)
         }
         if (r.ok)
             r.masterPassword = !db->scalar(QStringLiteral("SELECT fldPass FROM tblPassword WHERE fldItemNo = 1")).toString().isEmpty();
+        if (oneRead && db->inTransaction())
+            db->commit();
     }
     if (journalLeft) {
         QFile::setPermissions(path, permissions);

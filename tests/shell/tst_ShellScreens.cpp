@@ -43,6 +43,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace shell;
 
 namespace {
@@ -104,6 +106,7 @@ private slots:
     void destinationListFromEditMenu();
     void editMenuDebugControls();
     void topScreenPicturesFromAPack();
+    void buttonFacesAtTheirShownSizeFromAPack();
     void captionsFromOneJapaneseFace();
     void menuOverflowArrowsAsTheStyleDraws();
 };
@@ -1184,6 +1187,56 @@ void tst_ShellScreens::topScreenPicturesFromAPack()
                  off.pixel(off.width() / 2, off.height() / 2));
         b->setEnabled(true);
     }
+}
+
+// The style asks a picture button for its face a little smaller than the face (the frame taken
+// off). The pack holds the faces at that size too: the buttons show those bytes, and look just as
+// when they scale the faces themselves.
+void tst_ShellScreens::buttonFacesAtTheirShownSizeFromAPack()
+{
+    const std::vector<artwork::PictureJob> jobs = frmMain::pictureJobs();
+    const auto forget = qScopeGuard([] { artwork::forgetPackedPictures(); });
+    const char *const names[] = {"cmdNew", "cmdFileTouroku", "cmdEditIVR", "cmdEditFile", "cmdFileMessage", "cmdMonitor", "cmdSyukei", "cmdExit"};
+    const auto shots = [&] {
+        ShellFixture f;
+        f.showTop();
+        std::vector<QImage> all;
+        for (const char *name : names)
+            all.push_back(f.find<QToolButton>(name)->grab().toImage());
+        QToolButton *exit = f.find<QToolButton>("cmdExit");
+        exit->setEnabled(false);
+        all.push_back(exit->grab().toImage());
+        return all;
+    };
+    artwork::forgetPackedPictures();
+    const std::vector<QImage> scaledHere = shots();
+
+    QByteArray pack = artwork::packPictures(jobs);
+    QVERIFY(artwork::usePackedPictures(pack));
+    QVERIFY(shots() == scaledHere);
+
+    // One row of the first face at its shown size marked in the pack: its button shows the mark.
+    const auto shown = std::find_if(jobs.begin(), jobs.end(), [](const artwork::PictureJob &j) {
+        return j.key.startsWith(QStringLiteral("shown/")) && j.key.contains(QStringLiteral("/on/"));
+    });
+    QVERIFY(shown != jobs.end());
+    const auto whole = std::find_if(jobs.begin(), jobs.end(), [](const artwork::PictureJob &j) {
+        return j.key.startsWith(QStringLiteral("face/")) && j.key.contains(QStringLiteral("/on/"));
+    });
+    QVERIFY(whole != jobs.end());
+    const QImage face = shown->draw().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QVERIFY(face.width() < whole->draw().width());
+    const QByteArrayView row(reinterpret_cast<const char *>(face.constScanLine(face.height() / 2)), face.bytesPerLine());
+    const qsizetype at = pack.indexOf(row);
+    QVERIFY(at > 0);
+    QCOMPARE(pack.indexOf(row, at + 1), -1);
+    for (qsizetype k = 0; k < row.size(); ++k)
+        pack[at + k] = char(0x7F);
+    const std::vector<QImage> marked = shots();
+    int changed = 0;
+    for (size_t i = 0; i < marked.size(); ++i)
+        changed += marked[i] != scaledHere[i];
+    QCOMPARE(changed, 1);
 }
 
 // Latin letters, kana and kanji of one caption all come from the program's font, not from faces
