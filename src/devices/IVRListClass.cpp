@@ -46,8 +46,7 @@ QString schema(int defaultPort)
 QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // Makes the file under a temporary name and renames it into place, so a failure leaves no half file.
-// Quietly, the failure is only logged (made ahead on another thread, the constructor meets it again).
-bool createFile(const QString &path, int defaultPort, bool quietly = false)
+bool createFile(const QString &path, int defaultPort)
 {
     const QString temp = path + QStringLiteral(".new");
     QFile::remove(temp);
@@ -55,14 +54,12 @@ bool createFile(const QString &path, int defaultPort, bool quietly = false)
     QString error;
     if (!platform::Database::build(temp, QString(), schema(defaultPort), &code, &error)) {
         qCWarning(lcIvrList) << "cannot create" << path << code << error;
-        if (!quietly)
-            raiseErr(code ? code : 1, error);
+        raiseErr(code ? code : 1, error);
         return false;
     }
     if (!QFile::rename(temp, path)) {
         QFile::remove(temp);
-        if (!quietly)
-            raiseErr(75, QStringLiteral("パス名が無効です。"));
+        raiseErr(75, QStringLiteral("パス名が無効です。"));
         return false;
     }
     return true;
@@ -76,13 +73,6 @@ int defaultPortOf(IVRListClass::Program program)
 } // namespace
 
 QString IVRListClass::filePath() { return platform::appFile(QStringLiteral("IVRList.dat")); }
-
-void IVRListClass::prepareFile(Program program)
-{
-    const QString path = filePath();
-    if (!QFileInfo::exists(path))
-        createFile(path, defaultPortOf(program), true);
-}
 
 IVRListClass::IVRListClass(Program program) : m_program(program)
 {

@@ -42,9 +42,6 @@ public:
     IVRListClass &operator=(const IVRListClass &) = delete;
 
     static QString filePath();
-    // Makes a missing file ahead of the first object (a first start does it beside the window
-    // system's start); quietly: a failure is met, and reported, by the constructor.
-    static void prepareFile(Program program = Program::Configuration);
 
     // False when the collector's read-only open failed.
     bool isOpen() const;

@@ -143,35 +143,6 @@ namespace shell {
 
 namespace {
 
-// An outcome for one file worked out on another thread while the program starts; taken once.
-template <class T>
-struct Ahead {
-    QString path;
-    std::shared_future<T> outcome;
-
-    // The outcome when it was of this file, else what `now` works out.
-    template <class Now>
-    T take(const QString &of, Now now)
-    {
-        const Ahead ahead = std::exchange(*this, {});
-        if (ahead.outcome.valid() && ahead.path == of)
-            return ahead.outcome.get();
-        return now();
-    }
-};
-
-Ahead<RegistCheck> &registCheckAhead()
-{
-    static Ahead<RegistCheck> ahead;
-    return ahead;
-}
-
-Ahead<DeviceListState> &deviceListStateAhead()
-{
-    static Ahead<DeviceListState> ahead;
-    return ahead;
-}
-
 std::optional<bool> &masterPasswordAtCheck()
 {
     static std::optional<bool> master;
@@ -180,34 +151,9 @@ std::optional<bool> &masterPasswordAtCheck()
 
 } // namespace
 
-void setRegistCheckAhead(const QString &path, std::shared_future<RegistCheck> outcome)
-{
-    registCheckAhead() = {path, std::move(outcome)};
-}
-
 std::optional<bool> takeMasterPasswordAtCheck() { return std::exchange(masterPasswordAtCheck(), std::nullopt); }
 
-void setDeviceListStateAhead(const QString &path, std::shared_future<DeviceListState> state)
-{
-    deviceListStateAhead() = {path, std::move(state)};
-}
-
 } // namespace shell
-
-namespace {
-
-shell::RegistCheck registCheck()
-{
-    return shell::registCheckAhead().take(gsRegistDatPath,
-                                          [] { return shell::checkRegistTables(gsRegistDatPath, gfnsDbPassword()); });
-}
-
-shell::DeviceListState deviceListState(const QString &path)
-{
-    return shell::deviceListStateAhead().take(path, [&] { return shell::deviceListState(path); });
-}
-
-} // namespace
 
 bool gfnfCreateAppMutex(bool *heldElsewhere)
 {
@@ -284,7 +230,7 @@ void msbCheckEnvironment()
         endWithMessage(QStringLiteral("このアプリケーションで使用している設定(PCSetting.ini の [Database] Password)が見つかりません。\r") + kReinstall);
     // 14: the template opens with the key and holds every table
     {
-        const shell::RegistCheck check = registCheck();
+        const shell::RegistCheck check = shell::checkRegistTables(gsRegistDatPath, gfnsDbPassword());
         if (!check.ok) {
             qCWarning(lcStartup) << "Regist.dat check failed" << check.code << check.error;
             raiseErr(check.code, check.error);
@@ -387,7 +333,7 @@ bool mfnfCheckWorkDB()
 
 bool mfnfCheckIVRListDB()
 {
-    switch (deviceListState(IVRListClass::filePath())) {
+    switch (shell::deviceListState(IVRListClass::filePath())) {
     case shell::DeviceListState::ReadOnly: endWithMessage(shell::deviceListReadOnlyMessage());
     case shell::DeviceListState::Broken: gfniShowMsg(shell::deviceListBrokenMessage(), 16); return false;
     default: return true;

@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <future>
 #include <optional>
 
 #include "shell/EnvProbe.h"
@@ -50,13 +49,8 @@ struct RegistCheck {
     bool rolledBack = false;
 };
 RegistCheck checkRegistTables(const QString &path, const QString &password);
-// A check of path made on another thread while the program starts (its key derivation is most of
-// it); the start-up takes its outcome instead of checking again.
-void setRegistCheckAhead(const QString &path, std::shared_future<RegistCheck> outcome);
-// The same for the device list's state (IVRList.dat), made after the file is made on a first start.
 // Whether a master password was set when the start-up checked Regist.dat (taken once; empty when
 // it has not checked since).
 std::optional<bool> takeMasterPasswordAtCheck();
-void setDeviceListStateAhead(const QString &path, std::shared_future<DeviceListState> state);
 
 } // namespace shell

@@ -82,30 +82,6 @@ TEST_F(IvrListFixture, HalfMadeFileOfACrashedStartIsReplaced)
     EXPECT_EQ(list.Count(), 1);
 }
 
-// A first start makes the file ahead on another thread: quietly, so a failure there leaves the
-// error being handled alone (the constructor meets the failure again and reports it).
-TEST_F(IvrListFixture, FileMadeAheadQuietly)
-{
-    IVRListClass::prepareFile();
-    ASSERT_TRUE(QFileInfo::exists(IVRListClass::filePath()));
-    {
-        IVRListClass list;
-        ASSERT_TRUE(list.isOpen());
-        EXPECT_EQ(list.Count(), 0);
-        EXPECT_TRUE(list.AddIVRInfo(device("001", "本社", "10.0.0.1")));
-    }
-    // Made already: left as it is.
-    IVRListClass::prepareFile();
-    EXPECT_EQ(IVRListClass().Count(), 1);
-
-    platform::setAppPath(app.path() + QStringLiteral("/missing"));
-    clearErr();
-    IVRListClass::prepareFile();
-    EXPECT_EQ(gErr.number, 0);
-    EXPECT_FALSE(QFileInfo::exists(IVRListClass::filePath()));
-    platform::setAppPath(app.path());
-}
-
 TEST_F(IvrListFixture, AddEditDeleteAndWalkInIndexOrder)
 {
     IVRListClass list;

@@ -291,28 +291,6 @@ TEST_F(StartupFixture, EveryFatalCheckEndsWithItsMessage)
     }
 }
 
-// The Regist.dat check the program starts on a thread of its own is what the start-up goes by,
-// once, and only when it is of the program folder's own file.
-TEST_F(StartupFixture, RegistCheckMadeAheadIsTakenOnceForItsOwnFile)
-{
-    const auto ready = [](bool ok) {
-        std::promise<shell::RegistCheck> p;
-        p.set_value({ok, ok ? 0 : 26, ok ? QString() : QStringLiteral("file is not a database")});
-        return p.get_future().share();
-    };
-    shell::setRegistCheckAhead(app.file(QStringLiteral("Regist.dat")), ready(false));
-    EXPECT_TRUE(run().ended);
-    expectOneBox(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall, 16);
-    TearDown();
-    boxes.clear();
-    EXPECT_TRUE(run().returned);
-    EXPECT_TRUE(boxes.asked().isEmpty());
-    TearDown();
-    shell::setRegistCheckAhead(app.file(QStringLiteral("Other.dat")), ready(false));
-    EXPECT_TRUE(run().returned);
-    EXPECT_TRUE(boxes.asked().isEmpty());
-}
-
 // A store into Regist.dat cut short by a kill leaves its journal: the start rolls it back, says
 // so once, and goes on with the file as it was before that store.
 TEST_F(StartupFixture, AJournalLeftByAKilledStoreIsRolledBackAtStart)
