@@ -135,6 +135,7 @@ std::vector<artwork::PictureJob> frmMain::pictureJobs()
                                           artwork::titlePlateJob(kPlateSize, kPlateText, kPlateColour)};
     const QSize button(platform::twips(kButtonTwips), platform::twips(kButtonTwips));
     // The disabled faces last: the screen is built with the others, those are asked for when shown.
+    const size_t firstFace = jobs.size();
     for (bool enabled : {true, false}) {
         for (const PictureButton &def : kButtons)
             jobs.push_back(artwork::buttonFaceJob(def.glyph, QString::fromUtf8(def.caption), QColor(def.back), button, enabled));
@@ -142,10 +143,9 @@ std::vector<artwork::PictureJob> frmMain::pictureJobs()
     // Then the faces as the buttons show them, where that is smaller: those are the ones a start reads.
     const QSize shown = faceShownSize();
     if (shown.isValid() && shown != button) {
-        for (bool enabled : {true, false}) {
-            for (const PictureButton &def : kButtons)
-                jobs.push_back(artwork::shownFaceJob(
-                    artwork::buttonFaceJob(def.glyph, QString::fromUtf8(def.caption), QColor(def.back), button, enabled), shown));
+        for (size_t i = firstFace, faces = jobs.size(); i < faces; ++i) {
+            artwork::PictureJob job = artwork::shownFaceJob(jobs[i], shown);
+            jobs.push_back(std::move(job));
         }
     }
     return jobs;
