@@ -157,12 +157,29 @@ bool isSafeFolderName(const QString &name)
 struct TotalClass::Books {
     std::array<std::unique_ptr<Workbook>, 6> book;
     std::array<QString, 6> path;
+    std::array<QString, 6> templ;
     std::array<QString, 6> fileName;
     QString dat;
     CellGrid classRow;
     std::vector<CellGrid> selectionHeadings;
     CellGrid destinationNames;
 };
+
+namespace {
+
+// The sheets a book's writer goes through, every one of them read.
+int sheetsOfBook(int category)
+{
+    switch (category) {
+    case CAT_LINE: return 25;
+    case CAT_LINE_GROUP: return 5;
+    case CAT_TRANS: return 102;
+    case CAT_SENTAKU_TRANS: return 20;
+    default: return 2;  // the two trees
+    }
+}
+
+} // namespace
 
 TotalClass::TotalClass(QObject *parent) : common::TallyStatusSource(parent), m_deviceName(gfnsGetIVRName) {}
 TotalClass::~TotalClass() = default;
@@ -334,7 +351,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
                         first->prefetch();
                     break;
                 }
-            writeBook(books, category, records);
+            writeBookOrAnew(books, category, records);
             pollCancel();
             saveBook(books, category);
             pollCancel();
@@ -495,7 +512,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         if (!isMadeForCollection(h, c))
             continue;
         const QString &path = books.path[size_t(c)];
-        const QString templ =
+        const QString &templ = books.templ[size_t(c)] =
             platform::appFile(QStringLiteral("XLFormat/") + periodPrefix(period) + categorySuffix(c) + QStringLiteral(".xlsx"));
         bool copy = !QFileInfo::exists(path);
         if (!copy) {
@@ -508,8 +525,11 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         }
         if (!copy) {
             // A book that is not whole would fail every later run: it is kept under another
-            // name and a fresh one is made.
-            if (const platform::Status whole = Workbook::check(path); !whole) {
+            // name and a fresh one is made. The sheets the writer reads are not inflated here:
+            // a year of them is most of a day's run, and their damage shows when they are read
+            // (writeBookOrAnew). A full book is not written but archived: checked whole.
+            const bool written = QFileInfo(path).size() <= BOOK_ARCHIVE_BYTES;
+            if (const platform::Status whole = Workbook::check(path, written ? sheetsOfBook(c) : 0); !whole) {
                 qCWarning(lcTally) << "book cannot be opened:" << whole.error().detail;
                 m_keptBooks << qMakePair(path, keepAside(path));
                 copy = true;
@@ -658,23 +678,25 @@ void TotalClass::MoveSourceToDat(const QString &dat, const QString &source)
     }
 }
 
-// Heading cells that depend on the device's registration, read from the ranges they go back to.
-void TotalClass::prepareHeadings(Books &books)
+// Heading cells that depend on the device's registration, read from the ranges they go back to
+// in the book about to be written (the line book's class row serves the group book too).
+void TotalClass::prepareHeadings(Books &books, int category)
 {
     const Block h(m_header);
-    books.classRow = sheetAt(books.book[CAT_LINE].get(), 1)->values(*CellRange::parse(u"AA5:CD5"));
-    struct Family { int first, unitOffset, classes; };
-    static const Family families[] = {{1, 2560, 3}, {7, 2562, 4}, {15, 2561, 3}, {21, 2563, 4}, {29, 2564, 7}, {43, 2565, 7}};
-    for (const Family &f : families) {
-        const int u = h.byte(f.unitOffset);
-        for (int i = 0; i < f.classes; ++i) {
-            const bool open = i == f.classes - 1;
-            const int secs = u * (open ? i : i + 1);
-            books.classRow.at(1, f.first + 2 * i) =
-                CellValue::plainText(QString::number(secs) + (open ? QStringLiteral("秒以上") : QStringLiteral("秒")));
+    if (category == CAT_LINE) {
+        books.classRow = sheetAt(books.book[CAT_LINE].get(), 1)->values(*CellRange::parse(u"AA5:CD5"));
+        struct Family { int first, unitOffset, classes; };
+        static const Family families[] = {{1, 2560, 3}, {7, 2562, 4}, {15, 2561, 3}, {21, 2563, 4}, {29, 2564, 7}, {43, 2565, 7}};
+        for (const Family &f : families) {
+            const int u = h.byte(f.unitOffset);
+            for (int i = 0; i < f.classes; ++i) {
+                const bool open = i == f.classes - 1;
+                const int secs = u * (open ? i : i + 1);
+                books.classRow.at(1, f.first + 2 * i) =
+                    CellValue::plainText(QString::number(secs) + (open ? QStringLiteral("秒以上") : QStringLiteral("秒")));
+            }
         }
-    }
-    if (books.book[CAT_SENTAKU_TRANS]) {
+    } else if (category == CAT_SENTAKU_TRANS && books.book[CAT_SENTAKU_TRANS]) {
         const CellGrid block = sheetAt(books.book[CAT_SENTAKU_TRANS].get(), 1)->values(*CellRange::parse(u"C4:L5"));
         books.selectionHeadings.assign(21, block);
         for (int p = 1; p <= 20; ++p) {
@@ -688,8 +710,7 @@ void TotalClass::prepareHeadings(Books &books)
                                         : CellValue();
             }
         }
-    }
-    if (books.book[CAT_TREE_TRANS]) {
+    } else if (category == CAT_TREE_TRANS && books.book[CAT_TREE_TRANS]) {
         books.destinationNames = sheetAt(books.book[CAT_TREE_TRANS].get(), 1)->values(*CellRange::parse(u"C3:CX3"));
         for (int m = 1; m <= 100; ++m)
             books.destinationNames.at(1, m) = CellValue::plainText(GetDestinationInfo(h, m).Name);
@@ -732,10 +753,42 @@ private:
 
 } // namespace
 
+// The sheets an existing book's writer reads were not inflated by the check before it was
+// opened: one that does not read (damaged, or in a form this reader refuses) is met here. Such a
+// book is kept aside as one that fails the check is, and the book is written anew from its
+// template.
+void TotalClass::writeBookOrAnew(Books &books, int category, const SourceRecords &records)
+{
+    const auto broken = [&] { return books.book[size_t(category)] && books.book[size_t(category)]->isBroken(); };
+    const qint16 sheetsBefore = m_nowSheet;
+    try {
+        writeBook(books, category, records);
+    } catch (const SourceError &) {
+        throw;
+    } catch (const RunError &e) {
+        if (!broken())
+            throw;
+        qCWarning(lcTally) << "book has a sheet that does not read:" << e.what();
+    }
+    if (!broken())
+        return;
+    const QString &path = books.path[size_t(category)];
+    books.book[size_t(category)]->close();
+    books.book[size_t(category)].reset();
+    m_keptBooks << qMakePair(path, keepAside(path));
+    makeBookFromTemplate(books.templ[size_t(category)], path);
+    makeWritable(path);
+    auto opened = Workbook::open(path);
+    if (!opened)
+        fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
+    books.book[size_t(category)] = std::move(opened.value());
+    m_nowSheet = sheetsBefore;
+    writeBook(books, category, records);
+}
+
 void TotalClass::writeBook(Books &books, int category, const SourceRecords &records)
 {
-    if (category == CAT_LINE)
-        prepareHeadings(books);
+    prepareHeadings(books, category);
     Workbook *book = books.book[size_t(category)].get();
     if (!book)
         return;
@@ -764,7 +817,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_LINE_ALL : SHEET_LINE; };
         SheetRows sheetRows(h, records, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
                         m_spareRows);
-        each(1, 25, [&](int pos, Worksheet *s) {
+        each(1, sheetsOfBook(category), [&](int pos, Worksheet *s) {
             CellGrid rows = sheetRows.take(pos);
             WriteSheet(s, kindAt(pos), n, on(pos), rows, &books.classRow, pos);
             sheetRows.giveBack(std::move(rows));
@@ -776,7 +829,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_GROUP_ALL : SHEET_GROUP; };
         SheetRows sheetRows(h, records, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
                         m_spareRows);
-        each(1, 5, [&](int pos, Worksheet *s) {
+        each(1, sheetsOfBook(category), [&](int pos, Worksheet *s) {
             const int g = pos - 1;
             CellGrid rows = sheetRows.take(pos);
             WriteSheet(s, kindAt(pos), n, on(pos), rows, &books.classRow, pos);
@@ -791,7 +844,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         break;
     }
     case CAT_TRANS:
-        each(1, 102, [&](int pos, Worksheet *s) {
+        each(1, sheetsOfBook(category), [&](int pos, Worksheet *s) {
             const int d = pos - 1;
             const DestinationInfo info = GetDestinationInfo(h, d);
             const bool on = pos == 1 || pos == 102 || !info.Tel.isEmpty();
@@ -809,7 +862,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         });
         break;
     case CAT_TREE:
-        each(1, 2, [&](int t, Worksheet *s) {
+        each(1, sheetsOfBook(category), [&](int t, Worksheet *s) {
             const bool on = h.byte(738 + t) == 1;
             CellGrid rows = on ? treeSheetRows(h, records, t) : CellGrid();
             WriteSheet(s, SHEET_TREE, n, on, rows, nullptr, t);
@@ -818,7 +871,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         });
         break;
     case CAT_SENTAKU_TRANS:
-        each(1, 20, [&](int p, Worksheet *s) {
+        each(1, sheetsOfBook(category), [&](int p, Worksheet *s) {
             const bool on = h.byte(718 + p - 1) == 1;
             const QString name = headerName(h, 5152 + 20 * (p - 1));
             CellGrid rows = on ? sentakuSheetRows(h, records, p) : CellGrid();
@@ -828,7 +881,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         });
         break;
     default:
-        each(1, 2, [&](int t, Worksheet *s) {
+        each(1, sheetsOfBook(category), [&](int t, Worksheet *s) {
             const bool on = h.byte(738 + t) == 1;
             const QString name = headerName(h, 5552 + 20 * (t - 1));
             CellGrid rows = on ? treeTransSheetRows(h, records, t) : CellGrid();

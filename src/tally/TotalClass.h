@@ -68,7 +68,7 @@ private:
     void FindSourceFiles(const QString &sourceName, bool isAuto);
     void ReadHeaderFlags(int period);
     QString deviceFolderName(const QString &sourceName) const;
-    void prepareHeadings(Books &books);
+    void prepareHeadings(Books &books, int category);
     void pollCancel();
     void openBooks(Books &books, int period, const QString &saveFolder, bool deleteOld);
     // False (nothing done) when !mustRead and the first sheet gives no period; else the run ends.
@@ -80,6 +80,7 @@ private:
     void MoveSourceToDat(const QString &datFolder, const QString &sourcePath);
     int CountSheetsToWrite(int periods) const;
     void writeBook(Books &books, int category, const SourceRecords &records);
+    void writeBookOrAnew(Books &books, int category, const SourceRecords &records);
     void WriteSheet(platform::Worksheet *sheet, int kind, int n, bool visible, platform::CellGrid &values,
                     const platform::CellGrid *labels, int tab);
     void MergeRepeatedPeriods(platform::Worksheet *sheet, int kind, int f0, int g);

@@ -1037,6 +1037,18 @@ TEST_F(WorkbookTest, DamagedPartsAreFoundNotCopied)
     freshBook();
     ASSERT_TRUE(testsupport::damageZipEntry(book, QStringLiteral("xl/worksheets/sheet3.xml")));
     EXPECT_FALSE(Workbook::check(book).ok());
+    // A caller that reads the first sheets itself has them left out of the check, and meets
+    // their damage when it reads them.
+    EXPECT_FALSE(Workbook::check(book, 2).ok());
+    EXPECT_TRUE(Workbook::check(book, 3).ok());
+    {
+        auto wb = openBook();
+        ASSERT_TRUE(wb);
+        EXPECT_FALSE(wb->isBroken());
+        (void)wb->sheet(3)->cell(1, 1);
+        EXPECT_TRUE(wb->isBroken());
+        EXPECT_FALSE(wb->save().ok());
+    }
     freshBook();
     EXPECT_TRUE(QFile::resize(book, QFileInfo(book).size() - 100));
     EXPECT_FALSE(Workbook::check(book).ok());

@@ -653,23 +653,43 @@ TEST_F(TotalClassTest, DamagedTemplateEndsTheRunAndLeavesNoBook)
 }
 
 // A book that can no longer be read whole is kept under another name, byte for byte, and a
-// fresh book is made in its place; one message says so and the run goes on.
+// fresh book is made in its place; one message says so and the run goes on. Damage in a sheet
+// the run writes is met only when that sheet is read: also after the sheets before it were
+// written, and in the second book of the run.
 TEST_F(TotalClassTest, DamagedBookIsKeptAsideAndMadeAnew)
 {
-    const QString path = book("日集計", "回線別");
-    const QString kept = save + QStringLiteral("/001/日集計/日集計(回線別)_broken.xlsx");
+    struct Case {
+        std::string what;
+        const char *category;
+        std::function<bool(const QString &path)> apply;
+    };
+    std::vector<Case> cases;
+    for (const Damage &d : kDamages)
+        cases.push_back({d.what, "回線別", d.apply});
+    cases.push_back({"the last line sheet member broken", "回線別",
+                     [](const QString &p) { return testsupport::damageZipEntry(p, QStringLiteral("xl/worksheets/sheet25.xml")); }});
+    cases.push_back({"a group sheet member broken", "回線グループ別",
+                     [](const QString &p) { return testsupport::damageZipEntry(p, QStringLiteral("xl/worksheets/sheet2.xml")); }});
     int run = 0;
-    for (const Damage &d : kDamages) {
-        SCOPED_TRACE(d.what);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = book("日集計", c.category);
+        const QString kept = save + QStringLiteral("/001/日集計/日集計(") + s(c.category) + QStringLiteral(")_broken.xlsx");
+        events.clear();
         total = std::make_unique<TotalClass>();
+        record();
         ++run;
         ASSERT_TRUE(make(writeHours(run, {9}, QStringLiteral("202005%1100000").arg(10 + run), QStringLiteral(".itd"))));
+        ASSERT_FALSE(events.empty());
+        const int sheetsOfARun = events.back().nowSheet;
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        ASSERT_TRUE(d.apply(path));
+        ASSERT_TRUE(c.apply(path));
         const QByteArray damaged = readAll(path);
 
         boxes.clear();
+        events.clear();
         total = std::make_unique<TotalClass>();
+        record();
         ++run;
         EXPECT_TRUE(make(writeHours(run, {9}, QStringLiteral("202005%1100000").arg(10 + run), QStringLiteral(".itd"))));
         ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
@@ -678,9 +698,23 @@ TEST_F(TotalClassTest, DamagedBookIsKeptAsideAndMadeAnew)
         EXPECT_EQ(boxes.asked()[0].style, 48);
         EXPECT_EQ(readAll(kept), damaged);
         EXPECT_TRUE(zipWhole(path));
-        const QJsonObject line1 = sheet(read(path, {QStringLiteral("2")}), 2);
-        EXPECT_EQ(cell(line1, "C6").toDouble(), sumK(run, 1, {1}, 0, 9)) << "the fresh book holds only the new run";
-        EXPECT_EQ(cell(line1, "A7").toString(), s("計"));
+        EXPECT_TRUE(zipWhole(book("日集計", "回線別")));
+        EXPECT_TRUE(zipWhole(book("日集計", "回線グループ別")));
+        // Progress counts each sheet once, also for a book written a second time.
+        ASSERT_FALSE(events.empty());
+        for (const auto &e : events)
+            EXPECT_LE(e.nowSheet, e.maxSheet);
+        EXPECT_EQ(events.back().nowSheet, sheetsOfARun);
+        if (QLatin1String(c.category) == QLatin1String("回線別")) {
+            const QJsonObject line1 = sheet(read(path, {QStringLiteral("2")}), 2);
+            EXPECT_EQ(cell(line1, "C6").toDouble(), sumK(run, 1, {1}, 0, 9)) << "the fresh book holds only the new run";
+            EXPECT_EQ(cell(line1, "A7").toString(), s("計"));
+        } else {
+            const QJsonObject g1 = sheet(read(path, {QStringLiteral("2")}), 2);
+            EXPECT_EQ(cell(g1, "C6").toDouble(), sumK(run, 1, {1, 2}, 11, 24)) << "the fresh book holds only the new run";
+            EXPECT_EQ(cell(g1, "A7").toString(), s("計"));
+            EXPECT_TRUE(g1[QStringLiteral("title")].toString().endsWith(s("（回線グループ１：東京　２回線）")));
+        }
         ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
     }
 }

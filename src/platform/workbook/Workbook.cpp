@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <libdeflate.h>
@@ -166,24 +167,22 @@ DeflatedPart deflateXml(QByteArray &&xml)
     libdeflate_compressor *c = libdeflate_alloc_compressor(1);
     if (!c)
         return part;
-    // Compressed into a pooled buffer, then kept at its own size: the worst case is as large as
-    // the XML and a fresh buffer is faulted in page by page.
-    // Sheets compress about eight to one: a quarter is tried first, the worst case after.
+    // Sheets compress about eight to one: a quarter is tried first, the worst case after. The
+    // result is not put in a pooled buffer: taking one of a part's size for it left the sheet
+    // read next to fault in a fresh one. It comes from the heap and is shrunk where it is.
     const size_t bound = libdeflate_deflate_compress_bound(c, size_t(xml.size()));
-    QByteArray out = takeBuffer(qsizetype(std::min(bound, size_t(xml.size() / 4) + 65536)));
+    QByteArray out(qsizetype(std::min(bound, size_t(xml.size() / 4) + 65536)), Qt::Uninitialized);
     size_t n = libdeflate_deflate_compress(c, xml.constData(), size_t(xml.size()), out.data(), size_t(out.size()));
     if (n == 0 && size_t(out.size()) < bound) {
-        giveBuffer(std::move(out));
-        out = takeBuffer(qsizetype(bound));
+        out = QByteArray(qsizetype(bound), Qt::Uninitialized);
         n = libdeflate_deflate_compress(c, xml.constData(), size_t(xml.size()), out.data(), bound);
     }
     libdeflate_free_compressor(c);
-    if (n == 0) {
-        giveBuffer(std::move(out));
+    if (n == 0)
         return {};
-    }
-    part.data = QByteArray(out.constData(), qsizetype(n));
-    giveBuffer(std::move(out));
+    out.resize(qsizetype(n));
+    out.squeeze();
+    part.data = std::move(out);
     part.crc = libdeflate_crc32(0, xml.constData(), size_t(xml.size()));
     part.size = xml.size();
     part.ok = true;
@@ -442,6 +441,7 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
 
 QString Workbook::path() const { return d->path; }
 int Workbook::sheetCount() const { return int(d->sheets.size()); }
+bool Workbook::isBroken() const { return d->broken; }
 
 Worksheet *Workbook::sheet(int position)
 {
@@ -600,12 +600,16 @@ void removeLeftoverTemps(const QString &folder)
 
 } // namespace
 
-Status Workbook::check(const QString &path)
+Status Workbook::check(const QString &path, int sheetsReadLater)
 {
+    QSet<QString> readLater;
     {
         auto opened = open(path);
         if (!opened)
             return opened.error();
+        const QStringList &parts = opened.value()->d->sheetParts;
+        for (int i = 0; i < std::min<int>(sheetsReadLater, int(parts.size())); ++i)
+            readLater.insert(parts[i]);
     }
     const std::unique_ptr<xlsx::ZipReader> opened = xlsx::openZip(path);
     if (!opened)
@@ -633,6 +637,8 @@ Status Workbook::check(const QString &path)
             damaged = name;
             break;
         }
+        if (readLater.contains(name))
+            continue;
         if (raw.size() < (qsizetype(1) << 20)) {
             if (!rawIntact(raw, method, info.crc, info.uncompressedSize))
                 damaged = name;

@@ -183,11 +183,15 @@ public:
 
     static Result<std::unique_ptr<Workbook>> open(const QString &path);
     // Whether the file at path is a whole book: it opens, and every part of the package reads
-    // back to its recorded size and checksum. Reads the whole file.
-    static Status check(const QString &path);
+    // back to its recorded size and checksum. Reads the whole file. The parts of the first
+    // sheetsReadLater sheets (tab order) are read but not inflated: a caller about to read those
+    // sheets anyway meets their damage there, through isBroken(), instead of inflating each twice.
+    static Status check(const QString &path, int sheetsReadLater = 0);
 
     QString path() const;
     int sheetCount() const;
+    // A sheet that could not be read was met (it was worked on empty): the book refuses to be saved.
+    bool isBroken() const;
     Worksheet *sheet(int position);  // from 1, tab order; null outside
     Worksheet *sheet(const QString &name);
 
