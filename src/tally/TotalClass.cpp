@@ -935,13 +935,11 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
     const CellRange block{f, 1, g, lastCol};
     using platform::BorderEdge;
     using platform::BorderLine;
-    // The outer edges are set on their own row or column only: the same lines, far fewer cells.
-    sheet->setBorder(CellRange{f, 1, g, 1}, BorderEdge::Left, BorderLine::Thin);
-    sheet->setBorder(CellRange{f, 1, f, lastCol}, BorderEdge::Top, BorderLine::Thin);
-    sheet->setBorder(CellRange{g, 1, g, lastCol}, BorderEdge::Bottom, BorderLine::Thin);
-    sheet->setBorder(CellRange{f, lastCol, g, lastCol}, BorderEdge::Right, BorderLine::Thin);
-    sheet->setBorder(block, BorderEdge::InsideVertical, BorderLine::Thin);
-    sheet->setBorder(block, BorderEdge::InsideHorizontal, BorderLine::Thin);
+    // Every edge of the block, outside and inside, in one pass over a year of cells.
+    sheet->setBorder(block,
+                     {BorderEdge::Left, BorderEdge::Top, BorderEdge::Bottom, BorderEdge::Right, BorderEdge::InsideVertical,
+                      BorderEdge::InsideHorizontal},
+                     BorderLine::Thin);
     sheet->setBorder(CellRange{g, 1, g, lastCol}, BorderEdge::Top, BorderLine::Double);
     if (g - 1 >= f0)
         sheet->sortRows(CellRange{f0, 1, g - 1, kColumns}, 1, 2);

@@ -594,6 +594,39 @@ TEST_F(WorkbookTest, AlignmentMergesFillsAndBorders)
     EXPECT_EQ(sides("E7"), QStringLiteral("thin,thin,thin,thin"));
 }
 
+// Edges given together draw what the same edges given one after the other draw, on every side
+// of every cell in and around the range.
+TEST_F(WorkbookTest, EdgesTogetherAsOneByOne)
+{
+    using E = BorderEdge;
+    const std::vector<std::vector<E>> sets = {
+        {E::Left, E::Right},
+        {E::Top, E::InsideVertical},
+        {E::InsideVertical, E::InsideHorizontal},
+        {E::Left, E::Top, E::Bottom, E::Right, E::InsideVertical, E::InsideHorizontal},
+    };
+    for (const auto &set : sets) {
+        SCOPED_TRACE(set.size());
+        freshBook();
+        auto wb = openBook();
+        ASSERT_TRUE(wb && wb->sheetCount() >= 2);
+        auto *together = wb->sheet(1);
+        auto *oneByOne = wb->sheet(2);
+        switch (set.size()) {
+        case 2: together->setBorder(R("B6:D9"), {set[0], set[1]}, BorderLine::Thin); break;
+        default:
+            together->setBorder(R("B6:D9"), {E::Left, E::Top, E::Bottom, E::Right, E::InsideVertical, E::InsideHorizontal},
+                                BorderLine::Thin);
+        }
+        for (const E e : set)
+            oneByOne->setBorder(R("B6:D9"), e, BorderLine::Thin);
+        for (int r = 5; r <= 10; ++r)
+            for (int c = 1; c <= 5; ++c)
+                for (const QString &side : {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("top"), QStringLiteral("bottom")})
+                    EXPECT_EQ(together->border(r, c, side), oneByOne->border(r, c, side)) << r << "," << c << " " << side.toStdString();
+    }
+}
+
 TEST_F(WorkbookTest, ColumnsHiddenAndShownFromLists)
 {
     auto wb = openBook();

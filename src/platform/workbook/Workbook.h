@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -150,6 +151,8 @@ public:
     void setFillColorIndex(const CellRange &range, int colorIndex);
     int fillColorIndex(int row, int col);  // -1 when the cell has no palette fill
     void setBorder(const CellRange &range, BorderEdge edge, BorderLine line);
+    // Several edges of one range with the same line, in one pass over its cells.
+    void setBorder(const CellRange &range, std::initializer_list<BorderEdge> edges, BorderLine line);
     // Line of one side of one cell ("left", "right", "top", "bottom"): None, Thin or Double.
     BorderLine border(int row, int col, const QString &side);
     HorizontalAlignment horizontalAlignment(int row, int col);

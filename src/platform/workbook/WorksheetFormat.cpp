@@ -191,20 +191,24 @@ void Worksheet::setFillColorIndex(const CellRange &range, int colorIndex)
 
 int Worksheet::fillColorIndex(int row, int col) { return m_book->loadedStyles().fillColorIndex(quint32(cellStyle(row, col))); }
 
-void Worksheet::setBorder(const CellRange &range, BorderEdge edge, BorderLine line)
+void Worksheet::setBorder(const CellRange &range, BorderEdge edge, BorderLine line) { setBorder(range, {edge}, line); }
+
+void Worksheet::setBorder(const CellRange &range, std::initializer_list<BorderEdge> edges, BorderLine line)
 {
     using S = xlsx::Styles;
     auto &styles = m_book->loadedStyles();
     StyleMemo memo;
     restyle(data(), range, [&](quint32 s, int r, int c) {
         int sides = 0;
-        switch (edge) {
-        case BorderEdge::Left: sides = c == range.col1 ? S::Left : 0; break;
-        case BorderEdge::Right: sides = c == range.col2 ? S::Right : 0; break;
-        case BorderEdge::Top: sides = r == range.row1 ? S::Top : 0; break;
-        case BorderEdge::Bottom: sides = r == range.row2 ? S::Bottom : 0; break;
-        case BorderEdge::InsideVertical: sides = (c > range.col1 ? S::Left : 0) | (c < range.col2 ? S::Right : 0); break;
-        case BorderEdge::InsideHorizontal: sides = (r > range.row1 ? S::Top : 0) | (r < range.row2 ? S::Bottom : 0); break;
+        for (const BorderEdge edge : edges) {
+            switch (edge) {
+            case BorderEdge::Left: sides |= c == range.col1 ? S::Left : 0; break;
+            case BorderEdge::Right: sides |= c == range.col2 ? S::Right : 0; break;
+            case BorderEdge::Top: sides |= r == range.row1 ? S::Top : 0; break;
+            case BorderEdge::Bottom: sides |= r == range.row2 ? S::Bottom : 0; break;
+            case BorderEdge::InsideVertical: sides |= (c > range.col1 ? S::Left : 0) | (c < range.col2 ? S::Right : 0); break;
+            case BorderEdge::InsideHorizontal: sides |= (r > range.row1 ? S::Top : 0) | (r < range.row2 ? S::Bottom : 0); break;
+            }
         }
         return memo.get(s, quint32(sides), [&] { return styles.withBorder(s, sides, line); });
     });
