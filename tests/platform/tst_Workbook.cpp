@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -594,36 +596,52 @@ TEST_F(WorkbookTest, AlignmentMergesFillsAndBorders)
     EXPECT_EQ(sides("E7"), QStringLiteral("thin,thin,thin,thin"));
 }
 
-// Edges given together draw what the same edges given one after the other draw, on every side
-// of every cell in and around the range.
-TEST_F(WorkbookTest, EdgesTogetherAsOneByOne)
+// Each edge draws its sides on the cells it names, alone or given together with others: Left
+// the left side of the first column, Inside vertical the sides between columns, and so on. Cells
+// outside the range and sides no edge names keep what they had.
+TEST_F(WorkbookTest, BorderEdgesAloneAndTogether)
 {
     using E = BorderEdge;
     const std::vector<std::vector<E>> sets = {
+        {E::Left}, {E::Top}, {E::Bottom}, {E::Right}, {E::InsideVertical}, {E::InsideHorizontal},
         {E::Left, E::Right},
         {E::Top, E::InsideVertical},
         {E::InsideVertical, E::InsideHorizontal},
         {E::Left, E::Top, E::Bottom, E::Right, E::InsideVertical, E::InsideHorizontal},
     };
+    const int r1 = 6, r2 = 9, c1 = 2, c2 = 4;  // B6:D9
+    const auto has = [](const std::vector<E> &set, E e) { return std::find(set.begin(), set.end(), e) != set.end(); };
     for (const auto &set : sets) {
-        SCOPED_TRACE(set.size());
+        SCOPED_TRACE(set.size() == 1 ? int(set[0]) : 10 * int(set.size()));
         freshBook();
         auto wb = openBook();
-        ASSERT_TRUE(wb && wb->sheetCount() >= 2);
-        auto *together = wb->sheet(1);
-        auto *oneByOne = wb->sheet(2);
-        switch (set.size()) {
-        case 2: together->setBorder(R("B6:D9"), {set[0], set[1]}, BorderLine::Thin); break;
-        default:
-            together->setBorder(R("B6:D9"), {E::Left, E::Top, E::Bottom, E::Right, E::InsideVertical, E::InsideHorizontal},
-                                BorderLine::Thin);
-        }
-        for (const E e : set)
-            oneByOne->setBorder(R("B6:D9"), e, BorderLine::Thin);
+        ASSERT_TRUE(wb);
+        auto *ws = wb->sheet(1);
+        const QStringList sides = {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("top"), QStringLiteral("bottom")};
+        std::map<std::tuple<int, int, int>, BorderLine> before;
         for (int r = 5; r <= 10; ++r)
             for (int c = 1; c <= 5; ++c)
-                for (const QString &side : {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("top"), QStringLiteral("bottom")})
-                    EXPECT_EQ(together->border(r, c, side), oneByOne->border(r, c, side)) << r << "," << c << " " << side.toStdString();
+                for (int k = 0; k < 4; ++k)
+                    before[{r, c, k}] = ws->border(r, c, sides[k]);
+        if (set.size() == 1)
+            ws->setBorder(R("B6:D9"), set[0], BorderLine::Thin);
+        else if (set.size() == 2)
+            ws->setBorder(R("B6:D9"), {set[0], set[1]}, BorderLine::Thin);
+        else
+            ws->setBorder(R("B6:D9"), {E::Left, E::Top, E::Bottom, E::Right, E::InsideVertical, E::InsideHorizontal}, BorderLine::Thin);
+        for (int r = 5; r <= 10; ++r)
+            for (int c = 1; c <= 5; ++c) {
+                const bool in = r >= r1 && r <= r2 && c >= c1 && c <= c2;
+                const bool drawn[4] = {
+                    in && ((c == c1 && has(set, E::Left)) || (c > c1 && has(set, E::InsideVertical))),
+                    in && ((c == c2 && has(set, E::Right)) || (c < c2 && has(set, E::InsideVertical))),
+                    in && ((r == r1 && has(set, E::Top)) || (r > r1 && has(set, E::InsideHorizontal))),
+                    in && ((r == r2 && has(set, E::Bottom)) || (r < r2 && has(set, E::InsideHorizontal))),
+                };
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(ws->border(r, c, sides[k]), drawn[k] ? BorderLine::Thin : before.at(std::make_tuple(r, c, k)))
+                        << r << "," << c << " " << sides[k].toStdString();
+            }
     }
 }
 
