@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <quazip.h>
@@ -487,6 +488,80 @@ TEST_F(WorkbookTest, LargeSheetsReadAheadWhileOthersAreWritten)
         EXPECT_EQ(again->sheet(i)->cell(3010, 1), CellValue::number_(i)) << i;
     }
     EXPECT_TRUE(Workbook::check(book).ok());
+}
+
+// Finished sheets whose parts are large wait in the save's own file beside the book. However
+// the book is then saved, saved elsewhere, left unsaved or saved after a refused save, the book
+// holds each part once with its last contents, and no file is left behind in either folder.
+TEST_F(WorkbookTest, LargeFinishedSheetsAreSavedOnceWhereverTheBookGoes)
+{
+    // Numbers that hardly compress: a part of megabytes.
+    CellGrid rows(1500, 100);
+    QRandomGenerator random(7);
+    for (auto &c : rows.cells)
+        c = CellValue::number_(double(random.bounded(1000000000)) / 1000.0);
+    const QString elsewhere = dir.path() + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const auto files = [](const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); };
+    enum How { SaveHere, FinishTwiceThenSave, SaveElsewhere, CloseUnsaved, RefusedThenSaved };
+    const struct {
+        const char *what;
+        How how;
+    } cases[] = {{"saved where it is", SaveHere},
+                 {"a finished sheet changed and finished again", FinishTwiceThenSave},
+                 {"saved into another folder", SaveElsewhere},
+                 {"closed without saving", CloseUnsaved},
+                 {"a save refused before the rename, then saved", RefusedThenSaved}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshBook();
+        QFile::remove(elsewhere + QStringLiteral("/book.xlsx"));
+        const QByteArray before = entryOf(book, QStringLiteral("xl/worksheets/sheet2.xml"));
+        QString savedAs = book;
+        {
+            auto wb = openBook();
+            for (int i : {2, 3}) {
+                wb->sheet(i)->setValues(CellRange{10, 1, 1509, 100}, rows);
+                wb->sheet(i)->setCell(9, 1, CellValue::number_(i));
+                wb->sheet(i)->finish();
+            }
+            if (c.how == FinishTwiceThenSave) {
+                EXPECT_EQ(wb->sheet(2)->cell(9, 1), CellValue::number_(2));
+                wb->sheet(2)->setCell(9, 1, CellValue::number_(22));
+                wb->sheet(2)->finish();
+            }
+            if (c.how == RefusedThenSaved) {
+                Workbook::setBeforeRenameHook([](const QString &) { return false; });
+                EXPECT_FALSE(wb->save().ok());
+                Workbook::setBeforeRenameHook({});
+                EXPECT_EQ(entryOf(book, QStringLiteral("xl/worksheets/sheet2.xml")), before) << "the book is as it was";
+            }
+            if (c.how == SaveElsewhere)
+                savedAs = elsewhere + QStringLiteral("/book.xlsx");
+            if (c.how != CloseUnsaved) {
+                ASSERT_TRUE(wb->save(savedAs).ok());
+            }
+        }
+        EXPECT_EQ(files(dir.path()), QStringList{QStringLiteral("book.xlsx")});
+        EXPECT_EQ(files(elsewhere), c.how == SaveElsewhere ? QStringList{QStringLiteral("book.xlsx")} : QStringList());
+        if (c.how == CloseUnsaved || c.how == SaveElsewhere) {
+            EXPECT_EQ(entryOf(book, QStringLiteral("xl/worksheets/sheet2.xml")), before);
+        }
+        if (c.how == CloseUnsaved)
+            continue;
+        ASSERT_GT(QFileInfo(savedAs).size(), 2 << 20) << "parts of more than a megabyte each";
+        ASSERT_TRUE(Workbook::check(savedAs).ok());
+        QuaZip zip(savedAs);
+        ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+        const QStringList names = zip.getFileNameList();
+        EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << "each part once";
+        zip.close();
+        auto again = openBook(savedAs);
+        EXPECT_EQ(again->sheet(2)->cell(9, 1), CellValue::number_(c.how == FinishTwiceThenSave ? 22 : 2));
+        EXPECT_EQ(again->sheet(3)->cell(9, 1), CellValue::number_(3));
+        for (int i : {2, 3})
+            EXPECT_EQ(again->sheet(i)->values(CellRange{10, 1, 1509, 100}).cells, rows.cells) << i;
+    }
 }
 
 TEST_F(WorkbookTest, TemplateFormatsSurviveASave)

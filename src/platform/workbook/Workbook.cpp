@@ -75,8 +75,12 @@ namespace {
 struct BufferPool {
     std::mutex lock;
     std::vector<QByteArray> free;
+    std::vector<std::vector<Cell>> cells;
     int holders = 0;  // open books and buffer scopes
 };
+
+// About two year-long sheets of rows: what one sheet writes out while the next is filled.
+constexpr size_t kPooledRows = 20000;
 
 BufferPool &bufferPool()
 {
@@ -127,6 +131,31 @@ void giveBuffer(QByteArray &&buffer)
         pool.free.push_back(std::move(buffer));
 }
 
+std::vector<Cell> takeCells()
+{
+    BufferPool &pool = bufferPool();
+    const std::lock_guard guard(pool.lock);
+    if (pool.cells.empty())
+        return {};
+    std::vector<Cell> cells = std::move(pool.cells.back());
+    pool.cells.pop_back();
+    return cells;
+}
+
+void giveCells(std::vector<std::vector<Cell>> &&emptied)
+{
+    BufferPool &pool = bufferPool();
+    std::unique_lock guard(pool.lock);
+    if (pool.holders == 0)
+        return;  // freed outside the lock, by the caller's vector
+    for (auto &cells : emptied) {
+        if (pool.cells.size() >= kPooledRows)
+            break;
+        if (cells.capacity() > 0)
+            pool.cells.push_back(std::move(cells));
+    }
+}
+
 namespace {
 
 void holdBuffers()
@@ -138,9 +167,12 @@ void holdBuffers()
 void releaseBuffers()
 {
     std::vector<QByteArray> drop;  // freed outside the lock
+    std::vector<std::vector<Cell>> dropCells;
     const std::lock_guard guard(bufferPool().lock);
-    if (--bufferPool().holders == 0)
+    if (--bufferPool().holders == 0) {
         drop.swap(bufferPool().free);
+        dropCells.swap(bufferPool().cells);
+    }
 }
 
 } // namespace
@@ -190,39 +222,95 @@ DeflatedPart deflateXml(QByteArray &&xml)
     return part;
 }
 
-std::shared_ptr<SpillFile> SpillFile::create(const QString &folder)
+namespace {
+
+// A save's file beside the book: "." + the book's name + "." + six letters or digits, made as
+// any new file is (the umask decides its permissions) and locked while it is written, so that a
+// later save can tell a killed save's leftover from one still being written. -1 when none can be made.
+int createSaveTemp(const QFileInfo &target, QString *path)
 {
-    const QByteArray dir = QFile::encodeName(folder);
-    int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // No unnamed files here: a named one, removed at once.
-        QByteArray name = dir + "/.workbook-spill.XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0)
-            ::unlink(name.constData());
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = QStringLiteral("/.") + target.fileName() + u'.';
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+        const QString candidate = target.absolutePath() + name;
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        ::flock(fd, LOCK_EX);
+        *path = candidate;
+        return fd;
     }
-    return fd < 0 ? nullptr : std::shared_ptr<SpillFile>(new SpillFile(fd));
+    return -1;
 }
 
-SpillFile::~SpillFile() { ::close(m_fd); }
+} // namespace
 
-bool SpillFile::put(const QByteArray &bytes, qint64 *offset)
+std::shared_ptr<SpillFile> SpillFile::create(const QString &bookPath)
 {
-    {
-        const std::lock_guard guard(m_lock);
-        *offset = m_end;
-        m_end += bytes.size();
+    std::shared_ptr<SpillFile> spill(new SpillFile);
+    spill->m_fd = createSaveTemp(QFileInfo(bookPath), &spill->m_path);
+    if (spill->m_fd < 0)
+        return nullptr;
+    spill->m_zip = createZip(spill->m_path);
+    if (!spill->m_zip)
+        return nullptr;  // the destructor removes the file
+    return spill;
+}
+
+SpillFile::~SpillFile()
+{
+    m_zip.reset();
+    if (!m_kept && !m_path.isEmpty())
+        ::unlink(QFile::encodeName(m_path).constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SpillFile::put(const QString &name, const QByteArray &bytes, quint32 crc, qint64 size, qint64 *offset)
+{
+    const std::lock_guard guard(m_lock);
+    if (!m_intact)
+        return false;
+    m_names << name;
+    const qint64 end = m_zip->writeRaw(name, QDateTime::currentDateTime(), bytes, ZIP_METHOD_DEFLATED, 1, crc, quint64(size), 0)
+                           ? m_zip->position()
+                           : -1;
+    if (end < bytes.size()) {
+        m_intact = false;
+        return false;
     }
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(*offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
+    *offset = end - bytes.size();
     return true;
+}
+
+QStringList SpillFile::names() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_names;
+}
+
+bool SpillFile::intact() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_intact;
+}
+
+void SpillFile::spoil()
+{
+    const std::lock_guard guard(m_lock);
+    m_intact = false;
+}
+
+void SpillFile::becameBook()
+{
+    const std::lock_guard guard(m_lock);
+    m_kept = true;
+    m_intact = false;
 }
 
 bool SpillFile::get(qint64 offset, qint64 size, QByteArray *bytes) const
@@ -524,9 +612,7 @@ bool copyRaw(xlsx::ZipReader &in, xlsx::ZipWriter &out, const QString &name)
 
 namespace {
 
-// A save's temporary file beside the book: "." + the book's name + "." + six letters or digits.
-// It is created as any new file is (the umask decides its permissions) and stays locked while the
-// save runs, so that a later save can tell a killed save's leftover from one still being written.
+// A save's temporary file beside the book (createSaveTemp).
 class SaveTemp {
 public:
     SaveTemp() = default;
@@ -539,39 +625,24 @@ public:
     }
     bool create(const QFileInfo &target)
     {
-        static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            QString name = QStringLiteral("/.") + target.fileName() + u'.';
-            for (int i = 0; i < 6; ++i)
-                name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
-            const QString path = target.absolutePath() + name;
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd < 0) {
-                if (errno == EEXIST)
-                    continue;
-                return false;
-            }
-            ::flock(fd, LOCK_EX);
-            m_fd = fd;
-            m_path = path;
-            return true;
-        }
-        return false;
+        m_fd = xlsx::createSaveTemp(target, &m_path);
+        return m_fd >= 0;
     }
     const QString &path() const { return m_path; }
-    // A book that is replaced passes its permissions on to its replacement.
-    void takePermissionsOf(const QString &book) const
-    {
-        struct stat st {};
-        if (::stat(QFile::encodeName(book).constData(), &st) == 0 && S_ISREG(st.st_mode))
-            ::fchmod(m_fd, st.st_mode & 07777);
-    }
-    void sync() const { ::fsync(m_fd); }
+    int handle() const { return m_fd; }
 
 private:
     int m_fd = -1;
     QString m_path;
 };
+
+// A book that is replaced passes its permissions on to its replacement.
+void takePermissions(int fd, const QString &book)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(book).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777);
+}
 
 // Removes what killed saves left in a folder: this layer's temporary names only, and only those
 // whose writer is gone (the lock is free). An empty one may be a save that has only just begun,
@@ -705,20 +776,46 @@ Status Workbook::save(const QString &path)
 
     const QFileInfo target(path);
     removeLeftoverTemps(target.absolutePath());
+
+    // Finished sheets that wait in the save's own file stay where they are: that package is
+    // finished and becomes the book when it holds each of them once, nothing else, and the book
+    // goes to its folder. Otherwise a new file gets copies of them.
+    for (auto &[index, part] : b.finished)
+        part.wait();
+    std::shared_ptr<xlsx::SpillFile> own = b.spill;
+    QSet<QString> written;
+    if (own && own->intact() && QFileInfo(own->path()).absolutePath() == target.absolutePath()) {
+        for (const QString &name : own->names()) {
+            const int i = int(b.sheetParts.indexOf(name));
+            const auto f = i >= 0 ? b.finished.find(i + 1) : b.finished.end();
+            if (f == b.finished.end() || f->second.get().spill.get() != own.get() || written.contains(name) || !b.entries.contains(name)) {
+                own.reset();
+                written.clear();
+                break;
+            }
+            written.insert(name);
+        }
+    } else {
+        own.reset();
+    }
     SaveTemp tempFile;
-    if (!tempFile.create(target))
+    if (!own && !tempFile.create(target))
         return makeError(22, QStringLiteral("cannot create a file beside %1").arg(path));
-    const QString tempPath = tempFile.path();
+    const QString tempPath = own ? own->path() : tempFile.path();
+    const int tempHandle = own ? own->handle() : tempFile.handle();
     auto fail = [&](const QString &why) {
-        QFile::remove(tempPath);
+        if (own)
+            own->spoil();  // its parts are still read from it; the file goes with them
+        else
+            QFile::remove(tempPath);
         return Status(makeError(23, why));
     };
 
     {
-        const std::unique_ptr<xlsx::ZipWriter> created = xlsx::createZip(tempPath);
-        if (!created)
+        std::unique_ptr<xlsx::ZipWriter> created;
+        if (!own && !(created = xlsx::createZip(tempPath)))
             return fail(QStringLiteral("cannot write %1").arg(tempPath));
-        xlsx::ZipWriter &out = *created;
+        xlsx::ZipWriter &out = own ? *own->writer() : *created;
         const QDateTime now = QDateTime::currentDateTime();
         // The changed sheets in the order they are written; a few are compressed ahead.
         std::deque<std::future<xlsx::DeflatedPart>> ahead;
@@ -747,7 +844,7 @@ Status Workbook::save(const QString &path)
         for (const QString &name : b.entries) {
             bool ok = true;
             const int sheetIndex = int(b.sheetParts.indexOf(name));
-            if (dropCalcChain && name == b.calcChainPart) {
+            if ((dropCalcChain && name == b.calcChainPart) || written.contains(name)) {
                 continue;
             } else if (sheetIndex >= 0 && b.finished.count(sheetIndex + 1)) {
                 ok = writeDeflated(out, name, now, b.finished[sheetIndex + 1].get());
@@ -779,12 +876,17 @@ Status Workbook::save(const QString &path)
         if (!out.finish())
             return fail(QStringLiteral("cannot finish %1").arg(tempPath));
     }
-    tempFile.sync();
-    tempFile.takePermissionsOf(path);
-    if (auto &hook = xlsx::beforeRenameHook(); hook && !hook(tempPath))
+    ::fsync(tempHandle);
+    takePermissions(tempHandle, path);
+    if (auto &hook = xlsx::beforeRenameHook(); hook && !hook(tempPath)) {
+        if (own)
+            own->spoil();
         return makeError(24, QStringLiteral("save stopped before replacing %1").arg(path));
+    }
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QStringLiteral("cannot replace %1").arg(path));
+    if (own)
+        own->becameBook();
 
     // Continue on the saved file: its untouched parts are now read from there.
     auto zip = xlsx::openZip(path);

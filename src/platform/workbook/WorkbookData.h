@@ -32,6 +32,13 @@ struct Cell {
     QString text;
 };
 
+// The cells of a row written out go back to a pool while a book is open (or a
+// WorkbookBufferScope exists) and the next sheet's new rows take them: a year is hundreds of
+// thousands of rows, and a row of a hundred cells is too large for the allocator's fast paths.
+// takeCells gives an empty vector, with room when the pool had one; giveCells takes emptied ones.
+std::vector<Cell> takeCells();
+void giveCells(std::vector<std::vector<Cell>> &&emptied);
+
 // Buffers of a sheet part's size (tens of megabytes) go back to a small pool while a book is
 // open (or a WorkbookBufferScope exists) and the next part takes one: a fresh buffer is faulted in and zeroed page by page, which
 // cost more than inflating into it. takeBuffer's bytes are undefined.
@@ -97,22 +104,41 @@ struct SheetData {
     void materializeAll();
 };
 
-// An unnamed file beside the book that finished sheets' compressed parts wait in until the
-// save copies them into the package: a year of sheets is over a hundred megabytes compressed.
+// Where finished sheets' compressed parts wait until the book is saved: the save's own file
+// beside the book (a name the leftover sweep knows, locked while in use), a zip package written
+// entry by entry as the parts come. A save into that folder finishes the package and renames it
+// over the book, so each part is written once (a year of sheets is over a hundred megabytes
+// compressed, and fresh file pages are dear on a busy machine); any other save copies the parts
+// from it. The file goes when the last part that needs it does, unless it became the book.
 class SpillFile {
 public:
-    static std::shared_ptr<SpillFile> create(const QString &folder);  // null when none can be made
+    static std::shared_ptr<SpillFile> create(const QString &bookPath);  // null when none can be made
     ~SpillFile();
     SpillFile(const SpillFile &) = delete;
     SpillFile &operator=(const SpillFile &) = delete;
-    bool put(const QByteArray &bytes, qint64 *offset);  // safe from several threads
+    // One deflated entry; `*offset` is where its stored bytes start. Safe from several threads.
+    bool put(const QString &name, const QByteArray &bytes, quint32 crc, qint64 size, qint64 *offset);
     bool get(qint64 offset, qint64 size, QByteArray *bytes) const;
 
+    // For the save (no put runs meanwhile): the entries in the order written, whether every
+    // write succeeded, the package to go on writing, and the file.
+    QStringList names() const;
+    bool intact() const;
+    ZipWriter *writer() { return m_zip.get(); }
+    const QString &path() const { return m_path; }
+    int handle() const { return m_fd; }
+    void spoil();             // the package is no longer to be finished (a save through it failed)
+    void becameBook();        // renamed over the book: kept
+
 private:
-    explicit SpillFile(int fd) : m_fd(fd) {}
-    int m_fd;
-    std::mutex m_lock;
-    qint64 m_end = 0;
+    SpillFile() = default;
+    int m_fd = -1;            // open and locked while the file is ours
+    QString m_path;
+    std::unique_ptr<ZipWriter> m_zip;
+    mutable std::mutex m_lock;
+    QStringList m_names;
+    bool m_intact = true;
+    bool m_kept = false;
 };
 
 // A sheet part deflated away from the zip (raw deflate, as a zip entry holds it).

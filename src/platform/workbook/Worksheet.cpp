@@ -175,13 +175,14 @@ void Worksheet::finish()
     }
     if (!m_book->spillTried) {
         m_book->spillTried = true;
-        m_book->spill = xlsx::SpillFile::create(QFileInfo(m_book->path).absolutePath());
+        m_book->spill = xlsx::SpillFile::create(m_book->path);
     }
     std::shared_ptr<xlsx::SheetData> sheet(m_data.release());
     auto written = std::make_shared<std::promise<void>>();
     m_book->writing.push_back(written->get_future().share());
     // The task lets go of the cells when done: the future keeps the task until the book is saved.
-    m_book->finished[m_index] = std::async(std::launch::async, [sheet, spill = m_book->spill, written]() mutable {
+    m_book->finished[m_index] = std::async(std::launch::async, [sheet, spill = m_book->spill, written,
+                                            name = m_book->sheetParts.value(m_index - 1)]() mutable {
                                     // Signalled also when writing fails, or a sheet read ahead waits on.
                                     struct Signal {
                                         std::shared_ptr<std::promise<void>> p;
@@ -198,9 +199,10 @@ void Worksheet::finish()
                                     cells.reset();  // its buffer serves the next part meanwhile
                                     signal.now();
                                     xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml));
-                                    // Large parts wait on disk, not in memory, until the book is saved.
+                                    // Large parts wait on disk, in the save's own file, not in memory.
                                     qint64 offset = 0;
-                                    if (spill && part.ok && part.data.size() >= (qsizetype(1) << 20) && spill->put(part.data, &offset)) {
+                                    if (spill && part.ok && part.data.size() >= (qsizetype(1) << 20)
+                                        && spill->put(name, part.data, part.crc, part.size, &offset)) {
                                         part.spill = spill;
                                         part.spillOffset = offset;
                                         part.spillSize = part.data.size();
@@ -403,8 +405,11 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, G &grid, Conv conv)
         }
         // New rows are most of a run: fill them in place rather than through a second vector.
         std::vector<Cell> merged;
-        if (cells.empty())
+        if (cells.empty()) {
             std::swap(merged, cells);
+            if (merged.capacity() < size_t(cols))
+                merged = xlsx::takeCells();
+        }
         merged.reserve(cells.size() + size_t(cols));
         auto it = cells.begin();
         while (it != cells.end() && it->col < range.col1)

@@ -253,6 +253,11 @@ void writeRawCells(XmlOut &out, const SheetData &sheet, const Row &row, const Ro
 void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release)
 {
     out.raw("<sheetData>");
+    std::vector<std::vector<Cell>> emptied;
+    const auto giveBack = [&] {
+        giveCells(std::move(emptied));
+        emptied.clear();
+    };
     for (size_t i = 0; i < sheet.rows.size(); ++i) {
         const Row &row = sheet.rows[i];
         if (row.empty())
@@ -269,9 +274,16 @@ void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release)
                 writeCell(out, cell, r);
         }
         out.raw("</row>");
-        if (release)
-            std::vector<Cell>().swap((*release)[i].cells);
+        if (release) {
+            std::vector<Cell> &cells = (*release)[i].cells;
+            cells.clear();
+            emptied.push_back(std::move(cells));
+            cells = {};
+            if (emptied.size() == 256)
+                giveBack();
+        }
     }
+    giveBack();
     out.raw("</sheetData>");
 }
 

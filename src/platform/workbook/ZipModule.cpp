@@ -102,7 +102,8 @@ private:
 
 class QuaZipWriter final : public ZipWriter {
 public:
-    explicit QuaZipWriter(const QString &path) : m_zip(path) { m_zip.setDataDescriptorWritingEnabled(false); }
+    // Through a file of our own, as the reader: its position tells where each entry ends.
+    explicit QuaZipWriter(const QString &path) : m_file(path), m_zip(&m_file) { m_zip.setDataDescriptorWritingEnabled(false); }
     bool open() { return m_zip.open(QuaZip::mdCreate); }
 
     bool write(const QString &name, const QDateTime &stamp, const QByteArray &content) override
@@ -138,7 +139,16 @@ public:
         return m_zip.getZipError() == ZIP_OK;
     }
 
+    qint64 position() override
+    {
+        // Flushed, so that the entries can be read back through another handle at once.
+        if (!m_file.isOpen() || !m_file.flush())
+            return -1;
+        return m_file.pos();
+    }
+
 private:
+    QFile m_file;
     QuaZip m_zip;
 };
 

@@ -48,6 +48,8 @@ public:
     virtual bool writeRaw(const QString &name, const QDateTime &stamp, const QByteArray &raw, int method, int level, quint32 crc,
                           quint64 uncompressedSize, quint32 externalAttr) = 0;
     virtual bool finish() = 0;
+    // Bytes in the file so far, every entry written whole (each entry's stored bytes end there).
+    virtual qint64 position() = 0;
 };
 
 // The zip reading and writing (QuaZip, with Qt's Core5Compat and bzip2 behind it) live in a module
@@ -59,7 +61,7 @@ struct ZipModuleApi {
     std::unique_ptr<ZipReader> (*openReader)(const QString &path); // null when not a zip package
     std::unique_ptr<ZipWriter> (*createWriter)(const QString &path);
 };
-constexpr int ZIP_MODULE_VERSION = 1;
+constexpr int ZIP_MODULE_VERSION = 2;
 constexpr const char *ZIP_MODULE_FILE = "libRUDZip.so";
 constexpr const char *ZIP_MODULE_ENTRY = "rudZipModule";
 using ZipModuleEntry = const ZipModuleApi *(*)();
