@@ -19,6 +19,7 @@
 #include <ctime>
 #include <deque>
 #include <future>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <fcntl.h>
@@ -76,6 +77,8 @@ struct BufferPool {
     std::mutex lock;
     std::vector<QByteArray> free;
     std::vector<std::vector<Cell>> cells;
+    int releasing = 0;  // writers giving rows back now
+    std::condition_variable cellsGiven;
     int holders = 0;  // open books and buffer scopes
 };
 
@@ -134,7 +137,10 @@ void giveBuffer(QByteArray &&buffer)
 std::vector<Cell> takeCells()
 {
     BufferPool &pool = bufferPool();
-    const std::lock_guard guard(pool.lock);
+    std::unique_lock guard(pool.lock);
+    // While a sheet is being written out its rows come back here: waiting for them keeps one
+    // sheet's cells in memory instead of two, each fresh page being dear on a busy machine.
+    pool.cellsGiven.wait(guard, [&] { return !pool.cells.empty() || pool.releasing == 0; });
     if (pool.cells.empty())
         return {};
     std::vector<Cell> cells = std::move(pool.cells.back());
@@ -142,18 +148,22 @@ std::vector<Cell> takeCells()
     return cells;
 }
 
-void giveCells(std::vector<std::vector<Cell>> &&emptied)
+void giveCells(std::vector<std::vector<Cell>> &&emptied, int releasing)
 {
     BufferPool &pool = bufferPool();
-    std::unique_lock guard(pool.lock);
-    if (pool.holders == 0)
-        return;  // freed outside the lock, by the caller's vector
-    for (auto &cells : emptied) {
-        if (pool.cells.size() >= kPooledRows)
-            break;
-        if (cells.capacity() > 0)
-            pool.cells.push_back(std::move(cells));
+    {
+        const std::lock_guard guard(pool.lock);
+        pool.releasing += releasing;
+        if (pool.holders > 0) {
+            for (auto &cells : emptied) {
+                if (pool.cells.size() >= kPooledRows)
+                    break;
+                if (cells.capacity() > 0)
+                    pool.cells.push_back(std::move(cells));
+            }
+        }
     }
+    pool.cellsGiven.notify_all();
 }
 
 namespace {

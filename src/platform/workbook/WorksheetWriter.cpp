@@ -258,6 +258,20 @@ void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release)
         giveCells(std::move(emptied));
         emptied.clear();
     };
+    // A sheet filled meanwhile waits for these rows rather than taking fresh memory.
+    struct Releasing {
+        bool on;
+        explicit Releasing(bool on) : on(on)
+        {
+            if (on)
+                giveCells({}, 1);
+        }
+        ~Releasing()
+        {
+            if (on)
+                giveCells({}, -1);
+        }
+    } releasing(release != nullptr);
     for (size_t i = 0; i < sheet.rows.size(); ++i) {
         const Row &row = sheet.rows[i];
         if (row.empty())
