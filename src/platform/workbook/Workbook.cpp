@@ -14,6 +14,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -77,6 +78,7 @@ struct BufferPool {
     std::mutex lock;
     std::vector<QByteArray> free;
     std::vector<std::vector<Cell>> cells;
+    std::vector<std::vector<RawCell>> rawCells;
     int releasing = 0;  // writers giving rows back now
     std::condition_variable cellsGiven;
     int holders = 0;  // open books and buffer scopes
@@ -134,6 +136,39 @@ void giveBuffer(QByteArray &&buffer)
         pool.free.push_back(std::move(buffer));
 }
 
+std::vector<RawCell> takeRawCells(size_t capacity)
+{
+    std::vector<RawCell> cells;
+    {
+        BufferPool &pool = bufferPool();
+        const std::lock_guard guard(pool.lock);
+        // The largest: a year-long sheet's index fits where the last one was.
+        auto best = std::max_element(pool.rawCells.begin(), pool.rawCells.end(),
+                                     [](const auto &a, const auto &b) { return a.capacity() < b.capacity(); });
+        if (best != pool.rawCells.end()) {
+            cells = std::move(*best);
+            pool.rawCells.erase(best);
+        }
+    }
+    if (cells.capacity() < capacity) {
+        cells = std::vector<RawCell>();
+        cells.reserve(capacity);
+        adviseLargePages(cells.data(), cells.capacity() * sizeof(RawCell));
+    }
+    return cells;
+}
+
+void giveRawCells(std::vector<RawCell> &&cells)
+{
+    if (cells.capacity() * sizeof(RawCell) < size_t(1) << 20)
+        return;
+    cells.clear();
+    BufferPool &pool = bufferPool();
+    const std::lock_guard guard(pool.lock);
+    if (pool.holders > 0 && pool.rawCells.size() < 4)
+        pool.rawCells.push_back(std::move(cells));
+}
+
 std::vector<Cell> takeCells()
 {
     BufferPool &pool = bufferPool();
@@ -178,10 +213,12 @@ void releaseBuffers()
 {
     std::vector<QByteArray> drop;  // freed outside the lock
     std::vector<std::vector<Cell>> dropCells;
+    std::vector<std::vector<RawCell>> dropRaw;
     const std::lock_guard guard(bufferPool().lock);
     if (--bufferPool().holders == 0) {
         drop.swap(bufferPool().free);
         dropCells.swap(bufferPool().cells);
+        dropRaw.swap(bufferPool().rawCells);
     }
 }
 

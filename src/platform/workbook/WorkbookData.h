@@ -56,6 +56,12 @@ struct RawCell {
     quint16 style;   // as written, before the row's style map
 };
 
+// The index of a sheet's raw cells (megabytes for a year of rows) is pooled as the part buffers
+// are: the sheets are read on worker threads, and memory freed by one is not at hand for the next.
+// takeRawCells gives an empty vector with room for `capacity`.
+std::vector<RawCell> takeRawCells(size_t capacity);
+void giveRawCells(std::vector<RawCell> &&cells);
+
 struct Row {
     std::vector<Cell> cells;  // ascending columns; in a raw row, cells that replace or add to raw ones
     Attrs attrs;              // row element attributes other than r and spans
@@ -83,7 +89,11 @@ struct SheetData {
     SheetData() = default;
     SheetData(SheetData &&) = default;
     SheetData &operator=(SheetData &&) = default;
-    ~SheetData() { giveBuffer(std::move(source)); }
+    ~SheetData()
+    {
+        giveBuffer(std::move(source));
+        giveRawCells(std::move(rawCells));
+    }
 
     Row &row(int r);
     // The cell when it exists; a raw cell becomes a cell of its row's own (so it can be changed).

@@ -638,8 +638,7 @@ bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArr
     const char *p = data.constData() + open + 10;
     const char *end = data.constData() + data.size();
     if (p < end && *p == '>') {
-        sheet.rawCells.reserve(size_t(data.size() / 40));  // one cell takes 40-50 bytes
-        adviseLargePages(sheet.rawCells.data(), sheet.rawCells.capacity() * sizeof(RawCell));
+        sheet.rawCells = takeRawCells(size_t(data.size() / 40));  // one cell takes 40-50 bytes
         sheet.rows.reserve(size_t(data.size() / 2048));  // a row of a year-long sheet takes about 4 KB
         RowScanner scanner(&book, nullptr, data.constData(), p + 1, end);
         const char *after = nullptr;
