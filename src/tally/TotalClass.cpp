@@ -79,6 +79,16 @@ void makeWritable(const QString &path)
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
 }
 
+// A book to be written: made writable (saved books are read-only) and opened.
+std::unique_ptr<Workbook> openForWriting(const QString &path)
+{
+    makeWritable(path);
+    auto opened = Workbook::open(path);
+    if (!opened)
+        fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
+    return std::move(opened.value());
+}
+
 bool isMadeForCollection(const Block &h, int category)
 {
     switch (category) {
@@ -541,11 +551,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         }
         if (copy)
             makeBookFromTemplate(templ, path);
-        makeWritable(path);
-        auto opened = Workbook::open(path);
-        if (!opened)
-            fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
-        books.book[size_t(c)] = std::move(opened.value());
+        books.book[size_t(c)] = openForWriting(path);
     }
 }
 
@@ -777,11 +783,7 @@ void TotalClass::writeBookOrAnew(Books &books, int category, const SourceRecords
     books.book[size_t(category)].reset();
     m_keptBooks << qMakePair(path, keepAside(path));
     makeBookFromTemplate(books.templ[size_t(category)], path);
-    makeWritable(path);
-    auto opened = Workbook::open(path);
-    if (!opened)
-        fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
-    books.book[size_t(category)] = std::move(opened.value());
+    books.book[size_t(category)] = openForWriting(path);
     m_nowSheet = sheetsBefore;
     writeBook(books, category, records);
 }

@@ -16,11 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <deque>
 #include <future>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <fcntl.h>
@@ -183,12 +183,11 @@ std::vector<Cell> takeCells()
     return cells;
 }
 
-void giveCells(std::vector<std::vector<Cell>> &&emptied, int releasing)
+void giveCells(std::vector<std::vector<Cell>> &&emptied)
 {
     BufferPool &pool = bufferPool();
     {
         const std::lock_guard guard(pool.lock);
-        pool.releasing += releasing;
         if (pool.holders > 0) {
             for (auto &cells : emptied) {
                 if (pool.cells.size() >= kPooledRows)
@@ -199,6 +198,21 @@ void giveCells(std::vector<std::vector<Cell>> &&emptied, int releasing)
         }
     }
     pool.cellsGiven.notify_all();
+}
+
+CellsComingBack::CellsComingBack()
+{
+    const std::lock_guard guard(bufferPool().lock);
+    ++bufferPool().releasing;
+}
+
+CellsComingBack::~CellsComingBack()
+{
+    {
+        const std::lock_guard guard(bufferPool().lock);
+        --bufferPool().releasing;
+    }
+    bufferPool().cellsGiven.notify_all();
 }
 
 namespace {

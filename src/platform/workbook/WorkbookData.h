@@ -35,11 +35,17 @@ struct Cell {
 // The cells of a row written out go back to a pool while a book is open (or a
 // WorkbookBufferScope exists) and the next sheet's new rows take them: a year is hundreds of
 // thousands of rows, and a row of a hundred cells is too large for the allocator's fast paths.
-// takeCells gives an empty vector, with room when the pool had one (waiting for a writer that is
-// giving rows back); giveCells takes emptied ones, `releasing` +1 when a writer starts giving
-// rows back and -1 when it is done.
+// takeCells gives an empty vector, with room when the pool had one, waiting while a writer that
+// gives rows back (a CellsComingBack lives) has none there yet; giveCells takes emptied ones.
 std::vector<Cell> takeCells();
-void giveCells(std::vector<std::vector<Cell>> &&emptied, int releasing = 0);
+void giveCells(std::vector<std::vector<Cell>> &&emptied);
+class CellsComingBack {
+public:
+    CellsComingBack();
+    ~CellsComingBack();
+    CellsComingBack(const CellsComingBack &) = delete;
+    CellsComingBack &operator=(const CellsComingBack &) = delete;
+};
 
 // Buffers of a sheet part's size (tens of megabytes) go back to a small pool while a book is
 // open (or a WorkbookBufferScope exists) and the next part takes one: a fresh buffer is faulted in and zeroed page by page, which

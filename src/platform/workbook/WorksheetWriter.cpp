@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace platform::xlsx {
@@ -259,19 +260,9 @@ void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release)
         emptied.clear();
     };
     // A sheet filled meanwhile waits for these rows rather than taking fresh memory.
-    struct Releasing {
-        bool on;
-        explicit Releasing(bool on) : on(on)
-        {
-            if (on)
-                giveCells({}, 1);
-        }
-        ~Releasing()
-        {
-            if (on)
-                giveCells({}, -1);
-        }
-    } releasing(release != nullptr);
+    std::optional<CellsComingBack> comingBack;
+    if (release)
+        comingBack.emplace();
     for (size_t i = 0; i < sheet.rows.size(); ++i) {
         const Row &row = sheet.rows[i];
         if (row.empty())
