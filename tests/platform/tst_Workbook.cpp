@@ -14,6 +14,7 @@
 
 #include <quazip.h>
 #include <quazipfile.h>
+#include <unzip.h>
 
 #include <algorithm>
 #include <csignal>
@@ -561,6 +562,155 @@ TEST_F(WorkbookTest, LargeFinishedSheetsAreSavedOnceWhereverTheBookGoes)
         EXPECT_EQ(again->sheet(3)->cell(9, 1), CellValue::number_(3));
         for (int i : {2, 3})
             EXPECT_EQ(again->sheet(i)->values(CellRange{10, 1, 1509, 100}).cells, rows.cells) << i;
+    }
+}
+
+namespace {
+
+// The extra fields of an entry's directory record.
+QByteArray entryExtra(const QString &book, const QString &entry)
+{
+    QuaZip zip(book);
+    QuaZipFileInfo64 info;
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(entry) || !zip.getCurrentFileInfo(&info))
+        return {};
+    return info.extra;
+}
+
+// True when zlib inflates the entry to the size and checksum its record gives.
+bool inflatesWithZlib(const QString &book, const QString &entry)
+{
+    QuaZip zip(book);
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(entry))
+        return false;
+    QuaZipFile f(&zip);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.readAll().size();
+    f.close();
+    return f.getZipError() == UNZ_OK && size == f.usize();
+}
+
+} // namespace
+
+// A sheet extended at its end is saved with its earlier rows as they were compressed (the
+// benchmark shows the gain); whatever changed, and however often, every reader gets exactly the
+// new rows, and a record that does not belong to its part is not believed.
+TEST_F(WorkbookTest, RowsBeforeAChangeKeepTheirCompressedBytes)
+{
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet2.xml");
+    constexpr int kRows = 4000, kCols = 60;  // megabytes of rows, as a year-long sheet
+    const auto value = [](int r, int c, int generation) { return CellValue::number_(double((r * 31 + c * 7 + generation) % 1000)); };
+    enum Change { DayAdded, DayAddedAndColumnsHidden, FirstRowChanged, RowDeletedNearTheTop, OtherPartsRestarts };
+    const struct {
+        const char *what;
+        Change change;
+        bool finish;  // finished before the save, as the tally does, or only saved
+    } cases[] = {{"a day added, the day before changed", DayAdded, true},
+                 {"a day added, saved without finishing", DayAdded, false},
+                 {"a day added and columns hidden (before the rows)", DayAddedAndColumnsHidden, true},
+                 {"the first row changed", FirstRowChanged, true},
+                 {"a row deleted near the top", RowDeletedNearTheTop, false},
+                 {"restarts of another part in its record", OtherPartsRestarts, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshBook();
+        // The model: what the sheet holds, row by row from row 10.
+        std::vector<std::vector<CellValue>> model;
+        for (int r = 0; r < kRows; ++r) {
+            model.emplace_back();
+            for (int col = 1; col <= kCols; ++col)
+                model.back().push_back(value(r, col, 0));
+        }
+        const auto grid = [&](size_t from, size_t to) {
+            CellGrid g(int(to - from), kCols);
+            for (size_t r = from; r < to; ++r)
+                for (int col = 0; col < kCols; ++col)
+                    g.at(int(r - from) + 1, col + 1) = model[r][size_t(col)];
+            return g;
+        };
+        {
+            auto wb = openBook();
+            wb->sheet(2)->setValues(CellRange{10, 1, 9 + kRows, kCols}, grid(0, model.size()));
+            CellGrid other(kRows / 2, kCols);
+            for (int r = 1; r <= other.rows; ++r)
+                for (int col = 1; col <= kCols; ++col)
+                    other.at(r, col) = value(r, col, 700);
+            wb->sheet(3)->setValues(CellRange{10, 1, 9 + kRows / 2, kCols}, other);
+            ASSERT_TRUE(wb->save().ok());
+        }
+        if (c.change == OtherPartsRestarts) {
+            // The second sheet's part carries the third's record: it must not be believed.
+            const QByteArray foreign = entryExtra(book, QStringLiteral("xl/worksheets/sheet3.xml"));
+            ASSERT_FALSE(foreign.isEmpty()) << "a part of megabytes has restarts to give";
+            const QString forged = dir.path() + QStringLiteral("/forged.xlsx");
+            QuaZip in(book), out(forged);
+            ASSERT_TRUE(in.open(QuaZip::mdUnzip) && out.open(QuaZip::mdCreate));
+            for (bool more = in.goToFirstFile(); more; more = in.goToNextFile()) {
+                QuaZipFileInfo64 info;
+                in.getCurrentFileInfo(&info);
+                QuaZipFile src(&in);
+                int method = 0, level = 0;
+                ASSERT_TRUE(src.open(QIODevice::ReadOnly, &method, &level, true));
+                QuaZipNewInfo ni(info.name);
+                ni.uncompressedSize = ulong(info.uncompressedSize);
+                ni.extraGlobal = info.name == sheetPart ? foreign : info.extra;
+                QuaZipFile dst(&out);
+                ASSERT_TRUE(dst.open(QIODevice::WriteOnly, ni, nullptr, info.crc, method, level, true));
+                dst.write(src.readAll());
+            }
+            in.close();
+            out.close();
+            ASSERT_TRUE(QFile::remove(book) && QFile::rename(forged, book));
+        }
+        // Two runs, each making its change and saving.
+        for (int generation = 1; generation <= 2; ++generation) {
+            SCOPED_TRACE(generation);
+            auto wb = openBook();
+            auto *s = wb->sheet(2);
+            const size_t old = model.size();
+            switch (c.change) {
+            case DayAdded:
+            case DayAddedAndColumnsHidden:
+            case OtherPartsRestarts:
+                for (size_t r = old - 24; r < old; ++r)
+                    model[r][4] = value(int(r), 5, generation);
+                for (int r = 0; r < 24; ++r) {
+                    model.emplace_back();
+                    for (int col = 1; col <= kCols; ++col)
+                        model.back().push_back(value(int(old) + r, col, generation));
+                }
+                s->setValues(CellRange{10 + int(old) - 24, 5, 9 + int(old), 5}, [&] {
+                    CellGrid g(24, 1);
+                    for (int r = 0; r < 24; ++r)
+                        g.at(r + 1, 1) = model[old - 24 + size_t(r)][4];
+                    return g;
+                }());
+                s->setValues(CellRange{10 + int(old), 1, 9 + int(old) + 24, kCols}, grid(old, model.size()));
+                if (c.change == DayAddedAndColumnsHidden) {
+                    ASSERT_TRUE(s->setColumnsHidden(generation == 1 ? QStringLiteral("C:D") : QStringLiteral("F:F"), true).ok());
+                }
+                break;
+            case FirstRowChanged:
+                model[0][0] = value(0, 1, generation + 500);
+                s->setCell(10, 1, model[0][0]);
+                break;
+            case RowDeletedNearTheTop:
+                model.erase(model.begin() + 2);
+                s->deleteRows({12});
+                break;
+            }
+            if (c.finish)
+                s->finish();
+            ASSERT_TRUE(wb->save().ok());
+            wb.reset();
+            ASSERT_TRUE(Workbook::check(book).ok());
+            EXPECT_TRUE(inflatesWithZlib(book, sheetPart));
+            auto again = openBook();
+            const CellGrid read = again->sheet(2)->values(CellRange{10, 1, 9 + int(model.size()), kCols});
+            ASSERT_EQ(read.cells, grid(0, model.size()).cells);
+            EXPECT_EQ(again->sheet(2)->lastUsedRow(), 9 + int(model.size()));
+        }
     }
 }
 

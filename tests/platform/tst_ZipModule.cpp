@@ -53,17 +53,23 @@ TEST(ZipModule, writesAndReadsBackThroughTheProgramFolder)
     EXPECT_LT(raw.size(), sheet.size() / 10);
     EXPECT_EQ(info.crc, quint32(crc32(0, reinterpret_cast<const Bytef *>(sheet.constData()), uInt(sheet.size()))));
     EXPECT_EQ(info.dateTime, stamp);
+    const QByteArray extra("RU\x03\x00" "abc", 7);
     {
         auto out = api->createWriter(second);
         ASSERT_TRUE(out);
         ASSERT_TRUE(out->writeRaw(QStringLiteral("copy.xml"), info.dateTime, raw, method, level, info.crc, info.uncompressedSize,
-                                  info.externalAttr));
+                                  info.externalAttr, extra));
         ASSERT_TRUE(out->finish());
     }
     auto copy = api->openReader(second);
     ASSERT_TRUE(copy);
     ASSERT_TRUE(copy->first());
     EXPECT_EQ(copy->currentName(), QStringLiteral("copy.xml"));
+    QByteArray again;
+    ZipEntryInfo copied;
+    ASSERT_TRUE(copy->readRaw(&again, &method, &level, &copied, &ok));
+    EXPECT_EQ(again, raw);
+    EXPECT_EQ(copied.extra, extra) << "the directory record's extra field goes out and comes back";
     ASSERT_TRUE(copy->read(&content, &ok));
     EXPECT_TRUE(ok);
     EXPECT_EQ(content, sheet);

@@ -249,40 +249,6 @@ BookData::~BookData()
     releaseBuffers();
 }
 
-// The rows of a year are tens of megabytes: the changed sheets of a book are written and
-// compressed side by side on worker threads, each part as one buffer (libdeflate works on whole
-// buffers and is several times faster than a zlib stream).
-DeflatedPart deflateSheet(const SheetData &sheet) { return deflateXml(writeSheet(sheet)); }
-
-DeflatedPart deflateXml(QByteArray &&xml)
-{
-    DeflatedPart part;
-    libdeflate_compressor *c = libdeflate_alloc_compressor(1);
-    if (!c)
-        return part;
-    // Sheets compress about eight to one: a quarter is tried first, the worst case after. The
-    // result is not put in a pooled buffer: taking one of a part's size for it left the sheet
-    // read next to fault in a fresh one. It comes from the heap and is shrunk where it is.
-    const size_t bound = libdeflate_deflate_compress_bound(c, size_t(xml.size()));
-    QByteArray out(qsizetype(std::min(bound, size_t(xml.size() / 4) + 65536)), Qt::Uninitialized);
-    size_t n = libdeflate_deflate_compress(c, xml.constData(), size_t(xml.size()), out.data(), size_t(out.size()));
-    if (n == 0 && size_t(out.size()) < bound) {
-        out = QByteArray(qsizetype(bound), Qt::Uninitialized);
-        n = libdeflate_deflate_compress(c, xml.constData(), size_t(xml.size()), out.data(), bound);
-    }
-    libdeflate_free_compressor(c);
-    if (n == 0)
-        return {};
-    out.resize(qsizetype(n));
-    out.squeeze();
-    part.data = std::move(out);
-    part.crc = libdeflate_crc32(0, xml.constData(), size_t(xml.size()));
-    part.size = xml.size();
-    part.ok = true;
-    giveBuffer(std::move(xml));
-    return part;
-}
-
 namespace {
 
 // A save's file beside the book: "." + the book's name + "." + six letters or digits, made as
@@ -332,13 +298,13 @@ SpillFile::~SpillFile()
         ::close(m_fd);
 }
 
-bool SpillFile::put(const QString &name, const QByteArray &bytes, quint32 crc, qint64 size, qint64 *offset)
+bool SpillFile::put(const QString &name, const QByteArray &bytes, quint32 crc, qint64 size, const QByteArray &extra, qint64 *offset)
 {
     const std::lock_guard guard(m_lock);
     if (!m_intact)
         return false;
     m_names << name;
-    const qint64 end = m_zip->writeRaw(name, QDateTime::currentDateTime(), bytes, ZIP_METHOD_DEFLATED, 1, crc, quint64(size), 0)
+    const qint64 end = m_zip->writeRaw(name, QDateTime::currentDateTime(), bytes, ZIP_METHOD_DEFLATED, 1, crc, quint64(size), 0, extra)
                            ? m_zip->position()
                            : -1;
     if (end < bytes.size()) {
@@ -399,29 +365,6 @@ bool DeflatedPart::compressed(QByteArray *bytes) const
     return spill->get(spillOffset, spillSize, bytes);
 }
 
-bool inflatePart(const DeflatedPart &part, QByteArray *xml)
-{
-    if (!part.ok || part.size >= (qint64(1) << 31))
-        return false;
-    if (part.spill) {
-        DeflatedPart inMemory;
-        inMemory.crc = part.crc;
-        inMemory.size = part.size;
-        inMemory.ok = part.spill->get(part.spillOffset, part.spillSize, &inMemory.data);
-        return inflatePart(inMemory, xml);
-    }
-    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
-    if (!d)
-        return false;
-    *xml = takeBuffer(qsizetype(part.size));
-    size_t got = 0;
-    const libdeflate_result rc =
-        libdeflate_deflate_decompress(d, part.data.constData(), size_t(part.data.size()), xml->data(), size_t(xml->size()), &got);
-    libdeflate_free_decompressor(d);
-    return rc == LIBDEFLATE_SUCCESS && got == size_t(part.size) && libdeflate_crc32(0, xml->constData(), got) == part.crc;
-}
-
-
 XmlNode *BookData::sheetsNode() { return workbookXml.child(QStringLiteral("sheets")); }
 
 XmlNode *BookData::sheetNode(int index)
@@ -460,6 +403,8 @@ bool BookData::readDeflated(const QString &name, DeflatedPart *part)
     part->crc = info.crc;
     part->size = qint64(info.uncompressedSize);
     part->ok = ok;
+    if (ok)
+        part->restarts = restartsFrom(info.extra, *part);
     return part->ok;
 }
 
@@ -622,7 +567,7 @@ bool writeDeflated(xlsx::ZipWriter &out, const QString &name, const QDateTime &s
     QByteArray bytes;
     if (!part.compressed(&bytes))
         return false;
-    return out.writeRaw(name, stamp, bytes, ZIP_METHOD_DEFLATED, 1, part.crc, quint64(part.size), 0);
+    return out.writeRaw(name, stamp, bytes, ZIP_METHOD_DEFLATED, 1, part.crc, quint64(part.size), 0, xlsx::restartsField(part));
 }
 
 // One entry's stored bytes as the package holds them (compressed or not), with its directory facts.
@@ -666,7 +611,18 @@ bool copyRaw(xlsx::ZipReader &in, xlsx::ZipWriter &out, const QString &name)
         qCWarning(lcWorkbook) << "damaged part not copied:" << name;
         return false;
     }
-    return out.writeRaw(name, info.dateTime, raw, method, level, info.crc, info.uncompressedSize, info.externalAttr);
+    // Its restarts go with it, so that a later change keeps what it can; other fields stay behind.
+    QByteArray extra;
+    if (method == ZIP_METHOD_DEFLATED) {
+        xlsx::DeflatedPart part;
+        part.data = raw;
+        part.crc = info.crc;
+        part.size = qint64(info.uncompressedSize);
+        part.ok = true;
+        part.restarts = xlsx::restartsFrom(info.extra, part);
+        extra = xlsx::restartsField(part);
+    }
+    return out.writeRaw(name, info.dateTime, raw, method, level, info.crc, info.uncompressedSize, info.externalAttr, extra);
 }
 
 } // namespace

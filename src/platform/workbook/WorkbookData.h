@@ -79,6 +79,65 @@ struct Row {
     bool empty() const { return cells.empty() && attrs.isEmpty() && rawCount == 0; }
 };
 
+// Where finished sheets' compressed parts wait until the book is saved: the save's own file
+// beside the book (a name the leftover sweep knows, locked while in use), a zip package written
+// entry by entry as the parts come. A save into that folder finishes the package and renames it
+// over the book, so each part is written once (a year of sheets is over a hundred megabytes
+// compressed, and fresh file pages are dear on a busy machine); any other save copies the parts
+// from it. The file goes when the last part that needs it does, unless it became the book.
+class SpillFile {
+public:
+    static std::shared_ptr<SpillFile> create(const QString &bookPath);  // null when none can be made
+    ~SpillFile();
+    SpillFile(const SpillFile &) = delete;
+    SpillFile &operator=(const SpillFile &) = delete;
+    // One deflated entry; `*offset` is where its stored bytes start. Safe from several threads.
+    bool put(const QString &name, const QByteArray &bytes, quint32 crc, qint64 size, const QByteArray &extra, qint64 *offset);
+    bool get(qint64 offset, qint64 size, QByteArray *bytes) const;
+
+    // For the save (no put runs meanwhile): the entries in the order written, whether every
+    // write succeeded, the package to go on writing, and the file.
+    QStringList names() const;
+    bool intact() const;
+    ZipWriter *writer() { return m_zip.get(); }
+    const QString &path() const { return m_path; }
+    int handle() const { return m_fd; }
+    void spoil();             // the package is no longer to be finished (a save through it failed)
+    void becameBook();        // renamed over the book: kept
+
+private:
+    SpillFile() = default;
+    int m_fd = -1;            // open and locked while the file is ours
+    QString m_path;
+    std::unique_ptr<ZipWriter> m_zip;
+    mutable std::mutex m_lock;
+    QStringList m_names;
+    bool m_intact = true;
+    bool m_kept = false;
+};
+
+// A point of a deflated part where the stream starts afresh on a byte boundary: the compressed
+// bytes before `packed` give exactly the XML before `plain`, and nothing after looks back past it.
+struct RestartPoint {
+    quint32 plain;
+    quint32 packed;
+};
+
+// A sheet part deflated away from the zip (raw deflate, as a zip entry holds it).
+struct DeflatedPart {
+    QByteArray data;  // empty when the bytes were spilled
+    quint32 crc = 0;
+    qint64 size = 0;
+    bool ok = false;
+    std::shared_ptr<const SpillFile> spill;
+    qint64 spillOffset = 0;
+    qint64 spillSize = 0;
+    std::vector<RestartPoint> restarts;  // ascending; none when the part was not written with them
+    // The compressed bytes, from memory or read back from the spill file.
+    bool compressed(QByteArray *bytes) const;
+    qint64 compressedSize() const { return spill ? spillSize : data.size(); }
+};
+
 // The parsed form of one worksheet part.
 struct SheetData {
     XmlNode root;               // everything but the rows, columns and merges
@@ -91,6 +150,7 @@ struct SheetData {
     QStringList sst;            // the book's shared strings, for raw cells that use them
     static constexpr quint32 kSameStyle = 0xFFFFFFFF;
     std::vector<std::vector<quint32>> styleMaps = std::vector<std::vector<quint32>>(1);  // old style -> new, kSameStyle: unchanged
+    DeflatedPart readFrom;      // the part `source` was inflated from, kept when it has restarts
 
     SheetData() = default;
     SheetData(SheetData &&) = default;
@@ -122,57 +182,25 @@ struct SheetData {
     void materializeAll();
 };
 
-// Where finished sheets' compressed parts wait until the book is saved: the save's own file
-// beside the book (a name the leftover sweep knows, locked while in use), a zip package written
-// entry by entry as the parts come. A save into that folder finishes the package and renames it
-// over the book, so each part is written once (a year of sheets is over a hundred megabytes
-// compressed, and fresh file pages are dear on a busy machine); any other save copies the parts
-// from it. The file goes when the last part that needs it does, unless it became the book.
-class SpillFile {
-public:
-    static std::shared_ptr<SpillFile> create(const QString &bookPath);  // null when none can be made
-    ~SpillFile();
-    SpillFile(const SpillFile &) = delete;
-    SpillFile &operator=(const SpillFile &) = delete;
-    // One deflated entry; `*offset` is where its stored bytes start. Safe from several threads.
-    bool put(const QString &name, const QByteArray &bytes, quint32 crc, qint64 size, qint64 *offset);
-    bool get(qint64 offset, qint64 size, QByteArray *bytes) const;
+// The restarts as the extra field of the part's directory record gives them, and back. A field
+// that does not fit the entry it sits on (its checksum, sizes, the empty stored block that ends
+// each restart's bytes) gives none: the part is then compressed whole when it is written again.
+QByteArray restartsField(const DeflatedPart &part);
+std::vector<RestartPoint> restartsFrom(const QByteArray &extra, const DeflatedPart &part);
 
-    // For the save (no put runs meanwhile): the entries in the order written, whether every
-    // write succeeded, the package to go on writing, and the file.
-    QStringList names() const;
-    bool intact() const;
-    ZipWriter *writer() { return m_zip.get(); }
-    const QString &path() const { return m_path; }
-    int handle() const { return m_fd; }
-    void spoil();             // the package is no longer to be finished (a save through it failed)
-    void becameBook();        // renamed over the book: kept
-
-private:
-    SpillFile() = default;
-    int m_fd = -1;            // open and locked while the file is ours
-    QString m_path;
-    std::unique_ptr<ZipWriter> m_zip;
-    mutable std::mutex m_lock;
-    QStringList m_names;
-    bool m_intact = true;
-    bool m_kept = false;
+// What a sheet's new XML keeps of the part it was read from: the compressed rows from its first
+// restart (where the rows start) to the last restart before the first row byte that changed. A
+// sheet a day's run extends keeps the year before.
+struct KeptRows {
+    QByteArray packed;  // the old part's compressed bytes
+    std::vector<RestartPoint> restarts;  // the old part's, from where its rows start to the last kept
 };
+KeptRows keptRows(const QByteArray &xml, const SheetData &sheet);
 
-// A sheet part deflated away from the zip (raw deflate, as a zip entry holds it).
-struct DeflatedPart {
-    QByteArray data;  // empty when the bytes were spilled
-    quint32 crc = 0;
-    qint64 size = 0;
-    bool ok = false;
-    std::shared_ptr<const SpillFile> spill;
-    qint64 spillOffset = 0;
-    qint64 spillSize = 0;
-    // The compressed bytes, from memory or read back from the spill file.
-    bool compressed(QByteArray *bytes) const;
-};
 DeflatedPart deflateSheet(const SheetData &sheet);
-DeflatedPart deflateXml(QByteArray &&xml);
+// Compressed with a restart where the rows start and every megabyte of rows after, the rows in
+// `kept` as they were.
+DeflatedPart deflateXml(QByteArray &&xml, KeptRows &&kept = {});
 // The XML of a deflated part; false when it does not inflate to its size and checksum.
 bool inflatePart(const DeflatedPart &part, QByteArray *xml);
 

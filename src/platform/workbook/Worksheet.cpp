@@ -90,21 +90,29 @@ Status Worksheet::load()
     const auto finished = m_book->finished.find(m_index);
     if (finished != m_book->finished.end()) {
         // Finished but not saved: read back from its own part, and still to be saved.
-        ok = xlsx::inflatePart(finished->second.get(), &bytes);
+        const xlsx::DeflatedPart &own = finished->second.get();
+        ok = xlsx::inflatePart(own, &bytes);
+        if (ok && !own.restarts.empty())
+            data->readFrom = own;
         m_book->finished.erase(finished);
         data->modified = true;
     } else {
         // Inflated here in one piece rather than streamed through the zip reader.
         const QString part = m_book->sheetParts.value(m_index - 1);
         xlsx::DeflatedPart stored;
-        if (m_book->readDeflated(part, &stored))
+        if (m_book->readDeflated(part, &stored)) {
             ok = xlsx::inflatePart(stored, &bytes);
-        else
+            if (ok && !stored.restarts.empty())
+                data->readFrom = std::move(stored);
+        } else {
             bytes = m_book->readEntry(part, &ok);
+        }
     }
     const bool modified = data->modified;
     Status status = ok ? xlsx::parseSheet(*m_book, bytes, *data)
                        : Status(makeError(1, QStringLiteral("sheet part missing: %1").arg(m_book->sheetParts.value(m_index - 1))));
+    if (data->source.isEmpty())
+        data->readFrom = {};  // the XML it gave is not kept: nothing to compare it with
     if (!status) {
         // A sheet that cannot be read is worked on empty, and the book refuses to be saved.
         m_book->broken = true;
@@ -133,15 +141,18 @@ void Worksheet::prefetch()
     std::erase_if(m_book->writing,
                   [](const std::shared_future<void> &w) { return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     auto writing = part.size >= xlsx::kPooledBuffer ? m_book->writing : std::vector<std::shared_future<void>>();
-    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part), writing = std::move(writing)] {
+    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part), writing = std::move(writing)]() mutable {
         for (const auto &w : writing)
             w.wait();
         xlsx::BookData::Loaded loaded{std::make_unique<xlsx::SheetData>(), {}};
         QByteArray bytes;
-        if (!xlsx::inflatePart(part, &bytes))
+        if (!xlsx::inflatePart(part, &bytes)) {
             loaded.status = makeError(1, QStringLiteral("sheet part unreadable"));
-        else
+        } else {
             loaded.status = xlsx::parseSheet(*book, bytes, *loaded.data);
+            if (!part.restarts.empty() && !loaded.data->source.isEmpty())
+                loaded.data->readFrom = std::move(part);
+        }
         if (!loaded.status)
             loaded.data = std::make_unique<xlsx::SheetData>();
         return loaded;
@@ -196,13 +207,14 @@ void Worksheet::finish()
                                     } signal{std::move(written)};
                                     auto cells = std::move(sheet);
                                     QByteArray xml = xlsx::writeSheet(std::move(*cells));
+                                    xlsx::KeptRows kept = xlsx::keptRows(xml, *cells);
                                     cells.reset();  // its buffer serves the next part meanwhile
                                     signal.now();
-                                    xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml));
+                                    xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml), std::move(kept));
                                     // Large parts wait on disk, in the save's own file, not in memory.
                                     qint64 offset = 0;
                                     if (spill && part.ok && part.data.size() >= (qsizetype(1) << 20)
-                                        && spill->put(name, part.data, part.crc, part.size, &offset)) {
+                                        && spill->put(name, part.data, part.crc, part.size, xlsx::restartsField(part), &offset)) {
                                         part.spill = spill;
                                         part.spillOffset = offset;
                                         part.spillSize = part.data.size();

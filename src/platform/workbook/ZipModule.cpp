@@ -73,6 +73,7 @@ public:
         info->uncompressedSize = facts.uncompressedSize;
         info->dateTime = facts.dateTime;
         info->externalAttr = facts.externalAttr;
+        info->extra = facts.extra;
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::ReadOnly, method, level, true))
             return false;
@@ -119,12 +120,13 @@ public:
     }
 
     bool writeRaw(const QString &name, const QDateTime &stamp, const QByteArray &raw, int method, int level, quint32 crc,
-                  quint64 uncompressedSize, quint32 externalAttr) override
+                  quint64 uncompressedSize, quint32 externalAttr, const QByteArray &extra) override
     {
         QuaZipNewInfo info(name);
         info.dateTime = stamp;
         info.uncompressedSize = ulong(uncompressedSize);
         info.externalAttr = externalAttr;
+        info.extraGlobal = extra;
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::WriteOnly, info, nullptr, crc, method, level, true))
             return false;

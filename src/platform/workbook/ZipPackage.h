@@ -16,6 +16,7 @@ struct ZipEntryInfo {
     quint64 uncompressedSize = 0;
     QDateTime dateTime;
     quint32 externalAttr = 0;
+    QByteArray extra;  // the central directory's extra fields
 };
 
 // A zip package open for reading. Entries are chosen by name or walked in stored order.
@@ -44,9 +45,10 @@ public:
     // Deflated at level 1: the journals are large and the speed of a run matters more than a few
     // kilobytes.
     virtual bool write(const QString &name, const QDateTime &stamp, const QByteArray &content) = 0;
-    // Bytes already stored as `method` (0 or deflate) written as they are.
+    // Bytes already stored as `method` (0 or deflate) written as they are; `extra` goes into the
+    // central directory record.
     virtual bool writeRaw(const QString &name, const QDateTime &stamp, const QByteArray &raw, int method, int level, quint32 crc,
-                          quint64 uncompressedSize, quint32 externalAttr) = 0;
+                          quint64 uncompressedSize, quint32 externalAttr, const QByteArray &extra = {}) = 0;
     virtual bool finish() = 0;
     // Bytes in the file so far, every entry written whole (each entry's stored bytes end there).
     virtual qint64 position() = 0;
@@ -61,7 +63,7 @@ struct ZipModuleApi {
     std::unique_ptr<ZipReader> (*openReader)(const QString &path); // null when not a zip package
     std::unique_ptr<ZipWriter> (*createWriter)(const QString &path);
 };
-constexpr int ZIP_MODULE_VERSION = 2;
+constexpr int ZIP_MODULE_VERSION = 3;
 constexpr const char *ZIP_MODULE_FILE = "libRUDZip.so";
 constexpr const char *ZIP_MODULE_ENTRY = "rudZipModule";
 using ZipModuleEntry = const ZipModuleApi *(*)();

@@ -1,0 +1,284 @@
+// Sheet parts compressed and inflated in one piece, away from the zip code.
+//
+// A part is deflated with a restart every megabyte of XML: the stream is flushed to a byte
+// boundary there and forgets what came before, so the compressed bytes before a restart stand
+// alone. The restarts go into the entry's directory record; when the sheet is written again and
+// its XML up to a restart is the same (a year-long sheet a day's run extends), those bytes are
+// kept as they are and only the rest is compressed.
+#include "platform/workbook/WorkbookData.h"
+
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace platform::xlsx {
+
+namespace {
+
+constexpr quint32 kRestartEvery = quint32(1) << 20;
+
+// The extra field: a header id of our own, then a version, the entry's checksum, sizes and the
+// restarts, all little-endian.
+constexpr quint16 kFieldId = 0x5552;  // "RU"
+constexpr quint8 kFieldVersion = 1;
+constexpr int kFieldFixed = 1 + 4 + 4 + 4 + 4;  // version, crc, size, compressed size, count
+constexpr int kMaxRestarts = (0xFFFF - kFieldFixed) / 8;
+
+// A full flush ends with an empty stored block: its length and the length's complement.
+constexpr char kFlushTail[] = {0x00, 0x00, char(0xFF), char(0xFF)};
+
+void put16(QByteArray &b, quint32 v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+
+void put32(QByteArray &b, quint32 v)
+{
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+quint32 get(const char *p, int bytes)
+{
+    quint32 v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | quint8(p[i]);
+    return v;
+}
+
+// Deflates parts of a sheet's XML into one stream, flushing at its restarts: where the rows
+// start and every kRestartEvery bytes of rows after that.
+class Deflater {
+public:
+    explicit Deflater(quint32 rowsAt) : m_rowsAt(rowsAt), m_level(std::make_unique<quint8[]>(ISAL_DEF_LVL1_DEFAULT)) {}
+
+    // `in` (at `plainAt` in the XML) after the bytes already in `out`; `last` ends the stream,
+    // otherwise it ends on a restart. False when the compressor fails.
+    bool add(const char *in, size_t n, quint32 plainAt, bool last, QByteArray &out, std::vector<RestartPoint> &restarts)
+    {
+        isal_zstream s;
+        isal_deflate_init(&s);
+        s.level = 1;
+        s.level_buf = m_level.get();
+        s.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+        s.flush = FULL_FLUSH;
+        // Sheets compress about seven to one: a quarter is tried first and grown when it is
+        // short. It comes from the heap and is shrunk where it is, not a pooled buffer of a
+        // part's size: the sheet read next would fault in a fresh one.
+        qsizetype written = out.size();
+        out.resize(written + qsizetype(n / 4) + 65536);
+        size_t done = 0;
+        while (true) {
+            const size_t piece = std::min(nextRestart(plainAt + done) - plainAt, n) - done;
+            const bool end = last && done + piece == n;
+            s.next_in = reinterpret_cast<uint8_t *>(const_cast<char *>(in + done));
+            s.avail_in = uint32_t(piece);
+            s.end_of_stream = end ? 1 : 0;
+            while (true) {
+                s.next_out = reinterpret_cast<uint8_t *>(out.data() + written);
+                s.avail_out = uint32_t(std::min<qsizetype>(out.size() - written, 0x7FFFFFFF));
+                if (isal_deflate(&s) != COMP_OK)
+                    return false;
+                written = qsizetype(reinterpret_cast<char *>(s.next_out) - out.data());
+                // A flush is whole once the input is used up and room was left; the stream ends
+                // in its end state.
+                if (s.avail_in == 0 && (end ? s.internal_state.state == ZSTATE_END : s.avail_out > 0))
+                    break;
+                out.resize(out.size() + std::max<qsizetype>(out.size() / 2, 65536));
+            }
+            done += piece;
+            if (end)
+                break;
+            restarts.push_back({plainAt + quint32(done), quint32(written)});
+            if (done == n)
+                break;
+        }
+        out.resize(written);
+        return true;
+    }
+
+private:
+    size_t nextRestart(size_t at) const
+    {
+        if (at < m_rowsAt)
+            return m_rowsAt;
+        return (at - m_rowsAt) / kRestartEvery * kRestartEvery + kRestartEvery + m_rowsAt;
+    }
+
+    quint32 m_rowsAt;
+    std::unique_ptr<quint8[]> m_level;
+};
+
+// Where a sheet's rows start in its XML; 0 when it has none.
+quint32 rowsStart(const QByteArray &xml)
+{
+    const qsizetype at = xml.indexOf("<sheetData>");
+    return at < 0 ? 0 : quint32(at + 11);
+}
+
+} // namespace
+
+QByteArray restartsField(const DeflatedPart &part)
+{
+    const auto &r = part.restarts;
+    if (r.empty() || r.size() > size_t(kMaxRestarts) || part.size > 0xFFFFFFFFLL || part.compressedSize() > 0xFFFFFFFFLL)
+        return {};
+    QByteArray b;
+    b.reserve(4 + kFieldFixed + int(r.size()) * 8);
+    put16(b, kFieldId);
+    put16(b, quint32(kFieldFixed + r.size() * 8));
+    b.append(char(kFieldVersion));
+    put32(b, part.crc);
+    put32(b, quint32(part.size));
+    put32(b, quint32(part.compressedSize()));
+    put32(b, quint32(r.size()));
+    for (const RestartPoint &p : r) {
+        put32(b, p.plain);
+        put32(b, p.packed);
+    }
+    return b;
+}
+
+std::vector<RestartPoint> restartsFrom(const QByteArray &extra, const DeflatedPart &part)
+{
+    const char *p = extra.constData();
+    const char *end = p + extra.size();
+    // The extra fields: id, length, data; ours is looked for among any others.
+    while (end - p >= 4) {
+        const quint32 id = get(p, 2);
+        const qsizetype length = get(p + 2, 2);
+        const char *data = p + 4;
+        if (end - data < length)
+            return {};
+        p = data + length;
+        if (id != kFieldId)
+            continue;
+        if (length < kFieldFixed || quint8(data[0]) != kFieldVersion)
+            return {};
+        const quint32 count = get(data + 13, 4);
+        if (qsizetype(kFieldFixed) + qsizetype(count) * 8 != length || count == 0)
+            return {};
+        if (get(data + 1, 4) != part.crc || get(data + 5, 4) != quint64(part.size) || qint64(get(data + 9, 4)) != part.compressedSize()
+            || part.spill || part.data.size() != part.compressedSize())
+            return {};
+        std::vector<RestartPoint> restarts;
+        restarts.reserve(count);
+        for (quint32 i = 0; i < count; ++i) {
+            const RestartPoint r{get(data + kFieldFixed + 8 * i, 4), get(data + kFieldFixed + 8 * i + 4, 4)};
+            const RestartPoint before = restarts.empty() ? RestartPoint{0, 0} : restarts.back();
+            if (r.plain <= before.plain || r.packed <= before.packed || qint64(r.plain) >= part.size
+                || qint64(r.packed) >= part.data.size() || r.packed < 4
+                || std::memcmp(part.data.constData() + r.packed - 4, kFlushTail, 4) != 0)
+                return {};
+            restarts.push_back(r);
+        }
+        return restarts;
+    }
+    return {};
+}
+
+KeptRows keptRows(const QByteArray &xml, const SheetData &sheet)
+{
+    const DeflatedPart &old = sheet.readFrom;
+    const quint32 rowsAt = rowsStart(xml);
+    if (old.restarts.size() < 2 || sheet.source.size() != old.size || rowsAt == 0)
+        return {};
+    // The rows as they were, from the first restart on, against the new rows: the first byte that
+    // differs, found a block at a time. What comes before the rows (the sheet's extent among it)
+    // is written again.
+    const quint32 from = old.restarts.front().plain;
+    const char *was = sheet.source.constData() + from;
+    const char *now = xml.constData() + rowsAt;
+    const qsizetype n = std::min(xml.size() - rowsAt, sheet.source.size() - from);
+    constexpr qsizetype kBlock = 65536;
+    qsizetype same = 0;
+    while (same < n) {
+        const qsizetype len = std::min(kBlock, n - same);
+        if (std::memcmp(now + same, was + same, size_t(len)) != 0)
+            break;
+        same += len;
+    }
+    while (same < n && now[same] == was[same])
+        ++same;
+    KeptRows kept;
+    for (const RestartPoint &r : old.restarts) {
+        // Something is always left to compress after them: the stream's last block.
+        if (qsizetype(r.plain - from) > same || qsizetype(r.plain - from) + rowsAt >= xml.size())
+            break;
+        kept.restarts.push_back(r);
+    }
+    if (kept.restarts.size() < 2 || !old.compressed(&kept.packed) || kept.packed.size() < qsizetype(kept.restarts.back().packed))
+        return {};
+    return kept;
+}
+
+// The rows of a year are tens of megabytes: the changed sheets of a book are written and
+// compressed side by side on worker threads, each part as one buffer.
+DeflatedPart deflateSheet(const SheetData &sheet)
+{
+    QByteArray xml = writeSheet(sheet);
+    KeptRows kept = keptRows(xml, sheet);
+    return deflateXml(std::move(xml), std::move(kept));
+}
+
+DeflatedPart deflateXml(QByteArray &&xml, KeptRows &&kept)
+{
+    DeflatedPart part;
+    if (xml.size() > qsizetype(0xFFFFFFFF))
+        return part;
+    const quint32 rowsAt = rowsStart(xml);
+    Deflater deflater(rowsAt);
+    QByteArray out;
+    quint32 rest = 0;  // where the XML still to compress starts
+    if (kept.restarts.size() >= 2) {
+        // What comes before the rows, then the rows kept as they were compressed, then the rest.
+        const RestartPoint first = kept.restarts.front();
+        const RestartPoint last = kept.restarts.back();
+        out.reserve(qsizetype(last.packed - first.packed) + (xml.size() - rowsAt) / 4 + 65536);
+        if (!deflater.add(xml.constData(), rowsAt, 0, false, out, part.restarts))
+            return {};
+        const quint32 packedAt = quint32(out.size());
+        out.append(kept.packed.constData() + first.packed, qsizetype(last.packed - first.packed));
+        for (size_t i = 1; i < kept.restarts.size(); ++i)
+            part.restarts.push_back({kept.restarts[i].plain - first.plain + rowsAt, kept.restarts[i].packed - first.packed + packedAt});
+        rest = part.restarts.back().plain;
+    }
+    kept = {};
+    if (!deflater.add(xml.constData() + rest, size_t(xml.size() - rest), rest, true, out, part.restarts))
+        return {};
+    out.squeeze();
+    part.data = std::move(out);
+    part.crc = libdeflate_crc32(0, xml.constData(), size_t(xml.size()));
+    part.size = xml.size();
+    part.ok = true;
+    giveBuffer(std::move(xml));
+    return part;
+}
+
+bool inflatePart(const DeflatedPart &part, QByteArray *xml)
+{
+    if (!part.ok || part.size >= (qint64(1) << 31))
+        return false;
+    if (part.spill) {
+        DeflatedPart inMemory;
+        inMemory.crc = part.crc;
+        inMemory.size = part.size;
+        inMemory.ok = part.spill->get(part.spillOffset, part.spillSize, &inMemory.data);
+        return inflatePart(inMemory, xml);
+    }
+    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    if (!d)
+        return false;
+    *xml = takeBuffer(qsizetype(part.size));
+    size_t got = 0;
+    const libdeflate_result rc =
+        libdeflate_deflate_decompress(d, part.data.constData(), size_t(part.data.size()), xml->data(), size_t(xml->size()), &got);
+    libdeflate_free_decompressor(d);
+    return rc == LIBDEFLATE_SUCCESS && got == size_t(part.size) && libdeflate_crc32(0, xml->constData(), got) == part.crc;
+}
+
+} // namespace platform::xlsx
