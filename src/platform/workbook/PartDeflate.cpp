@@ -9,6 +9,7 @@
 
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -181,79 +182,54 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, const DeflatedPa
     return {};
 }
 
-KeptRows keptRows(const QByteArray &xml, const SheetData &sheet)
-{
-    const DeflatedPart &old = sheet.readFrom;
-    const quint32 rowsAt = rowsStart(xml);
-    if (old.restarts.size() < 2 || sheet.source.size() != old.size || rowsAt == 0)
-        return {};
-    // The rows as they were, from the first restart on, against the new rows: the first byte that
-    // differs, found a block at a time. What comes before the rows (the sheet's extent among it)
-    // is written again.
-    const quint32 from = old.restarts.front().plain;
-    const char *was = sheet.source.constData() + from;
-    const char *now = xml.constData() + rowsAt;
-    const qsizetype n = std::min(xml.size() - rowsAt, sheet.source.size() - from);
-    constexpr qsizetype kBlock = 65536;
-    qsizetype same = 0;
-    while (same < n) {
-        const qsizetype len = std::min(kBlock, n - same);
-        if (std::memcmp(now + same, was + same, size_t(len)) != 0)
-            break;
-        same += len;
-    }
-    while (same < n && now[same] == was[same])
-        ++same;
-    KeptRows kept;
-    for (const RestartPoint &r : old.restarts) {
-        // Something is always left to compress after them: the stream's last block.
-        if (qsizetype(r.plain - from) > same || qsizetype(r.plain - from) + rowsAt >= xml.size())
-            break;
-        kept.restarts.push_back(r);
-    }
-    if (kept.restarts.size() < 2 || !old.compressed(&kept.packed) || kept.packed.size() < qsizetype(kept.restarts.back().packed))
-        return {};
-    return kept;
-}
-
 // The rows of a year are tens of megabytes: the changed sheets of a book are written and
 // compressed side by side on worker threads, each part as one buffer.
-DeflatedPart deflateSheet(const SheetData &sheet)
+DeflatedPart deflateSheet(const SheetData &sheet) { return deflateXml(writeSheetKeeping(sheet)); }
+
+DeflatedPart deflateXml(QByteArray &&xml)
 {
-    QByteArray xml = writeSheet(sheet);
-    KeptRows kept = keptRows(xml, sheet);
-    return deflateXml(std::move(xml), std::move(kept));
+    SheetXml whole;
+    whole.xml = std::move(xml);
+    return deflateXml(std::move(whole));
 }
 
-DeflatedPart deflateXml(QByteArray &&xml, KeptRows &&kept)
+DeflatedPart deflateXml(SheetXml &&sheet)
 {
     DeflatedPart part;
-    if (xml.size() > qsizetype(0xFFFFFFFF))
+    QByteArray &xml = sheet.xml;
+    const auto &kept = sheet.kept.restarts;
+    const quint32 keptSize = kept.size() >= 2 ? kept.back().plain - kept.front().plain : 0;
+    if (quint64(xml.size()) + keptSize > 0xFFFFFFFFULL)
         return part;
-    const quint32 rowsAt = rowsStart(xml);
+    const quint32 rowsAt = keptSize ? quint32(sheet.at) : rowsStart(xml);
     Deflater deflater(rowsAt);
     QByteArray out;
-    quint32 rest = 0;  // where the XML still to compress starts
-    if (kept.restarts.size() >= 2) {
+    quint32 crc = 0;
+    if (keptSize) {
         // What comes before the rows, then the rows kept as they were compressed, then the rest.
-        const RestartPoint first = kept.restarts.front();
-        const RestartPoint last = kept.restarts.back();
+        const RestartPoint first = kept.front();
+        const RestartPoint last = kept.back();
         out.reserve(qsizetype(last.packed - first.packed) + (xml.size() - rowsAt) / 4 + 65536);
         if (!deflater.add(xml.constData(), rowsAt, 0, false, out, part.restarts))
             return {};
         const quint32 packedAt = quint32(out.size());
-        out.append(kept.packed.constData() + first.packed, qsizetype(last.packed - first.packed));
-        for (size_t i = 1; i < kept.restarts.size(); ++i)
-            part.restarts.push_back({kept.restarts[i].plain - first.plain + rowsAt, kept.restarts[i].packed - first.packed + packedAt});
-        rest = part.restarts.back().plain;
+        out.append(sheet.kept.packed.constData() + first.packed, qsizetype(last.packed - first.packed));
+        for (size_t i = 1; i < kept.size(); ++i)
+            part.restarts.push_back({kept[i].plain - first.plain + rowsAt, kept[i].packed - first.packed + packedAt});
+        sheet.kept = {};
+        const uLong head = crc32_z(0, reinterpret_cast<const Bytef *>(xml.constData()), rowsAt);
+        crc = quint32(crc32_combine(head, sheet.keptCrc, keptSize));
     }
-    kept = {};
-    if (!deflater.add(xml.constData() + rest, size_t(xml.size() - rest), rest, true, out, part.restarts))
+    const char *rest = xml.constData() + (keptSize ? rowsAt : 0);
+    const size_t restSize = size_t(xml.size()) - (keptSize ? rowsAt : 0);
+    if (!deflater.add(rest, restSize, keptSize ? rowsAt + keptSize : 0, true, out, part.restarts))
         return {};
+    crc = keptSize ? quint32(crc32_combine(crc, libdeflate_crc32(0, rest, restSize), z_off_t(restSize)))
+                   : libdeflate_crc32(0, rest, restSize);
     out.squeeze();
     part.data = std::move(out);
-    part.crc = libdeflate_crc32(0, xml.constData(), size_t(xml.size()));
-    part.size = xml.size();
+    part.crc = crc;
+    part.size = xml.size() + keptSize;
     part.ok = true;
     giveBuffer(std::move(xml));
     return part;

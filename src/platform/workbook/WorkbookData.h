@@ -188,19 +188,31 @@ struct SheetData {
 QByteArray restartsField(const DeflatedPart &part);
 std::vector<RestartPoint> restartsFrom(const QByteArray &extra, const DeflatedPart &part);
 
-// What a sheet's new XML keeps of the part it was read from: the compressed rows from its first
-// restart (where the rows start) to the last restart before the first row byte that changed. A
-// sheet a day's run extends keeps the year before.
+// The compressed rows of the part a sheet was read from that its new XML keeps: from the first
+// restart (where the rows start) to the last one before the first row that is not written
+// exactly as it was read. A sheet a day's run extends keeps the year before.
 struct KeptRows {
-    QByteArray packed;  // the old part's compressed bytes
+    QByteArray packed;                   // the old part's compressed bytes
     std::vector<RestartPoint> restarts;  // the old part's, from where its rows start to the last kept
 };
-KeptRows keptRows(const QByteArray &xml, const SheetData &sheet);
+
+// A sheet's XML without the rows it keeps compressed: they belong at `at`, right after
+// "<sheetData>"; `keptCrc` is their checksum.
+struct SheetXml {
+    QByteArray xml;
+    KeptRows kept;
+    qsizetype at = 0;
+    quint32 keptCrc = 0;
+};
+SheetXml writeSheetKeeping(const SheetData &sheet);
+// The same, letting each row's cells go once written.
+SheetXml writeSheetKeeping(SheetData &&sheet);
 
 DeflatedPart deflateSheet(const SheetData &sheet);
-// Compressed with a restart where the rows start and every megabyte of rows after, the rows in
-// `kept` as they were.
-DeflatedPart deflateXml(QByteArray &&xml, KeptRows &&kept = {});
+// Compressed with a restart where the rows start and every megabyte of rows after, the kept rows
+// as they were.
+DeflatedPart deflateXml(SheetXml &&sheet);
+DeflatedPart deflateXml(QByteArray &&xml);
 // The XML of a deflated part; false when it does not inflate to its size and checksum.
 bool inflatePart(const DeflatedPart &part, QByteArray *xml);
 

@@ -206,11 +206,10 @@ void Worksheet::finish()
                                         ~Signal() { now(); }
                                     } signal{std::move(written)};
                                     auto cells = std::move(sheet);
-                                    QByteArray xml = xlsx::writeSheet(std::move(*cells));
-                                    xlsx::KeptRows kept = xlsx::keptRows(xml, *cells);
+                                    xlsx::SheetXml xml = xlsx::writeSheetKeeping(std::move(*cells));
                                     cells.reset();  // its buffer serves the next part meanwhile
                                     signal.now();
-                                    xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml), std::move(kept));
+                                    xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml));
                                     // Large parts wait on disk, in the save's own file, not in memory.
                                     qint64 offset = 0;
                                     if (spill && part.ok && part.data.size() >= (qsizetype(1) << 20)

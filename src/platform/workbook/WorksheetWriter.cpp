@@ -2,6 +2,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <libdeflate.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -36,6 +38,7 @@ public:
         m_data = m_buf.data();
     }
     ~XmlOut() { m_buf.resize(m_len); }
+    qsizetype size() const { return m_len; }
     XmlOut(const XmlOut &) = delete;
     XmlOut &operator=(const XmlOut &) = delete;
 
@@ -96,6 +99,17 @@ public:
     }
 
     // Room for n more bytes at the end of what is written, to be ended by commit().
+    // Room for `n` more bytes, taken from the part buffers when that is a part's size.
+    void reserve(qsizetype n)
+    {
+        if (m_len + n <= m_buf.size())
+            return;
+        QByteArray larger = takeBuffer(m_len + n);
+        std::memcpy(larger.data(), m_data, size_t(m_len));
+        giveBuffer(std::move(m_buf));
+        m_buf = std::move(larger);
+        m_data = m_buf.data();
+    }
     char *room(qsizetype n)
     {
         if (m_len + n > m_buf.size()) {
@@ -249,9 +263,69 @@ void writeRawCells(XmlOut &out, const SheetData &sheet, const Row &row, const Ro
         writeCell(out, *own++, r);
 }
 
+void writeRow(XmlOut &out, const SheetData &sheet, const Row &row, size_t i)
+{
+    const RowNumber r(qint64(i + 1));
+    out.raw("<row r=\"").raw(r.digits, r.size).raw("\"");
+    for (const auto &a : row.attrs)
+        out.attr(a.first, a.second);
+    out.raw(">");
+    if (row.isRaw()) {
+        writeRawCells(out, sheet, row, r);
+    } else {
+        for (const Cell &cell : row.cells)
+            writeCell(out, cell, r);
+    }
+    out.raw("</row>");
+}
+
+qsizetype sheetSizeHint(const SheetData &sheet, size_t from);
+
+// The leading rows whose bytes come out as they were read (a sheet extended at its end) stay as
+// they were compressed, from the part's first restart (where its rows started) to the last one
+// before the first row that differs; the bytes from there to that row are copied. Each row is
+// written on the side and compared, so the rows kept take no room. The number of rows done.
+size_t keepRows(XmlOut &out, const SheetData &sheet, SheetXml *keeping)
+{
+    const DeflatedPart &old = sheet.readFrom;
+    if (old.restarts.size() < 2 || sheet.source.size() != old.size)
+        return 0;
+    const char *src = sheet.source.constData();
+    const quint32 from = old.restarts.front().plain;
+    quint32 at = from;
+    size_t i = 0;
+    QByteArray row;
+    for (; i < sheet.rows.size(); ++i) {
+        if (sheet.rows[i].empty())
+            continue;
+        row.resize(0);
+        {
+            XmlOut side(row);
+            writeRow(side, sheet, sheet.rows[i], i);
+        }
+        if (quint64(at) + quint64(row.size()) > quint64(sheet.source.size()) || std::memcmp(src + at, row.constData(), size_t(row.size())) != 0)
+            break;
+        at += quint32(row.size());
+    }
+    std::vector<RestartPoint> kept;
+    for (const RestartPoint &r : old.restarts) {
+        if (r.plain > at)
+            break;
+        kept.push_back(r);
+    }
+    if (kept.size() < 2 || !old.compressed(&keeping->kept.packed) || keeping->kept.packed.size() < qsizetype(kept.back().packed)) {
+        keeping->kept = {};
+        return 0;
+    }
+    keeping->keptCrc = libdeflate_crc32(0, src + from, kept.back().plain - from);
+    out.raw(src + kept.back().plain, qsizetype(at - kept.back().plain));
+    keeping->kept.restarts = std::move(kept);
+    return i;
+}
+
 // With `release`, the sheet's own rows: each row's cells go once written, so that the cells
 // and the XML of a year are not both held whole.
-void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release)
+void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release, SheetXml *keeping)
 {
     out.raw("<sheetData>");
     std::vector<std::vector<Cell>> emptied;
@@ -263,30 +337,30 @@ void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release)
     std::optional<CellsComingBack> comingBack;
     if (release)
         comingBack.emplace();
-    for (size_t i = 0; i < sheet.rows.size(); ++i) {
+    const auto done = [&](size_t i) {
+        if (!release)
+            return;
+        std::vector<Cell> &cells = (*release)[i].cells;
+        cells.clear();
+        emptied.push_back(std::move(cells));
+        cells = {};
+        if (emptied.size() == 256)
+            giveBack();
+    };
+    size_t first = 0;
+    if (keeping) {
+        keeping->at = out.size();
+        first = keepRows(out, sheet, keeping);
+        for (size_t i = 0; i < first; ++i)
+            done(i);
+        out.reserve(sheetSizeHint(sheet, first));
+    }
+    for (size_t i = first; i < sheet.rows.size(); ++i) {
         const Row &row = sheet.rows[i];
         if (row.empty())
             continue;
-        const RowNumber r(qint64(i + 1));
-        out.raw("<row r=\"").raw(r.digits, r.size).raw("\"");
-        for (const auto &a : row.attrs)
-            out.attr(a.first, a.second);
-        out.raw(">");
-        if (row.isRaw()) {
-            writeRawCells(out, sheet, row, r);
-        } else {
-            for (const Cell &cell : row.cells)
-                writeCell(out, cell, r);
-        }
-        out.raw("</row>");
-        if (release) {
-            std::vector<Cell> &cells = (*release)[i].cells;
-            cells.clear();
-            emptied.push_back(std::move(cells));
-            cells = {};
-            if (emptied.size() == 256)
-                giveBack();
-        }
+        writeRow(out, sheet, row, i);
+        done(i);
     }
     giveBack();
     out.raw("</sheetData>");
@@ -323,10 +397,11 @@ QString dimensionOf(const SheetData &sheet)
 namespace {
 
 // About the size of the sheet's XML, to reserve its buffer once.
-qsizetype sheetSizeHint(const SheetData &sheet)
+qsizetype sheetSizeHint(const SheetData &sheet, size_t from)
 {
     qsizetype cells = 0, raw = 0;
-    for (const Row &row : sheet.rows) {
+    for (size_t i = from; i < sheet.rows.size(); ++i) {
+        const Row &row = sheet.rows[i];
         cells += qsizetype(row.cells.size());
         if (row.isRaw())
             raw += qsizetype(row.rawEnd - sheet.rawCells[row.rawFirst].offset) + 64;
@@ -338,17 +413,21 @@ qsizetype sheetSizeHint(const SheetData &sheet)
 
 namespace {
 
-void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release);
+void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release, SheetXml *keeping);
 
-QByteArray write(const SheetData &sheet, std::vector<Row> *release)
+SheetXml write(const SheetData &sheet, std::vector<Row> *release, bool keep)
 {
-    QByteArray xml = takeBuffer(sheetSizeHint(sheet));
-    xml.resize(0);  // keeps the capacity
-    writeParts(xml, sheet, release);
-    return xml;
+    SheetXml result;
+    // Rows that may be kept compressed are not written: the buffer is taken once it is known
+    // how much is left to write.
+    keep = keep && sheet.readFrom.restarts.size() >= 2;
+    result.xml = takeBuffer(keep ? 65536 : sheetSizeHint(sheet, 0));
+    result.xml.resize(0);  // keeps the capacity
+    writeParts(result.xml, sheet, release, keep ? &result : nullptr);
+    return result;
 }
 
-void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release)
+void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release, SheetXml *keeping)
 {
     XmlOut out(xml);
     out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<").text(sheet.root.name);
@@ -357,7 +436,7 @@ void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *relea
     out.raw(">");
     for (const XmlNode &child : sheet.root.children) {
         if (child.name == kSheetDataNode) {
-            writeCells(out, sheet, release);
+            writeCells(out, sheet, release, keeping);
         } else if (child.name == kColumnsNode && child.children.isEmpty()) {
             writeColumns(out, sheet);
         } else if (child.name == kMergeNode && child.children.isEmpty()) {
@@ -378,8 +457,12 @@ void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *relea
 
 } // namespace
 
-QByteArray writeSheet(const SheetData &sheet) { return write(sheet, nullptr); }
+QByteArray writeSheet(const SheetData &sheet) { return write(sheet, nullptr, false).xml; }
 
-QByteArray writeSheet(SheetData &&sheet) { return write(sheet, &sheet.rows); }
+QByteArray writeSheet(SheetData &&sheet) { return write(sheet, &sheet.rows, false).xml; }
+
+SheetXml writeSheetKeeping(const SheetData &sheet) { return write(sheet, nullptr, true); }
+
+SheetXml writeSheetKeeping(SheetData &&sheet) { return write(sheet, &sheet.rows, true); }
 
 } // namespace platform::xlsx
