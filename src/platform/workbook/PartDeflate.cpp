@@ -7,7 +7,6 @@
 // kept as they are and only the rest is compressed.
 #include "platform/workbook/WorkbookData.h"
 
-#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -55,50 +54,29 @@ quint32 get(const char *p, int bytes)
 // start and every kRestartEvery bytes of rows after that.
 class Deflater {
 public:
-    explicit Deflater(quint32 rowsAt) : m_rowsAt(rowsAt), m_level(std::make_unique<quint8[]>(ISAL_DEF_LVL1_DEFAULT)) {}
+    explicit Deflater(quint32 rowsAt) : m_rowsAt(rowsAt), m_pieces(createDeflater()) {}
 
     // `in` (at `plainAt` in the XML) after the bytes already in `out`; `last` ends the stream,
     // otherwise it ends on a restart. False when the compressor fails.
     bool add(const char *in, size_t n, quint32 plainAt, bool last, QByteArray &out, std::vector<RestartPoint> &restarts)
     {
-        isal_zstream s;
-        isal_deflate_init(&s);
-        s.level = 1;
-        s.level_buf = m_level.get();
-        s.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
-        s.flush = FULL_FLUSH;
-        // Sheets compress about seven to one: a quarter is tried first and grown when it is
-        // short. It comes from the heap and is shrunk where it is, not a pooled buffer of a
-        // part's size: the sheet read next would fault in a fresh one.
-        qsizetype written = out.size();
-        out.resize(written + qsizetype(n / 4) + 65536);
+        if (!m_pieces)
+            return false;
+        if (out.capacity() < out.size() + qsizetype(n / 4))
+            out.reserve(out.size() + qsizetype(n / 4) + 65536);
         size_t done = 0;
         while (true) {
             const size_t piece = std::min(nextRestart(plainAt + done) - plainAt, n) - done;
             const bool end = last && done + piece == n;
-            s.next_in = reinterpret_cast<uint8_t *>(const_cast<char *>(in + done));
-            s.avail_in = uint32_t(piece);
-            s.end_of_stream = end ? 1 : 0;
-            while (true) {
-                s.next_out = reinterpret_cast<uint8_t *>(out.data() + written);
-                s.avail_out = uint32_t(std::min<qsizetype>(out.size() - written, 0x7FFFFFFF));
-                if (isal_deflate(&s) != COMP_OK)
-                    return false;
-                written = qsizetype(reinterpret_cast<char *>(s.next_out) - out.data());
-                // A flush is whole once the input is used up and room was left; the stream ends
-                // in its end state.
-                if (s.avail_in == 0 && (end ? s.internal_state.state == ZSTATE_END : s.avail_out > 0))
-                    break;
-                out.resize(out.size() + std::max<qsizetype>(out.size() / 2, 65536));
-            }
+            if (!m_pieces->add(in + done, piece, end, out))
+                return false;
             done += piece;
             if (end)
                 break;
-            restarts.push_back({plainAt + quint32(done), quint32(written)});
+            restarts.push_back({plainAt + quint32(done), quint32(out.size())});
             if (done == n)
                 break;
         }
-        out.resize(written);
         return true;
     }
 
@@ -111,7 +89,7 @@ private:
     }
 
     quint32 m_rowsAt;
-    std::unique_ptr<quint8[]> m_level;
+    std::unique_ptr<PieceDeflater> m_pieces;
 };
 
 // Where a sheet's rows start in its XML; 0 when it has none.

@@ -6,6 +6,10 @@
 
 #include <QFile>
 
+#include <isa-l/igzip_lib.h>
+
+#include <algorithm>
+
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
@@ -154,6 +158,49 @@ private:
     QuaZip m_zip;
 };
 
+// ISA-L at level 1: twice as fast as libdeflate's level 1 on sheet XML, for parts a sixth larger.
+class IsalDeflater final : public PieceDeflater {
+public:
+    IsalDeflater() : m_level(std::make_unique<quint8[]>(ISAL_DEF_LVL1_DEFAULT)) {}
+
+    bool add(const char *in, size_t n, bool last, QByteArray &out) override
+    {
+        isal_zstream s;
+        isal_deflate_init(&s);
+        s.level = 1;
+        s.level_buf = m_level.get();
+        s.level_buf_size = ISAL_DEF_LVL1_DEFAULT;
+        s.flush = FULL_FLUSH;
+        s.next_in = reinterpret_cast<uint8_t *>(const_cast<char *>(in));
+        s.avail_in = uint32_t(n);
+        s.end_of_stream = last ? 1 : 0;
+        qsizetype written = out.size();
+        // Sheets compress about seven to one; grown when that is short.
+        if (out.capacity() - written < qsizetype(n / 4) + 4096)
+            out.reserve(written + qsizetype(n / 4) + 65536);
+        out.resize(out.capacity());
+        while (true) {
+            s.next_out = reinterpret_cast<uint8_t *>(out.data() + written);
+            s.avail_out = uint32_t(std::min<qsizetype>(out.size() - written, 0x7FFFFFFF));
+            if (isal_deflate(&s) != COMP_OK)
+                return false;
+            written = qsizetype(reinterpret_cast<char *>(s.next_out) - out.data());
+            // A flush is whole once the input is used up and room was left; the stream ends in
+            // its end state.
+            if (s.avail_in == 0 && (last ? s.internal_state.state == ZSTATE_END : s.avail_out > 0))
+                break;
+            out.resize(out.size() + std::max<qsizetype>(out.size() / 2, 65536));
+        }
+        out.resize(written);
+        return true;
+    }
+
+private:
+    std::unique_ptr<quint8[]> m_level;
+};
+
+std::unique_ptr<PieceDeflater> createDeflater() { return std::make_unique<IsalDeflater>(); }
+
 std::unique_ptr<ZipReader> openReader(const QString &path)
 {
     auto reader = std::make_unique<QuaZipReader>(path);
@@ -170,7 +217,7 @@ std::unique_ptr<ZipWriter> createWriter(const QString &path)
     return writer;
 }
 
-const ZipModuleApi kApi{ZIP_MODULE_VERSION, openReader, createWriter};
+const ZipModuleApi kApi{ZIP_MODULE_VERSION, openReader, createWriter, createDeflater};
 
 } // namespace
 

@@ -39,7 +39,7 @@ const ZipModuleApi *loadZipModule(const QString &folder)
         return nullptr;
     }
     const ZipModuleApi *api = entry();
-    if (!api || api->version != ZIP_MODULE_VERSION || !api->openReader || !api->createWriter) {
+    if (!api || api->version != ZIP_MODULE_VERSION || !api->openReader || !api->createWriter || !api->createDeflater) {
         qCWarning(lcZipModule) << "zip module in" << folder << "does not match the program, no workbooks";
         return nullptr;
     }
@@ -56,6 +56,12 @@ std::unique_ptr<ZipWriter> createZip(const QString &path)
 {
     const ZipModuleApi *module = api();
     return module ? module->createWriter(path) : nullptr;
+}
+
+std::unique_ptr<PieceDeflater> createDeflater()
+{
+    const ZipModuleApi *module = api();
+    return module ? module->createDeflater() : nullptr;
 }
 
 } // namespace platform::xlsx

@@ -54,6 +54,15 @@ public:
     virtual qint64 position() = 0;
 };
 
+// Deflate pieces that stand alone: each is compressed afresh and ends on a byte boundary, so that
+// stored bytes of another stream can go between two of them; the last ends the stream.
+class PieceDeflater {
+public:
+    virtual ~PieceDeflater() = default;
+    // `n` bytes compressed after what `out` holds; false when the compressor fails.
+    virtual bool add(const char *in, size_t n, bool last, QByteArray &out) = 0;
+};
+
 // The zip reading and writing (QuaZip, with Qt's Core5Compat and bzip2 behind it) live in a module
 // beside the programs, loaded when the first book is opened or written: most starts of the
 // configuration program never touch a book. Programs with the code linked in (tests, tools) hand
@@ -62,6 +71,7 @@ struct ZipModuleApi {
     int version;
     std::unique_ptr<ZipReader> (*openReader)(const QString &path); // null when not a zip package
     std::unique_ptr<ZipWriter> (*createWriter)(const QString &path);
+    std::unique_ptr<PieceDeflater> (*createDeflater)();  // ISA-L, which most starts never need either
 };
 constexpr int ZIP_MODULE_VERSION = 3;
 constexpr const char *ZIP_MODULE_FILE = "libRUDZip.so";
@@ -74,6 +84,7 @@ const ZipModuleApi *loadZipModule(const QString &folder);
 // Through the linked code or the module in the program's folder; null when neither is there.
 std::unique_ptr<ZipReader> openZip(const QString &path);
 std::unique_ptr<ZipWriter> createZip(const QString &path);
+std::unique_ptr<PieceDeflater> createDeflater();
 
 constexpr int ZIP_METHOD_DEFLATED = 8;
 
