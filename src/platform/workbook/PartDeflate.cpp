@@ -1,10 +1,10 @@
 // Sheet parts compressed and inflated in one piece, away from the zip code.
 //
-// A part is deflated with a restart every megabyte of XML: the stream is flushed to a byte
-// boundary there and forgets what came before, so the compressed bytes before a restart stand
-// alone. The restarts go into the entry's directory record; when the sheet is written again and
-// its XML up to a restart is the same (a year-long sheet a day's run extends), those bytes are
-// kept as they are and only the rest is compressed.
+// A part is deflated with restarts where its rows start and after every megabyte of rows: the
+// stream is flushed to a byte boundary there and forgets what came before, so the compressed
+// bytes between two restarts stand alone. The restarts go into the entry's directory record; when
+// the sheet is written again and its rows up to a restart are the same (a year-long sheet a day's
+// run extends), those bytes are kept as they are and only the rest is compressed.
 #include "platform/workbook/WorkbookData.h"
 
 #include <libdeflate.h>
