@@ -77,6 +77,60 @@ TEST(ZipModule, writesAndReadsBackThroughTheProgramFolder)
     EXPECT_TRUE(copy->intact());
 }
 
+namespace {
+
+// Raw deflate inflated by zlib; empty when it is not one whole stream.
+QByteArray inflateRaw(const QByteArray &packed, qsizetype size)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return {};
+    QByteArray plain(size + 1, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(packed.constData()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef *>(plain.data());
+    z.avail_out = uInt(plain.size());
+    const int rc = inflate(&z, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && z.avail_in == 0;
+    plain.resize(qsizetype(z.total_out));
+    inflateEnd(&z);
+    return whole ? plain : QByteArray();
+}
+
+} // namespace
+
+// The module's deflater gives pieces that stand alone: one stream's pieces with another's stored
+// bytes between them still inflate, as zlib reads them, to the three texts in order.
+TEST(ZipModule, deflatedPiecesStandAlone)
+{
+    const ZipModuleApi *api = programModule();
+    ASSERT_NE(api, nullptr);
+    auto one = api->createDeflater();
+    auto other = api->createDeflater();
+    ASSERT_TRUE(one && other);
+    QByteArray a, b, c;
+    for (int i = 0; i < 40000; ++i) {
+        a += "<row r=\"" + QByteArray::number(i) + "\"><c><v>" + QByteArray::number(i % 97) + "</v></c></row>";
+        b += "<row r=\"" + QByteArray::number(i + 7) + "\"/>";
+        c += QByteArray::number(i * 31 % 1000);
+    }
+    // The last piece repeats the end of the first: a back reference into it would land in the
+    // other stream's bytes.
+    c.prepend(a.right(20000));
+    const QByteArray middle = a.mid(1000, 200000);
+    QByteArray packed, between;
+    ASSERT_TRUE(one->add(a.constData(), size_t(a.size()), false, packed));
+    ASSERT_TRUE(other->add(middle.constData(), size_t(middle.size()), false, between));
+    ASSERT_TRUE(other->add(b.constData(), size_t(b.size()), false, between));
+    packed += between;
+    ASSERT_TRUE(one->add(c.constData(), size_t(c.size()), true, packed));
+    const QByteArray all = a + middle + b + c;
+    EXPECT_LT(packed.size(), all.size() / 3);
+    EXPECT_EQ(inflateRaw(packed, all.size()), all);
+    // Each piece but the last ends on a byte boundary with the empty stored block of a flush.
+    EXPECT_EQ(between.right(4), QByteArray("\x00\x00\xff\xff", 4));
+}
+
 // What is not a package is refused, and a folder without the module (or a relative one) loads nothing.
 TEST(ZipModule, refusesWhatIsNoPackageAndLoadsNothingWhereItIsMissing)
 {
