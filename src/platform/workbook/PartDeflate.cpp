@@ -1,4 +1,4 @@
-// Sheet parts compressed and inflated in one piece, away from the zip code.
+// Sheet parts compressed and inflated away from the zip code.
 //
 // A part is deflated with restarts where its rows start and after every megabyte of rows: the
 // stream is flushed to a byte boundary there and forgets what came before, so the compressed
@@ -92,13 +92,6 @@ private:
     std::unique_ptr<PieceDeflater> m_pieces;
 };
 
-// Where a sheet's rows start in its XML; 0 when it has none.
-quint32 rowsStart(const QByteArray &xml)
-{
-    const qsizetype at = xml.indexOf("<sheetData>");
-    return at < 0 ? 0 : quint32(at + 11);
-}
-
 } // namespace
 
 QByteArray restartsField(const DeflatedPart &part)
@@ -162,14 +155,7 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, const DeflatedPa
 
 // The rows of a year are tens of megabytes: the changed sheets of a book are written and
 // compressed side by side on worker threads, each part as one buffer.
-DeflatedPart deflateSheet(const SheetData &sheet) { return deflateXml(writeSheetKeeping(sheet)); }
-
-DeflatedPart deflateXml(QByteArray &&xml)
-{
-    SheetXml whole;
-    whole.xml = std::move(xml);
-    return deflateXml(std::move(whole));
-}
+DeflatedPart deflateSheet(const SheetData &sheet) { return deflateXml(writeSheet(sheet)); }
 
 DeflatedPart deflateXml(SheetXml &&sheet)
 {
@@ -179,7 +165,7 @@ DeflatedPart deflateXml(SheetXml &&sheet)
     const quint32 keptSize = kept.size() >= 2 ? kept.back().plain - kept.front().plain : 0;
     if (quint64(xml.size()) + keptSize > 0xFFFFFFFFULL)
         return part;
-    const quint32 rowsAt = keptSize ? quint32(sheet.at) : rowsStart(xml);
+    const quint32 rowsAt = quint32(sheet.at);
     Deflater deflater(rowsAt);
     QByteArray out;
     quint32 crc = 0;
@@ -195,8 +181,7 @@ DeflatedPart deflateXml(SheetXml &&sheet)
         for (size_t i = 1; i < kept.size(); ++i)
             part.restarts.push_back({kept[i].plain - first.plain + rowsAt, kept[i].packed - first.packed + packedAt});
         sheet.kept = {};
-        const uLong head = crc32_z(0, reinterpret_cast<const Bytef *>(xml.constData()), rowsAt);
-        crc = quint32(crc32_combine(head, sheet.keptCrc, keptSize));
+        crc = quint32(crc32_combine(libdeflate_crc32(0, xml.constData(), rowsAt), sheet.keptCrc, keptSize));
     }
     const char *rest = xml.constData() + (keptSize ? rowsAt : 0);
     const size_t restSize = size_t(xml.size()) - (keptSize ? rowsAt : 0);

@@ -196,23 +196,19 @@ struct KeptRows {
     std::vector<RestartPoint> restarts;  // the old part's, from where its rows start to the last kept
 };
 
-// A sheet's XML without the rows it keeps compressed: they belong at `at`, right after
-// "<sheetData>"; `keptCrc` is their checksum.
+// A sheet's XML without the rows it keeps compressed: `at` is where its rows start (right after
+// "<sheetData>", 0 when it has none) and where the kept rows belong; `keptCrc` is their checksum.
 struct SheetXml {
     QByteArray xml;
     KeptRows kept;
     qsizetype at = 0;
     quint32 keptCrc = 0;
 };
-SheetXml writeSheetKeeping(const SheetData &sheet);
-// The same, letting each row's cells go once written.
-SheetXml writeSheetKeeping(SheetData &&sheet);
 
 DeflatedPart deflateSheet(const SheetData &sheet);
 // Compressed with a restart where the rows start and every megabyte of rows after, the kept rows
 // as they were.
 DeflatedPart deflateXml(SheetXml &&sheet);
-DeflatedPart deflateXml(QByteArray &&xml);
 // The XML of a deflated part; false when it does not inflate to its size and checksum.
 bool inflatePart(const DeflatedPart &part, QByteArray *xml);
 
@@ -268,8 +264,8 @@ struct BookData {
 // Plain text of the <si> or <is> the reader stands on, phonetic runs left out.
 QString readRichText(QXmlStreamReader &reader);
 Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet);
-QByteArray writeSheet(const SheetData &sheet);
+SheetXml writeSheet(const SheetData &sheet);
 // The same, letting each row's cells go once written.
-QByteArray writeSheet(SheetData &&sheet);
+SheetXml writeSheet(SheetData &&sheet);
 
 } // namespace platform::xlsx

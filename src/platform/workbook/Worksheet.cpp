@@ -206,7 +206,7 @@ void Worksheet::finish()
                                         ~Signal() { now(); }
                                     } signal{std::move(written)};
                                     auto cells = std::move(sheet);
-                                    xlsx::SheetXml xml = xlsx::writeSheetKeeping(std::move(*cells));
+                                    xlsx::SheetXml xml = xlsx::writeSheet(std::move(*cells));
                                     cells.reset();  // its buffer serves the next part meanwhile
                                     signal.now();
                                     xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml));

@@ -98,7 +98,6 @@ public:
         return raw(s.toUtf8());
     }
 
-    // Room for n more bytes at the end of what is written, to be ended by commit().
     // Room for `n` more bytes, taken from the part buffers when that is a part's size.
     void reserve(qsizetype n)
     {
@@ -110,6 +109,7 @@ public:
         m_buf = std::move(larger);
         m_data = m_buf.data();
     }
+    // Room for n more bytes at the end of what is written, to be ended by commit().
     char *room(qsizetype n)
     {
         if (m_len + n > m_buf.size()) {
@@ -325,7 +325,7 @@ size_t keepRows(XmlOut &out, const SheetData &sheet, SheetXml *keeping)
 
 // With `release`, the sheet's own rows: each row's cells go once written, so that the cells
 // and the XML of a year are not both held whole.
-void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release, SheetXml *keeping)
+void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release, SheetXml *result)
 {
     out.raw("<sheetData>");
     std::vector<std::vector<Cell>> emptied;
@@ -347,14 +347,11 @@ void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release, 
         if (emptied.size() == 256)
             giveBack();
     };
-    size_t first = 0;
-    if (keeping) {
-        keeping->at = out.size();
-        first = keepRows(out, sheet, keeping);
-        for (size_t i = 0; i < first; ++i)
-            done(i);
-        out.reserve(sheetSizeHint(sheet, first));
-    }
+    result->at = out.size();
+    const size_t first = keepRows(out, sheet, result);
+    for (size_t i = 0; i < first; ++i)
+        done(i);
+    out.reserve(sheetSizeHint(sheet, first));
     for (size_t i = first; i < sheet.rows.size(); ++i) {
         const Row &row = sheet.rows[i];
         if (row.empty())
@@ -413,21 +410,21 @@ qsizetype sheetSizeHint(const SheetData &sheet, size_t from)
 
 namespace {
 
-void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release, SheetXml *keeping);
+void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release, SheetXml *result);
 
-SheetXml write(const SheetData &sheet, std::vector<Row> *release, bool keep)
+SheetXml write(const SheetData &sheet, std::vector<Row> *release)
 {
     SheetXml result;
     // Rows that may be kept compressed are not written: the buffer is taken once it is known
     // how much is left to write.
-    keep = keep && sheet.readFrom.restarts.size() >= 2;
-    result.xml = takeBuffer(keep ? 65536 : sheetSizeHint(sheet, 0));
+    const bool mayKeep = sheet.readFrom.restarts.size() >= 2;
+    result.xml = takeBuffer(mayKeep ? 65536 : sheetSizeHint(sheet, 0));
     result.xml.resize(0);  // keeps the capacity
-    writeParts(result.xml, sheet, release, keep ? &result : nullptr);
+    writeParts(result.xml, sheet, release, &result);
     return result;
 }
 
-void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release, SheetXml *keeping)
+void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *release, SheetXml *result)
 {
     XmlOut out(xml);
     out.raw("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<").text(sheet.root.name);
@@ -436,7 +433,7 @@ void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *relea
     out.raw(">");
     for (const XmlNode &child : sheet.root.children) {
         if (child.name == kSheetDataNode) {
-            writeCells(out, sheet, release, keeping);
+            writeCells(out, sheet, release, result);
         } else if (child.name == kColumnsNode && child.children.isEmpty()) {
             writeColumns(out, sheet);
         } else if (child.name == kMergeNode && child.children.isEmpty()) {
@@ -457,12 +454,8 @@ void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *relea
 
 } // namespace
 
-QByteArray writeSheet(const SheetData &sheet) { return write(sheet, nullptr, false).xml; }
+SheetXml writeSheet(const SheetData &sheet) { return write(sheet, nullptr); }
 
-QByteArray writeSheet(SheetData &&sheet) { return write(sheet, &sheet.rows, false).xml; }
-
-SheetXml writeSheetKeeping(const SheetData &sheet) { return write(sheet, nullptr, true); }
-
-SheetXml writeSheetKeeping(SheetData &&sheet) { return write(sheet, &sheet.rows, true); }
+SheetXml writeSheet(SheetData &&sheet) { return write(sheet, &sheet.rows); }
 
 } // namespace platform::xlsx
