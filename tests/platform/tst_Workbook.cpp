@@ -489,6 +489,16 @@ TEST_F(WorkbookTest, LargeSheetsReadAheadWhileOthersAreWritten)
         EXPECT_EQ(again->sheet(i)->cell(3010, 1), CellValue::number_(i)) << i;
     }
     EXPECT_TRUE(Workbook::check(book).ok());
+    again.reset();
+
+    // One asked for while another is still being read, then used first; one never used.
+    auto other = openBook();
+    other->sheet(2)->prefetch();
+    other->sheet(3)->prefetch();
+    other->sheet(4)->prefetch();
+    EXPECT_EQ(other->sheet(3)->cell(3010, 1), CellValue::number_(3));
+    EXPECT_EQ(other->sheet(2)->cell(3010, 1), CellValue::number_(2));
+    other->close();
 }
 
 // Finished sheets whose parts are large wait in the save's own file beside the book. However

@@ -73,12 +73,15 @@ public:
             done += piece;
             if (end)
                 break;
-            restarts.push_back({plainAt + quint32(done), quint32(out.size())});
+            restarts.push_back({plainAt + quint32(done), quint32(out.size()) + m_skipped});
             if (done == n)
                 break;
         }
         return true;
     }
+
+    // Compressed bytes kept elsewhere go after those in `out`: the later restarts count them.
+    void skip(quint32 n) { m_skipped += n; }
 
 private:
     size_t nextRestart(size_t at) const
@@ -89,6 +92,7 @@ private:
     }
 
     quint32 m_rowsAt;
+    quint32 m_skipped = 0;
     std::unique_ptr<PieceDeflater> m_pieces;
 };
 
@@ -173,11 +177,16 @@ DeflatedPart deflateXml(SheetXml &&sheet)
         // What comes before the rows, then the rows kept as they were compressed, then the rest.
         const RestartPoint first = kept.front();
         const RestartPoint last = kept.back();
-        out.reserve(qsizetype(last.packed - first.packed) + (xml.size() - rowsAt) / 4 + 65536);
+        out.reserve((xml.size() - rowsAt) / 4 + 65536);
         if (!deflater.add(xml.constData(), rowsAt, 0, false, out, part.restarts))
             return {};
-        const quint32 packedAt = quint32(out.size());
-        out.append(sheet.kept.packed.constData() + first.packed, qsizetype(last.packed - first.packed));
+        part.keptAt = out.size();
+        part.keptFrom = qsizetype(first.packed);
+        part.keptSize = qsizetype(last.packed - first.packed);
+        part.kept = std::move(sheet.kept.packed);
+        // The restarts after the kept rows count the kept bytes, which are not in `out`.
+        deflater.skip(quint32(part.keptSize));
+        const quint32 packedAt = quint32(part.keptAt);
         for (size_t i = 1; i < kept.size(); ++i)
             part.restarts.push_back({kept[i].plain - first.plain + rowsAt, kept[i].packed - first.packed + packedAt});
         sheet.kept = {};
@@ -202,11 +211,11 @@ bool inflatePart(const DeflatedPart &part, QByteArray *xml)
 {
     if (!part.ok || part.size >= (qint64(1) << 31))
         return false;
-    if (part.spill) {
+    if (part.spill || part.keptSize) {
         DeflatedPart inMemory;
         inMemory.crc = part.crc;
         inMemory.size = part.size;
-        inMemory.ok = part.spill->get(part.spillOffset, part.spillSize, &inMemory.data);
+        inMemory.ok = part.compressed(&inMemory.data);
         return inflatePart(inMemory, xml);
     }
     libdeflate_decompressor *d = libdeflate_alloc_decompressor();

@@ -243,6 +243,7 @@ BookData::BookData() { holdBuffers(); }
 BookData::~BookData()
 {
     // Joined first: their sheets give their buffers back.
+    deferred.clear();
     loading.clear();
     finished.clear();
     sheets.clear();
@@ -298,20 +299,24 @@ SpillFile::~SpillFile()
         ::close(m_fd);
 }
 
-bool SpillFile::put(const QString &name, const QByteArray &bytes, quint32 crc, qint64 size, const QByteArray &extra, qint64 *offset)
+bool SpillFile::put(const QString &name, const QList<QByteArrayView> &pieces, quint32 crc, qint64 size, const QByteArray &extra, qint64 *offset)
 {
+    qint64 stored = 0;
+    for (const QByteArrayView piece : pieces)
+        stored += piece.size();
     const std::lock_guard guard(m_lock);
     if (!m_intact)
         return false;
     m_names << name;
-    const qint64 end = m_zip->writeRaw(name, QDateTime::currentDateTime(), bytes, ZIP_METHOD_DEFLATED, 1, crc, quint64(size), 0, extra)
-                           ? m_zip->position()
-                           : -1;
-    if (end < bytes.size()) {
+    const qint64 end =
+        m_zip->writeRawPieces(name, QDateTime::currentDateTime(), pieces, ZIP_METHOD_DEFLATED, 1, crc, quint64(size), 0, extra)
+            ? m_zip->position()
+            : -1;
+    if (end < stored) {
         m_intact = false;
         return false;
     }
-    *offset = end - bytes.size();
+    *offset = end - stored;
     return true;
 }
 
@@ -356,13 +361,26 @@ bool SpillFile::get(qint64 offset, qint64 size, QByteArray *bytes) const
     return true;
 }
 
+QList<QByteArrayView> DeflatedPart::pieces() const
+{
+    if (keptSize == 0)
+        return {QByteArrayView(data)};
+    return {QByteArrayView(data).first(keptAt), QByteArrayView(kept).sliced(keptFrom, keptSize), QByteArrayView(data).sliced(keptAt)};
+}
+
 bool DeflatedPart::compressed(QByteArray *bytes) const
 {
-    if (!spill) {
+    if (spill)
+        return spill->get(spillOffset, spillSize, bytes);
+    if (keptSize == 0) {
         *bytes = data;
         return true;
     }
-    return spill->get(spillOffset, spillSize, bytes);
+    bytes->clear();
+    bytes->reserve(data.size() + keptSize);
+    for (const QByteArrayView piece : pieces())
+        bytes->append(piece);
+    return true;
 }
 
 XmlNode *BookData::sheetsNode() { return workbookXml.child(QStringLiteral("sheets")); }
@@ -565,9 +583,10 @@ bool writeDeflated(xlsx::ZipWriter &out, const QString &name, const QDateTime &s
     if (!part.ok || part.size > 0xFFFFFFFFLL)
         return false;
     QByteArray bytes;
-    if (!part.compressed(&bytes))
+    if (part.spill && !part.compressed(&bytes))
         return false;
-    return out.writeRaw(name, stamp, bytes, ZIP_METHOD_DEFLATED, 1, part.crc, quint64(part.size), 0, xlsx::restartsField(part));
+    return out.writeRawPieces(name, stamp, part.spill ? QList<QByteArrayView>{QByteArrayView(bytes)} : part.pieces(), ZIP_METHOD_DEFLATED,
+                              1, part.crc, quint64(part.size), 0, xlsx::restartsField(part));
 }
 
 // One entry's stored bytes as the package holds them (compressed or not), with its directory facts.
@@ -941,6 +960,7 @@ Status Workbook::close(bool saveChanges)
 
 void Workbook::close()
 {
+    d->deferred.clear();
     d->loading.clear();
     d->finished.clear();
     d->sheets.clear();

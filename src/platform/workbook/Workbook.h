@@ -81,6 +81,7 @@ class Workbook;
 namespace xlsx {
 struct BookData;
 struct SheetData;
+struct DeflatedPart;
 }
 
 // One sheet of an open workbook. Its cells are read from the file on first use; a sheet that
@@ -170,6 +171,7 @@ private:
     friend struct xlsx::BookData;
     Worksheet(xlsx::BookData *book, int index);
     xlsx::SheetData &data();
+    void startLoading(xlsx::DeflatedPart &&part);
 
     xlsx::BookData *m_book;
     int m_index;

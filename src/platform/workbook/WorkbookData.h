@@ -92,7 +92,7 @@ public:
     SpillFile(const SpillFile &) = delete;
     SpillFile &operator=(const SpillFile &) = delete;
     // One deflated entry; `*offset` is where its stored bytes start. Safe from several threads.
-    bool put(const QString &name, const QByteArray &bytes, quint32 crc, qint64 size, const QByteArray &extra, qint64 *offset);
+    bool put(const QString &name, const QList<QByteArrayView> &pieces, quint32 crc, qint64 size, const QByteArray &extra, qint64 *offset);
     bool get(qint64 offset, qint64 size, QByteArray *bytes) const;
 
     // For the save (no put runs meanwhile): the entries in the order written, whether every
@@ -133,9 +133,16 @@ struct DeflatedPart {
     qint64 spillOffset = 0;
     qint64 spillSize = 0;
     std::vector<RestartPoint> restarts;  // ascending; none when the part was not written with them
-    // The compressed bytes, from memory or read back from the spill file.
+    // Rows kept from the part this one was written over, not copied (megabytes a sheet): their
+    // compressed bytes, kept[keptFrom, keptFrom + keptSize), belong at `keptAt` in data.
+    QByteArray kept;
+    qsizetype keptFrom = 0;
+    qsizetype keptSize = 0;
+    qsizetype keptAt = 0;
+    // The compressed bytes in memory, in order; from memory or read back from the spill file.
+    QList<QByteArrayView> pieces() const;
     bool compressed(QByteArray *bytes) const;
-    qint64 compressedSize() const { return spill ? spillSize : data.size(); }
+    qint64 compressedSize() const { return spill ? spillSize : data.size() + keptSize; }
 };
 
 // The parsed form of one worksheet part.
@@ -251,6 +258,9 @@ struct BookData {
         Status status;
     };
     std::map<int, std::future<Loaded>> loading;  // sheet index -> read ahead; last member: waited for first
+    // Large sheets to be read ahead once the large sheet being worked on is finished: read beside
+    // it, each would take tens of megabytes fresh from the system instead of the buffer it gives back.
+    std::map<int, DeflatedPart> deferred;
 
     XmlNode *sheetsNode();
     XmlNode *sheetNode(int index);  // 1-based

@@ -74,6 +74,11 @@ Status Worksheet::load()
 {
     if (m_data)
         return {};
+    if (const auto waiting = m_book->deferred.find(m_index); waiting != m_book->deferred.end()) {
+        xlsx::DeflatedPart part = std::move(waiting->second);
+        m_book->deferred.erase(waiting);
+        startLoading(std::move(part));
+    }
     if (const auto ahead = m_book->loading.find(m_index); ahead != m_book->loading.end()) {
         xlsx::BookData::Loaded loaded = ahead->second.get();
         m_book->loading.erase(ahead);
@@ -129,11 +134,25 @@ bool Worksheet::isModified() const { return (m_data && m_data->modified) || m_bo
 
 void Worksheet::prefetch()
 {
-    if (m_data || m_book->loading.count(m_index) || m_book->finished.count(m_index))
+    if (m_data || m_book->loading.count(m_index) || m_book->finished.count(m_index) || m_book->deferred.count(m_index))
         return;
     xlsx::DeflatedPart part;
     if (!m_book->readDeflated(m_book->sheetParts.value(m_index - 1), &part))
         return;  // read when used
+    if (part.size >= xlsx::kPooledBuffer) {
+        bool busy = !m_book->loading.empty();
+        for (const auto &s : m_book->sheets)
+            busy = busy || (s->m_data && s->m_data->source.size() >= xlsx::kPooledBuffer);
+        if (busy) {
+            m_book->deferred[m_index] = std::move(part);
+            return;
+        }
+    }
+    startLoading(std::move(part));
+}
+
+void Worksheet::startLoading(xlsx::DeflatedPart &&part)
+{
     (void)m_book->sharedStrings();  // loaded here: the worker only reads them
     xlsx::BookData *book = m_book;
     // A year-long sheet is tens of megabytes: read once the sheets being written have let go of
@@ -212,15 +231,23 @@ void Worksheet::finish()
                                     xlsx::DeflatedPart part = xlsx::deflateXml(std::move(xml));
                                     // Large parts wait on disk, in the save's own file, not in memory.
                                     qint64 offset = 0;
-                                    if (spill && part.ok && part.data.size() >= (qsizetype(1) << 20)
-                                        && spill->put(name, part.data, part.crc, part.size, xlsx::restartsField(part), &offset)) {
+                                    if (spill && part.ok && part.compressedSize() >= (qint64(1) << 20)
+                                        && spill->put(name, part.pieces(), part.crc, part.size, xlsx::restartsField(part), &offset)) {
+                                        part.spillSize = part.compressedSize();
                                         part.spill = spill;
                                         part.spillOffset = offset;
-                                        part.spillSize = part.data.size();
                                         part.data = QByteArray();
+                                        part.kept = QByteArray();
+                                        part.keptFrom = part.keptSize = part.keptAt = 0;
                                     }
                                     return part;
                                 }).share();
+    // The sheets read ahead that waited for this one's buffers.
+    auto deferred = std::move(m_book->deferred);
+    m_book->deferred.clear();
+    for (auto &[index, part] : deferred)
+        if (index >= 1 && size_t(index) <= m_book->sheets.size())
+            m_book->sheets[size_t(index - 1)]->startLoading(std::move(part));
 }
 
 xlsx::SheetData &Worksheet::data()

@@ -123,8 +123,8 @@ public:
         return ok && file.getZipError() == ZIP_OK;
     }
 
-    bool writeRaw(const QString &name, const QDateTime &stamp, const QByteArray &raw, int method, int level, quint32 crc,
-                  quint64 uncompressedSize, quint32 externalAttr, const QByteArray &extra) override
+    bool writeRawPieces(const QString &name, const QDateTime &stamp, const QList<QByteArrayView> &raw, int method, int level,
+                        quint32 crc, quint64 uncompressedSize, quint32 externalAttr, const QByteArray &extra) override
     {
         QuaZipNewInfo info(name);
         info.dateTime = stamp;
@@ -134,7 +134,9 @@ public:
         QuaZipFile file(&m_zip);
         if (!file.open(QIODevice::WriteOnly, info, nullptr, crc, method, level, true))
             return false;
-        const bool ok = file.write(raw) == raw.size();
+        bool ok = true;
+        for (const QByteArrayView piece : raw)
+            ok = ok && file.write(piece.data(), piece.size()) == piece.size();
         file.close();
         return ok && file.getZipError() == ZIP_OK;
     }

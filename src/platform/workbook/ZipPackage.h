@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -45,10 +47,15 @@ public:
     // Deflated at level 1: the journals are large and the speed of a run matters more than a few
     // kilobytes.
     virtual bool write(const QString &name, const QDateTime &stamp, const QByteArray &content) = 0;
-    // Bytes already stored as `method` (0 or deflate) written as they are; `extra` goes into the
-    // central directory record.
-    virtual bool writeRaw(const QString &name, const QDateTime &stamp, const QByteArray &raw, int method, int level, quint32 crc,
-                          quint64 uncompressedSize, quint32 externalAttr, const QByteArray &extra = {}) = 0;
+    // Bytes already stored as `method` (0 or deflate) written as they are, one piece after the
+    // other; `extra` goes into the central directory record.
+    virtual bool writeRawPieces(const QString &name, const QDateTime &stamp, const QList<QByteArrayView> &raw, int method, int level,
+                                quint32 crc, quint64 uncompressedSize, quint32 externalAttr, const QByteArray &extra) = 0;
+    bool writeRaw(const QString &name, const QDateTime &stamp, const QByteArray &raw, int method, int level, quint32 crc,
+                  quint64 uncompressedSize, quint32 externalAttr, const QByteArray &extra = {})
+    {
+        return writeRawPieces(name, stamp, {QByteArrayView(raw)}, method, level, crc, uncompressedSize, externalAttr, extra);
+    }
     virtual bool finish() = 0;
     // Bytes in the file so far, every entry written whole (each entry's stored bytes end there).
     virtual qint64 position() = 0;
@@ -73,7 +80,7 @@ struct ZipModuleApi {
     std::unique_ptr<ZipWriter> (*createWriter)(const QString &path);
     std::unique_ptr<PieceDeflater> (*createDeflater)();  // ISA-L, which most starts never need either
 };
-constexpr int ZIP_MODULE_VERSION = 3;
+constexpr int ZIP_MODULE_VERSION = 4;
 constexpr const char *ZIP_MODULE_FILE = "libRUDZip.so";
 constexpr const char *ZIP_MODULE_ENTRY = "rudZipModule";
 using ZipModuleEntry = const ZipModuleApi *(*)();
