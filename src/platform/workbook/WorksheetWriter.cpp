@@ -263,13 +263,18 @@ void writeRawCells(XmlOut &out, const SheetData &sheet, const Row &row, const Ro
         writeCell(out, *own++, r);
 }
 
-void writeRow(XmlOut &out, const SheetData &sheet, const Row &row, size_t i)
+void writeRowStart(XmlOut &out, const Row &row, const RowNumber &r)
 {
-    const RowNumber r(qint64(i + 1));
     out.raw("<row r=\"").raw(r.digits, r.size).raw("\"");
     for (const auto &a : row.attrs)
         out.attr(a.first, a.second);
     out.raw(">");
+}
+
+void writeRow(XmlOut &out, const SheetData &sheet, const Row &row, size_t i)
+{
+    const RowNumber r(qint64(i + 1));
+    writeRowStart(out, row, r);
     if (row.isRaw()) {
         writeRawCells(out, sheet, row, r);
     } else {
@@ -284,7 +289,8 @@ qsizetype sheetSizeHint(const SheetData &sheet, size_t from);
 // The leading rows whose bytes come out as they were read (a sheet extended at its end) stay as
 // they were compressed, from the part's first restart (where its rows started) to the last one
 // before the first row that differs; the bytes from there to that row are copied. Each row is
-// written on the side and compared, so the rows kept take no room. The number of rows done.
+// written on the side and compared (of a row still as read, only its start and where it ends),
+// so the rows kept take no room. The number of rows done.
 size_t keepRows(XmlOut &out, const SheetData &sheet, SheetXml *keeping)
 {
     const DeflatedPart &old = sheet.readFrom;
@@ -295,13 +301,28 @@ size_t keepRows(XmlOut &out, const SheetData &sheet, SheetXml *keeping)
     quint32 at = from;
     size_t i = 0;
     QByteArray row;
+    constexpr char kRowEnd[] = "</row>";
+    constexpr quint32 kRowEndSize = sizeof(kRowEnd) - 1;
     for (; i < sheet.rows.size(); ++i) {
-        if (sheet.rows[i].empty())
+        const Row &r = sheet.rows[i];
+        if (r.empty())
             continue;
         row.resize(0);
+        if (r.isRaw() && r.cells.empty() && !r.styleMap) {
+            // Its cells go out as the bytes they were read from: only where they stand can differ.
+            {
+                XmlOut side(row);
+                writeRowStart(side, r, RowNumber(qint64(i + 1)));
+            }
+            if (quint64(at) + quint64(row.size()) != sheet.rawCells[r.rawFirst].offset || std::memcmp(src + at, row.constData(), size_t(row.size())) != 0
+                || quint64(r.rawEnd) + kRowEndSize > quint64(sheet.source.size()) || std::memcmp(src + r.rawEnd, kRowEnd, kRowEndSize) != 0)
+                break;
+            at = r.rawEnd + kRowEndSize;
+            continue;
+        }
         {
             XmlOut side(row);
-            writeRow(side, sheet, sheet.rows[i], i);
+            writeRow(side, sheet, r, i);
         }
         if (quint64(at) + quint64(row.size()) > quint64(sheet.source.size()) || std::memcmp(src + at, row.constData(), size_t(row.size())) != 0)
             break;
