@@ -491,13 +491,18 @@ TEST_F(WorkbookTest, LargeSheetsReadAheadWhileOthersAreWritten)
     EXPECT_TRUE(Workbook::check(book).ok());
     again.reset();
 
-    // One asked for while another is still being read, then used first; one never used.
+    // One asked for while another is still being read, then used first; one waiting for an
+    // unchanged sheet to be finished; one still waiting when the book is closed.
     auto other = openBook();
     other->sheet(2)->prefetch();
     other->sheet(3)->prefetch();
-    other->sheet(4)->prefetch();
     EXPECT_EQ(other->sheet(3)->cell(3010, 1), CellValue::number_(3));
     EXPECT_EQ(other->sheet(2)->cell(3010, 1), CellValue::number_(2));
+    other->sheet(4)->prefetch();
+    other->sheet(2)->finish();
+    other->sheet(3)->finish();
+    EXPECT_EQ(other->sheet(4)->cell(3010, 1), CellValue::number_(4));
+    other->sheet(2)->prefetch();
     other->close();
 }
 

@@ -172,6 +172,7 @@ private:
     Worksheet(xlsx::BookData *book, int index);
     xlsx::SheetData &data();
     void startLoading(xlsx::DeflatedPart &&part);
+    void startDeferred();
 
     xlsx::BookData *m_book;
     int m_index;

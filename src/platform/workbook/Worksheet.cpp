@@ -184,6 +184,7 @@ void Worksheet::finish()
         return;
     if (!m_data->modified) {
         m_data.reset();
+        startDeferred();
         return;
     }
     // One sheet compresses beside this thread; the next waits for it, so that memory stays
@@ -242,7 +243,12 @@ void Worksheet::finish()
                                     }
                                     return part;
                                 }).share();
-    // The sheets read ahead that waited for this one's buffers.
+    startDeferred();
+}
+
+// The sheets read ahead that waited for a finished sheet's buffers.
+void Worksheet::startDeferred()
+{
     auto deferred = std::move(m_book->deferred);
     m_book->deferred.clear();
     for (auto &[index, part] : deferred)
