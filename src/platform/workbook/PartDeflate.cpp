@@ -158,7 +158,7 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, const DeflatedPa
 }
 
 // The rows of a year are tens of megabytes: the changed sheets of a book are written and
-// compressed side by side on worker threads, each part as one buffer.
+// compressed side by side on worker threads, each sheet's XML as one buffer.
 DeflatedPart deflateSheet(const SheetData &sheet) { return deflateXml(writeSheet(sheet)); }
 
 DeflatedPart deflateXml(SheetXml &&sheet)
