@@ -518,6 +518,16 @@ namespace {
 
 double number(const CellValue &v) { return v.kind == CellValue::Kind::Number ? v.number : 0; }
 
+// The cell as the typed text the percent test looks at.
+QString cellText(const CellValue &v)
+{
+    if (v.kind == CellValue::Kind::Number)
+        return QString::number(v.number);
+    return v.toInput();
+}
+
+} // namespace
+
 qint64 wholeNumber(const CellValue &v)
 {
     if (v.kind == CellValue::Kind::Number)
@@ -530,16 +540,6 @@ qint64 wholeNumber(const CellValue &v)
         throw RunError(ERR_TYPE, QStringLiteral("bookkeeping cell is not a number"));
     return n;
 }
-
-// The cell as the typed text the percent test looks at.
-QString cellText(const CellValue &v)
-{
-    if (v.kind == CellValue::Kind::Number)
-        return QString::number(v.number);
-    return v.toInput();
-}
-
-} // namespace
 
 RepeatedPeriods FindRepeatedPeriods(const std::vector<CellValue> &flags, const std::vector<CellValue> &keys,
                                     int kind, int f0, int g)

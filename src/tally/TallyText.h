@@ -80,6 +80,8 @@ struct RepeatedPeriods {
     QStringList deletions;  // "8:8"
     QStringList firstRows;  // "A7:DN7"
 };
+// A bookkeeping cell (flag, period key) as a whole number; RunError when it holds other text.
+qint64 wholeNumber(const platform::CellValue &v);
 // flags/keys: DI and DJ of sheet rows 1..g-1 (index r-1).
 RepeatedPeriods FindRepeatedPeriods(const std::vector<platform::CellValue> &flags,
                                     const std::vector<platform::CellValue> &keys, int kind, int f0, int g);

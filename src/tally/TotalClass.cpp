@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryFile>
 
@@ -13,6 +16,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/mdlMessage.h"
 #include "devices/mdlIVRName.h"
@@ -55,16 +59,54 @@ QString plain(const CellValue &v)
     return v.text;
 }
 
+// Rows left compressed are settled period rows (SettledRows): passed over.
 int findTotalRow(Worksheet *sheet)
 {
     const int last = sheet->lastUsedRow();
+    const auto [packedFrom, packedTo] = sheet->packedRows();
     for (int r = 1; r <= last; ++r) {
+        if (packedFrom && r == packedFrom)
+            r = packedTo + 1;
         const CellValue v = sheet->cell(r, 1);
         if (v.kind == CellValue::Kind::Text && v.text == QStringLiteral("計"))
             return r;
     }
     return 0;
 }
+
+// What a written sheet notes about its period rows for the next run: rows f0..settled are
+// rows of runs before the latest, in order, merged, without highlight or latest-run flag, and the
+// total row is `total`. The next run leaves them compressed when all its rows sort after them.
+struct SettledRows {
+    int f0 = 0;
+    int settled = 0;
+    int total = 0;
+    CellValue key1, key2;  // the sort keys of the last settled row
+    double period = 0, flag = 0;  // its period key and header flag (the fold of repeated periods)
+
+    QByteArray encode() const
+    {
+        const auto value = [](const CellValue &v) { return QJsonArray{int(v.kind), v.number, v.text}; };
+        return QJsonDocument(QJsonObject{{"v", 1}, {"f0", f0}, {"settled", settled}, {"total", total}, {"key1", value(key1)},
+                                         {"key2", value(key2)}, {"period", period}, {"flag", flag}})
+            .toJson(QJsonDocument::Compact);
+    }
+    static std::optional<SettledRows> decode(const QByteArray &note)
+    {
+        const QJsonObject o = QJsonDocument::fromJson(note).object();
+        if (o.value("v").toInt() != 1)
+            return std::nullopt;
+        const auto value = [](const QJsonValue &j) {
+            const QJsonArray a = j.toArray();
+            return CellValue{CellValue::Kind(a.at(0).toInt()), a.at(1).toDouble(), a.at(2).toString()};
+        };
+        SettledRows s{o.value("f0").toInt(), o.value("settled").toInt(), o.value("total").toInt(), value(o.value("key1")),
+                      value(o.value("key2")), o.value("period").toDouble(), o.value("flag").toDouble()};
+        if (s.f0 < 1 || s.settled < s.f0 || s.total <= s.settled)
+            return std::nullopt;
+        return s;
+    }
+};
 
 Worksheet *sheetAt(Workbook *book, int position)
 {
@@ -318,6 +360,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
     }
     m_maxSheet = qint16(CountSheetsToWrite(periods));
     m_nowUnit = m_nowSheet = 0;
+    m_packingDecided.clear();
     const Block h(m_header);
     for (int pass = 0; pass < periods; ++pass) {
         int p = 0;
@@ -357,8 +400,10 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
             const auto at = std::find(std::begin(kOrder), std::end(kOrder), category);
             for (auto next = at + 1; next != std::end(kOrder); ++next)
                 if (const auto &b = books.book[size_t(*next)]) {
-                    if (platform::Worksheet *first = b->sheet(1))
+                    if (platform::Worksheet *first = b->sheet(1)) {
+                        leaveSettledRowsPacked(first, records);
                         first->prefetch();
+                    }
                     break;
                 }
             writeBookOrAnew(books, category, records);
@@ -804,8 +849,12 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     const auto each = [&](int first, int last, const std::function<void(int, Worksheet *)> &write) {
         for (int pos = first; pos <= last; ++pos) {
             Worksheet *sheet = sheetAt(book, pos);
-            if (pos < last)
-                sheetAt(book, pos + 1)->prefetch();  // read while this one is written
+            leaveSettledRowsPacked(sheet, records);
+            if (pos < last) {
+                Worksheet *next = sheetAt(book, pos + 1);
+                leaveSettledRowsPacked(next, records);
+                next->prefetch();  // read while this one is written
+            }
             write(pos, sheet);
             // Written sheets are compressed meanwhile; the book is not held whole in memory.
             sheet->finish();
@@ -896,7 +945,20 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
 
 void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, CellGrid &values, const CellGrid *labels, int tab)
 {
-    const int f = findTotalRow(sheet);
+    int f = findTotalRow(sheet);
+    const int f0 = firstDataRow(kind);
+    // Rows left compressed (settled rows of earlier runs) are not looked at: the work starts
+    // after them. The note they were left by must agree with what the sheet shows.
+    const std::optional<SettledRows> before = SettledRows::decode(sheet->note());
+    int from = f0;
+    if (const auto [packedFrom, packedTo] = sheet->packedRows(); packedFrom) {
+        if (before && before->f0 == f0 && before->total == f && packedFrom >= f0 && packedTo <= before->settled) {
+            from = packedTo + 1;
+        } else {
+            (void)sheet->cell(packedFrom, 1);  // reads them
+            f = findTotalRow(sheet);
+        }
+    }
     if (f == 0)
         fail(ERR_SUBSCRIPT, sheet->name() + QStringLiteral(": no total row"));
     const int g = f + n;
@@ -908,7 +970,6 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
         values = CellGrid();  // not taken by the sheet: not to be built in again
         return;
     }
-    const int f0 = firstDataRow(kind);
     const QString e = lastBorderedColumn(kind);
     sheet->setHorizontalAlignment(CellRange::cell(f, 1), platform::HorizontalAlignment::General);
     sheet->unmerge(CellRange::cell(f, 1));
@@ -918,11 +979,12 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
     }
     BuildTotalRow(values, kind, n, g);
     FillRowNumbers(values, f, &m_filledTexts);
-    if (f0 < f) {
-        CellGrid zeros(f - f0, 1);
+    // Settled rows have the latest-run flag 0 and no fill already.
+    if (from < f) {
+        CellGrid zeros(f - from, 1);
         for (auto &c : zeros.cells)
             c = CellValue::number_(0);
-        sheet->setValues(CellRange{f0, 112, f - 1, 112}, zeros);
+        sheet->setValues(CellRange{from, 112, f - 1, 112}, zeros);
     }
     sheet->setValues(CellRange{f, 1, g, kColumns}, std::move(values));
     sheet->setHorizontalAlignment(CellRange{g, 1, g, 2}, platform::HorizontalAlignment::Center);
@@ -932,7 +994,7 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
         check(sheet->setColumnsHidden(piece, true), ERR_BOOK, QStringLiteral("hide columns"));
     for (const QString &piece : SplitRangeList(vis.show))
         check(sheet->setColumnsHidden(piece, false), ERR_BOOK, QStringLiteral("show columns"));
-    sheet->clearRowFill(f0, f);
+    sheet->clearRowFill(from, f);
     const int lastCol = platform::columnNumber(e);
     const CellRange block{f, 1, g, lastCol};
     using platform::BorderEdge;
@@ -943,38 +1005,103 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
                       BorderEdge::InsideHorizontal},
                      BorderLine::Thin);
     sheet->setBorder(CellRange{g, 1, g, lastCol}, BorderEdge::Top, BorderLine::Double);
-    if (g - 1 >= f0)
-        sheet->sortRows(CellRange{f0, 1, g - 1, kColumns}, 1, 2);
-    MergeRepeatedPeriods(sheet, kind, f0, g);
+    // This run's rows sort after the settled ones (leaveSettledRowsPacked): sorting the rest
+    // sorts the block.
+    if (g - 1 >= from)
+        sheet->sortRows(CellRange{from, 1, g - 1, kColumns}, 1, 2);
+    if (from > f0 && before && from - 1 == before->settled && g - 1 >= from) {
+        // The first row after the settled ones would fold into the last of them: read them all.
+        const CellGrid next = sheet->values(CellRange{from, 113, from, 114});
+        const bool foldAcrossFlags = kind == SHEET_TREE || kind == SHEET_SENTAKU_TRANS || kind == SHEET_TREE_TRANS;
+        const qint64 key = wholeNumber(next.at(1, 2)), flag = wholeNumber(next.at(1, 1));
+        if (key == qint64(before->period) && key >= 0 && (foldAcrossFlags || flag == qint64(before->flag))) {
+            (void)sheet->cell(from - 1, 1);
+            from = f0;
+        }
+    }
+    const int deleted = MergeRepeatedPeriods(sheet, kind, f0, from, g);
+    std::vector<CellValue> dh;
     if (g - 1 >= 1) {
-        const CellGrid dh = sheet->values(CellRange{1, 112, g - 1, 112});
-        const QString list = ListHighlightRanges(dh.cells, kind, f0, g);
+        // The settled rows' flags are 0.
+        dh.assign(size_t(g - 1), CellValue::number_(0));
+        if (g - 1 >= from) {
+            const CellGrid read = sheet->values(CellRange{from, 112, g - 1, 112});
+            for (int r = from; r <= g - 1; ++r)
+                dh[size_t(r - 1)] = read.at(r - from + 1, 1);
+        }
+        const QString list = ListHighlightRanges(dh, kind, f0, g);
         for (const QString &piece : SplitRangeList(list)) {
             const auto ranges = platform::parseRangeList(piece);
             for (const CellRange &r : ranges.value())
                 sheet->setFillColorIndex(r, 34);
         }
     }
+    // The rows before the first of this run's are settled for the next run.
+    if (deleted == 0) {
+        int latest = f0;
+        while (latest <= g - 1 && dh[size_t(latest - 1)].kind == CellValue::Kind::Number && dh[size_t(latest - 1)].number == 0)
+            ++latest;
+        SettledRows now;
+        now.f0 = f0;
+        now.settled = latest - 1;
+        now.total = g;
+        if (now.settled >= from) {
+            const CellGrid last = sheet->values(CellRange{now.settled, 1, now.settled, 114});
+            now.key1 = last.at(1, 1);
+            now.key2 = last.at(1, 2);
+            now.flag = double(wholeNumber(last.at(1, 113)));
+            now.period = double(wholeNumber(last.at(1, 114)));
+            sheet->setNote(now.encode());
+        } else if (before && now.settled == before->settled && now.settled >= f0) {
+            now.key1 = before->key1;
+            now.key2 = before->key2;
+            now.flag = before->flag;
+            now.period = before->period;
+            sheet->setNote(now.encode());
+        } else {
+            sheet->setNote({});
+        }
+    } else {
+        sheet->setNote({});
+    }
     ++m_nowSheet;
     raise(TALLYSTATE_WRITING, categoryOfKind(kind));
     pumpEvents();
 }
 
-void TotalClass::MergeRepeatedPeriods(Worksheet *sheet, int kind, int f0, int g)
+// Before a sheet is read: when every row of this run sorts after the rows its last writer noted
+// as settled, those rows are not needed (their flag, fill, order and folding stay as they are).
+void TotalClass::leaveSettledRowsPacked(Worksheet *sheet, const SourceRecords &records)
 {
-    if (g - 1 < f0)
+    if (!sheet || !m_leavePacked || !m_packingDecided.insert(sheet).second || records.labels.empty())
         return;
-    const CellGrid v = sheet->values(CellRange{1, 113, g - 1, 114});
-    std::vector<CellValue> flags, keys;
-    flags.reserve(size_t(v.rows));
-    keys.reserve(size_t(v.rows));
+    const std::optional<SettledRows> settled = SettledRows::decode(sheet->note());
+    if (!settled)
+        return;
+    for (const PeriodLabel &label : records.labels) {
+        const int c1 = platform::compareForSort(CellValue::plainText(label.label1), settled->key1);
+        if (c1 < 0 || (c1 == 0 && platform::compareForSort(CellValue::plainText(label.label2), settled->key2) <= 0))
+            return;
+    }
+    sheet->leaveRowsPacked(settled->f0, settled->settled);
+}
+
+int TotalClass::MergeRepeatedPeriods(Worksheet *sheet, int kind, int f0, int from, int g)
+{
+    if (g - 1 < from)
+        return 0;
+    // Rows before `from` are not read: the ones folded before.
+    const CellGrid v = sheet->values(CellRange{from, 113, g - 1, 114});
+    std::vector<CellValue> flags(size_t(from - 1)), keys(size_t(from - 1));
+    flags.reserve(size_t(g - 1));
+    keys.reserve(size_t(g - 1));
     for (int r = 1; r <= v.rows; ++r) {
         flags.push_back(v.at(r, 1));
         keys.push_back(v.at(r, 2));
     }
-    const RepeatedPeriods found = FindRepeatedPeriods(flags, keys, kind, f0, g);
+    const RepeatedPeriods found = FindRepeatedPeriods(flags, keys, kind, std::max(f0, from), g);
     if (found.blocks.isEmpty())
-        return;
+        return 0;
     for (int i = 0; i < found.blocks.size(); ++i) {
         const CellRange range = *CellRange::parse(found.blocks[i]);
         CellGrid b = sheet->values(range);
@@ -992,6 +1119,7 @@ void TotalClass::MergeRepeatedPeriods(Worksheet *sheet, int kind, int f0, int g)
                 rows << row;
     }
     sheet->deleteRows(rows);
+    return int(rows.size());
 }
 
 } // namespace tally

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "common/ProgressSource.h"
 #include "platform/workbook/Workbook.h"
@@ -61,6 +62,8 @@ public:
     const QString &brokenSource() const { return m_brokenSource; }
     // Where a collector's run kept that file (empty when it was not moved).
     const QString &keptSource() const { return m_keptSource; }
+    // Off: every row of every sheet is read, none left compressed (tests compare the two).
+    void setLeaveSettledRowsPacked(bool on) { m_leavePacked = on; }
 
 private:
     struct Books;
@@ -83,7 +86,9 @@ private:
     void writeBookOrAnew(Books &books, int category, const SourceRecords &records);
     void WriteSheet(platform::Worksheet *sheet, int kind, int n, bool visible, platform::CellGrid &values,
                     const platform::CellGrid *labels, int tab);
-    void MergeRepeatedPeriods(platform::Worksheet *sheet, int kind, int f0, int g);
+    // The rows from `from` on (those before were merged before); the number of rows deleted.
+    int MergeRepeatedPeriods(platform::Worksheet *sheet, int kind, int f0, int from, int g);
+    void leaveSettledRowsPacked(platform::Worksheet *sheet, const SourceRecords &records);
     void raise(int state, int part);
     void pumpEvents();
 
@@ -99,6 +104,8 @@ private:
     std::function<QString(const QString &)> m_deviceName;
     FilledTexts m_filledTexts;  // while a book is written
     platform::CellGrid m_spareRows;  // the line and group books' rows are built in it in turn
+    bool m_leavePacked = true;
+    std::set<const platform::Worksheet *> m_packingDecided;  // this run's
 };
 
 } // namespace tally

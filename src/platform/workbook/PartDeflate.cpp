@@ -21,14 +21,23 @@ namespace {
 constexpr quint32 kRestartEvery = quint32(1) << 20;
 
 // The extra field: a header id of our own, then a version, the entry's checksum, sizes and the
-// restarts, all little-endian.
+// restarts (where, which row starts there, the checksum of the XML since the one before), the
+// checksum of the XML after the last, and the writer's note; all little-endian.
 constexpr quint16 kFieldId = 0x5552;  // "RU"
-constexpr quint8 kFieldVersion = 1;
+constexpr quint8 kFieldVersion = 2;
 constexpr int kFieldFixed = 1 + 4 + 4 + 4 + 4;  // version, crc, size, compressed size, count
-constexpr int kMaxRestarts = (0xFFFF - kFieldFixed) / 8;
+constexpr int kPerRestart = 16;
+constexpr int kFieldEnd = 4 + 2;                // tail checksum, note length
+constexpr int kMaxNote = 1024;
+constexpr int kMaxRestarts = (0xFFFF - kFieldFixed - kFieldEnd - kMaxNote) / kPerRestart;
 
 // A full flush ends with an empty stored block: its length and the length's complement.
 constexpr char kFlushTail[] = {0x00, 0x00, char(0xFF), char(0xFF)};
+// An empty final block, to end the compressed bytes before a restart as a stream of their own.
+constexpr char kEmptyFinal[] = {0x03, 0x00};
+
+constexpr char kRowStart[] = "<row ";
+constexpr size_t kRowStartSize = sizeof(kRowStart) - 1;
 
 void put16(QByteArray &b, quint32 v)
 {
@@ -50,8 +59,24 @@ quint32 get(const char *p, int bytes)
     return v;
 }
 
+quint32 combine(quint32 before, quint32 crc, quint32 length) { return quint32(crc32_combine(before, crc, z_off_t(length))); }
+
+// The number of the row whose "<row r=" starts at p (end the buffer's end); 0 when none does.
+quint32 rowAt(const char *p, const char *end)
+{
+    constexpr char kStart[] = "<row r=\"";
+    constexpr size_t n = sizeof(kStart) - 1;
+    if (size_t(end - p) < n || std::memcmp(p, kStart, n) != 0)
+        return 0;
+    quint32 row = 0;
+    for (p += n; p < end && *p >= '0' && *p <= '9' && row < 0x1000000; ++p)
+        row = row * 10 + quint32(*p - '0');
+    return p < end && *p == '"' ? row : 0;
+}
+
 // Deflates parts of a sheet's XML into one stream, flushing at its restarts: where the rows
-// start and every kRestartEvery bytes of rows after that.
+// start, at the start of the first row after every kRestartEvery bytes of rows, and at the end
+// of every part but the last.
 class Deflater {
 public:
     explicit Deflater(quint32 rowsAt) : m_rowsAt(rowsAt), m_pieces(createDeflater()) {}
@@ -66,7 +91,7 @@ public:
             out.reserve(out.size() + qsizetype(n / 4) + 65536);
         size_t done = 0;
         while (true) {
-            const size_t piece = std::min(nextRestart(plainAt + done) - plainAt, n) - done;
+            const size_t piece = nextRestart(in, n, plainAt, done) - done;
             const bool end = last && done + piece == n;
             if (!m_pieces->add(in + done, piece, end, out))
                 return false;
@@ -84,11 +109,18 @@ public:
     void skip(quint32 n) { m_skipped += n; }
 
 private:
-    size_t nextRestart(size_t at) const
+    // Where in `in` the piece from `done` ends: the next restart, or n.
+    size_t nextRestart(const char *in, size_t n, quint32 plainAt, size_t done) const
     {
+        const size_t at = plainAt + done;
         if (at < m_rowsAt)
-            return m_rowsAt;
-        return (at - m_rowsAt) / kRestartEvery * kRestartEvery + kRestartEvery + m_rowsAt;
+            return std::min(size_t(m_rowsAt - plainAt), n);
+        const size_t grid = (at - m_rowsAt) / kRestartEvery * kRestartEvery + kRestartEvery + m_rowsAt;
+        if (grid - plainAt >= n)
+            return n;
+        // On a row's start, so that rows between restarts stand whole.
+        const void *row = memmem(in + (grid - plainAt), n - (grid - plainAt), kRowStart, kRowStartSize);
+        return row ? size_t(static_cast<const char *>(row) - in) : n;
     }
 
     quint32 m_rowsAt;
@@ -96,17 +128,37 @@ private:
     std::unique_ptr<PieceDeflater> m_pieces;
 };
 
+libdeflate_decompressor *decompressor()
+{
+    thread_local std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor *)> d(libdeflate_alloc_decompressor(),
+                                                                                                 libdeflate_free_decompressor);
+    return d.get();
+}
+
+// Compressed bytes [from, to) that end on a restart, inflated to exactly `size` bytes at out.
+bool inflateUpTo(const char *from, const char *to, char *out, size_t size, std::vector<char> &scratch)
+{
+    scratch.assign(from, to);
+    scratch.insert(scratch.end(), std::begin(kEmptyFinal), std::end(kEmptyFinal));
+    size_t got = 0;
+    return decompressor()
+        && libdeflate_deflate_decompress(decompressor(), scratch.data(), scratch.size(), out, size, &got) == LIBDEFLATE_SUCCESS
+        && got == size;
+}
+
 } // namespace
 
 QByteArray restartsField(const DeflatedPart &part)
 {
     const auto &r = part.restarts;
-    if (r.empty() || r.size() > size_t(kMaxRestarts) || part.size > 0xFFFFFFFFLL || part.compressedSize() > 0xFFFFFFFFLL)
+    if (r.empty() || r.size() > size_t(kMaxRestarts) || part.note.size() > kMaxNote || part.size > 0xFFFFFFFFLL
+        || part.compressedSize() > 0xFFFFFFFFLL)
         return {};
     QByteArray b;
-    b.reserve(4 + kFieldFixed + int(r.size()) * 8);
+    const int length = kFieldFixed + int(r.size()) * kPerRestart + kFieldEnd + int(part.note.size());
+    b.reserve(4 + length);
     put16(b, kFieldId);
-    put16(b, quint32(kFieldFixed + r.size() * 8));
+    put16(b, quint32(length));
     b.append(char(kFieldVersion));
     put32(b, part.crc);
     put32(b, quint32(part.size));
@@ -115,11 +167,16 @@ QByteArray restartsField(const DeflatedPart &part)
     for (const RestartPoint &p : r) {
         put32(b, p.plain);
         put32(b, p.packed);
+        put32(b, p.row);
+        put32(b, p.crc);
     }
+    put32(b, part.tailCrc);
+    put16(b, quint32(part.note.size()));
+    b.append(part.note);
     return b;
 }
 
-std::vector<RestartPoint> restartsFrom(const QByteArray &extra, const DeflatedPart &part)
+std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &part)
 {
     const char *p = extra.constData();
     const char *end = p + extra.size();
@@ -133,25 +190,35 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, const DeflatedPa
         p = data + length;
         if (id != kFieldId)
             continue;
-        if (length < kFieldFixed || quint8(data[0]) != kFieldVersion)
+        // Records of an earlier form carry no checksums: the part is compressed whole next time.
+        if (length < kFieldFixed + kFieldEnd || quint8(data[0]) != kFieldVersion)
             return {};
         const quint32 count = get(data + 13, 4);
-        if (qsizetype(kFieldFixed) + qsizetype(count) * 8 != length || count == 0)
+        const char *tail = data + kFieldFixed + qsizetype(count) * kPerRestart;
+        if (count == 0 || count > quint32(kMaxRestarts) || qsizetype(kFieldFixed) + qsizetype(count) * kPerRestart + kFieldEnd > length
+            || qsizetype(kFieldFixed) + qsizetype(count) * kPerRestart + kFieldEnd + get(tail + 4, 2) != length)
             return {};
         if (get(data + 1, 4) != part.crc || get(data + 5, 4) != quint64(part.size) || qint64(get(data + 9, 4)) != part.compressedSize()
             || part.spill || part.data.size() != part.compressedSize())
             return {};
         std::vector<RestartPoint> restarts;
         restarts.reserve(count);
+        quint32 crc = 0;
         for (quint32 i = 0; i < count; ++i) {
-            const RestartPoint r{get(data + kFieldFixed + 8 * i, 4), get(data + kFieldFixed + 8 * i + 4, 4)};
+            const char *at = data + kFieldFixed + kPerRestart * i;
+            const RestartPoint r{get(at, 4), get(at + 4, 4), get(at + 8, 4), get(at + 12, 4)};
             const RestartPoint before = restarts.empty() ? RestartPoint{0, 0} : restarts.back();
             if (r.plain <= before.plain || r.packed <= before.packed || qint64(r.plain) >= part.size
                 || qint64(r.packed) >= part.data.size() || r.packed < 4
-                || std::memcmp(part.data.constData() + r.packed - 4, kFlushTail, 4) != 0)
+                || std::memcmp(part.data.constData() + r.packed - 4, kFlushTail, 4) != 0 || (r.row && r.row <= before.row))
                 return {};
+            crc = combine(crc, r.crc, r.plain - before.plain);
             restarts.push_back(r);
         }
+        part.tailCrc = get(tail, 4);
+        if (combine(crc, part.tailCrc, quint32(part.size) - restarts.back().plain) != part.crc)
+            return {};
+        part.note = QByteArray(tail + kFieldEnd, get(tail + 4, 2));
         return restarts;
     }
     return {};
@@ -169,16 +236,15 @@ DeflatedPart deflateXml(SheetXml &&sheet)
     const quint32 keptSize = kept.size() >= 2 ? kept.back().plain - kept.front().plain : 0;
     if (quint64(xml.size()) + keptSize > 0xFFFFFFFFULL)
         return part;
-    const quint32 rowsAt = quint32(sheet.at);
-    Deflater deflater(rowsAt);
+    const quint32 keptAt = keptSize ? quint32(sheet.at) : quint32(xml.size());
+    Deflater deflater(quint32(sheet.rowsAt));
     QByteArray out;
-    quint32 crc = 0;
     if (keptSize) {
-        // What comes before the rows, then the rows kept as they were compressed, then the rest.
+        // The XML before the kept rows, the rows kept as they were compressed, then the rest.
         const RestartPoint first = kept.front();
         const RestartPoint last = kept.back();
-        out.reserve((xml.size() - rowsAt) / 4 + 65536);
-        if (!deflater.add(xml.constData(), rowsAt, 0, false, out, part.restarts))
+        out.reserve((xml.size() - keptAt) / 4 + 65536);
+        if (!deflater.add(xml.constData(), keptAt, 0, false, out, part.restarts))
             return {};
         part.keptAt = out.size();
         part.keptFrom = qsizetype(first.packed);
@@ -187,21 +253,35 @@ DeflatedPart deflateXml(SheetXml &&sheet)
         // The restarts after the kept rows count the kept bytes, which are not in `out`.
         deflater.skip(quint32(part.keptSize));
         const quint32 packedAt = quint32(part.keptAt);
+        part.restarts.back().row = first.row;
         for (size_t i = 1; i < kept.size(); ++i)
-            part.restarts.push_back({kept[i].plain - first.plain + rowsAt, kept[i].packed - first.packed + packedAt});
-        sheet.kept = {};
-        crc = quint32(crc32_combine(libdeflate_crc32(0, xml.constData(), rowsAt), sheet.keptCrc, keptSize));
+            part.restarts.push_back({kept[i].plain - first.plain + keptAt, kept[i].packed - first.packed + packedAt, kept[i].row, kept[i].crc});
     }
-    const char *rest = xml.constData() + (keptSize ? rowsAt : 0);
-    const size_t restSize = size_t(xml.size()) - (keptSize ? rowsAt : 0);
-    if (!deflater.add(rest, restSize, keptSize ? rowsAt + keptSize : 0, true, out, part.restarts))
+    const char *rest = xml.constData() + (keptSize ? keptAt : 0);
+    const size_t restSize = size_t(xml.size()) - (keptSize ? keptAt : 0);
+    if (!deflater.add(rest, restSize, keptSize ? keptAt + keptSize : 0, true, out, part.restarts))
         return {};
-    crc = keptSize ? quint32(crc32_combine(crc, libdeflate_crc32(0, rest, restSize), z_off_t(restSize)))
-                   : libdeflate_crc32(0, rest, restSize);
+    // Each restart's row and the checksum of the XML since the one before; the kept rows' are theirs.
+    const auto xmlAt = [&](quint32 plain) { return plain < keptAt ? plain : plain - keptSize; };
+    const char *const x = xml.constData();
+    const char *const xEnd = x + xml.size();
+    quint32 from = 0, crc = 0;
+    for (RestartPoint &r : part.restarts) {
+        const bool keptPiece = keptSize && r.plain > keptAt && r.plain <= keptAt + keptSize;
+        if (!keptPiece)
+            r.crc = libdeflate_crc32(0, x + xmlAt(from), r.plain - from);
+        if ((!keptPiece || r.plain == keptAt + keptSize) && !(keptSize && r.plain == keptAt))
+            r.row = rowAt(x + xmlAt(r.plain), xEnd);
+        crc = combine(crc, r.crc, r.plain - from);
+        from = r.plain;
+    }
+    const quint32 size = quint32(xml.size()) + keptSize;
+    part.tailCrc = libdeflate_crc32(0, x + xmlAt(from), size - from);
+    part.crc = combine(crc, part.tailCrc, size - from);
     out.squeeze();
     part.data = std::move(out);
-    part.crc = crc;
-    part.size = xml.size() + keptSize;
+    part.size = size;
+    part.note = std::move(sheet.note);
     part.ok = true;
     giveBuffer(std::move(xml));
     return part;
@@ -218,15 +298,66 @@ bool inflatePart(const DeflatedPart &part, QByteArray *xml)
         inMemory.ok = part.compressed(&inMemory.data);
         return inflatePart(inMemory, xml);
     }
-    libdeflate_decompressor *d = libdeflate_alloc_decompressor();
+    libdeflate_decompressor *d = decompressor();
     if (!d)
         return false;
     *xml = takeBuffer(qsizetype(part.size));
     size_t got = 0;
     const libdeflate_result rc =
         libdeflate_deflate_decompress(d, part.data.constData(), size_t(part.data.size()), xml->data(), size_t(xml->size()), &got);
-    libdeflate_free_decompressor(d);
     return rc == LIBDEFLATE_SUCCESS && got == size_t(part.size) && libdeflate_crc32(0, xml->constData(), got) == part.crc;
+}
+
+bool inflateAround(const DeflatedPart &part, size_t i, size_t j, QByteArray *xml)
+{
+    const auto &r = part.restarts;
+    if (!part.ok || part.spill || part.keptSize || i >= j || j >= r.size() || part.size >= (qint64(1) << 31) || !decompressor())
+        return false;
+    const qsizetype head = r[i].plain;
+    const qsizetype tail = qsizetype(part.size) - r[j].plain;
+    *xml = takeBuffer(head + tail);
+    std::vector<char> scratch;
+    if (!inflateUpTo(part.data.constData(), part.data.constData() + r[i].packed, xml->data(), size_t(head), scratch))
+        return false;
+    size_t got = 0;
+    if (libdeflate_deflate_decompress(decompressor(), part.data.constData() + r[j].packed, size_t(part.data.size()) - r[j].packed,
+                                      xml->data() + head, size_t(tail), &got) != LIBDEFLATE_SUCCESS
+        || got != size_t(tail))
+        return false;
+    quint32 headCrc = 0, tailCrc = 0;
+    for (size_t k = 0; k <= i; ++k)
+        headCrc = combine(headCrc, r[k].crc, r[k].plain - (k ? r[k - 1].plain : 0));
+    for (size_t k = j + 1; k < r.size(); ++k)
+        tailCrc = combine(tailCrc, r[k].crc, r[k].plain - r[k - 1].plain);
+    tailCrc = combine(tailCrc, part.tailCrc, quint32(part.size) - r.back().plain);
+    return libdeflate_crc32(0, xml->constData(), size_t(head)) == headCrc
+        && libdeflate_crc32(0, xml->constData() + head, size_t(tail)) == tailCrc;
+}
+
+bool inflateBetween(const QByteArray &packed, const std::vector<RestartPoint> &restarts, size_t i, size_t j, QByteArray *xml)
+{
+    if (i >= j || j >= restarts.size() || qsizetype(restarts[j].packed) > packed.size())
+        return false;
+    std::vector<char> scratch;
+    QByteArray piece;
+    if (xml)
+        xml->resize(0);
+    for (size_t k = i + 1; k <= j; ++k) {
+        const quint32 size = restarts[k].plain - restarts[k - 1].plain;
+        char *out = nullptr;
+        if (xml) {
+            const qsizetype at = xml->size();
+            xml->resize(at + size);
+            out = xml->data() + at;
+        } else {
+            piece.resize(size);
+            out = piece.data();
+        }
+        if (!inflateUpTo(packed.constData() + restarts[k - 1].packed, packed.constData() + restarts[k].packed, out, size, scratch)
+            || libdeflate_crc32(0, out, size) != restarts[k].crc)
+            return false;
+    }
+    return true;
 }
 
 } // namespace platform::xlsx

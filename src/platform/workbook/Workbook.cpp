@@ -244,6 +244,7 @@ BookData::~BookData()
 {
     // Joined first: their sheets give their buffers back.
     deferred.clear();
+    readParts.clear();
     loading.clear();
     finished.clear();
     sheets.clear();
@@ -961,6 +962,7 @@ Status Workbook::close(bool saveChanges)
 void Workbook::close()
 {
     d->deferred.clear();
+    d->readParts.clear();
     d->loading.clear();
     d->finished.clear();
     d->sheets.clear();

@@ -39,6 +39,9 @@ struct CellValue {
     bool operator==(const CellValue &) const = default;
 };
 
+// The order sortRows puts values in: <0, 0 or >0 as a goes before, with or after b.
+int compareForSort(const CellValue &a, const CellValue &b);
+
 // A two-dimensional block of values, rows and columns from 1.
 template <typename T>
 struct Grid {
@@ -111,6 +114,18 @@ public:
     // Starts reading the sheet on a worker thread, for a caller that will use it next.
     void prefetch();
 
+    // What the last writer of the sheet noted about it, given with the part it wrote (empty when
+    // the part was written otherwise or changed since). Read without reading the sheet.
+    QByteArray note();
+    // Goes with the part written from the sheet as it is now (up to 1 KB); set after the last change.
+    void setNote(const QByteArray &note);
+    // Before the sheet is read: rows first..last will not be needed, so those of them that the
+    // part holds between two of its restarts may stay compressed, unread, and be written back
+    // as they are (a day's rows appended to a year). Using one of them reads them all.
+    void leaveRowsPacked(int firstRow, int lastRow);
+    // The rows left compressed: first and last, {0, 0} when none are.
+    std::pair<int, int> packedRows();
+
     // The values of the first `columns` columns of each row that holds one there, in row order,
     // until visit returns false; cells[c - 1] is column c. For a caller that needs a few cells of a
     // large sheet once: an unloaded sheet is read from its part without being built (its other
@@ -170,13 +185,16 @@ private:
     friend class Workbook;
     friend struct xlsx::BookData;
     Worksheet(xlsx::BookData *book, int index);
-    xlsx::SheetData &data();
+    // The sheet with rows row1..row2 readable: left compressed ones among them are read first.
+    xlsx::SheetData &data(int row1 = 1, int row2 = kMaxSheetRows);
+    xlsx::SheetData &loaded();  // rows left compressed stay so
     void startLoading(xlsx::DeflatedPart &&part);
     void startDeferred();
 
     xlsx::BookData *m_book;
     int m_index;
     std::unique_ptr<xlsx::SheetData> m_data;
+    std::pair<int, int> m_mayPack{0, 0};
 };
 
 // An .xlsx workbook opened from a path. Formulas are stored without results and the file asks

@@ -121,6 +121,8 @@ private:
 struct RestartPoint {
     quint32 plain;
     quint32 packed;
+    quint32 row = 0;  // the row whose "<row" starts here; 0 when none does
+    quint32 crc = 0;  // checksum of the XML from the restart before (or the part's start) to here
 };
 
 // A sheet part deflated away from the zip (raw deflate, as a zip entry holds it).
@@ -133,6 +135,8 @@ struct DeflatedPart {
     qint64 spillOffset = 0;
     qint64 spillSize = 0;
     std::vector<RestartPoint> restarts;  // ascending; none when the part was not written with them
+    quint32 tailCrc = 0;                 // checksum of the XML after the last restart
+    QByteArray note;                     // the writer's note on the sheet (Worksheet::setNote)
     // Rows kept from the part this one was written over, not copied (megabytes a sheet): their
     // compressed bytes, kept[keptFrom, keptFrom + keptSize), belong at `keptAt` in data.
     QByteArray kept;
@@ -158,6 +162,18 @@ struct SheetData {
     static constexpr quint32 kSameStyle = 0xFFFFFFFF;
     std::vector<std::vector<quint32>> styleMaps = std::vector<std::vector<quint32>>(1);  // old style -> new, kSameStyle: unchanged
     DeflatedPart readFrom;      // the part `source` was inflated from, kept when it has restarts
+    QByteArray note;            // goes with the part written from this sheet
+    // Rows left compressed when the sheet was read (Worksheet::leaveRowsPacked): rows first..last
+    // are not in `rows` (theirs are empty); their XML is the part's compressed bytes between the
+    // first and last of `restarts`, written back as they are.
+    struct PackedRows {
+        int first = 0;  // 0: none
+        int last = 0;
+        int firstCol = 0, lastCol = 0;  // their columns, as the part's dimension gives them
+        QByteArray part;                // the part's compressed bytes
+        std::vector<RestartPoint> restarts;
+        QByteArray head;  // the part's XML up to where its rows start, to read them when needed
+    } packed;
 
     SheetData() = default;
     SheetData(SheetData &&) = default;
@@ -193,23 +209,24 @@ struct SheetData {
 // that does not fit the entry it sits on (its checksum, sizes, the empty stored block that ends
 // each restart's bytes) gives none: the part is then compressed whole when it is written again.
 QByteArray restartsField(const DeflatedPart &part);
-std::vector<RestartPoint> restartsFrom(const QByteArray &extra, const DeflatedPart &part);
+std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &part);  // also sets tailCrc, note
 
 // The compressed rows of the part a sheet was read from that its new XML keeps: from the first
 // restart (where the rows start) to the last one before the first row that is not written
 // exactly as it was read. A sheet a day's run extends keeps the year before.
 struct KeptRows {
     QByteArray packed;                   // the old part's compressed bytes
-    std::vector<RestartPoint> restarts;  // the old part's, from where its rows start to the last kept
+    std::vector<RestartPoint> restarts;  // the old part's, from the first kept to the last
 };
 
-// A sheet's XML without the rows it keeps compressed: `at` is where its rows start (right after
-// "<sheetData>", 0 when it has none) and where the kept rows belong; `keptCrc` is their checksum.
+// A sheet's XML without the rows it keeps compressed: `rowsAt` is where its rows start (right
+// after "<sheetData>", 0 when it has none), `at` where the kept rows belong (a row's start).
 struct SheetXml {
     QByteArray xml;
     KeptRows kept;
+    qsizetype rowsAt = 0;
     qsizetype at = 0;
-    quint32 keptCrc = 0;
+    QByteArray note;
 };
 
 DeflatedPart deflateSheet(const SheetData &sheet);
@@ -218,6 +235,12 @@ DeflatedPart deflateSheet(const SheetData &sheet);
 DeflatedPart deflateXml(SheetXml &&sheet);
 // The XML of a deflated part; false when it does not inflate to its size and checksum.
 bool inflatePart(const DeflatedPart &part, QByteArray *xml);
+// The XML of a part held in memory without the bytes between restarts i < j, each side checked
+// against the checksums of its restarts; false when either does not inflate to them.
+bool inflateAround(const DeflatedPart &part, size_t i, size_t j, QByteArray *xml);
+// The XML between restarts i < j of a part held in memory, each piece checked against its
+// checksum on the way; `xml` null checks only. False when a piece does not inflate to it.
+bool inflateBetween(const QByteArray &packed, const std::vector<RestartPoint> &restarts, size_t i, size_t j, QByteArray *xml);
 
 struct SharedString {
     QString text;
@@ -261,6 +284,8 @@ struct BookData {
     // Large sheets to be read ahead once the large sheet being worked on is finished: read beside
     // it, each would take tens of megabytes fresh from the system instead of the buffer it gives back.
     std::map<int, DeflatedPart> deferred;
+    // Parts read from the package for their note (Worksheet::note), to be read as sheets next.
+    std::map<int, DeflatedPart> readParts;
 
     XmlNode *sheetsNode();
     XmlNode *sheetNode(int index);  // 1-based
@@ -274,6 +299,11 @@ struct BookData {
 // Plain text of the <si> or <is> the reader stands on, phonetic runs left out.
 QString readRichText(QXmlStreamReader &reader);
 Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet);
+// A part as stored read into `sheet`; rows within `mayPack` that lie between two of its restarts
+// are left compressed (SheetData::packed), every byte of it checked all the same.
+Status readStored(BookData &book, DeflatedPart &&part, std::pair<int, int> mayPack, SheetData &sheet);
+// The rows left compressed read into the sheet; false when they do not read.
+bool unpackRows(BookData &book, SheetData &sheet);
 SheetXml writeSheet(const SheetData &sheet);
 // The same, letting each row's cells go once written.
 SheetXml writeSheet(SheetData &&sheet);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/workbook/WorkbookData.h"
 #include "platform/workbook/WorksheetInternal.h"
@@ -92,6 +93,7 @@ Status Worksheet::load()
     auto data = std::make_unique<xlsx::SheetData>();
     bool ok = false;
     QByteArray bytes;
+    std::optional<Status> storedStatus;
     const auto finished = m_book->finished.find(m_index);
     if (finished != m_book->finished.end()) {
         // Finished but not saved: read back from its own part, and still to be saved.
@@ -105,17 +107,23 @@ Status Worksheet::load()
         // Inflated here in one piece rather than streamed through the zip reader.
         const QString part = m_book->sheetParts.value(m_index - 1);
         xlsx::DeflatedPart stored;
-        if (m_book->readDeflated(part, &stored)) {
-            ok = xlsx::inflatePart(stored, &bytes);
-            if (ok && !stored.restarts.empty())
-                data->readFrom = std::move(stored);
+        bool deflated = false;
+        if (const auto read = m_book->readParts.find(m_index); read != m_book->readParts.end()) {
+            stored = std::move(read->second);
+            m_book->readParts.erase(read);
+            deflated = true;
+        }
+        if (deflated || m_book->readDeflated(part, &stored)) {
+            ok = true;
+            storedStatus = xlsx::readStored(*m_book, std::move(stored), m_mayPack, *data);
         } else {
             bytes = m_book->readEntry(part, &ok);
         }
     }
     const bool modified = data->modified;
-    Status status = ok ? xlsx::parseSheet(*m_book, bytes, *data)
-                       : Status(makeError(1, QStringLiteral("sheet part missing: %1").arg(m_book->sheetParts.value(m_index - 1))));
+    Status status = !ok ? Status(makeError(1, QStringLiteral("sheet part missing: %1").arg(m_book->sheetParts.value(m_index - 1))))
+                  : storedStatus ? *storedStatus
+                                 : xlsx::parseSheet(*m_book, bytes, *data);
     if (data->source.isEmpty())
         data->readFrom = {};  // the XML it gave is not kept: nothing to compare it with
     if (!status) {
@@ -137,8 +145,12 @@ void Worksheet::prefetch()
     if (m_data || m_book->loading.count(m_index) || m_book->finished.count(m_index) || m_book->deferred.count(m_index))
         return;
     xlsx::DeflatedPart part;
-    if (!m_book->readDeflated(m_book->sheetParts.value(m_index - 1), &part))
+    if (const auto read = m_book->readParts.find(m_index); read != m_book->readParts.end()) {
+        part = std::move(read->second);
+        m_book->readParts.erase(read);
+    } else if (!m_book->readDeflated(m_book->sheetParts.value(m_index - 1), &part)) {
         return;  // read when used
+    }
     if (part.size >= xlsx::kPooledBuffer) {
         bool busy = !m_book->loading.empty();
         for (const auto &s : m_book->sheets)
@@ -160,18 +172,11 @@ void Worksheet::startLoading(xlsx::DeflatedPart &&part)
     std::erase_if(m_book->writing,
                   [](const std::shared_future<void> &w) { return w.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
     auto writing = part.size >= xlsx::kPooledBuffer ? m_book->writing : std::vector<std::shared_future<void>>();
-    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part), writing = std::move(writing)]() mutable {
+    m_book->loading[m_index] = std::async(std::launch::async, [book, part = std::move(part), writing = std::move(writing), mayPack = m_mayPack]() mutable {
         for (const auto &w : writing)
             w.wait();
         xlsx::BookData::Loaded loaded{std::make_unique<xlsx::SheetData>(), {}};
-        QByteArray bytes;
-        if (!xlsx::inflatePart(part, &bytes)) {
-            loaded.status = makeError(1, QStringLiteral("sheet part unreadable"));
-        } else {
-            loaded.status = xlsx::parseSheet(*book, bytes, *loaded.data);
-            if (!part.restarts.empty() && !loaded.data->source.isEmpty())
-                loaded.data->readFrom = std::move(part);
-        }
+        loaded.status = xlsx::readStored(*book, std::move(part), mayPack, *loaded.data);
         if (!loaded.status)
             loaded.data = std::make_unique<xlsx::SheetData>();
         return loaded;
@@ -256,17 +261,61 @@ void Worksheet::startDeferred()
             m_book->sheets[size_t(index - 1)]->startLoading(std::move(part));
 }
 
-xlsx::SheetData &Worksheet::data()
+xlsx::SheetData &Worksheet::loaded()
 {
     if (!m_data)
         (void)load();
     return *m_data;
 }
 
+xlsx::SheetData &Worksheet::data(int row1, int row2)
+{
+    auto &d = loaded();
+    if (d.packed.first && row1 <= d.packed.last && row2 >= d.packed.first && !xlsx::unpackRows(*m_book, d)) {
+        // Checked when the sheet was read: this is memory or the reader failing.
+        m_book->broken = true;
+        m_book->brokenDetail = QStringLiteral("rows left compressed unreadable");
+    }
+    return d;
+}
+
+QByteArray Worksheet::note()
+{
+    if (m_data)
+        return m_data->readFrom.note;
+    if (const auto f = m_book->finished.find(m_index); f != m_book->finished.end())
+        return f->second.get().note;
+    if (const auto w = m_book->deferred.find(m_index); w != m_book->deferred.end())
+        return w->second.note;
+    if (m_book->loading.count(m_index))
+        return loaded().readFrom.note;
+    auto read = m_book->readParts.find(m_index);
+    if (read == m_book->readParts.end()) {
+        xlsx::DeflatedPart part;
+        if (!m_book->readDeflated(m_book->sheetParts.value(m_index - 1), &part))
+            return {};
+        // Kept for reading the sheet: it is read next, as a rule.
+        read = m_book->readParts.emplace(m_index, std::move(part)).first;
+    }
+    return read->second.restarts.empty() ? QByteArray() : read->second.note;
+}
+
+void Worksheet::setNote(const QByteArray &note) { loaded().note = note; }
+
+void Worksheet::leaveRowsPacked(int firstRow, int lastRow) { m_mayPack = {firstRow, lastRow}; }
+
+std::pair<int, int> Worksheet::packedRows()
+{
+    const auto &d = loaded();
+    return {d.packed.first, d.packed.last};
+}
+
 int Worksheet::lastUsedRow()
 {
-    auto &d = data();
+    auto &d = loaded();
     for (size_t i = d.rows.size(); i > 0; --i) {
+        if (d.packed.first && i <= size_t(d.packed.last))
+            (void)data(int(i), int(i));  // below the rows after them: read them
         const xlsx::Row &row = d.rows[i - 1];
         for (const Cell &c : row.cells)
             if (c.kind != Kind::Empty)
@@ -304,7 +353,7 @@ void assign(Cell &cell, CellValue &&v)
 CellValue Worksheet::cell(int row, int col)
 {
     Cell scratch;
-    const Cell *c = data().peek(row, col, &scratch);
+    const Cell *c = data(row, row).peek(row, col, &scratch);
     return c ? valueOf(*c) : CellValue();
 }
 
@@ -341,7 +390,7 @@ Status Worksheet::readLeadingColumns(int columns, const std::function<bool(int r
     }
     if (Status s = load(); !s)
         return s;
-    const xlsx::SheetData &d = *m_data;
+    const xlsx::SheetData &d = data();
     std::vector<CellValue> values(static_cast<size_t>(columns));
     for (size_t i = size_t(given); i < d.rows.size(); ++i) {
         bool any = false;
@@ -361,7 +410,7 @@ void Worksheet::setCell(int row, int col, const CellValue &value)
 {
     if (row < 1 || row > kMaxSheetRows || col < 1 || col > kMaxSheetColumns)
         return;
-    auto &d = data();
+    auto &d = data(row, row);
     d.modified = true;
     if (value.isEmpty()) {
         if (Cell *c = d.find(row, col))
@@ -373,7 +422,7 @@ void Worksheet::setCell(int row, int col, const CellValue &value)
 
 CellGrid Worksheet::values(const CellRange &range)
 {
-    auto &d = data();
+    auto &d = data(range.row1, range.row2);
     const int lastRow = std::min(range.row2, std::max(int(d.rows.size()), range.row1));
     CellGrid out(range.rowCount(), range.columnCount());
     for (int r = range.row1; r <= lastRow && size_t(r) <= d.rows.size(); ++r) {
@@ -484,18 +533,18 @@ void writeGrid(xlsx::SheetData &d, const CellRange &range, G &grid, Conv conv)
 
 void Worksheet::setValues(const CellRange &range, const ValueGrid &values)
 {
-    writeGrid(data(), range, values, [](const QVariant &v) { return CellValue::fromVariant(v); });
+    writeGrid(data(range.row1, range.row2), range, values, [](const QVariant &v) { return CellValue::fromVariant(v); });
 }
 
 void Worksheet::setValues(const CellRange &range, const CellGrid &values)
 {
-    writeGrid(data(), range, values, [](const CellValue &v) -> const CellValue & { return v; });
+    writeGrid(data(range.row1, range.row2), range, values, [](const CellValue &v) -> const CellValue & { return v; });
 }
 
 void Worksheet::setValues(const CellRange &range, CellGrid &&values)
 {
     // Each cell is emptied as it is taken, while it is in the cache: the caller reuses the grid.
-    writeGrid(data(), range, values, [](CellValue &v) {
+    writeGrid(data(range.row1, range.row2), range, values, [](CellValue &v) {
         CellValue taken{v.kind, v.number, std::move(v.text)};
         v.kind = Kind::Empty;
         v.number = 0;
@@ -505,7 +554,7 @@ void Worksheet::setValues(const CellRange &range, CellGrid &&values)
 
 int Worksheet::cellStyle(int row, int col)
 {
-    auto &d = data();
+    auto &d = data(row, row);
     Cell scratch;
     const Cell *c = d.peek(row, col, &scratch);
     return int(c ? c->style : d.newCellStyle(row, col));

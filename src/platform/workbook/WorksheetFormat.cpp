@@ -89,12 +89,12 @@ void Worksheet::setHorizontalAlignment(const CellRange &range, HorizontalAlignme
 {
     auto &styles = m_book->loadedStyles();
     StyleMemo memo;
-    restyle(data(), range, [&](quint32 s, int, int) { return memo.get(s, 0, [&] { return styles.withAlignment(s, alignment); }); });
+    restyle(data(range.row1, range.row2), range, [&](quint32 s, int, int) { return memo.get(s, 0, [&] { return styles.withAlignment(s, alignment); }); });
 }
 
 void Worksheet::merge(const CellRange &range)
 {
-    auto &d = data();
+    auto &d = loaded();
     if (!range.isValid() || (range.rowCount() == 1 && range.columnCount() == 1))
         return;
     d.merges.removeIf([&](const CellRange &m) { return m.intersects(range); });
@@ -104,12 +104,12 @@ void Worksheet::merge(const CellRange &range)
 
 void Worksheet::unmerge(const CellRange &range)
 {
-    auto &d = data();
+    auto &d = loaded();
     if (d.merges.removeIf([&](const CellRange &m) { return m.intersects(range); }) > 0)
         d.modified = true;
 }
 
-QList<CellRange> Worksheet::merges() { return data().merges; }
+QList<CellRange> Worksheet::merges() { return loaded().merges; }
 
 Status Worksheet::setColumnsHidden(const QString &columnList, bool hidden)
 {
@@ -119,7 +119,7 @@ Status Worksheet::setColumnsHidden(const QString &columnList, bool hidden)
     });
     if (!wholeColumns)
         return makeError(4, QStringLiteral("bad column list: %1").arg(columnList));
-    auto &d = data();
+    auto &d = loaded();
     for (const auto &r : *ranges) {
         if (size_t(r.col2) > d.columns.size())
             d.columns.resize(size_t(r.col2));
@@ -136,7 +136,7 @@ Status Worksheet::setColumnsHidden(const QString &columnList, bool hidden)
 
 bool Worksheet::columnHidden(int col)
 {
-    auto &d = data();
+    auto &d = loaded();
     if (col < 1 || size_t(col) > d.columns.size())
         return false;
     for (const auto &a : d.columns[size_t(col - 1)])
@@ -147,7 +147,7 @@ bool Worksheet::columnHidden(int col)
 
 void Worksheet::clearRowFill(int firstRow, int lastRow)
 {
-    auto &d = data();
+    auto &d = data(firstRow, lastRow);
     auto &styles = m_book->loadedStyles();
     StyleMemo memo;
     d.modified = true;
@@ -186,7 +186,7 @@ void Worksheet::setFillColorIndex(const CellRange &range, int colorIndex)
 {
     auto &styles = m_book->loadedStyles();
     StyleMemo memo;
-    restyle(data(), range, [&](quint32 s, int, int) { return memo.get(s, 0, [&] { return styles.withFill(s, colorIndex); }); });
+    restyle(data(range.row1, range.row2), range, [&](quint32 s, int, int) { return memo.get(s, 0, [&] { return styles.withFill(s, colorIndex); }); });
 }
 
 int Worksheet::fillColorIndex(int row, int col) { return m_book->loadedStyles().fillColorIndex(quint32(cellStyle(row, col))); }
@@ -198,7 +198,7 @@ void Worksheet::setBorder(const CellRange &range, std::initializer_list<BorderEd
     using S = xlsx::Styles;
     auto &styles = m_book->loadedStyles();
     StyleMemo memo;
-    restyle(data(), range, [&](quint32 s, int r, int c) {
+    restyle(data(range.row1, range.row2), range, [&](quint32 s, int r, int c) {
         int sides = 0;
         for (const BorderEdge edge : edges) {
             switch (edge) {

@@ -55,9 +55,21 @@ QString rebaseOwnRow(const QString &formula, int oldRow, int newRow)
 
 } // namespace
 
+int compareForSort(const CellValue &a, const CellValue &b)
+{
+    Cell ca, cb;
+    ca.kind = a.kind;
+    ca.number = a.number;
+    ca.text = a.text;
+    cb.kind = b.kind;
+    cb.number = b.number;
+    cb.text = b.text;
+    return compareKey(&ca, &cb);
+}
+
 void Worksheet::sortRows(const CellRange &block, int key1Col, int key2Col)
 {
-    auto &d = data();
+    auto &d = data(block.row1, block.row2);
     if (!block.isValid() || block.row1 >= block.row2 || size_t(block.row1) > d.rows.size())
         return;
     const int lastRow = std::min<int>(block.row2, int(d.rows.size()));

@@ -2,7 +2,6 @@
 
 #include <QXmlStreamWriter>
 
-#include <libdeflate.h>
 
 #include <charconv>
 #include <cmath>
@@ -338,7 +337,6 @@ size_t keepRows(XmlOut &out, const SheetData &sheet, SheetXml *keeping)
         keeping->kept = {};
         return 0;
     }
-    keeping->keptCrc = libdeflate_crc32(0, src + from, kept.back().plain - from);
     out.raw(src + kept.back().plain, qsizetype(at - kept.back().plain));
     keeping->kept.restarts = std::move(kept);
     return i;
@@ -368,18 +366,33 @@ void writeCells(XmlOut &out, const SheetData &sheet, std::vector<Row> *release, 
         if (emptied.size() == 256)
             giveBack();
     };
-    result->at = out.size();
-    const size_t first = keepRows(out, sheet, result);
+    result->rowsAt = result->at = out.size();
+    const size_t first = sheet.packed.first ? 0 : keepRows(out, sheet, result);
     for (size_t i = 0; i < first; ++i)
         done(i);
     out.reserve(sheetSizeHint(sheet, first));
+    // Rows left compressed when read go back as those bytes, between the rows around them.
+    bool packedDone = !sheet.packed.first;
+    const auto putPacked = [&] {
+        result->at = out.size();
+        result->kept.packed = sheet.packed.part;
+        result->kept.restarts = sheet.packed.restarts;
+        packedDone = true;
+    };
     for (size_t i = first; i < sheet.rows.size(); ++i) {
+        if (!packedDone && i >= size_t(sheet.packed.first - 1)) {
+            if (i < size_t(sheet.packed.last))
+                continue;  // theirs are empty: using one reads them first
+            putPacked();
+        }
         const Row &row = sheet.rows[i];
         if (row.empty())
             continue;
         writeRow(out, sheet, row, i);
         done(i);
     }
+    if (!packedDone)
+        putPacked();
     giveBack();
     out.raw("</sheetData>");
 }
@@ -404,6 +417,12 @@ QString dimensionOf(const SheetData &sheet)
         if (!minCol || first < minCol)
             minCol = first;
         maxCol = std::max(maxCol, last);
+    }
+    if (const auto &p = sheet.packed; p.first) {
+        minRow = minRow ? std::min(minRow, p.first) : p.first;
+        maxRow = std::max(maxRow, p.last);
+        minCol = minCol ? std::min(minCol, p.firstCol) : p.firstCol;
+        maxCol = std::max(maxCol, p.lastCol);
     }
     if (!minRow)
         return QStringLiteral("A1");
@@ -475,8 +494,18 @@ void writeParts(QByteArray &xml, const SheetData &sheet, std::vector<Row> *relea
 
 } // namespace
 
-SheetXml writeSheet(const SheetData &sheet) { return write(sheet, nullptr); }
+SheetXml writeSheet(const SheetData &sheet)
+{
+    SheetXml xml = write(sheet, nullptr);
+    xml.note = sheet.note;
+    return xml;
+}
 
-SheetXml writeSheet(SheetData &&sheet) { return write(sheet, &sheet.rows); }
+SheetXml writeSheet(SheetData &&sheet)
+{
+    SheetXml xml = write(sheet, &sheet.rows);
+    xml.note = std::move(sheet.note);
+    return xml;
+}
 
 } // namespace platform::xlsx
