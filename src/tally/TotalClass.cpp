@@ -361,6 +361,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
     m_maxSheet = qint16(CountSheetsToWrite(periods));
     m_nowUnit = m_nowSheet = 0;
     m_packingDecided.clear();
+    m_sheetsPacked = 0;
     const Block h(m_header);
     for (int pass = 0; pass < periods; ++pass) {
         int p = 0;
@@ -1020,6 +1021,8 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
         }
     }
     const int deleted = MergeRepeatedPeriods(sheet, kind, f0, from, g);
+    if (sheet->packedRows().first)
+        ++m_sheetsPacked;
     std::vector<CellValue> dh;
     if (g - 1 >= 1) {
         // The settled rows' flags are 0.

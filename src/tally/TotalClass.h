@@ -64,6 +64,8 @@ public:
     const QString &keptSource() const { return m_keptSource; }
     // Off: every row of every sheet is read, none left compressed (tests compare the two).
     void setLeaveSettledRowsPacked(bool on) { m_leavePacked = on; }
+    // Sheets of the last run whose settled rows stayed compressed.
+    int sheetsWithSettledRowsPacked() const { return m_sheetsPacked; }
 
 private:
     struct Books;
@@ -105,6 +107,7 @@ private:
     FilledTexts m_filledTexts;  // while a book is written
     platform::CellGrid m_spareRows;  // the line and group books' rows are built in it in turn
     bool m_leavePacked = true;
+    int m_sheetsPacked = 0;
     std::set<const platform::Worksheet *> m_packingDecided;  // this run's
 };
 

@@ -729,6 +729,115 @@ TEST_F(WorkbookTest, RowsBeforeAChangeKeepTheirCompressedBytes)
     }
 }
 
+// Rows a caller does not need stay compressed and go back as they were: whatever is done to the
+// sheet, the saved part is the one reading every row gives, a use of one of them reads them
+// first, the writer's note comes back with the part, and damage among them is found at reading.
+TEST_F(WorkbookTest, RowsLeftCompressedGoBackAsTheyWere)
+{
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet2.xml");
+    constexpr int kRows = 4000, kCols = 60, kFirst = 10, kLast = kFirst + kRows - 1;
+    const auto value = [](int r, int c, int generation) { return CellValue::number_(double((r * 31 + c * 7 + generation) % 1000)); };
+    const auto rows = [&](int from, int count, int generation) {
+        CellGrid g(count, kCols);
+        for (int r = 1; r <= count; ++r)
+            for (int c = 1; c <= kCols; ++c)
+                g.at(r, c) = value(from + r - 1, c, generation);
+        return g;
+    };
+    {
+        auto wb = openBook();
+        wb->sheet(2)->setValues(CellRange{kFirst, 1, kLast, kCols}, rows(kFirst, kRows, 0));
+        wb->sheet(2)->setNote("noted");
+        ASSERT_TRUE(wb->save().ok());
+    }
+    const QString base = dir.path() + QStringLiteral("/base.xlsx");
+    ASSERT_TRUE(QFile::copy(book, base));
+    enum Use { Append, AppendReadAhead, ReadOneOfThem, SortAll, DeleteNearTheEnd, ClearFillAfterThem, NothingChanged };
+    const struct {
+        const char *what;
+        Use use;
+        bool staysPacked;
+        bool finish;
+    } cases[] = {{"rows added after them, the last ones changed", Append, true, true},
+                 {"the same, read ahead and only saved", AppendReadAhead, true, false},
+                 {"one of them read", ReadOneOfThem, false, true},
+                 {"all rows sorted", SortAll, false, true},
+                 {"a row deleted after them (formulas of every row follow)", DeleteNearTheEnd, false, false},
+                 {"fill cleared after them", ClearFillAfterThem, true, true},
+                 {"nothing changed", NothingChanged, true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray parts[2];
+        for (const bool pack : {false, true}) {
+            SCOPED_TRACE(pack);
+            const QString path = dir.path() + (pack ? QStringLiteral("/packed.xlsx") : QStringLiteral("/whole.xlsx"));
+            QFile::remove(path);
+            ASSERT_TRUE(QFile::copy(base, path));
+            QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+            auto wb = openBook(path);
+            auto *s = wb->sheet(2);
+            EXPECT_EQ(s->note(), QByteArray("noted"));
+            EXPECT_FALSE(s->isLoaded()) << "the note is read without the sheet";
+            if (pack)
+                s->leaveRowsPacked(kFirst, kLast - 200);
+            if (c.use == AppendReadAhead)
+                s->prefetch();
+            ASSERT_TRUE(s->load().ok());
+            const auto [from, to] = s->packedRows();
+            if (pack) {
+                EXPECT_GE(from, kFirst);
+                EXPECT_LE(to, kLast - 200);
+                EXPECT_GT(to - from, kRows / 2) << "most of the rows lie between restarts";
+            } else {
+                EXPECT_EQ(from, 0);
+            }
+            switch (c.use) {
+            case Append:
+            case AppendReadAhead:
+                s->setValues(CellRange{kLast - 23, 5, kLast, 5}, rows(kLast - 23, 24, 1));
+                s->setValues(CellRange{kLast + 1, 1, kLast + 24, kCols}, rows(kLast + 1, 24, 1));
+                EXPECT_EQ(s->lastUsedRow(), kLast + 24);
+                break;
+            case ReadOneOfThem:
+                EXPECT_EQ(s->cell(kFirst + kRows / 2, 3), value(kFirst + kRows / 2, 3, 0));
+                s->setCell(kLast + 1, 1, CellValue::number_(1));
+                break;
+            case SortAll:
+                s->sortRows(CellRange{kFirst, 1, kLast, kCols}, 2, 1);
+                break;
+            case DeleteNearTheEnd:
+                s->setCell(kLast + 1, 1, CellValue::formula(QStringLiteral("SUM(A%1:A%2)").arg(kFirst).arg(kLast)));
+                s->deleteRows({kLast - 5});
+                break;
+            case ClearFillAfterThem:
+                s->setFillColorIndex(CellRange{kLast - 10, 1, kLast, kCols}, 34);
+                s->clearRowFill(kLast - 150, kLast - 5);
+                break;
+            case NothingChanged: break;
+            }
+            EXPECT_EQ(s->packedRows().first != 0, pack && c.staysPacked);
+            if (c.finish)
+                s->finish();
+            ASSERT_TRUE(wb->save().ok());
+            wb.reset();
+            ASSERT_TRUE(Workbook::check(path).ok());
+            EXPECT_TRUE(inflatesWithZlib(path, sheetPart));
+            parts[pack ? 1 : 0] = entryOf(path, sheetPart);
+            EXPECT_EQ(openBook(path)->sheet(2)->note(), c.use == NothingChanged ? QByteArray("noted") : QByteArray())
+                << "a note goes only with the sheet it was given for";
+        }
+        ASSERT_FALSE(parts[0].isEmpty());
+        EXPECT_TRUE(parts[0] == parts[1]) << "the same XML as reading every row gives";
+    }
+
+    // Damage among the rows left compressed is met when the sheet is read, not carried along.
+    ASSERT_TRUE(testsupport::damageZipEntry(base, sheetPart));
+    auto wb = openBook(base);
+    wb->sheet(2)->leaveRowsPacked(kFirst, kLast);
+    EXPECT_FALSE(wb->sheet(2)->load().ok());
+    EXPECT_TRUE(wb->isBroken());
+}
+
 TEST_F(WorkbookTest, TemplateFormatsSurviveASave)
 {
     const QString original = templatePath(QStringLiteral("HourLine.xlsx"));

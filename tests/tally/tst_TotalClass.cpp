@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <numeric>
+
 #include "TallyFileWriter.h"
 #include "platform/workbook/Workbook.h"
 #include "support/TestSupport.h"
@@ -617,6 +619,110 @@ TEST_F(TotalClassTest, FullBookIsArchived)
         EXPECT_EQ(cell(line1, "A7").toString(), s("計"));
         ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
     }
+}
+
+namespace {
+
+// Every part of every book under `folder` as zipfile reads it (checked against its checksum):
+// book path and part name to a digest of the part.
+QJsonObject partDigests(const QString &folder)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import hashlib,json,os,sys,zipfile\n"
+                                                   "out = {}\n"
+                                                   "for root, _, files in os.walk(sys.argv[1]):\n"
+                                                   "    for f in files:\n"
+                                                   "        if f.endswith('.xlsx'):\n"
+                                                   "            p = os.path.join(root, f); z = zipfile.ZipFile(p)\n"
+                                                   "            for n in z.namelist():\n"
+                                                   "                out[os.path.relpath(p, sys.argv[1]) + ':' + n] = hashlib.sha1(z.read(n)).hexdigest()\n"
+                                                   "print(json.dumps(out))\n"),
+              folder});
+    EXPECT_TRUE(py.waitForFinished(120000));
+    EXPECT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+}
+
+} // namespace
+
+// A day appended to books of many days leaves the rows of the days before the latest compressed
+// and unread when every new row sorts after them; the books are exactly those a run reading every
+// row makes, also when a period arrives again, when the note of the last run is missing and when
+// an old day comes late (then every row is read).
+TEST_F(TotalClassTest, SettledRowsLeftCompressedGiveTheBooksOfAWholeRead)
+{
+    const QDate first(2020, 4, 1);
+    // Hourly records: whole days from `day` (0 = April 1st), or given hours of one day.
+    const auto writeRun = [&](int run, int day, int days, std::vector<int> hours) {
+        std::vector<TallyRecord> records;
+        for (int d = day; d < day + days; ++d)
+            for (int h : hours) {
+                TallyRecord r;
+                const QDateTime start(first.addDays(d), QTime(h, 0));
+                r.period(start, start.addSecs(3600));
+                for (int l = 1; l <= 4; ++l)
+                    for (int k = 0; k < 32; ++k)
+                        r.line(l, k, lineValue(run, d * 24 + h, l, k));
+                records.push_back(r);
+            }
+        const QString name = QStringLiteral("001_2020060%1000000").arg(run);
+        EXPECT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
+        return name;
+    };
+    std::vector<int> allHours(24);
+    std::iota(allHours.begin(), allHours.end(), 0);
+    const struct {
+        const char *what;
+        int day, days;
+        std::vector<int> hours;
+        bool packs;
+    } runs[] = {{"thirty days", 0, 30, allHours, false},
+                {"the next day (the thirty lose their highlight)", 30, 1, allHours, false},
+                {"the day after", 31, 1, allHours, true},
+                {"its last hour again and the next day's first", 31, 1, {23}, false},
+                {"the next hour (the run before folded: no note)", 32, 1, {1}, false},
+                {"the hour after", 32, 1, {2}, true},
+                {"an hour of the third day, late", 2, 1, {5}, false}};
+    QJsonObject books[2];
+    for (const bool pack : {false, true}) {
+        SCOPED_TRACE(pack);
+        app.reset();  // the program folder is the last one made
+        app = std::make_unique<testsupport::TempAppDir>();
+        save = app->file(QStringLiteral("save"));
+        QDir().mkpath(save);
+        for (int i = 0; i < int(std::size(runs)); ++i) {
+            const auto &run = runs[i];
+            SCOPED_TRACE(run.what);
+            total = std::make_unique<TotalClass>();
+            total->setLeaveSettledRowsPacked(pack);
+            QString name;
+            if (i == 3) {
+                // Hour 23 of day 31 and hour 0 of day 32 in one file.
+                std::vector<TallyRecord> records;
+                for (const auto &[d, h] : {std::pair{31, 23}, std::pair{32, 0}}) {
+                    TallyRecord r;
+                    const QDateTime start(first.addDays(d), QTime(h, 0));
+                    r.period(start, start.addSecs(3600));
+                    for (int l = 1; l <= 4; ++l)
+                        for (int k = 0; k < 32; ++k)
+                            r.line(l, k, lineValue(i + 1, d * 24 + h, l, k));
+                    records.push_back(r);
+                }
+                name = QStringLiteral("001_20200604000000");
+                ASSERT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
+            } else {
+                name = writeRun(i + 1, run.day, run.days, run.hours);
+            }
+            ASSERT_TRUE(make(name)) << total->lastErrorNumber();
+            if (pack) {
+                EXPECT_EQ(total->sheetsWithSettledRowsPacked() > 0, run.packs);
+            }
+        }
+        books[pack ? 1 : 0] = partDigests(save);
+    }
+    ASSERT_GT(books[0].size(), 20);
+    EXPECT_EQ(books[0], books[1]);
 }
 
 // A damaged template ends the run with its message and no book under the book's name (nor a
