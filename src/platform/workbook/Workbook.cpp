@@ -737,16 +737,17 @@ Status Workbook::check(const QString &path, int sheetsReadLater)
     int count = 0;
     for (bool more = zip.first(); more && damaged.isEmpty(); more = zip.next()) {
         ++count;
+        const QString name = zip.currentName();
+        // Read by the caller next: a part that does not read is met there.
+        if (readLater.contains(name))
+            continue;
         QByteArray raw;
         int method = 0, level = 0;
         xlsx::ZipEntryInfo info;
-        const QString name = zip.currentName();
         if (!readRawEntry(zip, &raw, &method, &level, &info)) {
             damaged = name;
             break;
         }
-        if (readLater.contains(name))
-            continue;
         if (raw.size() < (qsizetype(1) << 20)) {
             if (!rawIntact(raw, method, info.crc, info.uncompressedSize))
                 damaged = name;

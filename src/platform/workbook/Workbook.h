@@ -207,9 +207,9 @@ public:
 
     static Result<std::unique_ptr<Workbook>> open(const QString &path);
     // Whether the file at path is a whole book: it opens, and every part of the package reads
-    // back to its recorded size and checksum. Reads the whole file. The parts of the first
-    // sheetsReadLater sheets (tab order) are read but not inflated: a caller about to read those
-    // sheets anyway meets their damage there, through isBroken(), instead of inflating each twice.
+    // back to its recorded size and checksum. The parts of the first
+    // sheetsReadLater sheets (tab order) are left unread: a caller about to read those
+    // sheets anyway meets their damage there, through isBroken(), instead of reading each twice.
     static Status check(const QString &path, int sheetsReadLater = 0);
 
     QString path() const;
