@@ -830,12 +830,22 @@ TEST_F(WorkbookTest, RowsLeftCompressedGoBackAsTheyWere)
         EXPECT_TRUE(parts[0] == parts[1]) << "the same XML as reading every row gives";
     }
 
-    // Damage among the rows left compressed is met when the sheet is read, not carried along.
+    // Damage among the rows left compressed is met while the sheet is worked on, not carried
+    // along: the book is broken and refuses to be saved.
     ASSERT_TRUE(testsupport::damageZipEntry(base, sheetPart));
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray damaged = bytesOf(base);
     auto wb = openBook(base);
     wb->sheet(2)->leaveRowsPacked(kFirst, kLast);
-    EXPECT_FALSE(wb->sheet(2)->load().ok());
+    (void)wb->sheet(2)->load();
+    wb->sheet(2)->setCell(kLast + 1, 1, CellValue::number_(1));
+    EXPECT_FALSE(wb->save().ok());
     EXPECT_TRUE(wb->isBroken());
+    wb.reset();
+    EXPECT_EQ(bytesOf(base), damaged);
 }
 
 TEST_F(WorkbookTest, TemplateFormatsSurviveASave)

@@ -723,6 +723,25 @@ TEST_F(TotalClassTest, SettledRowsLeftCompressedGiveTheBooksOfAWholeRead)
     }
     ASSERT_GT(books[0].size(), 20);
     EXPECT_EQ(books[0], books[1]);
+
+    // Damage among the rows a day would leave compressed is met all the same: the book is kept
+    // aside and made anew, as when a sheet does not read.
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(writeRun(8, 33, 1, {3})));
+    const QString group = book("時集計", "回線グループ別");
+    QFile::setPermissions(group, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(testsupport::damageZipEntry(group, QStringLiteral("xl/worksheets/sheet2.xml")));
+    const QByteArray damaged = readAll(group);
+    boxes.clear();
+    total = std::make_unique<TotalClass>();
+    EXPECT_TRUE(make(writeRun(9, 33, 1, {4})));
+    const QString kept = save + QStringLiteral("/001/時集計/時集計(回線グループ別)_broken.xlsx");
+    ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes.asked()[0].text, s("開くことができない集計ファイルがあったため、別の名前で残して新しく作成しました。\r\n") + group
+                                         + QStringLiteral(" → ") + kept);
+    EXPECT_EQ(readAll(kept), damaged);
+    const QJsonObject g1 = sheet(read(group, {QStringLiteral("2")}), 2);
+    EXPECT_EQ(cell(g1, "A7").toString(), s("計")) << "the fresh book holds only the new run";
 }
 
 // A damaged template ends the run with its message and no book under the book's name (nor a
