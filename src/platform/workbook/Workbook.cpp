@@ -245,7 +245,6 @@ BookData::~BookData()
     // Joined first: their sheets give their buffers back.
     deferred.clear();
     readParts.clear();
-    pendingChecks.clear();
     loading.clear();
     finished.clear();
     sheets.clear();
@@ -555,21 +554,7 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
 
 QString Workbook::path() const { return d->path; }
 int Workbook::sheetCount() const { return int(d->sheets.size()); }
-bool Workbook::isBroken() const
-{
-    d->settleChecks();
-    return d->broken;
-}
-
-void xlsx::BookData::settleChecks()
-{
-    for (const auto &check : pendingChecks)
-        if (!check.get() && !broken) {
-            broken = true;
-            brokenDetail = QStringLiteral("rows left compressed unreadable");
-        }
-    pendingChecks.clear();
-}
+bool Workbook::isBroken() const { return d->broken; }
 
 Worksheet *Workbook::sheet(int position)
 {
@@ -785,7 +770,6 @@ Status Workbook::check(const QString &path, int sheetsReadLater)
 Status Workbook::save(const QString &path)
 {
     xlsx::BookData &b = *d;
-    b.settleChecks();
     if (b.broken)
         return makeError(20, QStringLiteral("book has an unreadable sheet, not saved: %1").arg(b.brokenDetail));
     if (!b.zip)
@@ -980,7 +964,6 @@ void Workbook::close()
 {
     d->deferred.clear();
     d->readParts.clear();
-    d->pendingChecks.clear();
     d->loading.clear();
     d->finished.clear();
     d->sheets.clear();

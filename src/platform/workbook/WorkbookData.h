@@ -173,7 +173,6 @@ struct SheetData {
         QByteArray part;                // the part's compressed bytes
         std::vector<RestartPoint> restarts;
         QByteArray head;  // the part's XML up to where its rows start, to read them when needed
-        std::shared_future<bool> checked;  // whether their bytes inflate to the record's checksums
     } packed;
 
     SheetData() = default;
@@ -287,10 +286,6 @@ struct BookData {
     std::map<int, DeflatedPart> deferred;
     // Parts read from the package for their note (Worksheet::note), to be read as sheets next.
     std::map<int, DeflatedPart> readParts;
-    // Checks of rows left compressed, running beside the work on their sheets; a failed one makes
-    // the book broken (settleChecks) before it is saved or asked whether it is.
-    std::vector<std::shared_future<bool>> pendingChecks;
-    void settleChecks();
 
     XmlNode *sheetsNode();
     XmlNode *sheetNode(int index);  // 1-based

@@ -88,8 +88,6 @@ Status Worksheet::load()
             m_book->brokenDetail = loaded.status.error().detail;
         }
         m_data = std::move(loaded.data);
-        if (m_data->packed.checked.valid())
-            m_book->pendingChecks.push_back(m_data->packed.checked);
         return loaded.status;
     }
     auto data = std::make_unique<xlsx::SheetData>();
@@ -135,8 +133,6 @@ Status Worksheet::load()
         data = std::make_unique<xlsx::SheetData>();
     }
     data->modified = modified;
-    if (data->packed.checked.valid())
-        m_book->pendingChecks.push_back(data->packed.checked);
     m_data = std::move(data);
     return status;
 }

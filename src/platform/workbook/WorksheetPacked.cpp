@@ -1,7 +1,6 @@
 // Rows a caller does not need left compressed as the part holds them: a day's run over a year of
 // rows reads the sheet's head and its last rows, not the 35 MB between.
 #include <cstring>
-#include <future>
 
 #include "platform/workbook/WorkbookData.h"
 #include "platform/workbook/WorksheetInternal.h"
@@ -52,7 +51,9 @@ Status readStored(BookData &book, DeflatedPart &&part, std::pair<int, int> mayPa
     size_t i = 0, j = 0;
     QByteArray bytes;
     if (mayPack.first >= 1 && mayPack.second >= mayPack.first && packBounds(part.restarts, mayPack, &i, &j)) {
-        if (!inflateAround(part, i, j, &bytes)) {
+        // The bytes left compressed are inflated all the same, a piece at a time, to be sure of
+        // them: they go into the saved book as they are.
+        if (!inflateAround(part, i, j, &bytes) || !inflateBetween(part.data, part.restarts, i, j, nullptr)) {
             giveBuffer(std::move(bytes));
             return makeError(1, QStringLiteral("sheet part unreadable"));
         }
@@ -66,11 +67,6 @@ Status readStored(BookData &book, DeflatedPart &&part, std::pair<int, int> mayPa
         p.part = part.data;
         p.restarts.assign(part.restarts.begin() + qsizetype(i), part.restarts.begin() + qsizetype(j) + 1);
         p.head = head;
-        // The bytes left compressed are inflated all the same, a piece at a time, to be sure of
-        // them (they go into the saved book as they are), beside the work on the sheet.
-        p.checked = std::async(std::launch::async, [packed = part.data, restarts = p.restarts] {
-                        return inflateBetween(packed, restarts, 0, restarts.size() - 1, nullptr);
-                    }).share();
         sheet.readFrom = std::move(part);
         // Without the columns they span, the saved sheet's extent would be wrong: read them.
         if (!dimensionColumns(head, &p.firstCol, &p.lastCol) && !unpackRows(book, sheet))
