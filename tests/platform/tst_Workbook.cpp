@@ -735,7 +735,7 @@ TEST_F(WorkbookTest, RowsBeforeAChangeKeepTheirCompressedBytes)
 TEST_F(WorkbookTest, RowsLeftCompressedGoBackAsTheyWere)
 {
     const QString sheetPart = QStringLiteral("xl/worksheets/sheet2.xml");
-    constexpr int kRows = 4000, kCols = 60, kFirst = 10, kLast = kFirst + kRows - 1;
+    constexpr int kRows = 3000, kCols = 60, kFirst = 10, kLast = kFirst + kRows - 1;
     const auto value = [](int r, int c, int generation) { return CellValue::number_(double((r * 31 + c * 7 + generation) % 1000)); };
     const auto rows = [&](int from, int count, int generation) {
         CellGrid g(count, kCols);

@@ -10,8 +10,6 @@
 #include <QJsonObject>
 #include <QProcess>
 
-#include <numeric>
-
 #include "TallyFileWriter.h"
 #include "platform/workbook/Workbook.h"
 #include "support/TestSupport.h"
@@ -653,37 +651,40 @@ QJsonObject partDigests(const QString &folder)
 TEST_F(TotalClassTest, SettledRowsLeftCompressedGiveTheBooksOfAWholeRead)
 {
     const QDate first(2020, 4, 1);
-    // Hourly records: whole days from `day` (0 = April 1st), or given hours of one day.
-    const auto writeRun = [&](int run, int day, int days, std::vector<int> hours) {
+    using Hours = std::vector<std::pair<int, int>>;  // day (0 = April 1st), hour
+    const auto writeRun = [&](int run, const Hours &hours) {
         std::vector<TallyRecord> records;
-        for (int d = day; d < day + days; ++d)
-            for (int h : hours) {
-                TallyRecord r;
-                const QDateTime start(first.addDays(d), QTime(h, 0));
-                r.period(start, start.addSecs(3600));
-                for (int l = 1; l <= 4; ++l)
-                    for (int k = 0; k < 32; ++k)
-                        r.line(l, k, lineValue(run, d * 24 + h, l, k));
-                records.push_back(r);
-            }
+        for (const auto &[d, h] : hours) {
+            TallyRecord r;
+            const QDateTime start(first.addDays(d), QTime(h, 0));
+            r.period(start, start.addSecs(3600));
+            for (int l = 1; l <= 4; ++l)
+                for (int k = 0; k < 32; ++k)
+                    r.line(l, k, lineValue(run, d * 24 + h, l, k));
+            records.push_back(r);
+        }
         const QString name = QStringLiteral("001_2020060%1000000").arg(run);
         EXPECT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
         return name;
     };
-    std::vector<int> allHours(24);
-    std::iota(allHours.begin(), allHours.end(), 0);
+    const auto days = [](int day, int count) {
+        Hours out;
+        for (int d = day; d < day + count; ++d)
+            for (int h = 0; h < 24; ++h)
+                out.emplace_back(d, h);
+        return out;
+    };
     const struct {
         const char *what;
-        int day, days;
-        std::vector<int> hours;
+        Hours hours;
         bool packs;
-    } runs[] = {{"thirty days", 0, 30, allHours, false},
-                {"the next day (the thirty lose their highlight)", 30, 1, allHours, false},
-                {"the day after", 31, 1, allHours, true},
-                {"its last hour again and the next day's first", 31, 1, {23}, false},
-                {"the next hour (the run before folded: no note)", 32, 1, {1}, false},
-                {"the hour after", 32, 1, {2}, true},
-                {"an hour of the third day, late", 2, 1, {5}, false}};
+    } runs[] = {{"thirty days", days(0, 30), false},
+                {"the next day (the thirty lose their highlight)", days(30, 1), false},
+                {"the day after", days(31, 1), true},
+                {"its last hour again and the next day's first", {{31, 23}, {32, 0}}, false},
+                {"the next hour (the run before folded: no note)", {{32, 1}}, false},
+                {"the hour after", {{32, 2}}, true},
+                {"an hour of the third day, late", {{2, 5}}, false}};
     QJsonObject books[2];
     for (const bool pack : {false, true}) {
         SCOPED_TRACE(pack);
@@ -696,24 +697,7 @@ TEST_F(TotalClassTest, SettledRowsLeftCompressedGiveTheBooksOfAWholeRead)
             SCOPED_TRACE(run.what);
             total = std::make_unique<TotalClass>();
             total->setLeaveSettledRowsPacked(pack);
-            QString name;
-            if (i == 3) {
-                // Hour 23 of day 31 and hour 0 of day 32 in one file.
-                std::vector<TallyRecord> records;
-                for (const auto &[d, h] : {std::pair{31, 23}, std::pair{32, 0}}) {
-                    TallyRecord r;
-                    const QDateTime start(first.addDays(d), QTime(h, 0));
-                    r.period(start, start.addSecs(3600));
-                    for (int l = 1; l <= 4; ++l)
-                        for (int k = 0; k < 32; ++k)
-                            r.line(l, k, lineValue(i + 1, d * 24 + h, l, k));
-                    records.push_back(r);
-                }
-                name = QStringLiteral("001_20200604000000");
-                ASSERT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
-            } else {
-                name = writeRun(i + 1, run.day, run.days, run.hours);
-            }
+            const QString name = writeRun(i + 1, run.hours);
             ASSERT_TRUE(make(name)) << total->lastErrorNumber();
             if (pack) {
                 EXPECT_EQ(total->sheetsWithSettledRowsPacked() > 0, run.packs);
@@ -727,14 +711,14 @@ TEST_F(TotalClassTest, SettledRowsLeftCompressedGiveTheBooksOfAWholeRead)
     // Damage among the rows a day would leave compressed is met all the same: the book is kept
     // aside and made anew, as when a sheet does not read.
     total = std::make_unique<TotalClass>();
-    ASSERT_TRUE(make(writeRun(8, 33, 1, {3})));
+    ASSERT_TRUE(make(writeRun(8, {{33, 3}})));
     const QString group = book("時集計", "回線グループ別");
     QFile::setPermissions(group, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(testsupport::damageZipEntry(group, QStringLiteral("xl/worksheets/sheet2.xml")));
     const QByteArray damaged = readAll(group);
     boxes.clear();
     total = std::make_unique<TotalClass>();
-    EXPECT_TRUE(make(writeRun(9, 33, 1, {4})));
+    EXPECT_TRUE(make(writeRun(9, {{33, 4}})));
     const QString kept = save + QStringLiteral("/001/時集計/時集計(回線グループ別)_broken.xlsx");
     ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
     EXPECT_EQ(boxes.asked()[0].text, s("開くことができない集計ファイルがあったため、別の名前で残して新しく作成しました。\r\n") + group
