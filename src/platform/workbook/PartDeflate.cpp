@@ -203,15 +203,16 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &pa
             return {};
         std::vector<RestartPoint> restarts;
         restarts.reserve(count);
-        quint32 crc = 0;
+        quint32 crc = 0, lastRow = 0;
         for (quint32 i = 0; i < count; ++i) {
             const char *at = data + kFieldFixed + kPerRestart * i;
             const RestartPoint r{get(at, 4), get(at + 4, 4), get(at + 8, 4), get(at + 12, 4)};
             const RestartPoint before = restarts.empty() ? RestartPoint{0, 0} : restarts.back();
             if (r.plain <= before.plain || r.packed <= before.packed || qint64(r.plain) >= part.size
                 || qint64(r.packed) >= part.data.size() || r.packed < 4
-                || std::memcmp(part.data.constData() + r.packed - 4, kFlushTail, 4) != 0 || (r.row && r.row <= before.row))
+                || std::memcmp(part.data.constData() + r.packed - 4, kFlushTail, 4) != 0 || (r.row && r.row <= lastRow))
                 return {};
+            lastRow = std::max(lastRow, r.row);
             crc = combine(crc, r.crc, r.plain - before.plain);
             restarts.push_back(r);
         }

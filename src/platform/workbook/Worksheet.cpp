@@ -313,9 +313,11 @@ std::pair<int, int> Worksheet::packedRows()
 int Worksheet::lastUsedRow()
 {
     auto &d = loaded();
-    for (size_t i = d.rows.size(); i > 0; --i) {
+    for (size_t i = std::max(d.rows.size(), size_t(d.packed.last)); i > 0; --i) {
         if (d.packed.first && i <= size_t(d.packed.last))
-            (void)data(int(i), int(i));  // below the rows after them: read them
+            (void)data(int(i), int(i));  // none used after them: read them
+        if (i > d.rows.size())
+            continue;
         const xlsx::Row &row = d.rows[i - 1];
         for (const Cell &c : row.cells)
             if (c.kind != Kind::Empty)
