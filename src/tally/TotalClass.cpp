@@ -1020,7 +1020,7 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
             from = f0;
         }
     }
-    const int deleted = MergeRepeatedPeriods(sheet, kind, f0, from, g);
+    const int deleted = MergeRepeatedPeriods(sheet, kind, from, g);
     if (sheet->packedRows().first)
         ++m_sheetsPacked;
     std::vector<CellValue> dh;
@@ -1040,33 +1040,25 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
         }
     }
     // The rows before the first of this run's are settled for the next run.
+    std::optional<SettledRows> now;
     if (deleted == 0) {
         int latest = f0;
         while (latest <= g - 1 && dh[size_t(latest - 1)].kind == CellValue::Kind::Number && dh[size_t(latest - 1)].number == 0)
             ++latest;
-        SettledRows now;
-        now.f0 = f0;
-        now.settled = latest - 1;
-        now.total = g;
-        if (now.settled >= from) {
-            const CellGrid last = sheet->values(CellRange{now.settled, 1, now.settled, 114});
-            now.key1 = last.at(1, 1);
-            now.key2 = last.at(1, 2);
-            now.flag = double(wholeNumber(last.at(1, 113)));
-            now.period = double(wholeNumber(last.at(1, 114)));
-            sheet->setNote(now.encode());
-        } else if (before && now.settled == before->settled && now.settled >= f0) {
-            now.key1 = before->key1;
-            now.key2 = before->key2;
-            now.flag = before->flag;
-            now.period = before->period;
-            sheet->setNote(now.encode());
-        } else {
-            sheet->setNote({});
+        const int settled = latest - 1;
+        if (settled >= from) {
+            const CellGrid last = sheet->values(CellRange{settled, 1, settled, 114});
+            now = SettledRows{0, 0, 0, last.at(1, 1), last.at(1, 2), double(wholeNumber(last.at(1, 114))), double(wholeNumber(last.at(1, 113)))};
+        } else if (before && settled == before->settled && settled >= f0) {
+            now = before;  // its last row is one of those left compressed
         }
-    } else {
-        sheet->setNote({});
+        if (now) {
+            now->f0 = f0;
+            now->settled = settled;
+            now->total = g;
+        }
     }
+    sheet->setNote(now ? now->encode() : QByteArray());
     ++m_nowSheet;
     raise(TALLYSTATE_WRITING, categoryOfKind(kind));
     pumpEvents();
@@ -1089,7 +1081,7 @@ void TotalClass::leaveSettledRowsPacked(Worksheet *sheet, const SourceRecords &r
     sheet->leaveRowsPacked(settled->f0, settled->settled);
 }
 
-int TotalClass::MergeRepeatedPeriods(Worksheet *sheet, int kind, int f0, int from, int g)
+int TotalClass::MergeRepeatedPeriods(Worksheet *sheet, int kind, int from, int g)
 {
     if (g - 1 < from)
         return 0;
@@ -1102,7 +1094,7 @@ int TotalClass::MergeRepeatedPeriods(Worksheet *sheet, int kind, int f0, int fro
         flags.push_back(v.at(r, 1));
         keys.push_back(v.at(r, 2));
     }
-    const RepeatedPeriods found = FindRepeatedPeriods(flags, keys, kind, std::max(f0, from), g);
+    const RepeatedPeriods found = FindRepeatedPeriods(flags, keys, kind, from, g);
     if (found.blocks.isEmpty())
         return 0;
     for (int i = 0; i < found.blocks.size(); ++i) {

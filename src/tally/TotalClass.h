@@ -89,7 +89,7 @@ private:
     void WriteSheet(platform::Worksheet *sheet, int kind, int n, bool visible, platform::CellGrid &values,
                     const platform::CellGrid *labels, int tab);
     // The rows from `from` on (those before were merged before); the number of rows deleted.
-    int MergeRepeatedPeriods(platform::Worksheet *sheet, int kind, int f0, int from, int g);
+    int MergeRepeatedPeriods(platform::Worksheet *sheet, int kind, int from, int g);
     void leaveSettledRowsPacked(platform::Worksheet *sheet, const SourceRecords &records);
     void raise(int state, int part);
     void pumpEvents();

@@ -194,9 +194,9 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &pa
         if (length < kFieldFixed + kFieldEnd || quint8(data[0]) != kFieldVersion)
             return {};
         const quint32 count = get(data + 13, 4);
-        const char *tail = data + kFieldFixed + qsizetype(count) * kPerRestart;
-        if (count == 0 || count > quint32(kMaxRestarts) || qsizetype(kFieldFixed) + qsizetype(count) * kPerRestart + kFieldEnd > length
-            || qsizetype(kFieldFixed) + qsizetype(count) * kPerRestart + kFieldEnd + get(tail + 4, 2) != length)
+        const qsizetype noteAt = qsizetype(kFieldFixed) + qsizetype(count) * kPerRestart + kFieldEnd;
+        const char *tail = data + noteAt - kFieldEnd;
+        if (count == 0 || count > quint32(kMaxRestarts) || noteAt > length || noteAt + get(tail + 4, 2) != length)
             return {};
         if (get(data + 1, 4) != part.crc || get(data + 5, 4) != quint64(part.size) || qint64(get(data + 9, 4)) != part.compressedSize()
             || part.spill || part.data.size() != part.compressedSize())
@@ -219,7 +219,7 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &pa
         part.tailCrc = get(tail, 4);
         if (combine(crc, part.tailCrc, quint32(part.size) - restarts.back().plain) != part.crc)
             return {};
-        part.note = QByteArray(tail + kFieldEnd, get(tail + 4, 2));
+        part.note = QByteArray(data + noteAt, length - noteAt);
         return restarts;
     }
     return {};

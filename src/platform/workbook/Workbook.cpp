@@ -427,6 +427,16 @@ bool BookData::readDeflated(const QString &name, DeflatedPart *part)
     return part->ok;
 }
 
+bool BookData::takeDeflated(int index, DeflatedPart *part)
+{
+    if (const auto read = readParts.find(index); read != readParts.end()) {
+        *part = std::move(read->second);
+        readParts.erase(read);
+        return true;
+    }
+    return readDeflated(sheetParts.value(index - 1), part);
+}
+
 Styles &BookData::loadedStyles()
 {
     if (!stylesLoaded) {

@@ -292,6 +292,8 @@ struct BookData {
     QByteArray readEntry(const QString &name, bool *ok);
     // The entry as stored, for inflating elsewhere; false when it is not deflated.
     bool readDeflated(const QString &name, DeflatedPart *part);
+    // Sheet `index`'s part as stored: the one read for its note when there is one.
+    bool takeDeflated(int index, DeflatedPart *part);
     Styles &loadedStyles();
     const QStringList &sharedStrings();
 };

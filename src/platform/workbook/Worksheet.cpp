@@ -107,13 +107,7 @@ Status Worksheet::load()
         // Inflated here in one piece rather than streamed through the zip reader.
         const QString part = m_book->sheetParts.value(m_index - 1);
         xlsx::DeflatedPart stored;
-        bool deflated = false;
-        if (const auto read = m_book->readParts.find(m_index); read != m_book->readParts.end()) {
-            stored = std::move(read->second);
-            m_book->readParts.erase(read);
-            deflated = true;
-        }
-        if (deflated || m_book->readDeflated(part, &stored)) {
+        if (m_book->takeDeflated(m_index, &stored)) {
             ok = true;
             storedStatus = xlsx::readStored(*m_book, std::move(stored), m_mayPack, *data);
         } else {
@@ -145,12 +139,8 @@ void Worksheet::prefetch()
     if (m_data || m_book->loading.count(m_index) || m_book->finished.count(m_index) || m_book->deferred.count(m_index))
         return;
     xlsx::DeflatedPart part;
-    if (const auto read = m_book->readParts.find(m_index); read != m_book->readParts.end()) {
-        part = std::move(read->second);
-        m_book->readParts.erase(read);
-    } else if (!m_book->readDeflated(m_book->sheetParts.value(m_index - 1), &part)) {
+    if (!m_book->takeDeflated(m_index, &part))
         return;  // read when used
-    }
     if (part.size >= xlsx::kPooledBuffer) {
         bool busy = !m_book->loading.empty();
         for (const auto &s : m_book->sheets)
