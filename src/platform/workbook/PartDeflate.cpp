@@ -21,12 +21,13 @@ namespace {
 constexpr quint32 kRestartEvery = quint32(1) << 20;
 
 // The extra field: a header id of our own, then a version, the entry's checksum, sizes and the
-// restarts (where, which row starts there, the checksum of the XML since the one before), the
-// checksum of the XML after the last, and the writer's note; all little-endian.
+// restarts (where, which row starts there, the checksums of the XML and of the compressed bytes
+// since the one before), the checksum of the XML after the last, and the writer's note; all
+// little-endian.
 constexpr quint16 kFieldId = 0x5552;  // "RU"
-constexpr quint8 kFieldVersion = 2;
+constexpr quint8 kFieldVersion = 3;
 constexpr int kFieldFixed = 1 + 4 + 4 + 4 + 4;  // version, crc, size, compressed size, count
-constexpr int kPerRestart = 16;
+constexpr int kPerRestart = 20;
 constexpr int kFieldEnd = 4 + 2;                // tail checksum, note length
 constexpr int kMaxNote = 1024;
 constexpr int kMaxRestarts = (0xFFFF - kFieldFixed - kFieldEnd - kMaxNote) / kPerRestart;
@@ -169,6 +170,7 @@ QByteArray restartsField(const DeflatedPart &part)
         put32(b, p.packed);
         put32(b, p.row);
         put32(b, p.crc);
+        put32(b, p.packedCrc);
     }
     put32(b, part.tailCrc);
     put16(b, quint32(part.note.size()));
@@ -190,7 +192,7 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &pa
         p = data + length;
         if (id != kFieldId)
             continue;
-        // Records of an earlier form carry no checksums: the part is compressed whole next time.
+        // Records of an earlier form lack some checksums: the part is compressed whole next time.
         if (length < kFieldFixed + kFieldEnd || quint8(data[0]) != kFieldVersion)
             return {};
         const quint32 count = get(data + 13, 4);
@@ -206,11 +208,12 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &pa
         quint32 crc = 0, lastRow = 0;
         for (quint32 i = 0; i < count; ++i) {
             const char *at = data + kFieldFixed + kPerRestart * i;
-            const RestartPoint r{get(at, 4), get(at + 4, 4), get(at + 8, 4), get(at + 12, 4)};
+            const RestartPoint r{get(at, 4), get(at + 4, 4), get(at + 8, 4), get(at + 12, 4), get(at + 16, 4)};
             const RestartPoint before = restarts.empty() ? RestartPoint{0, 0} : restarts.back();
             if (r.plain <= before.plain || r.packed <= before.packed || qint64(r.plain) >= part.size
                 || qint64(r.packed) >= part.data.size() || r.packed < 4
-                || std::memcmp(part.data.constData() + r.packed - 4, kFlushTail, 4) != 0 || (r.row && r.row <= lastRow))
+                || std::memcmp(part.data.constData() + r.packed - 4, kFlushTail, 4) != 0 || (r.row && r.row <= lastRow)
+                || libdeflate_crc32(0, part.data.constData() + before.packed, r.packed - before.packed) != r.packedCrc)
                 return {};
             lastRow = std::max(lastRow, r.row);
             crc = combine(crc, r.crc, r.plain - before.plain);
@@ -256,25 +259,31 @@ DeflatedPart deflateXml(SheetXml &&sheet)
         const quint32 packedAt = quint32(part.keptAt);
         part.restarts.back().row = first.row;
         for (size_t i = 1; i < kept.size(); ++i)
-            part.restarts.push_back({kept[i].plain - first.plain + keptAt, kept[i].packed - first.packed + packedAt, kept[i].row, kept[i].crc});
+            part.restarts.push_back({kept[i].plain - first.plain + keptAt, kept[i].packed - first.packed + packedAt, kept[i].row, kept[i].crc,
+                                     kept[i].packedCrc});
     }
     const char *rest = xml.constData() + (keptSize ? keptAt : 0);
     const size_t restSize = size_t(xml.size()) - (keptSize ? keptAt : 0);
     if (!deflater.add(rest, restSize, keptSize ? keptAt + keptSize : 0, true, out, part.restarts))
         return {};
-    // Each restart's row and the checksum of the XML since the one before; the kept rows' are theirs.
+    // Each restart's row and the checksums of the XML and the compressed bytes since the one
+    // before; the kept rows' are theirs.
     const auto xmlAt = [&](quint32 plain) { return plain < keptAt ? plain : plain - keptSize; };
+    const auto outAt = [&](quint32 packed) { return qsizetype(packed) <= part.keptAt ? packed : packed - quint32(part.keptSize); };
     const char *const x = xml.constData();
     const char *const xEnd = x + xml.size();
-    quint32 from = 0, crc = 0;
+    quint32 from = 0, packedFrom = 0, crc = 0;
     for (RestartPoint &r : part.restarts) {
         const bool keptPiece = keptSize && r.plain > keptAt && r.plain <= keptAt + keptSize;
-        if (!keptPiece)
+        if (!keptPiece) {
             r.crc = libdeflate_crc32(0, x + xmlAt(from), r.plain - from);
+            r.packedCrc = libdeflate_crc32(0, out.constData() + outAt(packedFrom), r.packed - packedFrom);
+        }
         if ((!keptPiece || r.plain == keptAt + keptSize) && !(keptSize && r.plain == keptAt))
             r.row = rowAt(x + xmlAt(r.plain), xEnd);
         crc = combine(crc, r.crc, r.plain - from);
         from = r.plain;
+        packedFrom = r.packed;
     }
     const quint32 size = quint32(xml.size()) + keptSize;
     part.tailCrc = libdeflate_crc32(0, x + xmlAt(from), size - from);
@@ -340,20 +349,12 @@ bool inflateBetween(const QByteArray &packed, const std::vector<RestartPoint> &r
     if (i >= j || j >= restarts.size() || qsizetype(restarts[j].packed) > packed.size())
         return false;
     std::vector<char> scratch;
-    QByteArray piece;
-    if (xml)
-        xml->resize(0);
+    xml->resize(0);
     for (size_t k = i + 1; k <= j; ++k) {
         const quint32 size = restarts[k].plain - restarts[k - 1].plain;
-        char *out = nullptr;
-        if (xml) {
-            const qsizetype at = xml->size();
-            xml->resize(at + size);
-            out = xml->data() + at;
-        } else {
-            piece.resize(size);
-            out = piece.data();
-        }
+        const qsizetype at = xml->size();
+        xml->resize(at + size);
+        char *out = xml->data() + at;
         if (!inflateUpTo(packed.constData() + restarts[k - 1].packed, packed.constData() + restarts[k].packed, out, size, scratch)
             || libdeflate_crc32(0, out, size) != restarts[k].crc)
             return false;

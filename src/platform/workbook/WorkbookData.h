@@ -123,6 +123,7 @@ struct RestartPoint {
     quint32 packed;
     quint32 row = 0;  // the row whose "<row" starts here; 0 when none does
     quint32 crc = 0;  // checksum of the XML from the restart before (or the part's start) to here
+    quint32 packedCrc = 0;  // and of the compressed bytes from there to here
 };
 
 // A sheet part deflated away from the zip (raw deflate, as a zip entry holds it).
@@ -239,7 +240,7 @@ bool inflatePart(const DeflatedPart &part, QByteArray *xml);
 // against the checksums of its restarts; false when either does not inflate to them.
 bool inflateAround(const DeflatedPart &part, size_t i, size_t j, QByteArray *xml);
 // The XML between restarts i < j of a part held in memory, each piece checked against its
-// checksum on the way; `xml` null checks only. False when a piece does not inflate to it.
+// checksum on the way. False when a piece does not inflate to it.
 bool inflateBetween(const QByteArray &packed, const std::vector<RestartPoint> &restarts, size_t i, size_t j, QByteArray *xml);
 
 struct SharedString {

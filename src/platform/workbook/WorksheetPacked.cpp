@@ -51,9 +51,9 @@ Status readStored(BookData &book, DeflatedPart &&part, std::pair<int, int> mayPa
     size_t i = 0, j = 0;
     QByteArray bytes;
     if (mayPack.first >= 1 && mayPack.second >= mayPack.first && packBounds(part.restarts, mayPack, &i, &j)) {
-        // The bytes left compressed are inflated all the same, a piece at a time, to be sure of
-        // them: they go into the saved book as they are.
-        if (!inflateAround(part, i, j, &bytes) || !inflateBetween(part.data, part.restarts, i, j, nullptr)) {
+        // The bytes left compressed go into the saved book as they are: the record's checksums
+        // of them were checked when it was read.
+        if (!inflateAround(part, i, j, &bytes)) {
             giveBuffer(std::move(bytes));
             return makeError(1, QStringLiteral("sheet part unreadable"));
         }
