@@ -920,6 +920,10 @@ Status Workbook::save(const QString &path)
             }
             if (!ok)
                 return fail(QStringLiteral("part %1 of %2 damaged or not written").arg(name, path));
+            // A sheet is megabytes: the disk starts on it while the rest is written, so that the
+            // sync before the rename waits for the last of it only.
+            if (sheetIndex >= 0)
+                ::sync_file_range(tempHandle, 0, 0, SYNC_FILE_RANGE_WRITE);
         }
         if (!out.finish())
             return fail(QStringLiteral("cannot finish %1").arg(tempPath));
