@@ -1,6 +1,6 @@
 // Sheet parts compressed and inflated away from the zip code.
 //
-// A part is deflated with restarts where its rows start and after every megabyte of rows: the
+// A part is deflated with restarts where its rows start and after every 256 KB of rows: the
 // stream is flushed to a byte boundary there and forgets what came before, so the compressed
 // bytes between two restarts stand alone. The restarts go into the entry's directory record; when
 // the sheet is written again and its rows up to a restart are the same (a year-long sheet a day's
@@ -18,7 +18,9 @@ namespace platform::xlsx {
 
 namespace {
 
-constexpr quint32 kRestartEvery = quint32(1) << 20;
+// Finer restarts leave fewer settled rows to read and write again after the last one; each
+// costs the compressed part a few hundred bytes.
+constexpr quint32 kRestartEvery = quint32(1) << 18;
 
 // The extra field: a header id of our own, then a version, the entry's checksum, sizes and the
 // restarts (where, which row starts there, the checksums of the XML and of the compressed bytes
