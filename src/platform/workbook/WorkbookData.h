@@ -208,7 +208,9 @@ struct SheetData {
 
 // The restarts as the extra field of the part's directory record gives them, and back. A field
 // that does not fit the entry it sits on (its checksum, sizes, the empty stored block that ends
-// each restart's bytes) gives none: the part is then compressed whole when it is written again.
+// each restart's bytes, the checksum of each restart's compressed bytes) gives none: the part is
+// then read whole, and compressed whole when it is written again. Bytes left compressed rely on
+// this check alone.
 QByteArray restartsField(const DeflatedPart &part);
 std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &part);  // also sets tailCrc, note
 
