@@ -9,7 +9,7 @@
 
 namespace {
 
-// The file as the original program wrote it: code page 932, one section per value.
+// A device list file in code page 932, one section per value.
 QByteArray fullIni()
 {
     const char *sections[] = {"IVRNo", "IVRName", "LANUse", "IP", "Port", "Auto"};

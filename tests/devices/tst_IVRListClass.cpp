@@ -221,7 +221,7 @@ TEST_F(IvrListFixture, ImportChecksEveryEntryAndReplacesTheListInOneGo)
 {
     IVRListClass list;
     ASSERT_TRUE(list.AddIVRInfo(device("900", "old")));
-    // Shift-JIS, as written on the original platform; IVR3 missing ends the import before IVR4.
+    // Code page 932 without the UTF-8 mark; IVR3 missing ends the import before IVR4.
     writeIni(app.file(QStringLiteral("IVRList.ini")),
              "[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\nIVR4=004\r\n"
              "[IVRName]\r\nIVR1=" + platform::cp932::encode(QStringLiteral("本社:装置")) + "\r\nIVR2=  b  \r\n"

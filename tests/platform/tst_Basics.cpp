@@ -107,7 +107,7 @@ TEST(Ini, SemanticsOfThePrivateProfileRoutines)
     ASSERT_TRUE(platform::ini::write(f, "Long", "V", QString(300, QLatin1Char('x'))));
     EXPECT_EQ(platform::ini::read(f, "Long", "V", "").size(), 254);
     EXPECT_FALSE(platform::ini::write(f, "Auto", "Evil", "a\n[Other]"));
-    // A file written on the original platform is code page 932.
+    // A file without the UTF-8 mark is code page 932.
     const QString legacy = dir.path() + QStringLiteral("/IVRList.ini");
     QFile l(legacy);
     ASSERT_TRUE(l.open(QIODevice::WriteOnly));
