@@ -491,7 +491,7 @@ void tst_frmTourokuSentaku::overlongPatternNamePasteIsTold()
     QLabel *note = nullptr;
     QTRY_VERIFY((note = name->window()->findChild<QLabel *>(QStringLiteral("boxNotice"))) && note->isVisible());
     QCOMPARE(note->text(), QStringLiteral("入力できる文字数を超えています。（半角20文字、全角10文字まで）"));
-    e.shot("pattern_name_paste");
+    e.ScreenRig::shot(QStringLiteral("pattern_name_paste"), name->window());
     // Ten full-width characters fit.
     QGuiApplication::clipboard()->setText(QStringLiteral("東京都千代田区丸の内"));
     name->selectAll();
