@@ -261,6 +261,7 @@ void tst_frmMessage::failedWritesAreToldAndShowWhatIsStored()
     QCOMPARE(stored("fldUse").toInt(), 0);
     QCOMPARE(s.list()->text(row, 4), stored("fldComment").toString());
     QVERIFY(!gfDataChanged);
+    s.shot(QStringLiteral("refused_%1").arg(action));
 }
 
 void tst_frmMessage::marksFollowTheKinds()
