@@ -1,6 +1,5 @@
 #include "common/UcNumeric.h"
 
-#include "common/mdlSound.h"
 #include "common/mdlTextInput.h"
 #include "common/mdlWindow.h"
 #include "platform/QtMessageBoxes.h"
@@ -11,7 +10,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QToolButton>
-#include <QValidator>
 
 using platform::twips;
 
@@ -75,28 +73,6 @@ constexpr int kTextWidth = 500;
 constexpr int kTextHeight = 270;
 } // namespace
 
-// Refuses what the operator types or pastes beyond Max, so the text stays as it was instead of
-// silently becoming Max. Text the program sets passes and is put inside the range by the change
-// handling.
-class UcNumeric::OverMaxGuard final : public QValidator {
-public:
-    explicit OverMaxGuard(UcNumeric *owner) : QValidator(owner), m_owner(owner) {}
-    State validate(QString &input, int &) const override
-    {
-        if (m_owner->m_programSet)
-            return Acceptable;
-        const int lo = qint16(m_owner->m_min);
-        const int hi = qint16(m_owner->m_max);
-        double v = 0;
-        if (hi >= lo && readNumericText(input, &v) && std::nearbyint(v) > hi)
-            return Invalid;
-        return Acceptable;
-    }
-
-private:
-    UcNumeric *m_owner;
-};
-
 UcNumeric::UcNumeric(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -108,9 +84,6 @@ UcNumeric::UcNumeric(QWidget *parent) : QWidget(parent)
     m_txtNumeric->setFont(f);
     m_txtNumeric->setGeometry(0, 0, twips(kTextWidth), twips(kTextHeight));
     m_txtNumeric->installEventFilter(this);
-    m_txtNumeric->setValidator(new OverMaxGuard(this));
-    // Queued: the box puts the refused edit back after telling, and the kept text is selected then.
-    connect(m_txtNumeric, &QLineEdit::inputRejected, this, &UcNumeric::overMaxRefused, Qt::QueuedConnection);
 
     m_updNumeric = new QWidget(this);
     m_updNumeric->setObjectName(QStringLiteral("updNumeric"));
@@ -139,37 +112,15 @@ UcNumeric::UcNumeric(QWidget *parent) : QWidget(parent)
     // leave it again in either direction.
     setFocusProxy(m_txtNumeric);
     // A new control starts with the text of its Min.
-    setTextFromProgram(QString::number(m_min));
+    m_txtNumeric->setText(QString::number(m_min));
     resize(twips(kTextWidth + kSpinWidth), twips(kTextHeight));
 }
 
-UcNumeric::~UcNumeric()
-{
-    // The text box outlives this object's own part while the children go: it must not ask the guard.
-    m_txtNumeric->setValidator(nullptr);
-}
+UcNumeric::~UcNumeric() = default;
 
 qint32 UcNumeric::Value() const { return qint32(std::nearbyint(leadingNumber(m_txtNumeric->text()))); }
 
-void UcNumeric::setValue(qint32 v) { setTextFromProgram(QString::number(v)); }
-
-void UcNumeric::setTextFromProgram(const QString &text)
-{
-    const bool outer = !m_programSet;
-    m_programSet = true;
-    m_txtNumeric->setText(text);
-    if (outer)
-        m_programSet = false;
-}
-
-void UcNumeric::overMaxRefused()
-{
-    // The refused text is gone; the kept one is selected, so the next digit starts afresh.
-    gsbSelectAllText(m_txtNumeric);
-    if (m_beepOn)
-        common::soundOutput().beep();
-    showBoxNotice(m_txtNumeric, QStringLiteral("%1～%2の範囲で入力して下さい。").arg(qint16(m_min)).arg(qint16(m_max)));
-}
+void UcNumeric::setValue(qint32 v) { m_txtNumeric->setText(QString::number(v)); }
 
 void UcNumeric::setMin(qint32 v) { m_min = v; }
 
@@ -236,7 +187,7 @@ void UcNumeric::step(int delta)
     else if (v < lo)
         v = m_wrap ? hi : lo;
     if (QString::number(v) != m_txtNumeric->text())
-        setTextFromProgram(QString::number(v));
+        m_txtNumeric->setText(QString::number(v));
 }
 
 void UcNumeric::txtNumeric_Change()
@@ -244,11 +195,9 @@ void UcNumeric::txtNumeric_Change()
     if (m_busy)
         return; // the nested change of the correction below
     m_busy = true;
-    const bool outer = !m_programSet;
-    m_programSet = true; // the correction below is the program's own
+    // Typed, pasted, stepped or set: a value outside the range becomes the nearest bound, selected so
+    // the next digit starts afresh, with the beep.
     limitNumericBox(m_txtNumeric, qint16(m_min), qint16(m_max), m_beepOn);
-    if (outer)
-        m_programSet = false;
     m_busy = false;
     emit Change();
 }

@@ -6,8 +6,7 @@ class QLineEdit;
 class QToolButton;
 
 // Whole-number entry with a spin button. The number lives only as the text of txtNumeric, which is
-// kept inside Min..Max after every change: a value the operator types or pastes above Max is
-// refused with a notice (the text stays as it was); anything else is clamped.
+// clamped to Min..Max after every change, typed, pasted, stepped or set.
 class UcNumeric final : public QWidget {
     Q_OBJECT
 public:
@@ -69,10 +68,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    class OverMaxGuard;
     void txtNumeric_Change();
-    void setTextFromProgram(const QString &text);
-    void overMaxRefused();
     void step(int delta);
 
     QLineEdit *m_txtNumeric;
@@ -86,7 +82,6 @@ private:
     bool m_beepOn = true;
     bool m_focusSel = true;
     bool m_busy = false;
-    bool m_programSet = false; // the text is being set by the program, not typed
 };
 
 namespace common_ui {

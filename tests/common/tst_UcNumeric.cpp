@@ -83,31 +83,34 @@ private slots:
         QCOMPARE(n.textBox()->text(), QStringLiteral("2"));
         QCOMPARE(change.count(), 1); // one Change, no correction
         QCOMPARE(sound.beeps(), 1);
-        // "25" is above Max: refused with a notice, never stored as 23; the kept text is selected
-        // so the next digit starts afresh.
+        // "25" is above Max: the text becomes Max at once, selected, with the beep, and one Change.
         QTest::keyClicks(n.textBox(), QStringLiteral("5"));
-        QCOMPARE(n.textBox()->text(), QStringLiteral("2"));
-        QTRY_COMPARE(n.textBox()->selectedText(), QStringLiteral("2"));
-        QCOMPARE(change.count(), 1);
+        QCOMPARE(n.textBox()->text(), QStringLiteral("23"));
+        QCOMPARE(n.textBox()->selectedText(), QStringLiteral("23"));
+        QCOMPARE(n.Value(), 23);
+        QCOMPARE(change.count(), 2);
         QCOMPARE(sound.beeps(), 2);
-        QLabel *note = nullptr;
-        QTRY_VERIFY((note = n.findChild<QLabel *>(QStringLiteral("boxNotice"))) && note->isVisible());
-        QVERIFY2(note->text().contains(QStringLiteral("0～23")), qPrintable(note->text()));
+        QVERIFY(!n.findChild<QLabel *>(QStringLiteral("boxNotice")));
+        // The selected Max is replaced by the next digit.
         QTest::keyClicks(n.textBox(), QStringLiteral("7"));
         QCOMPARE(n.textBox()->text(), QStringLiteral("7"));
-        QCOMPARE(change.count(), 2);
-        // A paste above Max is refused the same way.
+        QCOMPARE(change.count(), 3);
+        QCOMPARE(sound.beeps(), 2);
+        // A paste above Max is clamped the same way.
         QGuiApplication::clipboard()->setText(QStringLiteral("99"));
         n.textBox()->selectAll();
         QTest::keyClick(n.textBox(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(n.textBox()->text(), QStringLiteral("7"));
-        QTRY_COMPARE(sound.beeps(), 3);
+        QCOMPARE(n.textBox()->text(), QStringLiteral("23"));
+        QCOMPARE(n.textBox()->selectedText(), QStringLiteral("23"));
+        QCOMPARE(change.count(), 4);
+        QCOMPARE(sound.beeps(), 3);
+        QVERIFY(!n.findChild<QLabel *>(QStringLiteral("boxNotice")));
 
         // Values the program sets are still put inside the range.
         n.setBeepOn(false);
         n.setValue(100);
         QCOMPARE(n.textBox()->text(), QStringLiteral("23"));
-        QCOMPARE(change.count(), 3);
+        QCOMPARE(change.count(), 5);
         QCOMPARE(sound.beeps(), 3);
     }
 

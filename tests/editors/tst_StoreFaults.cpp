@@ -12,6 +12,7 @@
 #include "editors/daypattern/DayStepStore.h"
 #include "editors/flow/FlowKind.h"
 #include "editors/flow/FlowOptions.h"
+#include "editors/message/MessageStore.h"
 #include "editors/setting/LineSettings.h"
 #include "editors/setting/SettingStore.h"
 #include "editors/setting/UnitSettings.h"
@@ -169,6 +170,9 @@ const std::vector<Op> &ops()
              return flow::saveFlowOption(e.f.db(), QStringLiteral("optCS_Sentaku"), c);
          }},
         {"call flow: kind in use", Told::Result, [](FlowDb &f) { f.modeUse("fldTreeUse", 0); }, [](Env &e) { return flow::storeModeUse(e.f.db(), 1, 1); }},
+        {"message channels: comment", Told::Result, {}, [](Env &e) { return messagech::storeComment(e.f.db(), 27, QStringLiteral("総合案内")); }},
+        {"message channels: use", Told::Result, [](FlowDb &f) { f.message(209, false); },
+         [](Env &e) { return messagech::storeUse(e.f.db(), 209, true); }},
         {"tree: name", Told::Result, {}, [](Env &e) {
              editors::tree::TourokuTreeStore s(e.f.db());
              return s.storePatternName(2, QStringLiteral("夜間"));

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QTabBar>
 
+#include <utility>
+
 namespace messagech {
 
 using common_ui::SpreadGrid;
@@ -123,10 +125,8 @@ void frmMessage::buildControls()
     m_ssMessageUseCS->setCellCheckBox(1, 1, true);
     connect(m_ssMessageUse, &SpreadGrid::cellCheckToggled, this, [this](int row, int, bool on) { useToggled(row, on); });
     connect(m_ssMessageUseCS, &SpreadGrid::cellCheckToggled, this, [this](int, int, bool on) {
-        if (!m_loading && storeUse(*m_db, CH_CS_SECOND, on)) {
-            m_rows = loadTab(*m_db, m_tab);
-            gfDataChanged = true;
-        }
+        if (!m_loading)
+            msbSetUse(m_ssMessageUseCS, 1, CH_CS_SECOND, on);
     });
 
     auto *lbl = new QLabel(QStringLiteral("コメント"), m_fraMessage);
@@ -265,26 +265,32 @@ void frmMessage::tabClicked(int index)
 
 void frmMessage::msbShowComment() { m_txtComment->setText(m_ssMessageList->text(m_ssMessageList->activeRow(), 4)); }
 
-void frmMessage::msbSetComment(const QString &text)
+bool frmMessage::msbSetComment(const QString &text)
 {
     const int row = m_ssMessageList->activeRow();
     const int ch = m_ssMessageList->text(row, 2).toInt();
-    if (ch < 1 || !storeComment(*m_db, ch, text))
-        return;
+    if (ch < 1)
+        return false;
+    if (!storeComment(*m_db, ch, text)) {
+        // The list keeps the stored comment; the box keeps what was typed, to try again.
+        gsbShowStoreFailed();
+        return false;
+    }
     const int top = m_ssMessageList->topRow();
     m_rows = loadTab(*m_db, m_tab);
     msbLoadChannelList(m_tab);
     m_ssMessageList->setActiveCell(row, 1);
     m_ssMessageList->setTopRow(top);
     gfDataChanged = true;
+    return true;
 }
 
 void frmMessage::deleteComment()
 {
     if (gfniShowMsg(QStringLiteral("コメントを削除しますか？"), mb::YesNo | mb::Exclamation, kProgramTitle) != mb::IdYes)
         return;
-    msbSetComment(QString());
-    m_txtComment->clear();
+    if (msbSetComment(QString()))
+        m_txtComment->clear();
 }
 
 void frmMessage::useToggled(int row, bool on)
@@ -292,10 +298,23 @@ void frmMessage::useToggled(int row, bool on)
     if (m_loading)
         return;
     const int ch = m_ssMessageList->text(row, 2).toInt();
-    if (!isUseEditable(ch) || !storeUse(*m_db, ch, on))
-        return;
+    if (isUseEditable(ch))
+        msbSetUse(m_ssMessageUse, row, ch, on);
+}
+
+void frmMessage::msbSetUse(SpreadGrid *boxes, int boxRow, int ch, bool on)
+{
+    const bool stored = storeUse(*m_db, ch, on);
     m_rows = loadTab(*m_db, m_tab);
-    gfDataChanged = true;
+    if (stored) {
+        gfDataChanged = true;
+        return;
+    }
+    // The box shows the flag as it is stored, not the operator's tick.
+    for (const ChannelRow &r : std::as_const(m_rows))
+        if (r.ch == ch)
+            boxes->setChecked(boxRow, 1, r.use);
+    gsbShowStoreFailed();
 }
 
 void frmMessage::printList()

@@ -42,7 +42,10 @@ private:
     void msbOpenTab(int tab);
     void msbLoadChannelList(int tab);
     void msbShowComment();
-    void msbSetComment(const QString &text);
+    // False when nothing was stored (no channel, or the write failed and was reported).
+    bool msbSetComment(const QString &text);
+    // Stores a channel's use flag from its check box (row boxRow of boxes).
+    void msbSetUse(common_ui::SpreadGrid *boxes, int boxRow, int ch, bool on);
     void placeUseGrids();
     void tabClicked(int index);
     void useToggled(int row, bool on);

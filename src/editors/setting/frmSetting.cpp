@@ -17,6 +17,7 @@
 #include "screens/ScreenFrame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,6 +36,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace setting {
@@ -461,9 +464,45 @@ bool frmSetting::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusOut && (watched == sstAnsTrans || watched == sstTransOnly || watched == sstAnsOnly)) {
         auto *list = static_cast<common_ui::SpreadGrid *>(watched);
         const Qt::FocusReason why = static_cast<QFocusEvent *>(event)->reason();
-        if (list->isVisible() && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
-            manualListTaken(list);
+        if (!list->isVisible() || why == Qt::ActiveWindowFocusReason || why == Qt::PopupFocusReason)
+            return false;
+        if (why != Qt::MouseFocusReason) {
+            if (manualListOf(QApplication::focusWidget()) == list)
+                closeManualList(list); // to its own ▼ button: nothing taken
+            else
+                manualListTaken(list);
+            return false;
+        }
+        // A mouse press moves the focus before the pressed widget sees the press: the press
+        // decides below, or, when none follows, the row is taken once the event is done.
+        m_listLeftByPress = list;
+        QTimer::singleShot(0, this, [this] {
+            if (auto *left = std::exchange(m_listLeftByPress, nullptr))
+                manualListTaken(left);
+        });
         return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress && m_listLeftByPress) {
+        auto *list = std::exchange(m_listLeftByPress, nullptr);
+        // A press on the list's own ▼ button or label closes it and takes nothing; that press's
+        // click then leaves it closed. A press anywhere else takes the row first.
+        if (manualListOf(watched) == list) {
+            closeManualList(list);
+            m_listClosedByPress = list;
+        } else {
+            manualListTaken(list);
+        }
+    }
+    // The button's or the label's click comes with the release, if at all; then the mark goes.
+    if (event->type() == QEvent::MouseButtonRelease && m_listClosedByPress)
+        QTimer::singleShot(0, this, [this] { m_listClosedByPress = nullptr; });
+    // A click on a list's label opens or closes the list as its button does.
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (auto *label = qobject_cast<QLabel *>(watched); label && manualListOf(label) && label->isEnabled()
+            && label->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+            manualListButtonClicked(manualListOf(label));
+            return false;
+        }
     }
     if (event->type() == QEvent::FocusIn && isEditor)
         mfEditorFocus = true;

@@ -121,6 +121,11 @@ private:
     void manualKindChosen(int entry, bool fromUser);
     void showManualSubFrame(int entry);
     void toggleManualList(common_ui::SpreadGrid *list);
+    // The ▼ button's click: toggles the list, unless the same press already closed it.
+    void manualListButtonClicked(common_ui::SpreadGrid *list);
+    void closeManualList(common_ui::SpreadGrid *list);
+    // The list that the label or ▼ button opens and closes; null for any other widget.
+    common_ui::SpreadGrid *manualListOf(const QObject *opener) const;
     void manualListTaken(common_ui::SpreadGrid *list);
     void hideManualLists();
     void FillManualModeLists();
@@ -148,6 +153,10 @@ private:
     int m_waitDigits = 0;
     bool m_waitLoading = false;
     int m_sentakuPt = 0, m_treePt = 0, m_transOnlyPt = 0, m_ansOnlyPt = 0;
+    // The open list that a mouse press took the focus from, until the press is seen; and the list
+    // that a press on its own ▼ button or label closed: that press's click leaves it closed.
+    common_ui::SpreadGrid *m_listLeftByPress = nullptr;
+    common_ui::SpreadGrid *m_listClosedByPress = nullptr;
     bool m_keyPreview = false;
     QTabWidget *tabSetting = nullptr;
     common_ui::SpreadGrid *sstAllSetting = nullptr;

@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace setting {
 
 namespace {
@@ -213,9 +215,8 @@ void frmSetting::buildUnitFrames(QWidget *area, QGridLayout *stack)
         sstTransOnly->setColWidthChars(3, 10);
         list(sstAnsOnly, "sstAnsOnly", {QStringLiteral("ch"), QStringLiteral("コメント")}, 10);
         sstAnsOnly->setColWidthChars(2, 30);
-        connect(cmdAnsTrans, &QPushButton::clicked, this, [this] { toggleManualList(sstAnsTrans); });
-        connect(cmdTransOnly, &QPushButton::clicked, this, [this] { toggleManualList(sstTransOnly); });
-        connect(cmdAnsOnly, &QPushButton::clicked, this, [this] { toggleManualList(sstAnsOnly); });
+        for (QPushButton *b : {cmdAnsTrans, cmdTransOnly, cmdAnsOnly})
+            connect(b, &QPushButton::clicked, this, [this, b] { manualListButtonClicked(manualListOf(b)); });
     }
 
     // Standby dial-in destinations.
@@ -854,12 +855,37 @@ void frmSetting::hideManualLists()
             g->hide();
 }
 
+common_ui::SpreadGrid *frmSetting::manualListOf(const QObject *opener) const
+{
+    if (!opener)
+        return nullptr;
+    if (opener == cmdAnsTrans || opener == lblAnsTrans)
+        return sstAnsTrans;
+    if (opener == cmdTransOnly || opener == lblTransOnly)
+        return sstTransOnly;
+    if (opener == cmdAnsOnly || opener == lblAnsOnly)
+        return sstAnsOnly;
+    return nullptr;
+}
+
+void frmSetting::closeManualList(common_ui::SpreadGrid *list)
+{
+    list->hide();
+    if (list != sstAnsOnly)
+        gsbUnhookWheel();
+}
+
+void frmSetting::manualListButtonClicked(common_ui::SpreadGrid *list)
+{
+    if (std::exchange(m_listClosedByPress, nullptr) == list)
+        return;
+    toggleManualList(list);
+}
+
 void frmSetting::toggleManualList(common_ui::SpreadGrid *list)
 {
     if (list->isVisible()) {
-        list->hide();
-        if (list != sstAnsOnly)
-            gsbUnhookWheel();
+        closeManualList(list);
         return;
     }
     hideManualLists();

@@ -2,6 +2,7 @@
 #include "common/SpreadGrid.h"
 #include "common/Widgets.h"
 #include "common/mdlPath.h"
+#include "common/mdlWindow.h"
 #include "editors/tree/frmTourokuTree.h"
 #include "editors/tree/TreeColors.h"
 #include "platform/QtMessageBoxes.h"
@@ -27,28 +28,6 @@ using common_ui::button;
 using common_ui::label;
 using common_ui::make;
 
-// A name's length in bytes as the box limits count it: one for a half-width character, two for a
-// full-width one.
-int byteLength(const QString &s)
-{
-    int n = 0;
-    for (QChar c : s)
-        n += (c.unicode() < 0x80 || (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F)) ? 1 : 2;
-    return n;
-}
-
-// Keeps a box within a byte count; longer input is cut at its end.
-void limitBytes(QLineEdit *edit, int bytes)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, bytes](const QString &text) {
-        QString t = text;
-        while (byteLength(t) > bytes)
-            t.chop(1);
-        if (t != text)
-            edit->setText(t);
-    });
-}
-
 } // namespace
 
 void frmTourokuTree::buildControls()
@@ -72,16 +51,20 @@ void frmTourokuTree::buildControls()
     }
     label(this, QStringLiteral("lblPatternName"), QStringLiteral("パターン名"), QRect(620, 10, 70, 20));
     txtPatternName = make<QLineEdit>(this, QStringLiteral("txtPatternName"), QRect(690, 8, 180, 24));
-    limitBytes(txtPatternName, 20);
+    txtPatternName->setToolTip(QStringLiteral("現在選択中のパターンのパターン名を変更できます。"));
+    gsbLimitText(txtPatternName, 20); // bytes of the stored text: ten full-width characters
     txtPatternName->installEventFilter(this);
     buildKeys();
     buildFrames();
     buildPickers();
 
     cmdDelTrans = button(this, QStringLiteral("cmdDelTrans"), QStringLiteral("パターン削除"), {}, QRect(8, 600, 110, 30));
-    cmdPrint = button(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"), {}, QRect(620, 600, 100, 30));
-    cmdHelp = button(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"), {}, QRect(730, 600, 100, 30));
-    cmdBack = button(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"), {}, QRect(840, 600, 100, 30));
+    cmdPrint = button(this, QStringLiteral("cmdPrint"), QStringLiteral("印刷"),
+                      QStringLiteral("この画面で登録されている内容を印刷します。"), QRect(620, 600, 100, 30));
+    cmdHelp = button(this, QStringLiteral("cmdHelp"), QStringLiteral("ヘルプ"),
+                     QStringLiteral("ヘルプファイルを表示します。"), QRect(730, 600, 100, 30));
+    cmdBack = button(this, QStringLiteral("cmdBack"), QStringLiteral("戻る"),
+                     QStringLiteral("フロー画面に戻ります。"), QRect(840, 600, 100, 30));
     connect(cmdDelTrans, &QPushButton::clicked, this, [this] {
         runStore([](TourokuTreeStore &s, const TreePosition &p, const TreeFrames &) { return s.delTrans(p); });
     });
@@ -102,7 +85,7 @@ void frmTourokuTree::buildControls()
     connect(back, &QAction::triggered, this, [this] { backToEditMenu(); });
     menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
     menuHelp->setObjectName(QStringLiteral("menuHelp"));
-    QAction *help = menuHelp->addAction(QStringLiteral("目次(&C)"));
+    QAction *help = menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("menuHelp_Mokuzi"));
     help->setShortcut(QKeySequence(Qt::Key_F1));
     connect(help, &QAction::triggered, this, [] { gsbShowHelp(QString(), true); });
@@ -194,7 +177,7 @@ void frmTourokuTree::buildKeys()
 
     ssAnsTree->setColWidthPixels(0, 36);
     auto *fraTime = make<QGroupBox>(this, QStringLiteral("fraTimeOrver"), QRect(160, 506, 430, 86));
-    fraTime->setTitle(QStringLiteral("時間切れ"));
+    fraTime->setTitle(QStringLiteral("案内１　未選択転送先"));
     ssTimeOrver = make<SpreadGrid>(fraTime, QStringLiteral("ssTimeOrver"), QRect(6, 20, 418, 60));
     ssTimeOrver->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ssTimeOrver->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -280,7 +263,8 @@ void frmTourokuTree::buildFrames()
     connect(cmdArrivalCh, &QPushButton::clicked, this, [this] { openPicker(true); });
 
     cmdSetTree = button(fraTensou, QStringLiteral("cmdSetTree"), QStringLiteral("登録"), {}, QRect(8, 390, 90, 26));
-    cmdDelTree = button(fraTensou, QStringLiteral("cmdDelTree"), QStringLiteral("削除"), {}, QRect(104, 390, 90, 26));
+    cmdDelTree = button(fraTensou, QStringLiteral("cmdDelTree"), QStringLiteral("削除"),
+                        QStringLiteral("登録内容を削除します。"), QRect(104, 390, 90, 26));
     cmdDelDial = button(fraTensou, QStringLiteral("cmdDelDial"), QStringLiteral("選択 1～9削除"), {}, QRect(200, 390, 132, 26));
     connect(cmdSetTree, &QPushButton::clicked, this, [this] {
         runStore([](TourokuTreeStore &s, const TreePosition &p, const TreeFrames &f) { return s.setTree(p, f); });

@@ -2,6 +2,7 @@
 #include "editors/FlowFixture.h"
 
 #include "common/SpreadGrid.h"
+#include "common/mdlMessage.h"
 #include "editors/flow/FlowScreens.h"
 #include "editors/message/MessageStore.h"
 #include "editors/message/frmMessage.h"
@@ -73,6 +74,8 @@ private slots:
     void opensOnTheTabOfTheChannel();
     void commentsAreStoredAndShown();
     void useFlagsOfEditableChannels();
+    void failedWritesAreToldAndShowWhatIsStored_data();
+    void failedWritesAreToldAndShowWhatIsStored();
     void marksFollowTheKinds();
     void printsAllChannels();
     void backToTheFlow();
@@ -202,6 +205,63 @@ void tst_frmMessage::useFlagsOfEditableChannels()
     QCOMPARE(use->maxRows(), 6);
     s.tabs()->setCurrentIndex(1);
     QVERIFY(!use->isVisible() && !cs->isVisible());
+}
+
+void tst_frmMessage::failedWritesAreToldAndShowWhatIsStored_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("tab"); // 0-based tab of the channel
+    QTest::addColumn<int>("row");
+    QTest::addRow("register comment") << "register" << 0 << 2;
+    QTest::addRow("delete comment") << "delete" << 0 << 2;
+    QTest::addRow("use of channel 2") << "use" << 0 << 2;
+    QTest::addRow("use of channel 211") << "use" << 4 << 3;
+    QTest::addRow("use of channel 238") << "use238" << 7 << 2;
+}
+
+// A write the file refuses is told with the program's store-failure message; the screen keeps
+// showing what is stored, the typed comment stays in its box and nothing counts as a change.
+void tst_frmMessage::failedWritesAreToldAndShowWhatIsStored()
+{
+    QFETCH(QString, action);
+    QFETCH(int, tab);
+    QFETCH(int, row);
+    Screens s;
+    s.data.comment(2, QStringLiteral("元の案内"));
+    for (int ch : {2, 211, 238})
+        s.data.message(ch, false);
+    s.open(0);
+    s.tabs()->setCurrentIndex(tab);
+    s.chooseRow(row);
+    const int ch = s.list()->text(row, 2).toInt();
+    const auto stored = [&s, ch](const char *field) {
+        return s.data.at(QStringLiteral("SELECT %1 FROM tblMessage WHERE fldCh = ?").arg(QLatin1String(field)), {ch});
+    };
+    s.data.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON tblMessage BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    s.boxes.clear();
+
+    if (action == QLatin1String("register")) {
+        s.comment()->selectAll();
+        QTest::keyClicks(s.comment(), QStringLiteral("new"));
+        click(s.find<QPushButton>("cmdSet"));
+        QCOMPARE(s.comment()->text(), QStringLiteral("new"));
+    } else if (action == QLatin1String("delete")) {
+        s.boxes.answer(platform::msgbox::IdYes);
+        click(s.find<QPushButton>("cmdDelete"));
+        QCOMPARE(s.comment()->text(), QStringLiteral("元の案内"));
+    } else {
+        SpreadGrid *boxes = s.find<SpreadGrid>(action == QLatin1String("use") ? "ssMessageUse" : "ssMessageUseCS");
+        const int boxRow = action == QLatin1String("use") ? row : 1;
+        QVERIFY(!boxes->checked(boxRow, 1));
+        clickBox(boxes, boxRow);
+        QVERIFY(!boxes->checked(boxRow, 1));
+    }
+    QCOMPARE(s.boxes.texts().count(kStoreFailedText), 1);
+    QCOMPARE(stored("fldComment").toString(), ch == 2 ? QStringLiteral("元の案内") : QString());
+    QCOMPARE(stored("fldUse").toInt(), 0);
+    QCOMPARE(s.list()->text(row, 4), stored("fldComment").toString());
+    QVERIFY(!gfDataChanged);
+    s.shot(QStringLiteral("refused_%1").arg(action));
 }
 
 void tst_frmMessage::marksFollowTheKinds()

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -116,6 +117,7 @@ private slots:
     void deletingAnEntryClosesUp();
     void menuGoesToTheEditMenuKeepingTheName();
     void newUserStoresLeavesAndFindsEntries();
+    void overlongPatternNamePasteIsTold();
 };
 
 void tst_frmTourokuSentaku::controlsAndCaptions()
@@ -469,6 +471,32 @@ void tst_frmTourokuSentaku::newUserStoresLeavesAndFindsEntries()
     const QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
     QVERIFY2(text.contains(QStringLiteral("3003")), qPrintable(text.left(600)));
     QVERIFY(text.contains(QStringLiteral("営業")));
+}
+
+// A pasted name longer than the box holds is refused whole and the operator is told at the box,
+// as at every other length-limited box.
+void tst_frmTourokuSentaku::overlongPatternNamePasteIsTold()
+{
+    Editor e;
+    e.open();
+    QLineEdit *name = e.edit("txtPatternName");
+    QApplication::setActiveWindow(name->window());
+    QTest::mouseClick(name, Qt::LeftButton, {}, QPoint(name->width() - 4, name->height() / 2));
+    QTRY_VERIFY(name->hasFocus());
+    const QString before = name->text();
+    QGuiApplication::clipboard()->setText(QStringLiteral("東京都千代田区丸の内一丁目")); // 26 bytes
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(name->text(), before);
+    QLabel *note = nullptr;
+    QTRY_VERIFY((note = name->window()->findChild<QLabel *>(QStringLiteral("boxNotice"))) && note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("入力できる文字数を超えています。（半角20文字、全角10文字まで）"));
+    e.ScreenRig::shot(QStringLiteral("pattern_name_paste"), name->window());
+    // Ten full-width characters fit.
+    QGuiApplication::clipboard()->setText(QStringLiteral("東京都千代田区丸の内"));
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(name->text(), QStringLiteral("東京都千代田区丸の内"));
 }
 
 QTEST_MAIN(tst_frmTourokuSentaku)

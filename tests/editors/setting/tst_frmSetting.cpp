@@ -102,6 +102,8 @@ private slots:
     void printout();
     void unitRowsSelectWithoutWriting();
     void manualListTakesItsRowOnFocusLoss();
+    void manualListClosesOnItsOwnOpener_data();
+    void manualListClosesOnItsOwnOpener();
     void connectionTypeAndVoiceWarp();
     void openCodeIsMasked();
     void standbyDialInAndNoAnswerNumber();
@@ -442,6 +444,70 @@ void tst_frmSetting::manualListTakesItsRowOnFocusLoss()
     QVERIFY(gfDataChanged);
     QVERIFY(!list->isVisible());
     QCOMPARE(s.find<QLabel>(QStringLiteral("lblTransOnly"))->text(), QStringLiteral("支店"));
+}
+
+void tst_frmSetting::manualListClosesOnItsOwnOpener_data()
+{
+    QTest::addColumn<int>("code"); // stored manual mode
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("row"); // the list's row for the stored code
+    QTest::addRow("pattern") << 2 << "sstAnsTrans" << "cmdAnsTrans" << "lblAnsTrans" << 2;
+    QTest::addRow("destination") << 66 << "sstTransOnly" << "cmdTransOnly" << "lblTransOnly" << 3;
+    QTest::addRow("message") << 193 << "sstAnsOnly" << "cmdAnsOnly" << "lblAnsOnly" << 2;
+}
+
+// A second click on an open list's ▼ button, or a click on its label, closes the list and takes
+// nothing: the stored mode and the data-changed flag stay as they were.
+void tst_frmSetting::manualListClosesOnItsOwnOpener()
+{
+    QFETCH(int, code);
+    QFETCH(QString, list);
+    QFETCH(QString, button);
+    QFETCH(QString, label);
+    QFETCH(int, row);
+    Screen s;
+    for (int no : {3, 4})
+        s.data.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES (?, ?, ?, 1, 0)"),
+                    {no, QStringLiteral("転送先%1").arg(no), QStringLiteral("031111000%1").arg(no)});
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = ? WHERE fldSetType = 8"), {code});
+    QTabBar *bar = s.tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    clickCell(s.grid("sstAllSetting"), 1, 2);
+    SpreadGrid *g = s.grid(list.toLatin1().constData());
+    auto *open = s.find<QPushButton>(button);
+    auto *caption = s.find<QLabel>(label);
+    QVERIFY(open->isVisible());
+    const QString shown = caption->text();
+    const auto manualMode = [&s] { return s.data.at(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType = 8")).toInt(); };
+    gfDataChanged = false;
+
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_VERIFY(g->isVisible() && g->hasFocus());
+    QCOMPARE(g->activeRow(), row);
+    QTest::keyClick(g, Qt::Key_Down); // a row that could be taken
+    QCOMPARE(g->activeRow(), row + 1);
+    QTest::mouseClick(open, Qt::LeftButton);
+    QVERIFY(!g->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(!g->isVisible());
+    QCOMPARE(manualMode(), code);
+    QCOMPARE(caption->text(), shown);
+    QVERIFY(!gfDataChanged);
+
+    // The button still opens it, and the label closes it the same way.
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_VERIFY(g->isVisible() && g->hasFocus());
+    QTest::keyClick(g, Qt::Key_Down);
+    QTest::mouseClick(caption, Qt::LeftButton);
+    QVERIFY(!g->isVisible());
+    QCOMPARE(manualMode(), code);
+    QVERIFY(!gfDataChanged);
+    QTest::mouseClick(caption, Qt::LeftButton);
+    QTRY_VERIFY(g->isVisible() && g->hasFocus());
+    s.shot(QStringLiteral("manual_list_%1").arg(QLatin1String(QTest::currentDataTag())));
 }
 
 void tst_frmSetting::unitRowsSelectWithoutWriting()

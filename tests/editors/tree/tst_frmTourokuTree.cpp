@@ -13,7 +13,10 @@
 #include "support/ScreenRig.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGroupBox>
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -102,6 +105,7 @@ class tst_frmTourokuTree : public QObject {
     Q_OBJECT
 private slots:
     void openingShowsPatternOneAndItsChannels();
+    void captionsAndTips();
     void keyColoursFollowTheDestinationCheck();
     void hookingConnectionLeavesOnlyHooking();
     void keyThreeRelabelsAndUnsetBoxIsThreeLevelSelection();
@@ -247,6 +251,33 @@ void tst_frmTourokuTree::openingShowsPatternOneAndItsChannels()
     QCOMPARE(s.find<QLabel>(QStringLiteral("lblMsg3F_0"))->text(), QStringLiteral("ch146"));
     QCOMPARE(s.find<QLabel>(QStringLiteral("lblMsg3F_8"))->text(), QStringLiteral("ch154"));
     s.shot(QStringLiteral("opening"));
+}
+
+// The texts the operator reads on the buttons, the name box, the time-out frame and the help menu.
+void tst_frmTourokuTree::captionsAndTips()
+{
+    Screens s;
+    s.open("frmTourokuTree");
+    const std::array<std::array<const char *, 3>, 4> buttons{{
+        {"cmdBack", "戻る", "フロー画面に戻ります。"},
+        {"cmdPrint", "印刷", "この画面で登録されている内容を印刷します。"},
+        {"cmdHelp", "ヘルプ", "ヘルプファイルを表示します。"},
+        {"cmdDelTree", "削除", "登録内容を削除します。"},
+    }};
+    for (const auto &[name, text, tip] : buttons) {
+        auto *b = s.find<QPushButton>(QLatin1String(name));
+        QCOMPARE(b->text(), QString::fromUtf8(text));
+        QCOMPARE(b->toolTip(), QString::fromUtf8(tip));
+    }
+    QCOMPARE(s.find<QLineEdit>(QStringLiteral("txtPatternName"))->toolTip(),
+             QStringLiteral("現在選択中のパターンのパターン名を変更できます。"));
+    auto *frame = s.find<QGroupBox>(QStringLiteral("fraTimeOrver"));
+    const QString title = QStringLiteral("案内１　未選択転送先");
+    QCOMPARE(frame->title(), title);
+    // The whole caption fits on the frame.
+    QVERIFY(frame->fontMetrics().horizontalAdvance(title) + 20 < frame->width());
+    QCOMPARE(s.find<QAction>(QStringLiteral("menuHelp_Mokuzi"))->text(), QStringLiteral("ヘルプ(&H)"));
+    s.shot(QStringLiteral("captions"));
 }
 
 void tst_frmTourokuTree::hookingConnectionLeavesOnlyHooking()
@@ -398,6 +429,14 @@ void tst_frmTourokuTree::patternNameIsCleanedAndCountsAsAChange()
     name->selectAll();
     typeText(name, QStringLiteral("あいうえおかきくけこさ"));
     QCOMPARE(name->text(), QStringLiteral("あいうえおかきくけこ"));
+    // A longer paste is refused whole, and told at the box.
+    QGuiApplication::clipboard()->setText(QStringLiteral("東京都千代田区丸の内一丁目"));
+    name->setSelection(0, 2);
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(name->text(), QStringLiteral("あいうえおかきくけこ"));
+    QLabel *note = nullptr;
+    QTRY_VERIFY((note = name->window()->findChild<QLabel *>(QStringLiteral("boxNotice"))) && note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("入力できる文字数を超えています。（半角20文字、全角10文字まで）"));
 }
 
 // As a new user: from the call flow of the tree kind, a two-level selection box on key 1 with three
