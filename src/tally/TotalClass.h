@@ -62,10 +62,18 @@ public:
     const QString &brokenSource() const { return m_brokenSource; }
     // Where a collector's run kept that file (empty when it was not moved).
     const QString &keptSource() const { return m_keptSource; }
+    // The sentence naming that file and where it was kept; with fullPath the kept file (or the
+    // file left in place) is named with its folder, else by its name alone. Empty without one.
+    QString damagedSourceText(bool fullPath) const;
     // Off: every row of every sheet is read, none left compressed (tests compare the two).
     void setLeaveSettledRowsPacked(bool on) { m_leavePacked = on; }
     // Sheets of the last run whose settled rows stayed compressed.
     int sheetsWithSettledRowsPacked() const { return m_sheetsPacked; }
+
+signals:
+    // A collector's run ended on a damaged raw file (kept: where it was moved, empty when it
+    // could not be); raised before the end message is shown.
+    void DamagedSource(const QString &source, const QString &kept);
 
 private:
     struct Books;
