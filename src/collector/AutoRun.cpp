@@ -550,7 +550,7 @@ bool AutoRun::makeTotal(tally::TotalClass &builder, const QString &name)
     // The builder names a damaged raw file before its end message, which ends the program: the
     // line is in the log while the operator reads the box.
     const QMetaObject::Connection named =
-        connect(&builder, &tally::TotalClass::DamagedSource, this, [this, &builder] { writeLog(builder.damagedSourceText(false), true); });
+        connect(&builder, &tally::TotalClass::DamagedSource, this, [this, &builder] { writeLog(builder.damagedSourceText(), true); });
     const bool ok = m_makeHook ? m_makeHook(builder, name, folder) : builder.MakeTotal(name, folder, true, false);
     disconnect(named);
     return ok;

@@ -346,23 +346,27 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
             text += QStringLiteral("自動集計ソフトを終了します。");
         text += QStringLiteral("(%1)").arg(m_lastError);
         // The operator is told which file stopped the collector and where it now is.
-        if (IsAutoTotal && !m_brokenSource.isEmpty())
-            text += QStringLiteral("\r\n") + damagedSourceText(true);
+        if (IsAutoTotal && !m_brokenSource.isEmpty()) {
+            const QString file = QFileInfo(m_brokenSource).fileName();
+            text += m_keptSource.isEmpty()
+                        ? QStringLiteral("\r\n集計元のファイル(") + file + QStringLiteral(")が壊れています。\r\n")
+                              + QDir::fromNativeSeparators(m_brokenSource)
+                        : QStringLiteral("\r\n集計元のファイル(") + file + QStringLiteral(")が壊れているため、次のファイルとして残しました。\r\n")
+                              + QDir::fromNativeSeparators(m_keptSource);
+        }
         gfniShowMsg(text, 48);
     }
     return finished;
 }
 
-QString TotalClass::damagedSourceText(bool fullPath) const
+QString TotalClass::damagedSourceText() const
 {
     if (m_brokenSource.isEmpty())
         return QString();
     const QString file = QFileInfo(m_brokenSource).fileName();
     if (m_keptSource.isEmpty())
-        return QStringLiteral("集計元のファイル(") + (fullPath ? QDir::fromNativeSeparators(m_brokenSource) : file)
-               + QStringLiteral(")が壊れています。");
-    return QStringLiteral("集計元のファイル(") + file + QStringLiteral(")が壊れているため、")
-           + (fullPath ? QDir::fromNativeSeparators(m_keptSource) : QFileInfo(m_keptSource).fileName())
+        return QStringLiteral("集計元のファイル(") + file + QStringLiteral(")が壊れています。");
+    return QStringLiteral("集計元のファイル(") + file + QStringLiteral(")が壊れているため、") + QFileInfo(m_keptSource).fileName()
            + QStringLiteral(" として残しました。");
 }
 

@@ -62,9 +62,8 @@ public:
     const QString &brokenSource() const { return m_brokenSource; }
     // Where a collector's run kept that file (empty when it was not moved).
     const QString &keptSource() const { return m_keptSource; }
-    // The sentence naming that file and where it was kept; with fullPath the kept file (or the
-    // file left in place) is named with its folder, else by its name alone. Empty without one.
-    QString damagedSourceText(bool fullPath) const;
+    // The log sentence naming that file and the name it was kept under; empty without one.
+    QString damagedSourceText() const;
     // Off: every row of every sheet is read, none left compressed (tests compare the two).
     void setLeaveSettledRowsPacked(bool on) { m_leavePacked = on; }
     // Sheets of the last run whose settled rows stayed compressed.

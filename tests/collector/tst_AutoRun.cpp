@@ -576,8 +576,8 @@ TEST_F(RunFixture, DamagedRawFileIsKeptAsideAndTheNextStartGoesOn)
     EXPECT_EQ(closesAtBox, 0);
     ASSERT_EQ(boxes.asked().size(), 1);
     EXPECT_EQ(boxes.asked()[0].text, QStringLiteral("集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(13)\r\n"
-                                                    "集計元のファイル(001_20261214103100.ith)が壊れているため、")
-                                         + damaged + QStringLiteral(".broken として残しました。"));
+                                                    "集計元のファイル(001_20261214103100.ith)が壊れているため、次のファイルとして残しました。\r\n")
+                                         + damaged + QStringLiteral(".broken"));
     EXPECT_FALSE(QFile::exists(damaged));
     QFile kept(damaged + QStringLiteral(".broken"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
