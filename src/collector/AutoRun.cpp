@@ -547,15 +547,12 @@ bool AutoRun::FindLeftoverFile()
 bool AutoRun::makeTotal(tally::TotalClass &builder, const QString &name)
 {
     QString folder = m_savePath;
+    // The builder names a damaged raw file before its end message, which ends the program: the
+    // line is in the log while the operator reads the box.
+    const QMetaObject::Connection named =
+        connect(&builder, &tally::TotalClass::DamagedSource, this, [this, &builder] { writeLog(builder.damagedSourceText(), true); });
     const bool ok = m_makeHook ? m_makeHook(builder, name, folder) : builder.MakeTotal(name, folder, true, false);
-    if (!ok && !builder.brokenSource().isEmpty()) {
-        const QString file = QFileInfo(builder.brokenSource()).fileName();
-        writeLog(builder.keptSource().isEmpty()
-                     ? QStringLiteral("集計元のファイル(") + file + QStringLiteral(")が壊れています。")
-                     : QStringLiteral("集計元のファイル(") + file + QStringLiteral(")が壊れているため、")
-                           + QFileInfo(builder.keptSource()).fileName() + QStringLiteral(" として残しました。"),
-                 true);
-    }
+    disconnect(named);
     return ok;
 }
 

@@ -191,6 +191,14 @@ bool frmAutoMain::Load(IVRListClass &list)
     return true;
 }
 
+void frmAutoMain::showAtStart()
+{
+    if (m_tray && m_tray->available())
+        showMinimized();
+    else
+        showNormal();
+}
+
 AutoLink *frmAutoMain::link(int pos) { return pos >= 0 && pos < kMaxDevices ? m_links[size_t(pos)].get() : nullptr; }
 
 void frmAutoMain::showBalloon(const QString &title, const QString &text)

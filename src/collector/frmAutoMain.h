@@ -42,6 +42,9 @@ public:
 
     // The window's load; false when a fatal condition ended the program (nothing is shown).
     bool Load(IVRListClass &list);
+    // The first show after a good load: minimized behind the tray icon; where the desktop has no
+    // notification area (and perhaps no task bar either), as a normal window.
+    void showAtStart();
     // The close decision; sessionEnding is a logout or shutdown through the session manager.
     bool QueryUnload(bool sessionEnding);
     bool ended() const { return m_ended; }

@@ -73,9 +73,8 @@ int main(int argc, char *argv[])
     });
     if (!window.Load(*gclsIVRList))
         return 0;
-    // The window starts minimized: behind its tray icon, or where there is no notification area,
-    // in the task bar.
-    window.showMinimized();
+    // The window starts behind its tray icon, or shown where there is no notification area.
+    window.showAtStart();
     const int rc = QApplication::exec();
     gclsIVRList.reset();
     return rc;

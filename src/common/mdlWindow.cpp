@@ -190,13 +190,12 @@ void gsbLimitText(QLineEdit *hWnd, int lChars)
 
 void setShellOpenHandler(std::function<bool(const QUrl &)> handler) { shellHandler() = std::move(handler); }
 
-void gsbShellOpen(QWidget *, const QString &sFile)
+bool gsbShellOpen(QWidget *, const QString &sFile)
 {
     const QUrl url = QUrl::fromLocalFile(sFile);
     if (shellHandler())
-        shellHandler()(url);
-    else
-        QDesktopServices::openUrl(url);
+        return shellHandler()(url);
+    return QDesktopServices::openUrl(url);
 }
 
 void gsbSetTopMost(QWidget *hWnd)

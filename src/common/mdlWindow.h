@@ -22,8 +22,9 @@ void gsbUnhookWheel();
 // is kept and asked first); a validator set afterwards replaces the limit.
 void gsbLimitText(QLineEdit *hWnd, int lChars);
 
-// Opens a file or folder with the desktop's default handler; the outcome is not looked at.
-void gsbShellOpen(QWidget *hWnd, const QString &sFile);
+// Opens a file or folder with the desktop's default handler; false when nothing could open it
+// (no file manager registered, for one).
+bool gsbShellOpen(QWidget *hWnd, const QString &sFile);
 // Tests replace the desktop handler; empty puts it back.
 void setShellOpenHandler(std::function<bool(const QUrl &)> handler);
 

@@ -15,6 +15,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <mutex>
 #include <unistd.h>
@@ -393,6 +394,29 @@ bool Database::build(const QString &path, const QString &password, const QString
     return ok;
 }
 
+namespace {
+
+// Whether a page after the first carries the authentication code that the key gives it: each
+// page ends in its IV and an HMAC-SHA1 over its encrypted bytes, the IV and the page number
+// (4 bytes, little-endian), keyed with PBKDF2-HMAC-SHA1 of the key over the salt with every byte
+// XORed with 0x3A, in 2 rounds. A wrong key fails it on every page; a damaged first page leaves
+// the later pages as they were.
+bool laterPageAuthenticates(const QByteArray &page, quint32 pgno, const QByteArray &macKey)
+{
+    constexpr int kMacSize = 20;
+    const int covered = kCipherPageSize - kCipherReserve + kCipherBlock;
+    QByteArray message = page.left(covered);
+    for (int i = 0; i < 4; ++i)
+        message.append(char((pgno >> (8 * i)) & 0xFF));
+    unsigned char mac[EVP_MAX_MD_SIZE] = {};
+    unsigned int macLen = 0;
+    return HMAC(EVP_sha1(), macKey.constData(), int(macKey.size()), reinterpret_cast<const unsigned char *>(message.constData()),
+                size_t(message.size()), mac, &macLen)
+           && macLen == kMacSize && CRYPTO_memcmp(mac, page.constData() + covered, kMacSize) == 0;
+}
+
+} // namespace
+
 Database::KeyFit Database::keyFit(const QString &path, const QString &password)
 {
     QFile f(path);
@@ -423,6 +447,22 @@ Database::KeyFit Database::keyFit(const QString &path, const QString &password)
     if (decrypted && plain[0] == (kCipherPageSize >> 8) && plain[1] == (kCipherPageSize & 0xFF) && plain[4] == kCipherReserve
         && plain[5] == 64 && plain[6] == 32 && plain[7] == 32)
         return KeyFit::Fits;
+    // The first page may be damaged rather than the key wrong: the key is the file's own when it
+    // authenticates a later page. A few are tried, in case the damage reaches past the first.
+    if (key.size() == 32) {
+        QByteArray macSalt = salt;
+        for (char &c : macSalt)
+            c = char(c ^ 0x3A);
+        const QByteArray macKey = pbkdf2HmacSha1(key, macSalt, 2, 32);
+        constexpr quint32 kPagesTried = 8;
+        for (quint32 pgno = 2; pgno <= kPagesTried + 1 && f.pos() < size; ++pgno) {
+            const QByteArray later = f.read(kCipherPageSize);
+            if (later.size() != kCipherPageSize)
+                break;
+            if (laterPageAuthenticates(later, pgno, macKey))
+                return KeyFit::Fits;
+        }
+    }
     // Encrypted pages look random; a page of few distinct byte values is no encrypted page at all.
     bool seen[256] = {};
     int distinct = 0;

@@ -40,9 +40,10 @@ public:
     static bool build(const QString &path, const QString &password, const QString &script, int *errorCode = nullptr,
                       QString *errorText = nullptr);
     // Why a keyed file does not open (the engine says "not a database" for both a wrong key and a
-    // damaged file): Fits when the password decrypts the file's first page to a database header,
-    // WrongKey when the first page is encrypted data the password does not decrypt, and
-    // NotKeyedData for a file that is neither (cut short, overwritten, a plain database).
+    // damaged file): Fits when the password is the file's own (it decrypts the first page to a
+    // database header, or authenticates a later page: then the first page is damaged), WrongKey
+    // when the first page is encrypted data the password does not open, and NotKeyedData for a
+    // file that is neither (cut short, overwritten, a plain database).
     enum class KeyFit { Fits, WrongKey, NotKeyedData };
     static KeyFit keyFit(const QString &path, const QString &password);
     // Copies every table of src into a new file at dst with the same password (dst must not exist).

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlIni.h"
+#include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
 #include "devices/mdlIVRName.h"
@@ -46,7 +47,12 @@ void openDeviceFolder(QWidget *owner, const QString &saveFolder, const QString &
     while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
         folder.chop(1);
     const QString number = sourceName.left(3);
-    gsbShellOpen(owner, folder + u'/' + deviceFolderWord(number, gfnsGetIVRName(number)));
+    const QString device = folder + u'/' + deviceFolderWord(number, gfnsGetIVRName(number));
+    if (!gsbShellOpen(owner, device))
+        gfniShowMsg(QStringLiteral("集計ファイルの保存先フォルダを開くことができませんでした。\r\n"
+                                   "集計ファイルは次のフォルダに保存されています。\r\n\r\n")
+                        + device,
+                    64);
 }
 
 } // namespace tally

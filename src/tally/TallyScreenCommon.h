@@ -18,7 +18,8 @@ QMenu *makeHelpMenu(QWidget *owner);
 void setTextColour(QLabel *label, unsigned rgb);
 
 // After a good run: the completion box, then the device's book folder opened on the desktop.
-// The folder follows the builder's rule (an unnamed device's folder is its number).
+// The folder follows the builder's rule (an unnamed device's folder is its number). Where the
+// desktop cannot open it, a box names the folder instead.
 void openDeviceFolder(QWidget *owner, const QString &saveFolder, const QString &sourceName);
 
 } // namespace tally

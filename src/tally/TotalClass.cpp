@@ -330,6 +330,8 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
             m_keptSource = kept;
         qCWarning(lcTally) << "damaged raw file" << m_brokenSource << (m_keptSource.isEmpty() ? "could not be moved" : "kept as")
                            << m_keptSource;
+        // The collector writes its log line now: the end message closes its window.
+        emit DamagedSource(m_brokenSource, m_keptSource);
     }
     if (!m_keptBooks.isEmpty()) {
         QString text = QStringLiteral("開くことができない集計ファイルがあったため、別の名前で残して新しく作成しました。");
@@ -342,9 +344,30 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         QString text = QStringLiteral("集計ファイル作成中にエラーが発生しました。");
         if (IsAutoTotal)
             text += QStringLiteral("自動集計ソフトを終了します。");
-        gfniShowMsg(text + QStringLiteral("(%1)").arg(m_lastError), 48);
+        text += QStringLiteral("(%1)").arg(m_lastError);
+        // The operator is told which file stopped the collector and where it now is.
+        if (IsAutoTotal && !m_brokenSource.isEmpty()) {
+            const QString file = QFileInfo(m_brokenSource).fileName();
+            text += m_keptSource.isEmpty()
+                        ? QStringLiteral("\r\n集計元のファイル(") + file + QStringLiteral(")が壊れています。\r\n")
+                              + QDir::fromNativeSeparators(m_brokenSource)
+                        : QStringLiteral("\r\n集計元のファイル(") + file + QStringLiteral(")が壊れているため、次のファイルとして残しました。\r\n")
+                              + QDir::fromNativeSeparators(m_keptSource);
+        }
+        gfniShowMsg(text, 48);
     }
     return finished;
+}
+
+QString TotalClass::damagedSourceText() const
+{
+    if (m_brokenSource.isEmpty())
+        return QString();
+    const QString file = QFileInfo(m_brokenSource).fileName();
+    if (m_keptSource.isEmpty())
+        return QStringLiteral("集計元のファイル(") + file + QStringLiteral(")が壊れています。");
+    return QStringLiteral("集計元のファイル(") + file + QStringLiteral(")が壊れているため、") + QFileInfo(m_keptSource).fileName()
+           + QStringLiteral(" として残しました。");
 }
 
 void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool isAuto, bool deleteOld, bool &finished)

@@ -62,10 +62,17 @@ public:
     const QString &brokenSource() const { return m_brokenSource; }
     // Where a collector's run kept that file (empty when it was not moved).
     const QString &keptSource() const { return m_keptSource; }
+    // The log sentence naming that file and the name it was kept under; empty without one.
+    QString damagedSourceText() const;
     // Off: every row of every sheet is read, none left compressed (tests compare the two).
     void setLeaveSettledRowsPacked(bool on) { m_leavePacked = on; }
     // Sheets of the last run whose settled rows stayed compressed.
     int sheetsWithSettledRowsPacked() const { return m_sheetsPacked; }
+
+signals:
+    // A collector's run ended on a damaged raw file (kept: where it was moved, empty when it
+    // could not be); raised before the end message is shown.
+    void DamagedSource(const QString &source, const QString &kept);
 
 private:
     struct Books;

@@ -235,7 +235,15 @@ void frmSyukeiSave_Card::cardError(qint32 code)
     lblIVRNo->clear();
     for (QLabel *l : lblTotalCount)
         l->setText(QStringLiteral("0ﾌｧｲﾙ"));
+    // The card's operation has ended: its progress window never stays behind the box, nor opens
+    // over it while it is up.
+    gsbCloseProgress();
+    QPointer<frmSyukeiSave_Card> self(this);
+    const bool outer = mfMsgShowing;
+    mfMsgShowing = true;
     gsbMsgCardError(code);
+    if (self)
+        mfMsgShowing = outer;
 }
 
 bool frmSyukeiSave_Card::mfnfShowCardInfo()

@@ -533,8 +533,9 @@ TEST_F(RunFixture, LeftoversOfARunAreBuiltAfterItsMaking)
     EXPECT_EQ(run.leftoverName(), QStringLiteral("001_20261214103000"));
 }
 
-// A damaged raw file ends that start with the builder's error and is kept as "<name>.broken",
-// logged; the next start is not stopped by it and builds what else was left.
+// A damaged raw file ends that start with the builder's error and is kept as "<name>.broken":
+// the end message names the kept file, and the log says so before that message closes the
+// window; the next start is not stopped by it and builds what else was left.
 TEST_F(RunFixture, DamagedRawFileIsKeptAsideAndTheNextStartGoesOn)
 {
     testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
@@ -560,17 +561,31 @@ TEST_F(RunFixture, DamagedRawFileIsKeptAsideAndTheNextStartGoesOn)
     r.setNameLookup([](const QString &) { return QString(); });
     ASSERT_TRUE(r.load(devices(1)));
     ASSERT_EQ(r.runState(), RUN_LEFTOVERS);
+    // The log and the window as they are while the end message is open.
+    QString logAtBox;
+    int closesAtBox = -1;
+    const platform::msgbox::Handler responder = platform::msgbox::handler();
+    platform::msgbox::setHandler([&](const platform::msgbox::Request &q) {
+        logAtBox = r.log().text();
+        closesAtBox = h.closes;
+        return responder(q);
+    });
     r.tickMakeTotal();
+    platform::msgbox::setHandler(responder);
     EXPECT_EQ(h.closes, 1);
+    EXPECT_EQ(closesAtBox, 0);
     ASSERT_EQ(boxes.asked().size(), 1);
-    EXPECT_EQ(boxes.asked()[0].text, QStringLiteral("集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(13)"));
+    EXPECT_EQ(boxes.asked()[0].text, QStringLiteral("集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(13)\r\n"
+                                                    "集計元のファイル(001_20261214103100.ith)が壊れているため、次のファイルとして残しました。\r\n")
+                                         + damaged + QStringLiteral(".broken"));
     EXPECT_FALSE(QFile::exists(damaged));
     QFile kept(damaged + QStringLiteral(".broken"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), bytes);
-    EXPECT_TRUE(r.log().text().contains(
-        QStringLiteral("集計元のファイル(001_20261214103100.ith)が壊れているため、001_20261214103100.ith.broken として残しました。")))
-        << r.log().text().toStdString();
+    const QString line = QStringLiteral("未作成の集計ファイルが見つかりました。作成を開始します..."
+                                        "集計元のファイル(001_20261214103100.ith)が壊れているため、001_20261214103100.ith.broken として残しました。\r\n");
+    EXPECT_TRUE(logAtBox.endsWith(line)) << logAtBox.toStdString();
+    EXPECT_EQ(r.log().text(), logAtBox);
 
     // The next start: the kept file is left alone, a whole file of another device is built.
     ASSERT_TRUE(tallytest::writeTallyFile(folder + QStringLiteral("002_20261214103100.ith"), header, {record}));

@@ -27,11 +27,14 @@ using namespace collector;
 
 namespace {
 
+// Whether the recorded desktop has a notification area.
+bool g_trayAvailable = true;
+
 struct RecordedTray final : TrayBackend {
     bool shown = false;
     QString toolTip;
     QStringList messages;
-    bool available() const override { return true; }
+    bool available() const override { return g_trayAvailable; }
     void show(const QIcon &, const QString &tip) override
     {
         shown = true;
@@ -53,6 +56,7 @@ private slots:
     void cleanup();
     void controlsAndRows();
     void trayShowsAndHidesTheWindow();
+    void startsBehindTheTrayOrShown();
     void debugKeysAndSocketWindow();
     void closingCleansUp();
     void socketStateTexts();
@@ -98,6 +102,7 @@ void tst_frmAutoMain::cleanup()
     m_win.reset();
     gsbReleaseAutoMutexes();
     setTrayBackendFactory({});
+    g_trayAvailable = true;
     m_list.reset();
     m_app.reset();
     gfDebugMode = false;
@@ -147,7 +152,7 @@ void tst_frmAutoMain::trayShowsAndHidesTheWindow()
     frmAutoMain &w = *m_win;
     QVERIFY(g_tray->shown);
     QCOMPARE(g_tray->toolTip, QStringLiteral("RUD-9286 自動集計"));
-    w.showMinimized(); // as the program starts
+    w.showAtStart();
     QTRY_VERIFY(!w.isVisible());
     QVERIFY(g_tray->shown);
     emit g_tray->leftClicked();
@@ -170,6 +175,35 @@ void tst_frmAutoMain::trayShowsAndHidesTheWindow()
     QCOMPARE(g_tray->messages, QStringList{QStringLiteral("t|m")});
     w.tmrDeleteBalloon_Timer();
     QCOMPARE(g_tray->messages.last(), QStringLiteral("|"));
+}
+
+// The program's first show: behind the tray icon where the desktop has a notification area,
+// otherwise a normal window (no icon, and perhaps no task bar, to find a minimized one by).
+void tst_frmAutoMain::startsBehindTheTrayOrShown()
+{
+    for (const bool available : {true, false}) {
+        const QByteArray at = available ? "with a notification area" : "without a notification area";
+        m_win.reset();
+        g_trayAvailable = available;
+        m_win = std::make_unique<frmAutoMain>();
+        QVERIFY(m_win->Load(*m_list));
+        m_win->tmrNowTime().stop();
+        m_win->tmrMakeTotal().stop();
+        m_win->tmrDeleteBalloon().stop();
+        frmAutoMain &w = *m_win;
+        w.showAtStart();
+        if (available) {
+            QTRY_VERIFY2(!w.isVisible(), at.constData());
+            QVERIFY2(g_tray->shown, at.constData());
+            continue;
+        }
+        QTRY_VERIFY2(w.isVisible(), at.constData());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY2(w.isVisible(), at.constData());
+        QVERIFY2(!(w.windowState() & Qt::WindowMinimized), at.constData());
+        QVERIFY2(!g_tray->shown, at.constData());
+    }
 }
 
 void tst_frmAutoMain::debugKeysAndSocketWindow()

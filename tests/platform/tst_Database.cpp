@@ -52,6 +52,42 @@ TEST_F(DbFixture, KeyedFileOpensOnlyWithItsPassword)
     }
 }
 
+// A keyed file that does not open is told apart: its own password still fits when only the first
+// cipher block is damaged (one bit of byte 20), another password never fits, damaged or not.
+TEST_F(DbFixture, DamagedFirstBlockIsNotAWrongPassword)
+{
+    makeDb().reset();
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    ASSERT_GE(whole.size(), 2 * 1024);
+    QByteArray flipped = whole;
+    flipped[20] = char(flipped[20] ^ 0x01);
+    const QString damaged = dir.path() + QStringLiteral("/damaged.dat");
+    QFile d(damaged);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly) && d.write(flipped) == flipped.size());
+    d.close();
+    int code = 0;
+    EXPECT_FALSE(Database::open(damaged, kPw, Database::Mode::ReadOnly, &code));
+    EXPECT_EQ(code, 26) << "the engine tells a damaged file and a wrong key alike";
+
+    struct Case {
+        const char *what;
+        QString file;
+        QString password;
+        Database::KeyFit fit;
+    };
+    const Case cases[] = {
+        {"whole, own password", path(), kPw, Database::KeyFit::Fits},
+        {"first block damaged, own password", damaged, kPw, Database::KeyFit::Fits},
+        {"whole, wrong password", path(), QStringLiteral("fp7+Hd59"), Database::KeyFit::WrongKey},
+        {"first block damaged, wrong password", damaged, QStringLiteral("fp7+Hd59"), Database::KeyFit::WrongKey},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Database::keyFit(c.file, c.password), c.fit) << c.what;
+}
+
 // An open connection holds memory for the pages it read, not room for a hundred pages ahead
 // (1 KB pages: a hundred would be over 100 KB).
 TEST_F(DbFixture, OpenConnectionHoldsOnlyThePagesItRead)

@@ -247,6 +247,15 @@ TEST_F(StartupFixture, EveryFatalCheckEndsWithItsMessage)
              f.write(QByteArray(8, '\x5a'));
          },
          [](const QString &) { return QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall; }},
+        {"Regist.dat first cipher block damaged", [](StartupFixture &, testsupport::TempAppDir &d) {
+             QFile f(d.file("Regist.dat"));
+             QFile::setPermissions(d.file("Regist.dat"), QFile::ReadOwner | QFile::WriteOwner);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(20));
+             const char byte = f.read(1).at(0);
+             ASSERT_TRUE(f.seek(20));
+             f.write(QByteArray(1, char(byte ^ 0x01)));
+         },
+         [](const QString &) { return QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が壊れています。\r") + kReinstall; }},
         {"Regist.dat cut short", [](StartupFixture &, testsupport::TempAppDir &d) {
              QFile::setPermissions(d.file("Regist.dat"), QFile::ReadOwner | QFile::WriteOwner);
              ASSERT_TRUE(QFile::resize(d.file("Regist.dat"), 700));

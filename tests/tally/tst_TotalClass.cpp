@@ -849,7 +849,8 @@ TEST_F(TotalClassTest, DamagedRawFileOfTheCollectorIsKeptAside)
     total = std::make_unique<TotalClass>();
     EXPECT_FALSE(make(name, true));
     ASSERT_EQ(boxes.asked().size(), 1);
-    EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(13)"));
+    EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(13)\r\n集計元のファイル(") + name
+                                         + s(".ith)が壊れているため、次のファイルとして残しました。\r\n") + autoFile + s(".broken"));
     EXPECT_FALSE(QFile::exists(autoFile));
     EXPECT_EQ(readAll(autoFile + QStringLiteral(".broken")), bytes);
     EXPECT_EQ(total->brokenSource(), autoFile);

@@ -100,6 +100,7 @@ class tst_frmSyukeiSave_Card : public QObject {
 private slots:
     void cardTalliesBecomeBooks();
     void noCardMessageCardAndEmptyCard();
+    void pulledCardIsOneBoxWithTheWindowClosed();
 };
 
 void tst_frmSyukeiSave_Card::cardTalliesBecomeBooks()
@@ -172,6 +173,59 @@ void tst_frmSyukeiSave_Card::noCardMessageCardAndEmptyCard()
     QVERIFY(!r.find<QPushButton>("cmdMake")->isEnabled());
     QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
     QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
+}
+
+// The card pulled during the read, before adapter commands spread over the whole read, with the
+// watch coming due at each of the library's event pumps: one "card missing" box, asked with the
+// progress window already closed, and no workbook run.
+void tst_frmSyukeiSave_Card::pulledCardIsOneBoxWithTheWindowClosed()
+{
+    const QString confirm = QStringLiteral("集計ファイルを作成します。\r\nカード内の集計データは消去されますが、よろしいですか？");
+    const QString missing = QStringLiteral("カードが挿入されていません。");
+    // The first round pulls nothing and counts the read's adapter commands.
+    std::uint64_t commands = 0;
+    // Then the first three commands, every fifth after them, and the last.
+    const auto next = [&](std::int64_t k) {
+        return k < 2 || k + 5 < std::int64_t(commands) ? k + (k < 2 ? 1 : 5) : std::max(k + 1, std::int64_t(commands) - 1);
+    };
+    for (std::int64_t k = -1; k < std::int64_t(commands); k = next(k)) {
+        const QString at = QStringLiteral("pulled before command %1").arg(k);
+        CardRig r;
+        r.card.insert('S');
+        r.putTallies();
+        r.open();
+        QVERIFY(r.find<QPushButton>("cmdMake")->isEnabled());
+        // Whether the progress window was open behind each box.
+        QList<bool> behind;
+        const auto responder = platform::msgbox::handler();
+        platform::msgbox::setHandler([&](const platform::msgbox::Request &q) {
+            behind << r.progressOpen;
+            return responder(q);
+        });
+        r.card.adapter.clearStats();
+        if (k >= 0)
+            r.card.adapter.addFault({cardsim::Fault::PullCard, 0, std::uint32_t(k), 1});
+        r.boxes.clear();
+        r.boxes.answer(kYes);
+        QTest::mouseClick(r.find<QPushButton>("cmdMake"), Qt::LeftButton);
+        if (k < 0)
+            commands = r.card.adapter.stats().commands;
+        r.watch(4);
+        platform::msgbox::setHandler(responder);
+        if (k < 0) {
+            QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
+            QVERIFY(commands > 0);
+            continue;
+        }
+        QCOMPARE(r.current(), QStringLiteral("frmSyukeiSave_Card"));
+        QVERIFY2(r.texts() == (QStringList{confirm, missing}), qPrintable(at + QLatin1Char(' ') + r.texts().join(u'|')));
+        QVERIFY2(!behind.at(1), qPrintable(at));
+        QVERIFY2(!r.progressOpen, qPrintable(at));
+        QCOMPARE(r.count(PROGRESS_TALLY_START), 0);
+        QCOMPARE(r.find<QLabel>("lblIVRName")->text(), QStringLiteral("カードがありません"));
+        QVERIFY(!r.find<QPushButton>("cmdMake")->isEnabled());
+        QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+    }
 }
 
 QTEST_MAIN(tst_frmSyukeiSave_Card)

@@ -20,6 +20,7 @@ private slots:
     void tallyOfTheTickedKinds_data();
     void tallyOfTheTickedKinds();
     void unnamedDeviceFolderIsItsNumber();
+    void folderTheDesktopCannotOpenIsNamed();
     void otherDeviceNumberIsReported();
     void extraRefusedReturnsToTheFirstStep();
     void nothingChosenOrNoAnswerSendsNothing();
@@ -130,6 +131,31 @@ void tst_frmSyukeiSave_Manual::unnamedDeviceFolderIsItsNumber()
     QCOMPARE(r.tallyRequests(), (QList<int>{0xA1, 0xA2}));
     QCOMPARE(r.opened, QStringList{r.save + QStringLiteral("/001")});
     QVERIFY(!TallyRig::books(r.save + QStringLiteral("/001")).isEmpty());
+}
+
+// A desktop without a file manager opens nothing: the operator is told where the books are.
+void tst_frmSyukeiSave_Manual::folderTheDesktopCannotOpenIsNamed()
+{
+    TallyRig r;
+    setShellOpenHandler([&r](const QUrl &url) {
+        r.opened << url.toLocalFile();
+        return false;
+    });
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+    QVERIFY(r.manualReady());
+    r.boxes.answer(kYes);
+    QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmSyukei")));
+    const QString device = r.save + QStringLiteral("/本店");
+    QCOMPARE(r.opened, QStringList{device});
+    QVERIFY(!TallyRig::books(device).isEmpty());
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("集計ファイルを作成します。\r\n装置内の集計データは消去されますが、\r\nよろしいですか？"),
+                                     QStringLiteral("集計ファイルの作成が完了しました。"),
+                                     QStringLiteral("集計ファイルの保存先フォルダを開くことができませんでした。\r\n"
+                                                    "集計ファイルは次のフォルダに保存されています。\r\n\r\n")
+                                         + device}));
+    QCOMPARE(r.boxes.asked().last().style, 64);
 }
 
 void tst_frmSyukeiSave_Manual::otherDeviceNumberIsReported()
