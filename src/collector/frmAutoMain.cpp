@@ -18,6 +18,7 @@
 #include "common/Widgets.h"
 #include "collector/mdlMainModule.h"
 #include "common/Globals.h"
+#include "common/mdlPath.h"
 #include "common/SpreadGrid.h"
 #include "link/frmSocketState.h"
 #include "platform/AppPath.h"
@@ -350,7 +351,7 @@ void frmAutoMain::Unload()
     gsbReleaseAutoMutexes();
     if (!gfDebugMode)
         for (int i = 0; i < kMaxDevices; ++i)
-            QFile::remove(platform::appFile(QStringLiteral("Work/Auto/Sock%1Touroku.dat").arg(i)));
+            QFile::remove(platform::appFile(QStringLiteral("Work/Auto/Sock%1").arg(i) + kTourokuImageName));
 }
 
 void frmAutoMain::turnDebugOn()

@@ -12,6 +12,9 @@ QString gsRegistDatPath;
 bool gfDataChanged = false;
 bool gfServiceMode = false;
 bool gfDebugMode = false;
+bool gfAutoSendTest = false;
+int giAutoSendStarted = 0;
+int giAutoSendDone = 0;
 bool gfMsgBoxShowing = false;
 bool gfMonitorRepeatTest = false;
 bool gfRightHontai = true;
@@ -34,6 +37,8 @@ void resetGlobals()
     gsRegistDatPath.clear();
     gfDataChanged = gfServiceMode = gfDebugMode = gfMsgBoxShowing = false;
     gfMonitorRepeatTest = false;
+    gfAutoSendTest = false;
+    giAutoSendStarted = giAutoSendDone = 0;
     gfRightHontai = gfRightMonitor = gfRightModemonitor = gfRightShukei = gfRightPCside = gfRightMsg = gfRightCard = true;
     gsPCFileName.clear();
     gsIVRFileName.clear();

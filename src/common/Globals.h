@@ -33,6 +33,12 @@ extern bool gfDataChanged;
 extern bool gfServiceMode;
 extern bool gfDebugMode;
 extern bool gfMsgBoxShowing;
+// The edit menu's automatic write test (debug mode) runs: it opens the transfer screen for the
+// default device again and again, and counts the writes it started; the transfer screen counts
+// each link error instead of showing it.
+extern bool gfAutoSendTest;
+extern int giAutoSendStarted;
+extern int giAutoSendDone;
 // The monitor's repeat test (a hidden mode of the top screen) is on.
 extern bool gfMonitorRepeatTest;
 

@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
+#include "common/mdlMsgTables.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -97,6 +98,19 @@ void gsbGetFileIVRName(const QString &sDBPath, QString &sIVRName)
     if (found && !v.isNull())
         sIVRName = v.toString();
     gsbCloseDB(db);
+}
+
+void gsbFinishDeviceWrite(const QString &sIVRName, bool fShowBox)
+{
+    if (fShowBox)
+        gfnvMsgWrite(1);
+    gsIVRFileName = sIVRName;
+    // The device has the data whatever happens to the edit information.
+    if (!gsbSaveEditInfo(gsPCFileName, gsIVRFileName, gsLastUpdateTime))
+        qCWarning(lcEditInfo) << "edit information not saved after a write";
+    if (!gsIvdFilePath.isEmpty() && QFile::exists(gsIvdFilePath) && !gsbSetFileIVRName(gsIvdFilePath, gsIVRFileName))
+        qCWarning(lcEditInfo) << "device name not written to" << gsIvdFilePath;
+    gfDataChanged = false;
 }
 
 bool gsbSetFileIVRName(const QString &sDBPath, const QString &sIVRName)

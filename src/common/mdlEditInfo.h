@@ -18,6 +18,11 @@ bool gfnfLoadEditInfo(QString &sFileName, QString &sIVRName, QString &sUpdateTim
 void gsbGetFileIVRName(const QString &sDBPath, QString &sIVRName);
 [[nodiscard]] bool gsbSetFileIVRName(const QString &sDBPath, const QString &sIVRName);
 
+// The working data has been written to a card or a device under the display name sIVRName: the
+// completion box (when asked for), the name kept as the current one and in the edit information
+// and in the saved copy of the data, and the data no longer counts as changed.
+void gsbFinishDeviceWrite(const QString &sIVRName, bool fShowBox);
+
 QString gfnsGetDataVersion(const QString &sDBPath);
 // False (after the data-version message) when the file's major version is newer than this program.
 bool gfnfCheckDataVersion(const QString &sDBPath);

@@ -82,6 +82,12 @@ QString gfnsSelectFolder(const QString &sTitle, QObject *owner, const QString &s
     return runPicker(r);
 }
 
+QString gfnsSelectOpenFile(QObject *owner, const QString &sTitle, const QString &sStartFolder, const QString &sDescription,
+                           const QString &sPattern)
+{
+    return runPicker(fileRequest(common::PickerRequest::OpenFile, owner, sTitle, sStartFolder, sDescription, sPattern));
+}
+
 QString gfnsSelectHexFile(QObject *owner, const QString &sTitle, QString &sFolder)
 {
     const QString start = rememberedFolder(QStringLiteral("Program"));
@@ -158,3 +164,5 @@ QString gfnsAddBackslash(const QString &sPath)
 QString gfnsGetAppPath() { return gfnsAddBackslash(platform::appPath()); }
 
 void gsbShowHelp(const QString &, bool) {}
+
+QString gfnsTourokuImagePath() { return platform::appFile(QStringLiteral("Work/") + kTourokuImageName); }

@@ -31,6 +31,9 @@ QString gfnsSelectFolder(const QString &sTitle, QObject *owner, const QString &s
 // on cancel.
 QString gfnsSelectSaveFile(QObject *owner, const QString &sTitle, const QString &sStartPath, const QString &sDescription,
                            const QString &sSuffix);
+// An open picker for one kind of file, starting in sStartFolder; empty on cancel.
+QString gfnsSelectOpenFile(QObject *owner, const QString &sTitle, const QString &sStartFolder, const QString &sDescription,
+                           const QString &sPattern);
 // HEX picker remembering its folder in [Program] Path; sFolder receives the chosen file's folder.
 QString gfnsSelectHexFile(QObject *owner, const QString &sTitle, QString &sFolder);
 // Registration-data picker remembering its folder in [IVDFolder] Path; an empty title becomes the
@@ -44,5 +47,9 @@ QString gfnsRemoveInvalidChars(const QString &sName);
 // The path ending in exactly one separator "/" (the name is the system's own).
 QString gfnsAddBackslash(const QString &sPath);
 QString gfnsGetAppPath();
+// The registration image as it travels to and from a card, a device or a modem: its file name,
+// and the one path it has under the program folder (Work/Touroku.dat).
+inline const QString kTourokuImageName = QStringLiteral("Touroku.dat");
+QString gfnsTourokuImagePath();
 // There is no help file; every help button calls this and nothing is shown.
 void gsbShowHelp(const QString &sTopic, bool fFlag);

@@ -207,8 +207,9 @@ QString connectionTestErrorLine(int code, const QString &registeredIvrNo, const 
     case 21:
         return QStringLiteral("装置番号が違います。入力内容：") + registeredIvrNo + QStringLiteral("　接続先：") + reportedIvrNo;
     case 22:
-        // Reached, but the device turned the connection down: it is busy, not connected.
-        return QStringLiteral("装置が使用中のため接続できません。");
+        // The device turned the connection down because it is busy, but it answered: the
+        // connection itself works, which is what the test reports.
+        return QStringLiteral("接続が成功しました。");
     case 10049:
         return QStringLiteral("無効なIPアドレスです。");
     case 10061:

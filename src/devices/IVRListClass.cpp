@@ -8,6 +8,7 @@
 #include "platform/Ini.h"
 #include "registration/mdlPrintCheck.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -249,7 +250,7 @@ IVRListImportResult IVRListClass::ImportIni(const QString &iniFileName)
     QSet<QString> numbers;
     QSet<QString> addresses;
     // Read once: a thousand devices take six values each.
-    const platform::ini::Sections ini(platform::appFile(iniFileName));
+    const platform::ini::Sections ini(QDir(platform::appPath()).filePath(iniFileName));
     for (int n = 1; n <= devices::kIvrListMax; ++n) {
         const QString key = QStringLiteral("IVR") + QString::number(n);
         const auto read = [&](const char *section, const QString &def) {
@@ -309,4 +310,20 @@ IVRListImportResult IVRListClass::ImportIni(const QString &iniFileName)
     result.ok = ok;
     result.imported = ok ? int(items.size()) : 0;
     return result;
+}
+
+int gfniSetEveryPort(IVRListClass &list, int port)
+{
+    // The whole walk first: each edit moves the one view the walk goes through.
+    QVector<IVRListItem> items;
+    const int n = list.Count();
+    for (int i = 0; i < n; ++i)
+        items << (i == 0 ? list.GetFirstIVRInfo() : list.GetNextIVRInfo());
+    int changed = 0;
+    for (IVRListItem item : items) {
+        item.Port = port;
+        if (list.EditIVRInfo(item.Index, item))
+            ++changed;
+    }
+    return changed;
 }

@@ -65,9 +65,9 @@ public:
     IVRListItem GetFirstIVRInfo();
     IVRListItem GetNextIVRInfo();
 
-    // Imports the legacy IVRList.ini of the program folder: every entry is checked by the device
-    // list's input rules; the list is replaced in one transaction, and only when the file holds at
-    // least one entry.
+    // Imports an IVRList.ini settings file (a name alone is looked for in the program folder):
+    // every entry is checked by the device list's input rules; the list is replaced in one
+    // transaction, and only when the file holds at least one entry.
     IVRListImportResult ImportIni(const QString &iniFileName = QStringLiteral("IVRList.ini"));
 
     // Reads the view again (the collector, after the other program changed the list).
@@ -83,6 +83,9 @@ private:
     std::unique_ptr<platform::Database> m_db;
     std::unique_ptr<platform::Recordset> m_view;
 };
+
+// Gives every entry the port given, entry by entry; the number of entries changed.
+int gfniSetEveryPort(IVRListClass &list, int port);
 
 // The configuration program's one device list, created as the last step of start-up.
 extern std::unique_ptr<IVRListClass> gclsIVRList;

@@ -22,6 +22,7 @@
 #include "platform/Database.h"
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
+#include "registration/ReceivedImage.h"
 #include "registration/RefusalText.h"
 #include "screens/Artwork.h"
 #include "screens/ScreenFrame.h"
@@ -48,6 +49,10 @@ namespace devices {
 namespace {
 
 constexpr int kYes = 6;
+// The automatic write test writes every 5 s while the device may be written; the timer looks at
+// the tick clock twice a second.
+constexpr qint64 kWriteTestIntervalMs = 5000;
+constexpr int kWriteTestPollMs = 500;
 const QString kNoTime = QStringLiteral("----/--/-- --:--:--");
 
 void setColour(QLabel *l, LineColour c)
@@ -86,6 +91,10 @@ frmCardLANTouroku::frmCardLANTouroku(const screens::ScreenArgs &args)
     tmrSockInfo = new QTimer(this);
     tmrSockInfo->setObjectName(QStringLiteral("tmrSockInfo"));
     tmrSockInfo->setInterval(50);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kWriteTestPollMs);
+    connect(Timer1, &QTimer::timeout, this, &frmCardLANTouroku::timer1Tick);
     buildUi();
     layoutForMode();
     // Events are taken after the control's step has ended: a box opened here never runs inside it.
@@ -110,7 +119,7 @@ frmCardLANTouroku::~frmCardLANTouroku()
         m_packetWindow->deleteLater();
     }
     if (!gfDebugMode) {
-        QFile::remove(workFile(QStringLiteral("Touroku.dat")));
+        QFile::remove(gfnsTourokuImagePath());
         QFile::remove(workFile(QStringLiteral("Prg.bin")));
     }
     gsbCloseProgress();
@@ -340,6 +349,9 @@ void frmCardLANTouroku::afterShow()
             m_packetWindow = new lanlink::frmSocketState(nullptr);
             m_packetWindow->setLAN(m_sckLAN);
             m_packetWindow->show();
+            // Only a LAN write is repeated: a read or an upgrade opened meanwhile stays as it is.
+            if (gfAutoSendTest && m_mode == CARDLAN_LAN_WRITE)
+                msbStartWriteTest();
         }
     } else {
         // The adapter's picture sits in the room the card frame's caption leaves at its left.
@@ -457,7 +469,7 @@ void frmCardLANTouroku::actionCardRead()
     m_zkaCard->TRead(platform::appFile(QStringLiteral("Work")));
     if (!finishRead())
         return;
-    QFile::remove(workFile(QStringLiteral("Touroku.dat")));
+    QFile::remove(gfnsTourokuImagePath());
     leaveTo(QStringLiteral("frmEditMenu"));
 }
 
@@ -484,7 +496,7 @@ void frmCardLANTouroku::actionCardWrite()
     }
     m_seq.setBusy(true);
     msbSetControlState(2);
-    const QString image = workFile(QStringLiteral("Touroku.dat"));
+    const QString image = gfnsTourokuImagePath();
     if (!packImage(txtFileName->text())) {
         if (self)
             closingSteps();
@@ -504,7 +516,7 @@ void frmCardLANTouroku::actionCardWrite()
 bool frmCardLANTouroku::packImage(const QString &name)
 {
     // An old image must never go out in place of one that failed to pack.
-    const QString image = workFile(QStringLiteral("Touroku.dat"));
+    const QString image = gfnsTourokuImagePath();
     QFile::remove(image);
     TourokuClass touroku;
     const platform::Status st = touroku.DB2FILE(image, name, gsPCFileName, gsLastUpdateTime);
@@ -539,7 +551,7 @@ void frmCardLANTouroku::actionLanWrite()
             closingSteps();
         return;
     }
-    const QString image = workFile(QStringLiteral("Touroku.dat"));
+    const QString image = gfnsTourokuImagePath();
     if (!packImage(txtFileName->text())) {
         if (self)
             closingSteps();
@@ -640,41 +652,23 @@ void frmCardLANTouroku::actionProgram()
 
 bool frmCardLANTouroku::finishRead()
 {
-    const QString image = workFile(QStringLiteral("Touroku.dat"));
-    const QString work = platform::appFile(QStringLiteral("Work.dat"));
-    bool ok = gfnfCreateWorkDB();
-    bool newer = false;
-    platform::Status st;
-    QString cause;
-    if (ok) {
-        QString ivrName, pcName, updateTime;
-        TourokuClass touroku;
-        st = touroku.FILE2DB(image, ivrName, pcName, updateTime);
-        cause = registration::refusalCause(touroku.refusal());
-        ok = st.ok();
-        if (ok) {
-            gsIVRFileName = ivrName;
-            gsPCFileName = pcName;
-            gsLastUpdateTime = updateTime;
-        } else {
-            newer = st.error().code == TourokuClass::ErrNewerData;
-            qCWarning(lcTransfer) << "read image refused" << st.error().detail;
-        }
-    }
-    if (ok)
+    const registration::ImageLoad load = registration::loadReceivedImage(gfnsTourokuImagePath(), registration::ImageBase::Template);
+    if (load.ok()) {
+        gsIVRFileName = load.ivrFileName;
+        gsPCFileName = load.pcFileName;
+        gsLastUpdateTime = load.lastUpdateTime;
         return true;
-    // No edit menu on template or half-made data: the working database goes.
-    platform::removeDataFile(work);
-    QFile::remove(image);
+    }
+    QFile::remove(gfnsTourokuImagePath());
     QPointer<frmCardLANTouroku> self(this);
-    if (newer) {
+    if (load.newerData()) {
         gsbMsgDataVersion(true);
-    } else if (!st.ok()) {
+    } else if (!load.workDbFailed) {
         // The table's text, and under it the cause in the operator's words.
         QString text;
         int style = 48;
         numberedMessage(115, &text, &style);
-        gfniShowMsg(text + QStringLiteral("\r\n\r\n") + cause, style);
+        gfniShowMsg(text + QStringLiteral("\r\n\r\n") + registration::refusalCause(load.refusal), style);
     }
     if (self)
         leaveTo(QStringLiteral("frmMain"));
@@ -684,17 +678,52 @@ bool frmCardLANTouroku::finishRead()
 void frmCardLANTouroku::finishWrite(bool showBox)
 {
     QPointer<frmCardLANTouroku> self(this);
-    if (showBox)
-        gfnvMsgWrite(1);
-    if (!self)
+    gsbFinishDeviceWrite(txtFileName->text(), showBox);
+    if (self)
+        leaveTo(QStringLiteral("frmEditMenu"));
+}
+
+// ---- the automatic write test ------------------------------------------------------------------
+
+bool frmCardLANTouroku::writeTestRunning() const { return Timer1->isActive() && gfAutoSendTest; }
+
+bool frmCardLANTouroku::autoTestCounts()
+{
+    if (!writeTestRunning())
+        return false;
+    ++giAutoSendDone;
+    return true;
+}
+
+void frmCardLANTouroku::msbStartWriteTest()
+{
+    m_writeTestFrom = platform::tickMs();
+    Timer1->start();
+}
+
+void frmCardLANTouroku::timer1Tick()
+{
+    if (!stillLoaded() || platform::tickMs() - m_writeTestFrom < kWriteTestIntervalMs)
         return;
-    gsIVRFileName = txtFileName->text();
-    if (!gsbSaveEditInfo(gsPCFileName, gsIVRFileName, gsLastUpdateTime))
-        qCWarning(lcTransfer) << "edit information not saved";
-    if (!gsIvdFilePath.isEmpty() && QFile::exists(gsIvdFilePath) && !gsbSetFileIVRName(gsIvdFilePath, gsIVRFileName))
-        qCWarning(lcTransfer) << "saved copy keeps its old device name";
-    gfDataChanged = false;
-    leaveTo(QStringLiteral("frmEditMenu"));
+    m_writeTestFrom = platform::tickMs();
+    // Written whenever the device may be written, without the year test, the overwrite question
+    // and the checks before a write.
+    if (!cmdAction->isEnabled())
+        return;
+    m_seq.setBusy(true);
+    msbSetControlState(2);
+    // An empty name box keeps the device's own display name, as an overwrite by hand would.
+    if (txtFileName->text().isEmpty())
+        txtFileName->setText(m_sckLAN->ea05_FileName());
+    msWriteName = txtFileName->text();
+    QPointer<frmCardLANTouroku> self(this);
+    if (!packImage(msWriteName)) {
+        if (self)
+            closingSteps();
+        return;
+    }
+    if (self && stillLoaded())
+        m_sckLAN->SendFile(gfnsTourokuImagePath(), lanlink::FILETYPE_TDATA_SEND);
 }
 
 // ---- Back ----------------------------------------------------------------------------------------
@@ -789,6 +818,10 @@ void frmCardLANTouroku::showRefusal()
     // The device turned a transfer down (or sent newer data): say so instead of going quiet.
     const TransferSequence::Refusal refusal = m_seq.takeRefusal();
     QPointer<frmCardLANTouroku> self(this);
+    // The test's next write tries again; a box would stop it until someone answers.
+    if (refusal.kind != TransferSequence::RefusalKind::None && refusal.kind != TransferSequence::RefusalKind::Upgrading
+        && autoTestCounts())
+        return;
     switch (refusal.kind) {
     case TransferSequence::RefusalKind::NewerData:
         gsbMsgDataVersion(false);
@@ -820,7 +853,7 @@ void frmCardLANTouroku::linkClosed()
         return;
     case Close::FinishWrite:
         gsbCloseProgress();
-        finishWrite(true);
+        finishWrite(!writeTestRunning());
         return;
     case Close::ProgramDone:
         gsbCloseProgress();
@@ -828,7 +861,8 @@ void frmCardLANTouroku::linkClosed()
         return;
     case Close::DeviceClosed:
         gsbCloseProgress();
-        gsbMsgLANError(msgtables::ERR_BUSY, IVRNo, m_sckLAN->a01_IVRNo());
+        if (!autoTestCounts())
+            gsbMsgLANError(msgtables::ERR_BUSY, IVRNo, m_sckLAN->a01_IVRNo());
         if (self)
             leaveTo(backForm());
         return;
@@ -851,7 +885,8 @@ void frmCardLANTouroku::linkError(int errorCode)
     tmrSockInfo->stop();
     lblIVRState->setText(lanErrorShort(errorCode));
     paintRed(lblIVRState, true);
-    gsbMsgLANError(errorCode, IVRNo, m_sckLAN->a01_IVRNo());
+    if (!autoTestCounts())
+        gsbMsgLANError(errorCode, IVRNo, m_sckLAN->a01_IVRNo());
 }
 
 void frmCardLANTouroku::msbShowIVRInfo()

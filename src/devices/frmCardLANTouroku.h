@@ -49,6 +49,8 @@ public:
     lanlink::ZKAControl *zkaCard() const { return m_zkaCard; }
     // The 50 ms device information refresh, public so tests drive it by hand.
     void msbShowIVRInfo();
+    // The automatic write test is running on this screen.
+    bool writeTestRunning() const;
 
 private:
     void buildUi();
@@ -70,6 +72,9 @@ private:
     bool finishRead();
     void finishWrite(bool showBox);
     void onNameEdited(const QString &text);
+    void msbStartWriteTest();
+    void timer1Tick();
+    bool autoTestCounts();
 
     struct LinkProgress {
         int now = 0;
@@ -98,6 +103,8 @@ private:
     lanlink::ZKAControl *m_zkaCard = nullptr;
     QPointer<lanlink::frmSocketState> m_packetWindow;
     QTimer *tmrSockInfo = nullptr;
+    QTimer *Timer1 = nullptr;
+    qint64 m_writeTestFrom = 0; // tick-clock time the wait for the next test write began
 
     QLabel *lblPCFileName = nullptr;
     QLabel *lblPCFileTitle = nullptr;

@@ -157,7 +157,7 @@ frmMonitor::~frmMonitor()
         m_packetWindow->deleteLater();
     }
     if (!gfDebugMode)
-        QFile::remove(platform::appFile(QStringLiteral("Work/Touroku.dat")));
+        QFile::remove(gfnsTourokuImagePath());
     if (loaded() == this)
         loaded() = nullptr;
 }

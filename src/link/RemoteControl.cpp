@@ -8,6 +8,7 @@
 
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
+#include "common/mdlPath.h"
 #include "link/PartFile.h"
 #include "platform/Cp932.h"
 #include "platform/MsgBox.h"
@@ -131,7 +132,7 @@ void RemoteControl::SendFile(const QString &path, int fileType)
         m_queue.PushItem(makeBlockFrame(code, static_cast<quint16>(n), content.mid(static_cast<qsizetype>(n - 1) * kBlockSize, kBlockSize)));
 }
 
-QString RemoteControl::imagePath() const { return QDir::cleanPath(m_saveFolder + QStringLiteral("/Touroku.dat")); }
+QString RemoteControl::imagePath() const { return QDir::cleanPath(m_saveFolder + QLatin1Char('/') + kTourokuImageName); }
 
 void RemoteControl::ReceiveFile(const QString &saveFolder, int fileType)
 {

@@ -10,6 +10,7 @@
 #include "common/AppVersion.h"
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
+#include "common/mdlPath.h"
 #include "link/PartFile.h"
 #include "platform/AppPath.h"
 #include "platform/Assert.h"
@@ -657,7 +658,7 @@ bool SocketControl::phaseStep(int ta, const QByteArray &frame, int sockState)
 
 QString SocketControl::receivedImagePath() const
 {
-    return QDir::cleanPath(m_saveFolder + QLatin1Char('/') + m_multiSockHeader + QStringLiteral("Touroku.dat"));
+    return QDir::cleanPath(m_saveFolder + QLatin1Char('/') + m_multiSockHeader + kTourokuImageName);
 }
 
 QString SocketControl::tallyFolder() const

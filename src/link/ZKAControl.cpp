@@ -11,6 +11,7 @@
 
 #include "common/mdlMessage.h"
 #include "common/mdlModelessMsg.h"
+#include "common/mdlPath.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlSound.h"
 #include "common/mdlWave.h"
@@ -319,7 +320,7 @@ void ZKAControl::readCardInfo()
 {
     const QString kdata = workFile(QStringLiteral("KData.tmp"));
     QFile::remove(kdata);
-    QFile::remove(workFile(QStringLiteral("Touroku.dat")));
+    QFile::remove(workFile(kTourokuImageName));
 
     m_lastResult = lib().readBlockData(kdata, 'M');
     m_cardType = QStringLiteral("M");
@@ -397,7 +398,7 @@ QString ZKAControl::readCardName(const std::vector<std::uint8_t> &dump)
         m_startYear = 0;
         return QString();
     }
-    const QString touroku = workFile(QStringLiteral("Touroku.dat"));
+    const QString touroku = workFile(kTourokuImageName);
     m_lastResult = lib().readTouroku(owner, touroku);
     if (m_lastResult == 500) {
         m_tExist = false;

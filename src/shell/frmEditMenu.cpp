@@ -8,9 +8,13 @@
 #include "common/mdlEditInfo.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
+#include "common/mdlPath.h"
 #include "common/mdlWindow.h"
+#include "devices/CardLANRules.h"
+#include "devices/IVRListClass.h"
 #include "model/TransKind.h"
 #include "platform/AppPath.h"
+#include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
 #include "platform/QtMessageBoxes.h"
@@ -23,6 +27,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/ShellServices.h"
 #include "shell/frmMDIParent.h"
+#include "screens/ScreenFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +42,8 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 Q_LOGGING_CATEGORY(lcEditMenu, "rud.shell.editmenu")
@@ -68,6 +75,10 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, int 
     return f;
 }
 
+// The automatic write test opens the transfer screen every 10 s; the timer looks twice a second.
+constexpr qint64 kAutoSendIntervalMs = 10000;
+constexpr int kAutoSendPollMs = 500;
+
 QString shortened(const QString &s, bool *cut)
 {
     *cut = s.size() > 12;
@@ -82,6 +93,13 @@ frmEditMenu::frmEditMenu() : Screen(QStringLiteral("frmEditMenu"))
     if (gfDebugMode)
         for (QWidget *w : m_debugControls)
             w->show();
+    // A running automatic write test goes on from every return to this menu.
+    if (gfDebugMode && gfAutoSendTest) {
+        m_cmdAutoSendTest->setText(QStringLiteral("自動送信テスト停止"));
+        m_autoSendFrom = platform::tickMs();
+        m_tmrAutoSend->start();
+        showAutoSendCount();
+    }
     if (gfServiceMode)
         m_menuRemote->menuAction()->setVisible(true);
     msbShowEditInfo();
@@ -261,13 +279,72 @@ void frmEditMenu::buildDebugControls()
     connect(command3, &QPushButton::clicked, this, [this] { debugCheckImage(false); });
     connect(command2, &QPushButton::clicked, this, [this] { registration::ui::checkRegistData(this); });
     connect(cmdVDHB, &QPushButton::clicked, this, &frmEditMenu::cmdVDHBClick);
+
+    m_cmdAutoSendTest = button("cmdAutoSendTest", QStringLiteral("自動送信テスト開始"), 7200, 7200);
+    m_cmdAutoSendTest->setToolTip(QStringLiteral("既定の接続先へ10秒ごとに登録データを書き込みます。"));
+    // The wait is measured on the tick clock; the timer only looks at it.
+    m_tmrAutoSend = new QTimer(this);
+    m_tmrAutoSend->setObjectName(QStringLiteral("tmrAutoSend"));
+    m_tmrAutoSend->setInterval(kAutoSendPollMs);
+    connect(m_cmdAutoSendTest, &QPushButton::clicked, this, &frmEditMenu::cmdAutoSendTestClick);
+    connect(m_tmrAutoSend, &QTimer::timeout, this, &frmEditMenu::tmrAutoSendTick);
+}
+
+void frmEditMenu::cmdAutoSendTestClick()
+{
+    auto *frame = frmMDIParent::instance();
+    if (gfAutoSendTest) {
+        gfAutoSendTest = false;
+        m_tmrAutoSend->stop();
+        m_cmdAutoSendTest->setText(QStringLiteral("自動送信テスト開始"));
+        if (frame)
+            frame->statusBar1()->hide();
+        return;
+    }
+    gfAutoSendTest = true;
+    giAutoSendStarted = giAutoSendDone = 0;
+    m_cmdAutoSendTest->setText(QStringLiteral("自動送信テスト停止"));
+    m_autoSendFrom = platform::tickMs();
+    m_tmrAutoSend->start();
+    showAutoSendCount();
+}
+
+void frmEditMenu::showAutoSendCount()
+{
+    if (auto *frame = frmMDIParent::instance()) {
+        frame->statusBar1()->show();
+        frame->setStatusPanelText(2, QStringLiteral("%1 / %2").arg(giAutoSendStarted).arg(giAutoSendDone));
+    }
+}
+
+void frmEditMenu::tmrAutoSendTick()
+{
+    if (!gfAutoSendTest) {
+        m_tmrAutoSend->stop();
+        return;
+    }
+    if (platform::tickMs() - m_autoSendFrom < kAutoSendIntervalMs || screens::gfnfScreenSwitching())
+        return;
+    m_autoSendFrom = platform::tickMs();
+    // The device the connect dialog last chose, written again without the dialog.
+    const int index = gfnsReadIni(kSettingFile, QStringLiteral("DefaultConnect"), QStringLiteral("Index"), QStringLiteral("0")).toInt();
+    const IVRListItem item = gclsIVRList ? gclsIVRList->FindIVRInfo(index) : IVRListItem{};
+    ++giAutoSendStarted;
+    showAutoSendCount();
+    auto *frame = screens::screenFrame();
+    if (!frame)
+        return;
+    ScreenArgs args = screenArgs().passedOn();
+    args.cardLANMode = devices::CARDLAN_LAN_WRITE;
+    const screens::ConnectTarget target{item.IP, item.Port, item.IVRNo};
+    frame->changeForm(QStringLiteral("frmCardLANTouroku"), this, args, [target](Screen *s) { s->setConnectTarget(target); });
 }
 
 void frmEditMenu::debugCheckImage(bool yearTimer)
 {
     m_debugPanel->show();
     m_debugPanel->raise();
-    const QString image = platform::appFile(QStringLiteral("Work/Touroku.dat"));
+    const QString image = gfnsTourokuImagePath();
     if (writeImage(image, QStringLiteral("ﾃﾃﾃﾃｽﾄ"), gsPCFileName, gsLastUpdateTime))
         checkBeforeSend(image, 7, true, yearTimer, true);
     m_debugPanel->hide();

@@ -12,6 +12,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace shell {
@@ -47,6 +48,9 @@ private:
     void buildDebugControls();
     void debugCheckImage(bool yearTimer);
     void cmdVDHBClick();
+    void cmdAutoSendTestClick();
+    void tmrAutoSendTick();
+    void showAutoSendCount();
 
     bool m_loading = true;
     QLabel *m_imgTitle = nullptr;
@@ -78,6 +82,9 @@ private:
     QLineEdit *m_txtModeNo = nullptr;
     QLineEdit *m_txtPatternNo = nullptr;
     QListWidget *m_list1 = nullptr;
+    QPushButton *m_cmdAutoSendTest = nullptr;
+    QTimer *m_tmrAutoSend = nullptr;
+    qint64 m_autoSendFrom = 0; // tick-clock time the wait for the next write began
 };
 
 } // namespace shell

@@ -288,16 +288,22 @@ void frmMDIParent::selectPatternPressed(int index)
     setEnabled(true);
 }
 
-void gsbShowIVRList(Screen *current, const QString &backForm)
+bool gfnfIVRListMayChange()
 {
     bool sameUser = false;
-    if (gfnfIsAutoRunning(&sameUser)) {
-        if (sameUser)
-            gfniMsgAutoSetIVRList();
-        else
-            gfniMsgAutoBusy(4);
+    if (!gfnfIsAutoRunning(&sameUser))
+        return true;
+    if (sameUser)
+        gfniMsgAutoSetIVRList();
+    else
+        gfniMsgAutoBusy(4);
+    return false;
+}
+
+void gsbShowIVRList(Screen *current, const QString &backForm)
+{
+    if (!gfnfIVRListMayChange())
         return;
-    }
     if (auto *frame = frmMDIParent::instance())
         frame->changeForm(QStringLiteral("frmIVRList"), current, [backForm](Screen *s) { s->setBackForm(backForm); });
 }

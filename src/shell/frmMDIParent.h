@@ -104,5 +104,8 @@ void registerShellScreens();
 // The settings menu's way to the device list: refused while the collector runs, else the list
 // opens and returns to backForm.
 void gsbShowIVRList(Screen *current, const QString &backForm);
+// The device list may be changed: the tally collector, which reads it, is not running (else its
+// message is shown).
+bool gfnfIVRListMayChange();
 
 } // namespace shell

@@ -10,12 +10,14 @@
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
+#include "devices/IVRListClass.h"
+#include "devices/IVRListRules.h"
 #include "link/ZKAControl.h"
 #include "platform/AppPath.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
 #include "platform/QtMessageBoxes.h"
-#include "registration/TourokuClass.h"
+#include "registration/ReceivedImage.h"
 #include "screens/Artwork.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellGlobals.h"
@@ -165,6 +167,7 @@ frmMain::frmMain() : Screen(QStringLiteral("frmMain"))
     if (gfServiceMode) {
         m_menuVerUp->menuAction()->setVisible(true);
         m_menuRemote->menuAction()->setVisible(true);
+        m_menuIVRMaint->menuAction()->setVisible(true);
         gfRightHontai = gfRightMonitor = gfRightModemonitor = gfRightShukei = gfRightPCside = gfRightMsg = gfRightCard = true;
     }
     if (gfDebugMode)
@@ -277,6 +280,16 @@ void frmMain::buildControls()
     remote->setObjectName(QStringLiteral("menuRemote_Remote"));
     m_menuRemote->menuAction()->setVisible(false);
 
+    // Upkeep of the device list for the service engineer: shown in service mode only, so the
+    // operator's menus stay as they are.
+    m_menuIVRMaint = new QMenu(QStringLiteral("装置情報メンテ(&D)"), this);
+    m_menuIVRMaint->setObjectName(QStringLiteral("menuIVRMaint"));
+    QAction *ivrImport = m_menuIVRMaint->addAction(QStringLiteral("INI　→　DB"));
+    ivrImport->setObjectName(QStringLiteral("menuIVRMaint_Import"));
+    QAction *ivrPort = m_menuIVRMaint->addAction(QStringLiteral("ポート番号を全て60060に変更"));
+    ivrPort->setObjectName(QStringLiteral("menuIVRMaint_Port"));
+    m_menuIVRMaint->menuAction()->setVisible(false);
+
     m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
     m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
     m_menuHelpHelp = m_menuHelp->addAction(QStringLiteral("ヘルプ(&H)"));
@@ -311,6 +324,8 @@ void frmMain::buildControls()
     connect(remote, &QAction::triggered, this, [this] {
         gsbChangeForm(QStringLiteral("frmRemote"), this);
     });
+    connect(ivrImport, &QAction::triggered, this, &frmMain::menuIVRMaintImportClick);
+    connect(ivrPort, &QAction::triggered, this, &frmMain::menuIVRMaintPortClick);
     connect(verInfo, &QAction::triggered, this, [] {
         frmAbout about(frmMDIParent::instance());
         about.exec();
@@ -327,7 +342,7 @@ void frmMain::buildControls()
                                                    QColor(kButtons[i].back), (*buttons[i])->size()));
 }
 
-QList<QMenu *> frmMain::screenMenus() const { return {m_menuSetting, m_menuInit, m_menuVerUp, m_menuRemote, m_menuHelp}; }
+QList<QMenu *> frmMain::screenMenus() const { return {m_menuSetting, m_menuInit, m_menuVerUp, m_menuRemote, m_menuIVRMaint, m_menuHelp}; }
 
 void frmMain::afterShow()
 {
@@ -492,26 +507,25 @@ void frmMain::cmdExitClick()
 
 void frmMain::cmdReadClick()
 {
-    if (!gfnfCreateWorkDB())
-        return;
     const QString image = platform::appFile(QStringLiteral("Test.dat"));
     bool ok = false;
     bool newer = false;
     if (testImageReader()) {
+        if (!gfnfCreateWorkDB())
+            return;
         ok = testImageReader()(image);
+        if (!ok)
+            platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat")));
     } else {
         // The names the image carries are dropped: the current-file strings keep their values.
-        QString ivrName, pcName, updateTime;
-        TourokuClass touroku;
-        const platform::Status st = touroku.FILE2DB(image, ivrName, pcName, updateTime);
-        ok = st.ok();
-        newer = !ok && st.error().code == TourokuClass::ErrNewerData;
-        if (!ok)
-            qCWarning(lcTop) << "test read refused" << image << st.error().detail;
+        const registration::ImageLoad load = registration::loadReceivedImage(image, registration::ImageBase::Template);
+        if (load.workDbFailed)
+            return;
+        ok = load.ok();
+        newer = load.newerData();
     }
     if (!ok) {
-        // A refused image leaves no working data behind and no edit menu.
-        platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat")));
+        // A refused image leaves the working data as it was and no edit menu.
         if (newer)
             gfniShowMsg(msgtables::dataVersionText(), 48);
         else
@@ -522,6 +536,30 @@ void frmMain::cmdReadClick()
 }
 
 void frmMain::menuSettingIVRListClick() { gsbShowIVRList(this, QStringLiteral("frmMain")); }
+
+void frmMain::menuIVRMaintImportClick()
+{
+    if (!gclsIVRList || !gfnfIVRListMayChange())
+        return;
+    const QString path = gfnsSelectOpenFile(this, QStringLiteral("取り込むIVRList.iniを選択して下さい"), platform::appPath(),
+                                            QStringLiteral("装置情報ファイル(*.ini)"), QStringLiteral("*.ini"));
+    if (path.isEmpty())
+        return;
+    const IVRListImportResult r = gclsIVRList->ImportIni(path);
+    // A complete import says nothing; what was left out, or a list left as it was, is told.
+    if (!r.ok)
+        gfniShowMsg(QStringLiteral("取り込める装置情報がありません。装置情報は変更していません。"), 48);
+    else if (!r.rejected.isEmpty())
+        gfniShowMsg(QStringLiteral("次の装置情報は内容が正しくないため取り込みませんでした。\r\n") + r.rejected.join(QStringLiteral("、")), 48);
+}
+
+void frmMain::menuIVRMaintPortClick()
+{
+    if (!gclsIVRList || !gfnfIVRListMayChange())
+        return;
+    gfniSetEveryPort(*gclsIVRList, devices::kDefaultPort);
+    gfniShowMsg(QStringLiteral("現在登録されているポート番号を全て60060に変更しました。"), 0);
+}
 
 void frmMain::menuSettingPasswordClick()
 {
@@ -551,6 +589,7 @@ void frmMain::serviceModeGesture()
     gfServiceMode = true;
     m_menuVerUp->menuAction()->setVisible(true);
     m_menuRemote->menuAction()->setVisible(true);
+    m_menuIVRMaint->menuAction()->setVisible(true);
     gfRightHontai = gfRightMonitor = gfRightModemonitor = gfRightShukei = gfRightPCside = gfRightMsg = gfRightCard = true;
     for (QWidget *w : {static_cast<QWidget *>(m_cmdNew), static_cast<QWidget *>(m_cmdFileTouroku),
                        static_cast<QWidget *>(m_cmdEditIVR), static_cast<QWidget *>(m_cmdEditFile),

@@ -66,6 +66,8 @@ private:
     void menuInitClick(int kind);
     void menuSettingIVRListClick();
     void menuSettingPasswordClick();
+    void menuIVRMaintImportClick();
+    void menuIVRMaintPortClick();
     void serviceModeGesture();
     void keyDown(int key);
     bool masterPasswordGate(const QString &caption);
@@ -94,6 +96,7 @@ private:
     QMenu *m_menuInit = nullptr;
     QMenu *m_menuVerUp = nullptr;
     QMenu *m_menuRemote = nullptr;
+    QMenu *m_menuIVRMaint = nullptr;
     QMenu *m_menuHelp = nullptr;
     QAction *m_menuSettingIVRList = nullptr;
     QAction *m_menuSettingPassword = nullptr;

@@ -107,7 +107,7 @@ TEST(CardLANRules, ConnectionTestLines)
     EXPECT_EQ(connectionTestErrorLine(18, {}, {}), QStringLiteral("接続できません。"));
     EXPECT_EQ(connectionTestErrorLine(21, QStringLiteral("001"), QStringLiteral("002")),
               QStringLiteral("装置番号が違います。入力内容：001　接続先：002"));
-    EXPECT_EQ(connectionTestErrorLine(22, {}, {}), QStringLiteral("装置が使用中のため接続できません。"));
+    EXPECT_EQ(connectionTestErrorLine(22, {}, {}), QStringLiteral("接続が成功しました。"));
     EXPECT_EQ(connectionTestErrorLine(10049, {}, {}), QStringLiteral("無効なIPアドレスです。"));
     EXPECT_EQ(connectionTestErrorLine(10061, {}, {}), QStringLiteral("接続が拒否されました。"));
     EXPECT_EQ(connectionTestErrorLine(23, {}, {}), QStringLiteral("ErrorCode: 23"));

@@ -239,6 +239,7 @@ private slots:
     void connectionTest();
     void newUserWritesAndReadsBack();
     void newUserSchedulesGoToTheDeviceAndBack();
+    void automaticWriteTestRepeatsUntilStopped();
 };
 
 void tst_frmCardLANTouroku::lanWriteSendsThePackedImage()
@@ -798,6 +799,89 @@ void tst_frmCardLANTouroku::connectDialogChoosesAndRemembers()
     gclsIVRList.reset();
 }
 
+// The timers of the automatic write test measure their waits on the tick clock; the test looks
+// in their place, as their next timeout would.
+void pollTimer(const Rig &r, const char *name)
+{
+    auto *t = r.f.frame->currentScreen()->findChild<QTimer *>(QLatin1String(name));
+    if (t && t->isActive())
+        QMetaObject::invokeMethod(t, "timeout");
+    ShellFixture::settle();
+}
+
+// Debug mode: the edit menu opens the transfer screen for the default device every 10 s, the
+// screen writes the working data 5 s after it is ready; no box is shown, a link error is counted,
+// and the test goes on until it is stopped.
+void tst_frmCardLANTouroku::automaticWriteTestRepeatsUntilStopped()
+{
+    Rig r;
+    gfDebugMode = true;
+    gclsIVRList = std::make_unique<IVRListClass>();
+    QVERIFY(gclsIVRList->AddIVRInfo({0, "009", "other", 1, "127.0.0.9", 1, 0}));
+    QVERIFY(gclsIVRList->AddIVRInfo({0, "001", "SIM", 1, "127.0.0.1", r.sim.port(), 0}));
+    gfnfWriteIni(kSettingFile, QStringLiteral("DefaultConnect"), QStringLiteral("Index"), QStringLiteral("2"));
+    r.editMenu();
+    auto *toggle = r.find<QPushButton>("cmdAutoSendTest");
+    QVERIFY(toggle && toggle->isVisible());
+    QCOMPARE(toggle->text(), QStringLiteral("自動送信テスト開始"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(gfAutoSendTest);
+    QCOMPARE(toggle->text(), QStringLiteral("自動送信テスト停止"));
+    QCOMPARE(r.f.frame->statusPanelText(2), QStringLiteral("0 / 0"));
+    grab(r, "autosend-editmenu");
+    gfDataChanged = true;
+
+    // Each round: 10 s on the edit menu, then the screen, ready, written 5 s after it loaded.
+    auto round = [&](int writes) {
+        r.clock += 9800;
+        pollTimer(r, "tmrAutoSend");
+        QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+        r.clock += 200;
+        pollTimer(r, "tmrAutoSend");
+        QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+        QCOMPARE(r.screen()->mode(), 4);
+        QCOMPARE(r.screen()->IPAddress, QStringLiteral("127.0.0.1"));
+        const qint64 loaded = r.clock;
+        QVERIFY(r.ready());
+        QVERIFY(r.clock - loaded < 5000);
+        r.clock = loaded + 4999;
+        pollTimer(r, "Timer1");
+        QCOMPARE(r.sim.receivedCount(lanlink::CMD_SEND_TDATA), writes - 1);
+        r.clock = loaded + 5000;
+        pollTimer(r, "Timer1");
+        QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+        QCOMPARE(r.sim.receivedCount(lanlink::CMD_SEND_TDATA), writes);
+    };
+    round(1);
+    QCOMPARE(r.sim.image, packed(QStringLiteral("SIMULATOR")));
+    QVERIFY(!gfDataChanged);
+    round(2);
+    QCOMPARE(r.f.frame->statusPanelText(2), QStringLiteral("2 / 0"));
+    QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
+
+    // A link error is counted, not shown, and the test goes on.
+    r.sim.addRule({lanlink::CMD_CONNECT, 0, devicesim::Fault::Refuse, 0xF2, 3, 1});
+    r.clock += 10000;
+    pollTimer(r, "tmrAutoSend");
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
+    QCOMPARE(giAutoSendDone, 1);
+    QCOMPARE(r.f.frame->statusPanelText(2), QStringLiteral("3 / 1"));
+    round(3);
+
+    // Stopped: the edit menu stays, and a write by hand has no test timer.
+    QTest::mouseClick(r.find<QPushButton>("cmdAutoSendTest"), Qt::LeftButton);
+    QVERIFY(!gfAutoSendTest);
+    r.clock += 20000;
+    pollTimer(r, "tmrAutoSend");
+    QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+    r.openLan(4);
+    QVERIFY(r.ready());
+    QVERIFY(!r.screen()->findChild<QTimer *>(QStringLiteral("Timer1"))->isActive());
+    gfDebugMode = false;
+}
+
 void tst_frmCardLANTouroku::connectionTest_data()
 {
     QTest::addColumn<QString>("how");
@@ -805,7 +889,7 @@ void tst_frmCardLANTouroku::connectionTest_data()
     QTest::newRow("reachable") << "ok" << "接続に成功しました。";
     QTest::newRow("other number") << "ivrno" << "装置番号が違います。入力内容：001　接続先：002";
     QTest::newRow("refused") << "refused" << "接続が拒否されました。";
-    QTest::newRow("busy") << "busy" << "装置が使用中のため接続できません。";
+    QTest::newRow("busy") << "busy" << "接続が成功しました。";
     QTest::newRow("silent") << "silent" << "接続できません。";
 }
 

@@ -4,7 +4,9 @@
 #include "common/SpreadGrid.h"
 #include "devices/IVRListClass.h"
 #include "print/ui/mdlPrintDialog.h"
+#include "platform/Cp932.h"
 #include "shell/ShellFixture.h"
+#include "support/PickerResponder.h"
 
 #include "DeviceSim.h"
 #include "IVRListItems.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -614,6 +617,110 @@ private slots:
         QCOMPARE(list.at(1).IVRNo, QStringLiteral("001"));
         QCOMPARE(list.at(1).IVRName, QStringLiteral("2"));
         QCOMPARE(list.at(1).IP, QStringLiteral("192.168.1.2"));
+    }
+
+    // The device list's upkeep from the top screen: hidden until service mode, then an IVRList.ini
+    // picked anywhere replaces the list, in code page 932 or in UTF-8 with its mark.
+    void iniImportFromTheTopScreen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("box");
+        const QString body = QStringLiteral("[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\nIVR3=%1\r\n"
+                                            "[IVRName]\r\nIVR1=本社\r\nIVR2=ｼﾃﾝ\r\n"
+                                            "[IP]\r\nIVR1=192.168.1.10\r\n"
+                                            "[Port]\r\nIVR1=60061\r\n"
+                                            "[LANUse]\r\nIVR1=1\r\n"
+                                            "[Auto]\r\nIVR1=1\r\n");
+        QTest::newRow("code page 932") << platform::cp932::encode(body.arg(QString())) << QString();
+        QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + body.arg(QString()).toUtf8() << QString();
+        // A number of two digits is refused and named; the rest comes in.
+        QTest::newRow("one entry refused") << platform::cp932::encode(body.arg(QStringLiteral("12")))
+                                           << QStringLiteral("次の装置情報は内容が正しくないため取り込みませんでした。\r\nIVR3");
+    }
+
+    void iniImportFromTheTopScreen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, box);
+        gclsIVRList.reset();
+        ShellFixture f;
+        gclsIVRList = std::make_unique<IVRListClass>();
+        QVERIFY(gclsIVRList->AddIVRInfo({0, "900", "old", 0, "", 60060, 0}));
+        f.showTop();
+        auto *menu = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuIVRMaint"));
+        QVERIFY(menu);
+        QVERIFY(!menu->menuAction()->isVisible());
+        f.boxes.answer(6);
+        QTest::mousePress(f.find<QLabel>("lblServiceMode"), Qt::RightButton, Qt::ShiftModifier | Qt::ControlModifier);
+        QVERIFY(gfServiceMode);
+        QVERIFY(menu->menuAction()->isVisible());
+        QVERIFY(f.frame->menuBar()->actions().contains(menu->menuAction()));
+        menu->adjustSize();
+        grab(menu, QStringLiteral("top-ivrmaint"));
+
+        QTemporaryDir elsewhere;
+        const QString ini = elsewhere.filePath(QStringLiteral("IVRList.ini"));
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        testsupport::PickerResponder picker;
+        picker.answer(ini);
+        f.boxes.clear();
+        menu->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"))->trigger();
+        QCOMPARE(picker.asked().size(), 1);
+        QCOMPARE(picker.asked().at(0).kind, common::PickerRequest::OpenFile);
+        QCOMPARE(f.boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
+        const auto list = walk();
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.at(0).IVRNo, QStringLiteral("001"));
+        QCOMPARE(list.at(0).IVRName, QStringLiteral("本社"));
+        QCOMPARE(list.at(0).LANUse, 1);
+        QCOMPARE(list.at(0).IP, QStringLiteral("192.168.1.10"));
+        QCOMPARE(list.at(0).Port, 60061);
+        QCOMPARE(list.at(0).Auto, 1);
+        QCOMPARE(list.at(1).IVRNo, QStringLiteral("002"));
+        QCOMPARE(list.at(1).IVRName, QStringLiteral("ｼﾃﾝ"));
+        QCOMPARE(list.at(1).LANUse, 0);
+        QCOMPARE(list.at(1).Port, 60060); // no Port key
+
+        // A cancelled picker changes nothing.
+        f.boxes.clear();
+        menu->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"))->trigger();
+        QCOMPARE(picker.asked().size(), 2);
+        QCOMPARE(walk().size(), 2);
+        QVERIFY(f.boxes.asked().isEmpty());
+        gclsIVRList.reset();
+    }
+
+    void everyPortTo60060FromTheTopScreen()
+    {
+        gclsIVRList.reset();
+        ShellFixture f;
+        gclsIVRList = std::make_unique<IVRListClass>();
+        const QVector<IVRListItem> before{{0, "001", "A", 1, "10.0.0.1", 5000, 1},
+                                          {0, "002", "B", 0, "", 0, 0},
+                                          {0, "003", "C", 1, "10.0.0.3", 65535, 0}};
+        for (const IVRListItem &item : before)
+            QVERIFY(gclsIVRList->AddIVRInfo(item));
+        gfServiceMode = true;
+        f.showTop();
+        auto *menu = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuIVRMaint"));
+        QVERIFY(menu->menuAction()->isVisible());
+        f.boxes.clear();
+        menu->findChild<QAction *>(QStringLiteral("menuIVRMaint_Port"))->trigger();
+        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("現在登録されているポート番号を全て60060に変更しました。")});
+        const auto after = walk();
+        QCOMPARE(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            QCOMPARE(after.at(i).Port, 60060);
+            QCOMPARE(after.at(i).IVRNo, before.at(i).IVRNo);
+            QCOMPARE(after.at(i).IP, before.at(i).IP);
+            QCOMPARE(after.at(i).LANUse, before.at(i).LANUse);
+            QCOMPARE(after.at(i).Auto, before.at(i).Auto);
+        }
+        gclsIVRList.reset();
+        gfServiceMode = false;
     }
 
     // Tried as a new user would: from the top screen into the device list, register the simulated

@@ -105,6 +105,7 @@ private slots:
     void cardFormatting();
     void destinationListFromEditMenu();
     void editMenuDebugControls();
+    void refusedTestReadKeepsTheWorkingData();
     void topScreenPicturesFromAPack();
     void buttonFacesAtTheirShownSizeFromAPack();
     void captionsFromOneJapaneseFace();
@@ -1090,6 +1091,32 @@ void tst_ShellScreens::editMenuDebugControls()
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
     QVERIFY(!f.workExists());
     QCOMPARE(f.boxes.texts().last(), QStringLiteral("ファイル形式を認識できませんでした。"));
+}
+
+// Whatever working data there is when the test read refuses its image stays as it was.
+void tst_ShellScreens::refusedTestReadKeepsTheWorkingData()
+{
+    ShellFixture f;
+    gfDebugMode = true;
+    f.showTop();
+    QFile damaged(f.app->file("Test.dat"));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(65536, '\x5A'));
+    damaged.close();
+    QVERIFY(gfnfCreateWorkDB());
+    const auto bytes = [&] {
+        QFile w(f.app->file("Work.dat"));
+        return w.open(QIODevice::ReadOnly) ? w.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    QVERIFY(!before.isEmpty());
+    gsIVRFileName = QStringLiteral("KEEP");
+    click(f.find<QPushButton>("cmdRead"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("ファイル形式を認識できませんでした。")});
+    QCOMPARE(bytes(), before);
+    QCOMPARE(gsIVRFileName, QStringLiteral("KEEP"));
+    gfDebugMode = false;
 }
 
 // The top screen takes its pictures from a pack drawn ahead (the program's is drawn when it is

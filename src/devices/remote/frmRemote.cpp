@@ -16,6 +16,7 @@
 #include "platform/QtMessageBoxes.h"
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
+#include "registration/ReceivedImage.h"
 #include "registration/RefusalText.h"
 #include "registration/ui/frmErrorList.h"
 #include "screens/ScreenFrame.h"
@@ -654,7 +655,7 @@ void frmRemote::psbRunNextJob()
 
 void frmRemote::startSendTouroku()
 {
-    const QString image = workFile(QStringLiteral("Touroku.dat"));
+    const QString image = gfnsTourokuImagePath();
     auto giveUp = [this] {
         m_jobs.ClearItems();
         m_endAction = RENDACT_NONE;
@@ -784,7 +785,7 @@ void frmRemote::cmdTSendClick()
     }
     if (!registration::ui::checkRegistData(this))
         return;
-    const QString image = workFile(QStringLiteral("Touroku.dat"));
+    const QString image = gfnsTourokuImagePath();
     TourokuClass touroku;
     if (!touroku.DB2FILE(image, name, gsPCFileName, gsLastUpdateTime).ok()) {
         gfniShowMsg(QStringLiteral("登録データを作成できませんでした。"), Exclamation);
@@ -1006,13 +1007,7 @@ void frmRemote::endAction()
             gfniShowMsg(QStringLiteral("登録データの書き込みは完了していません。"), Exclamation);
             break;
         }
-        gfniShowMsg(QStringLiteral("登録データの書き込みが完了しました。"), OkOnly);
-        gsIVRFileName = m_txtFileName->text();
-        // The device has the data whatever happens to the edit information.
-        if (!gsbSaveEditInfo(gsPCFileName, gsIVRFileName, gsLastUpdateTime))
-            qCWarning(lcRemoteUi) << "edit information not saved";
-        if (!gsIvdFilePath.isEmpty() && QFileInfo::exists(gsIvdFilePath) && !gsbSetFileIVRName(gsIvdFilePath, gsIVRFileName))
-            qCWarning(lcRemoteUi) << "device name not written to" << gsIvdFilePath;
+        gsbFinishDeviceWrite(m_txtFileName->text(), true);
         psbGoBack();
         break;
     case RENDACT_RECEIVED:
@@ -1028,7 +1023,7 @@ void frmRemote::endAction()
 
 void frmRemote::finishReceive()
 {
-    const QString path = workFile(QStringLiteral("Touroku.dat"));
+    const QString path = gfnsTourokuImagePath();
     QFile file(path);
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly))
@@ -1043,16 +1038,18 @@ void frmRemote::finishReceive()
         gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::refusalCause(frame), Exclamation);
         return;
     }
-    if (!m_args.remoteFromEdit && !gfnfCreateWorkDB())
-        return;
-    TourokuClass touroku;
-    if (const platform::Status st = touroku.FILE2DB(path, gsIVRFileName, gsPCFileName, gsLastUpdateTime); !st.ok()) {
-        qCWarning(lcRemoteUi) << "received image refused:" << st.error().detail;
+    // From the edit menu the image goes over the data being edited, else into fresh working data.
+    const registration::ImageLoad load = registration::loadReceivedImage(
+        path, m_args.remoteFromEdit ? registration::ImageBase::Current : registration::ImageBase::Template);
+    if (!load.ok()) {
         // The cause in the operator's words under the message; the detail is in the log.
-        gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::refusalCause(touroku.refusal()),
-                    Exclamation);
+        if (!load.workDbFailed)
+            gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::refusalCause(load.refusal), Exclamation);
         return;
     }
+    gsIVRFileName = load.ivrFileName;
+    gsPCFileName = load.pcFileName;
+    gsLastUpdateTime = load.lastUpdateTime;
     gfniShowMsg(QStringLiteral("登録データの読み込みが完了しました。"), OkOnly);
     m_args.remoteFromEdit = true;
     psbGoBack();

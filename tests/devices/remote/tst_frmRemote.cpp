@@ -169,6 +169,8 @@ private slots:
     void preSendCheckAsksBeforeTheSend();
     void receiveOfTheModemsDefaultImage();
     void refusedReceiveNamesItsCause();
+    void refusedReceiveKeepsTheWorkingData_data();
+    void refusedReceiveKeepsTheWorkingData();
     void linkGoneWhileProgramQuestionIsOpen();
 };
 
@@ -755,6 +757,45 @@ void tst_frmRemote::refusedReceiveNamesItsCause()
     QCOMPARE(f.boxes.texts().constFirst(),
              QStringLiteral("受信したデータが異常です。\r\n\r\n原因：回線1の「接続種別（Ｌ１,Ｌ２）」に使えない値（255）が入っています。"));
     QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+}
+
+void tst_frmRemote::refusedReceiveKeepsTheWorkingData_data()
+{
+    QTest::addColumn<bool>("fromEdit");
+    QTest::newRow("from the top screen: none made") << false;
+    QTest::newRow("from the edit menu: the data being edited") << true;
+}
+
+void tst_frmRemote::refusedReceiveKeepsTheWorkingData()
+{
+    QFETCH(bool, fromEdit);
+    RemoteFixture f;
+    QByteArray image = devicesim::defaultImage();
+    image[0xA718] = char(0xFF); // line 1 connection kind
+    devicesim::fixBlockSums(image);
+    f.sim.image = image;
+    gfServiceMode = true;
+    f.showTop();
+    if (fromEdit) {
+        QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
+        QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+        gsIVRFileName = QStringLiteral("EDITED");
+    }
+    f.trigger("menuRemote_Remote");
+    QVERIFY(f.takeOver());
+    const QString work = f.app->file(QStringLiteral("Work.dat"));
+    QCOMPARE(f.workExists(), fromEdit);
+    const QByteArray before = readAll(work);
+    f.typeConnection();
+    QVERIFY(f.connectNow());
+    f.boxes.clear();
+    QTest::mouseClick(f.find<QPushButton>("cmdTReceive"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&] { return !f.boxes.texts().isEmpty(); }));
+    QVERIFY(f.boxes.texts().constFirst().startsWith(QStringLiteral("受信したデータが異常です。")));
+    QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+    QCOMPARE(f.workExists(), fromEdit);
+    QCOMPARE(readAll(work), before);
+    QCOMPARE(gsIVRFileName, fromEdit ? QStringLiteral("EDITED") : QString());
 }
 
 // The modem drops while the question before 装置VerUp is open: the operator is told the link is

@@ -1,0 +1,114 @@
+// A received registration image becomes the working data, or the working data stays as it was.
+
+#include "ImageFixture.h"
+
+#include "common/Globals.h"
+#include "registration/ReceivedImage.h"
+#include "registration/TourokuClass.h"
+#include "registration/TransListClass.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace registration;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray bytesOf(const ImageBytes &image) { return QByteArray(reinterpret_cast<const char *>(image.data()), int(image.size())); }
+
+enum class Damage { None, Truncated, BadSum, BadField };
+
+struct Case {
+    const char *name;
+    ImageBase base;
+    bool workBefore;
+    Damage damage;
+};
+
+class ReceivedImage : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReceivedImage, LoadsOrLeavesTheWorkingDataAsItWas)
+{
+    const Case c = GetParam();
+    ImageFixture fx;
+    // The image: the template's data with one destination, and its own names.
+    {
+        TransListClass list(fx.workPath());
+        ASSERT_TRUE(isListNumber(list.TransSet({QStringLiteral("本社"), QStringLiteral("0312345678"), 0}, 1)));
+    }
+    TourokuClass packer(fx.workPath());
+    auto packed = packer.packImage(QStringLiteral("DEVICE01"), QStringLiteral("sent.ivd"), QStringLiteral("2026/01/02 03:04:05"));
+    ASSERT_TRUE(packed.ok());
+    ImageBytes image = packed.value();
+    QByteArray file = bytesOf(image);
+    switch (c.damage) {
+    case Damage::None:
+        break;
+    case Damage::Truncated:
+        file.truncate(1000);
+        break;
+    case Damage::BadSum:
+        file[100] = char(file.at(100) ^ 0x5A);
+        break;
+    case Damage::BadField:
+        image[0x043A] = 7; // a use flag that is neither 0 nor 1, under correct block sums
+        ImageFixture::fixSums(image);
+        file = bytesOf(image);
+        break;
+    }
+    const QString imagePath = fx.file(QStringLiteral("received.dat"));
+    writeFile(imagePath, file);
+
+    // The working data before: edited data of its own, or none.
+    fx.freshWork();
+    {
+        TransListClass list(fx.workPath());
+        ASSERT_TRUE(isListNumber(list.TransSet({QStringLiteral("支店"), QStringLiteral("0669999999"), 0}, 2)));
+    }
+    if (!c.workBefore) {
+        ASSERT_TRUE(QFile::remove(fx.workPath()));
+    }
+    const QByteArray before = ImageFixture::readFile(fx.workPath());
+
+    const ImageLoad load = loadReceivedImage(imagePath, c.base);
+    if (c.damage == Damage::None && (c.workBefore || c.base == ImageBase::Template)) {
+        ASSERT_TRUE(load.ok()) << load.status.error().detail.toStdString();
+        EXPECT_EQ(load.ivrFileName, QStringLiteral("DEVICE01"));
+        EXPECT_EQ(load.pcFileName, QStringLiteral("sent.ivd"));
+        EXPECT_EQ(load.lastUpdateTime, QStringLiteral("2026/01/02 03:04:05"));
+        TransListClass list(fx.workPath());
+        EXPECT_EQ(list.TransGet(1).value().Tel, QStringLiteral("0312345678"));
+        const auto two = list.TransGet(2);
+        EXPECT_TRUE(!two.ok() || two.value().isEmpty());
+    } else {
+        EXPECT_FALSE(load.ok());
+        EXPECT_TRUE(load.ivrFileName.isEmpty());
+        EXPECT_EQ(QFile::exists(fx.workPath()), c.workBefore);
+        EXPECT_EQ(ImageFixture::readFile(fx.workPath()), before);
+    }
+    // Nothing set aside is left behind.
+    EXPECT_EQ(QDir(fx.file(QString())).entryList({QStringLiteral("Work*")}, QDir::Files), c.workBefore || load.ok() ? QStringList{QStringLiteral("Work.dat")} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceivedImage,
+    ::testing::Values(Case{"fresh", ImageBase::Template, false, Damage::None}, Case{"freshOverOld", ImageBase::Template, true, Damage::None},
+                      Case{"over", ImageBase::Current, true, Damage::None},
+                      Case{"freshTruncated", ImageBase::Template, true, Damage::Truncated},
+                      Case{"freshBadSum", ImageBase::Template, true, Damage::BadSum},
+                      Case{"freshBadField", ImageBase::Template, true, Damage::BadField},
+                      Case{"freshBadFieldNoWork", ImageBase::Template, false, Damage::BadField},
+                      Case{"overBadField", ImageBase::Current, true, Damage::BadField},
+                      Case{"overTruncated", ImageBase::Current, true, Damage::Truncated}),
+    [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+} // namespace
