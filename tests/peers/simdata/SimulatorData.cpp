@@ -109,8 +109,9 @@ bool fillSimulatorData(platform::Database &db, QString *error)
     if (!band(db, kSpecificA, 0, 10, kModeOutou1) || !band(db, kSpecificA, 10, 18, kModeSentaku1)
         || !band(db, kSpecificA, 18, 24, kModeOutou1))
         return fail(QStringLiteral("specific-day schedule"));
-    if (!db.execute(QStringLiteral("UPDATE tblDayPattern SET fldName = '仕事始め' WHERE fldNo = ?"), {kSpecificA}))
-        return fail(QStringLiteral("specific-day name: ") + db.lastError());
+    bool changed = false;
+    if (!storeDayPatternComment(db, kSpecificA, QStringLiteral("仕事始め"), &changed))
+        return fail(QStringLiteral("specific-day comment: ") + db.lastError());
     if (!mfnfSetYearDay(db, QStringLiteral("2027/01/04"), QString(), kSpecificA, QStringLiteral("仕事始め"), false))
         return fail(QStringLiteral("specific day"));
 
