@@ -2,8 +2,8 @@
 # Installs, builds the whole optimised program folder (build-release/app: both programs, the card
 # library, the modules and the data; no sanitizers) and starts the configuration program, with a
 # simulated device on 127.0.0.1:60060 and a simulated remote modem on 127.0.0.1:60061 that stop
-# when the program ends. The program folder's device list gets the
-# simulated device as device 001 (once; an entry 001 the operator changed stays as it is).
+# when the program ends. The program folder's device list gets the simulated device as device 001
+# (once; an entry 001 the operator changed stays as it is).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh

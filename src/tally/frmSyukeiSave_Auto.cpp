@@ -450,8 +450,6 @@ void frmSyukeiSave_Auto::cmdStartSyukei_Click()
                 } else if (gfniShowMsg(QStringLiteral("自動集計を開始しますか？"), kQuestion) == kYes && self) {
                     // A collector that does not start is told about and gets no autostart entry.
                     const AutoStartResult started = gfniStartAutoProgram();
-                    if (!self)
-                        return;
                     if (started != AutoStartResult::Started) {
                         msbShowAutoStatus(gfniGetAutoStatus());
                         gfniShowMsg(gfnsAutoStartFailureText(started), kWarning);
