@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs, builds an optimised program folder (build-release/, no sanitizers) and starts the
-# configuration program, with a simulated device on 127.0.0.1:60060 and a simulated remote modem on
-# 127.0.0.1:60061 that stop when the program ends. The program folder's device list gets the
-# simulated device as device 001 (once; an entry 001 the operator changed stays as it is).
+# Installs, builds the whole optimised program folder (build-release/app: both programs, the card
+# library, the modules and the data; no sanitizers) and starts the configuration program, with a
+# simulated device on 127.0.0.1:60060 and a simulated remote modem on 127.0.0.1:60061 that stop
+# when the program ends. The program folder's device list gets the simulated device as device 001
+# (once; an entry 001 the operator changed stays as it is).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build-release -j"$(nproc)" --target RUD-9286PC devicesim modemsim seeddevice
+cmake --build build-release -j"$(nproc)" --target app_folder devicesim modemsim seeddevice
 build-release/bin/seeddevice build-release/app 001 127.0.0.1 60060
 SIMS=()
 cleanup() {

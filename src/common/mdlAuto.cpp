@@ -22,7 +22,7 @@
 
 QString gfnsAutoProgramPath() { return platform::appFile(kAutoExeName); }
 
-bool gsbStartProgram(const QString &path) { return QProcess::startDetached(path, {}, platform::appPath()); }
+bool gsbStartProgram(const QString &path, qint64 *pid) { return QProcess::startDetached(path, {}, platform::appPath(), pid); }
 
 namespace {
 
@@ -38,6 +38,45 @@ bool processAlive(pid_t pid)
 }
 
 } // namespace
+
+AutoStartResult gfniStartAutoProgram(int boundMs)
+{
+    const QString path = gfnsAutoProgramPath();
+    const QFileInfo exe(path);
+    if (!exe.exists())
+        return AutoStartResult::Missing;
+    if (!exe.isFile() || !exe.isExecutable())
+        return AutoStartResult::NotExecutable;
+    qint64 pid = 0;
+    if (!gsbStartProgram(path, &pid) || pid <= 0)
+        return AutoStartResult::NotExecutable;
+    // A collector takes its lock first thing; one that ends before that did not start (a library
+    // missing, a broken file). Its own start-up checks come after the lock and tell the operator
+    // themselves.
+    const qint64 start = platform::tickMs();
+    for (;;) {
+        if (platform::InstanceLock::isHeld(kAutoLockName))
+            return AutoStartResult::Started;
+        if (!processAlive(pid_t(pid)))
+            return platform::InstanceLock::isHeld(kAutoLockName) ? AutoStartResult::Started : AutoStartResult::EndedAtOnce;
+        if (platform::tickMs() - start >= boundMs)
+            return AutoStartResult::Started;
+        const timespec ts{0, 10 * 1000 * 1000};
+        ::nanosleep(&ts, nullptr);
+    }
+}
+
+QString gfnsAutoStartFailureText(AutoStartResult result)
+{
+    QString cause;
+    switch (result) {
+    case AutoStartResult::Started: return QString();
+    case AutoStartResult::Missing: cause = QStringLiteral("自動集計プログラムがプログラムフォルダにありません。"); break;
+    case AutoStartResult::NotExecutable: cause = QStringLiteral("自動集計プログラムを実行できません。"); break;
+    case AutoStartResult::EndedAtOnce: cause = QStringLiteral("自動集計プログラムが起動直後に終了しました。"); break;
+    }
+    return cause + QStringLiteral("\r\n") + gfnsAutoProgramPath() + QStringLiteral("\r\n\r\n自動集計はセットされていません。");
+}
 
 bool gfnfCloseProgram(const QString &path)
 {

@@ -15,7 +15,16 @@ inline const QString kAutoShortcutName = QStringLiteral("RUD-9286自動集計.de
 // App.Path + "/RUD-9286Auto"
 QString gfnsAutoProgramPath();
 // Starts the program detached, in the program folder; false when it could not be started.
-bool gsbStartProgram(const QString &path);
+// pid (if given) receives the started process.
+bool gsbStartProgram(const QString &path, qint64 *pid = nullptr);
+
+// Why the collector did not start.
+enum class AutoStartResult { Started, Missing, NotExecutable, EndedAtOnce };
+// Starts the collector of the program folder and waits until it holds its lock (started) or
+// ends without it (ended at once); a collector still busy at the bound counts as started.
+AutoStartResult gfniStartAutoProgram(int boundMs = 10000);
+// The operator's message for a collector that did not start (empty for Started).
+QString gfnsAutoStartFailureText(AutoStartResult result);
 // Asks the process of this user running the executable at path (exact, case-sensitive) to quit;
 // true when one was found. Waits a short while for it to end.
 bool gfnfCloseProgram(const QString &path);

@@ -448,7 +448,13 @@ void frmSyukeiSave_Auto::cmdStartSyukei_Click()
                 if (mfniCountChecked() == 0) {
                     gfniShowMsg(QStringLiteral("自動集計できる装置がありません。"), kWarning);
                 } else if (gfniShowMsg(QStringLiteral("自動集計を開始しますか？"), kQuestion) == kYes && self) {
-                    gsbStartProgram(gfnsAutoProgramPath());
+                    // A collector that does not start is told about and gets no autostart entry.
+                    const AutoStartResult started = gfniStartAutoProgram();
+                    if (started != AutoStartResult::Started) {
+                        msbShowAutoStatus(gfniGetAutoStatus());
+                        gfniShowMsg(gfnsAutoStartFailureText(started), kWarning);
+                        return;
+                    }
                     msbShowAutoStatus(1);
                     gsbCreateAutoShortcut();
                 }

@@ -478,10 +478,13 @@ void tst_frmCardLANTouroku::preSendCheckAsksBeforeEveryWrite()
     QVERIFY(r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
 }
 
-// A fresh simulated device, as the run command starts it, reads into the editor without a word.
+// A fresh simulated device, as the run command starts it, reads into the editor without a word,
+// with the day schedules it runs. Written back unchanged, the program's own consistency check lets
+// it through and the device takes it; the device panel then names what was written.
 void tst_frmCardLANTouroku::lanReadOfTheSimulatorsOwnImage()
 {
     Rig r;
+    registration::ui::setRegistDataCheck({});
     r.f.showTop();
     QTest::mouseClick(r.f.find<QToolButton>("cmdEditIVR"), Qt::LeftButton);
     QVERIFY(r.ready());
@@ -489,8 +492,30 @@ void tst_frmCardLANTouroku::lanReadOfTheSimulatorsOwnImage()
     QVERIFY(r.at(QStringLiteral("frmEditMenu")));
     QVERIFY2(r.texts().isEmpty(), qPrintable(r.texts().join('|')));
     QCOMPARE(gsIVRFileName, QStringLiteral("SIMULATOR"));
-    QCOMPARE(destinations(), (QStringList{QStringLiteral("1:営業部/0312345678"), QStringLiteral("2:総務部/0312340000"),
-                                          QStringLiteral("3:サポート/*#1P2")}));
+    QCOMPARE(destinations(), (QStringList{QStringLiteral("1:営業部/2001"), QStringLiteral("2:総務部/2002"), QStringLiteral("3:サポート/2003")}));
+    QVERIFY(r.f.find<QToolButton>("cmdSchedule")->isEnabled());
+
+    {
+        // Notes of the check, if any, leave 次へ open.
+        testsupport::CloseDialogHelper next(QStringLiteral("cmdNext"), [](QWidget *d) {
+            QVERIFY(d->findChild<QPushButton *>(QStringLiteral("cmdNext"))->isEnabled());
+        });
+        QTest::mouseClick(r.f.find<QToolButton>("cmdSaveIVR"), Qt::LeftButton);
+        QVERIFY(r.ready());
+        QVERIFY(!next.found() || next.closed());
+    }
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+    QCOMPARE(r.find<QLineEdit>("txtFileName")->text(), QStringLiteral("SIMULATOR"));
+    r.f.boxes.answer(6); // overwrite the device's data
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("上書きしますか？"), QStringLiteral("登録データの書き込みが完了しました。")}));
+
+    r.openLan(4);
+    QVERIFY(r.ready());
+    QCOMPARE(r.find<QLabel>("lblIVRFileName")->text(), QStringLiteral("SIMULATOR"));
+    QCOMPARE(r.find<QLabel>("lblIVRUpdateTime")->text(), kNow.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    QCOMPARE(r.find<QLabel>("lblPCFileInfo")->text(), QStringLiteral("simulated"));
 }
 
 // The refusal names the cause in the operator's words under the usual text.
@@ -1015,11 +1040,10 @@ void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
     registerPatternScreens();
     r.editMenu();
     {
-        // Selection transfer and hold switched on, neither registered yet; new data has the day
-        // schedules in use already.
+        // The annual timer, selection transfer and hold switched on; neither kind registered yet.
         DbHandle db;
         gsbOpenDB(db, gsWorkDatPath);
-        QVERIFY(db->execute(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 1, fldSentakuUse = 1, fldCSUse = 1")));
+        QVERIFY(db->execute(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = 1, fldSentakuUse = 1, fldCSUse = 1, fldTimerUse = 1")));
         gsbCloseDB(db);
     }
     r.f.frame->changeForm(QStringLiteral("frmEditMenu"), nullptr);

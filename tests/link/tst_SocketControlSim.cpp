@@ -120,14 +120,14 @@ TEST_F(LinkSim, ConnectGivesTheEventSequence)
 TEST_F(LinkSim, ChangeActionModeChangesTheReportedMode)
 {
     ASSERT_TRUE(connectSim());
-    ctl.ChangeActionMode(ACTMODE_TREE_BASE, 2);
+    ctl.ChangeActionMode(ACTMODE_OUTOU_BASE, 1);
     ASSERT_TRUE(runPhase(STATUS_CHANGEMODE));
     EXPECT_TRUE(has({80, 0xF0, 0}));
-    EXPECT_EQ(sim.info.actMode, 49);
-    EXPECT_EQ(ctl.d04_ActMode(), 49);
+    EXPECT_EQ(sim.info.actMode, 192);
+    EXPECT_EQ(ctl.d04_ActMode(), 192);
     ctl.ChangeActionMode(ACTMODE_SENTAKU_BASE, 21);
     ASSERT_TRUE(pumpUntil([this] { return has({80, 0xF9, 0}); }));
-    EXPECT_EQ(sim.info.actMode, 49) << "an unknown mode is refused by the device";
+    EXPECT_EQ(sim.info.actMode, 192) << "an unknown mode is refused by the device";
 }
 
 TEST_F(LinkSim, ResponseAndMonitorSettings)
@@ -182,20 +182,21 @@ TEST_F(LinkSim, ReceivedImageIsTheDevicesImageAndGivesTheNames)
     EXPECT_EQ(readFile(dir.file(QStringLiteral("Work/Touroku.dat"))), sim.image);
     EXPECT_EQ(ctl.ProgressNow(), 4);
     EXPECT_EQ(ctl.TransName(1), QStringLiteral("営業部"));
-    EXPECT_EQ(ctl.TransTEL(1), QStringLiteral("0312345678"));
-    EXPECT_EQ(ctl.TransTEL(3), QStringLiteral("*#1P2"));
+    EXPECT_EQ(ctl.TransTEL(1), QStringLiteral("2001"));
+    EXPECT_EQ(ctl.TransTEL(3), QStringLiteral("2003"));
     EXPECT_EQ(ctl.TransTEL(4), QString());
-    EXPECT_EQ(ctl.TransLineType(3), 4);
+    EXPECT_EQ(ctl.TransLineType(3), 0); // dial-in
     EXPECT_EQ(ctl.MessageComment(1), QStringLiteral("挨拶"));
     EXPECT_EQ(ctl.MessageComment(250), QString());
     EXPECT_EQ(ctl.PatternName_Sentaku(2), QStringLiteral("休日"));
     EXPECT_TRUE(ctl.PatternUse_Sentaku(1));
+    EXPECT_TRUE(ctl.PatternUse_Sentaku(2));
     EXPECT_FALSE(ctl.PatternUse_Sentaku(3));
-    EXPECT_EQ(ctl.PatternName_Tree(1), QStringLiteral("ツリー1"));
-    EXPECT_TRUE(ctl.PatternUse_Tree(1));
-    EXPECT_FALSE(ctl.PatternUse_Tree(2));
-    EXPECT_TRUE(ctl.ModeUse(2));
-    EXPECT_FALSE(ctl.ModeUse(3));
+    EXPECT_FALSE(ctl.PatternUse_Tree(1));
+    // Selection transfer and answer-only in use, the tree not.
+    EXPECT_TRUE(ctl.ModeUse(1));
+    EXPECT_FALSE(ctl.ModeUse(2));
+    EXPECT_TRUE(ctl.ModeUse(6));
 }
 
 TEST_F(LinkSim, TalliesOfEachPeriodGiveRawFiles)

@@ -460,6 +460,8 @@ void fillWorkData(platform::Database &db)
     }
     exec("UPDATE tblMessage SET fldName = 'いらっしゃいませ', fldUse = -1 WHERE fldCh = 1");
     exec("UPDATE tblMessage SET fldComment = '営業時間のご案内' WHERE fldCh = 2");
+    // Data of a device that runs by the annual timer: the day schedules are in use.
+    exec("UPDATE tblModeUse SET fldTimerUse = 1");
 }
 
 // The device list both programs show: two entries, one collected automatically.

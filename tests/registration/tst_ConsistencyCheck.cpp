@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 using namespace registration::check;
 
 namespace {
@@ -438,31 +436,22 @@ TEST(DestRules, sameDestination)
     EXPECT_FALSE(CheckSameTrans(g));
 }
 
-// New data has the day schedules in use: the check examines them and finds notes only (every
-// weekday stops, no specific day), and the image carries the timer as in use.
-TEST(NewData, daySchedulesInUseForCheckAndImage)
+// New data leaves the annual timer off (a device's own setting): the check looks at no day
+// schedule, and the image carries the timer as not in use.
+TEST(NewData, annualTimerOffForCheckAndImage)
 {
     ImageFixture fx;
-    std::vector<Row> timer;
     {
         auto db = fx.open();
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldTimerUse FROM tblModeUse")).toInt(), 0);
         const CheckResult r = runConsistencyCheck(*db);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         for (const Row &x : rowsOf(r.findings))
-            if (x.area == 8)
-                timer.push_back(x);
+            EXPECT_NE(x.area, 8) << x.text.toStdString();
     }
-    Rows expected;
-    for (const QChar d : QStringLiteral("日月火水木金土"))
-        expected.push_back(Row{2, 8, QString(d) + QStringLiteral("曜日スケジュールの登録が停止のみです。")});
-    expected.push_back(Row{2, 8, QStringLiteral("特定日が１つも登録されていません。")});
-    const auto byText = [](const Row &a, const Row &b) { return a.text < b.text; };
-    std::sort(timer.begin(), timer.end(), byText);
-    std::sort(expected.begin(), expected.end(), byText);
-    EXPECT_EQ(timer, expected);
     const registration::ImageBytes image = fx.pack();
-    EXPECT_EQ(image[0x0441], 1);
-    EXPECT_EQ(image[0xC470], 1);
+    EXPECT_EQ(image[0x0441], 0);
+    EXPECT_EQ(image[0xC470], 0);
 }
 
 TEST(ErrList, messagesAndOrder)

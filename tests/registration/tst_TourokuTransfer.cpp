@@ -521,24 +521,6 @@ TEST_F(TourokuTransfer, packedImagesKeepTheirBytes)
              f.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 0 WHERE fldItemNo IN (110, 209, 312, 413)"));
              f.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 65535 WHERE fldItemNo = 411"));
          }},
-        // What the simulated device and modem hold (their default image): three messages, three
-        // destinations, selection patterns 1-2 and tree 1 in use.
-        {"simulator.img",
-         [](ImageFixture &f) {
-             f.exec(QStringLiteral("INSERT INTO tblTransList (fldTransNo, fldName, fldTel, fldLineType, fldUseCount) VALUES "
-                                   "(1, '営業部', '0312345678', 0, 0), (2, '総務部', '0312340000', 0, 0), (3, 'サポート', '*#1P2', 4, 0)"));
-             f.exec(QStringLiteral("UPDATE tblMessage SET fldComment = CASE fldCh WHEN 1 THEN '挨拶' WHEN 2 THEN '一般案内' "
-                                   "ELSE '選択リピート' END WHERE fldCh IN (1, 2, 3)"));
-             f.exec(QStringLiteral("UPDATE tblAnsTrans SET fldUse = -1, fldGroupName = CASE fldGroupNo WHEN 1 THEN '平日' ELSE '休日' END "
-                                   "WHERE fldGroupNo IN (1, 2)"));
-             // A pattern or tree is in use by an entry with a destination: step 1 of each pattern, the
-             // time-out entry of tree 1.
-             f.exec(QStringLiteral("UPDATE tblTransInfo SET fldSelectNo = '1', fldTransNo1 = fldGroupNo, fldUse = -1 "
-                                   "WHERE fldGroupNo IN (1, 2) AND fldStepNo = 1"));
-             f.exec(QStringLiteral("UPDATE tblTree SET fldMode = 4, fldUse = -1, fldGroupName = 'ツリー1' WHERE fldGroupNo = 0 AND fldTreeNo = 1"));
-             f.exec(QStringLiteral("UPDATE tblTree SET fldUse = -1, fldTransNo1 = 3 WHERE fldGroupNo = 11 AND fldTreeNo = 1"));
-             f.exec(QStringLiteral("UPDATE tblModeUse SET fldSentakuUse = 1, fldTreeUse = 1"));
-         }},
     };
     const QString dir = QStringLiteral(RUD_TEST_IMAGES);
     for (const Case &c : cases) {

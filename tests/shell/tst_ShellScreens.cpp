@@ -162,8 +162,9 @@ void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
         QVERIFY(f.find<QCheckBox>(qPrintable(QStringLiteral("chkModeLimit_%1").arg(i))));
     QVERIFY(!f.find<QCheckBox>("chkModeLimit_2")->isVisible());
     QCOMPARE(f.find<QLabel>("lblUpdateTime")->text(), QStringLiteral("----/--/-- --:--:--"));
-    // New data has the day schedules in use: スケジュール leads to the day-schedule editor.
-    QVERIFY(f.find<QToolButton>("cmdSchedule")->isEnabled());
+    // The annual timer is a device's own setting, brought in with data read from a device that
+    // uses it: new data leaves it off, and スケジュール stays disabled.
+    QVERIFY(!f.find<QToolButton>("cmdSchedule")->isEnabled());
     QStringList editMenus;
     for (QAction *a : f.frame->menuBar()->actions())
         if (a->isVisible())
@@ -172,6 +173,7 @@ void tst_ShellScreens::startsOnTopAndSwitchDestroysOldScreen()
     // The working copy carries no password.
     auto db = platform::Database::open(f.app->file("Work.dat"), testsupport::testDbPassword());
     QCOMPARE(db->scalar("SELECT COUNT(*) FROM tblPassword WHERE fldPass <> ''").toInt(), 0);
+    QCOMPARE(db->scalar("SELECT fldTimerUse FROM tblModeUse").toInt(), 0);
     QVERIFY(f.boxes.asked().isEmpty());
 }
 

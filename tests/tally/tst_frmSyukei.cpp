@@ -90,7 +90,8 @@ private slots:
     void typedTimesAndTheHundredDeviceLimit();
     void devicesTickedByMouseAndSpace();
     void setStartsTheCollectorAndUnsetEndsIt();
-    void collectorThatEndsAtOnceShowsWithinASecond();
+    void collectorThatCannotStartIsToldAndNotSet_data();
+    void collectorThatCannotStartIsToldAndNotSet();
 };
 
 void tst_frmSyukei::menuControlsAndSavePath()
@@ -349,6 +350,8 @@ void tst_frmSyukei::devicesTickedByMouseAndSpace()
     TallyRig r;
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    platform::setAppPath(QFileInfo(r.app->path()).canonicalFilePath());
+    QVERIFY(installCollector(r.app->path()));
     gclsIVRList->AddIVRInfo(IVRListItem{0, QStringLiteral("002"), QString(), 1, QStringLiteral("10.0.0.2"), 60060, 0});
     gclsIVRList->AddIVRInfo(IVRListItem{0, QStringLiteral("003"), QString(), 1, QStringLiteral("10.0.0.3"), 60060, 0});
     r.openMenu();
@@ -375,6 +378,8 @@ void tst_frmSyukei::devicesTickedByMouseAndSpace()
     QCOMPARE(gclsIVRList->FindIVRInfo(1).Auto, 1);
     QCOMPARE(gclsIVRList->FindIVRInfo(2).Auto, 1);
     QCOMPARE(gclsIVRList->FindIVRInfo(3).Auto, 0);
+    QVERIFY(gfnfCloseProgram(gfnsAutoProgramPath()));
+    QVERIFY(collectorRunning(false));
     qunsetenv("XDG_CONFIG_HOME");
 }
 
@@ -449,21 +454,52 @@ void tst_frmSyukei::setStartsTheCollectorAndUnsetEndsIt()
     qunsetenv("XDG_CONFIG_HOME");
 }
 
-void tst_frmSyukei::collectorThatEndsAtOnceShowsWithinASecond()
+void tst_frmSyukei::collectorThatCannotStartIsToldAndNotSet_data()
 {
+    QTest::addColumn<QByteArray>("program"); // what the folder holds under the collector's name
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing") << QByteArray() << false << QStringLiteral("自動集計プログラムがプログラムフォルダにありません。");
+    QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << false << QStringLiteral("自動集計プログラムを実行できません。");
+    QTest::newRow("ends at once") << QByteArray("#!/bin/sh\nexit 1\n") << true << QStringLiteral("自動集計プログラムが起動直後に終了しました。");
+}
+
+void tst_frmSyukei::collectorThatCannotStartIsToldAndNotSet()
+{
+    QFETCH(QByteArray, program);
+    QFETCH(bool, executable);
+    QFETCH(QString, cause);
     TallyRig r;
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    // No collector program in the folder: the start fails, as a collector failing its checks would.
+    platform::setAppPath(QFileInfo(r.app->path()).canonicalFilePath());
+    const QString exe = gfnsAutoProgramPath();
+    QFile::remove(exe);
+    if (!program.isEmpty()) {
+        QFile f(exe);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(program);
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (executable ? QFile::ExeOwner : QFile::Permissions())));
+    }
     r.openMenu();
     QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
-    clickCheck(r.find<common_ui::SpreadGrid>("ssIVRList"), 1, 3);
+    auto *grid = r.find<common_ui::SpreadGrid>("ssIVRList");
+    clickCheck(grid, 1, 3);
     r.boxes.answer(kYes);
     QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
-    QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("セット中"));
-    qobject_cast<tally::frmSyukeiSave_Auto *>(r.frame->currentScreen())->msbCheckAutoStatus();
+    const QStringList texts = r.texts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts.at(0), QStringLiteral("自動集計を開始しますか？"));
+    QCOMPARE(texts.at(1), cause + QStringLiteral("\r\n") + exe + QStringLiteral("\r\n\r\n自動集計はセットされていません。"));
+    QCOMPARE(r.boxes.asked().last().style, 48);
+    // Shown as not set, still editable, and nothing starts it at the next logon.
     QCOMPARE(r.find<QLabel>("lblStatus")->text(), QStringLiteral("解除中"));
     QCOMPARE(r.find<QPushButton>("cmdStartSyukei")->text(), QStringLiteral("自動集計セット"));
+    QVERIFY(!grid->isReadOnly());
+    QVERIFY(!QFileInfo::exists(config.path() + QStringLiteral("/autostart/RUD-9286自動集計.desktop")));
+    QVERIFY(!gfnfIsAutoRunning(nullptr));
+    r.shot(QStringLiteral("tally-auto-not-started-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     qunsetenv("XDG_CONFIG_HOME");
 }
 

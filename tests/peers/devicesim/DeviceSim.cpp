@@ -72,7 +72,7 @@ QByteArray defaultImage(const QByteArray &version)
     putBytes(img, 0x0010, "SIMULATOR   ", 12);
     putBytes(img, 0x001C, QByteArray::fromHex("260101090000"), 6);
     putBytes(img, 0x6E10, QByteArray(512, '\0'), 512);
-    putBytes(img, 0x6E10, "simulated.ivd", 13);
+    putBytes(img, 0x6E10, "simulated", 9);
     putBytes(img, 0x7010, QByteArray::fromHex("260101090000"), 6);
     fixBlockSums(img);
     return img;
@@ -256,6 +256,19 @@ DeviceSim::DeviceSim(QObject *parent) : QObject(parent), m_heldTimer(new QTimer(
     m_frames = new peers::FrameServer(std::move(peer), this);
     m_heldTimer->setInterval(1);
     connect(m_heldTimer, &QTimer::timeout, this, &DeviceSim::sendHeld);
+    storeImage(image);
+}
+
+void DeviceSim::storeImage(const QByteArray &stored)
+{
+    image = stored;
+    if (image.size() != kImageSize)
+        return;
+    info.fileExists = 1;
+    info.fileName = image.mid(0x0010, 10);
+    info.fileUpdateTime = image.mid(0x001C, 6);
+    info.pcFileName = image.mid(0x6E10, 512);
+    info.pcFileUpdateTime = image.mid(0x7010, 6);
 }
 
 // A mode whose kind the image does not use is not registered (answer 0xF9); standby always is.
@@ -444,7 +457,7 @@ void DeviceSim::handle(Session *s, const QByteArray &frame)
         s->sendData += frame.mid(82, kBlock);
         if (++s->sendNext > s->sendTotal) {
             if (cmd == 0xB0)
-                image = s->sendData;
+                storeImage(s->sendData);
             else if (cmd == 0xD0)
                 mainProgram = s->sendData;
             else if (cmd == 0xD1)

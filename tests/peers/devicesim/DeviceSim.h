@@ -132,6 +132,9 @@ public:
     DeviceInfo info;
     Tallies tallies;
     QByteArray image = defaultImage();
+    // Keeps an image as a write does: the device information then names it (its name, update
+    // time, PC file name and that time), as a device reports what it last stored.
+    void storeImage(const QByteArray &stored);
     QByteArray mainProgram;
     QByteArray lineProgram;
     QByteArray rpProgram;

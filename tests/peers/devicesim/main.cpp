@@ -45,7 +45,7 @@ int main(int argc, char **argv)
             err << "devicesim: " << f.fileName() << " is not a 65536-byte registration image\n";
             return 2;
         }
-        sim.image = image;
+        sim.storeImage(image);
     }
     const QString ivrNo = parser.value(ivrNoOpt);
     if (ivrNo.size() != 3) {

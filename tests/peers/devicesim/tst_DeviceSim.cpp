@@ -123,6 +123,42 @@ TEST_F(DeviceSimTest, ReceiveSendsFourDataAnswersOfTheImage)
     EXPECT_EQ(static_cast<quint8>(a[15]), 0xF0);
 }
 
+// A written image is what the device information names from then on: the registration file name
+// (10 bytes at 28), its update time (40), the PC file name (1078, 512 bytes) and its time (1590).
+TEST_F(DeviceSimTest, InformationNamesTheImageLastWritten)
+{
+    QByteArray a = exchange(sock, command(0x01));
+    EXPECT_EQ(a.mid(28, 10), QByteArray("SIMULATOR "));
+    EXPECT_EQ(a.mid(1078, 10), QByteArray("simulated\0", 10));
+
+    QByteArray img = devicesim::defaultImage();
+    const QByteArray pcName = QByteArray("\x91\xe5\x8d\xe3.ivd") + QByteArray(512 - 8, '\0'); // 大阪.ivd
+    img.replace(0x0010, 12, "OSAKA-HONSHA");
+    img.replace(0x001C, 6, QByteArray::fromHex("261215103000"));
+    img.replace(0x6E10, 512, pcName);
+    img.replace(0x7010, 6, QByteArray::fromHex("261214080000"));
+    devicesim::fixBlockSums(img);
+    ASSERT_EQ(static_cast<quint8>(exchange(sock, command(0xA0))[15]), 0xF0);
+    for (int n = 1; n <= 4; ++n) {
+        QByteArray f = command(0xB0).left(80);
+        f[13] = static_cast<char>(16468 & 0xFF);
+        f[14] = static_cast<char>(16468 >> 8);
+        f.append(static_cast<char>(n));
+        f.append('\0');
+        f.append(img.mid((n - 1) * 16384, 16384));
+        const quint16 s = sum16(f, f.size());
+        f.append(static_cast<char>(s & 0xFF));
+        f.append(static_cast<char>(s >> 8));
+        ASSERT_EQ(static_cast<quint8>(exchange(sock, f)[15]), 0xF0) << "block " << n;
+    }
+    EXPECT_EQ(sim.image, img);
+    a = exchange(sock, command(0x01));
+    EXPECT_EQ(a.mid(28, 10), QByteArray("OSAKA-HONS"));
+    EXPECT_EQ(a.mid(40, 6), QByteArray::fromHex("261215103000"));
+    EXPECT_EQ(a.mid(1078, 512), pcName);
+    EXPECT_EQ(a.mid(1590, 6), QByteArray::fromHex("261214080000"));
+}
+
 TEST_F(DeviceSimTest, ScriptedFaults)
 {
     sim.addRule({0x01, 0, devicesim::Fault::Refuse, 0xF8});
@@ -160,11 +196,11 @@ TEST_F(DeviceSimTest, ScriptedFaults)
     EXPECT_EQ(static_cast<quint8>(a[15]), 0xFE);
 }
 
-// Mode changes follow the image's mode-use bytes (the default image uses selection and tree only).
+// Mode changes follow the image's mode-use bytes (the default image uses selection and answer-only).
 TEST_F(DeviceSimTest, ModeChangesNeedTheirKindInUse)
 {
     exchange(sock, command(0x01));
-    const std::pair<quint8, quint8> cases[] = {{0, 0xF0}, {2, 0xF0}, {49, 0xF0}, {32, 0xF9}, {64, 0xF9}, {176, 0xF9}, {192, 0xF9}};
+    const std::pair<quint8, quint8> cases[] = {{0, 0xF0}, {2, 0xF0}, {192, 0xF0}, {49, 0xF9}, {32, 0xF9}, {64, 0xF9}, {176, 0xF9}};
     for (const auto &[mode, code] : cases)
         EXPECT_EQ(static_cast<quint8>(exchange(sock, command(0x10, mode))[15]), code) << int(mode);
     sim.image[0x043A + 3] = 1;
