@@ -431,7 +431,7 @@ bool TourokuTreeStore::checkDestinations(const DestPlan &plan, const TreeFrames 
             return false;
         }
     }
-    const int digits = gfniReadDialInDigits();
+    const int digits = gfniReadDialInDigits(m_db);
     for (int i = 0; i < 3; ++i) {
         if (plan.called(i) && plan.lineType[i] == registration::LINETYPE_DIALIN && f.dest[i].txtTEL.size() != digits) {
             refused = refuse(10, i + 1);
