@@ -214,28 +214,18 @@ CheckFailure checkInput(int kind, const EditorInput &in, const CheckSettings &s)
 
 // ---- the store ------------------------------------------------------------------------------
 
-TourokuDirectStore::TourokuDirectStore(platform::Database &db, int kind, Ask ask) : m_db(db), m_kind(kind), m_ask(std::move(ask)) {}
+TourokuDirectStore::TourokuDirectStore(platform::Database &db, int kind, Ask ask)
+    : StoreStatements(db, lcDirectStore, "destination rows"), m_kind(kind), m_ask(std::move(ask))
+{
+}
 
 TourokuDirectStore::~TourokuDirectStore() = default;
 
-void TourokuDirectStore::fail(const QString &text)
-{
-    if (m_ok) {
-        m_ok = false;
-        m_error = text;
-        qCWarning(lcDirectStore) << "destination rows:" << text;
-    }
-}
-
+// Every write here names a row by its last parameter: a statement that changes none has failed.
 bool TourokuDirectStore::exec(const QString &sql, const QVariantList &params)
 {
-    if (!m_ok)
-        return false;
-    if (!m_db.execute(sql, params)) {
-        fail(m_db.lastError());
-    } else if (m_db.changes() == 0) {
+    if (StoreStatements::exec(sql, params) && m_db.changes() == 0)
         fail(QStringLiteral("row missing: ") + params.value(params.size() - 1).toString());
-    }
     return m_ok;
 }
 
@@ -299,23 +289,12 @@ bool TourokuDirectStore::refreshPresence()
 
 bool TourokuDirectStore::runTransaction(const std::function<void()> &writes)
 {
-    m_ok = true;
-    m_error.clear();
+    resetStatus();
     if (!isEditorKind(m_kind)) {
         fail(QStringLiteral("not a destination kind: %1").arg(m_kind));
         return false;
     }
-    platform::Transaction t(m_db);
-    if (!t.ok()) {
-        fail(t.error());
-        return false;
-    }
-    writes();
-    if (!m_ok)
-        t.rollback(m_error);
-    else if (!t.commit())
-        fail(t.error());
-    return m_ok;
+    return runWrites(writes);
 }
 
 bool TourokuDirectStore::setTransRow(int slot, const TransRowItem &item)
