@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
+#include "editors/StoreValues.h"
 #include "model/TransKind.h"
 #include "platform/Database.h"
 
@@ -22,8 +23,6 @@ using registration::TRANSNO_GENERAL;
 using registration::TRANSNO_NONE;
 
 namespace {
-
-constexpr int kTrue = -1; // the stored form of a Boolean
 
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
@@ -272,7 +271,7 @@ platform::Result<bool> TourokuDirectStore::hasTransDest()
 bool TourokuDirectStore::writeRow(int slot, const TransRowItem &item)
 {
     return exec(QStringLiteral("UPDATE %1 SET fldTransNo = ?, fldTransUse = ? WHERE fldItemName = ?").arg(kindTable(m_kind)),
-                {int(item.TransNo), item.TransUse ? kTrue : 0, transRowLabel(m_kind, slot)});
+                {int(item.TransNo), item.TransUse ? kStoredTrue : 0, transRowLabel(m_kind, slot)});
 }
 
 bool TourokuDirectStore::refreshPresence()
@@ -375,9 +374,7 @@ platform::Result<QVector<GuideMessage>> TourokuDirectStore::guideMessages(bool i
 int TourokuDirectStore::askTrans(int code)
 {
     const msgtables::Shown shown = msgtables::transInput(code, 0);
-    if (m_ask)
-        return m_ask(platform::msgbox::Request{shown.text, shown.style, QString()});
-    return gfniShowMsg(shown.text, shown.style);
+    return askBox(m_ask, shown.text, shown.style);
 }
 
 StoreResult TourokuDirectStore::finish(StoreResult r)
