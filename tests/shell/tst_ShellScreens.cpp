@@ -263,6 +263,7 @@ void tst_ShellScreens::modeBoxKeepsStoredStateWhenStoreFails()
         QVERIFY(!gfDataChanged);
         QCOMPARE(f.boxes.texts().mid(asked), QStringList{kStoreFailedText});
         QCOMPARE(db->scalar(QStringLiteral("SELECT %1 FROM tblModeUse").arg(QLatin1String(c.field))).toString(), stored);
+        f.shot(QStringLiteral("editmenu_%1_not_stored").arg(QLatin1String(c.box)));
 
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(box->isChecked(), !c.stored);
