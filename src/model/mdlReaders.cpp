@@ -33,15 +33,6 @@ QVariant readWork(const QString &sql, const QVariantList &params = {})
     return v;
 }
 
-QVariant readShared(const QString &sql)
-{
-    if (!gdbWork) {
-        qCWarning(lcReaders) << "shared working database not open for" << sql;
-        return QVariant();
-    }
-    return firstValue(*gdbWork, sql);
-}
-
 qint16 toInteger(const QVariant &v) { return qint16(v.toInt()); }
 
 } // namespace
@@ -134,36 +125,36 @@ bool gfnfIsFirstTransOnly()
 
 // Numbers are fixed by this program, never outside input, so the shared queries keep their own text.
 
-bool gfnfReadVoiceWarpUse()
+bool gfnfReadVoiceWarpUse(platform::Database &db)
 {
-    return readShared(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType=1 AND fldSetNo=1")).toInt() == 1;
+    return firstValue(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType=1 AND fldSetNo=1")).toInt() == 1;
 }
 
-quint8 gfnyReadConnectType()
+quint8 gfnyReadConnectType(platform::Database &db)
 {
-    return quint8(readShared(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType=2 AND fldOrder=300")).toInt());
+    return quint8(firstValue(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType=2 AND fldOrder=300")).toInt());
 }
 
-bool gfnfIsHookingTrans()
+bool gfnfIsHookingTrans(platform::Database &db)
 {
-    const QVariant v = readShared(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType=2 AND fldOrder=300"));
+    const QVariant v = firstValue(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldSetType=2 AND fldOrder=300"));
     if (v.isNull())
         return false;
     return v.toInt() == 4 || v.toInt() == 5;
 }
 
-LineTypeUse gfnuReadLineTypeUse()
+LineTypeUse gfnuReadLineTypeUse(platform::Database &db)
 {
     LineTypeUse u;
-    switch (gfnyReadConnectType()) {
+    switch (gfnyReadConnectType(db)) {
     case 0:
     case 1:
-        u.VoiceWarp = gfnfReadVoiceWarpUse() ? -1 : 0;
+        u.VoiceWarp = gfnfReadVoiceWarpUse(db) ? -1 : 0;
         u.General = -1;
         break;
     case 2:
     case 3:
-        u.VoiceWarp = gfnfReadVoiceWarpUse() ? -1 : 0;
+        u.VoiceWarp = gfnfReadVoiceWarpUse(db) ? -1 : 0;
         u.DialIn = -1;
         break;
     case 4:
@@ -176,48 +167,46 @@ LineTypeUse gfnuReadLineTypeUse()
     return u;
 }
 
-qint16 gfniReadDialInDigits()
+qint16 gfniReadDialInDigits(platform::Database &db)
 {
-    const int type = gfnyReadConnectType();
+    const int type = gfnyReadConnectType(db);
     if (type == 2)
-        return toInteger(readShared(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder =330")));
+        return toInteger(firstValue(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder =330")));
     if (type == 3)
-        return toInteger(readShared(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder =331")));
+        return toInteger(firstValue(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldOrder =331")));
     return 0;
 }
 
-bool gfnfIsNDLine(int line)
+bool gfnfIsNDLine(platform::Database &db, int line)
 {
-    return readShared(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldLineNo=") + QString::number(line)
+    return firstValue(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldLineNo=") + QString::number(line)
                       + QStringLiteral(" AND fldOrder=30"))
                .toInt()
         == 2;
 }
 
-bool gfnfIsBellPolarityOff(int line)
+bool gfnfIsBellPolarityOff(platform::Database &db, int line)
 {
-    const QVariant v = readShared(QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldLineNo=") + QString::number(line)
+    const QVariant v = firstValue(db, QStringLiteral("SELECT fldValue FROM tblSetting WHERE fldLineNo=") + QString::number(line)
                                   + QStringLiteral(" AND fldOrder=80"));
     return !v.isNull() && v.toInt() == 0;
 }
 
-qint16 gfniReadMaxSelectNoLen()
+qint16 gfniReadMaxSelectNoLen(platform::Database &db)
 {
-    if (!gdbWork)
-        return 0;
     bool ok = false;
-    const auto rows = gdbWork->query(QStringLiteral("SELECT fldSelectNo FROM tblTransInfo WHERE fldStepNo BETWEEN 1 AND 9"
+    const auto rows = db.query(QStringLiteral("SELECT fldSelectNo FROM tblTransInfo WHERE fldStepNo BETWEEN 1 AND 9"
                                                     " AND fldGroupNo BETWEEN 1 AND 20"),
                                      {}, &ok);
     if (!ok)
-        qCWarning(lcReaders) << "selection numbers not readable:" << gdbWork->lastError();
+        qCWarning(lcReaders) << "selection numbers not readable:" << db.lastError();
     int longest = 0;
     for (const auto &r : rows)
         longest = std::max(longest, int(r.first().toString().size()));
     return qint16(longest);
 }
 
-bool gfnfIsTensouValueOn(int item)
+bool gfnfIsTensouValueOn(platform::Database &db, int item)
 {
-    return readShared(QStringLiteral("SELECT fldValue FROM tblTensouSetting WHERE fldItemNo= ") + QString::number(item)).toInt() == 1;
+    return firstValue(db, QStringLiteral("SELECT fldValue FROM tblTensouSetting WHERE fldItemNo= ") + QString::number(item)).toInt() == 1;
 }

@@ -36,13 +36,17 @@ qint16 gfniGetHoldToneSetting(int kind);
 bool gfnfGetMessageUse(int channel);
 bool gfnfIsFirstTransOnly();
 
-// Readers through the shared handle gdbWork, which the calling screen holds open.
-bool gfnfReadVoiceWarpUse();
-quint8 gfnyReadConnectType();
-bool gfnfIsHookingTrans();
-LineTypeUse gfnuReadLineTypeUse();
-qint16 gfniReadDialInDigits();
-bool gfnfIsNDLine(int line);
-bool gfnfIsBellPolarityOff(int line);
-qint16 gfniReadMaxSelectNoLen();
-bool gfnfIsTensouValueOn(int item);
+namespace platform {
+class Database;
+}
+
+// Readers on the working data through the connection the calling screen holds open.
+bool gfnfReadVoiceWarpUse(platform::Database &db);
+quint8 gfnyReadConnectType(platform::Database &db);
+bool gfnfIsHookingTrans(platform::Database &db);
+LineTypeUse gfnuReadLineTypeUse(platform::Database &db);
+qint16 gfniReadDialInDigits(platform::Database &db);
+bool gfnfIsNDLine(platform::Database &db, int line);
+bool gfnfIsBellPolarityOff(platform::Database &db, int line);
+qint16 gfniReadMaxSelectNoLen(platform::Database &db);
+bool gfnfIsTensouValueOn(platform::Database &db, int item);

@@ -2,6 +2,7 @@
 
 #include "registration/TourokuClass.h"
 
+#include "model/ModeUse.h"
 #include "registration/ImageDb.h"
 #include "registration/ImageRules.h"
 #include "registration/RegistReaders.h"
@@ -363,9 +364,6 @@ void TourokuClass::File2SystemSetting(const ImageBytes &image)
 
 namespace {
 
-const char *const kModeUseFields[] = {"fldIVRUse",       "fldSentakuUse", "fldTreeUse",  "fldDirectUse",
-                                      "fldMuzyoukenUse", "fldCSUse",      "fldOutouUse", "fldTimerUse"};
-
 enum class Enc { Byte, Word, Tel9, Digit, DigitOrNone };
 struct TensouPlace {
     int item;
@@ -393,14 +391,13 @@ constexpr TensouPlace kTensouPlaces[] = {
 
 void TourokuClass::ModeUse2File(ImageBytes &image)
 {
-    QStringList fields;
-    for (const char *f : kModeUseFields)
-        fields << QLatin1String(f);
-    const KeyedTable &r = m_tables->get(QStringLiteral("tblModeUse"), fields);
-    if (r.count() == 0)
-        fail(QStringLiteral("tblModeUse has no row"));
-    for (int k = 0; k < 8; ++k) {
-        const std::uint8_t v = byteOf(r.at(0, k), QStringLiteral("tblModeUse %1").arg(QLatin1String(kModeUseFields[k])));
+    QString error;
+    const auto r = model::readModeUse(m_conn->db(), &error);
+    if (!r)
+        fail(error);
+    for (int k = 0; k < model::kModeUseCount; ++k) {
+        const auto field = model::ModeUse(k);
+        const std::uint8_t v = byteOf(r->value(field), QStringLiteral("tblModeUse %1").arg(model::modeUseField(field)));
         image[0x043A + k] = v;
         image[0xC469 + k] = v;
     }
@@ -408,17 +405,16 @@ void TourokuClass::ModeUse2File(ImageBytes &image)
 
 void TourokuClass::File2ModeUse(const ImageBytes &image)
 {
-    QVariantList values;
-    for (int k = 0; k < 8; ++k) {
+    std::array<int, model::kModeUseCount> values{};
+    for (int k = 0; k < model::kModeUseCount; ++k) {
         if (image[0x043A + k] > 1)
             fail(QStringLiteral("mode use byte 0x%1 is neither 0 nor 1").arg(0x043A + k, 4, 16, QLatin1Char('0')));
-        values << int(image[0x043A + k]);
+        values[std::size_t(k)] = image[0x043A + k];
     }
-    if (m_conn->exec(QStringLiteral("UPDATE tblModeUse SET fldIVRUse = ?, fldSentakuUse = ?, fldTreeUse = ?, fldDirectUse = ?, "
-                                    "fldMuzyoukenUse = ?, fldCSUse = ?, fldOutouUse = ?, fldTimerUse = ? "
-                                    "WHERE rowid = (SELECT min(rowid) FROM tblModeUse)"),
-                     values) != 1)
-        fail(QStringLiteral("tblModeUse has no row"));
+    m_conn->flush(); // the writes held so far go first, as before any statement of the connection
+    QString error;
+    if (!model::storeModeUse(m_conn->db(), values, &error))
+        fail(error);
 }
 
 void TourokuClass::TensouSetting2File(ImageBytes &image, int &sentakuRing, int &treeRing, int &directRing)

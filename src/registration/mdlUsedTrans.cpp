@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
+#include "model/ModeUse.h"
 #include "model/mdlReaders.h"
 #include "model/TensouItemNo.h"
 #include "platform/Database.h"
@@ -382,24 +383,21 @@ bool gfnfIsOutouUsable()
 
 bool gsbGetModeUse(platform::Database &db, ModeUseData &udtModeUse, bool fIVRGate)
 {
+    using model::ModeUse;
     udtModeUse = {};
-    const auto rows = db.query(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldDirectUse, fldMuzyoukenUse, fldCSUse, "
-                                              "fldOutouUse, fldTimerUse FROM tblModeUse LIMIT 1"));
-    if (rows.isEmpty()) {
-        qCWarning(lcUsedTrans) << "no mode use row";
+    const auto r = model::readModeUse(db);
+    if (!r)
         return false;
-    }
-    const QVariantList &r = rows.first();
-    udtModeUse.IVRUse = flag(r.at(0));
+    udtModeUse.IVRUse = r->on(ModeUse::IVR);
     if (!fIVRGate || udtModeUse.IVRUse) {
-        udtModeUse.SentakuUse = flag(r.at(1));
-        udtModeUse.TreeUse = flag(r.at(2));
-        udtModeUse.DirectUse = flag(r.at(3));
-        udtModeUse.MuzyoukenUse = flag(r.at(4));
+        udtModeUse.SentakuUse = r->on(ModeUse::Sentaku);
+        udtModeUse.TreeUse = r->on(ModeUse::Tree);
+        udtModeUse.DirectUse = r->on(ModeUse::Direct);
+        udtModeUse.MuzyoukenUse = r->on(ModeUse::Muzyouken);
     }
-    udtModeUse.CSUse = flag(r.at(5));
-    udtModeUse.OutouUse = flag(r.at(6));
-    udtModeUse.TimerUse = flag(r.at(7));
+    udtModeUse.CSUse = r->on(ModeUse::CS);
+    udtModeUse.OutouUse = r->on(ModeUse::Outou);
+    udtModeUse.TimerUse = r->on(ModeUse::Timer);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "common/mdlWindow.h"
 #include "devices/CardLANRules.h"
 #include "devices/IVRListClass.h"
+#include "model/ModeUse.h"
 #include "model/TransKind.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
@@ -51,7 +52,8 @@ Q_LOGGING_CATEGORY(lcEditMenu, "rud.shell.editmenu")
 namespace shell {
 
 namespace {
-const char *const kModeFields[4] = {"fldCSUse", "fldOutouUse", "fldTimerUse", "fldIVRUse"};
+// The flag each box of the menu stands for.
+constexpr model::ModeUse kModeFields[4] = {model::ModeUse::CS, model::ModeUse::Outou, model::ModeUse::Timer, model::ModeUse::IVR};
 
 QToolButton *pictureButton(QWidget *parent, const char *name, int x, int y, int w, int h, artwork::Glyph glyph,
                            const QString &caption, const QColor &back, const QString &tip)
@@ -405,10 +407,10 @@ void frmEditMenu::msbShowModeUse()
 {
     DbHandle db;
     gsbOpenDB(db, platform::appFile(QStringLiteral("Work.dat")));
-    const auto rows = db->query(QStringLiteral("SELECT fldCSUse, fldOutouUse, fldTimerUse, fldIVRUse FROM tblModeUse LIMIT 1"));
+    const auto row = model::readModeUse(*db);
     gsbCloseDB(db);
     for (int i = 0; i < 4; ++i) {
-        const bool on = !rows.isEmpty() && rows.first().value(i).toInt() != 0;
+        const bool on = row && row->on(kModeFields[i]);
         m_chkModeLimit[i]->setChecked(on);
         modeButton(i)->setEnabled(on);
     }
@@ -421,10 +423,14 @@ void frmEditMenu::chkModeLimitClick(int index)
     const int value = m_chkModeLimit[index]->isChecked() ? 1 : 0;
     DbHandle db;
     gsbOpenDB(db, platform::appFile(QStringLiteral("Work.dat")));
-    db->execute(QStringLiteral("UPDATE tblModeUse SET %1 = ? WHERE rowid = (SELECT MIN(rowid) FROM tblModeUse)")
-                    .arg(QLatin1String(kModeFields[index])),
-                {value});
+    const bool stored = model::storeModeUse(*db, kModeFields[index], value);
     gsbCloseDB(db);
+    if (!stored) {
+        // Nothing was stored: the box, its button and the changed flag stay as they were.
+        m_chkModeLimit[index]->setChecked(value == 0);
+        gsbShowStoreFailed();
+        return;
+    }
     modeButton(index)->setEnabled(value != 0);
     gfDataChanged = true;
 }

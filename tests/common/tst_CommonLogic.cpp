@@ -349,7 +349,6 @@ TEST(Readers, ConnectionTypeTable)
     WorkFixture f;
     DbHandle work;
     gsbOpenDB(work, gsWorkDatPath);
-    gdbWork = std::move(work);
     struct Case {
         int type;
         bool unchanged;          // gsbGetLineTypeUse leaves the caller's flags
@@ -383,14 +382,14 @@ TEST(Readers, ConnectionTypeTable)
             EXPECT_EQ(hk, c.hooking);
             EXPECT_EQ(ge, c.general);
         }
-        const LineTypeUse u = gfnuReadLineTypeUse();
+        const LineTypeUse u = gfnuReadLineTypeUse(*work);
         EXPECT_EQ(u.VoiceWarp, c.shared.VoiceWarp);
         EXPECT_EQ(u.DialIn, c.shared.DialIn);
         EXPECT_EQ(u.Hooking, c.shared.Hooking);
         EXPECT_EQ(u.General, c.shared.General);
-        EXPECT_EQ(gfnfIsHookingTrans(), c.hookingTrans);
+        EXPECT_EQ(gfnfIsHookingTrans(*work), c.hookingTrans);
         EXPECT_EQ(gfniGetDialInDigits(), c.dialInDigits);
-        EXPECT_EQ(gfniReadDialInDigits(), c.dialInDigits);
+        EXPECT_EQ(gfniReadDialInDigits(*work), c.dialInDigits);
         EXPECT_EQ(gfnfIsFirstTransOnly(), c.firstOnly);
         EXPECT_EQ(gfniGetConnectType(), c.type);
     }
@@ -401,10 +400,9 @@ TEST(Readers, VoiceWarpTwinsAndFirstDestinationRule)
     WorkFixture f;
     DbHandle work;
     gsbOpenDB(work, gsWorkDatPath);
-    gdbWork = std::move(work);
     setConnect(f, 1, 255);
     EXPECT_TRUE(gfnfGetVoiceWarpUse());   // any value but 0
-    EXPECT_FALSE(gfnfReadVoiceWarpUse()); // only 1
+    EXPECT_FALSE(gfnfReadVoiceWarpUse(*work)); // only 1
 
     setConnect(f, 1, 1);
     setItems(f, 0, 2);
@@ -426,7 +424,6 @@ TEST(Readers, ItemsLinesChannelsAndSelectionNumbers)
     WorkFixture f;
     DbHandle work;
     gsbOpenDB(work, gsWorkDatPath);
-    gdbWork = std::move(work);
     for (auto [item, value] : {std::pair{102, 1}, {302, 0}, {110, 1}, {312, 0}, {209, 1}, {5, 2}})
         f.exec(QStringLiteral("INSERT INTO tblTensouSetting (fldItemNo, fldValue) VALUES (?, ?)"), {item, value});
     EXPECT_EQ(gfniGetBellCallSetting(0), 1);
@@ -434,23 +431,23 @@ TEST(Readers, ItemsLinesChannelsAndSelectionNumbers)
     EXPECT_EQ(gfniGetHoldToneSetting(0), 1);
     EXPECT_EQ(gfniGetHoldToneSetting(1), 0);
     EXPECT_EQ(gfniGetHoldToneSetting(2), 1);
-    EXPECT_TRUE(gfnfIsTensouValueOn(102));
-    EXPECT_FALSE(gfnfIsTensouValueOn(5)); // 2 is not on
+    EXPECT_TRUE(gfnfIsTensouValueOn(*work, 102));
+    EXPECT_FALSE(gfnfIsTensouValueOn(*work, 5)); // 2 is not on
 
     f.exec(QStringLiteral("INSERT INTO tblSetting (fldSetType, fldOrder, fldLineNo, fldValue) VALUES (2, 30, 1, 2), (2, 30, 2, 1),"
                           " (2, 80, 1, 0), (2, 80, 2, 1)"));
-    EXPECT_TRUE(gfnfIsNDLine(1));
-    EXPECT_FALSE(gfnfIsNDLine(2));
-    EXPECT_TRUE(gfnfIsBellPolarityOff(1));
-    EXPECT_FALSE(gfnfIsBellPolarityOff(2));
+    EXPECT_TRUE(gfnfIsNDLine(*work, 1));
+    EXPECT_FALSE(gfnfIsNDLine(*work, 2));
+    EXPECT_TRUE(gfnfIsBellPolarityOff(*work, 1));
+    EXPECT_FALSE(gfnfIsBellPolarityOff(*work, 2));
 
     f.exec(QStringLiteral("INSERT INTO tblMessage (fldCh, fldUse) VALUES (6, -1), (7, 0)"));
     EXPECT_TRUE(gfnfGetMessageUse(6));
     EXPECT_FALSE(gfnfGetMessageUse(7));
 
-    EXPECT_EQ(gfniReadMaxSelectNoLen(), 0);
+    EXPECT_EQ(gfniReadMaxSelectNoLen(*work), 0);
     f.exec(QStringLiteral("INSERT INTO tblTransInfo VALUES (1, 1, '12'), (1, 2, '3'), (21, 0, '12345'), (2, 10, '1234')"));
-    EXPECT_EQ(gfniReadMaxSelectNoLen(), 2); // group 21 and the unselected entry do not count
+    EXPECT_EQ(gfniReadMaxSelectNoLen(*work), 2); // group 21 and the unselected entry do not count
 }
 
 TEST(OverwriteQuestion, NamesTheChannelAndEndsTheProgramWithoutTemplate)

@@ -2,7 +2,7 @@
 // database as it was, leaves gfDataChanged alone and is reported (by the store's own message, its
 // failure sink, or its result to the screen).
 #include "FlowFixture.h"
-#include "WriteFault.h"
+#include "support/WriteFault.h"
 
 #include "common/mdlMessage.h"
 #include "model/SettingOrder.h"

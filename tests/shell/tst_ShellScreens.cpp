@@ -1,9 +1,11 @@
 #include "ShellFixture.h"
 
 #include "support/CloseDialogHelper.h"
+#include "support/WriteFault.h"
 
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
+#include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "link/CardSimFixture.h"
 #include "link/ZKAControl.h"
@@ -82,6 +84,7 @@ private slots:
     void startsOnTopAndSwitchDestroysOldScreen();
     void backWithoutChangeAsksNothing();
     void backAfterChangeAsksToSave();
+    void modeBoxKeepsStoredStateWhenStoreFails();
     void saveAndReopenIvd();
     void fileThatIsNotRegistrationData();
     void failedSaveKeepsEarlierFile();
@@ -226,6 +229,52 @@ void tst_ShellScreens::backAfterChangeAsksToSave()
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
     QVERIFY(!gfDataChanged);
     QVERIFY(!f.workExists());
+}
+
+// A click whose write fails is told with the store-failure message; the box, its button and the
+// changed flag go on showing what is stored, and the next click that stores works as usual.
+void tst_ShellScreens::modeBoxKeepsStoredStateWhenStoreFails()
+{
+    ShellFixture f;
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    auto db = platform::Database::open(f.app->file("Work.dat"), testsupport::testDbPassword());
+    QVERIFY(db);
+    QVERIFY(db->execute("UPDATE tblModeUse SET fldCSUse = 0, fldOutouUse = 1, fldIVRUse = -1"));
+    f.openForm(QStringLiteral("frmEditMenu")); // shows the flags just stored
+    const struct {
+        const char *box, *button, *field;
+        bool stored;
+    } cases[] = {
+        {"chkModeLimit_0", "cmdCS", "fldCSUse", false},
+        {"chkModeLimit_1", "cmdOutou", "fldOutouUse", true},
+        {"chkModeLimit_3", "cmdIVR", "fldIVRUse", true},
+    };
+    WriteFault fault(*db);
+    for (const auto &c : cases) {
+        QCheckBox *box = f.find<QCheckBox>(c.box);
+        QToolButton *button = f.find<QToolButton>(c.button);
+        const QString stored = db->scalar(QStringLiteral("SELECT %1 FROM tblModeUse").arg(QLatin1String(c.field))).toString();
+        gfDataChanged = false;
+        const int asked = f.boxes.texts().size();
+        fault.arm(1);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        fault.disarm();
+        QCOMPARE(box->isChecked(), c.stored);
+        QCOMPARE(button->isEnabled(), c.stored);
+        QVERIFY(!gfDataChanged);
+        QCOMPARE(f.boxes.texts().mid(asked), QStringList{kStoreFailedText});
+        QCOMPARE(db->scalar(QStringLiteral("SELECT %1 FROM tblModeUse").arg(QLatin1String(c.field))).toString(), stored);
+        f.shot(QStringLiteral("editmenu_%1_not_stored").arg(QLatin1String(c.box)));
+
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(box->isChecked(), !c.stored);
+        QCOMPARE(button->isEnabled(), !c.stored);
+        QVERIFY(gfDataChanged);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT %1 FROM tblModeUse").arg(QLatin1String(c.field))).toInt(), c.stored ? 0 : 1);
+    }
+    gfDataChanged = false;
 }
 
 void tst_ShellScreens::saveAndReopenIvd()

@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
+#include "editors/StoreValues.h"
 #include "model/TransKind.h"
 #include "platform/Database.h"
 
@@ -22,8 +23,6 @@ using registration::TRANSNO_GENERAL;
 using registration::TRANSNO_NONE;
 
 namespace {
-
-constexpr int kTrue = -1; // the stored form of a Boolean
 
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
@@ -214,28 +213,18 @@ CheckFailure checkInput(int kind, const EditorInput &in, const CheckSettings &s)
 
 // ---- the store ------------------------------------------------------------------------------
 
-TourokuDirectStore::TourokuDirectStore(platform::Database &db, int kind, Ask ask) : m_db(db), m_kind(kind), m_ask(std::move(ask)) {}
+TourokuDirectStore::TourokuDirectStore(platform::Database &db, int kind, Ask ask)
+    : StoreStatements(db, lcDirectStore, "destination rows"), m_kind(kind), m_ask(std::move(ask))
+{
+}
 
 TourokuDirectStore::~TourokuDirectStore() = default;
 
-void TourokuDirectStore::fail(const QString &text)
-{
-    if (m_ok) {
-        m_ok = false;
-        m_error = text;
-        qCWarning(lcDirectStore) << "destination rows:" << text;
-    }
-}
-
+// Every write here names a row by its last parameter: a statement that changes none has failed.
 bool TourokuDirectStore::exec(const QString &sql, const QVariantList &params)
 {
-    if (!m_ok)
-        return false;
-    if (!m_db.execute(sql, params)) {
-        fail(m_db.lastError());
-    } else if (m_db.changes() == 0) {
+    if (StoreStatements::exec(sql, params) && m_db.changes() == 0)
         fail(QStringLiteral("row missing: ") + params.value(params.size() - 1).toString());
-    }
     return m_ok;
 }
 
@@ -282,7 +271,7 @@ platform::Result<bool> TourokuDirectStore::hasTransDest()
 bool TourokuDirectStore::writeRow(int slot, const TransRowItem &item)
 {
     return exec(QStringLiteral("UPDATE %1 SET fldTransNo = ?, fldTransUse = ? WHERE fldItemName = ?").arg(kindTable(m_kind)),
-                {int(item.TransNo), item.TransUse ? kTrue : 0, transRowLabel(m_kind, slot)});
+                {int(item.TransNo), item.TransUse ? kStoredTrue : 0, transRowLabel(m_kind, slot)});
 }
 
 bool TourokuDirectStore::refreshPresence()
@@ -299,23 +288,12 @@ bool TourokuDirectStore::refreshPresence()
 
 bool TourokuDirectStore::runTransaction(const std::function<void()> &writes)
 {
-    m_ok = true;
-    m_error.clear();
+    resetStatus();
     if (!isEditorKind(m_kind)) {
         fail(QStringLiteral("not a destination kind: %1").arg(m_kind));
         return false;
     }
-    platform::Transaction t(m_db);
-    if (!t.ok()) {
-        fail(t.error());
-        return false;
-    }
-    writes();
-    if (!m_ok)
-        t.rollback(m_error);
-    else if (!t.commit())
-        fail(t.error());
-    return m_ok;
+    return runWrites(writes);
 }
 
 bool TourokuDirectStore::setTransRow(int slot, const TransRowItem &item)
@@ -396,9 +374,7 @@ platform::Result<QVector<GuideMessage>> TourokuDirectStore::guideMessages(bool i
 int TourokuDirectStore::askTrans(int code)
 {
     const msgtables::Shown shown = msgtables::transInput(code, 0);
-    if (m_ask)
-        return m_ask(platform::msgbox::Request{shown.text, shown.style, QString()});
-    return gfniShowMsg(shown.text, shown.style);
+    return askBox(m_ask, shown.text, shown.style);
 }
 
 StoreResult TourokuDirectStore::finish(StoreResult r)

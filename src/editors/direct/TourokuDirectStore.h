@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/StoreStatements.h"
 #include "editors/dest/DestRules.h"
 #include "platform/MsgBox.h"
 #include "platform/Result.h"
@@ -146,7 +147,7 @@ struct GuideMessage {
 
 // The rows of one kind over a connection the caller owns. Every write runs in one transaction;
 // the destination list joins it through the same connection.
-class TourokuDirectStore final {
+class TourokuDirectStore final : private editors::StoreStatements {
 public:
     TourokuDirectStore(platform::Database &db, int kind, Ask ask = {});
     ~TourokuDirectStore();
@@ -181,18 +182,14 @@ public:
 
 private:
     bool exec(const QString &sql, const QVariantList &params);
-    void fail(const QString &text);
     bool writeRow(int slot, const TransRowItem &item);
     bool refreshPresence();
     bool runTransaction(const std::function<void()> &writes);
     int askTrans(int code);
     StoreResult finish(StoreResult r);
 
-    platform::Database &m_db;
     int m_kind;
     Ask m_ask;
-    bool m_ok = true;
-    QString m_error;
 };
 
 } // namespace editors::direct

@@ -26,36 +26,31 @@ int showModeNo(int kind)
     }
 }
 
-QString modeUseField(int kind)
+std::optional<model::ModeUse> modeUseOf(int kind)
 {
-    static const char *const fields[4] = {"fldSentakuUse", "fldTreeUse", "fldDirectUse", "fldMuzyoukenUse"};
-    return kind >= 0 && kind < 4 ? QLatin1String(fields[kind]) : QString();
+    static constexpr model::ModeUse fields[4] = {model::ModeUse::Sentaku, model::ModeUse::Tree, model::ModeUse::Direct, model::ModeUse::Muzyouken};
+    if (kind < 0 || kind >= 4)
+        return std::nullopt;
+    return fields[kind];
 }
 
 } // namespace flow
-
-#include "platform/Database.h"
 
 namespace flow {
 
 std::array<int, 4> readModeUse(platform::Database &db)
 {
     std::array<int, 4> use{};
-    const auto rows = db.query(QStringLiteral("SELECT fldSentakuUse, fldTreeUse, fldDirectUse, fldMuzyoukenUse FROM tblModeUse ORDER BY rowid LIMIT 1"));
-    if (!rows.isEmpty())
+    if (const auto row = model::readModeUse(db))
         for (int i = 0; i < 4; ++i)
-            use[i] = rows.first().value(i).toInt();
+            use[i] = row->value(*modeUseOf(i)).toInt();
     return use;
 }
 
 bool storeModeUse(platform::Database &db, int kind, int value)
 {
-    const QString field = modeUseField(kind);
-    if (field.isEmpty())
-        return false;
-    platform::Transaction t(db);
-    t.execute(QStringLiteral("UPDATE tblModeUse SET %1 = ? WHERE rowid = (SELECT MIN(rowid) FROM tblModeUse)").arg(field), {value});
-    return t.commit();
+    const auto field = modeUseOf(kind);
+    return field && model::storeModeUse(db, *field, value);
 }
 
 } // namespace flow

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/ModeUse.h"
+
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // What each transfer kind means to the transfer-kind menu and the call-flow screen.
 namespace flow {
@@ -13,8 +16,8 @@ constexpr int kPageCount = 6;
 QString kindText(int kind);
 // frmTensouSetting.ShowModeNo of a kind: 0 → 2, 1 → 4, 2 → 3, 4 → 5, 5 → 1; 0 for any other.
 int showModeNo(int kind);
-// The tblModeUse field of the four kinds of the transfer-kind menu (0-3); empty for any other.
-QString modeUseField(int kind);
+// The in-use flag of the four kinds of the transfer-kind menu (0-3); nothing for any other.
+std::optional<model::ModeUse> modeUseOf(int kind);
 
 // Refusals of the transfer-kind menu.
 // Direct transfer needs dial-in digits or hooking: refused for connection types 0 and 1.

@@ -5,6 +5,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
+#include "editors/StoreValues.h"
 #include "model/MessageChMap.h"
 #include "platform/Database.h"
 #include "registration/TransListClass.h"
@@ -28,21 +29,12 @@ using registration::TRANSNO_NONE;
 
 namespace {
 
-constexpr int kTrue = -1; // stored Boolean
-constexpr int kStyleOk = 48;
-constexpr int kStyleYesNoNo = 308;
-
 const QString kZeroRefused = QStringLiteral("選択番号「0」 はメッセージを繰り返す時に使用するので登録できません。");
-const QString kListFull = QStringLiteral("これ以上登録できません。\r\n[参照]ボタンを押して、必要のない転送先を削除して下さい。");
-const QString kListFullCaption = QStringLiteral("追加できません");
-const QString kAskDelete = QStringLiteral("削除しますか？");
 const QString kNoGuide = QStringLiteral("使用しない");
 
 const QString kEntryFields = QStringLiteral("fldStepNo, fldSelectNo, fldTransNo1, fldTransNo2, fldTransNo3, fldCall1To2, fldCall2To3, fldUse, "
                                             "fldTransCut, fldCallCh, fldArrivalCh");
 
-bool flag(const QVariant &v) { return !v.isNull() && v.toInt() != 0; }
-int number(const QVariant &v) { return v.isNull() ? TRANSNO_NONE : v.toInt(); }
 
 EntryRow entryOf(const QVariantList &r)
 {
@@ -50,11 +42,11 @@ EntryRow entryOf(const QVariantList &r)
     e.step = r.value(0).toInt();
     e.selectNo = r.value(1).toString();
     for (int i = 0; i < 3; ++i)
-        e.transNo[i] = number(r.value(2 + i));
-    e.call1To2 = flag(r.value(5));
-    e.call2To3 = flag(r.value(6));
-    e.use = flag(r.value(7));
-    e.transCut = flag(r.value(8));
+        e.transNo[i] = storedDest(r.value(2 + i));
+    e.call1To2 = storedFlag(r.value(5));
+    e.call2To3 = storedFlag(r.value(6));
+    e.use = storedFlag(r.value(7));
+    e.transCut = storedFlag(r.value(8));
     e.callCh = r.value(9).toInt();
     e.arrivalCh = r.value(10).toInt();
     return e;
@@ -119,9 +111,7 @@ bool SentakuStore::begin()
 
 int SentakuStore::ask(const QString &text, int style, const QString &caption)
 {
-    if (m_ask)
-        return m_ask(platform::msgbox::Request{text, style, caption});
-    return gfniShowMsg(text, style, caption);
+    return askBox(m_ask, text, style, caption);
 }
 
 StoreResult SentakuStore::refuse(int code, int dest)
@@ -321,8 +311,8 @@ void SentakuStore::writeEntry(int pattern, const EntryRow &e)
 {
     exec(QStringLiteral("UPDATE tblTransInfo SET fldSelectNo = ?, fldTransNo1 = ?, fldTransNo2 = ?, fldTransNo3 = ?, fldCall1To2 = ?, fldCall2To3 = ?, "
                         "fldUse = ?, fldTransCut = ?, fldCallCh = ?, fldArrivalCh = ? WHERE fldGroupNo = ? AND fldStepNo = ?"),
-         {e.selectNo, e.transNo[0], e.transNo[1], e.transNo[2], e.call1To2 ? kTrue : 0, e.call2To3 ? kTrue : 0, e.use ? kTrue : 0,
-          e.transCut ? kTrue : 0, e.callCh, e.arrivalCh, pattern, e.step});
+         {e.selectNo, e.transNo[0], e.transNo[1], e.transNo[2], e.call1To2 ? kStoredTrue : 0, e.call2To3 ? kStoredTrue : 0, e.use ? kStoredTrue : 0,
+          e.transCut ? kStoredTrue : 0, e.callCh, e.arrivalCh, pattern, e.step});
 }
 
 // --- upkeep ---------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "model/SettingOrder.h"
 #include "editors/StoreStatements.h"
+#include "model/ModeUse.h"
 #include "model/SettingCatalogue.h"
 #include "platform/Database.h"
 
@@ -321,14 +322,13 @@ VoiceWarpUse UnitStore::findVoiceWarpUse() const
                     return true;
         return false;
     };
-    const QVector<QVariantList> mu = m_db.query(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldMuzyoukenUse, fldDirectUse, "
-                                                               "fldOutouUse, fldCSUse FROM tblModeUse"));
-    const QVariantList m = mu.value(0);
-    const bool ivr = m.value(0).toInt() != 0;
+    const model::ModeUseRow m = model::readModeUse(m_db).value_or(model::ModeUseRow{});
+    using model::ModeUse;
+    const bool ivr = m.on(ModeUse::IVR);
     // Destinations count only where their kind is in use; answer-only and hold need no IVR.
-    const bool sentakuUse = ivr && m.value(1).toInt() != 0, treeUse = ivr && m.value(2).toInt() != 0;
-    const bool muzyoukenUse = ivr && m.value(3).toInt() != 0, directUse = ivr && m.value(4).toInt() != 0;
-    const bool outouUse = m.value(5).toInt() != 0, csUse = m.value(6).toInt() != 0;
+    const bool sentakuUse = ivr && m.on(ModeUse::Sentaku), treeUse = ivr && m.on(ModeUse::Tree);
+    const bool muzyoukenUse = ivr && m.on(ModeUse::Muzyouken), directUse = ivr && m.on(ModeUse::Direct);
+    const bool outouUse = m.on(ModeUse::Outou), csUse = m.on(ModeUse::CS);
 
     if (sentakuUse)
         u.sentaku = anyIn(QStringLiteral("SELECT fldTransNo1, fldTransNo2, fldTransNo3 FROM tblTransInfo WHERE fldGroupNo BETWEEN 1 AND 20"));

@@ -60,10 +60,10 @@ frmSetting::frmSetting() : Screen(QStringLiteral("frmSetting"))
 {
     setWindowTitle(QStringLiteral("本体初期設定"));
     miLineBoard = 0;
-    gsbOpenDB(gdbWork, gsWorkDatPath);
-    m_store = std::make_unique<SettingStore>(*gdbWork);
-    m_unit = std::make_unique<UnitStore>(*gdbWork);
-    m_line = std::make_unique<LineStore>(*gdbWork);
+    gsbOpenDB(m_db, gsWorkDatPath);
+    m_store = std::make_unique<SettingStore>(*m_db);
+    m_unit = std::make_unique<UnitStore>(*m_db);
+    m_line = std::make_unique<LineStore>(*m_db);
     // A failed write stored nothing: say so; the grids show what is stored.
     const auto failed = [](const QString &) { gsbShowStoreFailed(); };
     m_store->setFailureSink(failed);
@@ -102,7 +102,7 @@ frmSetting::~frmSetting()
     m_store.reset();
     m_unit.reset();
     m_line.reset();
-    gsbCloseDB(gdbWork);
+    gsbCloseDB(m_db);
 }
 
 QList<QMenu *> frmSetting::screenMenus() const { return {menuBack, menuHelp}; }
@@ -1019,7 +1019,7 @@ void frmSetting::tenKeyClear()
 void frmSetting::leave(bool fromMenu)
 {
     int first = 0;
-    const QString msg = settingErrorMessage(*gdbWork, &first);
+    const QString msg = settingErrorMessage(*m_db, &first);
     if (msg.isEmpty()) {
         if (fromMenu)
             screens::gfnfBackToEditMenu(this);
@@ -1051,10 +1051,10 @@ void frmSetting::PrintSettings()
         request.dialog.marginTop = 8;
         request.dialog.marginBottom = 8;
     }
-    request.print = [](print::PrintSurface &target, const print::PrintDialogResult &chosen) -> platform::Status {
+    request.print = [db = m_db.get()](print::PrintSurface &target, const print::PrintDialogResult &chosen) -> platform::Status {
         QVector<PrintRow> rows;
         try {
-            rows = settingPrintRows(*gdbWork, gfServiceMode);
+            rows = settingPrintRows(*db, gfServiceMode);
         } catch (const print::detail::PrintFailure &f) {
             return print::detail::abandon(target, f);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/mdlDatabase.h"
 #include "model/SettingCatalogue.h"
 #include "editors/setting/UnitSettings.h"
 #include "screens/Screen.h"
@@ -144,6 +145,9 @@ private:
     void prepareTenKey(int code, const QString &caption);
     void refreshUnitRowsAfterTally();
 
+    // The screen's own connection to the working data: the next screen opens its own before this
+    // one is gone, so neither closes the other's.
+    DbHandle m_db;
     std::unique_ptr<SettingStore> m_store;
     std::unique_ptr<UnitStore> m_unit;
     std::unique_ptr<LineStore> m_line;

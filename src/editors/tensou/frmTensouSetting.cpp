@@ -69,9 +69,9 @@ frmTensouSetting::frmTensouSetting(const screens::ScreenArgs &args) : Screen(QSt
     m_transList = std::make_unique<registration::TransListClass>();
     setEnabled(false);
     resize(kPanelX + kPanelW + 10, 430);
-    gsbOpenDB(gdbWork, gsWorkDatPath);
-    m_store = std::make_unique<TensouStore>(*gdbWork);
-    m_bellDest = std::make_unique<BellCallDest>(*gdbWork, *m_transList);
+    gsbOpenDB(m_db, gsWorkDatPath);
+    m_store = std::make_unique<TensouStore>(*m_db);
+    m_bellDest = std::make_unique<BellCallDest>(*m_db, *m_transList);
 
     buildGrids();
     buildPanels();
@@ -107,7 +107,7 @@ frmTensouSetting::~frmTensouSetting()
     // The messages that the settings just edited require are recomputed on leaving.
     gsbRefreshMessageUse();
     m_store.reset();
-    gsbCloseDB(gdbWork);
+    gsbCloseDB(m_db);
 }
 
 QList<QMenu *> frmTensouSetting::screenMenus() const { return {m_menuBack, m_menuHelp}; }
@@ -329,7 +329,7 @@ void frmTensouSetting::buildButtons()
 
 void frmTensouSetting::prepareCallTo()
 {
-    const int c = gfnyReadConnectType();
+    const int c = gfnyReadConnectType(*m_db);
     for (QLabel *p : m_picLineType)
         p->hide();
     const bool dialIn = c == 2 || c == 3;
@@ -355,7 +355,7 @@ void frmTensouSetting::msbShowKind(int kind)
     m_lblSetumei->setText(m_store->tipText(itemNo(kind, 1)));
     if (kind <= 4) {
         m_minValue = 1;
-        m_maxValue = gfnfReadVoiceWarpUse() ? 5 : 20;
+        m_maxValue = gfnfReadVoiceWarpUse(*m_db) ? 5 : 20;
         if (kind == TSMODE_SENTAKU)
             m_defaultValue = 1;
     }
@@ -403,7 +403,7 @@ void frmTensouSetting::msbSetupItemEditor(int kind, int item)
 
 void frmTensouSetting::msbPrepareDirectGrid()
 {
-    const int c = gfnyReadConnectType();
+    const int c = gfnyReadConnectType(*m_db);
     SpreadGrid *g = grid(TSMODE_DIRECT);
     if (c == 2) {
         g->setRowRole(4, SpreadGrid::RowRole::Locked);
@@ -482,7 +482,7 @@ void frmTensouSetting::prepareItem(const ItemDef &d, bool byKey)
         m_minValue = d.min;
         m_maxValue = d.max;
         m_defaultValue = d.def;
-        const bool vw = d.bellCount && gfnfReadVoiceWarpUse();
+        const bool vw = d.bellCount && gfnfReadVoiceWarpUse(*m_db);
         if (vw) {
             m_maxValue = 5;
             for (int k : {0, 6, 7, 8, 9})
@@ -578,7 +578,7 @@ void frmTensouSetting::markChanged() { gfDataChanged = true; }
 
 bool frmTensouSetting::store(qint32 value, int ruleItem)
 {
-    return m_store->msbSaveItemValue(m_curModeNo, m_curItemNo, value, ruleItem == 105 ? gfniReadMaxSelectNoLen() : 0, [] {
+    return m_store->msbSaveItemValue(m_curModeNo, m_curItemNo, value, ruleItem == 105 ? gfniReadMaxSelectNoLen(*m_db) : 0, [] {
         return gfniShowMsg(QString::fromUtf8(kSelectDigitsQuestion), mb::YesNo | mb::Exclamation, kProgramTitle) == mb::IdYes;
     });
 }
@@ -667,7 +667,7 @@ void frmTensouSetting::numberEntry(int d)
     const ItemDef *def = currentItem();
     if (!def || def->editor != Editor::Number)
         return;
-    const bool vwBell = def->bellCount && gfnfReadVoiceWarpUse();
+    const bool vwBell = def->bellCount && gfnfReadVoiceWarpUse(*m_db);
     const NumberStep s = tensou::numberEntry(m_txtTenkey2->text(), d, m_minValue, m_maxValue, vwBell);
     m_txtTenkey2->setText(s.text);
     if (s.action == NumberStep::Action::Store) {
@@ -802,7 +802,7 @@ void frmTensouSetting::pickDest()
     const TransListItem chosen = destPicker() ? destPicker()(dialIn, general, current)
                                               : registration::ui::gfnfSelectTransferDest(screenArgs().editTransKind, false, dialIn, false, general, current, this);
     if (!chosen.Tel.isEmpty()) {
-        if (chosen.Tel.size() != gfniReadDialInDigits()) {
+        if (chosen.Tel.size() != gfniReadDialInDigits(*m_db)) {
             m_userEditing = false;
             m_txtTEL->clear();
             gfniShowMsg(QStringLiteral("転送先の桁数が一致しないので、登録できません。"), mb::OkOnly | mb::Exclamation, kProgramTitle);

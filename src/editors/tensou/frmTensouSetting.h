@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/mdlDatabase.h"
 #include "registration/TransListClass.h"
 #include "screens/Screen.h"
 
@@ -99,6 +100,9 @@ private:
 
     common_ui::SpreadGrid *grid(int kind) const { return m_grids[kind - 1]; }
 
+    // The screen's own connection to the working data: the next screen opens its own before this
+    // one is gone, so neither closes the other's.
+    DbHandle m_db;
     std::unique_ptr<registration::TransListClass> m_transList;
     std::unique_ptr<TensouStore> m_store;
     std::unique_ptr<BellCallDest> m_bellDest;

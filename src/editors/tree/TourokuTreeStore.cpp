@@ -5,6 +5,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "common/mdlPath.h"
+#include "editors/StoreValues.h"
 #include "model/mdlReaders.h"
 #include "model/MessageChMap.h"
 #include "platform/AppPath.h"
@@ -26,10 +27,7 @@ using registration::TRANSNO_NONE;
 
 namespace {
 
-constexpr int kTrue = -1; // stored Boolean
 constexpr int kStyleYesNo = 52;
-constexpr int kStyleYesNoNo = 308;
-constexpr int kStyleOk = 48;
 
 const QString kAsk2Level = QStringLiteral("現在登録されている２階層の登録は削除されます。よろしいですか？");
 const QString kAsk3Level = QStringLiteral("現在登録されている３階層の登録は削除されます。よろしいですか？");
@@ -37,15 +35,10 @@ const QString kAskOtherMode = QStringLiteral("現在登録されている登録�
 const QString kAskOnseiReplace = QStringLiteral("現在設定されている登録は削除されます。よろしいですか？");
 const QString kOnseiSet = QStringLiteral("音声案内に設定されました。");
 const QString kAskOnseiDelete = QStringLiteral("音声案内設定を削除しますか？");
-const QString kAskDelete = QStringLiteral("削除しますか？");
-const QString kListFull = QStringLiteral("これ以上登録できません。\r\n[参照]ボタンを押して、必要のない転送先を削除して下さい。");
-const QString kListFullCaption = QStringLiteral("追加できません");
 const QString kGeneralName = QStringLiteral("一般/ND");
 
 bool isSetMode(int mode) { return mode >= BOXMODE_SENTAKU && mode <= BOXMODE_DIRECT; }
 int modeOf(const QVariant &v) { return v.isNull() ? BOXMODE_UNSET : v.toInt(); }
-bool boolOf(const QVariant &v) { return !v.isNull() && v.toInt() != 0; }
-int numberOf(const QVariant &v) { return v.isNull() ? TRANSNO_NONE : v.toInt(); }
 
 // The option of a line type code: the code's own number, option 3 for general; -1 for codes no
 // option stands for.
@@ -142,9 +135,7 @@ TreeResult TourokuTreeStore::finish(TreeResult r)
 
 int TourokuTreeStore::ask(const QString &text, int style, const QString &caption)
 {
-    if (m_ask)
-        return m_ask(platform::msgbox::Request{text, style, caption});
-    return gfniShowMsg(text, style, caption);
+    return askBox(m_ask, text, style, caption);
 }
 
 int TourokuTreeStore::askTrans(int code, int dest)
@@ -213,11 +204,11 @@ QVector<TourokuTreeStore::StepRow> TourokuTreeStore::readSteps(bool tree2F, cons
         s.tree2F = tree2F;
         s.rowid = v.at(0).toLongLong();
         for (int i = 0; i < 3; ++i)
-            s.t[i] = numberOf(v.at(1 + i));
-        s.c12 = boolOf(v.at(4));
-        s.c23 = boolOf(v.at(5));
-        s.use = boolOf(v.at(6));
-        s.cut = boolOf(v.at(7));
+            s.t[i] = storedDest(v.at(1 + i));
+        s.c12 = storedFlag(v.at(4));
+        s.c23 = storedFlag(v.at(5));
+        s.use = storedFlag(v.at(6));
+        s.cut = storedFlag(v.at(7));
         s.timeOver = !tree2F && v.at(8).toInt() == TREE_GROUP_TIMEOVER && v.at(9).toInt() == TREE_STEP_TIMEOVER;
         out << s;
     }
@@ -298,7 +289,7 @@ void TourokuTreeStore::setMessageUse(int ch, bool use) { setMessageUseRange(ch, 
 void TourokuTreeStore::setMessageUseRange(int first, int last, bool use)
 {
     if (exec(QStringLiteral("UPDATE tblMessage SET fldUse = ? WHERE fldCh BETWEEN ? AND ? AND (IFNULL(fldUse, 0) <> 0) <> ?"),
-             {use ? kTrue : 0, first, last, use ? 1 : 0}))
+             {use ? kStoredTrue : 0, first, last, use ? 1 : 0}))
         m_changes += m_db.changes();
 }
 
@@ -375,7 +366,7 @@ void TourokuTreeStore::resetEmptyPattern(int tree)
     if (!m_ok)
         return;
     if ((!used.isEmpty() && used.first().at(0).toInt() > 0) || (!direct.isEmpty() && direct.first().at(0).toInt() > 0)
-        || (!timeOver.isEmpty() && boolOf(timeOver.first().at(0))))
+        || (!timeOver.isEmpty() && storedFlag(timeOver.first().at(0))))
         return;
     setMessageUse(messagech::tree1(tree), false);
     exec(QStringLiteral("UPDATE tblTree SET fldUse = 0, fldMode = 255 WHERE fldTreeNo = ? AND fldGroupNo = ?"), {tree, TREE_GROUP_HEADER});
@@ -431,7 +422,7 @@ bool TourokuTreeStore::checkDestinations(const DestPlan &plan, const TreeFrames 
             return false;
         }
     }
-    const int digits = gfniReadDialInDigits();
+    const int digits = gfniReadDialInDigits(m_db);
     for (int i = 0; i < 3; ++i) {
         if (plan.called(i) && plan.lineType[i] == registration::LINETYPE_DIALIN && f.dest[i].txtTEL.size() != digits) {
             refused = refuse(10, i + 1);
@@ -493,8 +484,8 @@ void TourokuTreeStore::writeDestinations(const StepRow &shown, const DestPlan &p
                       .arg(stepTable(row.tree2F));
     if (row.timeOver)
         sql += QStringLiteral(", fldTransCut = 0");
-    exec(sql + QStringLiteral(" WHERE rowid = ?"), {numbers[0], numbers[1], numbers[2], f.miArrivalCh, f.miCallCh, plan.callTo2 ? kTrue : 0,
-                                                    plan.callTo3 ? kTrue : 0, row.rowid});
+    exec(sql + QStringLiteral(" WHERE rowid = ?"), {numbers[0], numbers[1], numbers[2], f.miArrivalCh, f.miCallCh, plan.callTo2 ? kStoredTrue : 0,
+                                                    plan.callTo3 ? kStoredTrue : 0, row.rowid});
     for (int i = 0; i < 3; ++i) {
         r.transNo[i] = quint8(numbers[i]);
         r.lineType[i] = plan.lineType[i];
@@ -939,7 +930,7 @@ bool TourokuTreeStore::cleanStep(bool tree2F, const QString &where, const QVaria
             if (timeOverRow)
                 sql += QStringLiteral(", fldTransCut = -1");
         }
-        exec(sql + QStringLiteral(" WHERE rowid = ?"), {s[0], s[1], s[2], after.c12 ? kTrue : 0, after.c23 ? kTrue : 0, before.rowid});
+        exec(sql + QStringLiteral(" WHERE rowid = ?"), {s[0], s[1], s[2], after.c12 ? kStoredTrue : 0, after.c23 ? kStoredTrue : 0, before.rowid});
     });
 }
 

@@ -116,7 +116,7 @@ using TreeAsk = std::function<int(const platform::msgbox::Request &)>;
 
 class TourokuTreeStore final : private editors::StoreStatements {
 public:
-    // db: the working database the editor holds open (gdbWork). Every box goes through ask; without
+    // db: the working database the editor holds open. Every box goes through ask; without
     // one, through the program's message boxes.
     explicit TourokuTreeStore(platform::Database &db, TreeAsk ask = {});
     ~TourokuTreeStore();

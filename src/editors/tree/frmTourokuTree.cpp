@@ -58,12 +58,12 @@ void frmTourokuTree::setStoreAsk(TreeAsk ask) { storeAsk() = std::move(ask); }
 frmTourokuTree::frmTourokuTree() : Screen(QStringLiteral("frmTourokuTree"))
 {
     setWindowTitle(QStringLiteral("転送先設定"));
-    gsbOpenDB(gdbWork, gsWorkDatPath);
-    mclsTransList = std::make_unique<registration::TransListClass>(*gdbWork);
-    m_store = std::make_unique<TourokuTreeStore>(*gdbWork, storeAsk());
+    gsbOpenDB(m_db, gsWorkDatPath);
+    mclsTransList = std::make_unique<registration::TransListClass>(*m_db);
+    m_store = std::make_unique<TourokuTreeStore>(*m_db, storeAsk());
     buildControls();
 
-    muLineTypeUse = gfnuReadLineTypeUse();
+    muLineTypeUse = gfnuReadLineTypeUse(*m_db);
     for (int f = 0; f < 3; ++f)
         enableLineTypes(f);
     LoadTimeOverFrames();
@@ -79,7 +79,7 @@ frmTourokuTree::frmTourokuTree() : Screen(QStringLiteral("frmTourokuTree"))
     ShowChannelLabels(m_pos.miTreeNo);
     setSecondCaptions();
     ssAnsTree->setActiveCell(m_pos.miStepNo, 1);
-    const bool ring = gfnfIsTensouValueOn(TS_TREE_RING_TONE);
+    const bool ring = gfnfIsTensouValueOn(*m_db, TS_TREE_RING_TONE);
     lblArrivalCh->setEnabled(ring);
     cmdArrivalCh->setEnabled(ring);
 }
@@ -90,7 +90,7 @@ frmTourokuTree::~frmTourokuTree()
     m_store.reset();
     mclsTransList.reset();
     mfBoxOptionFocus = false;
-    gsbCloseDB(gdbWork);
+    gsbCloseDB(m_db);
 }
 
 QList<QMenu *> frmTourokuTree::screenMenus() const { return {menuBack, menuHelp}; }
@@ -229,19 +229,19 @@ void frmTourokuTree::ShowChannelLabels(int tree)
 // destination check shows the fault colour.
 void frmTourokuTree::paintTreeColors()
 {
-    const auto c = registration::check::gsbGetTreeColor(*gdbWork);
+    const auto c = registration::check::gsbGetTreeColor(*m_db);
     for (int t = 0; t < 2; ++t)
         paintButton(optPattern[t], c[size_t(t + 1)]);
 }
 void frmTourokuTree::paintGroupColors()
 {
-    const auto c = registration::check::gsbGetGroupColor(*gdbWork, m_pos.miTreeNo);
+    const auto c = registration::check::gsbGetGroupColor(*m_db, m_pos.miTreeNo);
     for (int i = 0; i < 9; ++i)
         paintButton(optDialFirst[i], c[size_t(i + 1)]);
 }
 void frmTourokuTree::paintPatternColors()
 {
-    const auto c = registration::check::gsbGetPatternColor(*gdbWork, m_pos.miTreeNo, m_pos.miGroupNo);
+    const auto c = registration::check::gsbGetPatternColor(*m_db, m_pos.miTreeNo, m_pos.miGroupNo);
     for (int i = 0; i < 9; ++i)
         paintButton(optDialSecond[i], c[size_t(i + 1)]);
 }
@@ -260,8 +260,8 @@ void frmTourokuTree::cmdPrintClick()
     print::PrintRequest request;
     request.dialog.orientation = print::ORIENT_PORTRAIT;
     request.checkKind = PRINTCHECK_TREE;
-    request.print = [](print::PrintSurface &target, const print::PrintDialogResult &chosen) {
-        return gsbPrintTreeTransfer(*gdbWork, target, chosen.marginLeft, chosen.marginRight, chosen.marginTop, chosen.marginBottom);
+    request.print = [db = m_db.get()](print::PrintSurface &target, const print::PrintDialogResult &chosen) {
+        return gsbPrintTreeTransfer(*db, target, chosen.marginLeft, chosen.marginRight, chosen.marginTop, chosen.marginBottom);
     };
     print::runPrint(request, this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/mdlDatabase.h"
 #include "model/mdlReaders.h"
 #include "editors/dest/DestPanel.h"
 #include "editors/tree/TourokuTreeStore.h"
@@ -182,6 +183,9 @@ private:
     std::array<QString, 3> msTransName;
     std::array<QString, 3> msTransTEL;
     LineTypeUse muLineTypeUse;
+    // The screen's own connection to the working data: the next screen opens its own before this
+    // one is gone, so neither closes the other's.
+    DbHandle m_db;
     std::unique_ptr<registration::TransListClass> mclsTransList;
     std::unique_ptr<TourokuTreeStore> m_store;
     bool m_nameStoring = false;

@@ -44,7 +44,7 @@ void frmTourokuTree::destinationEditing(bool selection)
     for (QWidget *w : std::initializer_list<QWidget *>{cmdSetTree, cmdDelTree, cmdAs[0], txtName[0], txtTEL[0], lblName[0], lblTEL[0],
                                                        lblLineType[0], lblCall1, cmdCallCh, lblCallCh})
         w->setEnabled(true);
-    const bool ring = gfnfIsTensouValueOn(TS_TREE_RING_TONE);
+    const bool ring = gfnfIsTensouValueOn(*m_db, TS_TREE_RING_TONE);
     lblArrivalCh->setEnabled(ring);
     cmdArrivalCh->setEnabled(ring);
     cmdDelDial->setEnabled(selection);

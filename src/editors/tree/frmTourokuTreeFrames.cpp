@@ -41,7 +41,7 @@ void frmTourokuTree::enableLineTypes(int frame)
 
 void frmTourokuTree::RestrictLineType1()
 {
-    const LineTypeUse u = gfnuReadLineTypeUse();
+    const LineTypeUse u = gfnuReadLineTypeUse(*m_db);
     auto &o = optLineType[0];
     if (u.General) {
         o[3]->setEnabled(true), o[2]->setEnabled(false), o[0]->setEnabled(false);
@@ -54,7 +54,7 @@ void frmTourokuTree::RestrictLineType1()
 
 void frmTourokuTree::PresetLineType(int frame)
 {
-    const LineTypeUse u = gfnuReadLineTypeUse();
+    const LineTypeUse u = gfnuReadLineTypeUse(*m_db);
     auto &o = optLineType[frame];
     if (u.General)
         o[3]->setEnabled(true);

@@ -211,7 +211,7 @@ void frmTourokuTree::rowChange()
         enableLineTypes(f);
     lblCallCh->setEnabled(true);
     cmdCallCh->setEnabled(true);
-    const bool ring = gfnfIsTensouValueOn(TS_TREE_RING_TONE);
+    const bool ring = gfnfIsTensouValueOn(*m_db, TS_TREE_RING_TONE);
     lblArrivalCh->setEnabled(ring);
     cmdArrivalCh->setEnabled(ring);
     const int g = m_pos.miGroupNo, p = m_pos.miPatternNo;

@@ -97,7 +97,7 @@ void frmTourokuTree::ssTimeOrverClick()
 {
     for (QWidget *w : std::initializer_list<QWidget *>{lblCallCh, cmdCallCh, cmdSetTree, cmdDelTree, cmdAs[0], chkCall1to2})
         w->setEnabled(true);
-    const bool ring = gfnfIsTensouValueOn(TS_TREE_RING_TONE);
+    const bool ring = gfnfIsTensouValueOn(*m_db, TS_TREE_RING_TONE);
     lblArrivalCh->setEnabled(ring);
     cmdArrivalCh->setEnabled(ring);
     ssTimeOrver->setReadOnly(false);

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
+#include "model/ModeUse.h"
 #include "platform/Database.h"
 #include "registration/RegistReaders.h"
 #include "registration/mdlUsedTrans.h"
@@ -120,10 +121,11 @@ bool setUse(platform::Database &db, int ch, bool use)
 // Channels 215-236; the hold-music needs of the three transfer kinds.
 bool refreshGuideChUse(platform::Database &db, bool &holdMusic)
 {
-    const auto r = db.query(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldDirectUse FROM tblModeUse"));
-    if (r.isEmpty())
+    using model::ModeUse;
+    const auto r = model::readModeUse(db);
+    if (!r)
         return false;
-    const bool ivr = r.first().value(0).toInt() != 0;
+    const bool ivr = r->on(ModeUse::IVR);
     GuideChMarks all;
     std::array<bool, 12> arrival{};
     auto add = [&](const GuideChMarks &k, int ringTone) {
@@ -134,11 +136,11 @@ bool refreshGuideChUse(platform::Database &db, bool &holdMusic)
         }
         holdMusic = holdMusic || k.holdMusic;
     };
-    if (ivr && r.first().value(1).toInt() != 0)
+    if (ivr && r->on(ModeUse::Sentaku))
         add(gsbGetSentakuGuideCh(db), 110);
-    if (ivr && r.first().value(2).toInt() != 0)
+    if (ivr && r->on(ModeUse::Tree))
         add(gsbGetTreeGuideCh(db), 312);
-    if (ivr && r.first().value(3).toInt() != 0)
+    if (ivr && r->on(ModeUse::Direct))
         add(gsbGetDirectGuideCh(db), 209);
     bool ok = true;
     for (int c = 215; c <= 225; ++c)

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
+#include "model/ModeUse.h"
 #include "platform/Database.h"
 #include "registration/RegistReaders.h"
 #include "registration/check/DestRules.h"
@@ -87,8 +88,8 @@ bool resetAnsTransUse(platform::Database &db)
 
 bool isOutouUsable(platform::Database &db)
 {
-    const auto r = db.query(QStringLiteral("SELECT fldOutouUse FROM tblModeUse"));
-    if (r.isEmpty() || !flag(r.first().value(0)))
+    const auto r = model::readModeUse(db);
+    if (!r || !r->on(model::ModeUse::Outou))
         return false;
     const int call = registration::readers::tensouValue(db, 2).value_or(0);
     if (call != 1 && call != 2)
@@ -221,17 +222,17 @@ bool gsbLoadSetUse(platform::Database &db, SetUseFlags &flags)
 
 bool gsbLoadModeUse(platform::Database &db, SetUseFlags &flags)
 {
-    const auto r = db.query(QStringLiteral("SELECT fldIVRUse, fldSentakuUse, fldTreeUse, fldMuzyoukenUse, fldDirectUse, fldOutouUse, fldCSUse FROM tblModeUse"));
-    if (r.isEmpty())
+    using model::ModeUse;
+    const auto m = model::readModeUse(db);
+    if (!m)
         return false;
-    const auto &m = r.first();
-    const bool ivr = flag(m.at(0));
-    flags.gfModeUseSentaku = ivr && flag(m.at(1));
-    flags.gfModeUseTree = ivr && flag(m.at(2));
-    flags.gfSetUseMuzyouken = ivr && flag(m.at(3));
-    flags.gfSetUseDirect = ivr && flag(m.at(4));
-    flags.gfModeUseOutou = flag(m.at(5));
-    flags.gfModeUseCS = flag(m.at(6));
+    const bool ivr = m->on(ModeUse::IVR);
+    flags.gfModeUseSentaku = ivr && m->on(ModeUse::Sentaku);
+    flags.gfModeUseTree = ivr && m->on(ModeUse::Tree);
+    flags.gfSetUseMuzyouken = ivr && m->on(ModeUse::Muzyouken);
+    flags.gfSetUseDirect = ivr && m->on(ModeUse::Direct);
+    flags.gfModeUseOutou = m->on(ModeUse::Outou);
+    flags.gfModeUseCS = m->on(ModeUse::CS);
     if (!flags.gfModeUseSentaku)
         flags.gfSetUseSentaku.fill(false);
     if (!flags.gfModeUseTree)

@@ -1,6 +1,6 @@
 // Storing, deleting and upkeep of the selection patterns, with the destination use counts checked
 // against references counted in the test.
-#include "SentakuFixture.h"
+#include "../DestStoreFixture.h"
 
 #include "platform/Database.h"
 #include "registration/TransListClass.h"

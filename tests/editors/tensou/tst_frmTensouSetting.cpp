@@ -480,7 +480,7 @@ void tst_frmTensouSetting::backAndMenu()
     s.open(1, 0);
     click(s.button("cmdBack"));
     QCOMPARE(s.frame->currentFormName(), QStringLiteral("frmFlow"));
-    QVERIFY(!gdbWork); // unloaded: the working database is closed again
+    QVERIFY(!gdbWork); // the screen works on a connection of its own, never the shared one
     s.open(1, 0);
     auto *menuBackto = s.find<QAction>("menuBackto");
     QVERIFY(menuBackto);
@@ -547,7 +547,7 @@ void tst_frmTensouSetting::printFailureReportsAndCarriesOn()
     QCOMPARE(s.boxes.asked().size(), 1);
     QVERIFY2(s.boxes.texts().first().startsWith(QStringLiteral("プリンタ出力中にエラーが発生しました。")), qPrintable(s.boxes.texts().first()));
     QCOMPARE(s.frame->currentFormName(), QStringLiteral("frmTensouSetting"));
-    QVERIFY(gdbWork);
+    QVERIFY(!gdbWork);
 }
 
 QTEST_MAIN(tst_frmTensouSetting)

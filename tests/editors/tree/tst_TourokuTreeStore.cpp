@@ -1,4 +1,4 @@
-#include "TreeFixture.h"
+#include "../DestStoreFixture.h"
 
 #include "platform/AppPath.h"
 

@@ -1,6 +1,8 @@
 // Use counts of the destination list against the tree rows: a long random run of every storage
 // operation, checked after each one against references counted here.
-#include "TreeFixture.h"
+#include "../DestStoreFixture.h"
+
+#include "registration/TransListClass.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +27,10 @@ public:
     explicit RandomRun(unsigned seed) : m_rng(seed)
     {
         // Thousands of small transactions: no disk syncs, which this run does not test.
-        for (platform::Database *db : {gdbWork.get(), &fx.db()})
+        for (platform::Database *db : {storeDb.get(), &fx.db()})
             db->execute(QStringLiteral("PRAGMA synchronous = OFF"));
-        gdbWork->execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
-        countDb = gdbWork.get();
+        storeDb->execute(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+        countDb = storeDb.get();
     }
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
@@ -94,7 +96,7 @@ public:
             const auto counts = useCounts();
             for (auto it = counts.begin(); it != counts.end(); ++it)
                 if (it.value() == 0) {
-                    registration::TransListClass(*gdbWork).TransDelete(quint8(it.key()));
+                    registration::TransListClass(*storeDb).TransDelete(quint8(it.key()));
                     break;
                 }
         } else if (op < 94) {
