@@ -137,19 +137,6 @@ frmRemote::~frmRemote()
     SetINISetting();
 }
 
-void frmRemote::afterShow()
-{
-    // The screen is wider than the other main screens: the frame grows to hold it whole.
-    QWidget *top = window();
-    QWidget *client = parentWidget();
-    if (!top || !client || top == this)
-        return;
-    const QSize extra = top->size() - client->size();
-    const QSize need = size() + extra;
-    if (top->width() < need.width() || top->height() < need.height())
-        top->resize(qMax(top->width(), need.width()), qMax(top->height(), need.height()));
-}
-
 void frmRemote::psbGetINISetting()
 {
     const RemoteDialSettings s = loadRemoteSettings();

@@ -55,7 +55,6 @@ public:
     void psbSetControlState(int state);
     QByteArray pfnsMakeRemoteProgram() const;
     void SetINISetting();
-    void afterShow() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
