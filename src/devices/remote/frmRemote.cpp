@@ -21,6 +21,7 @@
 #include "screens/ScreenFrame.h"
 
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcRemoteUi, "rud.link.remote.ui")
 
@@ -422,6 +425,22 @@ bool frmRemote::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_lblRemoteItem16 && event->type() == QEvent::MouseButtonDblClick) {
         m_codeStarAllowed = true;
         return false;
+    }
+    // The boxes keep the last address and number: entering one selects its content, so that what
+    // is typed replaces it. A click places the cursor after the focus arrives, so its selection
+    // waits for the click to end.
+    if (event->type() == QEvent::FocusIn) {
+        auto *box = qobject_cast<QLineEdit *>(watched);
+        if (box && (box == m_txtRemoteTEL || std::find(m_txtIP.begin(), m_txtIP.end(), box) != m_txtIP.end())) {
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                QTimer::singleShot(0, box, [box] {
+                    if (box->hasFocus())
+                        box->selectAll();
+                });
+            else
+                box->selectAll();
+        }
+        return Screen::eventFilter(watched, event);
     }
     if (event->type() != QEvent::KeyPress)
         return Screen::eventFilter(watched, event);

@@ -155,6 +155,8 @@ private slots:
     void dialingBlockAndStoredSettings();
     void entryRules();
     void addressTypingMovesOn();
+    void typingIntoFilledBoxesReplaces_data();
+    void typingIntoFilledBoxesReplaces();
     void jobQueueOrderAndLimit();
     void informationFirstThenConnected();
     void writeAndReadBackFromTheEditMenu();
@@ -349,6 +351,53 @@ void tst_frmRemote::addressTypingMovesOn()
     };
     QCOMPARE(typeAddress(QStringLiteral("10.1.2.3")), QStringList({"10", "1", "2", "3"}));
     QCOMPARE(typeAddress(QStringLiteral("192.168.1.5")), QStringList({"192", "", "168", "15"}));
+}
+
+void tst_frmRemote::typingIntoFilledBoxesReplaces_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("clicked") << true;
+    QTest::newRow("tabbed") << false;
+}
+
+// The screen keeps the last address and number; entering a filled box selects its content, so
+// typing replaces it. The address the way the operator types it: "1270.0.1" across the four boxes.
+void tst_frmRemote::typingIntoFilledBoxesReplaces()
+{
+    QFETCH(bool, byMouse);
+    RemoteFixture f;
+    QVERIFY(f.openFromTop());
+    f.frame->activateWindow();
+    QApplication::setActiveWindow(f.frame.get());
+    if (!QTest::qWaitForWindowActive(f.frame.get()))
+        QSKIP("no active window on this platform: focus cannot move");
+    const QStringList last = {"192", "168", "10", "20"};
+    auto box = [&](int k) { return f.find<QLineEdit>(QStringLiteral("txtIP_%1").arg(k).toLatin1().constData()); };
+    for (int k = 0; k < 4; ++k)
+        box(k)->setText(last[k]);
+    auto *tel = f.find<QLineEdit>("txtRemoteTEL");
+    tel->setText(QStringLiteral("0312345678"));
+    auto enter = [&](QLineEdit *w) {
+        if (byMouse)
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        else
+            w->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w->hasFocus() && w->selectedText() == w->text());
+    };
+    auto type = [](const QString &text) {
+        for (QChar c : text)
+            if (QWidget *w = QApplication::focusWidget())
+                QTest::keyClick(w, c.toLatin1());
+    };
+    enter(box(0));
+    type(QStringLiteral("1270.0.1"));
+    QStringList got;
+    for (int k = 0; k < 4; ++k)
+        got << box(k)->text();
+    QCOMPARE(got, QStringList({"127", "0", "0", "1"}));
+    enter(tel);
+    type(QStringLiteral("0451112222"));
+    QCOMPARE(tel->text(), QStringLiteral("0451112222"));
 }
 
 void tst_frmRemote::jobQueueOrderAndLimit()
