@@ -53,6 +53,7 @@ public:
 private:
     void buildUi();
     void layoutForMode();
+    void placeAdapterPicture();
     void msbSetControlState(int state);
     void closingSteps();
     bool stillLoaded() const;

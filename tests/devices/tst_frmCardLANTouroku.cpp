@@ -234,6 +234,8 @@ private slots:
     void cardPulledWhileOverwriteQuestionIsOpen();
     void messageCardWhereSCardIsNeeded();
     void firmwareByCard();
+    void adapterPictureOnEmptyGround_data();
+    void adapterPictureOnEmptyGround();
     void connectDialogChoosesAndRemembers();
     void connectionTest_data();
     void connectionTest();
@@ -761,6 +763,46 @@ void tst_frmCardLANTouroku::firmwareByCard()
     grab(r, "card-program");
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
     common::setPickerHandler({});
+}
+
+void tst_frmCardLANTouroku::adapterPictureOnEmptyGround_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("card read") << 0;
+    QTest::newRow("card write") << 1;
+    QTest::newRow("firmware by card") << 2;
+}
+
+// The adapter's picture beside the card frame's caption lies on empty ground: with the picture
+// taken away, nothing is drawn where it was or within two pixels of it (no caption character, no
+// frame border); and it sits level with the caption.
+void tst_frmCardLANTouroku::adapterPictureOnEmptyGround()
+{
+    QFETCH(int, mode);
+    Rig r;
+    r.f.showTop();
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = mode});
+    QVERIFY(r.screen());
+    QCoreApplication::sendPostedEvents();
+    auto *pic = r.find<QLabel>("picZKA");
+    QVERIFY(pic->isVisible());
+    QVERIFY(!pic->pixmap().isNull());
+    auto *card = r.find<QGroupBox>(mode == 2 ? "fraCardInfoProg" : "fraCardInfo");
+    const int captionTop = card->mapTo(r.screen(), QPoint(0, 0)).y();
+    QVERIFY(pic->geometry().center().y() >= captionTop);
+    QVERIFY(pic->geometry().center().y() <= captionTop + card->fontMetrics().height());
+    r.f.shot(QStringLiteral("cardlan_adapter_mode%1").arg(mode), r.screen());
+    const QRect around = pic->geometry().adjusted(-2, -2, 2, 2);
+    pic->hide();
+    const QImage bare = r.screen()->grab().toImage();
+    pic->show();
+    const QRgb ground = r.screen()->palette().color(QPalette::Window).rgb();
+    int drawn = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x)
+            if (bare.rect().contains(x, y) && bare.pixel(x, y) != ground)
+                ++drawn;
+    QCOMPARE(drawn, 0);
 }
 
 void tst_frmCardLANTouroku::connectDialogChoosesAndRemembers()
