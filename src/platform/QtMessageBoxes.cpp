@@ -134,7 +134,10 @@ int runBox(const msgbox::Request &req)
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
+    // A withdrawn question closes unanswered; show() then gives its closed answer.
+    msgbox::onWithdraw([&box] { box.reject(); });
     box.exec();
+    msgbox::onWithdraw({});
     if (busy)
         QApplication::restoreOverrideCursor();
     const auto clicked = box.standardButton(box.clickedButton());

@@ -282,6 +282,26 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
+    // A question taken back by the program closes at once, unanswered, whatever its default button.
+    void withdrawnQuestionCloses()
+    {
+        const auto previous = platform::msgbox::handler();
+        platform::installQtMessageBoxes();
+        bool wasOpen = false;
+        QTimer::singleShot(0, [&] {
+            wasOpen = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+            platform::msgbox::withdraw(2); // no box there: nothing happens
+            QVERIFY(QApplication::activeModalWidget());
+            platform::msgbox::withdraw(1);
+        });
+        const int answer = platform::msgbox::show(QStringLiteral("書き込みます。よろしいですか？"), 4 | 32, QStringLiteral("t"));
+        platform::msgbox::setHandler(previous);
+        QVERIFY(wasOpen);
+        QCOMPARE(answer, int(platform::msgbox::IdNo));
+        QCOMPARE(platform::msgbox::openCount(), 0);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
     // Dark on the top and left, light on the bottom and right.
     void sunkenBorder()
     {

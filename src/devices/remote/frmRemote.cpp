@@ -863,19 +863,28 @@ void frmRemote::psbWriteProgram(int kind)
     if (!m_autoVersionUp) {
         QPointer<frmRemote> self(this);
         const QString target = kind == 3 ? QStringLiteral("リモートモデム") : QStringLiteral("装置");
-        if (gfniShowMsg(name + QStringLiteral("プログラムを") + target + QStringLiteral("に書き込みます。よろしいですか？"),
-                        YesNo | Question | DefaultButton2)
-                != IdYes
-            || !self)
+        // The device's program goes over the link the operator saw when asked: a link that ends
+        // while the question is open takes the question away (the status event withdraws it).
+        if (kind != 3) {
+            m_programQuestionDepth = platform::msgbox::openCount() + 1;
+            m_linkErrorToldDuringQuestion = false;
+        }
+        const int answer = gfniShowMsg(name + QStringLiteral("プログラムを") + target + QStringLiteral("に書き込みます。よろしいですか？"),
+                                       YesNo | Question | DefaultButton2);
+        if (!self)
             return;
-        // The device's program goes over the link the operator saw when asked; a link that ended
-        // while the question was open is said so, and nothing dials again on its own.
+        m_programQuestionDepth = 0;
+        // One box for the lost link: the link error when one was shown, else this one; nothing
+        // dials again on its own.
         if (kind != 3 && (m_sck->Status() & 0xF0) == RSTATUS_NONE) {
-            gfniShowMsg(QStringLiteral("リモートモデムとの接続が切れています。") + name
-                            + QStringLiteral("プログラムは書き込んでいません。接続し直してください。"),
-                        Exclamation | OkOnly);
+            if (!m_linkErrorToldDuringQuestion)
+                gfniShowMsg(QStringLiteral("リモートモデムとの接続が切れています。") + name
+                                + QStringLiteral("プログラムは書き込んでいません。接続し直してください。"),
+                            Exclamation | OkOnly);
             return;
         }
+        if (answer != IdYes)
+            return;
     }
     m_endAction = RENDACT_PROGRAM;
     if (!queueJobs({RJOB_MAIN_PROGRAM + kind}))
@@ -910,6 +919,10 @@ void frmRemote::cmdBackClick()
 void frmRemote::onStatusChanged(int st, int ans, int err)
 {
     QPointer<frmRemote> self(this);
+    // The question before a device program write is about this link: when the link ends, the
+    // question goes before anything else is said.
+    if (m_programQuestionDepth > 0 && (st == RSTATUS_NONE || st == RSTATUS_ERROR))
+        platform::msgbox::withdraw(m_programQuestionDepth);
     // Step 1: the control state.
     if (st == RSTATUS_NONE) {
         psbSetControlState(RSCREEN_OFFLINE);
@@ -975,6 +988,8 @@ void frmRemote::onStatusChanged(int st, int ans, int err)
             m_closeRequested = false;
             return;
         }
+        if (m_programQuestionDepth > 0)
+            m_linkErrorToldDuringQuestion = true;
         gsbMsgRemoteLANError(err);
         break;
     default: break;

@@ -171,6 +171,7 @@ private slots:
     void preSendCheckAsksBeforeTheSend();
     void receiveOfTheModemsDefaultImage();
     void refusedReceiveNamesItsCause();
+    void linkGoneWhileProgramQuestionIsOpen_data();
     void linkGoneWhileProgramQuestionIsOpen();
 };
 
@@ -806,10 +807,20 @@ void tst_frmRemote::refusedReceiveNamesItsCause()
     QCOMPARE(f.current(), QStringLiteral("frmRemote"));
 }
 
-// The modem drops while the question before 装置VerUp is open: the operator is told the link is
-// gone; nothing dials again and nothing is sent.
+void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("modem drops") << true << QStringLiteral("接続先から接続が切断されました。");
+    QTest::newRow("modem falls silent") << false << QStringLiteral("接続できません。");
+}
+
+// The link ends while the question before 装置VerUp is open: the question is taken away first and
+// one box tells what happened; nothing dials again and nothing is sent.
 void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen()
 {
+    QFETCH(bool, dropped);
+    QFETCH(QString, told);
     RemoteFixture f;
     testsupport::PickerResponder pickers;
     const std::vector<uint8_t> head = {1, 0, 0, 'Z', 'E', 'Z', '9', '2', '8', '6', '-', 'M', 'A', 'I', 'N'};
@@ -826,11 +837,18 @@ void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen()
     const int connections = f.sim.connectionCount();
     const platform::msgbox::Handler answers = platform::msgbox::handler();
     QStringList asked;
-    // The box is open while the link's events go on: the modem drops meanwhile, then Yes.
+    std::shared_ptr<const bool> questionWithdrawn;
+    QList<bool> questionGoneWhenAsked;
+    // The box is open while the link's events go on: the link ends meanwhile, then Yes.
     platform::msgbox::setHandler([&](const platform::msgbox::Request &r) {
         asked << r.text;
+        questionGoneWhenAsked << (questionWithdrawn && *questionWithdrawn);
         if (r.text.endsWith(QStringLiteral("よろしいですか？"))) {
-            f.sim.dropAll();
+            questionWithdrawn = r.withdrawn;
+            if (dropped)
+                f.sim.dropAll();
+            else
+                f.sim.addRule({0x02, 0, modemsim::Fault::Silent, 0xF2, 3, -1});
             f.pumpUntil([&] { return s->sckRemote()->Status() == 0; });
             return int(platform::msgbox::IdYes);
         }
@@ -842,13 +860,10 @@ void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen()
     } restore{answers};
     pickers.answer(hex);
     QTest::mouseClick(f.find<QPushButton>("cmdProgWrite"), Qt::LeftButton);
-    const auto toldGone = [&] {
-        return std::any_of(asked.cbegin(), asked.cend(),
-                           [](const QString &t) { return t.startsWith(QStringLiteral("リモートモデムとの接続が切れています。")); });
-    };
-    QVERIFY(f.pumpUntil([&] { return toldGone() || f.sim.connectionCount() > connections; }, 200));
-    // A dial would have started at once (the control leaves 0 on ConnectStart).
-    QVERIFY2(toldGone(), qPrintable(asked.join('|')));
+    // Time for a dial or a second box, had either come.
+    QVERIFY(!f.pumpUntil([&] { return asked.size() > 2 || f.sim.connectionCount() > connections; }, 100));
+    QCOMPARE(asked, QStringList({QStringLiteral("Mainプログラムを装置に書き込みます。よろしいですか？"), told}));
+    QCOMPARE(questionGoneWhenAsked, QList<bool>({false, true}));
     QCOMPARE(s->sckRemote()->Status(), 0);
     QCOMPARE(f.sim.connectionCount(), connections);
     QCOMPARE(s->jobQueue().ItemCount(), 0);
