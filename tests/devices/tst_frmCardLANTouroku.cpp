@@ -233,6 +233,7 @@ private slots:
     void cardWriteThenRead();
     void cardPulledWhileOverwriteQuestionIsOpen();
     void messageCardWhereSCardIsNeeded();
+    void adapterLostOnMessageCardGivesOneBoxEachTime();
     void firmwareByCard();
     void adapterPictureOnEmptyGround_data();
     void adapterPictureOnEmptyGround();
@@ -717,6 +718,38 @@ void tst_frmCardLANTouroku::messageCardWhereSCardIsNeeded()
     QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
     ShellFixture::settle();
     QCOMPARE(r.f.current(), QStringLiteral("frmMain"));
+}
+
+// The card adapter is pulled out while the card-read screen shows a message card, twice on the same
+// screen: each time one box, the one that names the fault.
+void tst_frmCardLANTouroku::adapterLostOnMessageCardGivesOneBoxEachTime()
+{
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('M');
+    r.f.showTop();
+    QTest::mouseClick(r.f.find<QToolButton>("cmdFileTouroku"), Qt::LeftButton);
+    QVERIFY(r.screen());
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    const QString messageCard = QStringLiteral("このカードはIVR-9286のメッセージ用カードです。登録・集計用のカードを挿入して下さい。");
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < 4; ++i)
+            zka->tmrStatusWatch_Timer();
+        QCOMPARE(r.texts(), QStringList{messageCard});
+        QCOMPARE(r.find<QLabel>("lblCardFileName")->text(), QStringLiteral("違う種類のカード"));
+        r.f.boxes.clear();
+        card.transport.unplugAtNextCommand();
+        for (int i = 0; i < 6; ++i)
+            zka->tmrStatusWatch_Timer();
+        QVERIFY2(r.texts() == QStringList{QStringLiteral("ZKA-100が認識できませんでした。")},
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(r.texts().join(QLatin1Char('|')))));
+        QCOMPARE(r.find<QLabel>("lblCardFileName")->text(), QStringLiteral("ZKA-100が認識できません"));
+        QVERIFY(!r.find<QPushButton>("cmdAction")->isEnabled());
+        QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+        r.f.boxes.clear();
+        card.transport.plugIn();
+    }
 }
 
 void tst_frmCardLANTouroku::firmwareByCard()
