@@ -39,6 +39,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -354,16 +356,58 @@ void frmCardLANTouroku::afterShow()
                 msbStartWriteTest();
         }
     } else {
-        // The adapter's picture sits in the room the card frame's caption leaves at its left.
-        QGroupBox *card = m_mode == CARDLAN_CARD_PROGRAM ? fraCardInfoProg : fraCardInfo;
-        const QPoint at = card->mapTo(this, QPoint(8, card->fontMetrics().height() / 2 - picZKA->height() / 2));
-        picZKA->move(at.x(), std::max(0, at.y()));
-        picZKA->raise();
+        placeAdapterPicture();
         if (m_mode == CARDLAN_CARD_PROGRAM)
             m_zkaCard->setGetInfoType(1);
         gsbShowProgress(PROGRESS_CARD_INFO, m_zkaCard);
         m_zkaCard->setEnabled(true);
     }
+}
+
+void frmCardLANTouroku::placeAdapterPicture()
+{
+    // The adapter's picture sits in the room the card frame's caption leaves with its leading
+    // spaces: clear of the caption's first character and above whatever the style draws under
+    // the caption (the frame's border or its filled face), found on the drawn frame itself.
+    QGroupBox *card = m_mode == CARDLAN_CARD_PROGRAM ? fraCardInfoProg : fraCardInfo;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(card);
+    opt.text = card->title();
+    opt.textAlignment = card->alignment();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect label = card->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, card);
+    const QString title = card->title();
+    qsizetype lead = 0;
+    while (lead < title.size() && title.at(lead).isSpace())
+        ++lead;
+    constexpr int kGap = 6;
+    constexpr int kMargin = 2;
+    const int textStart = label.left() + card->fontMetrics().horizontalAdvance(title.left(lead));
+    const int left = std::max(0, label.left() - kGap);
+    const int top = std::max(label.top() + 1, -card->mapTo(this, QPoint(0, 0)).y());
+    const QRect room(left, top, std::max(1, textStart - kGap - left), std::max(1, label.bottom() - top + 1));
+    int bottom = room.bottom();
+    // What the screen shows there without the picture.
+    const bool shown = picZKA->isVisible();
+    picZKA->hide();
+    const QImage drawn = grab(QRect(card->mapTo(this, room.topLeft()), room.size())).toImage();
+    picZKA->setVisible(shown);
+    const QRgb ground = palette().color(QPalette::Window).rgb();
+    for (int y = 0; y < drawn.height() && bottom == room.bottom(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) != ground) {
+                bottom = room.top() + y / std::max(1, int(drawn.devicePixelRatio())) - 1 - kMargin;
+                break;
+            }
+    // The picture is twice as wide as it is high.
+    const int h = std::max(1, std::min(bottom - top + 1, room.width() / 2));
+    const QSize size(2 * h, h);
+    picZKA->setFixedSize(size);
+    picZKA->setPixmap(screens::artwork::cardAdapter(size));
+    const int y = top + std::max(0, (bottom - top + 1 - h) / 2);
+    picZKA->move(card->mapTo(this, QPoint(textStart - kGap - size.width(), y)));
+    picZKA->raise();
 }
 
 void frmCardLANTouroku::msbSetControlState(int state)

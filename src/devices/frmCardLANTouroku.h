@@ -55,6 +55,7 @@ public:
 private:
     void buildUi();
     void layoutForMode();
+    void placeAdapterPicture();
     void msbSetControlState(int state);
     void closingSteps();
     bool stillLoaded() const;

@@ -26,6 +26,9 @@ namespace {
 
 constexpr qint32 kSoftErrorCodes[] = {11, 107, 114, 300, 301, 302, 303, 304, 305, 306, 307, 500};
 constexpr qint32 kUnusableCardCodes[] = {102, 103, 110, 111, 200, 202, 303, 304, 305};
+// A call that failed on its way to or from the adapter (pipes, reply time-outs).
+constexpr qint32 kTransportFaultCodes[] = {150, 151, 155, 156, 157};
+constexpr qint32 kNoAdapter = 112;
 
 template <std::size_t N>
 bool inSet(const qint32 (&set)[N], qint32 code)
@@ -247,6 +250,13 @@ void ZKAControl::tmrStatusWatch_Timer()
             m_inTick = false;
     };
 
+    // An adapter pulled out in the middle of a call fails that call on its way (a pipe or a
+    // time-out); asked again, the library says the adapter is gone. That is the one fault, reported
+    // once by the code that names it. Not while an operation holds the library (it yields to the
+    // watch between its blocks).
+    if (inSet(kTransportFaultCodes, m_lastResult) && m_lastResult != m_reportedError && m_status != ZKA_DELETE
+        && m_status != ZKA_WRITE && m_status != ZKA_READING && m_status != ZKA_FORMAT && lib().cardStatus() == kNoAdapter)
+        m_lastResult = kNoAdapter;
     const qint32 c = m_lastResult;
     if (c == 0) {
         m_reportedError = 0;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Message boxes behind one seam. The style and answer numbers are the platform's message-box
 // numbers that the whole system speaks (0, 16, 48, 49, 52, 308, 4144; answers 1, 2, 6, 7).
@@ -30,6 +31,8 @@ struct Request {
     QString text;
     int style = 0;
     QString caption;
+    // Becomes true when the program takes the box back while it is open (withdraw).
+    std::shared_ptr<const bool> withdrawn;
 };
 
 using Handler = std::function<int(const Request &)>;
@@ -41,5 +44,15 @@ void setHandler(Handler handler);
 Handler handler();
 // The answer a box gives when nobody is there to click: its default button.
 int defaultAnswer(int style);
+// The answer of a box closed without a button: Cancel where it has one, else No, else its first.
+int closedAnswer(int style);
+
+// Boxes open now (show() calls in progress, nested ones counted).
+int openCount();
+// Takes back the box open at depth (1 the outermost) when what it asks has lost its reason: the box
+// closes unanswered and its show() returns closedAnswer. Nothing when no box is open there.
+void withdraw(int depth);
+// Called by a handler while it shows its box: how to close that box when it is withdrawn.
+void onWithdraw(std::function<void()> close);
 
 } // namespace platform::msgbox

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QWidget>
 
 namespace platform {
@@ -14,23 +15,56 @@ namespace platform {
 namespace {
 
 // QMessageBox wraps any line wider than about 500 pixels, and Japanese wraps at any character. The
-// texts carry their own line breaks, so the box is made as wide as its longest line instead.
+// texts carry their own line breaks, so the box is made as wide as its longest line instead (up to
+// the screen's width, where a longer line has to wrap). QMessageBox sizes itself again at every
+// layout request after it is shown, so the box is unwrapped after each of them, not only once.
 class UnwrappedBox final : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
 
 protected:
+    bool event(QEvent *event) override
+    {
+        const bool done = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible())
+            unwrap();
+        return done;
+    }
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
+        unwrap();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QMessageBox::changeEvent(event);
+        if (isVisible() && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+            unwrap();
+    }
+
+private:
+    void unwrap()
+    {
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        if (!label || !label->wordWrap())
+        if (!label || !layout())
             return;
         label->setWordWrap(false);
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->invalidate();
         layout()->activate();
-        setFixedSize(layout()->totalSizeHint());
+        QSize want = layout()->totalSizeHint();
+        const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+        const int room = where ? where->availableGeometry().width() : want.width();
+        if (want.width() > room) {
+            label->setWordWrap(true);
+            layout()->invalidate();
+            layout()->activate();
+            want = QSize(room, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(room) : layout()->totalMinimumSize().height());
+        }
+        setFixedSize(want);
+        // The requests this sizing raised would only size the box again.
+        QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
     }
 };
 
@@ -100,7 +134,10 @@ int runBox(const msgbox::Request &req)
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
+    // A withdrawn question closes unanswered; show() then gives its closed answer.
+    msgbox::onWithdraw([&box] { box.reject(); });
     box.exec();
+    msgbox::onWithdraw({});
     if (busy)
         QApplication::restoreOverrideCursor();
     const auto clicked = box.standardButton(box.clickedButton());

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -107,17 +108,23 @@ frmMDIParent::frmMDIParent()
     m_menuInit->setObjectName(QStringLiteral("menuInit"));
     m_menuHelp = new QMenu(QStringLiteral("ヘルプ(&H)"), this);
     m_menuHelp->setObjectName(QStringLiteral("menuHelp"));
-    refreshMenus();
     fitToLargestScreen();
 }
 
 void frmMDIParent::fitToLargestScreen()
 {
-    // Room for the largest main screens (the tree editor's width, the settings screen's height),
-    // the menu bar and the status bar; never more than the desktop leaves free.
-    static constexpr QSize kLargestScreen(950, 760);
-    const int chrome = menuBar()->sizeHint().height() + m_status->sizeHint().height();
-    QSize want(kLargestScreen.width(), kLargestScreen.height() + chrome);
+    // Room for the largest main screens (the remote screen's width, the settings screen's height)
+    // beside the menu bar and the status bar; never more than the desktop leaves free.
+    static constexpr QSize kLargestScreen(982, 760);
+    // What the window takes around the client area, measured on the laid-out window with a menu
+    // of Japanese caption in the bar (such a bar is taller than the blank one).
+    menuBar()->addMenu(m_menuHelp);
+    resize(kLargestScreen);
+    if (QLayout *l = layout())
+        l->activate();
+    const QSize chrome = size() - centralWidget()->size();
+    refreshMenus();
+    QSize want = kLargestScreen + chrome;
     if (const QScreen *desk = screen() ? screen() : QGuiApplication::primaryScreen()) {
         // The window manager's title bar and borders take their share of the free area too.
         const QSize room = desk->availableGeometry().size() - QSize(16, 40);

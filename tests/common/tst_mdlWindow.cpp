@@ -2,12 +2,15 @@
 #include "common/mdlWindow.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QImage>
 #include <QLineEdit>
@@ -231,6 +234,72 @@ private slots:
         QVERIFY(!wraps);
         QCOMPARE(cursor, Qt::ArrowCursor);
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void boxLinesStayWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("folder") << QStringLiteral("集計ファイルの保存先フォルダが存在しません。正しいフォルダを指定して下さい。");
+        QTest::newRow("link gone") << QStringLiteral("リモートモデムとの接続が切れています。Mainプログラムは書き込んでいません。接続し直してください。");
+        QTest::newRow("two lines") << QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が見つかりません。\r再インストールしてください。");
+        QTest::newRow("setting") << QStringLiteral("このアプリケーションで使用している設定(PCSetting.ini の [Database] Password)が見つかりません。\r\n"
+                                                   "再インストールしてください。");
+    }
+
+    // The real box, once it has settled: as wide as its longest line, each line of the text on one
+    // line of the label, within the screen.
+    void boxLinesStayWhole()
+    {
+        QFETCH(QString, text);
+        const auto previous = platform::msgbox::handler();
+        platform::installQtMessageBoxes();
+        QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        QString failure = QStringLiteral("no box");
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            // Whatever the box does once it is up (layout requests, a second sizing) is done first.
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            failure.clear();
+            const QFontMetrics fm(label->font());
+            for (const QString &line : lines)
+                if (fm.horizontalAdvance(line) > label->contentsRect().width())
+                    failure += QStringLiteral("line cut: %1 (%2 > %3); ").arg(line).arg(fm.horizontalAdvance(line)).arg(label->contentsRect().width());
+            if (label->height() >= (lines.size() + 1) * fm.lineSpacing())
+                failure += QStringLiteral("more lines than the text has (%1 px high); ").arg(label->height());
+            if (box->width() > box->screen()->availableGeometry().width())
+                failure += QStringLiteral("wider than the screen; ");
+            box->grab().save(testsupport::shotDir() + QStringLiteral("/msgbox_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+            box->accept();
+        });
+        platform::msgbox::show(text, 48, QStringLiteral("t"));
+        platform::msgbox::setHandler(previous);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // A question taken back by the program closes at once, unanswered, whatever its default button.
+    void withdrawnQuestionCloses()
+    {
+        const auto previous = platform::msgbox::handler();
+        platform::installQtMessageBoxes();
+        bool wasOpen = false;
+        QTimer::singleShot(0, [&] {
+            wasOpen = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+            platform::msgbox::withdraw(2); // no box there: nothing happens
+            QVERIFY(QApplication::activeModalWidget());
+            platform::msgbox::withdraw(1);
+        });
+        const int answer = platform::msgbox::show(QStringLiteral("書き込みます。よろしいですか？"), 4 | 32, QStringLiteral("t"));
+        platform::msgbox::setHandler(previous);
+        QVERIFY(wasOpen);
+        QCOMPARE(answer, int(platform::msgbox::IdNo));
+        QCOMPARE(platform::msgbox::openCount(), 0);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     // Dark on the top and left, light on the bottom and right.

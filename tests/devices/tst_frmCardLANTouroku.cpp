@@ -233,7 +233,10 @@ private slots:
     void cardWriteThenRead();
     void cardPulledWhileOverwriteQuestionIsOpen();
     void messageCardWhereSCardIsNeeded();
+    void adapterLostOnMessageCardGivesOneBoxEachTime();
     void firmwareByCard();
+    void adapterPictureOnEmptyGround_data();
+    void adapterPictureOnEmptyGround();
     void connectDialogChoosesAndRemembers();
     void connectionTest_data();
     void connectionTest();
@@ -743,6 +746,38 @@ void tst_frmCardLANTouroku::messageCardWhereSCardIsNeeded()
     QCOMPARE(r.f.current(), QStringLiteral("frmMain"));
 }
 
+// The card adapter is pulled out while the card-read screen shows a message card, twice on the same
+// screen: each time one box, the one that names the fault.
+void tst_frmCardLANTouroku::adapterLostOnMessageCardGivesOneBoxEachTime()
+{
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('M');
+    r.f.showTop();
+    QTest::mouseClick(r.f.find<QToolButton>("cmdFileTouroku"), Qt::LeftButton);
+    QVERIFY(r.screen());
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    const QString messageCard = QStringLiteral("このカードはIVR-9286のメッセージ用カードです。登録・集計用のカードを挿入して下さい。");
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < 4; ++i)
+            zka->tmrStatusWatch_Timer();
+        QCOMPARE(r.texts(), QStringList{messageCard});
+        QCOMPARE(r.find<QLabel>("lblCardFileName")->text(), QStringLiteral("違う種類のカード"));
+        r.f.boxes.clear();
+        card.transport.unplugAtNextCommand();
+        for (int i = 0; i < 6; ++i)
+            zka->tmrStatusWatch_Timer();
+        QVERIFY2(r.texts() == QStringList{QStringLiteral("ZKA-100が認識できませんでした。")},
+                 qPrintable(QStringLiteral("round %1: %2").arg(round).arg(r.texts().join(QLatin1Char('|')))));
+        QCOMPARE(r.find<QLabel>("lblCardFileName")->text(), QStringLiteral("ZKA-100が認識できません"));
+        QVERIFY(!r.find<QPushButton>("cmdAction")->isEnabled());
+        QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+        r.f.boxes.clear();
+        card.transport.plugIn();
+    }
+}
+
 void tst_frmCardLANTouroku::firmwareByCard()
 {
     Rig r;
@@ -787,6 +822,46 @@ void tst_frmCardLANTouroku::firmwareByCard()
     grab(r, "card-program");
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
     common::setPickerHandler({});
+}
+
+void tst_frmCardLANTouroku::adapterPictureOnEmptyGround_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("card read") << 0;
+    QTest::newRow("card write") << 1;
+    QTest::newRow("firmware by card") << 2;
+}
+
+// The adapter's picture beside the card frame's caption lies on empty ground: with the picture
+// taken away, nothing is drawn where it was or within two pixels of it (no caption character, no
+// frame border); and it sits level with the caption.
+void tst_frmCardLANTouroku::adapterPictureOnEmptyGround()
+{
+    QFETCH(int, mode);
+    Rig r;
+    r.f.showTop();
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = mode});
+    QVERIFY(r.screen());
+    QCoreApplication::sendPostedEvents();
+    auto *pic = r.find<QLabel>("picZKA");
+    QVERIFY(pic->isVisible());
+    QVERIFY(!pic->pixmap().isNull());
+    auto *card = r.find<QGroupBox>(mode == 2 ? "fraCardInfoProg" : "fraCardInfo");
+    const int captionTop = card->mapTo(r.screen(), QPoint(0, 0)).y();
+    QVERIFY(pic->geometry().center().y() >= captionTop);
+    QVERIFY(pic->geometry().center().y() <= captionTop + card->fontMetrics().height());
+    r.f.shot(QStringLiteral("cardlan_adapter_mode%1").arg(mode), r.screen());
+    const QRect around = pic->geometry().adjusted(-2, -2, 2, 2);
+    pic->hide();
+    const QImage bare = r.screen()->grab().toImage();
+    pic->show();
+    const QRgb ground = r.screen()->palette().color(QPalette::Window).rgb();
+    int drawn = 0;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x)
+            if (bare.rect().contains(x, y) && bare.pixel(x, y) != ground)
+                ++drawn;
+    QCOMPARE(drawn, 0);
 }
 
 void tst_frmCardLANTouroku::connectDialogChoosesAndRemembers()

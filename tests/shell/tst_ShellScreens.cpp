@@ -109,6 +109,8 @@ private slots:
     void destinationListFromEditMenu();
     void editMenuDebugControls();
     void refusedTestReadKeepsTheWorkingData();
+    void editMenuShowsNamesThatFitWhole_data();
+    void editMenuShowsNamesThatFitWhole();
     void topScreenPicturesFromAPack();
     void buttonFacesAtTheirShownSizeFromAPack();
     void captionsFromOneJapaneseFace();
@@ -1100,6 +1102,44 @@ void tst_ShellScreens::destinationListFromEditMenu()
     QCOMPARE(menu->geometry(), place);
     QCOMPARE(listKind, 6);
     QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+}
+
+void tst_ShellScreens::editMenuShowsNamesThatFitWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("13 characters") << QStringLiteral("simulated.ivd") << true;
+    QTest::newRow("short") << QStringLiteral("a.ivd") << true;
+    QTest::newRow("longer than the label") << QStringLiteral("東京本社第二営業部の夜間窓口用転送設定その二.ivd") << false;
+}
+
+// The name of the file being edited is shown whole wherever the label holds it; only a name too
+// long for it is cut, and then the whole name is the tooltip.
+void tst_ShellScreens::editMenuShowsNamesThatFitWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, whole);
+    ShellFixture f;
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    gsPCFileName = name;
+    f.openForm(QStringLiteral("frmEditMenu"));
+    auto *label = f.find<QLabel>("lblFileName");
+    QVERIFY(label);
+    const QFontMetrics fm(label->font());
+    QVERIFY(fm.horizontalAdvance(label->text()) <= label->width());
+    if (whole) {
+        QCOMPARE(label->text(), name);
+        QVERIFY(label->toolTip().isEmpty());
+    } else {
+        QVERIFY(label->text().endsWith(QStringLiteral("...")));
+        const QString shown = label->text().chopped(3);
+        QVERIFY(!shown.isEmpty() && name.startsWith(shown));
+        // Not one character more would fit.
+        QVERIFY(fm.horizontalAdvance(name.left(shown.size() + 1) + QStringLiteral("...")) > label->width());
+        QCOMPARE(label->toolTip(), name);
+    }
+    f.shot(QStringLiteral("editmenu_name_%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
 }
 
 void tst_ShellScreens::editMenuDebugControls()

@@ -22,6 +22,7 @@
 #include "screens/ScreenFrame.h"
 
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +38,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcRemoteUi, "rud.link.remote.ui")
 
@@ -136,19 +139,6 @@ frmRemote::~frmRemote()
     m_tmrConnectionTime->stop();
     // The dialog's unload stores the settings.
     SetINISetting();
-}
-
-void frmRemote::afterShow()
-{
-    // The screen is wider than the other main screens: the frame grows to hold it whole.
-    QWidget *top = window();
-    QWidget *client = parentWidget();
-    if (!top || !client || top == this)
-        return;
-    const QSize extra = top->size() - client->size();
-    const QSize need = size() + extra;
-    if (top->width() < need.width() || top->height() < need.height())
-        top->resize(qMax(top->width(), need.width()), qMax(top->height(), need.height()));
 }
 
 void frmRemote::psbGetINISetting()
@@ -436,6 +426,22 @@ bool frmRemote::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_lblRemoteItem16 && event->type() == QEvent::MouseButtonDblClick) {
         m_codeStarAllowed = true;
         return false;
+    }
+    // The boxes keep the last address and number: entering one selects its content, so that what
+    // is typed replaces it. A click places the cursor after the focus arrives, so its selection
+    // waits for the click to end.
+    if (event->type() == QEvent::FocusIn) {
+        auto *box = qobject_cast<QLineEdit *>(watched);
+        if (box && (box == m_txtRemoteTEL || std::find(m_txtIP.begin(), m_txtIP.end(), box) != m_txtIP.end())) {
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                QTimer::singleShot(0, box, [box] {
+                    if (box->hasFocus())
+                        box->selectAll();
+                });
+            else
+                box->selectAll();
+        }
+        return Screen::eventFilter(watched, event);
     }
     if (event->type() != QEvent::KeyPress)
         return Screen::eventFilter(watched, event);
@@ -858,19 +864,28 @@ void frmRemote::psbWriteProgram(int kind)
     if (!m_autoVersionUp) {
         QPointer<frmRemote> self(this);
         const QString target = kind == 3 ? QStringLiteral("リモートモデム") : QStringLiteral("装置");
-        if (gfniShowMsg(name + QStringLiteral("プログラムを") + target + QStringLiteral("に書き込みます。よろしいですか？"),
-                        YesNo | Question | DefaultButton2)
-                != IdYes
-            || !self)
+        // The device's program goes over the link the operator saw when asked: a link that ends
+        // while the question is open takes the question away (the status event withdraws it).
+        if (kind != 3) {
+            m_programQuestionDepth = platform::msgbox::openCount() + 1;
+            m_linkErrorToldDuringQuestion = false;
+        }
+        const int answer = gfniShowMsg(name + QStringLiteral("プログラムを") + target + QStringLiteral("に書き込みます。よろしいですか？"),
+                                       YesNo | Question | DefaultButton2);
+        if (!self)
             return;
-        // The device's program goes over the link the operator saw when asked; a link that ended
-        // while the question was open is said so, and nothing dials again on its own.
+        m_programQuestionDepth = 0;
+        // One box for the lost link: the link error when one was shown, else this one; nothing
+        // dials again on its own.
         if (kind != 3 && (m_sck->Status() & 0xF0) == RSTATUS_NONE) {
-            gfniShowMsg(QStringLiteral("リモートモデムとの接続が切れています。") + name
-                            + QStringLiteral("プログラムは書き込んでいません。接続し直してください。"),
-                        Exclamation | OkOnly);
+            if (!m_linkErrorToldDuringQuestion)
+                gfniShowMsg(QStringLiteral("リモートモデムとの接続が切れています。") + name
+                                + QStringLiteral("プログラムは書き込んでいません。接続し直してください。"),
+                            Exclamation | OkOnly);
             return;
         }
+        if (answer != IdYes)
+            return;
     }
     m_endAction = RENDACT_PROGRAM;
     if (!queueJobs({RJOB_MAIN_PROGRAM + kind}))
@@ -905,6 +920,10 @@ void frmRemote::cmdBackClick()
 void frmRemote::onStatusChanged(int st, int ans, int err)
 {
     QPointer<frmRemote> self(this);
+    // The question before a device program write is about this link: when the link ends, the
+    // question goes before anything else is said.
+    if (m_programQuestionDepth > 0 && (st == RSTATUS_NONE || st == RSTATUS_ERROR))
+        platform::msgbox::withdraw(m_programQuestionDepth);
     // Step 1: the control state.
     if (st == RSTATUS_NONE) {
         psbSetControlState(RSCREEN_OFFLINE);
@@ -970,6 +989,8 @@ void frmRemote::onStatusChanged(int st, int ans, int err)
             m_closeRequested = false;
             return;
         }
+        if (m_programQuestionDepth > 0)
+            m_linkErrorToldDuringQuestion = true;
         gsbMsgRemoteLANError(err);
         break;
     default: break;

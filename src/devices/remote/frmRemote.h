@@ -55,7 +55,6 @@ public:
     void psbSetControlState(int state);
     QByteArray pfnsMakeRemoteProgram() const;
     void SetINISetting();
-    void afterShow() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -115,6 +114,10 @@ private:
     // The transfer job last started (11 or 12), to judge its outcome at the end of the link.
     int m_transferJob = 0;
     bool m_filtering = false;
+    // While the question before a device program write is open: its depth among the open boxes
+    // (0: not open), and whether the link's error box has been shown meanwhile.
+    int m_programQuestionDepth = 0;
+    bool m_linkErrorToldDuringQuestion = false;
 
     QTimer *m_tmrAnswer = nullptr;
     QTimer *m_tmrRemoteInfo = nullptr;

@@ -155,6 +155,8 @@ private slots:
     void dialingBlockAndStoredSettings();
     void entryRules();
     void addressTypingMovesOn();
+    void typingIntoFilledBoxesReplaces_data();
+    void typingIntoFilledBoxesReplaces();
     void jobQueueOrderAndLimit();
     void informationFirstThenConnected();
     void writeAndReadBackFromTheEditMenu();
@@ -171,6 +173,7 @@ private slots:
     void refusedReceiveNamesItsCause();
     void refusedReceiveKeepsTheWorkingData_data();
     void refusedReceiveKeepsTheWorkingData();
+    void linkGoneWhileProgramQuestionIsOpen_data();
     void linkGoneWhileProgramQuestionIsOpen();
 };
 
@@ -351,6 +354,53 @@ void tst_frmRemote::addressTypingMovesOn()
     };
     QCOMPARE(typeAddress(QStringLiteral("10.1.2.3")), QStringList({"10", "1", "2", "3"}));
     QCOMPARE(typeAddress(QStringLiteral("192.168.1.5")), QStringList({"192", "", "168", "15"}));
+}
+
+void tst_frmRemote::typingIntoFilledBoxesReplaces_data()
+{
+    QTest::addColumn<bool>("byMouse");
+    QTest::newRow("clicked") << true;
+    QTest::newRow("tabbed") << false;
+}
+
+// The screen keeps the last address and number; entering a filled box selects its content, so
+// typing replaces it. The address the way the operator types it: "1270.0.1" across the four boxes.
+void tst_frmRemote::typingIntoFilledBoxesReplaces()
+{
+    QFETCH(bool, byMouse);
+    RemoteFixture f;
+    QVERIFY(f.openFromTop());
+    f.frame->activateWindow();
+    QApplication::setActiveWindow(f.frame.get());
+    if (!QTest::qWaitForWindowActive(f.frame.get()))
+        QSKIP("no active window on this platform: focus cannot move");
+    const QStringList last = {"192", "168", "10", "20"};
+    auto box = [&](int k) { return f.find<QLineEdit>(QStringLiteral("txtIP_%1").arg(k).toLatin1().constData()); };
+    for (int k = 0; k < 4; ++k)
+        box(k)->setText(last[k]);
+    auto *tel = f.find<QLineEdit>("txtRemoteTEL");
+    tel->setText(QStringLiteral("0312345678"));
+    auto enter = [&](QLineEdit *w) {
+        if (byMouse)
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        else
+            w->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w->hasFocus() && w->selectedText() == w->text());
+    };
+    auto type = [](const QString &text) {
+        for (QChar c : text)
+            if (QWidget *w = QApplication::focusWidget())
+                QTest::keyClick(w, c.toLatin1());
+    };
+    enter(box(0));
+    type(QStringLiteral("1270.0.1"));
+    QStringList got;
+    for (int k = 0; k < 4; ++k)
+        got << box(k)->text();
+    QCOMPARE(got, QStringList({"127", "0", "0", "1"}));
+    enter(tel);
+    type(QStringLiteral("0451112222"));
+    QCOMPARE(tel->text(), QStringLiteral("0451112222"));
 }
 
 void tst_frmRemote::jobQueueOrderAndLimit()
@@ -798,10 +848,20 @@ void tst_frmRemote::refusedReceiveKeepsTheWorkingData()
     QCOMPARE(gsIVRFileName, fromEdit ? QStringLiteral("EDITED") : QString());
 }
 
-// The modem drops while the question before 装置VerUp is open: the operator is told the link is
-// gone; nothing dials again and nothing is sent.
+void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("modem drops") << true << QStringLiteral("接続先から接続が切断されました。");
+    QTest::newRow("modem falls silent") << false << QStringLiteral("接続できません。");
+}
+
+// The link ends while the question before 装置VerUp is open: the question is taken away first and
+// one box tells what happened; nothing dials again and nothing is sent.
 void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen()
 {
+    QFETCH(bool, dropped);
+    QFETCH(QString, told);
     RemoteFixture f;
     testsupport::PickerResponder pickers;
     const std::vector<uint8_t> head = {1, 0, 0, 'Z', 'E', 'Z', '9', '2', '8', '6', '-', 'M', 'A', 'I', 'N'};
@@ -818,11 +878,18 @@ void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen()
     const int connections = f.sim.connectionCount();
     const platform::msgbox::Handler answers = platform::msgbox::handler();
     QStringList asked;
-    // The box is open while the link's events go on: the modem drops meanwhile, then Yes.
+    std::shared_ptr<const bool> questionWithdrawn;
+    QList<bool> questionGoneWhenAsked;
+    // The box is open while the link's events go on: the link ends meanwhile, then Yes.
     platform::msgbox::setHandler([&](const platform::msgbox::Request &r) {
         asked << r.text;
+        questionGoneWhenAsked << (questionWithdrawn && *questionWithdrawn);
         if (r.text.endsWith(QStringLiteral("よろしいですか？"))) {
-            f.sim.dropAll();
+            questionWithdrawn = r.withdrawn;
+            if (dropped)
+                f.sim.dropAll();
+            else
+                f.sim.addRule({0x02, 0, modemsim::Fault::Silent, 0xF2, 3, -1});
             f.pumpUntil([&] { return s->sckRemote()->Status() == 0; });
             return int(platform::msgbox::IdYes);
         }
@@ -834,13 +901,10 @@ void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen()
     } restore{answers};
     pickers.answer(hex);
     QTest::mouseClick(f.find<QPushButton>("cmdProgWrite"), Qt::LeftButton);
-    const auto toldGone = [&] {
-        return std::any_of(asked.cbegin(), asked.cend(),
-                           [](const QString &t) { return t.startsWith(QStringLiteral("リモートモデムとの接続が切れています。")); });
-    };
-    QVERIFY(f.pumpUntil([&] { return toldGone() || f.sim.connectionCount() > connections; }, 200));
-    // A dial would have started at once (the control leaves 0 on ConnectStart).
-    QVERIFY2(toldGone(), qPrintable(asked.join('|')));
+    // Time for a dial or a second box, had either come.
+    QVERIFY(!f.pumpUntil([&] { return asked.size() > 2 || f.sim.connectionCount() > connections; }, 100));
+    QCOMPARE(asked, QStringList({QStringLiteral("Mainプログラムを装置に書き込みます。よろしいですか？"), told}));
+    QCOMPARE(questionGoneWhenAsked, QList<bool>({false, true}));
     QCOMPARE(s->sckRemote()->Status(), 0);
     QCOMPARE(f.sim.connectionCount(), connections);
     QCOMPARE(s->jobQueue().ItemCount(), 0);

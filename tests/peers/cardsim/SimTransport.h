@@ -20,11 +20,11 @@ public:
     bool find() override
     {
         ++m_finds;
-        return m_attached;
+        return m_attached && !m_gone;
     }
     bool open() override
     {
-        if (m_openFails)
+        if (m_openFails || m_gone)
             return false;
         m_open = true;
         ++m_opens;
@@ -35,9 +35,16 @@ public:
     bool write(const uint8_t *data, size_t length, size_t &written) override
     {
         written = 0;
-        if (!m_open || m_writeFails)
+        if (!m_open || m_writeFails || m_gone)
             return false;
         ++m_writes;
+        // The adapter is unplugged while this command is on its way: it is never answered.
+        if (m_unplugAtNextWrite) {
+            m_unplugAtNextWrite = false;
+            m_gone = true;
+            written = length;
+            return true;
+        }
         m_adapter.hostWrite(data, length);
         written = length;
         return true;
@@ -45,7 +52,7 @@ public:
     bool read(uint8_t *data, size_t length, size_t &got) override
     {
         got = 0;
-        if (!m_open)
+        if (!m_open || m_gone)
             return false;
         ++m_reads;
         if (!m_adapter.hostRead(data, length, got))
@@ -63,6 +70,14 @@ public:
     }
 
     void setAttached(bool attached) { m_attached = attached; }
+    // The adapter is pulled out in the middle of the next command the library sends (the command
+    // goes out, its reply read fails) and stays away until plugIn.
+    void unplugAtNextCommand() { m_unplugAtNextWrite = true; }
+    void plugIn()
+    {
+        m_gone = false;
+        m_unplugAtNextWrite = false;
+    }
     void setOpenFails(bool fails) { m_openFails = fails; }
     void setWriteFails(bool fails) { m_writeFails = fails; }
     bool isOpen() const { return m_open; }
@@ -80,6 +95,8 @@ private:
     bool m_openFails = false;
     bool m_writeFails = false;
     bool m_open = false;
+    bool m_gone = false;
+    bool m_unplugAtNextWrite = false;
     uint32_t m_now = 1000;
     uint64_t m_finds = 0, m_opens = 0, m_pumps = 0, m_reads = 0, m_writes = 0;
 };
