@@ -34,7 +34,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
-#include <QFontMetrics>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -82,22 +81,11 @@ QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, int 
 constexpr qint64 kAutoSendIntervalMs = 10000;
 constexpr int kAutoSendPollMs = 500;
 
-// Shows a name whole when the label holds it; otherwise as much as fits followed by "...". True
-// when it was cut.
-bool showFitting(QLabel *label, const QString &s)
+// A name longer than 12 characters shows its first 12 and "...". True when it was cut.
+QString shortened(const QString &s, bool *cut)
 {
-    const QFontMetrics fm(label->font());
-    const int room = label->contentsRect().width();
-    if (fm.horizontalAdvance(s) <= room) {
-        label->setText(s);
-        return false;
-    }
-    const QString dots = QStringLiteral("...");
-    QString shown = s;
-    while (!shown.isEmpty() && fm.horizontalAdvance(shown + dots) > room)
-        shown.chop(1);
-    label->setText(shown + dots);
-    return true;
+    *cut = s.size() > 12;
+    return *cut ? s.left(12) + QStringLiteral("...") : s;
 }
 } // namespace
 
@@ -395,8 +383,9 @@ void frmEditMenu::resizeEvent(QResizeEvent *event)
 
 void frmEditMenu::msbShowEditInfo()
 {
-    showFitting(m_lblIVRFileName, gsIVRFileName);
-    const bool cut = showFitting(m_lblFileName, gsPCFileName);
+    bool cut = false;
+    m_lblIVRFileName->setText(shortened(gsIVRFileName, &cut));
+    m_lblFileName->setText(shortened(gsPCFileName, &cut));
     m_lblFileName->setToolTip(cut ? gsPCFileName : QString());
     m_lblUpdateTime->setText(gsLastUpdateTime.isEmpty() ? QStringLiteral("----/--/-- --:--:--") : gsLastUpdateTime);
 }

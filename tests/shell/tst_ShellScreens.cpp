@@ -1106,39 +1106,40 @@ void tst_ShellScreens::destinationListFromEditMenu()
 
 void tst_ShellScreens::editMenuShowsNamesThatFitWhole_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("whole");
-    QTest::newRow("13 characters") << QStringLiteral("simulated.ivd") << true;
-    QTest::newRow("short") << QStringLiteral("a.ivd") << true;
-    QTest::newRow("longer than the label") << QStringLiteral("東京本社第二営業部の夜間窓口用転送設定その二.ivd") << false;
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("fileShown");
+    QTest::addColumn<QString>("deviceShown");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("12 characters whole") << QStringLiteral("本社夜間窓口設定.ivd") << QStringLiteral("本社装置")
+                                         << QStringLiteral("本社夜間窓口設定.ivd") << QStringLiteral("本社装置") << QString();
+    QTest::newRow("13 characters cut") << QStringLiteral("simulated.ivd") << QStringLiteral("東京本社第二営業部夜間窓口")
+                                       << QStringLiteral("simulated.iv...") << QStringLiteral("東京本社第二営業部夜間窓...")
+                                       << QStringLiteral("simulated.ivd");
 }
 
-// The name of the file being edited is shown whole wherever the label holds it; only a name too
-// long for it is cut, and then the whole name is the tooltip.
+// Names of up to 12 characters show whole; a longer one shows its first 12 and "...", and a cut
+// PC file name has the whole name as its tooltip (the device name has none).
 void tst_ShellScreens::editMenuShowsNamesThatFitWhole()
 {
-    QFETCH(QString, name);
-    QFETCH(bool, whole);
+    QFETCH(QString, file);
+    QFETCH(QString, device);
+    QFETCH(QString, fileShown);
+    QFETCH(QString, deviceShown);
+    QFETCH(QString, tip);
     ShellFixture f;
     f.showTop();
     click(f.find<QToolButton>("cmdNew"));
-    gsPCFileName = name;
+    gsPCFileName = file;
+    gsIVRFileName = device;
     f.openForm(QStringLiteral("frmEditMenu"));
-    auto *label = f.find<QLabel>("lblFileName");
-    QVERIFY(label);
-    const QFontMetrics fm(label->font());
-    QVERIFY(fm.horizontalAdvance(label->text()) <= label->width());
-    if (whole) {
-        QCOMPARE(label->text(), name);
-        QVERIFY(label->toolTip().isEmpty());
-    } else {
-        QVERIFY(label->text().endsWith(QStringLiteral("...")));
-        const QString shown = label->text().chopped(3);
-        QVERIFY(!shown.isEmpty() && name.startsWith(shown));
-        // Not one character more would fit.
-        QVERIFY(fm.horizontalAdvance(name.left(shown.size() + 1) + QStringLiteral("...")) > label->width());
-        QCOMPARE(label->toolTip(), name);
-    }
+    auto *fileLabel = f.find<QLabel>("lblFileName");
+    auto *deviceLabel = f.find<QLabel>("lblIVRFileName");
+    QVERIFY(fileLabel && deviceLabel);
+    QCOMPARE(fileLabel->text(), fileShown);
+    QCOMPARE(fileLabel->toolTip(), tip);
+    QCOMPARE(deviceLabel->text(), deviceShown);
+    QVERIFY(deviceLabel->toolTip().isEmpty());
     f.shot(QStringLiteral("editmenu_name_%1").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
 }
 
