@@ -18,9 +18,13 @@ void gsbHookWheel(QWidget *hWndSource, QWidget *hWndTarget);
 void gsbUnhookWheel();
 
 // Limits what the user may type into an edit box to lChars bytes of code page 932: a key or paste
-// that would go past the limit is refused whole. Works through the box's validator (one set before
-// is kept and asked first); a validator set afterwards replaces the limit.
+// that would go past the limit is refused whole, and the box tells why (showBoxNotice). Works
+// through the box's validator (one set before is kept and asked first); a validator set afterwards
+// replaces the limit.
 void gsbLimitText(QLineEdit *hWnd, int lChars);
+// The same for a limit in characters: the box's maxLength, refused whole and told the same way.
+// Called again, it changes the limit.
+void limitBoxChars(QLineEdit *box, int chars);
 
 // Opens a file or folder with the desktop's default handler; false when nothing could open it
 // (no file manager registered, for one).
