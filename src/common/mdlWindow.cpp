@@ -131,8 +131,8 @@ class LengthLimitValidator final : public QValidator {
 public:
     enum class Unit { Bytes, Chars };
 
-    LengthLimitValidator(QLineEdit *box, Unit unit, int limit)
-        : QValidator(box), m_box(box), m_unit(unit), m_limit(limit), m_inner(box->validator()), m_current(box->text())
+    LengthLimitValidator(QLineEdit *box, Unit unit, int limit, const QValidator *inner)
+        : QValidator(box), m_box(box), m_unit(unit), m_limit(limit), m_inner(inner), m_current(box->text())
     {
         QObject::connect(box, &QLineEdit::textChanged, this, [this](const QString &text) { m_current = text; });
         QObject::connect(box, &QLineEdit::inputRejected, this, &LengthLimitValidator::rejected);
@@ -142,6 +142,7 @@ public:
         return const_cast<LengthLimitValidator *>(dynamic_cast<const LengthLimitValidator *>(box->validator()));
     }
     Unit unit() const { return m_unit; }
+    const QValidator *inner() const { return m_inner; }
     void setLimit(int limit) { m_limit = limit; }
 
     State validate(QString &input, int &pos) const override
@@ -235,11 +236,14 @@ void limitBox(QLineEdit *box, LengthLimitValidator::Unit unit, int limit)
     if (unit == LengthLimitValidator::Unit::Chars)
         box->setMaxLength(limit);
     // Text set by the program is left alone: QLineEdit validates only what the user types or pastes.
-    if (auto *v = LengthLimitValidator::of(box); v && v->unit() == unit) {
-        v->setLimit(limit);
+    LengthLimitValidator *old = LengthLimitValidator::of(box);
+    if (old && old->unit() == unit) {
+        old->setLimit(limit);
         return;
     }
-    box->setValidator(new LengthLimitValidator(box, unit, limit));
+    // A limit in the other unit is replaced, not stacked: one count, one note.
+    box->setValidator(new LengthLimitValidator(box, unit, limit, old ? old->inner() : box->validator()));
+    delete old;
 }
 
 } // namespace

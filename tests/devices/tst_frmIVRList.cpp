@@ -5,6 +5,7 @@
 #include "devices/IVRListClass.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellFixture.h"
+#include "support/PasteLimit.h"
 
 #include "DeviceSim.h"
 #include "IVRListItems.h"
@@ -162,6 +163,33 @@ private slots:
         gclsIVRList.reset();
         app.reset();
         resetGlobals();
+    }
+
+    // Each length-limited box refuses a paste that does not fit, keeps its text and tells why; a
+    // paste that fits goes in.
+    void everyLimitedBoxRefusesAnOverlongPaste_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("device number, 3 characters") << "txtIVRNo" << "0012" << "001" << testsupport::limitNoteChars(3);
+        QTest::newRow("address part, 3 characters") << "txtIP0" << "1921" << "192" << testsupport::limitNoteChars(3);
+        QTest::newRow("port, 5 characters") << "txtPort" << "600601" << "60060" << testsupport::limitNoteChars(5);
+        QTest::newRow("device name, 20 bytes") << "txtIVRName" << "東京都千代田区丸の内一" << "東京都千代田区丸の内"
+                                               << testsupport::limitNoteBytes(20);
+    }
+    void everyLimitedBoxRefusesAnOverlongPaste()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, over);
+        QFETCH(QString, fit);
+        QFETCH(QString, note);
+        gfServiceMode = true; // the port is shown in service mode
+        auto form = open();
+        setLan(form.get(), true);
+        testsupport::pasteOverAndFit(child<QLineEdit>(form.get(), box), over, fit, note);
+        gfServiceMode = false;
     }
 
     // Every control by name and type; an empty list shows 1000 empty rows with row 1 active in add mode.

@@ -5,6 +5,7 @@
 #include "ModemSim.h"
 #include "cardlib/SRecordText.h"
 #include "support/AwaitAnswer.h"
+#include "support/PasteLimit.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "shell/ShellFixture.h"
@@ -154,6 +155,8 @@ private slots:
     void controlsOfTheScreen();
     void dialingBlockAndStoredSettings();
     void entryRules();
+    void everyLimitedBoxRefusesAnOverlongPaste_data();
+    void everyLimitedBoxRefusesAnOverlongPaste();
     void addressTypingMovesOn();
     void jobQueueOrderAndLimit();
     void informationFirstThenConnected();
@@ -327,6 +330,31 @@ void tst_frmRemote::entryRules()
 
 // Typing an address into the first box: "." and the third digit move on. Focus moves only in an
 // active window.
+// Each length-limited box refuses a paste that does not fit, keeps its text and tells why; a paste
+// that fits goes in.
+void tst_frmRemote::everyLimitedBoxRefusesAnOverlongPaste_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("address part, 3 characters") << "txtIP_0" << "1921" << "192" << testsupport::limitNoteChars(3);
+    QTest::newRow("telephone, 20 characters") << "txtRemoteTEL" << "012345678901234567890" << "01234567890123456789"
+                                              << testsupport::limitNoteChars(20);
+    QTest::newRow("open code, 8 characters") << "txtRemoteCode" << "123456789" << "12345678" << testsupport::limitNoteChars(8);
+}
+
+void tst_frmRemote::everyLimitedBoxRefusesAnOverlongPaste()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, over);
+    QFETCH(QString, fit);
+    QFETCH(QString, note);
+    RemoteFixture f;
+    QVERIFY(f.openFromTop());
+    testsupport::pasteOverAndFit(f.find<QLineEdit>(box.toLatin1().constData()), over, fit, note);
+}
+
 void tst_frmRemote::addressTypingMovesOn()
 {
     RemoteFixture f;
