@@ -24,6 +24,14 @@ inline QLabel *shownBoxNote(QWidget *box)
     return note && note->isVisible() ? note : nullptr;
 }
 
+// Selects the whole text with End, Shift+Home: boxes that take only digits drop Ctrl+A.
+inline void selectAllByKeys(QLineEdit *box)
+{
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+    QCOMPARE(box->selectedText(), box->text());
+}
+
 // As the operator: clicks into the box, selects all and pastes `over` with the paste key (Ctrl+V
 // unless told): the box keeps its text and shows `note` (whileTold runs then: a picture, say); then
 // pastes `fit` the same way: it goes in, with no note.
@@ -39,7 +47,7 @@ inline void pasteOverAndFit(QLineEdit *box, const QString &over, const QString &
         old->hide();
     const QString before = box->text();
     QGuiApplication::clipboard()->setText(over);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    selectAllByKeys(box);
     QTest::keyClick(box, pasteKey.key(), pasteKey.keyboardModifiers());
     QCOMPARE(box->text(), before);
     QTRY_VERIFY2(shownBoxNote(box), qPrintable(box->objectName()));
@@ -49,7 +57,7 @@ inline void pasteOverAndFit(QLineEdit *box, const QString &over, const QString &
     shownBoxNote(box)->hide();
 
     QGuiApplication::clipboard()->setText(fit);
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    selectAllByKeys(box);
     QTest::keyClick(box, pasteKey.key(), pasteKey.keyboardModifiers());
     QCOMPARE(box->text(), fit);
     QCoreApplication::processEvents();

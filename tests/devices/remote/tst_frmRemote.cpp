@@ -352,7 +352,8 @@ void tst_frmRemote::everyLimitedBoxRefusesAnOverlongPaste()
     QFETCH(QString, note);
     RemoteFixture f;
     QVERIFY(f.openFromTop());
-    testsupport::pasteOverAndFit(f.find<QLineEdit>(box.toLatin1().constData()), over, fit, note);
+    // The key filters take only dial characters and drop Ctrl+V with every other key: Shift+Insert pastes.
+    testsupport::pasteOverAndFit(f.find<QLineEdit>(box.toLatin1().constData()), over, fit, note, {}, Qt::SHIFT | Qt::Key_Insert);
 }
 
 void tst_frmRemote::addressTypingMovesOn()
