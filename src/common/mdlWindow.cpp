@@ -229,11 +229,11 @@ private:
     QString m_attempted;
 };
 
-void limitBox(QLineEdit *box, LengthLimitValidator::Unit unit, int limit)
+void limitBox(QLineEdit *box, LengthLimitValidator::Unit unit, int limit, bool asMaxLength = false)
 {
     if (!box)
         return;
-    if (unit == LengthLimitValidator::Unit::Chars)
+    if (asMaxLength)
         box->setMaxLength(limit);
     // Text set by the program is left alone: QLineEdit validates only what the user types or pastes.
     LengthLimitValidator *old = LengthLimitValidator::of(box);
@@ -250,7 +250,9 @@ void limitBox(QLineEdit *box, LengthLimitValidator::Unit unit, int limit)
 
 void gsbLimitText(QLineEdit *hWnd, int lChars) { limitBox(hWnd, LengthLimitValidator::Unit::Bytes, lChars); }
 
-void limitBoxChars(QLineEdit *box, int chars) { limitBox(box, LengthLimitValidator::Unit::Chars, chars); }
+void limitBoxChars(QLineEdit *box, int chars) { limitBox(box, LengthLimitValidator::Unit::Chars, chars, true); }
+
+void limitFurtherChars(QLineEdit *box, int chars) { limitBox(box, LengthLimitValidator::Unit::Chars, chars); }
 
 void setShellOpenHandler(std::function<bool(const QUrl &)> handler) { shellHandler() = std::move(handler); }
 

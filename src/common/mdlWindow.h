@@ -25,6 +25,10 @@ void gsbLimitText(QLineEdit *hWnd, int lChars);
 // The same for a limit in characters: the box's maxLength, refused whole and told the same way.
 // Called again, it changes the limit.
 void limitBoxChars(QLineEdit *box, int chars);
+// A limit in characters on what is typed or pasted from now on: a text already longer (the limit
+// was lowered) is not cut, and may still be shortened. Refused and told as above; maxLength is
+// left alone.
+void limitFurtherChars(QLineEdit *box, int chars);
 
 // Opens a file or folder with the desktop's default handler; false when nothing could open it
 // (no file manager registered, for one).
