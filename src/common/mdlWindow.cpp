@@ -209,9 +209,7 @@ private:
             m_cut = false;
             if (!std::exchange(m_tellAlways, false) && m_box->text() == m_attempted)
                 return;
-            showBoxNotice(m_box, m_unit == Unit::Bytes
-                                     ? QStringLiteral("入力できる文字数を超えています。（半角%1文字、全角%2文字まで）").arg(m_limit).arg(m_limit / 2)
-                                     : QStringLiteral("入力できる文字数を超えています。（%1文字まで）").arg(m_limit));
+            showLengthLimitNotice(m_box, m_limit, m_unit == Unit::Bytes);
         });
     }
 
@@ -247,6 +245,12 @@ void limitBox(QLineEdit *box, LengthLimitValidator::Unit unit, int limit, bool a
 }
 
 } // namespace
+
+void showLengthLimitNotice(QWidget *box, int limit, bool bytes)
+{
+    showBoxNotice(box, bytes ? QStringLiteral("入力できる文字数を超えています。（半角%1文字、全角%2文字まで）").arg(limit).arg(limit / 2)
+                             : QStringLiteral("入力できる文字数を超えています。（%1文字まで）").arg(limit));
+}
 
 void gsbLimitText(QLineEdit *hWnd, int lChars) { limitBox(hWnd, LengthLimitValidator::Unit::Bytes, lChars); }
 

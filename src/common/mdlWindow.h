@@ -55,6 +55,9 @@ void limitNumericBox(QLineEdit *txt, int min, int max, bool beep);
 // takes no focus from the box.
 void showBoxNotice(QWidget *box, const QString &text);
 
+// The note of a box whose text would pass its length limit (bytes of code page 932, else characters).
+void showLengthLimitNotice(QWidget *box, int limit, bool bytes);
+
 // Selects the whole text of an edit box; gsbShowSelectAll also makes it visible.
 void gsbSelectAllText(QLineEdit *txt);
 void gsbShowSelectAll(QLineEdit *txt);
