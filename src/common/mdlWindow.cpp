@@ -123,10 +123,9 @@ void gsbUnhookWheel()
 namespace {
 
 // Refuses any edit that would take the text past the box's limit, so a key or a paste that does
-// not fit leaves the text as it was (never cut at its tail), and tells why at the box. In bytes the
-// count is the validator's own; in characters it is the box's maxLength, which cuts an insertion
-// before any validator sees it: the cut is caught as it happens and the whole edit refused.
-// Chains to a validator already set.
+// not fit leaves the text as it was (never cut at its tail), and tells why at the box. Where the
+// limit is also the box's maxLength, the box cuts an insertion before any validator sees it: the
+// cut is caught as it happens and the whole edit refused. Chains to a validator already set.
 class LengthLimitValidator final : public QValidator {
 public:
     enum class Unit { Bytes, Chars };
