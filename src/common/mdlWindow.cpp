@@ -122,25 +122,46 @@ void gsbUnhookWheel()
 
 namespace {
 
-// Refuses any edit that would take the text past the byte limit, so a key or a paste that does
-// not fit leaves the text as it was (never cut at its tail). Chains to a validator already set.
-class ByteLimitValidator final : public QValidator {
+// Refuses any edit that would take the text past the box's limit, so a key or a paste that does
+// not fit leaves the text as it was (never cut at its tail), and tells why at the box. Where the
+// limit is also the box's maxLength, the box cuts an insertion before any validator sees it: the
+// cut is caught as it happens and the whole edit refused. Chains to a validator already set.
+class LengthLimitValidator final : public QValidator {
 public:
-    ByteLimitValidator(int limit, const QValidator *inner, QObject *parent) : QValidator(parent), m_limit(limit), m_inner(inner) {}
+    enum class Unit { Bytes, Chars };
+
+    LengthLimitValidator(QLineEdit *box, Unit unit, int limit, const QValidator *inner)
+        : QValidator(box), m_box(box), m_unit(unit), m_limit(limit), m_inner(inner), m_current(box->text())
+    {
+        QObject::connect(box, &QLineEdit::textChanged, this, [this](const QString &text) { m_current = text; });
+        QObject::connect(box, &QLineEdit::inputRejected, this, &LengthLimitValidator::rejected);
+    }
+    static LengthLimitValidator *of(const QLineEdit *box)
+    {
+        return const_cast<LengthLimitValidator *>(dynamic_cast<const LengthLimitValidator *>(box->validator()));
+    }
+    Unit unit() const { return m_unit; }
+    const QValidator *inner() const { return m_inner; }
     void setLimit(int limit) { m_limit = limit; }
-    int limit() const { return m_limit; }
-    void setCurrent(const QString &text) { m_current = platform::cp932::byteLength(text); }
-    // Whether the last refusal was for the length (and forgets it).
-    bool takeLimitRefusal() { return std::exchange(m_limitRefused, false); }
+
     State validate(QString &input, int &pos) const override
     {
-        State s = m_inner ? m_inner->validate(input, pos) : Acceptable;
-        m_limitRefused = false;
+        m_refusal = Refusal::None;
+        m_refused = input;
+        if (std::exchange(m_cut, false) && input == m_cutText) {
+            m_refusal = Refusal::Limit;
+            return Invalid;
+        }
+        const State s = m_inner ? m_inner->validate(input, pos) : Acceptable;
+        if (s == Invalid) {
+            m_refusal = Refusal::Other;
+            return s;
+        }
         // A text the program set past the limit may still be shortened.
-        const int bytes = platform::cp932::byteLength(input);
-        if (s != Invalid && m_limit > 0 && bytes > m_limit && bytes > m_current) {
-            s = Invalid;
-            m_limitRefused = true;
+        const int length = lengthOf(input);
+        if (m_limit > 0 && length > m_limit && length > lengthOf(m_current)) {
+            m_refusal = Refusal::Limit;
+            return Invalid;
         }
         return s;
     }
@@ -151,42 +172,90 @@ public:
     }
 
 private:
+    enum class Refusal { None, Limit, Other };
+
+    int lengthOf(const QString &text) const { return m_unit == Unit::Bytes ? platform::cp932::byteLength(text) : int(text.size()); }
+
+    // The box refuses an edit in two ways: its validator (this one) turned it down, and the box
+    // undoes it right after; or its maxLength cut an insertion short, and the edit is still to be
+    // validated when its text changed at all.
+    void rejected()
+    {
+        const QString text = m_box->text();
+        if (m_refusal != Refusal::None && text == m_refused) {
+            if (std::exchange(m_refusal, Refusal::None) == Refusal::Limit)
+                tellLater(text);
+            return;
+        }
+        if (text != m_current) {
+            m_cut = true;
+            m_cutText = text;
+        }
+        tellLater({});
+    }
+    // Told once the edit is over. A refusal of text the program sets is not the operator's: that
+    // text stays in the box, and nothing is told. A null attempted text tells whatever happens.
+    void tellLater(const QString &attempted)
+    {
+        if (attempted.isNull())
+            m_tellAlways = true;
+        else
+            m_attempted = attempted;
+        if (std::exchange(m_tellPending, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_tellPending = false;
+            m_cut = false;
+            if (!std::exchange(m_tellAlways, false) && m_box->text() == m_attempted)
+                return;
+            showLengthLimitNotice(m_box, m_limit, m_unit == Unit::Bytes);
+        });
+    }
+
+    QLineEdit *m_box;
+    Unit m_unit;
     int m_limit;
-    int m_current = 0; // bytes of the box's text as it stands
-    mutable bool m_limitRefused = false;
     QPointer<const QValidator> m_inner;
+    QString m_current; // the box's text as it stands
+    mutable Refusal m_refusal = Refusal::None;
+    mutable QString m_refused;
+    mutable bool m_cut = false;
+    QString m_cutText;
+    bool m_tellPending = false;
+    bool m_tellAlways = false;
+    QString m_attempted;
 };
+
+void limitBox(QLineEdit *box, LengthLimitValidator::Unit unit, int limit, bool asMaxLength = false)
+{
+    if (!box)
+        return;
+    if (asMaxLength)
+        box->setMaxLength(limit);
+    // Text set by the program is left alone: QLineEdit validates only what the user types or pastes.
+    LengthLimitValidator *old = LengthLimitValidator::of(box);
+    if (old && old->unit() == unit) {
+        old->setLimit(limit);
+        return;
+    }
+    // A limit in the other unit is replaced, not stacked: one count, one note.
+    box->setValidator(new LengthLimitValidator(box, unit, limit, old ? old->inner() : box->validator()));
+    delete old;
+}
 
 } // namespace
 
-void gsbLimitText(QLineEdit *hWnd, int lChars)
+void showLengthLimitNotice(QWidget *box, int limit, bool bytes)
 {
-    if (!hWnd)
-        return;
-    // Text set by the program is left alone: QLineEdit validates only what the user types or pastes.
-    if (auto *v = const_cast<ByteLimitValidator *>(dynamic_cast<const ByteLimitValidator *>(hWnd->validator()))) {
-        v->setLimit(lChars);
-        return;
-    }
-    auto *v = new ByteLimitValidator(lChars, hWnd->validator(), hWnd);
-    v->setCurrent(hWnd->text());
-    QObject::connect(hWnd, &QLineEdit::textChanged, v, &ByteLimitValidator::setCurrent);
-    // A refused key or paste is told at the box; text the program sets is never refused, and is
-    // still there when the check runs.
-    QObject::connect(hWnd, &QLineEdit::inputRejected, v, [hWnd, v] {
-        if (!v->takeLimitRefusal())
-            return;
-        const QString attempted = hWnd->text();
-        QTimer::singleShot(0, hWnd, [hWnd, v, attempted] {
-            if (hWnd->text() == attempted)
-                return;
-            showBoxNotice(hWnd, QStringLiteral("入力できる文字数を超えています。（半角%1文字、全角%2文字まで）")
-                                    .arg(v->limit())
-                                    .arg(v->limit() / 2));
-        });
-    });
-    hWnd->setValidator(v);
+    showBoxNotice(box, bytes ? QStringLiteral("入力できる文字数を超えています。（半角%1文字、全角%2文字まで）").arg(limit).arg(limit / 2)
+                             : QStringLiteral("入力できる文字数を超えています。（%1文字まで）").arg(limit));
 }
+
+void gsbLimitText(QLineEdit *hWnd, int lChars) { limitBox(hWnd, LengthLimitValidator::Unit::Bytes, lChars); }
+
+void limitBoxChars(QLineEdit *box, int chars) { limitBox(box, LengthLimitValidator::Unit::Chars, chars, true); }
+
+void limitFurtherChars(QLineEdit *box, int chars) { limitBox(box, LengthLimitValidator::Unit::Chars, chars); }
 
 void setShellOpenHandler(std::function<bool(const QUrl &)> handler) { shellHandler() = std::move(handler); }
 

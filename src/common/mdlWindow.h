@@ -18,9 +18,17 @@ void gsbHookWheel(QWidget *hWndSource, QWidget *hWndTarget);
 void gsbUnhookWheel();
 
 // Limits what the user may type into an edit box to lChars bytes of code page 932: a key or paste
-// that would go past the limit is refused whole. Works through the box's validator (one set before
-// is kept and asked first); a validator set afterwards replaces the limit.
+// that would go past the limit is refused whole, and the box tells why (showBoxNotice). Works
+// through the box's validator (one set before is kept and asked first); a validator set afterwards
+// replaces the limit.
 void gsbLimitText(QLineEdit *hWnd, int lChars);
+// The same for a limit in characters: the box's maxLength, refused whole and told the same way.
+// Called again, it changes the limit.
+void limitBoxChars(QLineEdit *box, int chars);
+// A limit in characters on what is typed or pasted from now on: a text already longer (the limit
+// was lowered) is not cut, and may still be shortened. Refused and told as above; maxLength is
+// left alone.
+void limitFurtherChars(QLineEdit *box, int chars);
 
 // Opens a file or folder with the desktop's default handler; false when nothing could open it
 // (no file manager registered, for one).
@@ -46,6 +54,9 @@ void limitNumericBox(QLineEdit *txt, int min, int max, bool beep);
 // few seconds. One note per window (objectName "boxNotice"), a child of the box's window, so it
 // takes no focus from the box.
 void showBoxNotice(QWidget *box, const QString &text);
+
+// The note of a box whose text would pass its length limit (bytes of code page 932, else characters).
+void showLengthLimitNotice(QWidget *box, int limit, bool bytes);
 
 // Selects the whole text of an edit box; gsbShowSelectAll also makes it visible.
 void gsbSelectAllText(QLineEdit *txt);

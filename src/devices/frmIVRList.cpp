@@ -170,7 +170,7 @@ void frmIVRList::buildUi()
     auto *info = new QGridLayout(fraIVRInfo);
     txtIVRNo = new QLineEdit(fraIVRInfo);
     txtIVRNo->setObjectName(QStringLiteral("txtIVRNo"));
-    txtIVRNo->setMaxLength(3);
+    limitBoxChars(txtIVRNo, 3);
     txtIVRNo->setFixedWidth(48);
     txtIVRName = new QLineEdit(fraIVRInfo);
     txtIVRName->setObjectName(QStringLiteral("txtIVRName"));
@@ -205,7 +205,7 @@ void frmIVRList::buildUi()
         txtIP[i] = new QLineEdit(txtIPDummy);
         txtIP[i]->setObjectName(QStringLiteral("txtIP%1").arg(i));
         txtIP[i]->setProperty("index", i);
-        txtIP[i]->setMaxLength(3);
+        limitBoxChars(txtIP[i], 3);
         txtIP[i]->setFrame(false);
         txtIP[i]->setAlignment(Qt::AlignCenter);
         txtIP[i]->installEventFilter(this);
@@ -217,7 +217,7 @@ void frmIVRList::buildUi()
     lblPort = common_ui::label(fraLAN, "lblPort", QStringLiteral("ポート番号"));
     txtPort = new QLineEdit(fraLAN);
     txtPort->setObjectName(QStringLiteral("txtPort"));
-    txtPort->setMaxLength(5);
+    limitBoxChars(txtPort, 5);
     txtPort->setFixedWidth(64);
     txtPort->installEventFilter(this);
     lan->addWidget(lblPort, 2, 0);

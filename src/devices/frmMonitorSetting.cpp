@@ -3,6 +3,7 @@
 #include "common/ProgressSource.h"
 #include "common/mdlIni.h"
 #include "common/mdlMsgTables.h"
+#include "common/mdlWindow.h"
 #include "devices/frmMonitor.h"
 #include "devices/monitor/MonitorLogic.h"
 #include "link/SocketControl.h"
@@ -114,7 +115,7 @@ QWidget *frmMonitorSetting::buildItemTab()
         const auto i = static_cast<size_t>(k);
         m_txtMonitorItem[i] = new QLineEdit(page);
         m_txtMonitorItem[i]->setObjectName(QStringLiteral("txtMonitorItem_%1").arg(k));
-        m_txtMonitorItem[i]->setMaxLength(6);
+        limitBoxChars(m_txtMonitorItem[i], 6);
         g->addWidget(m_txtMonitorItem[i], k + 1, 0);
         auto *boxes = new QHBoxLayout;
         for (int b : kBoxes[i]) {
@@ -123,8 +124,8 @@ QWidget *frmMonitorSetting::buildItemTab()
             auto *t = new QLineEdit(page);
             t->setObjectName(QStringLiteral("txtAlarmCount_%1").arg(b));
             t->setAlignment(Qt::AlignRight);
-            t->setMaxLength(thresholdMaxLength(b));
             t->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), t));
+            limitBoxChars(t, thresholdMaxLength(b)); // after the digits rule, which it keeps
             t->setFixedWidth(b == 0 ? 80 : 60);
             t->installEventFilter(this);
             m_txtAlarmCount[static_cast<size_t>(b)] = t;

@@ -382,7 +382,7 @@ bool frmPassword::confirmNewMaster()
     auto *txt = new QLineEdit(&dlg);
     txt->setObjectName(QStringLiteral("txtConfirm"));
     txt->setEchoMode(QLineEdit::Password);
-    txt->setMaxLength(10);
+    limitBoxChars(txt, 10);
     txt->setAttribute(Qt::WA_InputMethodEnabled, false);
     lay->addWidget(txt);
     auto *buttons = new QHBoxLayout;

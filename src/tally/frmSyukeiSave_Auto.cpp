@@ -169,7 +169,7 @@ void frmSyukeiSave_Auto::buildUi()
     auto box = [this](const QString &name) {
         auto *t = new QLineEdit(fraInterval);
         t->setObjectName(name);
-        t->setMaxLength(2);
+        limitBoxChars(t, 2);
         t->setAlignment(Qt::AlignRight);
         t->setFixedWidth(32);
         return t;

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QRegularExpressionValidator>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QImage>
 #include <QLineEdit>
@@ -136,6 +138,109 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!note->isVisible());
         QCOMPARE(edit->text(), QStringLiteral("program text longer than the twenty bytes"));
+    }
+
+    // A box limited in characters refuses whole what does not fit, however it arrives, and tells
+    // it as the byte limit does; an edit that fits goes in, and a refusal by the box's own
+    // validator is not a length and tells nothing.
+    void charLimitRefusesWholeAndTells_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("selFrom");
+        QTest::addColumn<int>("selLength");
+        QTest::addColumn<QString>("paste"); // empty: the key "9" is typed instead
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("paste past the limit") << "12" << 2 << 0 << "34567" << "12" << true;
+        QTest::newRow("paste over all, too long") << "12" << 0 << 2 << "1234567" << "12" << true;
+        QTest::newRow("paste over a part, too long") << "1234" << 1 << 1 << "7890" << "1234" << true;
+        QTest::newRow("paste into a full box") << "123456" << 6 << 0 << "7" << "123456" << true;
+        QTest::newRow("key into a full box") << "123456" << 6 << 0 << "" << "123456" << true;
+        QTest::newRow("full-width counts one") << "" << 0 << 0 << "１２３４５６７" << "" << true;
+        QTest::newRow("paste that fills it") << "12" << 2 << 0 << "3456" << "123456" << false;
+        QTest::newRow("full-width that fits") << "" << 0 << 0 << "１２３４５６" << "１２３４５６" << false;
+        QTest::newRow("paste over a part that fits") << "123456" << 1 << 3 << "abc" << "1abc56" << false;
+        QTest::newRow("key that fits") << "12345" << 5 << 0 << "" << "123459" << false;
+    }
+    void charLimitRefusesWholeAndTells()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, selFrom);
+        QFETCH(int, selLength);
+        QFETCH(QString, paste);
+        QFETCH(QString, after);
+        QFETCH(bool, told);
+        QWidget form;
+        auto *edit = new QLineEdit(&form);
+        form.resize(300, 120);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        edit->setFocus();
+        limitBoxChars(edit, 6);
+        QCOMPARE(edit->maxLength(), 6);
+        edit->setText(start);
+        edit->setSelection(selFrom, selLength);
+        QSignalSpy edited(edit, &QLineEdit::textEdited);
+        if (paste.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_9);
+        } else {
+            QGuiApplication::clipboard()->setText(paste);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(edit->text(), after);
+        QCOMPARE(edited.isEmpty(), after == start); // a refused edit reports no change
+        QCoreApplication::processEvents();
+        auto *note = form.findChild<QLabel *>(QStringLiteral("boxNotice"));
+        QCOMPARE(note && note->isVisible(), told);
+        if (told)
+            QCOMPARE(note->text(), QStringLiteral("入力できる文字数を超えています。（6文字まで）"));
+        // Typing and undo go on as usual afterwards.
+        edit->setText(QStringLiteral("12"));
+        edit->end(false);
+        QTest::keyClicks(edit, QStringLiteral("3456789"));
+        QCOMPARE(edit->text(), QStringLiteral("123456"));
+    }
+
+    // Other ways in than the keyboard are refused the same way; a second call changes the limit;
+    // letters refused by a validator set before tell nothing.
+    void charLimitOtherWaysIn()
+    {
+        QWidget form;
+        auto *edit = new QLineEdit(&form);
+        form.resize(300, 120);
+        form.show();
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        limitBoxChars(edit, 3);
+        edit->insert(QStringLiteral("1234")); // as a drop or the menu's paste inserts
+        QCOMPARE(edit->text(), QString());
+        edit->insert(QStringLiteral("123"));
+        QCOMPARE(edit->text(), QStringLiteral("123"));
+        QLabel *note = nullptr;
+        QTRY_VERIFY((note = form.findChild<QLabel *>(QStringLiteral("boxNotice"))) && note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("入力できる文字数を超えています。（3文字まで）"));
+        note->hide();
+        limitBoxChars(edit, 5);
+        QCOMPARE(edit->maxLength(), 5);
+        edit->insert(QStringLiteral("4"));
+        edit->setCursorPosition(2);
+        edit->insert(QStringLiteral("x"));
+        QCOMPARE(edit->text(), QStringLiteral("1234"));
+        QCoreApplication::processEvents();
+        QVERIFY(!note->isVisible());
+        edit->end(false);
+        edit->insert(QStringLiteral("5"));
+        QCOMPARE(edit->text(), QStringLiteral("12345"));
+        edit->clear();
+        edit->insert(QStringLiteral("123456"));
+        QCOMPARE(edit->text(), QString());
+        QTRY_VERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("入力できる文字数を超えています。（5文字まで）"));
+        // Text the program sets is cut by the box as ever, and tells nothing.
+        note->hide();
+        edit->setText(QStringLiteral("9876543"));
+        QCOMPARE(edit->text(), QStringLiteral("98765"));
+        QCoreApplication::processEvents();
+        QVERIFY(!note->isVisible());
     }
 
     void shellOpenGoesThroughTheSeam()

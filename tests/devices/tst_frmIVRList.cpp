@@ -7,6 +7,7 @@
 #include "platform/Cp932.h"
 #include "shell/ShellFixture.h"
 #include "support/PickerResponder.h"
+#include "support/PasteLimit.h"
 
 #include "DeviceSim.h"
 #include "IVRListItems.h"
@@ -165,6 +166,37 @@ private slots:
         gclsIVRList.reset();
         app.reset();
         resetGlobals();
+    }
+
+    // Each length-limited box refuses a paste that does not fit, keeps its text and tells why; a
+    // paste that fits goes in.
+    void everyLimitedBoxRefusesAnOverlongPaste_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<QString>("note");
+        // Boxes whose key filter takes only digits drop Ctrl+V with every other key: Shift+Insert pastes.
+        QTest::addColumn<bool>("digitKeysOnly");
+        QTest::newRow("device number, 3 characters") << "txtIVRNo" << "0012" << "001" << testsupport::limitNoteChars(3) << false;
+        QTest::newRow("address part, 3 characters") << "txtIP0" << "1921" << "192" << testsupport::limitNoteChars(3) << true;
+        QTest::newRow("port, 5 characters") << "txtPort" << "600601" << "60060" << testsupport::limitNoteChars(5) << true;
+        QTest::newRow("device name, 20 bytes") << "txtIVRName" << "東京都千代田区丸の内一" << "東京都千代田区丸の内"
+                                               << testsupport::limitNoteBytes(20) << false;
+    }
+    void everyLimitedBoxRefusesAnOverlongPaste()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, over);
+        QFETCH(QString, fit);
+        QFETCH(QString, note);
+        QFETCH(bool, digitKeysOnly);
+        gfServiceMode = true; // the port is shown in service mode
+        auto form = open();
+        setLan(form.get(), true);
+        testsupport::pasteOverAndFit(child<QLineEdit>(form.get(), box), over, fit, note, {},
+                                     digitKeysOnly ? Qt::SHIFT | Qt::Key_Insert : Qt::CTRL | Qt::Key_V);
+        gfServiceMode = false;
     }
 
     // Every control by name and type; an empty list shows 1000 empty rows with row 1 active in add mode.

@@ -15,6 +15,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellFixture.h"
 #include "support/AwaitAnswer.h"
+#include "support/PasteLimit.h"
 #include "support/SoundRecorder.h"
 #include "support/TestSupport.h"
 
@@ -136,6 +137,7 @@ private slots:
     void alarmsOpenTheListWithTheirSounds();
     void modeChangeDownloadsAndSends();
     void settingsAndClearSchedule();
+    void overlongItemNamePasteIsRefusedAndTold();
     void counterPrintout();
     void lineViews();
     void debugModeShowsThePacketWindow();
@@ -325,6 +327,23 @@ void tst_frmMonitor::modeChangeDownloadsAndSends()
     QVERIFY(f.boxes.texts().contains(QStringLiteral("応答セットしますか？")));
     c->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
     QVERIFY(f.pumpUntil([s] { return !s->changeMode() && s->monitorState() == devices::monitor::MONSTATE_STANDBY; }));
+}
+
+// A display name longer than its box holds is refused whole when pasted, and told at the box, as
+// at every length-limited box; six characters fit.
+void tst_frmMonitor::overlongItemNamePasteIsRefusedAndTold()
+{
+    MonitorFixture f;
+    frmMonitor *s = f.openFromTop();
+    QVERIFY(s && f.standby());
+    f.find<QTabWidget>("tabMonitor")->setCurrentIndex(1);
+    f.find<QPushButton>("cmdAlarm")->click();
+    devices::frmMonitorSetting *w = s->monitorSetting();
+    QVERIFY(w);
+    testsupport::pasteOverAndFit(w->findChild<QLineEdit *>(QStringLiteral("txtMonitorItem_0")), QStringLiteral("即時応答件数計"),
+                                 QStringLiteral("即時応答件数"), testsupport::limitNoteChars(6));
+    w->findChild<QPushButton *>(QStringLiteral("cmdBack"))->click();
+    QVERIFY(f.pumpUntil([s] { return !s->monitorSetting() && s->monitorState() == devices::monitor::MONSTATE_STANDBY; }));
 }
 
 void tst_frmMonitor::settingsAndClearSchedule()

@@ -2,6 +2,7 @@
 
 #include "support/CloseDialogHelper.h"
 #include "support/WriteFault.h"
+#include "support/PasteLimit.h"
 
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
@@ -844,7 +845,8 @@ void tst_ShellScreens::passwordScreenStoresHashes()
         testsupport::CloseDialogHelper mistyped(QStringLiteral("cmdOK"), [](QWidget *dlg) {
             auto *t = dlg->findChild<QLineEdit *>(QStringLiteral("txtConfirm"));
             QCOMPARE(t->echoMode(), QLineEdit::Password);
-            t->setText(QStringLiteral("Ab*#2"));
+            // Ten characters at most: a longer paste is refused whole and told, like every limited box.
+            testsupport::pasteOverAndFit(t, QStringLiteral("Ab*#2Ab*#2X"), QStringLiteral("Ab*#2"), testsupport::limitNoteChars(10));
         });
         click(f.find<QPushButton>("cmdOK"));
         QCOMPARE(mistyped.dialogName(), QStringLiteral("dlgConfirmPassword"));

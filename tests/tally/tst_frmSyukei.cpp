@@ -5,6 +5,7 @@
 #include "common/SpreadGrid.h"
 #include "common/mdlAuto.h"
 #include "tally/frmSyukeiSave_Auto.h"
+#include "support/PasteLimit.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -88,6 +89,7 @@ private slots:
     void collectorRunningRefusesCardManualAndFolder();
     void collectionSettingsDefaultsAndGrid();
     void typedTimesAndTheHundredDeviceLimit();
+    void overlongTimePasteIsRefusedAndTold();
     void devicesTickedByMouseAndSpace();
     void setStartsTheCollectorAndUnsetEndsIt();
     void collectorThatCannotStartIsToldAndNotSet_data();
@@ -292,6 +294,19 @@ void tst_frmSyukei::collectionSettingsDefaultsAndGrid()
     for (const char *k : keys)
         written << iniValue("Auto", k);
     QCOMPARE(written, (QStringList{"0", "0", "0", "0", "1", "0", "0"}));
+}
+
+// A time longer than its box holds is refused whole when pasted, and told at the box, as at every
+// length-limited box; two digits fit.
+void tst_frmSyukei::overlongTimePasteIsRefusedAndTold()
+{
+    TallyRig r;
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
+    QCOMPARE(r.current(), QStringLiteral("frmSyukeiSave_Auto"));
+    testsupport::pasteOverAndFit(r.find<QLineEdit>("txtEveryHour"), QStringLiteral("300"), QStringLiteral("30"), testsupport::limitNoteChars(2));
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
 }
 
 void tst_frmSyukei::typedTimesAndTheHundredDeviceLimit()

@@ -203,7 +203,7 @@ void frmRemote::buildControls()
     for (int k = 0; k < 4; ++k) {
         auto *t = new QLineEdit(m_txtIPDummy);
         t->setObjectName(QStringLiteral("txtIP_%1").arg(k));
-        t->setMaxLength(3);
+        limitBoxChars(t, 3);
         t->setFrame(false);
         t->setAlignment(Qt::AlignCenter);
         platform::setTwipsGeometry(t, 45 + k * 690, 45, 540, 270);
@@ -216,14 +216,14 @@ void frmRemote::buildControls()
     m_lblRemoteItem18 = label(fraSetting, "lblRemoteItem_18", QStringLiteral("リモート先電話番号："), 120, 840, 2400);
     m_txtRemoteTEL = new QLineEdit(fraSetting);
     m_txtRemoteTEL->setObjectName(QStringLiteral("txtRemoteTEL"));
-    m_txtRemoteTEL->setMaxLength(kTelMaxChars);
+    limitBoxChars(m_txtRemoteTEL, kTelMaxChars);
     platform::setTwipsGeometry(m_txtRemoteTEL, 2520, 780, 2760, 360);
     m_txtRemoteTEL->installEventFilter(this);
     m_lblRemoteItem16 = label(fraSetting, "lblRemoteItem_16", QStringLiteral("リモートオープンコード："), 120, 1260, 2400);
     m_lblRemoteItem16->installEventFilter(this);
     m_txtRemoteCode = new QLineEdit(fraSetting);
     m_txtRemoteCode->setObjectName(QStringLiteral("txtRemoteCode"));
-    m_txtRemoteCode->setMaxLength(kCodeMaxChars);
+    limitBoxChars(m_txtRemoteCode, kCodeMaxChars);
     // The open code is a secret: masked on the screen and never written to the settings file.
     m_txtRemoteCode->setEchoMode(QLineEdit::Password);
     platform::setTwipsGeometry(m_txtRemoteCode, 2520, 1200, 1560, 360);

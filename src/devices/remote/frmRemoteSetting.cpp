@@ -1,6 +1,7 @@
 #include "devices/remote/frmRemoteSetting.h"
 
 #include "common/mdlMessage.h"
+#include "common/mdlWindow.h"
 #include "platform/MsgBox.h"
 
 #include <QButtonGroup>
@@ -132,7 +133,7 @@ frmRemoteSetting::Spin frmRemoteSetting::spin(const char *boxName, int spinnerIn
     Spin s;
     s.box = new QLineEdit(w);
     s.box->setObjectName(QLatin1String(boxName));
-    s.box->setMaxLength(3);
+    limitBoxChars(s.box, 3);
     s.box->setFixedWidth(48);
     s.box->setAlignment(Qt::AlignRight);
     s.spinner = new QSpinBox(w);

@@ -140,6 +140,7 @@ void frmPattern::build()
             const int pos = m_txtComment->cursorPosition();
             m_txtComment->setText(gfnsLeftB(t, 20));
             m_txtComment->setCursorPosition(std::min(pos, int(m_txtComment->text().size())));
+            showLengthLimitNotice(m_txtComment, 20, true);
         }
         m_txtComment->setProperty("edited", true);
     });

@@ -1,6 +1,7 @@
 #include "editors/dest/DestPanel.h"
 
 #include "common/SpreadGrid.h"
+#include "common/mdlWindow.h"
 #include "editors/dest/DestRules.h"
 
 #include <QApplication>
@@ -68,7 +69,7 @@ void buildSlot(QWidget *frame, int slot, const SlotPlaces &places, const DestSlo
     s.txtName = slotBox(frame, "txtName", slot, places.nameBox);
     s.lblTEL = slotLabel(frame, "lblTEL", slot, QStringLiteral("電話番号"), places.telLabel);
     s.txtTEL = slotBox(frame, "txtTEL", slot, places.telBox);
-    s.txtTEL->setMaxLength(18);
+    limitBoxChars(s.txtTEL, 18);
     s.lblLineType = slotLabel(frame, "lblLineType", slot, QStringLiteral("転送種別"), places.lineTypeLabel);
     s.cmdAs = new QPushButton(QStringLiteral("一覧"), frame);
     s.cmdAs->setObjectName(named("cmdAs", slot));

@@ -422,7 +422,7 @@ QString frmTourokuSentaku::mfnsGetPatternName(int index) { return m_store->patte
 int frmTourokuSentaku::mfniGetSelectDigits()
 {
     const int l = m_store->selectDigits();
-    txtSelect->setMaxLength(std::max(l, 1));
+    limitBoxChars(txtSelect, std::max(l, 1));
     return l;
 }
 

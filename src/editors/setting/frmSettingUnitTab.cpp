@@ -290,7 +290,7 @@ void frmSetting::buildUnitFrames(QWidget *area, QGridLayout *stack)
         lblTEL[3]->setObjectName(QStringLiteral("lblTEL_3"));
         txtTELV = new QLineEdit(fraVoiceworp);
         txtTELV->setObjectName(QStringLiteral("txtTELV"));
-        txtTELV->setMaxLength(18);
+        limitBoxChars(txtTELV, 18);
         txtTELV->setAttribute(Qt::WA_InputMethodEnabled, false);
         connect(txtTELV, &QLineEdit::textEdited, this, [this] {
             const int pos = txtTELV->cursorPosition();
@@ -590,7 +590,7 @@ void frmSetting::LimitWaitDialinDigits()
     if (d == 0)
         return;
     for (QLineEdit *t : txtTEL)
-        t->setMaxLength(d);
+        limitBoxChars(t, d);
     m_waitDigits = d;
 }
 

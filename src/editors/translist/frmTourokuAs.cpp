@@ -203,7 +203,7 @@ void frmTourokuAs::buildUi()
     setTwipsGeometry(lblTEL, 240, 960, 2400, 250);
     txtTEL = new QLineEdit(fraCallTo);
     txtTEL->setObjectName(QStringLiteral("txtTEL"));
-    txtTEL->setProperty("telLimit", 18);
+    limitFurtherChars(txtTEL, 18);
     setTwipsGeometry(txtTEL, 240, 1220, 4400, 330);
     txtTEL->installEventFilter(this);
     lblLineType = new QLabel(QStringLiteral("転送種別"), fraCallTo);
@@ -295,7 +295,7 @@ void frmTourokuAs::buildUi()
         lblDialInTEL[size_t(i)]->setObjectName(QStringLiteral("lblDialInTEL_%1").arg(i));
         txtDialInTEL[size_t(i)] = new QLineEdit(frame);
         txtDialInTEL[size_t(i)]->setObjectName(QStringLiteral("txtDialInTEL_%1").arg(i));
-        txtDialInTEL[size_t(i)]->setProperty("telLimit", 18);
+        limitFurtherChars(txtDialInTEL[size_t(i)], 18);
         txtDialInTEL[size_t(i)]->installEventFilter(this);
         lblDialInLineType[size_t(i)] = new QLabel(QStringLiteral("転送種別"), frame);
         lblDialInLineType[size_t(i)]->setObjectName(QStringLiteral("lblDialInLineType_%1").arg(i));
@@ -884,7 +884,7 @@ void frmTourokuAs::msbSetTelCaption(int lineType)
             l->setText(caption);
         // A limit for further typing: text already in a box is not cut.
         for (QLineEdit *b : boxes)
-            b->setProperty("telLimit", dialIn && m_dialInDigits > 0 ? m_dialInDigits : 18);
+            limitFurtherChars(b, dialIn && m_dialInDigits > 0 ? m_dialInDigits : 18);
     } else if (m_connectType >= 0 && m_connectType <= 5) {
         for (QLabel *l : captions)
             l->setText(QStringLiteral("電話番号"));
@@ -1015,10 +1015,6 @@ bool frmTourokuAs::eventFilter(QObject *watched, QEvent *event)
         // Only typed characters are filtered; editing and moving keys pass.
         if (t.isEmpty() || t.at(0) < QLatin1Char(' ') || ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
             return false;
-        auto *box = static_cast<QLineEdit *>(watched);
-        const int limit = box->property("telLimit").toInt();
-        if (limit > 0 && box->text().size() - box->selectedText().size() >= limit)
-            return true;
         if (watched != txtTEL)
             return !isDigitKey(t);
         if (optionEnabledAndSelected(LINETYPE_VOICEWARP) || optionEnabledAndSelected(LINETYPE_DIALIN))

@@ -212,7 +212,7 @@ void frmTourokuTree::buildFrames()
                         {QRect(8, 22, 64, 20), QRect(76, 20, 180, 24), QRect(8, 48, 64, 20),
                          QRect(76, 46, 180, 24), QRect(8, 74, 64, 20), QRect(262, 20, 56, 50)},
                         {lblName[k], txtName[k], lblTEL[k], txtTEL[k], lblLineType[k], cmdAs[k]});
-        txtName[k]->setMaxLength(20);
+        limitBoxChars(txtName[k], 20);
         txtTEL[k]->installEventFilter(this);
         for (int i = 0; i < 4; ++i) {
             optLineType[k][i] = make<QRadioButton>(f, QStringLiteral("optLineType%1_%2").arg(k + 1).arg(i), QRect(0, 0, 10, 10));

@@ -5,6 +5,7 @@
 #include "ModemSim.h"
 #include "cardlib/SRecordText.h"
 #include "support/AwaitAnswer.h"
+#include "support/PasteLimit.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "shell/ShellFixture.h"
@@ -154,6 +155,8 @@ private slots:
     void controlsOfTheScreen();
     void dialingBlockAndStoredSettings();
     void entryRules();
+    void everyLimitedBoxRefusesAnOverlongPaste_data();
+    void everyLimitedBoxRefusesAnOverlongPaste();
     void addressTypingMovesOn();
     void typingIntoFilledBoxesReplaces_data();
     void typingIntoFilledBoxesReplaces();
@@ -332,6 +335,44 @@ void tst_frmRemote::entryRules()
 
 // Typing an address into the first box: "." and the third digit move on. Focus moves only in an
 // active window.
+// Each length-limited box refuses a paste that does not fit, keeps its text and tells why; a paste
+// that fits goes in.
+void tst_frmRemote::everyLimitedBoxRefusesAnOverlongPaste_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<bool>("dialSettings"); // a box of the dial settings window, else of the screen
+    QTest::newRow("address part, 3 characters") << "txtIP_0" << "1921" << "192" << testsupport::limitNoteChars(3) << false;
+    QTest::newRow("telephone, 20 characters") << "txtRemoteTEL" << "012345678901234567890" << "01234567890123456789"
+                                              << testsupport::limitNoteChars(20) << false;
+    QTest::newRow("open code, 8 characters") << "txtRemoteCode" << "123456789" << "12345678" << testsupport::limitNoteChars(8) << false;
+    QTest::newRow("busy on delay, 3 characters") << "txtBusyOnDelay" << "1000" << "100" << testsupport::limitNoteChars(3) << true;
+    QTest::newRow("voice find time, 3 characters") << "txtVoiceFindTime" << "1000" << "100" << testsupport::limitNoteChars(3) << true;
+}
+
+void tst_frmRemote::everyLimitedBoxRefusesAnOverlongPaste()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, over);
+    QFETCH(QString, fit);
+    QFETCH(QString, note);
+    QFETCH(bool, dialSettings);
+    RemoteFixture f;
+    frmRemote *s = f.openFromTop();
+    QVERIFY(s);
+    if (dialSettings) {
+        remotelink::ui::frmRemoteSetting dialog(s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        testsupport::pasteOverAndFit(dialog.findChild<QLineEdit *>(box), over, fit, note);
+        return;
+    }
+    // The key filters take only dial characters and drop Ctrl+V with every other key: Shift+Insert pastes.
+    testsupport::pasteOverAndFit(f.find<QLineEdit>(box.toLatin1().constData()), over, fit, note, {}, Qt::SHIFT | Qt::Key_Insert);
+}
+
 void tst_frmRemote::addressTypingMovesOn()
 {
     RemoteFixture f;

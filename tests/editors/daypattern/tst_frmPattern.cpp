@@ -10,6 +10,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
 
 #include <QCheckBox>
@@ -131,6 +132,7 @@ private slots:
     void modeChoiceFollowsTheRegistration();
     void refusedKindsFallBackToStop();
     void enterMovesThroughTheInputs();
+    void overlongCommentIsCutAndTold();
     void chartShowsTheTimeUnderThePointer();
     void chartHourLabelsAreWhole();
 };
@@ -437,6 +439,32 @@ void tst_frmPattern::refusedKindsFallBackToStop()
     QCOMPARE(s.stepMode(), QStringLiteral("33"));
     QCOMPARE(cbo->currentIndex(), 6);
     QVERIFY(!s.find<QFrame>(QStringLiteral("fraAnsmode6"))->isVisible());
+}
+
+// A comment past 20 bytes is cut to its first 20 bytes as it comes in, and the operator is told
+// at the box with the note every length-limited box gives; a comment that fits goes in whole.
+void tst_frmPattern::overlongCommentIsCutAndTold()
+{
+    Screens s;
+    s.open(9);
+    auto *comment = s.find<QLineEdit>(QStringLiteral("txtComment"));
+    QApplication::setActiveWindow(comment->window());
+    QTest::mouseClick(comment, Qt::LeftButton);
+    QTRY_VERIFY(comment->hasFocus());
+    testsupport::selectAllByKeys(comment);
+    QGuiApplication::clipboard()->setText(QStringLiteral("東京都千代田区丸の内一丁目")); // 26 bytes
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(comment->text(), QStringLiteral("東京都千代田区丸の内"));
+    QTRY_VERIFY(testsupport::shownBoxNote(comment));
+    QCOMPARE(testsupport::shownBoxNote(comment)->text(), testsupport::limitNoteBytes(20));
+    s.shot(QStringLiteral("comment_cut_told"));
+    testsupport::shownBoxNote(comment)->hide();
+    testsupport::selectAllByKeys(comment);
+    QGuiApplication::clipboard()->setText(QStringLiteral("営業部"));
+    QTest::keyClick(comment, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(comment->text(), QStringLiteral("営業部"));
+    QCoreApplication::processEvents();
+    QVERIFY(!testsupport::shownBoxNote(comment));
 }
 
 void tst_frmPattern::enterMovesThroughTheInputs()

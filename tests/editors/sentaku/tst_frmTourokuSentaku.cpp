@@ -8,6 +8,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
 
 #include <QApplication>
@@ -118,6 +119,8 @@ private slots:
     void menuGoesToTheEditMenuKeepingTheName();
     void newUserStoresLeavesAndFindsEntries();
     void overlongPatternNamePasteIsTold();
+    void everyLimitedBoxRefusesAnOverlongPaste_data();
+    void everyLimitedBoxRefusesAnOverlongPaste();
 };
 
 void tst_frmTourokuSentaku::controlsAndCaptions()
@@ -497,6 +500,36 @@ void tst_frmTourokuSentaku::overlongPatternNamePasteIsTold()
     name->selectAll();
     QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(name->text(), QStringLiteral("東京都千代田区丸の内"));
+}
+
+// Each length-limited box of the editor refuses a paste that does not fit, keeps its text and
+// tells why; a paste that fits goes in. The limits stay in their own units.
+void tst_frmTourokuSentaku::everyLimitedBoxRefusesAnOverlongPaste_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<QString>("note");
+    // Two selection digits set for the editor.
+    QTest::newRow("selection number, 2 characters") << "txtSelect" << "123" << "12" << testsupport::limitNoteChars(2);
+    QTest::newRow("telephone, 18 characters") << "txtTEL_0" << "1234567890123456789" << "123456789012345678"
+                                              << testsupport::limitNoteChars(18);
+    QTest::newRow("name, 20 bytes") << "txtName_0" << "営業部第一課受付窓口一" << "営業部第一課受付窓口" << testsupport::limitNoteBytes(20);
+    QTest::newRow("pattern name, 20 bytes") << "txtPatternName" << "abcdefghijklmnopqrstu" << "abcdefghijklmnopqrst"
+                                            << testsupport::limitNoteBytes(20);
+}
+
+void tst_frmTourokuSentaku::everyLimitedBoxRefusesAnOverlongPaste()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, over);
+    QFETCH(QString, fit);
+    QFETCH(QString, note);
+    Editor e;
+    e.data.exec(QStringLiteral("UPDATE tblTensouSetting SET fldValue = 2 WHERE fldItemNo = 105 AND fldModeNo = 2"));
+    e.open();
+    testsupport::pasteOverAndFit(e.find<QLineEdit>(box), over, fit, note,
+                                 [&] { e.ScreenRig::shot(QStringLiteral("paste_told_") + box, e.ed()->window()); });
 }
 
 QTEST_MAIN(tst_frmTourokuSentaku)

@@ -7,6 +7,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
 
 #include <QAction>
@@ -114,6 +115,8 @@ private slots:
     void newUserRegistersAfterInitialSettings();
     void frameShowsTheWholeScreen();
     void lineTabExplainsEveryItem();
+    void everyLimitedBoxRefusesAnOverlongPaste_data();
+    void everyLimitedBoxRefusesAnOverlongPaste();
 };
 
 // The edit menu's device-settings button reaches this screen, not a stand-in, with its tabs, their
@@ -1010,6 +1013,41 @@ void tst_frmSetting::lineTabExplainsEveryItem()
     QCOMPARE(g->text(11, 3), QStringLiteral("ML7020 or BA1604"));
     clickCell(g, 11, 3);
     s.shot("line_busy_method");
+}
+
+// Each length-limited box of the screen refuses a paste that does not fit, keeps its text and tells
+// why; a paste that fits goes in. The limits stay in their own units.
+void tst_frmSetting::everyLimitedBoxRefusesAnOverlongPaste_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<QString>("note");
+    // Three dial-in digits set for the unit.
+    QTest::newRow("standby dial-in number, 3 characters") << "txtTEL_0" << "1234" << "123" << testsupport::limitNoteChars(3);
+    QTest::newRow("no-answer number, 18 characters") << "txtTELV" << "1234567890123456789" << "123456789012345678"
+                                                     << testsupport::limitNoteChars(18);
+    QTest::newRow("group name, 20 bytes") << "txtGName_0" << "東京都千代田区丸の内一" << "東京都千代田区丸の内" << testsupport::limitNoteBytes(20);
+}
+
+void tst_frmSetting::everyLimitedBoxRefusesAnOverlongPaste()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, over);
+    QFETCH(QString, fit);
+    QFETCH(QString, note);
+    Screen s(true);
+    s.data.connectType(2);
+    s.data.voiceWarp(true);
+    s.data.exec(QStringLiteral("UPDATE tblSetting SET fldValue = 3 WHERE fldOrder = 330"));
+    if (box == QLatin1String("txtGName_0")) {
+        s.tabs()->setCurrentIndex(1);
+        clickCell(s.grid("sstLineSetting"), 35, 4);
+    } else {
+        clickCell(s.grid("sstAllSetting"), box == QLatin1String("txtTELV") ? 11 : 5, 2);
+    }
+    testsupport::pasteOverAndFit(s.find<QLineEdit>(box), over, fit, note,
+                                 [&] { s.shot(QStringLiteral("paste_told_") + box); });
 }
 
 QTEST_MAIN(tst_frmSetting)

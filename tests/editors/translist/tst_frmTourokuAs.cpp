@@ -6,6 +6,7 @@
 
 #include "registration/RegistFixture.h"
 #include "support/CloseDialogHelper.h"
+#include "support/PasteLimit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -230,6 +231,34 @@ private slots:
         QCOMPARE(got.LineType, quint8(LINETYPE_GENERAL));
         QVERIFY(got.Name.isEmpty());
         QVERIFY(got.Tel.isEmpty());
+    }
+
+    // Each length-limited box refuses a paste that does not fit, keeps its text and tells why; a
+    // paste that fits goes in. The telephone limit follows the line type.
+    void everyLimitedBoxRefusesAnOverlongPaste_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("lineType");
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("telephone, 18 characters") << "txtTEL" << 1 << "1234567890123456789" << "123456789012345678"
+                                                  << testsupport::limitNoteChars(18);
+        QTest::newRow("dial-in telephone, 10 characters") << "txtTEL" << 0 << "12345678901" << "1234567890" << testsupport::limitNoteChars(10);
+        QTest::newRow("name, 20 bytes") << "txtName" << 1 << "東京都千代田区丸の内一" << "東京都千代田区丸の内" << testsupport::limitNoteBytes(20);
+    }
+    void everyLimitedBoxRefusesAnOverlongPaste()
+    {
+        QFETCH(QString, box);
+        QFETCH(int, lineType);
+        QFETCH(QString, over);
+        QFETCH(QString, fit);
+        QFETCH(QString, note);
+        fx->unit(true, 2, 10);
+        auto form = open(TRANSKIND_TRANSLIST);
+        clickRow(form.get(), 8); // free row
+        QTest::mouseClick(child<QRadioButton>(form.get(), QStringLiteral("optLineType_%1").arg(lineType)), Qt::LeftButton);
+        testsupport::pasteOverAndFit(child<QLineEdit>(form.get(), box), over, fit, note);
     }
 
     void captionsAndDigitLimits()

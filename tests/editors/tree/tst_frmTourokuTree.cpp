@@ -10,6 +10,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
 #include "support/MissingControl.h"
+#include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
 #include "support/TestSupport.h"
 
@@ -113,6 +114,8 @@ private slots:
     void layoutCases();
     void pickerTakesTheRowOnFocusLoss();
     void patternNameIsCleanedAndCountsAsAChange();
+    void everyLimitedBoxRefusesAnOverlongPaste_data();
+    void everyLimitedBoxRefusesAnOverlongPaste();
     void timeOutRowIsEditedAfterAClick();
     void printsOnlyWhatIsRegistered();
     void buildTwoLevelTreeFromTheFlowAndSendIt();
@@ -503,6 +506,38 @@ void tst_frmTourokuTree::buildTwoLevelTreeFromTheFlowAndSendIt()
         QVERIFY(t.FILE2DB(image, ivr, pc, when).ok());
     }
     expectTree();
+}
+
+// Each length-limited box of the destination editing refuses a paste that does not fit, keeps its
+// text and tells why; a paste that fits goes in. The limits stay in their own units.
+void tst_frmTourokuTree::everyLimitedBoxRefusesAnOverlongPaste_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("over");
+    QTest::addColumn<QString>("fit");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("telephone, 18 characters") << "txtTEL_0" << "1234567890123456789" << "123456789012345678"
+                                              << testsupport::limitNoteChars(18);
+    // Twenty full-width characters fit: the count is in characters.
+    QTest::newRow("name, 20 characters") << "txtName_0" << "東京都千代田区丸の内一丁目一番一号本社ビル" << "東京都千代田区丸の内一丁目一番一号本社ビ"
+                                         << testsupport::limitNoteChars(20);
+    QTest::newRow("pattern name, 20 bytes") << "txtPatternName" << "東京都千代田区丸の内一" << "東京都千代田区丸の内"
+                                            << testsupport::limitNoteBytes(20);
+}
+
+void tst_frmTourokuTree::everyLimitedBoxRefusesAnOverlongPaste()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, over);
+    QFETCH(QString, fit);
+    QFETCH(QString, note);
+    Screens s;
+    s.open("frmTourokuTree");
+    click(s.opt("optBoxType", 1));
+    clickCell(s.find<SpreadGrid>(QStringLiteral("ssAnsTree")), 1, 1);
+    // The telephone box takes only 0-9, * and # from the keyboard, Ctrl+V included; Shift+Insert pastes.
+    const QKeyCombination paste = box == QLatin1String("txtTEL_0") ? Qt::SHIFT | Qt::Key_Insert : Qt::CTRL | Qt::Key_V;
+    testsupport::pasteOverAndFit(s.find<QLineEdit>(box), over, fit, note, {}, paste);
 }
 
 QTEST_MAIN(tst_frmTourokuTree)
