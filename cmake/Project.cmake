@@ -108,14 +108,24 @@ function(rud_collect_targets dir out)
 endfunction()
 
 # Only screen libraries link Qt Widgets: a library of the tree whose name does not end in "_ui" and
-# that links Widgets, itself or through another library, stops the configuration. Called once,
-# after every target is defined.
+# that links Widgets, itself or through another library, stops the configuration. The printer module
+# (RUDPrint, and RUDPrint_linked that tests link in its place) is the one other library allowed:
+# Qt Print Support, which it exists to carry, stands on Widgets. Called once, after every target is
+# defined; writes every target, its type and whether it may use widgets to rud_targets.txt for the
+# include check (tools/check_layers.py).
+set(RUD_WIDGET_MODULES RUDPrint RUDPrint_linked)
 function(rud_check_widget_rule)
   rud_collect_targets(${CMAKE_SOURCE_DIR} targets)
   set(offenders "")
+  set(listing "")
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT|INTERFACE)_LIBRARY$" OR t MATCHES "_ui$")
+    set(use "nowidgets")
+    if(t MATCHES "_ui$" OR t IN_LIST RUD_WIDGET_MODULES)
+      set(use "widgets")
+    endif()
+    string(APPEND listing "${t} ${type} ${use}\n")
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT|INTERFACE)_LIBRARY$" OR use STREQUAL "widgets")
       continue()
     endif()
     rud_links_qt(${t} Widgets widgets)
@@ -123,6 +133,7 @@ function(rud_check_widget_rule)
       list(APPEND offenders ${t})
     endif()
   endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/rud_targets.txt "${listing}")
   if(offenders)
     list(JOIN offenders ", " names)
     message(FATAL_ERROR "Only libraries named <area>_ui may link Qt6::Widgets, but these do: ${names}. "
