@@ -8,7 +8,10 @@ function(rud_warnings target)
   endif()
 endfunction()
 
-# rud_library(NAME SOURCES ... LIBS ...): one static library per src folder.
+# rud_library(NAME SOURCES ... LIBS ...): a static library of src/, named after its area (its folder
+# below src/, "_" for "/": editors_flow, devices_remote): <area> for the widget-free code, <area>_ui
+# for the screens (rud_check_widget_rule). A folder holds one or both; a ui/ folder holds the _ui
+# library of the area above it (registration/ui, print/ui). docs/architecture.md names the rest.
 function(rud_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -27,9 +30,9 @@ function(add_project_test name)
   # Tests carry the real TCP client, the zip code and the printers themselves rather than loading the
   # programs' modules.
   if(ARG_QTEST)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} link_tcp_linked workbook_zip_linked print_linked_ui testsupport Qt6::Test)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} RUDNet_linked RUDZip_linked RUDPrint_linked testsupport Qt6::Test)
   else()
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} link_tcp_linked workbook_zip_linked print_linked_ui testsupport GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} RUDNet_linked RUDZip_linked RUDPrint_linked testsupport GTest::gtest GTest::gtest_main)
   endif()
   set(env "RUD_TEMPLATE_DIR=${RUD_APP_DIR}" "ASAN_OPTIONS=detect_leaks=0" "QT_QPA_PLATFORM=offscreen")
   # One CTest test per test function (QtTest) or test (GoogleTest), listed by the program itself

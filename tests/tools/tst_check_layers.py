@@ -6,6 +6,7 @@ build tree's compile_commands.json and rud_targets.txt, with the paths moved to 
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,9 +23,9 @@ def targets_of(commands, src):
     for entry in commands:
         path = os.path.normpath(os.path.join(entry['directory'], entry['file']))
         text = entry.get('command') or ' '.join(entry['arguments'])
-        marker = text.split('CMakeFiles/', 1)
-        if path.startswith(src + os.sep) and len(marker) == 2:
-            found.setdefault(os.path.relpath(path, src), set()).add(marker[1].split('.dir/', 1)[0])
+        target = re.search(r'-o \S*CMakeFiles/([^/]+)\.dir/', text)
+        if path.startswith(src + os.sep) and target:
+            found.setdefault(os.path.relpath(path, src), set()).add(target.group(1))
     return found
 
 
