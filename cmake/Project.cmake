@@ -8,7 +8,10 @@ function(rud_warnings target)
   endif()
 endfunction()
 
-# rud_library(NAME SOURCES ... LIBS ...): one static library per src folder.
+# rud_library(NAME SOURCES ... LIBS ...): a static library of src/, named after its area (its folder
+# below src/, "_" for "/": editors_flow, devices_remote): <area> for the widget-free code, <area>_ui
+# for the screens (rud_check_widget_rule). A folder holds one or both; a ui/ folder holds the _ui
+# library of the area above it (registration/ui, print/ui). docs/architecture.md names the rest.
 function(rud_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -27,9 +30,9 @@ function(add_project_test name)
   # Tests carry the real TCP client, the zip code and the printers themselves rather than loading the
   # programs' modules.
   if(ARG_QTEST)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} link_tcp_linked workbook_zip_linked print_linked_ui testsupport Qt6::Test)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} RUDNet_linked RUDZip_linked RUDPrint_linked testsupport Qt6::Test)
   else()
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} link_tcp_linked workbook_zip_linked print_linked_ui testsupport GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} RUDNet_linked RUDZip_linked RUDPrint_linked testsupport GTest::gtest GTest::gtest_main)
   endif()
   set(env "RUD_TEMPLATE_DIR=${RUD_APP_DIR}" "ASAN_OPTIONS=detect_leaks=0" "QT_QPA_PLATFORM=offscreen")
   # One CTest test per test function (QtTest) or test (GoogleTest), listed by the program itself
@@ -108,14 +111,24 @@ function(rud_collect_targets dir out)
 endfunction()
 
 # Only screen libraries link Qt Widgets: a library of the tree whose name does not end in "_ui" and
-# that links Widgets, itself or through another library, stops the configuration. Called once,
-# after every target is defined.
+# that links Widgets, itself or through another library, stops the configuration. The printer module
+# (RUDPrint, and RUDPrint_linked that tests link in its place) is the one other library allowed:
+# Qt Print Support, which it exists to carry, stands on Widgets. Called once, after every target is
+# defined; writes every target, its type and whether it may use widgets to rud_targets.txt for the
+# include check (tools/check_layers.py).
+set(RUD_WIDGET_MODULES RUDPrint RUDPrint_linked)
 function(rud_check_widget_rule)
   rud_collect_targets(${CMAKE_SOURCE_DIR} targets)
   set(offenders "")
+  set(listing "")
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
-    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT|INTERFACE)_LIBRARY$" OR t MATCHES "_ui$")
+    set(use "nowidgets")
+    if(t MATCHES "_ui$" OR t IN_LIST RUD_WIDGET_MODULES)
+      set(use "widgets")
+    endif()
+    string(APPEND listing "${t} ${type} ${use}\n")
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT|INTERFACE)_LIBRARY$" OR use STREQUAL "widgets")
       continue()
     endif()
     rud_links_qt(${t} Widgets widgets)
@@ -123,6 +136,7 @@ function(rud_check_widget_rule)
       list(APPEND offenders ${t})
     endif()
   endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/rud_targets.txt "${listing}")
   if(offenders)
     list(JOIN offenders ", " names)
     message(FATAL_ERROR "Only libraries named <area>_ui may link Qt6::Widgets, but these do: ${names}. "

@@ -1,9 +1,7 @@
 # Remote-modem link: frames, the control, the dialing settings and the remote screen's jobs (the
 # screen itself is in devices/remote).
-rud_library(link_remote
-  SOURCES
-    RemoteControl.cpp RemoteControl.h
-    RemoteFrame.cpp RemoteFrame.h
-    RemoteJobs.cpp RemoteJobs.h
-    RemoteSettings.cpp RemoteSettings.h
-  LIBS link common platform Qt6::Core)
+list(APPEND LINK_SOURCES
+  RemoteControl.cpp RemoteControl.h
+  RemoteFrame.cpp RemoteFrame.h
+  RemoteJobs.cpp RemoteJobs.h
+  RemoteSettings.cpp RemoteSettings.h)

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""The layer check (tools/check_layers.py) run on a copy of src/ with one deliberate break at a time.
+
+Usage: tst_check_layers.py SRC BUILD. The copy is compiled by the same targets as the real tree: the
+build tree's compile_commands.json and rud_targets.txt, with the paths moved to the copy.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SRC = BUILD = None
+TOOL = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools', 'check_layers.py')
+
+
+def targets_of(commands, src):
+    """Source path relative to src -> set of targets compiling it."""
+    found = {}
+    for entry in commands:
+        path = os.path.normpath(os.path.join(entry['directory'], entry['file']))
+        text = entry.get('command') or ' '.join(entry['arguments'])
+        target = re.search(r'-o \S*CMakeFiles/([^/]+)\.dir/', text)
+        if path.startswith(src + os.sep) and target:
+            found.setdefault(os.path.relpath(path, src), set()).add(target.group(1))
+    return found
+
+
+class LayerCheckBreaks(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix='check_layers_')
+        cls.src = os.path.join(cls.work, 'src')
+        cls.build = os.path.join(cls.work, 'build')
+        shutil.copytree(SRC, cls.src)
+        os.makedirs(cls.build)
+        with open(os.path.join(BUILD, 'compile_commands.json'), encoding='utf-8') as f:
+            text = f.read()
+        commands = json.loads(text)
+        with open(os.path.join(cls.build, 'compile_commands.json'), 'w', encoding='utf-8') as f:
+            f.write(text.replace(SRC + '/', cls.src + '/'))
+        shutil.copy(os.path.join(BUILD, 'rud_targets.txt'), cls.build)
+        compiled = targets_of(commands, SRC)
+
+        def only(target, suffix):
+            return sorted(p for p, ts in compiled.items() if ts == {target} and p.endswith(suffix))
+
+        # A source of the widget-free common library, a header of it, and a header of common_ui.
+        cls.source = only('common', '.cpp')[0]
+        cls.header = next(p[:-4] + '.h' for p in only('common', '.cpp') if os.path.isfile(os.path.join(SRC, p[:-4] + '.h')))
+        cls.ui_header = next(p[:-4] + '.h' for p in only('common_ui', '.cpp') if os.path.isfile(os.path.join(SRC, p[:-4] + '.h')))
+        # A source of the devices library, below the shell.
+        cls.devices_source = only('devices', '.cpp')[0]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def run_check(self):
+        done = subprocess.run([sys.executable, TOOL, self.src, self.build], capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
+    def broken(self, file, line):
+        """The check's exit code and output with line appended to file of the copy."""
+        path = os.path.join(self.src, file)
+        with open(path, encoding='utf-8') as f:
+            kept = f.read()
+        try:
+            with open(path, 'a', encoding='utf-8') as f:
+                f.write('\n' + line + '\n')
+            return self.run_check()
+        finally:
+            with open(path, 'w', encoding='utf-8') as f:
+                f.write(kept)
+
+    def test_tree_as_it_is_passes(self):
+        code, out = self.run_check()
+        self.assertEqual(code, 0, out)
+
+    def test_each_break_fails(self):
+        cases = [
+            # (file, line added, what the check must say)
+            (self.devices_source, '#include "../shell/frmMain.h"', 'devices -> ../shell/frmMain.h'),
+            (self.devices_source, '#include <shell/frmMain.h>', 'devices -> shell/frmMain.h'),
+            (self.source, '#include <QLabel>', 'common is not a _ui library but includes the widget header QLabel'),
+            (self.source, '#include <QtWidgets/QWidget>',
+             'common is not a _ui library but includes the widget header QtWidgets/QWidget'),
+            (self.source, '#include <QPrintDialog>',
+             'common is not a _ui library but includes the widget header QPrintDialog'),
+            (self.source, f'#include "{self.ui_header}"',
+             f'common is not a _ui library but includes the _ui header {self.ui_header}'),
+            (self.source, '#include "ui_frmSample.h"', 'common is not a _ui library but includes the _ui header ui_frmSample.h'),
+            # Through a header of the library: the header is named, and the source that reaches it.
+            (self.header, '#include <QPushButton>', f'{self.header}:'),
+        ]
+        for file, line, expected in cases:
+            with self.subTest(line=line, file=file):
+                code, out = self.broken(file, line)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+    def test_widget_header_in_a_ui_library_passes(self):
+        code, out = self.broken(self.ui_header, '#include <QLabel>')
+        self.assertEqual(code, 0, out)
+
+
+if __name__ == '__main__':
+    SRC, BUILD = (os.path.abspath(a) for a in sys.argv[1:3])
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:])
