@@ -16,8 +16,8 @@ namespace editors {
 constexpr int kStoredTrue = -1;
 
 // Box styles: OK with the exclamation mark; Yes/No with No as the default.
-constexpr int kStyleOk = 48;
-constexpr int kStyleYesNoNo = 308;
+constexpr int kStyleOk = platform::msgbox::Exclamation;
+constexpr int kStyleYesNoNo = platform::msgbox::YesNo | platform::msgbox::Exclamation | platform::msgbox::DefaultButton2;
 
 inline const QString kListFull = QStringLiteral("これ以上登録できません。\r\n[参照]ボタンを押して、必要のない転送先を削除して下さい。");
 inline const QString kListFullCaption = QStringLiteral("追加できません");

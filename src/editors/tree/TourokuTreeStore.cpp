@@ -10,6 +10,7 @@
 #include "model/MessageChMap.h"
 #include "platform/AppPath.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 #include "registration/TransListClass.h"
 
 #include <QLoggingCategory>
@@ -27,7 +28,7 @@ using registration::TRANSNO_NONE;
 
 namespace {
 
-constexpr int kStyleYesNo = 52;
+constexpr int kStyleYesNo = platform::msgbox::YesNo | platform::msgbox::Exclamation;
 
 const QString kAsk2Level = QStringLiteral("現在登録されている２階層の登録は削除されます。よろしいですか？");
 const QString kAsk3Level = QStringLiteral("現在登録されている３階層の登録は削除されます。よろしいですか？");
@@ -707,7 +708,7 @@ TreeResult TourokuTreeStore::setOnsei(const TreePosition &pos, const TreeFrames 
     }
     r = done(r);
     if (r.outcome == TreeOutcome::Done && wasMode != BOXMODE_ONSEI)
-        ask(kOnseiSet, 0);
+        ask(kOnseiSet, platform::msgbox::OkOnly);
     return r;
 }
 
