@@ -141,12 +141,7 @@ struct Rig {
         frmCardLANTouroku *s = screen();
         if (!s)
             return;
-        QPointer<lanlink::SocketControl> ctl = s->sckLAN();
-        testsupport::awaitAnswer(ctl.get(), &lanlink::SocketControl::awaitingAnswer);
-        clock += lanlink::kTickIntervalMs;
-        if (ctl)
-            ctl->tick();
-        QCoreApplication::processEvents();
+        testsupport::tickLinkByHand(s->sckLAN(), clock);
         if (screen() == s)
             s->msbShowIVRInfo();
     }

@@ -93,12 +93,7 @@ struct TallyRig : ShellFixture {
         tally::frmSyukeiSave_Manual *s = manual();
         if (!s)
             return;
-        QPointer<lanlink::SocketControl> ctl = s->sckLAN();
-        testsupport::awaitAnswer(ctl.get(), &lanlink::SocketControl::awaitingAnswer);
-        clock += lanlink::kTickIntervalMs;
-        if (ctl)
-            ctl->tick();
-        QCoreApplication::processEvents();
+        testsupport::tickLinkByHand(s->sckLAN(), clock);
         if (QPointer<tally::frmSyukeiSave_Manual> m = manual(); m == s) {
             s->tmrIVRAnswer_Timer();
             // The refresh runs only once the screen has switched it on.
