@@ -13,6 +13,8 @@
 #include "shell/EnvProbe.h"
 #include "common/mdlAuto.h"
 
+namespace mb = platform::msgbox;
+
 namespace collector {
 
 namespace {
@@ -31,7 +33,7 @@ std::unique_ptr<platform::InstanceLock> &userLock()
     return lock;
 }
 
-int critical(const QString &text) { return platform::msgbox::show(text, 16, kAutoTitle); }
+int critical(const QString &text) { return platform::msgbox::show(text, mb::Critical, kAutoTitle); }
 
 [[noreturn]] void endWithMessage(const QString &text)
 {
@@ -75,11 +77,11 @@ void gsbAutoErrorProc(const QString &text, bool fatal, int errorNumber, const QS
 {
     if (!text.isEmpty()) {
         if (fatal)
-            platform::msgbox::show(QStringLiteral("内部エラーが発生しました。"), 48, kAutoTitle);
+            platform::msgbox::show(QStringLiteral("内部エラーが発生しました。"), mb::Exclamation, kAutoTitle);
         if (gfDebugMode)
-            platform::msgbox::show(QStringLiteral("エラー！\r\n") + text, 16, kAutoTitle + QStringLiteral(" デバッグ"));
+            platform::msgbox::show(QStringLiteral("エラー！\r\n") + text, mb::Critical, kAutoTitle + QStringLiteral(" デバッグ"));
     } else if (fatal || gfDebugMode) {
-        platform::msgbox::show(QStringLiteral("重大なエラー！\r\nNo.") + QString::number(errorNumber) + QStringLiteral("\r\n") + description, 16,
+        platform::msgbox::show(QStringLiteral("重大なエラー！\r\nNo.") + QString::number(errorNumber) + QStringLiteral("\r\n") + description, mb::Critical,
                                kAutoTitle + QStringLiteral(" デバッグ"));
     }
     if (fatal)
@@ -126,13 +128,13 @@ void CheckEnvironment()
         platform::msgbox::show(QStringLiteral("日付の区切り記号がデフォルト値'/'と異なっています。\r"
                                               "この設定では、アプリケーションが正しく動作しない可能性があります。\r"
                                               "［コントロールパネル］－［地域］から日付の区切り記号を確認してください。"),
-                               48, kAutoTitle);
+                               mb::Exclamation, kAutoTitle);
     const QChar t = shell::timeSeparator();
     if (t != QLatin1Char(':') && t != QLatin1Char('-') && t != QLatin1Char('_'))
         platform::msgbox::show(QStringLiteral("時刻の区切り記号がデフォルト値':'と異なっています。\r"
                                               "この設定では、アプリケーションが正しく動作しない可能性があります。\r"
                                               "［コントロールパネル］－［地域］から時刻の区切り記号を確認してください。"),
-                               48, kAutoTitle);
+                               mb::Exclamation, kAutoTitle);
 }
 
 bool CheckIVRListDB()

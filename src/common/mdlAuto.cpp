@@ -6,6 +6,7 @@
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "platform/InstanceLock.h"
+#include "platform/MsgBox.h"
 
 #include <csignal>
 #include <pwd.h>
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+
+namespace mb = platform::msgbox;
 
 QString gfnsAutoProgramPath() { return platform::appFile(kAutoExeName); }
 
@@ -140,7 +143,7 @@ int gfniMsgAutoBusy(int code)
     };
     if (code < 1 || code > 4)
         return 0;
-    return gfniShowMsg(QString::fromUtf8(texts[code - 1]), 48);
+    return gfniShowMsg(QString::fromUtf8(texts[code - 1]), mb::Exclamation);
 }
 
 long gfnlGetAutoState()

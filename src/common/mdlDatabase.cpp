@@ -6,12 +6,15 @@
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "platform/Fatal.h"
+#include "platform/MsgBox.h"
 
 #include <cstdio>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcCommonDb, "rud.common.db")
 
@@ -45,7 +48,7 @@ void gsbDropTable(platform::Database *db, const QString &table)
         db->dropTable(table);
 }
 
-void gsbDebugMsg(const QString &text) { gfniShowMsg(text, 16, kProgramTitle + QStringLiteral(" デバッグ")); }
+void gsbDebugMsg(const QString &text) { gfniShowMsg(text, mb::Critical, kProgramTitle + QStringLiteral(" デバッグ")); }
 
 void gsbErrorProc(const QString &text, bool fatal)
 {
@@ -53,7 +56,7 @@ void gsbErrorProc(const QString &text, bool fatal)
         return;
     if (!text.isEmpty()) {
         qCWarning(lcCommonDb) << "internal error:" << text;
-        gfniShowMsg(QStringLiteral("内部エラーが発生しました。"), 48);
+        gfniShowMsg(QStringLiteral("内部エラーが発生しました。"), mb::Exclamation);
     } else {
         gsbDebugMsg(QStringLiteral("重大なエラー！\r\nNo.") + QString::number(gErr.number) + QStringLiteral("\r\n") + gErr.description);
     }
@@ -82,7 +85,7 @@ bool gfnfCreateWorkDB()
         gsbCloseDB(db);
     }
     if (!ok) {
-        gfniShowMsg(QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"), 48);
+        gfniShowMsg(QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"), mb::Exclamation);
         return false;
     }
     return true;

@@ -5,9 +5,12 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
+#include "platform/MsgBox.h"
 
 #include <QFile>
 #include <QLoggingCategory>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcEditInfo, "rud.common.editinfo")
 
@@ -63,7 +66,7 @@ bool gfnfLoadEditInfo(QString &sFileName, QString &sIVRName, QString &sUpdateTim
     auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword(), platform::Database::Mode::Shared, &code, &text);
     if (!db) {
         raiseErr(code, text);
-        gfniShowMsg(QStringLiteral("重大なエラー！\r\nNo.") + QString::number(code) + QStringLiteral("\r\n") + text, 0);
+        gfniShowMsg(QStringLiteral("重大なエラー！\r\nNo.") + QString::number(code) + QStringLiteral("\r\n") + text, mb::OkOnly);
         return false;
     }
     sFileName = spareRow(*db, EDITINFO_PC_FILE_NAME).first().toString();
@@ -136,7 +139,7 @@ bool gfnfCheckDataVersion(const QString &sDBPath)
     const int v = majorDigit(gfnsGetDataVersion(sDBPath));
     // A version that does not start with a digit cannot be judged: refused like a newer one.
     if (v < 0 || v > appMajorVersion()) {
-        gfniShowMsg(QStringLiteral("登録データのバージョンが違います。"), 48);
+        gfniShowMsg(QStringLiteral("登録データのバージョンが違います。"), mb::Exclamation);
         return false;
     }
     return true;

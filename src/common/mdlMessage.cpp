@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QHash>
 
+namespace mb = platform::msgbox;
+
 int gfniShowMsg(const QString &prompt, int style, const QString &caption, const QString &, int)
 {
     // Help files do not exist on this platform; the pair is accepted and has no effect.
@@ -95,4 +97,4 @@ int gfniMsgBox(int number, const QString &)
 
 const QString kStoreFailedText = QStringLiteral("登録データの書き込みに失敗しました。");
 
-void gsbShowStoreFailed() { gfniShowMsg(kStoreFailedText, 48); }
+void gsbShowStoreFailed() { gfniShowMsg(kStoreFailedText, mb::Exclamation); }

@@ -2,8 +2,11 @@
 
 #include "common/mdlModelessMsg.h"
 #include "common/mdlMessage.h"
+#include "platform/MsgBox.h"
 
 #include <QHash>
+
+namespace mb = platform::msgbox;
 
 namespace msgtables {
 
@@ -419,15 +422,15 @@ int gfniMsgMonitor(int code)
 void gsbMsgDataVersion(bool plainBox)
 {
     if (plainBox) {
-        gfniShowMsg(msgtables::dataVersionText(), 48);
+        gfniShowMsg(msgtables::dataVersionText(), mb::Exclamation);
     } else {
         QString prompt = msgtables::dataVersionText();
         QString caption;
-        gfniModelessMsg(prompt, caption, 48, MODELESS_OK, false);
+        gfniModelessMsg(prompt, caption, mb::Exclamation, MODELESS_OK, false);
     }
 }
 
-int gfniMsgAutoSetIVRList() { return gfniShowMsg(msgtables::autoSetIvrListText(), 48); }
+int gfniMsgAutoSetIVRList() { return gfniShowMsg(msgtables::autoSetIvrListText(), mb::Exclamation); }
 
 void gsbMsgFileError(int errorNumber)
 {

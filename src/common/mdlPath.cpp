@@ -5,10 +5,13 @@
 #include "common/mdlMessage.h"
 #include "platform/AppPath.h"
 #include "platform/Cp932.h"
+#include "platform/MsgBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+namespace mb = platform::msgbox;
 
 namespace {
 common::PickerHandler &pickerHandler()
@@ -66,7 +69,7 @@ QString gfnsSelectSaveFile(QObject *owner, const QString &sTitle, const QString 
             return chosen; // the picker itself asked about an existing file of this name
         chosen += QLatin1Char('.') + sSuffix;
         if (!QFileInfo::exists(chosen)
-            || gfniShowMsg(QStringLiteral("%1 は既に存在します。\n上書きしますか？").arg(QFileInfo(chosen).fileName()), 48 + 4) == 6)
+            || gfniShowMsg(QStringLiteral("%1 は既に存在します。\n上書きしますか？").arg(QFileInfo(chosen).fileName()), mb::YesNo | mb::Exclamation) == 6)
             return chosen;
         r.startFolder = chosen;
     }
@@ -113,11 +116,11 @@ QString gfnsSelectIVDFile(QObject *owner, QString &sTitle)
         return QString();
     // A path is at most 511 bytes of code page 932.
     if (platform::cp932::byteLength(chosen) >= 512) {
-        gfniShowMsg(QStringLiteral("パスを含めて256バイトを超えるファイル名は指定できません。"), 48);
+        gfniShowMsg(QStringLiteral("パスを含めて256バイトを超えるファイル名は指定できません。"), mb::Exclamation);
         return QString();
     }
     if (!QFileInfo(chosen).isFile()) {
-        gfniShowMsg(QStringLiteral("存在しないファイルです。"), 48);
+        gfniShowMsg(QStringLiteral("存在しないファイルです。"), mb::Exclamation);
         return QString();
     }
     gfnfWriteIni(kSettingFile, QStringLiteral("IVDFolder"), QStringLiteral("Path"), folderOf(chosen));

@@ -20,6 +20,7 @@
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
 #include "registration/ReceivedImage.h"
@@ -43,6 +44,8 @@
 #include <QStyleOptionGroupBox>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcTransfer, "rud.devices.transfer")
 
@@ -568,7 +571,7 @@ bool frmCardLANTouroku::packImage(const QString &name)
         return true;
     qCWarning(lcTransfer) << "packing failed" << st.error().detail;
     QFile::remove(image);
-    gfniShowMsg(QStringLiteral("登録データを作成できませんでした。\r\n") + st.error().detail, 48);
+    gfniShowMsg(QStringLiteral("登録データを作成できませんでした。\r\n") + st.error().detail, mb::Exclamation);
     return false;
 }
 
@@ -710,7 +713,7 @@ bool frmCardLANTouroku::finishRead()
     } else if (!load.workDbFailed) {
         // The table's text, and under it the cause in the operator's words.
         QString text;
-        int style = 48;
+        int style = mb::Exclamation;
         numberedMessage(115, &text, &style);
         gfniShowMsg(text + QStringLiteral("\r\n\r\n") + registration::refusalCause(load.refusal), style);
     }

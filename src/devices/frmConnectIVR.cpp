@@ -5,6 +5,7 @@
 #include "common/mdlIni.h"
 #include "common/mdlMessage.h"
 #include "devices/IVRListClass.h"
+#include "platform/MsgBox.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace mb = platform::msgbox;
 
 namespace devices {
 
@@ -76,7 +79,7 @@ void frmConnectIVR::AddConnectList()
     if (cmbIVRList->count() == 0) {
         gfniShowMsg(QStringLiteral("接続先の登録がありません。\r\n"
                                    "トップ画面の[メニューバー]→[PC設定]→[装置情報登録]で、LAN接続する装置を登録してください。"),
-                    48);
+                    mb::Exclamation);
         return;
     }
     if (cmbIVRList->currentIndex() < 0)

@@ -12,6 +12,7 @@
 #include "devices/IVRListClass.h"
 #include "devices/IVRListInput.h"
 #include "devices/IVRListRules.h"
+#include "platform/MsgBox.h"
 #include "registration/mdlPrintCheck.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "screens/ScreenFrame.h"
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcIVRList, "rud.devices.ivrlist")
 
@@ -634,7 +637,7 @@ void frmIVRList::onConnectionTest()
         return;
     }
     // The test itself comes with the transfer screen; until then the button says so.
-    gfniShowMsg(QStringLiteral("LAN接続テストは準備中です。"), 64);
+    gfniShowMsg(QStringLiteral("LAN接続テストは準備中です。"), mb::Information);
 }
 
 void frmIVRList::onPrint()

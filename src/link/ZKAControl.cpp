@@ -19,6 +19,9 @@
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
+#include "platform/MsgBox.h"
+
+namespace mb = platform::msgbox;
 
 namespace lanlink {
 
@@ -897,7 +900,7 @@ qint32 ZKAControl::writeOneChannel(int Ch, const QString &FileName, const QStrin
     }
     const qint16 seconds = gfniGetWavSeconds(FileName);
     if (seconds < 1) {
-        gfniShowMsg(QStringLiteral("書き込むことができないファイルです。"), 48, caption);
+        gfniShowMsg(QStringLiteral("書き込むことができないファイルです。"), mb::Exclamation, caption);
         return entry;
     }
     if (m_recTimeRemain + m_recTime[std::size_t(Ch)] < seconds) {

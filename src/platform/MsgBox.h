@@ -6,7 +6,9 @@
 #include <memory>
 
 // Message boxes behind one seam. The style and answer numbers are the platform's message-box
-// numbers that the whole system speaks (0, 16, 48, 49, 52, 308, 4144; answers 1, 2, 6, 7).
+// numbers that the whole system speaks (0, 16, 48, 49, 52, 308, 4144; answers 1, 2, 6, 7). Callers
+// write a style with the names below: one of the buttons, an icon, a default button and the modal
+// kind joined with | (52 is YesNo | Exclamation), which gives the int that show() takes.
 namespace platform::msgbox {
 
 enum Style : int {

@@ -3,8 +3,11 @@
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 
 #include <QLoggingCategory>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcTransList, "rud.registration.translist")
 
@@ -71,7 +74,7 @@ bool TransListClass::DBClose()
 void TransListClass::showError(const char *word, const QString &detail)
 {
     qCWarning(lcTransList) << word << detail;
-    gfniShowMsg(QString::fromLatin1(word) + QStringLiteral("\r\n") + detail, 0);
+    gfniShowMsg(QString::fromLatin1(word) + QStringLiteral("\r\n") + detail, mb::OkOnly);
 }
 
 quint8 TransListClass::Count()

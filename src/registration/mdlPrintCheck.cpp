@@ -3,8 +3,11 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
+#include "platform/MsgBox.h"
 #include "registration/check/mdlPatternCheck.h"
 #include "registration/mdlUsedTrans.h"
+
+namespace mb = platform::msgbox;
 
 namespace {
 
@@ -91,6 +94,6 @@ bool gfnfCheckPrintData(int kind)
 {
     if (!nothingToPrint(kind))
         return true;
-    gfniShowMsg(QStringLiteral("登録がないので印刷できません。"), 48);
+    gfniShowMsg(QStringLiteral("登録がないので印刷できません。"), mb::Exclamation);
     return false;
 }

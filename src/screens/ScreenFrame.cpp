@@ -1,6 +1,9 @@
 #include "screens/ScreenFrame.h"
 
 #include "common/mdlMessage.h"
+#include "platform/MsgBox.h"
+
+namespace mb = platform::msgbox;
 
 namespace screens {
 
@@ -72,7 +75,7 @@ std::optional<ConnectTarget> runConnectDialog(QWidget *owner, const QString &nex
     if (connectDialog())
         return connectDialog()(owner, nextScreen);
     // Stand-in for the connect dialog until the device list is linked: asks only whether to go on.
-    const int a = gfniShowMsg(QStringLiteral("frmConnectIVR (準備中)\r\n") + nextScreen + QStringLiteral(" へ進みますか？"), 1);
+    const int a = gfniShowMsg(QStringLiteral("frmConnectIVR (準備中)\r\n") + nextScreen + QStringLiteral(" へ進みますか？"), mb::OkCancel);
     if (a != 1)
         return std::nullopt;
     return ConnectTarget{};

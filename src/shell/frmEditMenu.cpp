@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "registration/check/MessageUse.h"
 #include "registration/mdlUsedTrans.h"
@@ -46,6 +47,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcEditMenu, "rud.shell.editmenu")
 
@@ -359,7 +362,7 @@ void frmEditMenu::cmdVDHBClick()
     UsedTransFlags used{};
     gsbGetUsedTransKind(m_txtModeNo->text().toInt(), v, d, h, b, used, m_txtPatternNo->text().toInt(), dbAndV);
     auto tf = [](bool x) { return x ? QStringLiteral("True") : QStringLiteral("False"); };
-    gfniShowMsg(tf(v) + QLatin1Char(' ') + tf(d) + QLatin1Char(' ') + tf(h) + QLatin1Char(' ') + tf(b) + QStringLiteral(" DBandV:") + tf(dbAndV), 0);
+    gfniShowMsg(tf(v) + QLatin1Char(' ') + tf(d) + QLatin1Char(' ') + tf(h) + QLatin1Char(' ') + tf(b) + QStringLiteral(" DBandV:") + tf(dbAndV), mb::OkOnly);
     m_list1->clear();
     for (int n = 0; n <= 100; ++n)
         if (used[n])
@@ -494,17 +497,17 @@ bool frmEditMenu::mfnfSaveIvdFile()
         if (!path.endsWith(QStringLiteral(".ivd"), Qt::CaseInsensitive)) {
             path += QStringLiteral(".ivd");
             if (QFileInfo::exists(path)
-                && gfniShowMsg(QStringLiteral("%1 は既に存在します。\n上書きしますか？").arg(QFileInfo(path).fileName()), 48 + 4) != 6)
+                && gfniShowMsg(QStringLiteral("%1 は既に存在します。\n上書きしますか？").arg(QFileInfo(path).fileName()), mb::YesNo | mb::Exclamation) != 6)
                 continue;
         }
         if (platform::cp932::byteLength(path) <= 256)
             break;
-        gfniShowMsg(QStringLiteral("パスを含めて256文字を超えるファイル名は指定できません。"), 48);
+        gfniShowMsg(QStringLiteral("パスを含めて256文字を超えるファイル名は指定できません。"), mb::Exclamation);
     }
     const QFileInfo target(path);
     const QString title = target.fileName();
     if (title.size() < 4 || !target.absoluteDir().exists()) {
-        gfniShowMsg(QStringLiteral("保存できませんでした。"), 48);
+        gfniShowMsg(QStringLiteral("保存できませんでした。"), mb::Exclamation);
         return false;
     }
     const QString name = title.left(title.size() - 4);
@@ -512,7 +515,7 @@ bool frmEditMenu::mfnfSaveIvdFile()
     if (!gsbSaveEditInfo(name, gsIVRFileName, gsLastUpdateTime)
         || !ivd::writeCompactedCopy(platform::appFile(QStringLiteral("Work.dat")), target.absoluteFilePath(), &why)) {
         qCWarning(lcEditMenu) << "save failed" << why;
-        gfniShowMsg(QStringLiteral("保存できませんでした。"), 48);
+        gfniShowMsg(QStringLiteral("保存できませんでした。"), mb::Exclamation);
         return false;
     }
     gsPCFileName = name;
@@ -527,7 +530,7 @@ bool frmEditMenu::mfnfSaveIvdFile()
 void frmEditMenu::cmdBackClick()
 {
     if (gfDataChanged) {
-        const int answer = gfniShowMsg(QStringLiteral("登録内容が変更されています。保存しますか？"), 48 + 3);
+        const int answer = gfniShowMsg(QStringLiteral("登録内容が変更されています。保存しますか？"), mb::YesNoCancel | mb::Exclamation);
         if (answer == 2)
             return;
         if (answer == 6 && !mfnfSaveIvdFile())
@@ -535,7 +538,7 @@ void frmEditMenu::cmdBackClick()
     }
     gfDataChanged = false;
     if (!platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat"))))
-        gfniShowMsg(QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"), 16);
+        gfniShowMsg(QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"), mb::Critical);
     gsbChangeForm(QStringLiteral("frmMain"), this);
 }
 

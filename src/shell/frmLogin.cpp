@@ -4,6 +4,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
+#include "platform/MsgBox.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellGlobals.h"
 
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+namespace mb = platform::msgbox;
 
 namespace shell {
 
@@ -86,7 +89,7 @@ void frmLogin::closeEvent(QCloseEvent *event)
 void frmLogin::cmdOKClick()
 {
     if (m_txtPassword->text().isEmpty()) {
-        gfniShowMsg(QStringLiteral("パスワードが入力されていません。"), 48);
+        gfniShowMsg(QStringLiteral("パスワードが入力されていません。"), mb::Exclamation);
         m_txtPassword->setFocus();
         return;
     }
@@ -120,7 +123,7 @@ void frmLogin::chkAccount()
         return;
     }
     gfMasterLogin = false;
-    gfniShowMsg(QStringLiteral("もう一度、パスワードを入力してください。"), 48);
+    gfniShowMsg(QStringLiteral("もう一度、パスワードを入力してください。"), mb::Exclamation);
     m_txtPassword->clear();
 }
 

@@ -4,6 +4,7 @@
 #include "common/mdlAuto.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
+#include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMain.h"
@@ -22,6 +23,8 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QStatusBar>
+
+namespace mb = platform::msgbox;
 
 namespace shell {
 
@@ -250,7 +253,7 @@ void frmMDIParent::closeEvent(QCloseEvent *event)
     }
     // Only the top screen's exit button ends the program; elsewhere the operator is told where.
     if (!isFormLoaded(QStringLiteral("frmMain")))
-        gfniShowMsg(QStringLiteral("トップ画面で終了して下さい。"), 4144);
+        gfniShowMsg(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation | mb::SystemModal);
     event->ignore();
 }
 

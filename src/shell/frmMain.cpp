@@ -16,6 +16,7 @@
 #include "platform/AppPath.h"
 #include "platform/Cp932.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "registration/ReceivedImage.h"
 #include "screens/Artwork.h"
@@ -37,6 +38,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcTop, "rud.shell.main")
 
@@ -430,7 +433,7 @@ bool frmMain::openSavedFile()
 {
     const QString work = platform::appFile(QStringLiteral("Work.dat"));
     if (!platform::removeDataFile(work)) {
-        gfniShowMsg(kBusyInit, 48);
+        gfniShowMsg(kBusyInit, mb::Exclamation);
         return false;
     }
     QString title = QStringLiteral("読み込むファイルを選択して下さい");
@@ -438,11 +441,11 @@ bool frmMain::openSavedFile()
     if (path.isEmpty())
         return false;
     if (!QFileInfo(path).isFile()) {
-        gfniShowMsg(QStringLiteral("存在しないファイルです。"), 48);
+        gfniShowMsg(QStringLiteral("存在しないファイルです。"), mb::Exclamation);
         return false;
     }
     if (platform::cp932::byteLength(path) > 256) {
-        gfniShowMsg(QStringLiteral("パスを含めて256文字を超えるファイル名は指定できません。"), 48);
+        gfniShowMsg(QStringLiteral("パスを含めて256文字を超えるファイル名は指定できません。"), mb::Exclamation);
         return false;
     }
     if (!mfnfIsRegistFile(path))
@@ -450,7 +453,7 @@ bool frmMain::openSavedFile()
     if (!gfnfCheckDataVersion(path))
         return false;
     if (!platform::copyDataFile(path, work)) {
-        gfniShowMsg(kBusyInit, 48);
+        gfniShowMsg(kBusyInit, mb::Exclamation);
         return false;
     }
     QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -461,7 +464,7 @@ bool frmMain::openSavedFile()
         return false;
     const QString fileName = QFileInfo(path).fileName();
     if (fileName.size() < 4) {
-        gfniShowMsg(kBusyInit, 48);
+        gfniShowMsg(kBusyInit, mb::Exclamation);
         return false;
     }
     gsPCFileName = fileName.left(fileName.size() - 4);
@@ -489,7 +492,7 @@ bool frmMain::mfnfIsRegistFile(const QString &path)
         }
     }
     if (!found)
-        gfniShowMsg(QStringLiteral("ファイルを開けませんでした。"), 48);
+        gfniShowMsg(QStringLiteral("ファイルを開けませんでした。"), mb::Exclamation);
     return found;
 }
 
@@ -527,7 +530,7 @@ void frmMain::cmdReadClick()
     if (!ok) {
         // A refused image leaves the working data as it was and no edit menu.
         if (newer)
-            gfniShowMsg(msgtables::dataVersionText(), 48);
+            gfniShowMsg(msgtables::dataVersionText(), mb::Exclamation);
         else
             gfniMsgBox(115);
         return;
@@ -548,9 +551,9 @@ void frmMain::menuIVRMaintImportClick()
     const IVRListImportResult r = gclsIVRList->ImportIni(path);
     // A complete import says nothing; what was left out, or a list left as it was, is told.
     if (!r.ok)
-        gfniShowMsg(QStringLiteral("取り込める装置情報がありません。装置情報は変更していません。"), 48);
+        gfniShowMsg(QStringLiteral("取り込める装置情報がありません。装置情報は変更していません。"), mb::Exclamation);
     else if (!r.rejected.isEmpty())
-        gfniShowMsg(QStringLiteral("次の装置情報は内容が正しくないため取り込みませんでした。\r\n") + r.rejected.join(QStringLiteral("、")), 48);
+        gfniShowMsg(QStringLiteral("次の装置情報は内容が正しくないため取り込みませんでした。\r\n") + r.rejected.join(QStringLiteral("、")), mb::Exclamation);
 }
 
 void frmMain::menuIVRMaintPortClick()
@@ -558,7 +561,7 @@ void frmMain::menuIVRMaintPortClick()
     if (!gclsIVRList || !gfnfIVRListMayChange())
         return;
     gfniSetEveryPort(*gclsIVRList, devices::kDefaultPort);
-    gfniShowMsg(QStringLiteral("現在登録されているポート番号を全て60060に変更しました。"), 0);
+    gfniShowMsg(QStringLiteral("現在登録されているポート番号を全て60060に変更しました。"), mb::OkOnly);
 }
 
 void frmMain::menuSettingPasswordClick()
@@ -577,13 +580,13 @@ bool frmMain::masterPasswordGate(const QString &caption)
     const int row = PasswordStore::matchLogin(*typed);
     if (row == PW_MASTER || row == PW_FULL_RIGHTS)
         return true;
-    gfniShowMsg(QStringLiteral("パスワードが違います。"), 48);
+    gfniShowMsg(QStringLiteral("パスワードが違います。"), mb::Exclamation);
     return false;
 }
 
 void frmMain::serviceModeGesture()
 {
-    const int answer = gfniShowMsg(QStringLiteral("サービスモードで動作しますか？\r\n※サービスマン以外は操作しないで下さい。"), 52);
+    const int answer = gfniShowMsg(QStringLiteral("サービスモードで動作しますか？\r\n※サービスマン以外は操作しないで下さい。"), mb::YesNo | mb::Exclamation);
     if (answer != 6 || !masterPasswordGate(QStringLiteral("サービスモード")))
         return;
     gfServiceMode = true;
@@ -625,7 +628,7 @@ void frmMain::keyDown(int key)
         return;
     const QString debugSeq = debugSequence();
     if (mfnfMatchKeySequence(debugSeq, key, m_debugKeyPos)) {
-        const int answer = gfniShowMsg(QStringLiteral("デバッグモードで動作しますか？\r\n設計者以外は操作しないで下さい。"), 52);
+        const int answer = gfniShowMsg(QStringLiteral("デバッグモードで動作しますか？\r\n設計者以外は操作しないで下さい。"), mb::YesNo | mb::Exclamation);
         if (answer == 6 && masterPasswordGate(QStringLiteral("デバッグモード"))) {
             gfDebugMode = true;
             m_cmdRead->setVisible(true);
@@ -727,11 +730,11 @@ void frmMain::onModeChanged(int changedStatus, int errorCode)
         const QString type = m_zkaCard->CardType();
         int answer = 7;
         if ((type == QLatin1String("S") && m_initCardKind == 1) || (type == QLatin1String("M") && m_initCardKind == 0)) {
-            answer = gfniShowMsg(kind + QStringLiteral("を初期化します。\r\nカード内のデータは全て消去されますが、よろしいですか？"), 52);
+            answer = gfniShowMsg(kind + QStringLiteral("を初期化します。\r\nカード内のデータは全て消去されますが、よろしいですか？"), mb::YesNo | mb::Exclamation);
         } else {
             gfniShowMsg(m_initCardKind == 0 ? QStringLiteral("登録・集計用カードが挿入されています。初期化できません。")
                                             : QStringLiteral("メッセージ用カードが挿入されています。初期化できません。"),
-                        48);
+                        mb::Exclamation);
         }
         if (answer == 6) {
             m_tmrZKAFormat->start();
@@ -763,7 +766,7 @@ void frmMain::tmrZKAFormatTick()
     // A format that failed, or never started because the card went meanwhile, is no success. The
     // watch runs during the format and may have shown its error already: one box for one failure.
     if (wasReady && result == 0)
-        gfniShowMsg(QStringLiteral("カードの初期化が完了しました。"), 0);
+        gfniShowMsg(QStringLiteral("カードの初期化が完了しました。"), mb::OkOnly);
     else if (m_zkaCard->ErrorsRaised() == raisedBefore)
         gsbMsgCardError(result != 0 ? result : lanlink::ZKA_ERR_UNKNOWN);
     lockScreen(0);

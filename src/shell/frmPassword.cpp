@@ -4,6 +4,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
+#include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "screens/Artwork.h"
 #include "shell/ShellGlobals.h"
@@ -22,6 +23,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+
+namespace mb = platform::msgbox;
 
 namespace shell {
 
@@ -310,7 +313,7 @@ void frmPassword::saveColumn(int column)
 void frmPassword::cmdOKClick()
 {
     if (!has(0)) {
-        if (gfniShowMsg(QStringLiteral("グレー表示の部分は全て無効になりますが、よろしいですか？"), 52) != 6)
+        if (gfniShowMsg(QStringLiteral("グレー表示の部分は全て無効になりますが、よろしいですか？"), mb::YesNo | mb::Exclamation) != 6)
             return;
         BusyCursor busy;
         PasswordStore::clearRow(PW_MASTER);
@@ -320,11 +323,11 @@ void frmPassword::cmdOKClick()
         return;
     }
     if (same(1, 0)) {
-        gfniShowMsg(QStringLiteral("マスターパスワードと、システムパスワードが重複しています。 "), 48);
+        gfniShowMsg(QStringLiteral("マスターパスワードと、システムパスワードが重複しています。 "), mb::Exclamation);
         return;
     }
     if (same(2, 0)) {
-        gfniShowMsg(QStringLiteral("マスターパスワードと、オペレータパスワードが重複しています。 "), 48);
+        gfniShowMsg(QStringLiteral("マスターパスワードと、オペレータパスワードが重複しています。 "), mb::Exclamation);
         return;
     }
     // What becomes of each column: stored, cleared after confirmation while greyed but filled,
@@ -335,11 +338,11 @@ void frmPassword::cmdOKClick()
     for (int col = 0; col < 2; ++col) {
         if (has(col + 1)) {
             if (same(1, 2)) {
-                gfniShowMsg(QStringLiteral("システムパスワードと、オペレータパスワードが重複しています。 "), 48);
+                gfniShowMsg(QStringLiteral("システムパスワードと、オペレータパスワードが重複しています。 "), mb::Exclamation);
                 return;
             }
             if (!anyRight(col)) {
-                gfniShowMsg(QString::fromUtf8(noRight[col]), 48);
+                gfniShowMsg(QString::fromUtf8(noRight[col]), mb::Exclamation);
                 return;
             }
             fate[col] = Fate::Store;
@@ -351,7 +354,7 @@ void frmPassword::cmdOKClick()
     const bool greyed = fate[0] == Fate::ClearGreyed || fate[1] == Fate::ClearGreyed;
     const QString text = greyed ? QStringLiteral("グレー表示の部分は全て無効になります。\r\n\r\n") + confirm : confirm;
     // Nothing is written before the operator confirms.
-    if (gfniShowMsg(text, 49) != 1)
+    if (gfniShowMsg(text, mb::OkCancel | mb::Exclamation) != 1)
         return;
     // A mistyped new master password would lock everyone out: it is typed twice.
     if (typed(0) && !confirmNewMaster())
@@ -402,7 +405,7 @@ bool frmPassword::confirmNewMaster()
     if (!self || !accepted)
         return false;
     if (txt->text() != m_txtPassword[0]->text()) {
-        gfniShowMsg(QStringLiteral("確認のために入力されたマスターパスワードが一致しません。\r\nパスワードは登録されていません。"), 48);
+        gfniShowMsg(QStringLiteral("確認のために入力されたマスターパスワードが一致しません。\r\nパスワードは登録されていません。"), mb::Exclamation);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
+#include "platform/MsgBox.h"
 #include "shell/StartupScreens.h"
 
 #include <QDateTime>
@@ -19,6 +20,8 @@
 #include <QStorageInfo>
 
 #include <utility>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcStartup, "rud.shell.startup", QtInfoMsg)
 
@@ -44,7 +47,7 @@ QString missingFile(const QString &name)
 }
 
 // The common exit of a failed start-up check: the message, the lock released, the program ended.
-[[noreturn]] void endWithMessage(const QString &message, int style = 16)
+[[noreturn]] void endWithMessage(const QString &message, int style = mb::Critical)
 {
     gfniShowMsg(message, style);
     gsbReleaseAppMutex();
@@ -253,7 +256,7 @@ void msbCheckEnvironment()
             gfniShowMsg(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)への前回の書き込みが途中で終わっていたため、"
                                        "書き込み前の状態に戻しました。\r"
                                        "前回終了前に行ったパスワードまたは祝日の設定を確認してください。"),
-                        64);
+                        mb::Information);
         shell::masterPasswordAtCheck() = check.masterPassword;
     }
     // 15-16: regional separators only warn
@@ -262,13 +265,13 @@ void msbCheckEnvironment()
         gfniShowMsg(QStringLiteral("日付の区切り記号がデフォルト値'/'と異なっています。\r"
                                    "この設定では、アプリケーションが正しく動作しない可能性があります。\r"
                                    "［コントロールパネル］－［地域］から日付の区切り記号を確認してください。"),
-                    48);
+                    mb::Exclamation);
     const QChar t = shell::timeSeparator();
     if (t != QLatin1Char(':') && t != QLatin1Char('-') && t != QLatin1Char('_'))
         gfniShowMsg(QStringLiteral("時刻の区切り記号がデフォルト値':'と異なっています。\r"
                                    "この設定では、アプリケーションが正しく動作しない可能性があります。\r"
                                    "［コントロールパネル］－［地域］から時刻の区切り記号を確認してください。"),
-                    48);
+                    mb::Exclamation);
 }
 
 namespace {
@@ -299,7 +302,7 @@ void keepBrokenWorkDb()
     gfniShowMsg(QStringLiteral("前回の編集データを開くことができなかったため、復元できませんでした。\r\n"
                                "ファイルは次の名前で残してあります。\r\n")
                     + kept,
-                48);
+                mb::Exclamation);
 }
 
 } // namespace
@@ -335,7 +338,7 @@ bool mfnfCheckIVRListDB()
 {
     switch (shell::deviceListState(IVRListClass::filePath())) {
     case shell::DeviceListState::ReadOnly: endWithMessage(shell::deviceListReadOnlyMessage());
-    case shell::DeviceListState::Broken: gfniShowMsg(shell::deviceListBrokenMessage(), 16); return false;
+    case shell::DeviceListState::Broken: gfniShowMsg(shell::deviceListBrokenMessage(), mb::Critical); return false;
     default: return true;
     }
 }
@@ -352,7 +355,7 @@ bool Main(shell::StartupScreens &screens)
             gsRegistDatPath = platform::appFile(QStringLiteral("Regist.dat"));
             msbCheckEnvironment();
         }
-        gfniShowMsg(QStringLiteral("このアプリケーションは既に起動しています。"), 0);
+        gfniShowMsg(QStringLiteral("このアプリケーションは既に起動しています。"), mb::OkOnly);
         gsbReleaseAppMutex();
         platform::fatalExit(0);
     }
@@ -380,7 +383,7 @@ bool Main(shell::StartupScreens &screens)
     if (QFileInfo::exists(gsWorkDatPath) && mfnfCheckWorkDB()) {
         const int answer = gfniShowMsg(QStringLiteral("前回正常終了していない可能性があります。\r\n壊れたファイルを復元しますか？\r\n"
                                                       "復元しても正常に復元されない場合があります。"),
-                                       52);
+                                       mb::YesNo | mb::Exclamation);
         if (answer == 6) {
             screens.loadEditInfo(gsPCFileName, gsIVRFileName, gsLastUpdateTime);
             clearAttributes(gsWorkDatPath);

@@ -7,12 +7,15 @@
 #include "common/mdlWindow.h"
 #include "devices/mdlIVRName.h"
 #include "platform/AppPath.h"
+#include "platform/MsgBox.h"
 #include "tally/TotalClass.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+
+namespace mb = platform::msgbox;
 
 namespace tally {
 
@@ -52,7 +55,7 @@ void openDeviceFolder(QWidget *owner, const QString &saveFolder, const QString &
         gfniShowMsg(QStringLiteral("集計ファイルの保存先フォルダを開くことができませんでした。\r\n"
                                    "集計ファイルは次のフォルダに保存されています。\r\n\r\n")
                         + device,
-                    64);
+                    mb::Information);
 }
 
 } // namespace tally

@@ -21,6 +21,7 @@
 #include "common/mdlMessage.h"
 #include "devices/mdlIVRName.h"
 #include "platform/AppPath.h"
+#include "platform/MsgBox.h"
 #include "tally/TallyText.h"
 
 Q_LOGGING_CATEGORY(lcTally, "rud.tally")
@@ -338,7 +339,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         for (const auto &[book, kept] : std::as_const(m_keptBooks))
             text += QStringLiteral("\r\n") + book + QStringLiteral(" → ") + kept;
         m_keptBooks.clear();
-        gfniShowMsg(text, 48);
+        gfniShowMsg(text, platform::msgbox::Exclamation);
     }
     if (m_lastError != 0) {
         QString text = QStringLiteral("集計ファイル作成中にエラーが発生しました。");
@@ -354,7 +355,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
                         : QStringLiteral("\r\n集計元のファイル(") + file + QStringLiteral(")が壊れているため、次のファイルとして残しました。\r\n")
                               + QDir::fromNativeSeparators(m_keptSource);
         }
-        gfniShowMsg(text, 48);
+        gfniShowMsg(text, platform::msgbox::Exclamation);
     }
     return finished;
 }

@@ -9,6 +9,7 @@
 #include "common/mdlPath.h"
 #include "common/mdlWindow.h"
 #include "platform/AppPath.h"
+#include "platform/MsgBox.h"
 #include "screens/ScreenFrame.h"
 #include "tally/LeftoverScan.h"
 #include "tally/TallyScreenCommon.h"
@@ -28,10 +29,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace mb = platform::msgbox;
+
 namespace tally {
 
 namespace {
-constexpr int kWarning = 48;
 constexpr int kMake = 6;
 constexpr int kDelete = 7;
 constexpr int kCancel = 2;
@@ -42,7 +44,7 @@ void warnBadChars()
 {
     gfniShowMsg(QStringLiteral("集計ファイルの保存先に、以下の半角文字を含むパスは指定できません。\r\n"
                                "<>(不等号), ?(疑問符), [](角カッコ), :(コロン), |(縦棒), *(アスタリスク)"),
-                kWarning);
+                mb::Exclamation);
 }
 } // namespace
 
@@ -152,7 +154,7 @@ bool frmSyukei::saveFolderExists() const
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-void frmSyukei::warnMissingFolder() { gfniShowMsg(QString::fromUtf8(kMissingFolder), kWarning); }
+void frmSyukei::warnMissingFolder() { gfniShowMsg(QString::fromUtf8(kMissingFolder), mb::Exclamation); }
 
 bool frmSyukei::mfnfSelectSavePath()
 {
@@ -166,7 +168,7 @@ bool frmSyukei::mfnfSelectSavePath()
             continue;
         }
         if (!gfnfIsPathLengthOK(path)) {
-            gfniShowMsg(QStringLiteral("指定されたパスが長すぎます。180文字以内にしてください。"), kWarning);
+            gfniShowMsg(QStringLiteral("指定されたパスが長すぎます。180文字以内にしてください。"), mb::Exclamation);
             continue;
         }
         txtSavePath->setText(path);
@@ -177,7 +179,7 @@ bool frmSyukei::mfnfSelectSavePath()
     if (gfnfIsAutoRunning(&sameUser))
         gfniShowMsg(sameUser ? QStringLiteral("保存先が変更されました。自動集計をセットし直して下さい。")
                              : QStringLiteral("保存先が変更されました。他のユーザーでセット中の自動集計をセットし直して下さい。"),
-                    kWarning);
+                    mb::Exclamation);
     return true;
 }
 
@@ -190,7 +192,7 @@ void frmSyukei::cmdChangeSavePath_Click()
     } else if (!gfnfIsAutoRunning(&sameUser)) {
         mfnfSelectSavePath();
     } else if (sameUser) {
-        gfniShowMsg(QStringLiteral("自動集計セット中は、保存先の変更はできません。"), kWarning);
+        gfniShowMsg(QStringLiteral("自動集計セット中は、保存先の変更はできません。"), mb::Exclamation);
     } else {
         gfniMsgAutoBusy(3);
     }
@@ -217,7 +219,7 @@ bool frmSyukei::mayTally()
     if (!gfnfIsAutoRunning(&sameUser))
         return true;
     if (sameUser)
-        gfniShowMsg(QStringLiteral("自動集計セット中は、カード集計や手動集計はできません。"), kWarning);
+        gfniShowMsg(QStringLiteral("自動集計セット中は、カード集計や手動集計はできません。"), mb::Exclamation);
     else
         gfniMsgAutoBusy(2);
     return false;
@@ -278,7 +280,7 @@ void frmSyukei::msbCheckLeftoverFiles()
         if (answer == 0) {
             QString prompt = QStringLiteral("未作成の集計ファイルがあります。\r\n作成しますか？");
             QString title;
-            answer = gfniModelessMsg(prompt, title, kWarning, MODELESS_MAKE_DELETE_CANCEL, false);
+            answer = gfniModelessMsg(prompt, title, mb::Exclamation, MODELESS_MAKE_DELETE_CANCEL, false);
             if (!self || m_leaving)
                 return;
         }
@@ -335,7 +337,7 @@ bool frmSyukei::makeLeftover(const QString &fileName)
         leaveTo(QStringLiteral("frmMain"));
         return false;
     }
-    gfniShowMsg(QStringLiteral("集計ファイルの作成が完了しました。"), 0);
+    gfniShowMsg(QStringLiteral("集計ファイルの作成が完了しました。"), mb::OkOnly);
     if (!self)
         return false;
     msbSetControlsEnabled(0);

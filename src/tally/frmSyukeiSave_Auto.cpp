@@ -8,6 +8,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlWindow.h"
 #include "devices/IVRListClass.h"
+#include "platform/MsgBox.h"
 #include "screens/ScreenFrame.h"
 #include "tally/TallyScreenCommon.h"
 
@@ -31,8 +32,8 @@
 namespace tally {
 
 namespace {
-constexpr int kWarning = 48;
-constexpr int kQuestion = 52;
+constexpr int kWarning = platform::msgbox::Exclamation;
+constexpr int kQuestion = platform::msgbox::YesNo | platform::msgbox::Exclamation;
 constexpr int kYes = 6;
 constexpr int kMaxAutoDevices = 100;
 constexpr int kListScanLimit = 1000;

@@ -10,6 +10,7 @@
 #include "devices/mdlIVRName.h"
 #include "link/CardErrorTexts.h"
 #include "link/ZKAControl.h"
+#include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "screens/ScreenFrame.h"
 #include "tally/TallyScreenCommon.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+
+namespace mb = platform::msgbox;
 
 namespace tally {
 
@@ -187,7 +190,7 @@ void frmSyukeiSave_Card::zkaCard_OnModeChanged(qint32 ChangedStatus, qint32 Erro
         if (mfCardPending) {
             mfCardPending = false;
             if (m_zkaCard->CardType() != QLatin1String("S")) {
-                mfniShowMsg(QStringLiteral("このカードはIVR-9286のメッセージ用カードです。登録・集計用のカードを挿入して下さい。"), 48);
+                mfniShowMsg(QStringLiteral("このカードはIVR-9286のメッセージ用カードです。登録・集計用のカードを挿入して下さい。"), mb::Exclamation);
                 if (!self || m_leaving)
                     return;
                 setTextColour(lblIVRName, kRed);
@@ -266,7 +269,7 @@ void frmSyukeiSave_Card::cmdMake_Click()
 {
     const bool deleteAfter = chkDelete->isChecked();
     QPointer<frmSyukeiSave_Card> self(this);
-    const int answer = mfniShowMsg(QStringLiteral("集計ファイルを作成します。\r\nカード内の集計データは消去されますが、よろしいですか？"), 52);
+    const int answer = mfniShowMsg(QStringLiteral("集計ファイルを作成します。\r\nカード内の集計データは消去されますが、よろしいですか？"), mb::YesNo | mb::Exclamation);
     if (!self || m_leaving || answer != kYes)
         return;
     msbSetControls(2);
@@ -291,7 +294,7 @@ bool frmSyukeiSave_Card::mfnfMakeTotalFiles()
     mclsTotal.reset();
     if (!ok)
         return false;
-    mfniShowMsg(QStringLiteral("集計ファイルの作成が完了しました。"), 0);
+    mfniShowMsg(QStringLiteral("集計ファイルの作成が完了しました。"), mb::OkOnly);
     if (!self)
         return false;
     openDeviceFolder(this, saveFolder, msSyukeiFileName);

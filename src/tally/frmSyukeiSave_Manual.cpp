@@ -14,6 +14,7 @@
 #include "link/SocketControl.h"
 #include "link/frmSocketState.h"
 #include "platform/AppPath.h"
+#include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "screens/ScreenFrame.h"
 #include "tally/TallyScreenCommon.h"
@@ -27,6 +28,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+
+namespace mb = platform::msgbox;
 
 namespace tally {
 
@@ -205,7 +208,7 @@ int frmSyukeiSave_Manual::askModeless(const QString &prompt, int buttonStyle)
 {
     QString text = prompt;
     QString title;
-    return gfniModelessMsg(text, title, 48, buttonStyle, false);
+    return gfniModelessMsg(text, title, mb::Exclamation, buttonStyle, false);
 }
 
 void frmSyukeiSave_Manual::tmrSockInfo_Timer()
@@ -470,7 +473,7 @@ bool frmSyukeiSave_Manual::mfnfMakeTotalFiles()
     QApplication::restoreOverrideCursor();
     if (!self || !ok)
         return false;
-    gfniShowMsg(QStringLiteral("集計ファイルの作成が完了しました。"), 0);
+    gfniShowMsg(QStringLiteral("集計ファイルの作成が完了しました。"), mb::OkOnly);
     if (!self)
         return false;
     openDeviceFolder(this, saveFolder, source);

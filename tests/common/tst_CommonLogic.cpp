@@ -11,6 +11,7 @@
 #include "platform/Fatal.h"
 #include "platform/Ini.h"
 
+#include "platform/MsgBox.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "Fixture.h"
@@ -20,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+namespace mb = platform::msgbox;
 
 using commontest::WorkFixture;
 
@@ -481,7 +484,7 @@ TEST(ModelessMsg, EmptyCaptionBecomesTheTitleAndWithoutScreensTheSeamAnswers)
     boxes.answer(6);
     QString prompt = QStringLiteral("送信しますか？");
     QString caption;
-    EXPECT_EQ(gfniModelessMsg(prompt, caption, 32, MODELESS_YES_NO, false), 6);
+    EXPECT_EQ(gfniModelessMsg(prompt, caption, mb::Question, MODELESS_YES_NO, false), 6);
     EXPECT_EQ(caption, kProgramTitle);
     ASSERT_EQ(boxes.asked().size(), 1);
     EXPECT_EQ(boxes.asked()[0].caption, kProgramTitle);

@@ -2,6 +2,7 @@
 #include "common/Globals.h"
 #include "common/mdlModelessMsg.h"
 #include "platform/AppPath.h"
+#include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 
 #include "support/CloseDialogHelper.h"
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
+
+namespace mb = platform::msgbox;
 
 using testsupport::CloseDialogHelper;
 
@@ -257,7 +260,7 @@ private slots:
         CloseDialogHelper helper(QStringLiteral("cmdOK"), [&](QWidget *d) { title = d->windowTitle(); });
         QString prompt = QStringLiteral("x");
         QString caption;
-        gfniModelessMsg(prompt, caption, 64, 0, false);
+        gfniModelessMsg(prompt, caption, mb::Information, 0, false);
         QCOMPARE(caption, kProgramTitle);
         QCOMPARE(title, kProgramTitle);
     }

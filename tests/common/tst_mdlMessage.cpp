@@ -2,6 +2,7 @@
 #include "common/mdlMessage.h"
 
 #include "platform/Fatal.h"
+#include "platform/MsgBox.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+
+namespace mb = platform::msgbox;
 
 namespace {
 
@@ -108,8 +111,8 @@ TEST(ShowMsg, CaptionRuleAndAnswer)
 {
     testsupport::MsgBoxResponder boxes;
     boxes.answer(7);
-    EXPECT_EQ(gfniShowMsg(QStringLiteral("a"), 48), 7);
-    EXPECT_EQ(gfniShowMsg(QStringLiteral("b"), 0, QStringLiteral("見出し"), QStringLiteral("help.chm")), 1);
+    EXPECT_EQ(gfniShowMsg(QStringLiteral("a"), mb::Exclamation), 7);
+    EXPECT_EQ(gfniShowMsg(QStringLiteral("b"), mb::OkOnly, QStringLiteral("見出し"), QStringLiteral("help.chm")), 1);
     ASSERT_EQ(boxes.asked().size(), 2);
     EXPECT_EQ(boxes.asked().at(0).caption, kTitle);
     EXPECT_EQ(boxes.asked().at(0).style, 48);

@@ -1,9 +1,12 @@
 #include "common/mdlModelessMsg.h"
 #include "common/mdlMsgTables.h"
 
+#include "platform/MsgBox.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+namespace mb = platform::msgbox;
 
 using msgtables::Box;
 using msgtables::Shown;
@@ -393,7 +396,7 @@ TEST(MsgTables, CustomBoxStandIn)
     testsupport::MsgBoxResponder plainBoxes;
     QString prompt = QStringLiteral("タイマーセットしますか？");
     QString caption;
-    EXPECT_EQ(gfniModelessMsg(prompt, caption, 48, MODELESS_YES_NO, false), 7); // No has the focus
+    EXPECT_EQ(gfniModelessMsg(prompt, caption, mb::Exclamation, MODELESS_YES_NO, false), 7); // No has the focus
     EXPECT_EQ(caption, QStringLiteral("RUD-9286データ入力ソフト"));
     ASSERT_EQ(plainBoxes.asked().size(), 1);
     EXPECT_EQ(plainBoxes.asked().at(0).style, 48 + 4 + 256);

@@ -23,6 +23,8 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+namespace mb = platform::msgbox;
+
 namespace {
 
 void wheel(QWidget *w, int delta)
@@ -331,7 +333,7 @@ private slots:
         });
         {
             BusyCursor busy;
-            platform::msgbox::show(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が見つかりません。\r再インストールしてください。"), 16,
+            platform::msgbox::show(QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が見つかりません。\r再インストールしてください。"), mb::Critical,
                                    QStringLiteral("t"));
         }
         platform::msgbox::setHandler(previous);
@@ -382,7 +384,7 @@ private slots:
             box->grab().save(testsupport::shotDir() + QStringLiteral("/msgbox_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
             box->accept();
         });
-        platform::msgbox::show(text, 48, QStringLiteral("t"));
+        platform::msgbox::show(text, mb::Exclamation, QStringLiteral("t"));
         platform::msgbox::setHandler(previous);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
@@ -399,7 +401,7 @@ private slots:
             QVERIFY(QApplication::activeModalWidget());
             platform::msgbox::withdraw(1);
         });
-        const int answer = platform::msgbox::show(QStringLiteral("書き込みます。よろしいですか？"), 4 | 32, QStringLiteral("t"));
+        const int answer = platform::msgbox::show(QStringLiteral("書き込みます。よろしいですか？"), mb::YesNo | mb::Question, QStringLiteral("t"));
         platform::msgbox::setHandler(previous);
         QVERIFY(wasOpen);
         QCOMPARE(answer, int(platform::msgbox::IdNo));

@@ -10,7 +10,6 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <functional>
@@ -44,17 +43,14 @@ protected:
 
     bool pumpUntil(const std::function<bool()> &done, int maxTicks = 3000)
     {
-        QElapsedTimer guard;
-        guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
-            if (done())
-                return true;
-            testsupport::awaitAnswer(&ctl, &SocketControl::awaitingAnswer);
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            clock += kTickIntervalMs;
-            ctl.tick();
-        }
-        return done();
+        return testsupport::pumpUntil(done,
+                                      [this] {
+                                          testsupport::awaitAnswer(&ctl, &SocketControl::awaitingAnswer);
+                                          QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                                          clock += kTickIntervalMs;
+                                          ctl.tick();
+                                      },
+                                      maxTicks);
     }
     void start(int mode)
     {

@@ -129,26 +129,21 @@ struct Rig {
     // Ticks the link of the current transfer screen until done; false when it never came.
     bool pump(const std::function<bool()> &done, int maxTicks = 400)
     {
-        QElapsedTimer guard;
-        guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
+        const auto settled = [&done] {
             QCoreApplication::processEvents();
             ShellFixture::settle();
-            if (done())
-                return true;
-            frmCardLANTouroku *s = screen();
-            if (!s)
-                continue;
-            QPointer<lanlink::SocketControl> ctl = s->sckLAN();
-            testsupport::awaitAnswer(ctl.get(), &lanlink::SocketControl::awaitingAnswer);
-            clock += lanlink::kTickIntervalMs;
-            if (ctl)
-                ctl->tick();
-            QCoreApplication::processEvents();
-            if (screen() == s)
-                s->msbShowIVRInfo();
-        }
-        return done();
+            return done();
+        };
+        return testsupport::pumpUntil(settled, [this] { tickLink(); }, maxTicks);
+    }
+    void tickLink()
+    {
+        frmCardLANTouroku *s = screen();
+        if (!s)
+            return;
+        testsupport::tickLinkByHand(s->sckLAN(), clock);
+        if (screen() == s)
+            s->msbShowIVRInfo();
     }
     bool ready() { return pump([this] { return screen() && find<QPushButton>("cmdAction")->isEnabled(); }); }
     bool at(const QString &form)

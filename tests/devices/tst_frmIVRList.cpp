@@ -8,6 +8,7 @@
 #include "shell/ShellFixture.h"
 #include "support/PickerResponder.h"
 #include "support/PasteLimit.h"
+#include "support/TypeText.h"
 
 #include "DeviceSim.h"
 #include "IVRListItems.h"
@@ -74,13 +75,7 @@ void type(QWidget *w, const QString &name, const QString &text)
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii)
-        QTest::keyClicks(box, text);
-    else
-        box->insert(text); // input methods hand over such text whole
+    testsupport::enterText(box, text);
 }
 
 void typeIp(QWidget *w, const QString &dotted)

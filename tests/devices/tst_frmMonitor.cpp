@@ -22,7 +22,6 @@
 #include "DeviceSim.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -78,33 +77,31 @@ struct MonitorFixture : ShellFixture {
     // Pumps the sockets and ticks the link and the screens by hand until done (bounded).
     bool pumpUntil(const std::function<bool()> &done, int maxTicks = 1500)
     {
-        QElapsedTimer guard;
-        guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
-            if (done())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (frmMonitor *s = screen()) {
-                // An awaited answer is given time to arrive before the reply time-out counts a tick.
-                testsupport::awaitAnswer(s->sckLAN(), &lanlink::SocketControl::awaitingAnswer);
-                s->sckLAN()->tick();
-                if (screen() != s)
-                    continue;
-                s->tmrSockInfoTick();
-                if (screen() != s)
-                    continue;
-                s->tmrIVRAnswerTick();
-                if (auto *c = s->changeMode()) {
-                    c->handDriven();
-                    c->tmrSocketInfoTick();
-                }
-                if (auto *m = s->monitorSetting()) {
-                    m->handDriven();
-                    m->tmrSetPushTimerTick();
-                }
-            }
+        return testsupport::pumpUntil(done, [this] { tick(); }, maxTicks);
+    }
+    void tick()
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        frmMonitor *s = screen();
+        if (!s)
+            return;
+        // An awaited answer is given time to arrive before the reply time-out counts a tick.
+        testsupport::awaitAnswer(s->sckLAN(), &lanlink::SocketControl::awaitingAnswer);
+        s->sckLAN()->tick();
+        if (screen() != s)
+            return;
+        s->tmrSockInfoTick();
+        if (screen() != s)
+            return;
+        s->tmrIVRAnswerTick();
+        if (auto *c = s->changeMode()) {
+            c->handDriven();
+            c->tmrSocketInfoTick();
         }
-        return done();
+        if (auto *m = s->monitorSetting()) {
+            m->handDriven();
+            m->tmrSetPushTimerTick();
+        }
     }
     bool standby()
     {

@@ -43,15 +43,12 @@ protected:
     }
     bool pumpUntil(const std::function<bool()> &done, int maxTicks = 1500)
     {
-        QElapsedTimer guard;
-        guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
-            if (done())
-                return true;
-            waitForReply(ctl);
-            ctl.tick();
-        }
-        return done();
+        return testsupport::pumpUntil(done,
+                                      [this] {
+                                          waitForReply(ctl);
+                                          ctl.tick();
+                                      },
+                                      maxTicks);
     }
     bool has(const Event &e) const { return events.contains(e); }
     // Connected and through to the device.

@@ -50,17 +50,14 @@ protected:
 
     bool pumpUntil(const std::function<bool()> &done, int maxTicks = 3000)
     {
-        QElapsedTimer guard;
-        guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
-            if (done())
-                return true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            waitForAnswer(ctl, &sim);
-            clock += kTickIntervalMs;
-            ctl.tick();
-        }
-        return done();
+        return testsupport::pumpUntil(done,
+                                      [this] {
+                                          QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                                          waitForAnswer(ctl, &sim);
+                                          clock += kTickIntervalMs;
+                                          ctl.tick();
+                                      },
+                                      maxTicks);
     }
     bool has(const Event &e) const { return events.contains(e); }
     bool connectSim(const QString &header = QString())

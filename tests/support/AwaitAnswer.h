@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/LinkSocket.h"
+#include "link/SocketControl.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,18 @@ void awaitAnswer(Control *control, bool (std::remove_const_t<Control>::*awaiting
     while (c && ((*c).*awaiting)() && c->socket()->state() == lanlink::LinkSocket::Connected && c->socket()->bytesAvailable() == 0
            && !(stopEarly && stopEarly()) && t.elapsed() < waitBoundMs(boundMs))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// One tick of a screen's link driven by hand: an awaited answer gets its time to arrive, the test's
+// tick clock moves on one tick, the link ticks while it is still there, and what that set off runs.
+inline void tickLinkByHand(lanlink::SocketControl *link, qint64 &clock)
+{
+    const QPointer<lanlink::SocketControl> ctl(link);
+    awaitAnswer(ctl.get(), &lanlink::SocketControl::awaitingAnswer);
+    clock += lanlink::kTickIntervalMs;
+    if (ctl)
+        ctl->tick();
+    QCoreApplication::processEvents();
 }
 
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -74,6 +75,18 @@ int waitBoundMs(int ms)
         return ok && f > 0 ? f : 1.0;
     }();
     return int(qMin(double(ms) * scale, double(std::numeric_limits<int>::max())));
+}
+
+bool pumpUntil(const std::function<bool()> &done, const std::function<void()> &tick, int maxTicks, int boundMs)
+{
+    QElapsedTimer guard;
+    guard.start();
+    for (int i = 0; i < maxTicks && guard.elapsed() < waitBoundMs(boundMs); ++i) {
+        if (done())
+            return true;
+        tick();
+    }
+    return done();
 }
 
 QString shotDir()

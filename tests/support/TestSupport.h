@@ -9,6 +9,7 @@ class QCoreApplication;
 #include <QVector>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -74,6 +75,10 @@ QString testDbPassword();
 // A bound in milliseconds for a wait that ends on its condition: stretched by RUD_TEST_TIME_SCALE
 // (a factor, 1 when unset or not a number above 0) on machines slower than usual.
 int waitBoundMs(int ms);
+
+// Runs tick until done holds: done is asked before every tick and once more at the end, at most
+// maxTicks ticks and boundMs (stretched by waitBoundMs) of time. Whether done came.
+bool pumpUntil(const std::function<bool()> &done, const std::function<void()> &tick, int maxTicks, int boundMs = 60000);
 
 // Where screen tests put their pictures: the folder RUD_SHOT_DIR names (to look at them), otherwise
 // a temporary folder of the test program, removed when it ends.

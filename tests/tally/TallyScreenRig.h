@@ -21,7 +21,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,31 +81,26 @@ struct TallyRig : ShellFixture {
     // Ticks the link of the manual screen and its two timers until done; false when it never came.
     bool pump(const std::function<bool()> &done, int maxTicks = 600)
     {
-        QElapsedTimer guard;
-        guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
+        const auto settled = [this, &done] {
             QCoreApplication::processEvents();
             settle();
-            if (done())
-                return true;
-            tally::frmSyukeiSave_Manual *s = manual();
-            if (!s)
-                continue;
-            QPointer<lanlink::SocketControl> ctl = s->sckLAN();
-            testsupport::awaitAnswer(ctl.get(), &lanlink::SocketControl::awaitingAnswer);
-            clock += lanlink::kTickIntervalMs;
-            if (ctl)
-                ctl->tick();
-            QCoreApplication::processEvents();
-            if (QPointer<tally::frmSyukeiSave_Manual> m = manual(); m == s) {
-                s->tmrIVRAnswer_Timer();
-                // The refresh runs only once the screen has switched it on.
-                auto *refresh = s->findChild<QTimer *>(QStringLiteral("tmrSockInfo"));
-                if (manual() == s && refresh && refresh->isActive())
-                    s->tmrSockInfo_Timer();
-            }
+            return done();
+        };
+        return testsupport::pumpUntil(settled, [this] { tickManual(); }, maxTicks);
+    }
+    void tickManual()
+    {
+        tally::frmSyukeiSave_Manual *s = manual();
+        if (!s)
+            return;
+        testsupport::tickLinkByHand(s->sckLAN(), clock);
+        if (QPointer<tally::frmSyukeiSave_Manual> m = manual(); m == s) {
+            s->tmrIVRAnswer_Timer();
+            // The refresh runs only once the screen has switched it on.
+            auto *refresh = s->findChild<QTimer *>(QStringLiteral("tmrSockInfo"));
+            if (manual() == s && refresh && refresh->isActive())
+                s->tmrSockInfo_Timer();
         }
-        return done();
     }
     bool at(const QString &form)
     {

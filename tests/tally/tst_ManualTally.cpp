@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <functional>
@@ -68,14 +67,7 @@ protected:
     }
     bool pumpUntil(const std::function<bool()> &done, int maxTicks = 6000)
     {
-        QElapsedTimer guard;
-        guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(90000); ++i) {
-            if (done())
-                return true;
-            step();
-        }
-        return done();
+        return testsupport::pumpUntil(done, [this] { step(); }, maxTicks, 90000);
     }
     // Connects and starts the tally once the device is idle.
     void start(bool periodic, bool extra)

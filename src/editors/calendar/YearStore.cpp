@@ -11,6 +11,9 @@
 #include "model/ScheduleTexts.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
+
+namespace mb = platform::msgbox;
 
 namespace {
 
@@ -251,10 +254,10 @@ int pfniMakeYearData(platform::Database &db, int iPatternNo, const QString &sDat
     else
         head = made ? QStringLiteral("スケジュールを新しく '%1' に作成しました。").arg(q) : QStringLiteral("%1 は '%2' と同じです。").arg(p, q);
     int result = 255;
-    if (gfniShowMsg(head + QStringLiteral("\r\n") + ask, 52) == 6) {
+    if (gfniShowMsg(head + QStringLiteral("\r\n") + ask, mb::YesNo | mb::Exclamation) == 6) {
         addOrSet(t, date, r, d);
         result = r;
-    } else if (made && gfniShowMsg(QStringLiteral("新しく作成した '%1' を削除しますか？").arg(q), 52) == 6) {
+    } else if (made && gfniShowMsg(QStringLiteral("新しく作成した '%1' を削除しますか？").arg(q), mb::YesNo | mb::Exclamation) == 6) {
         t.execute(QStringLiteral("DELETE FROM tblDayStep WHERE fldPatternNo = ?"), {r});
         t.execute(QStringLiteral("UPDATE tblDayPattern SET fldComment = '' WHERE fldNo = ?"), {r});
         made = false;

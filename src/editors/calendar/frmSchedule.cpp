@@ -18,6 +18,7 @@
 #include "editors/daypattern/frmPattern.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 #include "print/PrintSurface.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
@@ -36,6 +37,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcCalendar, "rud.editors.calendar")
 
@@ -452,7 +455,7 @@ void frmSchedule::psbAskEditPattern(int n)
         return;
     if (m_sstDayPattern->property(qPrintable(QStringLiteral("steps%1").arg(n - 7))).toBool())
         return;
-    if (gfniShowMsg(gfnsGetPatternName(n) + QStringLiteral("は内容が登録されていません。今すぐ登録しますか？"), 52) != 6)
+    if (gfniShowMsg(gfnsGetPatternName(n) + QStringLiteral("は内容が登録されていません。今すぐ登録しますか？"), mb::YesNo | mb::Exclamation) != 6)
         return;
     if (m_sstDayPattern->activeRow() <= 1) {
         QApplication::beep();
@@ -666,7 +669,7 @@ void frmSchedule::cmdPrintClick()
         first = chosen.yearFrom;
         last = chosen.yearTo;
         if (last < first) {
-            gfniShowMsg(QStringLiteral("開始年は終了年以下にしてください。"), 48);
+            gfniShowMsg(QStringLiteral("開始年は終了年以下にしてください。"), mb::Exclamation);
             return;
         }
     }

@@ -10,6 +10,7 @@
 #include "model/ScheduleTexts.h"
 #include "editors/daypattern/TimeChart.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 #include "print/ui/mdlPrintDialog.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+
+namespace mb = platform::msgbox;
 
 using common_ui::SpreadGrid;
 using calendar_ui::button;
@@ -295,7 +298,7 @@ bool frmYear::eventFilter(QObject *watched, QEvent *event)
         auto *me = static_cast<QMouseEvent *>(event);
         const Qt::KeyboardModifiers mods = me->modifiers();
         if (me->button() == Qt::RightButton && (mods & Qt::ShiftModifier) && (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)
-            && m_fraSet->isHidden() && gfniShowMsg(QStringLiteral("すべて削除しますか？"), 52) == 6)
+            && m_fraSet->isHidden() && gfniShowMsg(QStringLiteral("すべて削除しますか？"), mb::YesNo | mb::Exclamation) == 6)
             deleteAll();
     }
     return QDialog::eventFilter(watched, event);

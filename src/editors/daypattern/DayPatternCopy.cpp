@@ -9,6 +9,9 @@
 #include "model/DayCalendar.h"
 #include "model/ScheduleTexts.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
+
+namespace mb = platform::msgbox;
 
 namespace {
 
@@ -52,23 +55,23 @@ QString copyCommentOf(int from)
 bool mfnfCopyPatternData(platform::Database &db, int from, int to)
 {
     if (from == to) {
-        gfniShowMsg(QStringLiteral("コピー元とコピー先が同じです。"), 48);
+        gfniShowMsg(QStringLiteral("コピー元とコピー先が同じです。"), mb::Exclamation);
         return false;
     }
     const auto src = db.query(QStringLiteral("SELECT fldStep, fldError FROM tblDayPattern WHERE fldNo = ?"), {from});
     bool step = false;
     QString comment;
     if (src.isEmpty() && from != PAT_NEW_SPECIFIC) {
-        gfniShowMsg(QStringLiteral("コピー元の登録がないのでコピーできません。"), 48);
+        gfniShowMsg(QStringLiteral("コピー元の登録がないのでコピーできません。"), mb::Exclamation);
         return false;
     }
     if (!src.isEmpty()) {
         if (src.first().at(0).toInt() == 0) {
-            gfniShowMsg(QStringLiteral("コピー元の登録がないのでコピーできません。"), 48);
+            gfniShowMsg(QStringLiteral("コピー元の登録がないのでコピーできません。"), mb::Exclamation);
             return false;
         }
         if (src.first().at(1).toInt() != 0) {
-            gfniShowMsg(QStringLiteral("コピー元の登録にエラーがあるのでコピーできません。"), 48);
+            gfniShowMsg(QStringLiteral("コピー元の登録にエラーがあるのでコピーできません。"), mb::Exclamation);
             return false;
         }
         step = true;
@@ -79,7 +82,7 @@ bool mfnfCopyPatternData(platform::Database &db, int from, int to)
         gsbErrorProc(QStringLiteral("日課パターンテーブルに、コピー先パターン %1 がない（mfnfCopyPatternData）").arg(to), true);
         return false;
     }
-    if (dst.first().at(0).toInt() != 0 && gfniShowMsg(QStringLiteral("上書きしますか？"), 4 + 48) != 6)
+    if (dst.first().at(0).toInt() != 0 && gfniShowMsg(QStringLiteral("上書きしますか？"), mb::YesNo | mb::Exclamation) != 6)
         return false;
     // The row and its steps change together or not at all.
     const bool changedBefore = gfDataChanged;

@@ -15,6 +15,7 @@
 #include "editors/daypattern/TimeChart.h"
 #include "editors/daypattern/frmPatternCopy.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/check/UseFlags.h"
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+
+namespace mb = platform::msgbox;
 
 using common_ui::SpreadGrid;
 
@@ -411,7 +414,7 @@ void frmPattern::holidayClicked()
     m_holidayGuard = true;
     bool use = m_chkSyukujitu->isChecked();
     if (!use) {
-        if (gfniShowMsg(QStringLiteral("祝日の使用を停止すると、祝日は曜日スケジュールで動作します。\n祝日の使用を停止しますか？"), 4 + 48 + 256)
+        if (gfniShowMsg(QStringLiteral("祝日の使用を停止すると、祝日は曜日スケジュールで動作します。\n祝日の使用を停止しますか？"), mb::YesNo | mb::Exclamation | mb::DefaultButton2)
             != 6) {
             m_chkSyukujitu->setChecked(true);
             m_holidayGuard = false;
@@ -497,10 +500,10 @@ void frmPattern::cmdSetClick()
     }
     const ModeCheck check = psbCheckModeRegistered(band.StepMode, gSetUseFlags());
     if (band.EndMin <= band.StartMin) {
-        gfniShowMsg(QStringLiteral("終了時刻が不正です。"), 48);
+        gfniShowMsg(QStringLiteral("終了時刻が不正です。"), mb::Exclamation);
     } else if (check == ModeCheck::Refused
                || (check == ModeCheck::Ask
-                   && gfniShowMsg(QStringLiteral("登録がない動作モードです。このまま登録しますか？"), 4 + 48) != 6)) {
+                   && gfniShowMsg(QStringLiteral("登録がない動作モードです。このまま登録しますか？"), mb::YesNo | mb::Exclamation) != 6)) {
         // Not stored.
     } else if (band.StepMode >= 64 && band.StepMode <= 163 && !pfnfIsVoiceWarpDest(*m_db, band.StepMode)) {
         gfniMsgBox(125);
@@ -509,7 +512,7 @@ void frmPattern::cmdSetClick()
         const StepStoreResult r = pfnfSetDayStepData(*m_db, band, &freeBefore);
         m_lblStepRemain->setText(QString::number(freeBefore));
         if (r == StepStoreResult::NoSlots) {
-            gfniShowMsg(QStringLiteral("残り登録数がないので、登録できません。"), 48);
+            gfniShowMsg(QStringLiteral("残り登録数がないので、登録できません。"), mb::Exclamation);
         } else if (r == StepStoreResult::MissingOldStep) {
             gsbErrorProc(QStringLiteral("更新なのに登録がない（pfnfSetDayStepData）"), true);
         } else if (r == StepStoreResult::DbError) {
@@ -539,7 +542,7 @@ void frmPattern::cmdSetClick()
 
 void frmPattern::cmdPtDeleteClick()
 {
-    if (gfniShowMsg(QStringLiteral("現在表示中のスケジュールを削除しますか？"), 4 + 48 + 256) != 6)
+    if (gfniShowMsg(QStringLiteral("現在表示中のスケジュールを削除しますか？"), mb::YesNo | mb::Exclamation | mb::DefaultButton2) != 6)
         return;
     if (!deleteDaySchedule(*m_db, m_patternNo, gsRegistDatPath, gfnsDbPassword()))
         gsbShowStoreFailed();
@@ -562,7 +565,7 @@ void frmPattern::cmdDelAllClick()
         return;
     }
     const QString ask = specific && use ? name + QStringLiteral("は特定日で使用されています。\r\n削除しますか？") : name + QStringLiteral("を削除しますか？");
-    if (gfniShowMsg(ask, 4 + 48) != 6)
+    if (gfniShowMsg(ask, mb::YesNo | mb::Exclamation) != 6)
         return;
     if (!clearDaySchedule(*m_db, m_patternNo))
         gsbShowStoreFailed();

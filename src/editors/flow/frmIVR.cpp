@@ -7,6 +7,7 @@
 #include "model/mdlReaders.h"
 #include "editors/flow/FlowKind.h"
 #include "editors/flow/FlowScreens.h"
+#include "platform/MsgBox.h"
 #include "screens/Artwork.h"
 #include "screens/ScreenFrame.h"
 
@@ -15,11 +16,9 @@
 #include <QMenu>
 #include <QToolButton>
 
-namespace flow {
+namespace mb = platform::msgbox;
 
-namespace {
-constexpr int kExclamation = 48;
-}
+namespace flow {
 
 frmIVR::frmIVR() : Screen(QStringLiteral("frmIVR"))
 {
@@ -116,19 +115,19 @@ void frmIVR::msbShowModeUse()
 void frmIVR::kindClicked(int kind)
 {
     if (kind == 2 && !directAllowed(gfniGetConnectType())) {
-        gfniShowMsg(kMsgDirectButtonRefused, kExclamation);
+        gfniShowMsg(kMsgDirectButtonRefused, mb::Exclamation);
         clearModeLimit(2);
         return;
     }
     if (kind == 3) {
         if (!muzyoukenAllowed(gfnfGetVoiceWarpUse())) {
-            gfniShowMsg(kMsgMuzyoukenRefused, kExclamation);
+            gfniShowMsg(kMsgMuzyoukenRefused, mb::Exclamation);
             clearModeLimit(3);
             return;
         }
         // Outside service mode the unconditional flow is set elsewhere.
         if (!gfServiceMode) {
-            gfniShowMsg(kMsgMuzyoukenHint, kExclamation);
+            gfniShowMsg(kMsgMuzyoukenHint, mb::Exclamation);
             return;
         }
     }
@@ -152,12 +151,12 @@ void frmIVR::chkModeLimitClick(int index)
     if (box->isChecked()) {
         // A refused tick changes nothing: the box goes back, the flag and the data stay.
         if (index == 2 && !directAllowed(gfniGetConnectType())) {
-            gfniShowMsg(kMsgDirectTickRefused, kExclamation);
+            gfniShowMsg(kMsgDirectTickRefused, mb::Exclamation);
             box->setChecked(false);
             return;
         }
         if (index == 3 && !muzyoukenAllowed(gfnfGetVoiceWarpUse())) {
-            gfniShowMsg(kMsgMuzyoukenRefused, kExclamation);
+            gfniShowMsg(kMsgMuzyoukenRefused, mb::Exclamation);
             box->setChecked(false);
             return;
         }

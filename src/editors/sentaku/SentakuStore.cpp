@@ -52,44 +52,7 @@ EntryRow entryOf(const QVariantList &r)
     return e;
 }
 
-// The option that stands for a line type: its own index, 3 for general; -1 for none.
-int optionOfLineType(int code)
-{
-    if (code >= LINETYPE_DIALIN && code <= LINETYPE_HOOKING)
-        return code;
-    return code == LINETYPE_GENERAL ? 3 : -1;
-}
-
 bool validPattern(int pattern) { return pattern >= 1 && pattern <= SENTAKU_PATTERN_COUNT; }
-
-// What the panel asks for, read once.
-struct Plan {
-    bool callTo2 = false;
-    bool callTo3 = false;
-    std::array<quint8, 3> lineType{0, 0, 0};
-    std::array<registration::TransListItem, 3> items;
-    bool called(int i) const { return i == 0 || (i == 1 ? callTo2 : callTo3); }
-};
-
-Plan planOf(const SentakuPanel &p)
-{
-    Plan plan;
-    const auto generalOr = [&](int i) { return !p.dest[i].txtTEL.isEmpty() || p.dest[i].lineOption == 3; };
-    plan.callTo2 = p.chkCall1to2 && generalOr(1);
-    plan.callTo3 = plan.callTo2 && p.chkCall2to3 && generalOr(2);
-    for (int i = 0; i < 3; ++i) {
-        const SentakuSlot &d = p.dest[i];
-        if (d.lineOption >= 0 && d.lineOption <= 2)
-            plan.lineType[i] = quint8(d.lineOption);
-        else if (d.lineOption == 3)
-            plan.lineType[i] = LINETYPE_GENERAL;
-        else
-            plan.lineType[i] = d.heldLineType;
-        if (!d.txtTEL.isEmpty() && plan.lineType[i] != LINETYPE_GENERAL)
-            plan.items[i] = registration::TransListItem{d.txtName, d.txtTEL, plan.lineType[i]};
-    }
-    return plan;
-}
 
 } // namespace
 
@@ -104,8 +67,7 @@ SentakuStore::~SentakuStore() = default;
 
 bool SentakuStore::begin()
 {
-    m_ok = true;
-    m_error.clear();
+    resetStatus();
     return true;
 }
 
@@ -431,20 +393,16 @@ StoreResult SentakuStore::store(int pattern, int row, const SentakuPanel &p)
         fail(QStringLiteral("editor position out of range: %1 %2").arg(pattern).arg(row));
         return finish(StoreResult{}, false);
     }
-    for (int i = 1; i < 3; ++i) {
-        const bool on = i == 1 ? p.chkCall1to2 : p.chkCall2to3;
-        if (p.dest[i].telEnabled && on && p.dest[i].txtTEL.isEmpty() && p.dest[i].lineOption != 3)
-            return refuse(7, i + 1);
-    }
-    const bool general1 = p.dest[0].lineOption == 3;
+    if (const int i = calledWithoutNumber(p.dest, p.chkCall1to2, p.chkCall2to3); i >= 0)
+        return refuse(7, i + 1);
     if (row == SENTAKU_STEP_UNSELECTED) {
-        if (!general1 && p.dest[0].txtTEL.isEmpty())
+        if (p.dest[0].noNumber())
             return refuse(7, 1);
         return storeRow(pattern, row, p, true);
     }
     if (p.txtSelect.isEmpty())
         return refuse(6, 0);
-    if (!general1 && p.dest[0].txtTEL.isEmpty())
+    if (p.dest[0].noNumber())
         return refuse(7, 1);
     const int length = selectDigits();
     if (length == 1 && p.txtSelect == QLatin1String("0")) {
@@ -458,24 +416,17 @@ StoreResult SentakuStore::store(int pattern, int row, const SentakuPanel &p)
 
 StoreResult SentakuStore::storeRow(int pattern, int step, const SentakuPanel &p, bool unselected)
 {
-    const Plan plan = planOf(p);
+    const DestPlan plan = planDestinations(p.dest, p.chkCall1to2, p.chkCall2to3);
     StoreResult r;
     r.lineType = plan.lineType;
     r.call1To2 = plan.callTo2;
     r.call2To3 = plan.callTo3;
     r.step = step;
     // The slots that are called: their line type must be usable, a dial-in number must be complete.
-    for (int i = 0; i < 3; ++i) {
-        if (!plan.called(i))
-            continue;
-        const int option = optionOfLineType(plan.lineType[i]);
-        if (option < 0 || !p.dest[i].optionEnabled[option])
-            return refuse(16, i + 1);
-    }
-    const int digits = dialInDigits();
-    for (int i = 0; i < 3; ++i)
-        if (plan.called(i) && plan.lineType[i] == LINETYPE_DIALIN && p.dest[i].txtTEL.size() != digits)
-            return refuse(10, i + 1);
+    if (const int i = unusableLineType(plan, p.dest); i >= 0)
+        return refuse(16, i + 1);
+    if (const int i = wrongDialInLength(plan, p.dest, dialInDigits()); i >= 0)
+        return refuse(10, i + 1);
 
     const QVector<EntryRow> all = readEntries(pattern, 1, SENTAKU_STEP_UNSELECTED);
     if (!m_ok)
@@ -508,7 +459,7 @@ StoreResult SentakuStore::storeRow(int pattern, int step, const SentakuPanel &p,
     // Room in the list for the destinations that are new to it (each called slot on its own).
     int fresh = 0;
     for (int i = 0; i < 3; ++i)
-        if (plan.called(i) && !plan.items[i].isEmpty() && m_list->CheckExistType(plan.items[i]) == 0)
+        if (plan.called(i) && plan.hasItem(i) && m_list->CheckExistType(plan.items[i]) == 0)
             ++fresh;
     if (fresh > 0 && registration::TRANSLIST_MAX - int(m_list->Count()) < fresh) {
         ask(kListFull, kStyleOk, kListFullCaption);
@@ -538,7 +489,7 @@ StoreResult SentakuStore::storeRow(int pattern, int step, const SentakuPanel &p,
         for (int i = 0; i < 3 && m_ok; ++i) {
             if (plan.lineType[i] == LINETYPE_GENERAL) {
                 e.transNo[i] = TRANSNO_GENERAL;
-            } else if (plan.items[i].isEmpty()) {
+            } else if (!plan.hasItem(i)) {
                 e.transNo[i] = TRANSNO_NONE;
             } else if (plan.called(i)) {
                 const quint8 n = m_list->TransSet(plan.items[i], 0);

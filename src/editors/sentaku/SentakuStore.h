@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/StoreStatements.h"
+#include "editors/StoreValues.h"
 
 #include "model/mdlReaders.h"
 #include "platform/MsgBox.h"
@@ -48,15 +49,8 @@ struct EntryRow {
     bool counted(int i) const { return registration::check::sentakuSlotCounted(slotSet(), i, step, transCut); }
 };
 
-// One destination slot of the entry panel as the operator left it.
-struct SentakuSlot {
-    QString txtName;
-    QString txtTEL;
-    bool telEnabled = true;
-    int lineOption = -1; // selected line-type option 0-3 (3 = "一般/ND"), -1 for none
-    std::array<bool, 4> optionEnabled{true, true, true, true};
-    quint8 heldLineType = 0; // the line type the screen holds when no option is selected
-};
+// One destination slot of the entry panel as the operator left it (option 3 = "一般/ND").
+using SentakuSlot = editors::DestSlot;
 
 // The entry panel.
 struct SentakuPanel {

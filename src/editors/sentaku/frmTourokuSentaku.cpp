@@ -9,6 +9,7 @@
 #include "editors/dest/DestRules.h"
 #include "model/MessageChMap.h"
 #include "platform/AppPath.h"
+#include "platform/MsgBox.h"
 #include "print/mdlPrintOuts.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "editors/translist/frmTourokuAs.h"
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+
+namespace mb = platform::msgbox;
 
 namespace editors::sentaku {
 
@@ -1007,7 +1010,7 @@ SentakuPanel frmTourokuSentaku::panelState() const
 
 void frmTourokuSentaku::showFailure(const StoreResult &r)
 {
-    gfniShowMsg(QStringLiteral("登録データの書き込みに失敗しました。変更は行われていません。\r\n") + r.errorText, 48);
+    gfniShowMsg(QStringLiteral("登録データの書き込みに失敗しました。変更は行われていません。\r\n") + r.errorText, mb::Exclamation);
 }
 
 void frmTourokuSentaku::cmdSetClick()

@@ -11,6 +11,7 @@
 #include "editors/setting/LineSettings.h"
 #include "editors/setting/SettingStore.h"
 #include "editors/setting/UnitSettings.h"
+#include "platform/MsgBox.h"
 #include "print/PrintRun.h"
 #include "print/mdlSpreadPrint.h"
 #include "print/ui/mdlPrintDialog.h"
@@ -38,6 +39,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace mb = platform::msgbox;
 
 namespace setting {
 
@@ -1027,7 +1030,7 @@ void frmSetting::leave(bool fromMenu)
             screens::gsbChangeForm(QStringLiteral("frmEditMenu"), this);
         return;
     }
-    gfniShowMsg(msg, 48);
+    gfniShowMsg(msg, mb::Exclamation);
     if (fromMenu)
         GoToSettingError(first);
 }

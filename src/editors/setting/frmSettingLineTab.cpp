@@ -10,6 +10,7 @@
 #include "common/mdlWindow.h"
 #include "editors/setting/LineSettings.h"
 #include "editors/setting/SettingStore.h"
+#include "platform/MsgBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+namespace mb = platform::msgbox;
 
 namespace setting {
 
@@ -221,7 +224,7 @@ void frmSetting::writeLineTwoWay(int i)
     if (mfEditorFocus) {
         const QString refusal = ndBellRefusal(miItemCode, i, m_line->value(SET_LINE_CONNECT, line), m_line->value(SET_BELL_POLARITY, line));
         if (!refusal.isEmpty()) {
-            gfniShowMsg(refusal, 48);
+            gfniShowMsg(refusal, mb::Exclamation);
             mfEditorFocus = false;
             markChoices(choiceButtons(0), lineChoiceIndex(miItemCode, m_line->value(miItemCode, line)));
             return;
@@ -257,10 +260,10 @@ void frmSetting::copyLineToAll()
         return;
     }
     if (!chkUseLine[size_t(line - 1)]->isChecked()) {
-        gfniShowMsg(QStringLiteral("使用しない回線の設定を全回線にコピーすることはできません"), 48);
+        gfniShowMsg(QStringLiteral("使用しない回線の設定を全回線にコピーすることはできません"), mb::Exclamation);
         return;
     }
-    if (gfniShowMsg(QStringLiteral("回線%1の設定を全回線にコピーしますか？").arg(line), 308) != 6) {
+    if (gfniShowMsg(QStringLiteral("回線%1の設定を全回線にコピーしますか？").arg(line), mb::YesNo | mb::Exclamation | mb::DefaultButton2) != 6) {
         sstLineSetting->setFocus();
         return;
     }
@@ -272,7 +275,7 @@ void frmSetting::copyLineToAll()
 
 void frmSetting::factoryLineSettings()
 {
-    if (gfniShowMsg(QStringLiteral("全ての回線を出荷時の設定に戻しますか？"), 308) != 6) {
+    if (gfniShowMsg(QStringLiteral("全ての回線を出荷時の設定に戻しますか？"), mb::YesNo | mb::Exclamation | mb::DefaultButton2) != 6) {
         sstLineSetting->setFocus();
         return;
     }
@@ -284,7 +287,7 @@ void frmSetting::factoryLineSettings()
     if (done == LineStore::Reset::NotStored)
         return; // told by the store's failure message
     if (done != LineStore::Reset::Done) {
-        gfniShowMsg(QStringLiteral("出荷時の設定を読み込めませんでした。回線の設定は変更していません。"), 48);
+        gfniShowMsg(QStringLiteral("出荷時の設定を読み込めませんでした。回線の設定は変更していません。"), mb::Exclamation);
         return;
     }
     LoadLineUse();

@@ -9,6 +9,7 @@
 #include "common/mdlWindow.h"
 #include "editors/setting/SettingStore.h"
 #include "editors/setting/UnitSettings.h"
+#include "platform/MsgBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <utility>
+
+namespace mb = platform::msgbox;
 
 namespace setting {
 
@@ -514,7 +517,7 @@ void frmSetting::writeUnitTwoWay(int i)
         const int stored = m_unit->unitValue(SETNO_VW_TRANSFER);
         if (i == 0 && mfEditorFocus) {
             const VoiceWarpUse use = m_unit->findVoiceWarpUse();
-            if (use.any() && gfniShowMsg(voiceWarpOffQuestion(use), 52) != 6) {
+            if (use.any() && gfniShowMsg(voiceWarpOffQuestion(use), mb::YesNo | mb::Exclamation) != 6) {
                 mfEditorFocus = false;
                 markChoices(choiceButtons(0), stored);
                 return;
@@ -522,7 +525,7 @@ void frmSetting::writeUnitTwoWay(int i)
         }
         const int c = m_unit->connectType();
         if (i == 1 && (c == 4 || c == 5)) {
-            gfniShowMsg(QStringLiteral("フッキング転送を使用しているときは、ボイスワープ転送を使用できません。"), 48);
+            gfniShowMsg(QStringLiteral("フッキング転送を使用しているときは、ボイスワープ転送を使用できません。"), mb::Exclamation);
             markChoices(choiceButtons(0), stored);
             return;
         }
@@ -670,7 +673,7 @@ void frmSetting::registerWaitDialin()
     const int digits = c == 2 ? m_unit->lineOneValue(SET_PB_DIALIN_DIGITS) : c == 3 ? m_unit->lineOneValue(SET_MODEM_DIALIN_DIGITS) : 0;
     const QString error = waitDialinError(in, digits);
     if (!error.isEmpty()) {
-        gfniShowMsg(error, 48);
+        gfniShowMsg(error, mb::Exclamation);
         return;
     }
     m_unit->registerWaitDialin(in, m_waitDigits ? m_waitDigits : digits);
@@ -681,7 +684,7 @@ void frmSetting::registerWaitDialin()
 
 void frmSetting::deleteWaitDialin()
 {
-    if (gfniShowMsg(QStringLiteral("待機時ダイヤルインの呼出先の登録を削除しますか？"), 308) != 6)
+    if (gfniShowMsg(QStringLiteral("待機時ダイヤルインの呼出先の登録を削除しますか？"), mb::YesNo | mb::Exclamation | mb::DefaultButton2) != 6)
         return;
     m_unit->deleteWaitDialin();
     for (QLineEdit *t : txtTEL)
@@ -713,7 +716,7 @@ void frmSetting::registerVoiceWarpDest()
 
 void frmSetting::deleteVoiceWarpDest()
 {
-    if (gfniShowMsg(QStringLiteral("ボイスワープ無応答時転送先を削除しますか？"), 308) != 6)
+    if (gfniShowMsg(QStringLiteral("ボイスワープ無応答時転送先を削除しますか？"), mb::YesNo | mb::Exclamation | mb::DefaultButton2) != 6)
         return;
     m_unit->deleteVoiceWarpDest();
     sstAllSetting->setText(11, 3, QString());

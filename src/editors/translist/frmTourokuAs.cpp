@@ -39,6 +39,8 @@
 #include <QValidator>
 #include <QCloseEvent>
 
+namespace mb = platform::msgbox;
+
 Q_LOGGING_CATEGORY(lcTourokuAs, "rud.registration.tourokuas")
 
 namespace registration::ui {
@@ -196,7 +198,7 @@ void frmTourokuAs::buildUi()
     txtName->setObjectName(QStringLiteral("txtName"));
     // Names go to the device in code page 932: what it cannot hold is refused before it is typed in.
     txtName->setValidator(
-        new Cp932CharsValidator(txtName, [] { gfniShowMsg(QStringLiteral("転送先名に使用できない文字が含まれています。"), 48); }));
+        new Cp932CharsValidator(txtName, [] { gfniShowMsg(QStringLiteral("転送先名に使用できない文字が含まれています。"), mb::Exclamation); }));
     setTwipsGeometry(txtName, 240, 560, 4400, 330);
     lblTEL = new QLabel(QStringLiteral("電話番号(12桁)"), fraCallTo);
     lblTEL->setObjectName(QStringLiteral("lblTEL"));
@@ -1162,7 +1164,7 @@ void frmTourokuAs::onDelete()
             return;
         if (deleted == DeleteResult::Failed) {
             qCWarning(lcTourokuAs) << "destination" << number << "not deleted";
-            gfniShowMsg(QStringLiteral("登録データの書き込みに失敗しました。"), 48);
+            gfniShowMsg(QStringLiteral("登録データの書き込みに失敗しました。"), mb::Exclamation);
             return;
         }
     }

@@ -10,6 +10,7 @@
 #include "model/MessageChMap.h"
 #include "platform/AppPath.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 #include "registration/TransListClass.h"
 
 #include <QLoggingCategory>
@@ -27,7 +28,7 @@ using registration::TRANSNO_NONE;
 
 namespace {
 
-constexpr int kStyleYesNo = 52;
+constexpr int kStyleYesNo = platform::msgbox::YesNo | platform::msgbox::Exclamation;
 
 const QString kAsk2Level = QStringLiteral("現在登録されている２階層の登録は削除されます。よろしいですか？");
 const QString kAsk3Level = QStringLiteral("現在登録されている３階層の登録は削除されます。よろしいですか？");
@@ -39,15 +40,6 @@ const QString kGeneralName = QStringLiteral("一般/ND");
 
 bool isSetMode(int mode) { return mode >= BOXMODE_SENTAKU && mode <= BOXMODE_DIRECT; }
 int modeOf(const QVariant &v) { return v.isNull() ? BOXMODE_UNSET : v.toInt(); }
-
-// The option of a line type code: the code's own number, option 3 for general; -1 for codes no
-// option stands for.
-int optionOfLineType(int code)
-{
-    if (code >= registration::LINETYPE_DIALIN && code <= registration::LINETYPE_HOOKING)
-        return code;
-    return code == registration::LINETYPE_GENERAL ? 3 : -1;
-}
 
 // The first mode 1-3 of the rows read; else the last mode read; 0 for no row.
 int firstSetModeOrLast(const QVector<QVariantList> &rows)
@@ -84,15 +76,6 @@ struct TourokuTreeStore::StepRow {
     bool timeOver = false; // the pattern's time-out row: its first destination counts only while not cut
 };
 
-struct TourokuTreeStore::DestPlan {
-    bool callTo2 = false;
-    bool callTo3 = false;
-    std::array<quint8, 3> lineType{0, 0, 0};
-    std::array<bool, 3> hasItem{false, false, false};
-    std::array<registration::TransListItem, 3> items;
-    bool called(int i) const { return i == 0 || (i == 1 ? callTo2 : callTo3); }
-};
-
 TourokuTreeStore::TourokuTreeStore(platform::Database &db, TreeAsk ask)
     : StoreStatements(db, lcTreeStore, "tree storage"), m_ask(std::move(ask)), m_list(std::make_unique<registration::TransListClass>(db))
 {
@@ -104,8 +87,7 @@ TourokuTreeStore::~TourokuTreeStore() = default;
 
 bool TourokuTreeStore::beginOp(const TreePosition &pos)
 {
-    m_ok = true;
-    m_error.clear();
+    resetStatus();
     m_changes = 0;
     const auto inKeys = [](int v) { return v >= 1 && v <= 9; };
     if (pos.miTreeNo < 1 || pos.miTreeNo > TREE_COUNT || !inKeys(pos.miGroupNo) || !inKeys(pos.miPatternNo) || !inKeys(pos.miStepNo))
@@ -388,46 +370,17 @@ void TourokuTreeStore::cleanUpAfterDeletion(const TreePosition &pos, bool threeL
 
 // --- destinations -------------------------------------------------------------------------
 
-TourokuTreeStore::DestPlan TourokuTreeStore::planDestinations(const TreeFrames &f)
-{
-    DestPlan p;
-    p.callTo2 = f.chkCall1to2 && (!f.dest[1].txtTEL.isEmpty() || f.dest[1].lineOption == 3);
-    p.callTo3 = p.callTo2 && f.chkCall2to3 && (!f.dest[2].txtTEL.isEmpty() || f.dest[2].lineOption == 3);
-    for (int i = 0; i < 3; ++i) {
-        const TreeDestFrame &d = f.dest[i];
-        if (d.lineOption >= 0 && d.lineOption <= 2)
-            p.lineType[i] = quint8(d.lineOption);
-        else if (d.lineOption == 3)
-            p.lineType[i] = registration::LINETYPE_GENERAL;
-        else
-            p.lineType[i] = d.heldLineType;
-        if (!d.txtTEL.isEmpty() && p.lineType[i] != registration::LINETYPE_GENERAL) {
-            p.hasItem[i] = true;
-            p.items[i] = registration::TransListItem{d.txtName, d.txtTEL, p.lineType[i]};
-        }
-    }
-    return p;
-}
-
 // Allowed line types first, then the dial-in lengths; destinations that are not called are not
 // looked at.
 bool TourokuTreeStore::checkDestinations(const DestPlan &plan, const TreeFrames &f, TreeResult &refused)
 {
-    for (int i = 0; i < 3; ++i) {
-        if (!plan.called(i))
-            continue;
-        const int option = optionOfLineType(plan.lineType[i]);
-        if (option < 0 || !f.dest[i].optionEnabled[option]) {
-            refused = refuse(16, i + 1);
-            return false;
-        }
+    if (const int i = unusableLineType(plan, f.dest); i >= 0) {
+        refused = refuse(16, i + 1);
+        return false;
     }
-    const int digits = gfniReadDialInDigits(m_db);
-    for (int i = 0; i < 3; ++i) {
-        if (plan.called(i) && plan.lineType[i] == registration::LINETYPE_DIALIN && f.dest[i].txtTEL.size() != digits) {
-            refused = refuse(10, i + 1);
-            return false;
-        }
+    if (const int i = wrongDialInLength(plan, f.dest, gfniReadDialInDigits(m_db)); i >= 0) {
+        refused = refuse(10, i + 1);
+        return false;
     }
     return true;
 }
@@ -437,7 +390,7 @@ bool TourokuTreeStore::roomInList(const DestPlan &plan, TreeResult &refused)
 {
     QVector<registration::TransListItem> fresh;
     for (int i = 0; i < 3; ++i)
-        if (plan.hasItem[i] && m_list->CheckExistType(plan.items[i]) == 0 && !fresh.contains(plan.items[i]))
+        if (plan.hasItem(i) && m_list->CheckExistType(plan.items[i]) == 0 && !fresh.contains(plan.items[i]))
             fresh << plan.items[i];
     const int count = m_list->Count();
     if (count == 255) {
@@ -467,7 +420,7 @@ void TourokuTreeStore::writeDestinations(const StepRow &shown, const DestPlan &p
         if (plan.lineType[i] == registration::LINETYPE_GENERAL) {
             numbers[i] = TRANSNO_GENERAL;
             r.transName[i] = kGeneralName;
-        } else if (plan.hasItem[i]) {
+        } else if (plan.hasItem(i)) {
             const quint8 n = m_list->TransSet(plan.items[i], 0);
             if (!isListNumber(n)) {
                 fail(QStringLiteral("destination list refused destination %1 (answer %2)").arg(i + 1).arg(n));
@@ -508,12 +461,10 @@ TreeResult TourokuTreeStore::setTree(const TreePosition &pos, const TreeFrames &
 {
     if (!beginOp(pos))
         return finish(TreeResult{});
-    if (f.chkCall1to2 && f.dest[1].telEnabled && f.dest[1].txtTEL.isEmpty() && f.dest[1].lineOption != 3)
-        return refuse(7, 2);
-    if (f.chkCall2to3 && f.dest[2].telEnabled && f.dest[2].txtTEL.isEmpty() && f.dest[2].lineOption != 3)
-        return refuse(7, 3);
+    if (const int i = calledWithoutNumber(f.dest, f.chkCall1to2, f.chkCall2to3); i >= 0)
+        return refuse(7, i + 1);
     if (pos.mfTimeOverEdit) {
-        if (f.dest[0].lineOption != 3 && f.dest[0].txtTEL.isEmpty())
+        if (f.dest[0].noNumber())
             return refuse(7, 1);
         return saveTimeOverStep(pos, f);
     }
@@ -522,10 +473,10 @@ TreeResult TourokuTreeStore::setTree(const TreePosition &pos, const TreeFrames &
     const bool sel = f.boxMode == BOXOPT_SENTAKU;
     if (!(three || two) || !(sel || f.boxMode == BOXOPT_DIRECT))
         return remarkGuidance(pos, f);
-    if (f.dest[0].lineOption != 3 && f.dest[0].txtTEL.isEmpty())
+    if (f.dest[0].noNumber())
         return refuse(three && sel ? 8 : 7, 1);
 
-    const DestPlan plan = planDestinations(f);
+    const DestPlan plan = planDestinations(f.dest, f.chkCall1to2, f.chkCall2to3);
     TreeResult r;
     if (!checkDestinations(plan, f, r))
         return r;
@@ -617,7 +568,7 @@ TreeResult TourokuTreeStore::remarkGuidance(const TreePosition &pos, const TreeF
 
 TreeResult TourokuTreeStore::saveTimeOverStep(const TreePosition &pos, const TreeFrames &f)
 {
-    const DestPlan plan = planDestinations(f);
+    const DestPlan plan = planDestinations(f.dest, f.chkCall1to2, f.chkCall2to3);
     TreeResult r;
     if (!checkDestinations(plan, f, r))
         return r;
@@ -707,7 +658,7 @@ TreeResult TourokuTreeStore::setOnsei(const TreePosition &pos, const TreeFrames 
     }
     r = done(r);
     if (r.outcome == TreeOutcome::Done && wasMode != BOXMODE_ONSEI)
-        ask(kOnseiSet, 0);
+        ask(kOnseiSet, platform::msgbox::OkOnly);
     return r;
 }
 

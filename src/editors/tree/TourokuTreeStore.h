@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/StoreStatements.h"
+#include "editors/StoreValues.h"
 
 #include "platform/MsgBox.h"
 
@@ -60,17 +61,9 @@ struct TreePosition {
     bool mfTimeOverEdit = false;
 };
 
-// One destination frame as the operator left it.
-struct TreeDestFrame {
-    QString txtName;
-    QString txtTEL;
-    bool telEnabled = true;
-    int lineOption = -1; // the selected option of optLineTypeN (0-3), -1 for none
-    std::array<bool, 4> optionEnabled{true, true, true, true};
-    // The line type the screen holds for this destination (myLineTypeN of the row, or
-    // myTimeOverLineTypeN): kept when no option is selected.
-    quint8 heldLineType = 0;
-};
+// One destination frame as the operator left it: lineOption is the selected option of
+// optLineTypeN; heldLineType is myLineTypeN of the row, or myTimeOverLineTypeN.
+using TreeDestFrame = editors::DestSlot;
 
 // The contents of the edit area and the box options.
 struct TreeFrames {
@@ -158,7 +151,6 @@ public:
 
 private:
     struct StepRow;
-    struct DestPlan;
     enum class CutAction { Keep, Clear, Set };
 
     // Statement helpers: after the first failure they do nothing and keep its text.
@@ -181,7 +173,6 @@ private:
     void clearSteps(bool tree2F, const QString &where, const QVariantList &params, CutAction cut);
     void clearRow(const StepRow &row, bool resetCut);
 
-    DestPlan planDestinations(const TreeFrames &f);
     bool checkDestinations(const DestPlan &plan, const TreeFrames &f, TreeResult &refused);
     bool roomInList(const DestPlan &plan, TreeResult &refused);
     void writeDestinations(const StepRow &shown, const DestPlan &plan, const TreeFrames &f, TreeResult &r);

@@ -4,6 +4,7 @@
 #include "common/mdlMessage.h"
 #include "model/ScheduleTexts.h"
 #include "platform/Clock.h"
+#include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 
 #include <QButtonGroup>
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+
+namespace mb = platform::msgbox;
 
 using platform::setTwipsGeometry;
 
@@ -220,7 +223,7 @@ void frmSetPrinter::onMarginLeft(int index)
 void frmSetPrinter::onPrint()
 {
     if (cboPrinter->currentIndex() < 0) {
-        gfniShowMsg(QStringLiteral("プリンターを選択してください。"), 48);
+        gfniShowMsg(QStringLiteral("プリンターを選択してください。"), mb::Exclamation);
         return;
     }
     DialogResult = true;

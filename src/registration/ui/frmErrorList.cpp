@@ -1,6 +1,7 @@
 #include "registration/ui/frmErrorList.h"
 
 #include "common/mdlMessage.h"
+#include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "registration/check/CheckDB2File.h"
 
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTreeWidget>
+
+namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcErrorList, "rud.registration.errorlist")
 
@@ -130,7 +133,7 @@ bool frmErrorList::CheckDB2File(QWidget *owner)
     const check::CheckResult result = check::runConsistencyCheck();
     if (!result.ok) {
         qCWarning(lcErrorList) << "consistency check failed:" << result.error;
-        gfniShowMsg(QStringLiteral("登録データを確認できませんでした。\r\n書き込みを中止します。"), 48);
+        gfniShowMsg(QStringLiteral("登録データを確認できませんでした。\r\n書き込みを中止します。"), mb::Exclamation);
         return false;
     }
     if (result.findings.isEmpty())

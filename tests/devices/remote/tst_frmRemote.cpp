@@ -24,7 +24,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,26 +82,22 @@ struct RemoteFixture : ShellFixture {
     // Pumps the sockets and ticks the control and the display until done (bounded).
     bool pumpUntil(const std::function<bool()> &done, int maxTicks = 2000)
     {
-        QElapsedTimer guard;
-        guard.start();
-        for (int i = 0; i < maxTicks && guard.elapsed() < testsupport::waitBoundMs(60000); ++i) {
-            if (done())
-                return true;
-            // The control counts its reply time-out in ticks: an awaited answer is given time to arrive.
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (frmRemote *s = screen()) {
-                testsupport::awaitAnswer(s->sckRemote(), &remotelink::RemoteControl::awaitingReply);
-            }
-            settle();
-            if (frmRemote *s = screen()) {
-                s->sckRemote()->tick();
-                if (screen() == s) {
-                    s->tmrRemoteInfoTick();
-                    s->tmrAnswerTick();
-                }
+        return testsupport::pumpUntil(done, [this] { tick(); }, maxTicks);
+    }
+    void tick()
+    {
+        // The control counts its reply time-out in ticks: an awaited answer is given time to arrive.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (frmRemote *s = screen())
+            testsupport::awaitAnswer(s->sckRemote(), &remotelink::RemoteControl::awaitingReply);
+        settle();
+        if (frmRemote *s = screen()) {
+            s->sckRemote()->tick();
+            if (screen() == s) {
+                s->tmrRemoteInfoTick();
+                s->tmrAnswerTick();
             }
         }
-        return done();
     }
     void typeConnection(const QString &tel = QStringLiteral("0312345678"), const QString &code = QStringLiteral("1234"))
     {

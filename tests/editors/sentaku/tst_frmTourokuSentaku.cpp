@@ -10,6 +10,7 @@
 #include "shell/frmMDIParent.h"
 #include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
+#include "support/TypeText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,14 +86,7 @@ void type(QLineEdit *box, const QString &text)
 {
     QVERIFY(box && box->isEnabled());
     box->clear();
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 128;
-    // Keys for ASCII; other text arrives as the input method would hand it over.
-    if (ascii)
-        QTest::keyClicks(box, text);
-    else
-        box->insert(text);
+    testsupport::enterText(box, text);
 }
 
 QString fullWidth(int n)

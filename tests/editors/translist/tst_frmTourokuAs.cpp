@@ -7,6 +7,7 @@
 #include "registration/RegistFixture.h"
 #include "support/CloseDialogHelper.h"
 #include "support/PasteLimit.h"
+#include "support/TypeText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,13 +82,7 @@ void type(QWidget *form, const QString &name, const QString &text)
     auto *box = form->findChild<QLineEdit *>(name);
     QTest::mouseClick(box, Qt::LeftButton);
     box->setFocus();
-    bool ascii = true;
-    for (QChar c : text)
-        ascii = ascii && c.unicode() < 128;
-    if (ascii)
-        QTest::keyClicks(box, text);
-    else
-        box->insert(text); // input methods deliver such text whole
+    testsupport::enterText(box, text);
 }
 
 void click(QWidget *form, const QString &name) { QTest::mouseClick(child<QPushButton>(form, name), Qt::LeftButton); }
