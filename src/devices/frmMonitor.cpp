@@ -149,6 +149,11 @@ lanlink::frmSocketState *frmMonitor::packetWindow() const { return m_packetWindo
 
 frmMonitor::~frmMonitor()
 {
+    // The children (the sub-screens among them) and the link go after this class: nothing of
+    // theirs may reach its handlers any more.
+    for (QObject *o : findChildren<QObject *>())
+        o->disconnect(this);
+    m_sck->disconnect(this);
     MonitorClosed = true;
     m_sck->setEnabled(false);
     if (m_packetWindow) {

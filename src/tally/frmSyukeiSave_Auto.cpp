@@ -126,7 +126,14 @@ frmSyukeiSave_Auto::frmSyukeiSave_Auto() : screens::Screen(QStringLiteral("frmSy
     tmrCheckAuto->start();
 }
 
-frmSyukeiSave_Auto::~frmSyukeiSave_Auto() { gsbUnhookWheel(); }
+frmSyukeiSave_Auto::~frmSyukeiSave_Auto()
+{
+    // The boxes go after this class, and a focused one loses its focus as it goes: that is no
+    // typing to take any more.
+    for (const auto &[box, filter] : m_leaveFilters)
+        box->removeEventFilter(filter);
+    gsbUnhookWheel();
+}
 
 void frmSyukeiSave_Auto::buildUi()
 {
@@ -233,8 +240,11 @@ void frmSyukeiSave_Auto::buildUi()
     const std::pair<QLineEdit *, UpDown *> typed[] = {{txtEveryHour, udnHourlyMinute}, {txtEveryDay[0], udnDaylyHour},
                                                       {txtEveryDay[1], udnDaylyMinute}, {txtEveryWeek[0], udnWeeklyHour},
                                                       {txtEveryWeek[1], udnWeeklyMinute}};
-    for (const auto &[t, u] : typed)
-        t->installEventFilter(new FocusOut(t, [this, t = t, u = u] { typedValue(t, u); }));
+    for (const auto &[t, u] : typed) {
+        auto *leave = new FocusOut(t, [this, t = t, u = u] { typedValue(t, u); });
+        t->installEventFilter(leave);
+        m_leaveFilters.emplace_back(t, leave);
+    }
 
     right->addStretch(1);
     cmdStartSyukei = new QPushButton(QStringLiteral("自動集計セット"), this);

@@ -3,6 +3,8 @@
 
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QGroupBox;
@@ -74,6 +76,8 @@ private:
     QPushButton *cmdBack = nullptr;
     QTimer *tmrCheckAuto = nullptr;
     QMenu *menuHelp = nullptr;
+    // The time boxes and the filters that take a typed time on leaving them.
+    std::vector<std::pair<QLineEdit *, QObject *>> m_leaveFilters;
 };
 
 } // namespace tally

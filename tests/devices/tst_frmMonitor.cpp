@@ -138,6 +138,8 @@ private slots:
     void counterPrintout();
     void lineViews();
     void debugModeShowsThePacketWindow();
+    void frameClosedOverASubScreen_data();
+    void frameClosedOverASubScreen();
 };
 
 void tst_frmMonitor::connectReachesStandbyAndShowsTheDevice()
@@ -479,3 +481,36 @@ void tst_frmMonitor::debugModeShowsThePacketWindow()
 
 QTEST_MAIN(tst_frmMonitor)
 #include "tst_frmMonitor.moc"
+
+// The program ends (the frame goes) while a window of the monitor is open over it: both go quietly.
+void tst_frmMonitor::frameClosedOverASubScreen_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("mode change") << 0 << QStringLiteral("cmdChangeMode");
+    QTest::newRow("settings") << 1 << QStringLiteral("cmdAlarm");
+    QTest::newRow("full-screen lines") << 0 << QStringLiteral("cmdLineState");
+}
+
+void tst_frmMonitor::frameClosedOverASubScreen()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, button);
+    MonitorFixture f;
+    QPointer<frmMonitor> s = f.openFromTop();
+    QVERIFY(s && f.standby());
+    f.find<QTabWidget>("tabMonitor")->setCurrentIndex(tab);
+    f.find<QPushButton>(qPrintable(button))->click();
+    QPointer<QDialog> sub;
+    if (s->changeMode())
+        sub = s->changeMode();
+    else if (s->monitorSetting())
+        sub = s->monitorSetting();
+    else
+        sub = s->lineStateOnly();
+    QVERIFY(sub && sub->isVisible());
+    f.closeFrame();
+    QVERIFY(!s);
+    QVERIFY(!sub);
+    QVERIFY(!frmMonitor::instance());
+}

@@ -90,6 +90,8 @@ private slots:
     void collectionSettingsDefaultsAndGrid();
     void typedTimesAndTheHundredDeviceLimit();
     void overlongTimePasteIsRefusedAndTold();
+    void closedWhileTypingATime_data();
+    void closedWhileTypingATime();
     void devicesTickedByMouseAndSpace();
     void setStartsTheCollectorAndUnsetEndsIt();
     void collectorThatCannotStartIsToldAndNotSet_data();
@@ -307,6 +309,41 @@ void tst_frmSyukei::overlongTimePasteIsRefusedAndTold()
     testsupport::pasteOverAndFit(r.find<QLineEdit>("txtEveryHour"), QStringLiteral("300"), QStringLiteral("30"), testsupport::limitNoteChars(2));
     QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
     QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
+}
+
+// The program ends (the frame goes) while the operator is typing a time: the screen goes with it
+// quietly, whichever box holds the focus.
+void tst_frmSyukei::closedWhileTypingATime_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("hourly minute") << 0 << QStringLiteral("txtEveryHour");
+    QTest::newRow("daily hour") << 1 << QStringLiteral("txtEveryDay_0");
+    QTest::newRow("daily minute") << 1 << QStringLiteral("txtEveryDay_1");
+    QTest::newRow("weekly hour") << 2 << QStringLiteral("txtEveryWeek_0");
+    QTest::newRow("weekly minute") << 2 << QStringLiteral("txtEveryWeek_1");
+}
+
+void tst_frmSyukei::closedWhileTypingATime()
+{
+    QFETCH(int, unit);
+    QFETCH(QString, box);
+    TallyRig r;
+    r.openMenu();
+    QTest::mouseClick(r.find<QPushButton>("cmdAutoSyukei_LAN"), Qt::LeftButton);
+    QCOMPARE(r.current(), QStringLiteral("frmSyukeiSave_Auto"));
+    QTest::mouseClick(r.find<QRadioButton>(qPrintable(QStringLiteral("optEvery_%1").arg(unit))), Qt::LeftButton);
+    auto *t = r.find<QLineEdit>(qPrintable(box));
+    QVERIFY(t && t->isEnabled());
+    QApplication::setActiveWindow(t->window());
+    QTest::mouseClick(t, Qt::LeftButton);
+    QTRY_VERIFY(t->hasFocus());
+    QTest::keyClick(t, Qt::Key_End);
+    QTest::keyClick(t, Qt::Key_Backspace);
+    QTest::keyClicks(t, QStringLiteral("7"));
+    QPointer<QLineEdit> gone(t);
+    r.closeFrame();
+    QVERIFY(!gone);
 }
 
 void tst_frmSyukei::typedTimesAndTheHundredDeviceLimit()
