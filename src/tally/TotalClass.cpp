@@ -8,9 +8,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QTemporaryFile>
 
+#include <QRandomGenerator>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <malloc.h>
@@ -117,15 +121,10 @@ Worksheet *sheetAt(Workbook *book, int position)
     return s;
 }
 
-void makeWritable(const QString &path)
-{
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-}
-
-// A book to be written: made writable (saved books are read-only) and opened.
+// A book to be written. A saved book is read-only and stays so: it is read, and replaced by a
+// rename, which its own permissions do not stop; a run killed before its end leaves it as it was.
 std::unique_ptr<Workbook> openForWriting(const QString &path)
 {
-    makeWritable(path);
     auto opened = Workbook::open(path);
     if (!opened)
         fail(ERR_BOOK, path + QStringLiteral(": ") + opened.error().detail);
@@ -295,6 +294,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
     m_maxUnit = m_nowUnit = m_maxSheet = m_nowSheet = 0;
     m_period = 0;
     m_lastError = 0;
+    m_lastErrorDetail.clear();
     m_brokenSource.clear();
     m_keptSource.clear();
     m_sourceInUse.clear();
@@ -314,6 +314,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         qCWarning(lcTally) << "tally run failed on a damaged raw file:" << m_brokenSource << e.number << e.what();
     } catch (const RunError &e) {
         m_lastError = e.number;
+        m_lastErrorDetail = QString::fromStdString(e.what());
         qCWarning(lcTally) << "tally run failed:" << e.number << e.what();
     } catch (const std::bad_alloc &) {
         m_lastError = 7;
@@ -583,7 +584,6 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
             const QString &path = books.path[size_t(c)];
             if (!QFileInfo::exists(path))
                 continue;
-            makeWritable(path);
             if (!QFile::remove(path))
                 fail(ERR_PATH_ACCESS, path);
         }
@@ -595,8 +595,8 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         const QString &templ = books.templ[size_t(c)] =
             platform::appFile(QStringLiteral("XLFormat/") + periodPrefix(period) + categorySuffix(c) + QStringLiteral(".xlsx"));
         bool copy = !QFileInfo::exists(path);
+        bool keepOld = false;
         if (!copy) {
-            makeWritable(path);
             // A full book leaves under the period of its last row, read from its first sheet; the
             // rest of it (a year of sheets is a gigabyte of XML) is kept as it is, unread. One whose
             // first sheet does not read is checked whole below.
@@ -611,8 +611,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
             const bool written = QFileInfo(path).size() <= BOOK_ARCHIVE_BYTES;
             if (const platform::Status whole = Workbook::check(path, written ? sheetsOfBook(c) : 0); !whole) {
                 qCWarning(lcTally) << "book cannot be opened:" << whole.error().detail;
-                m_keptBooks << qMakePair(path, keepAside(path));
-                copy = true;
+                keepOld = copy = true;
             }
         }
         if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES) {
@@ -620,17 +619,18 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
             copy = true;
         }
         if (copy)
-            makeBookFromTemplate(templ, path);
+            makeBookFromTemplate(templ, path, keepOld);
         books.book[size_t(c)] = openForWriting(path);
     }
 }
 
-void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path)
+void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path, bool keepOld)
 {
     if (!QFileInfo::exists(templ))
         fail(ERR_FILE_NOT_FOUND, templ);
     // The template is read whole and the copy checked under a temporary name beside the book;
-    // only a complete, whole book takes the book's name.
+    // only a complete, whole book takes the book's name, and only then does a book it replaces
+    // go aside. The copy is made as any new file is: the umask decides its permissions.
     QFile in(templ);
     if (!in.open(QIODevice::ReadOnly))
         fail(ERR_PATH_ACCESS, templ + QStringLiteral(": ") + in.errorString());
@@ -638,16 +638,46 @@ void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path)
     if (in.error() != QFileDevice::NoError)
         fail(ERR_PATH_ACCESS, templ + QStringLiteral(": ") + in.errorString());
     const QFileInfo target(path);
-    QTemporaryFile out(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!out.open() || out.write(bytes) != bytes.size() || !out.flush() || ::fsync(out.handle()) != 0)
-        fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + out.errorString());
-    out.close();
-    if (const platform::Status whole = Workbook::check(out.fileName()); !whole)
+    QString temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.';
+        static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int k = 0; k < 6; ++k)
+            temp += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
+        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    struct Remove {
+        QString path;
+        ~Remove()
+        {
+            if (!path.isEmpty())
+                ::unlink(QFile::encodeName(path).constData());
+        }
+    } removeTemp{temp};
+    bool written = true;
+    for (qsizetype done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written)
+        fail(ERR_PATH_ACCESS, path + QStringLiteral(": cannot write its copy of ") + templ);
+    if (const platform::Status whole = Workbook::check(temp); !whole)
         fail(ERR_BOOK, templ + QStringLiteral(": template damaged: ") + whole.error().detail);
-    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+    if (keepOld)
+        m_keptBooks << qMakePair(path, keepAside(path));
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
         fail(ERR_PATH_ACCESS, path);
-    out.setAutoRemove(false);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    removeTemp.path.clear();
 }
 
 QString TotalClass::keepAside(const QString &path)
@@ -725,11 +755,11 @@ void TotalClass::saveBook(Books &books, int category)
     m_cancelable = false;
     const QString &path = books.path[size_t(category)];
     // The layer writes a temporary file beside the book and renames it over the book, so the
-    // old book stays whole until its replacement is complete.
-    check(book->save(path), ERR_PATH_ACCESS, path);
+    // old book stays whole until its replacement is complete; that file is read-only before it
+    // takes the book's name.
+    check(book->saveReadOnly(path), ERR_PATH_ACCESS, path);
     book->close();
     book.reset();
-    QFile::setPermissions(path, QFile::permissions(path) & ~(QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther));
     MarkCategoryMade(m_period, category);
     m_cancelable = true;
 }
@@ -851,8 +881,7 @@ void TotalClass::writeBookOrAnew(Books &books, int category, const SourceRecords
     const QString &path = books.path[size_t(category)];
     books.book[size_t(category)]->close();
     books.book[size_t(category)].reset();
-    m_keptBooks << qMakePair(path, keepAside(path));
-    makeBookFromTemplate(books.templ[size_t(category)], path);
+    makeBookFromTemplate(books.templ[size_t(category)], path, true);
     books.book[size_t(category)] = openForWriting(path);
     m_nowSheet = sheetsBefore;
     writeBook(books, category, records);

@@ -58,6 +58,8 @@ public:
     // What the last run found (for checks).
     const TallySourceInfo &sourceInfo() const { return m_info; }
     int lastErrorNumber() const { return m_lastError; }
+    // What ended the last run (the path or part and why), as it is logged; empty when nothing did.
+    const QString &lastErrorDetail() const { return m_lastErrorDetail; }
     // The raw file whose contents ended the last run (empty when the run did not end on one).
     const QString &brokenSource() const { return m_brokenSource; }
     // Where a collector's run kept that file (empty when it was not moved).
@@ -85,7 +87,9 @@ private:
     void openBooks(Books &books, int period, const QString &saveFolder, bool deleteOld);
     // False (nothing done) when !mustRead and the first sheet gives no period; else the run ends.
     bool archiveBigBook(int period, const QString &bookPath, bool mustRead);
-    void makeBookFromTemplate(const QString &templ, const QString &bookPath);
+    // A whole copy of the template under the book's name; keepOld: the book there goes aside
+    // first (only once the copy is known whole).
+    void makeBookFromTemplate(const QString &templ, const QString &bookPath, bool keepOld = false);
     QString keepAside(const QString &bookPath);
     void saveBook(Books &books, int category);
     void MarkCategoryMade(int period, int category);
@@ -108,6 +112,7 @@ private:
     int m_period = 0;
     qint16 m_maxUnit = 0, m_nowUnit = 0, m_maxSheet = 0, m_nowSheet = 0;
     int m_lastError = 0;
+    QString m_lastErrorDetail;
     QString m_headerPath, m_sourceInUse, m_brokenSource, m_keptSource;
     QList<QPair<QString, QString>> m_keptBooks;  // book, the name it was kept under
     std::function<QString(const QString &)> m_deviceName;

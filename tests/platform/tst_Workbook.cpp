@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -848,6 +849,162 @@ TEST_F(WorkbookTest, RowsLeftCompressedGoBackAsTheyWere)
     EXPECT_EQ(bytesOf(base), damaged);
 }
 
+namespace {
+
+// Where this layer's record (header id "RU") in the central directory entry of `entry` starts
+// in the package's bytes (after its id and length) and how long it is; -1 when there is none.
+std::pair<qsizetype, int> recordIn(const QByteArray &zip, const QString &entry)
+{
+    const auto u16 = [&](qsizetype at) { return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8; };
+    const QByteArray name = entry.toUtf8();
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0 && at + 46 <= zip.size(); at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const int nameLength = u16(at + 28), extraLength = u16(at + 30);
+        if (zip.mid(at + 46, nameLength) != name)
+            continue;
+        for (qsizetype f = at + 46 + nameLength, end = f + extraLength; f + 4 <= end; f += 4 + u16(f + 2))
+            if (u16(f) == 0x5552)
+                return {f + 4, u16(f + 2)};
+    }
+    return {-1, 0};
+}
+
+// CRC-32 as zip has it, bit by bit.
+quint32 zipCrc(const char *p, qsizetype n)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (qsizetype i = 0; i < n; ++i) {
+        crc ^= quint8(p[i]);
+        for (int b = 0; b < 8; ++b)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+} // namespace
+
+// Every field of a sheet part's record steers what a later save keeps as it was compressed,
+// which rows are left unread and what its writer noted. A bit changed anywhere in it (on the
+// disk, by another program) makes the record not believed: the sheet is read whole and the run
+// gives the book the undamaged record gives. A record whose rows at the edges of a stretch left
+// compressed are not those around it is not believed either, its checksum right or not.
+TEST_F(WorkbookTest, ARecordWithABitChangedIsNotBelieved)
+{
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet2.xml");
+    constexpr int kRows = 1000, kCols = 40, kFirst = 10, kLast = kFirst + kRows - 1;
+    const auto rows = [&](int from, int count, int generation) {
+        CellGrid g(count, kCols);
+        for (int r = 1; r <= count; ++r)
+            for (int c = 1; c <= kCols; ++c)
+                g.at(r, c) = CellValue::number_(double(((from + r - 1) * 31 + c * 7 + generation) % 1000));
+        return g;
+    };
+    const QByteArray noted = "\"settled\":941";
+    {
+        auto wb = openBook();
+        wb->sheet(2)->setValues(CellRange{kFirst, 1, kLast, kCols}, rows(kFirst, kRows, 0));
+        wb->sheet(2)->setNote(noted);
+        ASSERT_TRUE(wb->save().ok());
+    }
+    const auto bytesOf = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray base = bytesOf(book);
+    const auto [at, length] = recordIn(base, sheetPart);
+    ASSERT_GT(at, 0);
+    const int count = int(quint8(base[at + 13])) | int(quint8(base[at + 14])) << 8;
+    ASSERT_GE(count, 3) << "restarts to leave rows between";
+
+    // A day's run: the rows before the last 200 may stay compressed, the last day changes, a day is added.
+    const QString path = dir.path() + QStringLiteral("/run.xlsx");
+    struct Run {
+        QByteArray noteRead;
+        int packedFrom = 0;
+        QByteArray xml;
+        QByteArray noteAfter;
+    };
+    const auto run = [&](const QByteArray &package) {
+        Run out;
+        QFile::remove(path);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(package) == package.size());
+        f.close();
+        auto wb = openBook(path);
+        if (!wb)
+            return out;
+        auto *s = wb->sheet(2);
+        out.noteRead = s->note();
+        s->leaveRowsPacked(kFirst, kLast - 200);
+        EXPECT_TRUE(s->load().ok());
+        out.packedFrom = s->packedRows().first;
+        s->setValues(CellRange{kLast - 23, 5, kLast, 5}, rows(kLast - 23, 24, 1));
+        s->setValues(CellRange{kLast + 1, 1, kLast + 24, kCols}, rows(kLast + 1, 24, 1));
+        s->setNote("next");
+        EXPECT_TRUE(wb->save().ok());
+        wb.reset();
+        out.xml = entryOf(path, sheetPart);
+        out.noteAfter = openBook(path)->sheet(2)->note();
+        return out;
+    };
+    const Run undamaged = run(base);
+    EXPECT_TRUE(Workbook::check(path).ok());
+    EXPECT_TRUE(inflatesWithZlib(path, sheetPart));
+    ASSERT_EQ(undamaged.noteRead, noted);
+    ASSERT_GE(undamaged.packedFrom, kFirst) << "rows left compressed";
+    ASSERT_FALSE(undamaged.xml.isEmpty());
+    EXPECT_EQ(undamaged.noteAfter, QByteArray("next"));
+
+    struct Field {
+        std::string what;
+        qsizetype offset;  // in the record
+    };
+    std::vector<Field> fields = {{"version", 0}, {"part checksum", 1}, {"size", 5}, {"compressed size", 9}, {"restart count", 13}};
+    const char *perRestart[] = {"where", "where compressed", "row", "checksum", "compressed checksum"};
+    for (int k = 0; k < count; ++k)
+        for (int i = 0; i < 5; ++i)
+            fields.push_back({"restart " + std::to_string(k) + " " + perRestart[i], 17 + 20 * k + 4 * i});
+    const qsizetype tail = 17 + 20 * count;
+    fields.push_back({"checksum after the last restart", tail});
+    fields.push_back({"note length", tail + 4});
+    fields.push_back({"note (941 read as 961)", tail + 6 + noted.indexOf("941")});
+    fields.push_back({"last byte", length - 1});
+    for (const Field &f : fields) {
+        // A row one more and one less than it was, as bits 0 and 1 change an even one.
+        const bool row = f.what.find(" row") != std::string::npos;
+        for (const int bit : {0, 1}) {
+            if (bit && !row)
+                continue;
+            SCOPED_TRACE(f.what + " bit " + std::to_string(bit));
+            QByteArray damaged = base;
+            damaged[at + f.offset] = char(damaged[at + f.offset] ^ (1 << bit));
+            const Run r = run(damaged);
+            EXPECT_TRUE(r.noteRead.isEmpty()) << "the note is part of the record";
+            EXPECT_EQ(r.packedFrom, 0) << "read whole";
+            EXPECT_TRUE(r.xml == undamaged.xml);
+            EXPECT_EQ(r.noteAfter, undamaged.noteAfter);
+        }
+    }
+    // Each restart's row one off, the record's checksum made right again.
+    for (int k = 0; k < count; ++k) {
+        for (const int delta : {1, -1}) {
+            SCOPED_TRACE("restart " + std::to_string(k) + " row " + std::to_string(delta) + ", checksum redone");
+            QByteArray forged = base;
+            const qsizetype row = at + 17 + 20 * k + 8;
+            const quint32 was = quint32(quint8(forged[row])) | quint32(quint8(forged[row + 1])) << 8;
+            if (was <= 1)
+                continue;  // the sheet's first row
+            forged[row] = char((was + quint32(delta)) & 0xFF);
+            forged[row + 1] = char(((was + quint32(delta)) >> 8) & 0xFF);
+            const quint32 crc = zipCrc(forged.constData() + at, length - 4);
+            for (int b = 0; b < 4; ++b)
+                forged[at + length - 4 + b] = char((crc >> (8 * b)) & 0xFF);
+            const Run r = run(forged);
+            EXPECT_TRUE(r.xml == undamaged.xml);
+            EXPECT_EQ(r.noteAfter, undamaged.noteAfter);
+        }
+    }
+}
+
 TEST_F(WorkbookTest, TemplateFormatsSurviveASave)
 {
     const QString original = templatePath(QStringLiteral("HourLine.xlsx"));
@@ -1169,6 +1326,7 @@ mode_t modeOf(const QString &path)
 }
 
 // A new book takes what the umask leaves of rw for everyone; a replaced book keeps its own mode.
+// Saved read-only, either loses its write permissions before it takes the book's name.
 TEST_F(WorkbookTest, SavedBooksTakeTheUmaskOrTheModeOfTheBookTheyReplace)
 {
     struct Case {
@@ -1189,6 +1347,22 @@ TEST_F(WorkbookTest, SavedBooksTakeTheUmaskOrTheModeOfTheBookTheyReplace)
         QFile::remove(fresh);
         ASSERT_TRUE(wb->save(fresh).ok());
         EXPECT_EQ(modeOf(fresh), 0666 & ~c.umask);
+
+        std::vector<mode_t> atRename;
+        Workbook::setBeforeRenameHook([&](const QString &temp) {
+            atRename.push_back(modeOf(temp));
+            return true;
+        });
+        ASSERT_TRUE(wb->saveReadOnly(book).ok());
+        EXPECT_EQ(modeOf(book), c.replaced & ~0222);
+        const QString freshReadOnly = dir.path() + QStringLiteral("/new-read-only.xlsx");
+        QFile::remove(freshReadOnly);
+        wb->sheet(1)->setInput(6, 3, QStringLiteral("6"));
+        wb->sheet(1)->finish();  // also when the saved file is where the finished sheet waited
+        ASSERT_TRUE(wb->saveReadOnly(freshReadOnly).ok());
+        Workbook::setBeforeRenameHook({});
+        EXPECT_EQ(modeOf(freshReadOnly), 0666 & ~c.umask & ~0222);
+        EXPECT_EQ(atRename, (std::vector<mode_t>{mode_t(c.replaced & ~0222), mode_t(0666 & ~c.umask & ~0222)}));
         wb->close();
         ::umask(old);
     }
@@ -1347,6 +1521,59 @@ TEST_F(WorkbookTest, PartsAnotherReaderWouldRefuseAreRefused)
     expectEach(cases);
 }
 
+// A cell whose value is not what a reader of XML 1.0 gets, or not a shared string's index, makes
+// its sheet refused at load, as the full reader would; nothing is saved. The same cells written
+// as they should be read.
+TEST_F(WorkbookTest, CellsAnotherReaderWouldRefuseAreRefused)
+{
+    const QString withStrings = dir.path() + QStringLiteral("/strings.xlsx");
+    bookWithPart(withStrings, QStringLiteral("xl/sharedStrings.xml"),
+                 "<sst " + kMainNs + " count=\"1\" uniqueCount=\"1\"><si><t>shared</t></si></sst>");
+    const struct {
+        const char *what;
+        QByteArray cell;  // at A1 of a row 9 added to the second sheet
+        std::optional<CellValue> reads;  // nullopt: refused
+    } cases[] = {
+        {"a shared string without its index", "<c r=\"A9\" t=\"s\"><v></v></c>", std::nullopt},
+        {"an error holding a control character", "<c r=\"A9\" t=\"e\"><v>#REF!\x01</v></c>", std::nullopt},
+        {"an error holding a control character by reference", "<c r=\"A9\" t=\"e\"><v>#REF!&#1;</v></c>", std::nullopt},
+        {"a text holding a control character", "<c r=\"A9\" t=\"str\"><v>a\x02z</v></c>", std::nullopt},
+        {"an inline text holding U+FFFE", "<c r=\"A9\" t=\"inlineStr\"><is><t>a\xEF\xBF\xBEz</t></is></c>", std::nullopt},
+        {"a shared string", "<c r=\"A9\" t=\"s\"><v>0</v></c>", CellValue::plainText(QStringLiteral("shared"))},
+        {"an error", "<c r=\"A9\" t=\"e\"><v>#REF!</v></c>", CellValue{Kind::Error, 0, QStringLiteral("#REF!")}},
+        {"a control character written as the spreadsheet writes it", "<c r=\"A9\" t=\"str\"><v>a_x0002_z</v></c>",
+         CellValue::plainText(QStringLiteral("a\x02z"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/cell.xlsx");
+        QFile::remove(path);
+        copyWithParts(withStrings, path, [&](const QString &name, QByteArray data) {
+            if (name == QLatin1String("xl/worksheets/sheet2.xml")) {
+                EXPECT_TRUE(data.contains("</sheetData>"));
+                data.replace("</sheetData>", "<row r=\"9\">" + c.cell + "</row></sheetData>");
+            }
+            return data;
+        });
+        for (const bool readAhead : {false, true}) {
+            auto wb = openBook(path);
+            ASSERT_TRUE(wb);
+            if (readAhead)
+                wb->sheet(2)->prefetch();
+            const bool loaded = wb->sheet(2)->load().ok();
+            EXPECT_EQ(loaded, c.reads.has_value());
+            if (!loaded) {
+                EXPECT_FALSE(wb->save().ok());
+                continue;
+            }
+            EXPECT_EQ(wb->sheet(2)->cell(9, 1), *c.reads);
+            wb->sheet(2)->setInput(9, 2, QStringLiteral("x"));
+            ASSERT_TRUE(wb->save().ok());
+            EXPECT_EQ(openBook(path)->sheet(2)->cell(9, 1), *c.reads) << "the same after a save";
+        }
+    }
+}
+
 // The styles and shared strings records, and a sheet's rows and columns, go back out with their
 // attributes: one the schema does not give that element makes the book refused at open (the sheet
 // at its load). Extensions in other declared namespaces, as spreadsheet programs write them, pass.
@@ -1443,6 +1670,34 @@ TEST_F(WorkbookTest, DamagedPartsAreFoundNotCopied)
     EXPECT_EQ(f.readAll(), damaged);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("book.xlsx")});
     f.close();
+
+    // Parts cut in half and zipped again: their checksums are right, their XML is not whole.
+    for (const char *part : {"xl/theme/theme1.xml", "xl/worksheets/sheet3.xml", "[Content_Types].xml"}) {
+        SCOPED_TRACE(part);
+        freshBook();
+        const QString cut = dir.path() + QStringLiteral("/cut.xlsx");
+        QFile::remove(cut);
+        copyWithParts(book, cut, [&](const QString &name, QByteArray data) {
+            return name == QLatin1String(part) ? data.left(data.size() / 2) : data;
+        });
+        const platform::Status checked = Workbook::check(cut);
+        EXPECT_FALSE(checked.ok());
+        EXPECT_TRUE(!checked.ok() && checked.error().detail.contains(QLatin1String(part)));
+        const QByteArray before = [&] {
+            QFile in(cut);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        }();
+        {
+            auto wb = openBook(cut);
+            ASSERT_TRUE(wb);
+            wb->sheet(1)->setInput(2, 2, QStringLiteral("x"));
+            EXPECT_FALSE(wb->save().ok());
+        }
+        QFile in(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(in.readAll() == before) << "the file on disk as it was";
+    }
+    QFile::remove(dir.path() + QStringLiteral("/cut.xlsx"));
 
     freshBook();
     ASSERT_TRUE(testsupport::damageZipEntry(book, QStringLiteral("xl/worksheets/sheet3.xml")));

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 #include "TallyFileWriter.h"
 #include "platform/workbook/Workbook.h"
 #include "support/TestSupport.h"
@@ -534,8 +536,24 @@ bool zipWhole(const QString &path)
     return py.waitForFinished(60000) && py.exitStatus() == QProcess::NormalExit && py.exitCode() == 0;
 }
 
+// The package zipped again with one part cut in half: every checksum right, that XML not whole.
+bool cutPartInHalf(const QString &path, const char *part)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import sys,zipfile\n"
+                                                   "z = zipfile.ZipFile(sys.argv[1]); parts = [(i.filename, z.read(i)) for i in z.infolist()]; z.close()\n"
+                                                   "assert sys.argv[2] in [n for n, _ in parts]\n"
+                                                   "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as out:\n"
+                                                   "    for n, d in parts:\n"
+                                                   "        out.writestr(n, d[:len(d) // 2] if n == sys.argv[2] else d)\n"),
+              path, QString::fromLatin1(part)});
+    return py.waitForFinished(60000) && py.exitStatus() == QProcess::NormalExit && py.exitCode() == 0;
+}
+
 // Ways a package gets damaged: cut short, a sheet member broken, the theme member (a part the
-// builder copies without reading) broken.
+// builder copies without reading) broken; a sheet or the theme cut in half and zipped again.
 struct Damage {
     const char *what;
     std::function<bool(const QString &path)> apply;
@@ -544,7 +562,15 @@ const Damage kDamages[] = {
     {"truncated", [](const QString &p) { return writeAll(p, readAll(p).left(QFileInfo(p).size() / 2)); }},
     {"broken sheet member", [](const QString &p) { return testsupport::damageZipEntry(p, QStringLiteral("xl/worksheets/sheet2.xml")); }},
     {"broken theme part", [](const QString &p) { return testsupport::damageZipEntry(p, QStringLiteral("xl/theme/theme1.xml")); }},
+    {"a sheet cut in half, zipped again", [](const QString &p) { return cutPartInHalf(p, "xl/worksheets/sheet2.xml"); }},
+    {"the theme cut in half, zipped again", [](const QString &p) { return cutPartInHalf(p, "xl/theme/theme1.xml"); }},
 };
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
 
 } // namespace
 
@@ -728,6 +754,114 @@ TEST_F(TotalClassTest, SettledRowsLeftCompressedGiveTheBooksOfAWholeRead)
     EXPECT_EQ(cell(g1, "A7").toString(), s("計")) << "the fresh book holds only the new run";
 }
 
+namespace {
+
+// Where the workbook layer's record (header id "RU") of `entry` starts in the package's central
+// directory (after its id and length), and its length; -1 when there is none.
+std::pair<qsizetype, int> recordIn(const QByteArray &zip, const QString &entry)
+{
+    const auto u16 = [&](qsizetype at) { return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8; };
+    const QByteArray name = entry.toUtf8();
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0 && at + 46 <= zip.size(); at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const int nameLength = u16(at + 28), extraLength = u16(at + 30);
+        if (zip.mid(at + 46, nameLength) != name)
+            continue;
+        for (qsizetype f = at + 46 + nameLength, end = f + extraLength; f + 4 <= end; f += 4 + u16(f + 2))
+            if (u16(f) == 0x5552)
+                return {f + 4, u16(f + 2)};
+    }
+    return {-1, 0};
+}
+
+} // namespace
+
+// The record a run leaves with each sheet says which of its rows are settled and where its rows
+// start between restarts. A bit changed in it on the disk is found: the next run reads that sheet
+// whole, and the books are those the undamaged record gives (no row lost or doubled, only the
+// latest run's rows highlighted).
+TEST_F(TotalClassTest, ABitChangedInASheetsRecordGivesTheBooksOfAnUndamagedOne)
+{
+    const QDate first(2020, 4, 1);
+    const auto writeDays = [&](int run, int day, int count) {
+        std::vector<TallyRecord> records;
+        for (int d = day; d < day + count; ++d)
+            for (int h = 0; h < 24; ++h) {
+                TallyRecord r;
+                const QDateTime start(first.addDays(d), QTime(h, 0));
+                r.period(start, start.addSecs(3600));
+                for (int l = 1; l <= 4; ++l)
+                    for (int k = 0; k < 32; ++k)
+                        r.line(l, k, lineValue(run, d * 24 + h, l, k));
+                records.push_back(r);
+            }
+        const QString name = QStringLiteral("001_2020060%1000000").arg(run);
+        EXPECT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
+        return name;
+    };
+    // Rows 6..341 settled, rows 342..821 of the run after highlighted, the total in row 822.
+    ASSERT_TRUE(make(writeDays(1, 0, 14)));
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(writeDays(2, 14, 20)));
+    const QString before = app->file(QStringLiteral("before"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), save, before}), 0);
+
+    const QString line = book("時集計", "回線別");
+    const QString part = QStringLiteral("xl/worksheets/sheet2.xml");
+    const QByteArray original = readAll(line);
+    const auto [at, length] = recordIn(original, part);
+    ASSERT_GT(at, 0);
+    const QByteArray record = original.mid(at, length);
+    const qsizetype settledAt = record.indexOf("\"settled\":341,") + 10;
+    ASSERT_GE(settledAt, 10) << record.toStdString();
+    // The restarts that start and end the stretch the next run leaves compressed.
+    const int count = int(quint8(record[13])) | int(quint8(record[14])) << 8;
+    const auto rowOf = [&](int k) { return int(quint8(record[17 + 20 * k + 8])) | int(quint8(record[17 + 20 * k + 9])) << 8; };
+    int startsAt = -1, endsAt = -1;
+    for (int k = 0; k < count; ++k) {
+        if (startsAt < 0 && rowOf(k) >= 6)
+            startsAt = k;
+        if (rowOf(k) && rowOf(k) - 1 <= 341)
+            endsAt = k;
+    }
+    ASSERT_GT(endsAt, startsAt);
+    ASSERT_GE(startsAt, 0);
+    const auto flip = [](qsizetype offset, int bit) { return [=](QByteArray &r) { r[offset] = char(r[offset] ^ (1 << bit)); }; };
+    const struct {
+        std::string what;
+        std::function<void(QByteArray &record)> damage;
+    } cases[] = {
+        {"undamaged", [](QByteArray &) {}},
+        {"the settled rows' number, 341 read as 741", flip(settledAt, 2)},
+        {"the row that starts the stretch, one off", flip(17 + 20 * startsAt + 8, 0)},
+        {"the row after the stretch, one off", flip(17 + 20 * endsAt + 8, 0)},
+        {"the row after the stretch, another bit", flip(17 + 20 * endsAt + 8, 1)},
+    };
+    QJsonObject undamaged;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), before, save}), 0);
+        QByteArray damaged = record;
+        c.damage(damaged);
+        QByteArray bytes = original;
+        bytes.replace(at, length, damaged);
+        ASSERT_TRUE(writeAll(line, bytes));
+        boxes.clear();
+        total = std::make_unique<TotalClass>();
+        ASSERT_TRUE(make(writeDays(3, 34, 1))) << total->lastErrorNumber();
+        EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_GT(total->sheetsWithSettledRowsPacked(), 0) << "the other sheets leave theirs compressed";
+        const QJsonObject books = partDigests(save);
+        if (undamaged.isEmpty())
+            undamaged = books;
+        else
+            EXPECT_EQ(books, undamaged);
+        const QJsonObject line1 = sheet(read(line, {QStringLiteral("2")}), 2);
+        EXPECT_EQ(line1[QStringLiteral("filled")].toArray().size(), 24) << "the latest day's rows only";
+        EXPECT_EQ(cell(line1, "A846").toString(), s("計"));
+    }
+}
+
 // A damaged template ends the run with its message and no book under the book's name (nor a
 // temporary file beside it); the raw file stays, and once the template is whole the next run
 // makes the book.
@@ -747,6 +881,7 @@ TEST_F(TotalClassTest, DamagedTemplateEndsTheRunAndLeavesNoBook)
         EXPECT_FALSE(make(name));
         ASSERT_EQ(boxes.asked().size(), 1);
         EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。(1004)"));
+        EXPECT_TRUE(total->lastErrorDetail().contains(QStringLiteral("HourLine.xlsx"))) << total->lastErrorDetail().toStdString();
         EXPECT_FALSE(QFile::exists(book("時集計", "回線別")));
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
         EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"))));
@@ -757,8 +892,88 @@ TEST_F(TotalClassTest, DamagedTemplateEndsTheRunAndLeavesNoBook)
         EXPECT_TRUE(make(name));
         EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
         EXPECT_TRUE(zipWhole(book("時集計", "回線別")));
+
+        // A damaged book is not put aside for a template that cannot replace it.
+        const QString existing = book("時集計", "回線別");
+        ASSERT_TRUE(testsupport::damageZipEntry(existing, QStringLiteral("xl/worksheets/sheet2.xml")));
+        const QByteArray damagedBook = readAll(existing);
+        ASSERT_TRUE(d.apply(templ));
+        boxes.clear();
+        total = std::make_unique<TotalClass>();
+        ++run;
+        const QString later = writeHours(run, {9}, QStringLiteral("2020051110000%1").arg(run));
+        EXPECT_FALSE(make(later));
+        ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。(1004)"));
+        EXPECT_EQ(readAll(existing), damagedBook);
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.contains(QFileInfo(existing).fileName()));
+        for (const QString &f : left)
+            EXPECT_FALSE(f.startsWith(u'.') || f.contains(QStringLiteral("_broken"))) << f.toStdString();
+        ASSERT_TRUE(writeAll(templ, whole));
         ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
+        ASSERT_TRUE(QFile::remove(app->file(QStringLiteral("Work/") + later + QStringLiteral(".ith"))));
     }
+}
+
+// Books are made as any new file is, the umask deciding their permissions, and are read-only
+// from their first save on, already under their temporary name: a run killed at any point leaves
+// no book writable. A book keeps its own mode through a save, and goes aside or into the archive
+// with it.
+TEST_F(TotalClassTest, BooksTakeTheUmasksModeAndAreReadOnlyFromTheirFirstSave)
+{
+    const mode_t umaskBefore = ::umask(027);
+    struct Restore {
+        mode_t m;
+        ~Restore()
+        {
+            ::umask(m);
+            platform::Workbook::setBeforeRenameHook({});
+        }
+    } restore{umaskBefore};
+    std::vector<mode_t> atRename;
+    platform::Workbook::setBeforeRenameHook([&](const QString &temp) {
+        atRename.push_back(modeOf(temp));
+        return true;
+    });
+    const QString line = book("日集計", "回線別"), group = book("日集計", "回線グループ別");
+    ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511100000"), QStringLiteral(".itd"))));
+    EXPECT_EQ(modeOf(save + QStringLiteral("/001/日集計")), mode_t(0750));
+    EXPECT_EQ(modeOf(line), mode_t(0440));
+    EXPECT_EQ(modeOf(group), mode_t(0440));
+    EXPECT_EQ(atRename, (std::vector<mode_t>{0440, 0440}));
+
+    // A book's own mode stays with it.
+    ASSERT_EQ(::chmod(QFile::encodeName(line).constData(), 0400), 0);
+    atRename.clear();
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(writeHours(2, {9}, QStringLiteral("20200512100000"), QStringLiteral(".itd"))));
+    EXPECT_EQ(modeOf(line), mode_t(0400));
+    EXPECT_EQ(atRename, (std::vector<mode_t>{0400, 0440}));
+
+    // A damaged book goes aside as it was; the fresh one takes the umask's mode.
+    ASSERT_EQ(::chmod(QFile::encodeName(group).constData(), 0600), 0);
+    ASSERT_TRUE(testsupport::damageZipEntry(group, QStringLiteral("xl/worksheets/sheet2.xml")));
+    ASSERT_EQ(::chmod(QFile::encodeName(group).constData(), 0440), 0);
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(writeHours(3, {9}, QStringLiteral("20200513100000"), QStringLiteral(".itd"))));
+    EXPECT_EQ(modeOf(save + QStringLiteral("/001/日集計/日集計(回線グループ別)_broken.xlsx")), mode_t(0440));
+    EXPECT_EQ(modeOf(group), mode_t(0440));
+
+    // A full book goes into the archive read-only, as it was.
+    ASSERT_EQ(::chmod(QFile::encodeName(line).constData(), 0600), 0);
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import sys,zipfile\n"
+                                                                                        "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
+                                                                                        "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
+                                                  line});
+    ASSERT_TRUE(py.waitForFinished(120000));
+    ASSERT_GT(QFileInfo(line).size(), 104857600);
+    ASSERT_EQ(::chmod(QFile::encodeName(line).constData(), 0400), 0);
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(writeHours(4, {9}, QStringLiteral("20200514100000"), QStringLiteral(".itd"))));
+    EXPECT_EQ(modeOf(save + QStringLiteral("/001/日集計/日集計(回線別)_20200511.xlsx")), mode_t(0400));
+    EXPECT_EQ(modeOf(line), mode_t(0440));
 }
 
 // A book that can no longer be read whole is kept under another name, byte for byte, and a

@@ -24,15 +24,18 @@ constexpr quint32 kRestartEvery = quint32(1) << 18;
 
 // The extra field: a header id of our own, then a version, the entry's checksum, sizes and the
 // restarts (where, which row starts there, the checksums of the XML and of the compressed bytes
-// since the one before), the checksum of the XML after the last, and the writer's note; all
-// little-endian.
+// since the one before), the checksum of the XML after the last, the writer's note, and the
+// checksum of all of that from the version on; all little-endian. Every field steers which
+// bytes a later save keeps and what its writer takes as settled: none is believed unless the
+// whole record is as it was written.
 constexpr quint16 kFieldId = 0x5552;  // "RU"
-constexpr quint8 kFieldVersion = 3;
+constexpr quint8 kFieldVersion = 4;
 constexpr int kFieldFixed = 1 + 4 + 4 + 4 + 4;  // version, crc, size, compressed size, count
 constexpr int kPerRestart = 20;
 constexpr int kFieldEnd = 4 + 2;                // tail checksum, note length
+constexpr int kFieldCheck = 4;                  // the record's own checksum, after the note
 constexpr int kMaxNote = 1024;
-constexpr int kMaxRestarts = (0xFFFF - kFieldFixed - kFieldEnd - kMaxNote) / kPerRestart;
+constexpr int kMaxRestarts = (0xFFFF - kFieldFixed - kFieldEnd - kMaxNote - kFieldCheck) / kPerRestart;
 
 // A full flush ends with an empty stored block: its length and the length's complement.
 constexpr char kFlushTail[] = {0x00, 0x00, char(0xFF), char(0xFF)};
@@ -64,7 +67,8 @@ quint32 get(const char *p, int bytes)
 
 quint32 combine(quint32 before, quint32 crc, quint32 length) { return quint32(crc32_combine(before, crc, z_off_t(length))); }
 
-// The number of the row whose "<row r=" starts at p (end the buffer's end); 0 when none does.
+} // namespace
+
 quint32 rowAt(const char *p, const char *end)
 {
     constexpr char kStart[] = "<row r=\"";
@@ -76,6 +80,8 @@ quint32 rowAt(const char *p, const char *end)
         row = row * 10 + quint32(*p - '0');
     return p < end && *p == '"' ? row : 0;
 }
+
+namespace {
 
 // Deflates parts of a sheet's XML into one stream, flushing at its restarts: where the rows
 // start, at the start of the first row after every kRestartEvery bytes of rows, and at the end
@@ -158,7 +164,7 @@ QByteArray restartsField(const DeflatedPart &part)
         || part.compressedSize() > 0xFFFFFFFFLL)
         return {};
     QByteArray b;
-    const int length = kFieldFixed + int(r.size()) * kPerRestart + kFieldEnd + int(part.note.size());
+    const int length = kFieldFixed + int(r.size()) * kPerRestart + kFieldEnd + int(part.note.size()) + kFieldCheck;
     b.reserve(4 + length);
     put16(b, kFieldId);
     put16(b, quint32(length));
@@ -177,6 +183,7 @@ QByteArray restartsField(const DeflatedPart &part)
     put32(b, part.tailCrc);
     put16(b, quint32(part.note.size()));
     b.append(part.note);
+    put32(b, libdeflate_crc32(0, b.constData() + 4, size_t(b.size() - 4)));
     return b;
 }
 
@@ -195,12 +202,15 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &pa
         if (id != kFieldId)
             continue;
         // Records of an earlier form lack some checksums: the part is compressed whole next time.
-        if (length < kFieldFixed + kFieldEnd || quint8(data[0]) != kFieldVersion)
+        // A record that is not whole (a bit changed on the disk) is not believed either.
+        if (length < kFieldFixed + kFieldEnd + kFieldCheck || quint8(data[0]) != kFieldVersion
+            || libdeflate_crc32(0, data, size_t(length - kFieldCheck)) != get(data + length - kFieldCheck, 4))
             return {};
         const quint32 count = get(data + 13, 4);
         const qsizetype noteAt = qsizetype(kFieldFixed) + qsizetype(count) * kPerRestart + kFieldEnd;
         const char *tail = data + noteAt - kFieldEnd;
-        if (count == 0 || count > quint32(kMaxRestarts) || noteAt > length || noteAt + get(tail + 4, 2) != length)
+        if (count == 0 || count > quint32(kMaxRestarts) || noteAt + kFieldCheck > length
+            || noteAt + get(tail + 4, 2) + kFieldCheck != length)
             return {};
         if (get(data + 1, 4) != part.crc || get(data + 5, 4) != quint64(part.size) || qint64(get(data + 9, 4)) != part.compressedSize()
             || part.spill || part.data.size() != part.compressedSize())
@@ -224,7 +234,7 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &pa
         part.tailCrc = get(tail, 4);
         if (combine(crc, part.tailCrc, quint32(part.size) - restarts.back().plain) != part.crc)
             return {};
-        part.note = QByteArray(data + noteAt, length - noteAt);
+        part.note = QByteArray(data + noteAt, length - noteAt - kFieldCheck);
         return restarts;
     }
     return {};
@@ -344,6 +354,26 @@ bool inflateAround(const DeflatedPart &part, size_t i, size_t j, QByteArray *xml
     tailCrc = combine(tailCrc, part.tailCrc, quint32(part.size) - r.back().plain);
     return libdeflate_crc32(0, xml->constData(), size_t(head)) == headCrc
         && libdeflate_crc32(0, xml->constData() + head, size_t(tail)) == tailCrc;
+}
+
+quint32 rowAtRestart(const DeflatedPart &part, size_t i)
+{
+    const auto &r = part.restarts;
+    if (!part.ok || part.spill || part.keptSize || i + 1 >= r.size() || qsizetype(r[i + 1].packed) > part.data.size())
+        return 0;
+    // The piece stands alone: its first bytes inflate without the rest of it.
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return 0;
+    char out[32];
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(part.data.constData() + r[i].packed));
+    z.avail_in = r[i + 1].packed - r[i].packed;
+    z.next_out = reinterpret_cast<Bytef *>(out);
+    z.avail_out = sizeof out;
+    const int rc = inflate(&z, Z_SYNC_FLUSH);
+    const size_t got = sizeof out - z.avail_out;
+    inflateEnd(&z);
+    return rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR ? rowAt(out, out + got) : 0;
 }
 
 bool inflateBetween(const QByteArray &packed, const std::vector<RestartPoint> &restarts, size_t i, size_t j, QByteArray *xml)

@@ -607,14 +607,22 @@ bool readRawEntry(xlsx::ZipReader &in, QByteArray *raw, int *method, int *level,
     return in.readRaw(raw, method, level, info, &ok) && ok && quint64(raw->size()) == info->compressedSize;
 }
 
+// A part that holds XML by its name: it must read as XML, whatever its checksum says.
+bool isXmlPart(const QString &name)
+{
+    return name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || name.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive);
+}
+
 // True when an entry's stored bytes give back exactly what its directory entry promises: the
-// size and the checksum of the content.
-bool rawIntact(const QByteArray &raw, int method, quint32 crc, quint64 size)
+// size and the checksum of the content; and, for an XML part, one well-formed document (a part
+// cut short and zipped again has a right checksum).
+bool rawIntact(const QByteArray &raw, int method, quint32 crc, quint64 size, bool xml)
 {
     if (size >= (quint64(1) << 31))
         return false;
     if (method == 0)
-        return quint64(raw.size()) == size && libdeflate_crc32(0, raw.constData(), size_t(raw.size())) == crc;
+        return quint64(raw.size()) == size && libdeflate_crc32(0, raw.constData(), size_t(raw.size())) == crc
+               && (!xml || xlsx::wellFormedPart(raw, QString(), {}, nullptr));
     if (method != ZIP_METHOD_DEFLATED)
         return false;
     xlsx::DeflatedPart part;
@@ -623,7 +631,7 @@ bool rawIntact(const QByteArray &raw, int method, quint32 crc, quint64 size)
     part.size = qint64(size);
     part.ok = true;
     QByteArray plain;
-    const bool ok = xlsx::inflatePart(part, &plain);
+    const bool ok = xlsx::inflatePart(part, &plain) && (!xml || xlsx::wellFormedPart(plain, QString(), {}, nullptr));
     xlsx::giveBuffer(std::move(plain));
     return ok;
 }
@@ -637,7 +645,7 @@ bool copyRaw(xlsx::ZipReader &in, xlsx::ZipWriter &out, const QString &name)
     xlsx::ZipEntryInfo info;
     if (!in.choose(name) || !readRawEntry(in, &raw, &method, &level, &info))
         return false;
-    if (!rawIntact(raw, method, info.crc, info.uncompressedSize)) {
+    if (!rawIntact(raw, method, info.crc, info.uncompressedSize, isXmlPart(name))) {
         qCWarning(lcWorkbook) << "damaged part not copied:" << name;
         return false;
     }
@@ -758,15 +766,16 @@ Status Workbook::check(const QString &path, int sheetsReadLater)
             damaged = name;
             break;
         }
+        const bool xml = isXmlPart(name);
         if (raw.size() < (qsizetype(1) << 20)) {
-            if (!rawIntact(raw, method, info.crc, info.uncompressedSize))
+            if (!rawIntact(raw, method, info.crc, info.uncompressedSize, xml))
                 damaged = name;
             continue;
         }
         settle(workers - 1);
         pending.emplace_back(name, std::async(std::launch::async, [raw = std::move(raw), method, crc = info.crc,
-                                                                   size = info.uncompressedSize] {
-                                 return rawIntact(raw, method, crc, size);
+                                                                   size = info.uncompressedSize, xml] {
+                                 return rawIntact(raw, method, crc, size, xml);
                              }));
     }
     settle(0);
@@ -777,7 +786,11 @@ Status Workbook::check(const QString &path, int sheetsReadLater)
     return {};
 }
 
-Status Workbook::save(const QString &path)
+Status Workbook::save(const QString &path) { return saveFile(path, false); }
+
+Status Workbook::saveReadOnly(const QString &path) { return saveFile(path, true); }
+
+Status Workbook::saveFile(const QString &path, bool readOnly)
 {
     xlsx::BookData &b = *d;
     if (b.broken)
@@ -928,8 +941,10 @@ Status Workbook::save(const QString &path)
         if (!out.finish())
             return fail(QStringLiteral("cannot finish %1").arg(tempPath));
     }
-    ::fsync(tempHandle);
     takePermissions(tempHandle, path);
+    if (struct stat st {}; readOnly && ::fstat(tempHandle, &st) == 0)
+        ::fchmod(tempHandle, st.st_mode & 07555);
+    ::fsync(tempHandle);
     if (auto &hook = xlsx::beforeRenameHook(); hook && !hook(tempPath)) {
         if (own)
             own->spoil();

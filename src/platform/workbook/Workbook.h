@@ -207,7 +207,7 @@ public:
 
     static Result<std::unique_ptr<Workbook>> open(const QString &path);
     // Whether the file at path is a whole book: it opens, and every part of the package reads
-    // back to its recorded size and checksum. The parts of the first
+    // back to its recorded size and checksum, each XML part as one well-formed document. The parts of the first
     // sheetsReadLater sheets (tab order) are left unread: a caller about to read those
     // sheets anyway meets their damage there, through isBroken(), instead of reading each twice.
     static Status check(const QString &path, int sheetsReadLater = 0);
@@ -223,6 +223,9 @@ public:
     // leaves the old file as it was. The book stays open on the saved file.
     Status save(const QString &path);
     Status save();
+    // The same, the saved file without write permissions: they go before it takes the book's
+    // name, so that it is never there writable, also when the program is killed right after.
+    Status saveReadOnly(const QString &path);
     // Closes without saving: changes are discarded.
     void close();
     // Closes, saving first when asked; a failed save leaves the book open.
@@ -234,6 +237,7 @@ public:
 
 private:
     Workbook();
+    Status saveFile(const QString &path, bool readOnly);
     std::unique_ptr<xlsx::BookData> d;
 };
 

@@ -241,6 +241,11 @@ bool inflatePart(const DeflatedPart &part, QByteArray *xml);
 // The XML of a part held in memory without the bytes between restarts i < j, each side checked
 // against the checksums of its restarts; false when either does not inflate to them.
 bool inflateAround(const DeflatedPart &part, size_t i, size_t j, QByteArray *xml);
+// The number of the row whose "<row r=" starts at p (end the buffer's end); 0 when none does.
+quint32 rowAt(const char *p, const char *end);
+// The row that starts at restart i of a part held in memory (its first bytes inflated); 0 when
+// none does or they do not inflate.
+quint32 rowAtRestart(const DeflatedPart &part, size_t i);
 // The XML between restarts i < j of a part held in memory, each piece checked against its
 // checksum on the way. False when a piece does not inflate to it.
 bool inflateBetween(const QByteArray &packed, const std::vector<RestartPoint> &restarts, size_t i, size_t j, QByteArray *xml);

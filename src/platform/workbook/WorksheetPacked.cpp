@@ -44,6 +44,19 @@ bool dimensionColumns(const QByteArray &head, int *first, int *last)
     return true;
 }
 
+// The rows around a stretch left compressed are those the record gives for its edges: the last
+// row before it comes before its first, which starts it, and the row after it starts where the
+// stretch ends. `bytes` holds the XML up to restart i and from restart j on.
+bool edgesAgree(const DeflatedPart &part, size_t i, size_t j, const QByteArray &bytes)
+{
+    const quint32 first = part.restarts[i].row, after = part.restarts[j].row;
+    const qsizetype head = part.restarts[i].plain;
+    const qsizetype lastBefore = QByteArrayView(bytes).first(head).lastIndexOf(QByteArrayView("<row r=\""));
+    const char *end = bytes.constData() + bytes.size();
+    return first && after > first && rowAt(bytes.constData() + head, end) == after
+        && (lastBefore < 0 || rowAt(bytes.constData() + lastBefore, end) < first) && rowAtRestart(part, i) == first;
+}
+
 } // namespace
 
 Status readStored(BookData &book, DeflatedPart &&part, std::pair<int, int> mayPack, SheetData &sheet)
@@ -56,6 +69,13 @@ Status readStored(BookData &book, DeflatedPart &&part, std::pair<int, int> mayPa
         if (!inflateAround(part, i, j, &bytes)) {
             giveBuffer(std::move(bytes));
             return makeError(1, QStringLiteral("sheet part unreadable"));
+        }
+        if (!edgesAgree(part, i, j, bytes)) {
+            // The record does not tell the rows as they are: not believed, the sheet is read whole.
+            giveBuffer(std::move(bytes));
+            part.restarts.clear();
+            part.note.clear();
+            return readStored(book, std::move(part), {0, 0}, sheet);
         }
         const QByteArray head = bytes.left(part.restarts.front().plain);
         Status status = parseSheet(book, bytes, sheet);

@@ -150,9 +150,10 @@ Status parseRows(BookData &book, QXmlStreamReader &reader, SheetData &sheet)
                 cell.text = unescapeControls(formula);
             } else if (typeText == QLatin1String("s")) {
                 if (hasValue) {
-                    const int index = value.toInt();
+                    bool isIndex = false;
+                    const int index = value.toInt(&isIndex);
                     const QStringList &sst = book.sharedStrings();
-                    if (index < 0 || index >= sst.size())
+                    if (!isIndex || index < 0 || index >= sst.size())
                         return makeError(1, QStringLiteral("shared string %1 missing").arg(index));
                     cell.kind = Kind::Text;
                     cell.sst = index;

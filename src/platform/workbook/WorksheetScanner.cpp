@@ -375,7 +375,7 @@ private:
             return plainNumber(v);
         if (kind == Raw::Shared) {
             int index = 0;
-            return (v.size() == 1 || v[0] != '0') && toInt(v, &index) && index < sharedStrings().size();
+            return !v.isEmpty() && (v.size() == 1 || v[0] != '0') && toInt(v, &index) && index < sharedStrings().size();
         }
         const bool isInline = kind == Raw::Inline || kind == Raw::InlineKept;
         bool simple = true;
@@ -569,9 +569,18 @@ private:
         entry = {v.toByteArray(), *out};
         return true;
     }
-    // Text with the five entities and character references; false on anything else.
+    // Whether XML 1.0 has the character: not the controls other than tab, line feed and carriage
+    // return, nor U+FFFE and U+FFFF.
+    static bool xmlChar(uint code) { return code >= 0x20 ? code != 0xFFFE && code != 0xFFFF : code == 0x09 || code == 0x0A || code == 0x0D; }
+    // Text with the five entities and character references; false on anything else, and on text
+    // that is not XML 1.0 (which the full reader refuses).
     static bool unescape(QByteArrayView v, QString *out)
     {
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            const uchar u = uchar(v[i]);
+            if ((u < 0x20 && !xmlChar(u)) || (u == 0xEF && i + 2 < v.size() && uchar(v[i + 1]) == 0xBF && uchar(v[i + 2]) >= 0xBE))
+                return false;
+        }
         if (v.indexOf('&') < 0 && v.indexOf('\r') < 0) {
             *out = QString::fromUtf8(v);
             return true;
@@ -602,7 +611,7 @@ private:
             else if (e.startsWith('#')) {
                 bool ok = false;
                 const uint code = e.startsWith("#x") ? e.sliced(2).toByteArray().toUInt(&ok, 16) : e.sliced(1).toByteArray().toUInt(&ok, 10);
-                if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                if (!ok || !xmlChar(code) || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
                     return false;
                 const char32_t c32 = char32_t(code);
                 plain.append(QString::fromUcs4(&c32, 1).toUtf8());

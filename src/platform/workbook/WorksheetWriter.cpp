@@ -327,10 +327,12 @@ size_t keepRows(XmlOut &out, const SheetData &sheet, SheetXml *keeping)
             break;
         at += quint32(row.size());
     }
+    // The rows the kept restarts start are taken from the XML they start, not from the record.
     std::vector<RestartPoint> kept;
-    for (const RestartPoint &r : old.restarts) {
+    for (RestartPoint r : old.restarts) {
         if (r.plain > at)
             break;
+        r.row = rowAt(src + r.plain, src + sheet.source.size());
         kept.push_back(r);
     }
     if (kept.size() < 2 || !old.compressed(&keeping->kept.packed) || keeping->kept.packed.size() < qsizetype(kept.back().packed)) {

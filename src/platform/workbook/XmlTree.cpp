@@ -282,7 +282,7 @@ bool wellFormedPart(const QByteArray &data, const QString &root, const QStringLi
             for (const auto &ns : reader.namespaceDeclarations())
                 if (!namespaceNameValid(ns.namespaceUri()))
                     why = QStringLiteral("namespace name \"%1\" is not a URI").arg(ns.namespaceUri().toString());
-            if (!rootSeen && why.isEmpty() && (reader.name() != root || !namespaces.contains(reader.namespaceUri().toString())))
+            if (!rootSeen && why.isEmpty() && !root.isEmpty() && (reader.name() != root || !namespaces.contains(reader.namespaceUri().toString())))
                 why = QStringLiteral("root element %1 in namespace \"%2\", expected %3")
                           .arg(reader.qualifiedName().toString(), reader.namespaceUri().toString(), root);
             rootSeen = true;

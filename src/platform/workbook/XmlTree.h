@@ -37,8 +37,8 @@ XmlNode readNode(QXmlStreamReader &reader);
 // Parses a whole part; the root element, or ok=false on malformed input.
 XmlNode parseXml(const QByteArray &data, bool *ok, QString *error = nullptr);
 // Whether a part is one well-formed XML document with its namespaces declared, no DTD, and a root
-// element `root` in one of `namespaces`. Parts kept as they came go into the saved book only when
-// they pass: another reader must be able to open what we write.
+// element `root` in one of `namespaces` (any root when `root` is empty). Parts kept as they came
+// go into the saved book only when they pass: another reader must be able to open what we write.
 bool wellFormedPart(const QByteArray &data, const QString &root, const QStringList &namespaces, QString *error);
 // An XML name, with at most one prefix.
 bool validQualifiedName(QStringView name);
