@@ -217,10 +217,14 @@ function(rud_trim_autogen)
   endforeach()
 endfunction()
 
-# Unity builds (-DCMAKE_UNITY_BUILD=ON, as tools/test.sh does): the sources of a library compiled
-# a batch at a time, so that the headers and templates they share are compiled once a batch. A
-# target of one source gains nothing and keeps its source as it is; the sources listed here define
-# names of their own that another source of their library defines too, and stay apart.
+# Unity builds (-DCMAKE_UNITY_BUILD=ON; not used by tools/test.sh yet): the sources of a library
+# compiled a batch at a time, so that the headers and templates they share are compiled once a
+# batch. A target of one source keeps its source as it is; the sources listed here define names of
+# their own that another source of their library defines too, and stay apart. Not safe yet: a name
+# of a source's anonymous namespace can be hidden, without an error, by one of the same name that
+# an earlier source of the batch put in a nearer namespace (registration/check/UseFlags.cpp's kNone,
+# 255, by DestRules.cpp's registration::check kNone, -1). Every such name must be unique in its
+# library before tools/test.sh turns this on.
 set(RUD_UNITY_APART
   src/collector/AutoSchedule.cpp
   src/devices/frmChangeMode.cpp

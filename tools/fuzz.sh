@@ -11,7 +11,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=($(ls fuzz/corpus))
 
 cmake -S . -B build-fuzz -G Ninja -DRUD_FUZZ=ON -DRUD_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug \
-      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_UNITY_BUILD=ON >/dev/null
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 # A program folder built by another tree (RUD_TEMPLATE_DIR, as tools/test.sh gives build/app) saves
 # building its template database again here.
 if [ -n "${RUD_TEMPLATE_DIR:-}" ] && [ -f "$RUD_TEMPLATE_DIR/Regist.dat" ]; then

@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 # The benchmarks are built in the same tree (not run), so that they stay buildable without a
-# second full compile. Unity builds: each library compiled a batch of sources at a time.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUD_SANITIZE=ON -DRUD_BUILD_BENCH=ON -DCMAKE_UNITY_BUILD=ON
+# second full compile.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUD_SANITIZE=ON -DRUD_BUILD_BENCH=ON
 cmake --build build -j"$(nproc)"
 cd build
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
