@@ -54,7 +54,7 @@ function(add_project_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
-# Shared precompiled Qt headers (GCC only): two carrier targets compile them once and every unit
+# Shared precompiled Qt headers (GCC and clang): two carrier targets compile them once and every unit
 # that links Qt reuses one of them. A target reuses the widgets set only when it links Qt Widgets,
 # because a precompiled header is refused where a macro it was made with (QT_WIDGETS_LIB) is missing.
 option(RUD_PCH "Precompile the common Qt headers once for the whole tree" ON)
@@ -146,7 +146,7 @@ endfunction()
 
 # Called once, after every target is defined.
 function(rud_apply_pch)
-  if(NOT RUD_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(NOT RUD_PCH OR NOT CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
     return()
   endif()
   add_library(rud_pch_core OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/pch.cpp)
@@ -174,6 +174,113 @@ function(rud_apply_pch)
     rud_links_qt(${t} Core core)
     if(core)
       target_precompile_headers(${t} REUSE_FROM rud_pch_core)
+    endif()
+  endforeach()
+endfunction()
+
+# Moc, uic and rcc only for the targets that have something for them: elsewhere the step is a
+# scan and an empty compile for nothing, and it holds the target's compiles back until every
+# library it links is built. Called once, after every target is defined.
+function(rud_trim_autogen)
+  rud_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(sources ${t} SOURCES)
+    set(moc OFF)
+    set(uic OFF)
+    set(rcc OFF)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "^\\$<")
+        set(moc ON) # a generator expression: look no further
+        break()
+      endif()
+      cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+      if(path MATCHES "\\.ui$")
+        set(uic ON)
+        continue()
+      elseif(path MATCHES "\\.qrc$")
+        set(rcc ON)
+        continue()
+      endif()
+      # Moc also reads the header beside a source (foo.h, foo_p.h for foo.cpp).
+      set(files ${path})
+      if(path MATCHES "^(.*)\\.(cpp|cc|cxx)$")
+        list(APPEND files ${CMAKE_MATCH_1}.h ${CMAKE_MATCH_1}_p.h ${CMAKE_MATCH_1}.hpp)
+      endif()
+      foreach(f IN LISTS files)
+        if(NOT EXISTS ${f})
+          if(f STREQUAL path)
+            set(moc ON) # made by the build, not there yet: keep moc, as before
+          endif()
+          continue()
+        endif()
+        file(STRINGS ${f} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA|#include *[\"<](moc_[^\">]*|[^\">]*\\.moc)[\">]|#include *[\"<]ui_")
+        if(hits MATCHES "Q_|moc")
+          set(moc ON)
+        endif()
+        if(hits MATCHES "#include *[\"<]ui_")
+          set(uic ON)
+        endif()
+      endforeach()
+    endforeach()
+    set_target_properties(${t} PROPERTIES AUTOMOC ${moc} AUTOUIC ${uic} AUTORCC ${rcc})
+  endforeach()
+endfunction()
+
+# Unity builds (-DCMAKE_UNITY_BUILD=ON; not used by tools/test.sh yet): the sources of a library
+# compiled a batch at a time, so that the headers and templates they share are compiled once a
+# batch. A target of one source keeps its source as it is; the sources listed here define names of
+# their own that another source of their library defines too, and stay apart. Not safe yet: a name
+# of a source's anonymous namespace can be hidden, without an error, by one of the same name that
+# an earlier source of the batch put in a nearer namespace (registration/check/UseFlags.cpp's kNone,
+# 255, by DestRules.cpp's registration::check kNone, -1). Every such name must be unique in its
+# library before tools/test.sh turns this on.
+set(RUD_UNITY_APART
+  src/collector/AutoSchedule.cpp
+  src/devices/frmChangeMode.cpp
+  src/devices/frmConnectIVR.cpp
+  src/devices/frmIVRList.cpp
+  src/editors/setting/SettingPrint.cpp
+  src/editors/setting/frmSettingLineTab.cpp
+  src/registration/check/CheckDB2File.cpp
+  src/registration/check/mdlPatternCheck.cpp
+  src/shell/frmEditMenu.cpp
+  src/tally/frmSyukeiSave_Auto.cpp
+  src/tally/frmSyukeiSave_Card.cpp)
+
+function(rud_apply_unity)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  rud_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(sources ${t} SOURCES)
+    set(count 0)
+    foreach(src IN LISTS sources)
+      if(src MATCHES "\\.(cpp|cc|cxx)$")
+        math(EXPR count "${count} + 1")
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+        cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE rel)
+        if(rel IN_LIST RUD_UNITY_APART)
+          set_source_files_properties(${path} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endif()
+    endforeach()
+    if(count LESS 2)
+      set_target_properties(${t} PROPERTIES UNITY_BUILD OFF)
+    elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # A type of a source's anonymous namespace used by a class of the same source is no fault
+      # there; GCC only warns because the source is no longer the file compiled.
+      target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
 endfunction()

@@ -12,9 +12,17 @@ targets=("$@")
 
 cmake -S . -B build-fuzz -G Ninja -DRUD_FUZZ=ON -DRUD_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz -j"$(nproc)" --target fuzz > build-fuzz.log 2>&1 || { tail -50 build-fuzz.log >&2; exit 1; }
+# A program folder built by another tree (RUD_TEMPLATE_DIR, as tools/test.sh gives build/app) saves
+# building its template database again here.
+if [ -n "${RUD_TEMPLATE_DIR:-}" ] && [ -f "$RUD_TEMPLATE_DIR/Regist.dat" ]; then
+  target=fuzz_programs
+else
+  target=fuzz
+  RUD_TEMPLATE_DIR="$PWD/build-fuzz/app"
+fi
+cmake --build build-fuzz -j"$(nproc)" --target "$target" > build-fuzz.log 2>&1 || { tail -50 build-fuzz.log >&2; exit 1; }
 
-export RUD_TEMPLATE_DIR="$PWD/build-fuzz/app" QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+export RUD_TEMPLATE_DIR QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
 mkdir -p build-fuzz/artifacts
 status=0
 # FUZZ_SCRATCH=1 (CI): start from the committed seeds only, with what earlier runs found set aside.

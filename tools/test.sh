@@ -9,6 +9,13 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUD_SANITIZE=ON -DRUD_BU
 cmake --build build -j"$(nproc)"
 cd build
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+# The tests' scratch folders in memory where a tmpfs has room: their databases write with fsync.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] \
+   && [ "$(df -Pk /dev/shm | awk 'NR == 2 {print $4}')" -gt 2097152 ]; then
+  TMPDIR="$(mktemp -d /dev/shm/rud-test.XXXXXX)"
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
 status=0
 ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
 
@@ -25,7 +32,8 @@ fi
 
 cd ..
 # Every fuzz target a few seconds on its committed corpus (clang tree build-fuzz/, only what they need).
-if ! FUZZ_SCRATCH=1 bash tools/fuzz.sh 5; then
+# They copy the program folder this tree built.
+if ! FUZZ_SCRATCH=1 RUD_TEMPLATE_DIR="$PWD/build/app" bash tools/fuzz.sh 5; then
   echo "A fuzz target found a fault (build-fuzz/artifacts/)." >&2
   [ "$status" -ne 0 ] || status=1
 fi
