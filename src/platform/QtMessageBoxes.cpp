@@ -3,12 +3,15 @@
 #include "platform/MsgBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -56,6 +59,12 @@ private:
         QSize want = layout()->totalSizeHint();
         const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
         const int room = where ? where->availableGeometry().width() : want.width();
+        // A window manager cuts a title wider than its window: the box leaves room for the whole
+        // title (drawn bold) beside the title bar's icon and buttons.
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        const QFontMetrics title(titleFont);
+        want.setWidth(std::min(room, std::max(want.width(), title.horizontalAdvance(windowTitle()) + 6 * title.height())));
         if (want.width() > room) {
             label->setWordWrap(true);
             layout()->invalidate();

@@ -346,11 +346,14 @@ private slots:
     void boxLinesStayWhole_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::newRow("folder") << QStringLiteral("集計ファイルの保存先フォルダが存在しません。正しいフォルダを指定して下さい。");
-        QTest::newRow("link gone") << QStringLiteral("リモートモデムとの接続が切れています。Mainプログラムは書き込んでいません。接続し直してください。");
-        QTest::newRow("two lines") << QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が見つかりません。\r再インストールしてください。");
+        QTest::addColumn<QString>("caption");
+        const QString t = QStringLiteral("t");
+        QTest::newRow("folder") << QStringLiteral("集計ファイルの保存先フォルダが存在しません。正しいフォルダを指定して下さい。") << t;
+        QTest::newRow("link gone") << QStringLiteral("リモートモデムとの接続が切れています。Mainプログラムは書き込んでいません。接続し直してください。") << t;
+        QTest::newRow("two lines") << QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が見つかりません。\r再インストールしてください。") << t;
         QTest::newRow("setting") << QStringLiteral("このアプリケーションで使用している設定(PCSetting.ini の [Database] Password)が見つかりません。\r\n"
-                                                   "再インストールしてください。");
+                                                   "再インストールしてください。") << t;
+        QTest::newRow("short text, program title") << QStringLiteral("自動集計を開始しますか？") << QStringLiteral("RUD-9286データ入力ソフト");
     }
 
     // The real box, once it has settled: as wide as its longest line, each line of the text on one
@@ -358,6 +361,7 @@ private slots:
     void boxLinesStayWhole()
     {
         QFETCH(QString, text);
+        QFETCH(QString, caption);
         const auto previous = platform::msgbox::handler();
         platform::installQtMessageBoxes();
         QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
@@ -381,10 +385,16 @@ private slots:
                 failure += QStringLiteral("more lines than the text has (%1 px high); ").arg(label->height());
             if (box->width() > box->screen()->availableGeometry().width())
                 failure += QStringLiteral("wider than the screen; ");
+            // The whole title fits beside the title bar's icon and three buttons.
+            QFont bold = box->font();
+            bold.setBold(true);
+            const QFontMetrics tm(bold);
+            if (box->width() < tm.horizontalAdvance(box->windowTitle()) + 4 * tm.height())
+                failure += QStringLiteral("title cut (%1 px wide); ").arg(box->width());
             box->grab().save(testsupport::shotDir() + QStringLiteral("/msgbox_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
             box->accept();
         });
-        platform::msgbox::show(text, mb::Exclamation, QStringLiteral("t"));
+        platform::msgbox::show(text, mb::Exclamation, caption);
         platform::msgbox::setHandler(previous);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
