@@ -1,5 +1,6 @@
 // The spreadsheet workbook layer: typed input, formats, sort and row deletion, saving.
 #include "platform/workbook/Workbook.h"
+#include "support/BookRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -851,22 +852,6 @@ TEST_F(WorkbookTest, RowsLeftCompressedGoBackAsTheyWere)
 
 namespace {
 
-// Where this layer's record (header id "RU") in the central directory entry of `entry` starts
-// in the package's bytes (after its id and length) and how long it is; -1 when there is none.
-std::pair<qsizetype, int> recordIn(const QByteArray &zip, const QString &entry)
-{
-    const auto u16 = [&](qsizetype at) { return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8; };
-    const QByteArray name = entry.toUtf8();
-    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0 && at + 46 <= zip.size(); at = zip.indexOf("PK\x01\x02", at + 4)) {
-        const int nameLength = u16(at + 28), extraLength = u16(at + 30);
-        if (zip.mid(at + 46, nameLength) != name)
-            continue;
-        for (qsizetype f = at + 46 + nameLength, end = f + extraLength; f + 4 <= end; f += 4 + u16(f + 2))
-            if (u16(f) == 0x5552)
-                return {f + 4, u16(f + 2)};
-    }
-    return {-1, 0};
-}
 
 // CRC-32 as zip has it, bit by bit.
 quint32 zipCrc(const char *p, qsizetype n)
@@ -910,7 +895,7 @@ TEST_F(WorkbookTest, ARecordWithABitChangedIsNotBelieved)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     };
     const QByteArray base = bytesOf(book);
-    const auto [at, length] = recordIn(base, sheetPart);
+    const auto [at, length] = testsupport::bookRecordIn(base, sheetPart);
     ASSERT_GT(at, 0);
     const int count = int(quint8(base[at + 13])) | int(quint8(base[at + 14])) << 8;
     ASSERT_GE(count, 3) << "restarts to leave rows between";

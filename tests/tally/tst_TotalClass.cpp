@@ -15,6 +15,7 @@
 #include "TallyFileWriter.h"
 #include "platform/workbook/Workbook.h"
 #include "support/TestSupport.h"
+#include "support/BookRecord.h"
 #include "tally/TotalClass.h"
 
 using namespace tallytest;
@@ -754,27 +755,6 @@ TEST_F(TotalClassTest, SettledRowsLeftCompressedGiveTheBooksOfAWholeRead)
     EXPECT_EQ(cell(g1, "A7").toString(), s("計")) << "the fresh book holds only the new run";
 }
 
-namespace {
-
-// Where the workbook layer's record (header id "RU") of `entry` starts in the package's central
-// directory (after its id and length), and its length; -1 when there is none.
-std::pair<qsizetype, int> recordIn(const QByteArray &zip, const QString &entry)
-{
-    const auto u16 = [&](qsizetype at) { return int(quint8(zip[at])) | int(quint8(zip[at + 1])) << 8; };
-    const QByteArray name = entry.toUtf8();
-    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0 && at + 46 <= zip.size(); at = zip.indexOf("PK\x01\x02", at + 4)) {
-        const int nameLength = u16(at + 28), extraLength = u16(at + 30);
-        if (zip.mid(at + 46, nameLength) != name)
-            continue;
-        for (qsizetype f = at + 46 + nameLength, end = f + extraLength; f + 4 <= end; f += 4 + u16(f + 2))
-            if (u16(f) == 0x5552)
-                return {f + 4, u16(f + 2)};
-    }
-    return {-1, 0};
-}
-
-} // namespace
-
 // The record a run leaves with each sheet says which of its rows are settled and where its rows
 // start between restarts. A bit changed in it on the disk is found: the next run reads that sheet
 // whole, and the books are those the undamaged record gives (no row lost or doubled, only the
@@ -808,7 +788,7 @@ TEST_F(TotalClassTest, ABitChangedInASheetsRecordGivesTheBooksOfAnUndamagedOne)
     const QString line = book("時集計", "回線別");
     const QString part = QStringLiteral("xl/worksheets/sheet2.xml");
     const QByteArray original = readAll(line);
-    const auto [at, length] = recordIn(original, part);
+    const auto [at, length] = testsupport::bookRecordIn(original, part);
     ASSERT_GT(at, 0);
     const QByteArray record = original.mid(at, length);
     const qsizetype settledAt = record.indexOf("\"settled\":341,") + 10;
