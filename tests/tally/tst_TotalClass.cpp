@@ -81,6 +81,33 @@ protected:
         return name;
     }
 
+    using Hours = std::vector<std::pair<int, int>>;  // day (0 = 2020-04-01), hour
+    static Hours wholeDays(int day, int count)
+    {
+        Hours out;
+        for (int d = day; d < day + count; ++d)
+            for (int h = 0; h < 24; ++h)
+                out.emplace_back(d, h);
+        return out;
+    }
+    // One raw file a run, named by the run: hourly line records of the given hours.
+    QString writeRun(int run, const Hours &hours)
+    {
+        std::vector<TallyRecord> records;
+        for (const auto &[d, h] : hours) {
+            TallyRecord r;
+            const QDateTime start(QDate(2020, 4, 1).addDays(d), QTime(h, 0));
+            r.period(start, start.addSecs(3600));
+            for (int l = 1; l <= 4; ++l)
+                for (int k = 0; k < 32; ++k)
+                    r.line(l, k, lineValue(run, d * 24 + h, l, k));
+            records.push_back(r);
+        }
+        const QString name = QStringLiteral("001_2020060%1000000").arg(run);
+        EXPECT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
+        return name;
+    }
+
     bool make(const QString &name, bool isAuto = false, bool deleteOld = false)
     {
         QString folder = save;
@@ -677,37 +704,13 @@ QJsonObject partDigests(const QString &folder)
 // an old day comes late (then every row is read).
 TEST_F(TotalClassTest, SettledRowsLeftCompressedGiveTheBooksOfAWholeRead)
 {
-    const QDate first(2020, 4, 1);
-    using Hours = std::vector<std::pair<int, int>>;  // day (0 = April 1st), hour
-    const auto writeRun = [&](int run, const Hours &hours) {
-        std::vector<TallyRecord> records;
-        for (const auto &[d, h] : hours) {
-            TallyRecord r;
-            const QDateTime start(first.addDays(d), QTime(h, 0));
-            r.period(start, start.addSecs(3600));
-            for (int l = 1; l <= 4; ++l)
-                for (int k = 0; k < 32; ++k)
-                    r.line(l, k, lineValue(run, d * 24 + h, l, k));
-            records.push_back(r);
-        }
-        const QString name = QStringLiteral("001_2020060%1000000").arg(run);
-        EXPECT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
-        return name;
-    };
-    const auto days = [](int day, int count) {
-        Hours out;
-        for (int d = day; d < day + count; ++d)
-            for (int h = 0; h < 24; ++h)
-                out.emplace_back(d, h);
-        return out;
-    };
     const struct {
         const char *what;
         Hours hours;
         bool packs;
-    } runs[] = {{"thirty days", days(0, 30), false},
-                {"the next day (the thirty lose their highlight)", days(30, 1), false},
-                {"the day after", days(31, 1), true},
+    } runs[] = {{"thirty days", wholeDays(0, 30), false},
+                {"the next day (the thirty lose their highlight)", wholeDays(30, 1), false},
+                {"the day after", wholeDays(31, 1), true},
                 {"its last hour again and the next day's first", {{31, 23}, {32, 0}}, false},
                 {"the next hour (the run before folded: no note)", {{32, 1}}, false},
                 {"the hour after", {{32, 2}}, true},
@@ -761,27 +764,10 @@ TEST_F(TotalClassTest, SettledRowsLeftCompressedGiveTheBooksOfAWholeRead)
 // latest run's rows highlighted).
 TEST_F(TotalClassTest, ABitChangedInASheetsRecordGivesTheBooksOfAnUndamagedOne)
 {
-    const QDate first(2020, 4, 1);
-    const auto writeDays = [&](int run, int day, int count) {
-        std::vector<TallyRecord> records;
-        for (int d = day; d < day + count; ++d)
-            for (int h = 0; h < 24; ++h) {
-                TallyRecord r;
-                const QDateTime start(first.addDays(d), QTime(h, 0));
-                r.period(start, start.addSecs(3600));
-                for (int l = 1; l <= 4; ++l)
-                    for (int k = 0; k < 32; ++k)
-                        r.line(l, k, lineValue(run, d * 24 + h, l, k));
-                records.push_back(r);
-            }
-        const QString name = QStringLiteral("001_2020060%1000000").arg(run);
-        EXPECT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
-        return name;
-    };
     // Rows 6..341 settled, rows 342..821 of the run after highlighted, the total in row 822.
-    ASSERT_TRUE(make(writeDays(1, 0, 14)));
+    ASSERT_TRUE(make(writeRun(1, wholeDays(0, 14))));
     total = std::make_unique<TotalClass>();
-    ASSERT_TRUE(make(writeDays(2, 14, 20)));
+    ASSERT_TRUE(make(writeRun(2, wholeDays(14, 20))));
     const QString before = app->file(QStringLiteral("before"));
     ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), save, before}), 0);
 
@@ -828,7 +814,7 @@ TEST_F(TotalClassTest, ABitChangedInASheetsRecordGivesTheBooksOfAnUndamagedOne)
         ASSERT_TRUE(writeAll(line, bytes));
         boxes.clear();
         total = std::make_unique<TotalClass>();
-        ASSERT_TRUE(make(writeDays(3, 34, 1))) << total->lastErrorNumber();
+        ASSERT_TRUE(make(writeRun(3, wholeDays(34, 1)))) << total->lastErrorNumber();
         EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
         EXPECT_GT(total->sheetsWithSettledRowsPacked(), 0) << "the other sheets leave theirs compressed";
         const QJsonObject books = partDigests(save);
