@@ -1,6 +1,6 @@
 // The writers of Regist.dat (holiday rules copied into it, operator passwords) killed at random
-// moments: the start-up check rolls back whatever store was cut short, the file opens, and each
-// store is found whole or not at all.
+// moments and at random writes into the file itself: the start-up check rolls back whatever store
+// was cut short, the file opens, and each store is found whole or not at all.
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -39,6 +40,73 @@ const Variant kVariants[] = {
 };
 
 void killSelf(int) { ::kill(::getpid(), SIGKILL); }
+
+// A file layer over the default one that kills the process at the n-th write into Regist.dat. The engine writes the file only after its journal is synced, so such a kill always cuts a
+// store short with a journal to play back, however fast the disk (on a RAM disk the moments
+// between sync and commit are too short for a timer to hit).
+namespace killvfs {
+sqlite3_vfs *base = nullptr;
+sqlite3_vfs shim{};
+sqlite3_io_methods methods{};
+int writesLeft = 0;
+
+struct File {
+    sqlite3_file head;
+    bool mainDb;
+    sqlite3_file *real() { return reinterpret_cast<sqlite3_file *>(this + 1); }
+};
+File *of(sqlite3_file *f) { return reinterpret_cast<File *>(f); }
+
+int xOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags)
+{
+    File *file = of(f);
+    file->head.pMethods = nullptr;
+    const int rc = base->xOpen(base, name, file->real(), flags, outFlags);
+    if (rc == SQLITE_OK && file->real()->pMethods) {
+        file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) && name && QByteArray(name).endsWith("/Regist.dat");
+        file->head.pMethods = &methods;
+    }
+    return rc;
+}
+
+void install(int nthWrite)
+{
+    writesLeft = nthWrite;
+    base = sqlite3_vfs_find(nullptr);
+    shim = *base;
+    shim.zName = "killvfs";
+    shim.szOsFile = int(sizeof(File)) + base->szOsFile;
+    shim.xOpen = xOpen;
+    methods = sqlite3_io_methods{
+        3,
+        [](sqlite3_file *f) { return of(f)->real()->pMethods->xClose(of(f)->real()); },
+        [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) { return of(f)->real()->pMethods->xRead(of(f)->real(), b, n, o); },
+        [](sqlite3_file *f, const void *b, int n, sqlite3_int64 o) {
+            if (of(f)->mainDb && --writesLeft == 0)
+                ::raise(SIGKILL);
+            return of(f)->real()->pMethods->xWrite(of(f)->real(), b, n, o);
+        },
+        [](sqlite3_file *f, sqlite3_int64 n) { return of(f)->real()->pMethods->xTruncate(of(f)->real(), n); },
+        [](sqlite3_file *f, int fl) { return of(f)->real()->pMethods->xSync(of(f)->real(), fl); },
+        [](sqlite3_file *f, sqlite3_int64 *n) { return of(f)->real()->pMethods->xFileSize(of(f)->real(), n); },
+        [](sqlite3_file *f, int l) { return of(f)->real()->pMethods->xLock(of(f)->real(), l); },
+        [](sqlite3_file *f, int l) { return of(f)->real()->pMethods->xUnlock(of(f)->real(), l); },
+        [](sqlite3_file *f, int *r) { return of(f)->real()->pMethods->xCheckReservedLock(of(f)->real(), r); },
+        [](sqlite3_file *f, int op, void *a) { return of(f)->real()->pMethods->xFileControl(of(f)->real(), op, a); },
+        [](sqlite3_file *f) { return of(f)->real()->pMethods->xSectorSize(of(f)->real()); },
+        [](sqlite3_file *f) { return of(f)->real()->pMethods->xDeviceCharacteristics(of(f)->real()); },
+        [](sqlite3_file *f, int pg, int sz, int ext, void volatile **p) {
+            return of(f)->real()->pMethods->xShmMap(of(f)->real(), pg, sz, ext, p);
+        },
+        [](sqlite3_file *f, int o, int n, int fl) { return of(f)->real()->pMethods->xShmLock(of(f)->real(), o, n, fl); },
+        [](sqlite3_file *f) { of(f)->real()->pMethods->xShmBarrier(of(f)->real()); },
+        [](sqlite3_file *f, int d) { return of(f)->real()->pMethods->xShmUnmap(of(f)->real(), d); },
+        [](sqlite3_file *f, sqlite3_int64 o, int n, void **p) { return of(f)->real()->pMethods->xFetch(of(f)->real(), o, n, p); },
+        [](sqlite3_file *f, sqlite3_int64 o, void *p) { return of(f)->real()->pMethods->xUnfetch(of(f)->real(), o, p); },
+    };
+    sqlite3_vfs_register(&shim, 1);
+}
+} // namespace killvfs
 
 bool hot(const QString &journal)
 {
@@ -86,14 +154,19 @@ protected:
         shell::PasswordStore::saveRow(shell::PW_SYSTEM, &kVariants[v].password, false, &kVariants[v].rights);
     }
 
-    // The writer: stores one variant after the other until the timer kills it.
-    [[noreturn]] void writer(int delayUs)
+    // The writer: stores one variant after the other until the timer kills it, or its n-th write
+    // into the file does.
+    [[noreturn]] void writer(int delayUs, int nthWrite)
     {
-        std::signal(SIGALRM, killSelf);
-        itimerval t{};
-        t.it_value.tv_sec = delayUs / 1000000;
-        t.it_value.tv_usec = delayUs % 1000000;
-        ::setitimer(ITIMER_REAL, &t, nullptr);
+        if (nthWrite > 0) {
+            killvfs::install(nthWrite);
+        } else {
+            std::signal(SIGALRM, killSelf);
+            itimerval t{};
+            t.it_value.tv_sec = delayUs / 1000000;
+            t.it_value.tv_usec = delayUs % 1000000;
+            ::setitimer(ITIMER_REAL, &t, nullptr);
+        }
         for (int v = 0;; v ^= 1)
             storeVariant(v);
     }
@@ -115,17 +188,20 @@ TEST_F(RegistKills, KilledWritersLeaveAFileTheStartupCheckRollsBackAndOpens)
     const qint64 cycleUs = std::max<qint64>(cycle.nsecsElapsed() / 1000, 2000);
     storeVariant(0);
 
-    // At least 30 kills, and more until five have left a journal to roll back, within a bound:
-    // where the kills land depends on the machine's load.
+    // At least 30 kills, and more until five have left a journal to roll back, within a bound.
+    // Every other kill comes at a write into the file (a few stores' worth of writes), so journals
+    // are left however fast the disk; the timer's land wherever the machine's load puts them.
     QElapsedTimer spent;
     spent.start();
     int kills = 0, journals = 0;
     while ((kills < 30 || journals < 5) && kills < 1000 && spent.elapsed() < testsupport::waitBoundMs(120000)) {
+        const bool atWrite = kills % 2;
         const int delayUs = int(QRandomGenerator::global()->bounded(qint64(1), 3 * cycleUs));
+        const int nthWrite = atWrite ? QRandomGenerator::global()->bounded(1, 60) : 0;
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0)
-            writer(delayUs);
+            writer(delayUs, nthWrite);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer ended otherwise: " << status;
@@ -135,8 +211,10 @@ TEST_F(RegistKills, KilledWritersLeaveAFileTheStartupCheckRollsBackAndOpens)
         const QString journal = regist + QStringLiteral("-journal");
         const bool left = hot(journal);
         journals += left;
-        const std::string where = "kill " + std::to_string(kills) + " after " + std::to_string(delayUs) + " us"
+        const std::string where = "kill " + std::to_string(kills)
+                                  + (atWrite ? " at write " + std::to_string(nthWrite) : " after " + std::to_string(delayUs) + " us")
                                   + (left ? ", journal left" : "");
+        EXPECT_TRUE(left || !atWrite) << where << ": a kill inside a store left no journal";
 
         const shell::RegistCheck check = shell::checkRegistTables(regist, gfnsDbPassword());
         ASSERT_TRUE(check.ok) << where << ": " << check.code << " " << check.error.toStdString();
@@ -163,7 +241,7 @@ TEST_F(RegistKills, KilledWritersLeaveAFileTheStartupCheckRollsBackAndOpens)
     RecordProperty("journals", journals);
     std::printf("%d kills (a store cycle took %lld us), %d left a journal to roll back\n", kills, cycleUs, journals);
     EXPECT_GE(kills, 30);
-    EXPECT_GE(journals, 1) << "no kill landed inside a store: nothing was rolled back";
+    EXPECT_GE(journals, 5) << "too few kills landed inside a store";
 }
 
 // A check that finds no journal opens the file read-only and leaves its permissions alone.
