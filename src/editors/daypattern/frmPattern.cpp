@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
+#include "common/UcNumeric.h"
 #include "common/Widgets.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlFocus.h"
@@ -30,7 +31,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 
 namespace mb = platform::msgbox;
 
@@ -206,24 +206,27 @@ void frmPattern::build()
     label(this, {}, QStringLiteral("開始時刻"), QRect(rx, 80, 80, 22));
     label(this, {}, QStringLiteral("終了時刻"), QRect(rx, 110, 80, 22));
     for (int i = 0; i < 2; ++i) {
-        m_hour[i] = new QSpinBox(this);
+        // Typed, pasted or stepped times outside the range are corrected at once, with the beep.
+        m_hour[i] = new UcNumeric(this);
         m_hour[i]->setObjectName(QStringLiteral("unmHour%1").arg(i));
-        m_hour[i]->setRange(0, i == 0 ? 23 : 24);
-        m_hour[i]->setWrapping(true);
+        m_hour[i]->setMin(0);
+        m_hour[i]->setMax(i == 0 ? 23 : 24);
+        m_hour[i]->setWrap(true);
         m_hour[i]->setGeometry(rx + 70, 80 + i * 30, 50, 24);
-        m_minute[i] = new QSpinBox(this);
+        m_minute[i] = new UcNumeric(this);
         m_minute[i]->setObjectName(QStringLiteral("unmMinute%1").arg(i));
-        m_minute[i]->setRange(0, 59);
-        m_minute[i]->setWrapping(true);
+        m_minute[i]->setMin(0);
+        m_minute[i]->setMax(59);
+        m_minute[i]->setWrap(true);
         m_minute[i]->setGeometry(rx + 125, 80 + i * 30, 50, 24);
-        connect(m_hour[i], &QSpinBox::valueChanged, this, [this] {
+        connect(m_hour[i], &UcNumeric::Change, this, [this] {
             // An end at 24 o'clock has no minutes.
-            if (m_hour[1]->value() == 24)
+            if (m_hour[1]->Value() == 24)
                 m_minute[1]->setValue(0);
-            m_minute[1]->setEnabled(m_hour[1]->value() != 24);
+            m_minute[1]->setEnabled(m_hour[1]->Value() != 24);
             showMark();
         });
-        connect(m_minute[i], &QSpinBox::valueChanged, this, &frmPattern::showMark);
+        connect(m_minute[i], &UcNumeric::Change, this, &frmPattern::showMark);
     }
     label(this, {}, QStringLiteral("動作モード"), QRect(rx, 145, 80, 22));
     m_cboAnsMode = new QComboBox(this);
@@ -338,7 +341,7 @@ void frmPattern::loadPattern(int no)
         m_txtComment->setText(dayPatternComment(*m_db, no));
         m_txtComment->setProperty("edited", false);
     }
-    for (QSpinBox *s : {m_hour[1], m_minute[1], m_hour[0], m_minute[0]})
+    for (UcNumeric *s : {m_hour[1], m_minute[1], m_hour[0], m_minute[0]})
         s->setValue(0);
     showMark();
     // The holiday schedule is edited only while holidays are used.
@@ -351,8 +354,18 @@ void frmPattern::loadPattern(int no)
         m_cmdPick[i]->setEnabled(editable);
         m_lblPick[i]->setEnabled(editable);
     }
-    m_minute[1]->setEnabled(editable && m_hour[1]->value() != 24);
+    m_minute[1]->setEnabled(editable && m_hour[1]->Value() != 24);
+    focusStartHour();
 }
+
+void frmPattern::focusStartHour()
+{
+    // Each load starts at the start hour; a disabled one (holidays not used) is left alone.
+    if (m_hour[0]->isEnabled())
+        m_hour[0]->setFocus();
+}
+
+void frmPattern::afterShow() { focusStartHour(); }
 
 void frmPattern::psbFillStepList(int p)
 {
@@ -468,8 +481,8 @@ void frmPattern::furikaeClicked()
 
 void frmPattern::showMark()
 {
-    const int s = m_hour[0]->value() * 60 + m_minute[0]->value();
-    const int e = m_hour[1]->value() * 60 + m_minute[1]->value();
+    const int s = m_hour[0]->Value() * 60 + m_minute[0]->Value();
+    const int e = m_hour[1]->Value() * 60 + m_minute[1]->Value();
     m_chart->setMark(s, e);
 }
 
@@ -491,8 +504,8 @@ void frmPattern::cmdSetClick()
     setEnabled(false);
     DayStepBand band;
     band.PatNo = m_patternNo;
-    band.StartMin = m_hour[0]->value() * 60 + m_minute[0]->value();
-    band.EndMin = m_hour[1]->value() * 60 + m_minute[1]->value();
+    band.StartMin = m_hour[0]->Value() * 60 + m_minute[0]->Value();
+    band.EndMin = m_hour[1]->Value() * 60 + m_minute[1]->Value();
     band.StepMode = m_lblStepMode->text().toInt();
     if (m_stepNo > 0 && !m_list->text(m_stepNo, 2).isEmpty()) {
         band.OldStartMin = minutesOf(m_list->text(m_stepNo, 2));
@@ -525,19 +538,19 @@ void frmPattern::cmdSetClick()
             psbShowPatternButtons();
             gsbUpdateTimerUse(*m_db, gSetUseFlags());
             psbFillModeLists();
-            if (m_hour[1]->value() == 24) {
-                for (QSpinBox *s : {m_hour[1], m_minute[1], m_hour[0], m_minute[0]})
+            if (m_hour[1]->Value() == 24) {
+                for (UcNumeric *s : {m_hour[1], m_minute[1], m_hour[0], m_minute[0]})
                     s->setValue(0);
             } else {
-                m_hour[0]->setValue(m_hour[1]->value());
-                m_minute[0]->setValue(m_minute[1]->value());
+                m_hour[0]->setValue(m_hour[1]->Value());
+                m_minute[0]->setValue(m_minute[1]->Value());
             }
             m_stepNo = 0;
             m_list->setRowSelect(false);
         }
     }
     setEnabled(true);
-    m_hour[0]->setFocus();
+    focusStartHour();
 }
 
 void frmPattern::cmdPtDeleteClick()
@@ -963,7 +976,7 @@ void frmPattern::enterPressed(QWidget *active)
     } else if (is(m_minute[0])) {
         gsbSetFocus(m_hour[1]);
     } else if (is(m_hour[1])) {
-        gsbSetFocus(m_hour[1]->value() == 24 ? static_cast<QWidget *>(m_cboAnsMode) : m_minute[1]);
+        gsbSetFocus(m_hour[1]->Value() == 24 ? static_cast<QWidget *>(m_cboAnsMode) : m_minute[1]);
     } else if (is(m_minute[1])) {
         gsbSetFocus(m_cboAnsMode);
     } else if (is(m_cboAnsMode)) {

@@ -14,8 +14,8 @@ class QMenu;
 class QFrame;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class TimeChart;
+class UcNumeric;
 
 namespace platform {
 class Database;
@@ -44,6 +44,7 @@ public:
     int patternNo() const { return m_patternNo; }
     int kind() const { return m_kind; }
     int scheduleKind() const override { return m_kind; }
+    void afterShow() override;
     // The holiday editor that 祝日の編集 opens (it lives with the calendar screens).
     using HolidayEditor = std::function<void(platform::Database &db, QWidget *parent)>;
     static void setHolidayEditor(HolidayEditor editor);
@@ -62,6 +63,7 @@ private:
     void psbShowPatternButtons();
     void psbReadHolidayUse();
     void showMark();
+    void focusStartHour();
     void selectStep(int row);
     // The operation-mode choice: the frames and pick lists beside the mode list.
     void buildModeFrames(QRect place);
@@ -103,8 +105,8 @@ private:
     QLabel *m_lblStepMode = nullptr;
     TimeChart *m_chart = nullptr;
     common_ui::SpreadGrid *m_list = nullptr;
-    QSpinBox *m_hour[2] = {};
-    QSpinBox *m_minute[2] = {};
+    UcNumeric *m_hour[2] = {};
+    UcNumeric *m_minute[2] = {};
     QComboBox *m_cboAnsMode = nullptr;
     // Frames by entry: 1 selection, 2 tree, 4 unconditional, 6 answer-only.
     QFrame *m_fraAnsmode[7] = {};

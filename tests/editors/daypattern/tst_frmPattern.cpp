@@ -2,6 +2,7 @@
 #include "editors/FlowFixture.h"
 
 #include "common/SpreadGrid.h"
+#include "common/UcNumeric.h"
 #include "editors/daypattern/DayStepStore.h"
 #include "editors/daypattern/ScheduleChart.h"
 #include "editors/daypattern/TimeChart.h"
@@ -12,8 +13,10 @@
 #include "shell/frmMDIParent.h"
 #include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
+#include "support/SoundRecorder.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
@@ -23,8 +26,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using common_ui::SpreadGrid;
@@ -65,8 +68,8 @@ struct Screens : testsupport::ScreenRig<FlowDb> {
     frmPattern *form() const { return screen<frmPattern>(); }
     void time(int which, int h, int m)
     {
-        find<QSpinBox>(QStringLiteral("unmHour%1").arg(which))->setValue(h);
-        find<QSpinBox>(QStringLiteral("unmMinute%1").arg(which))->setValue(m);
+        find<UcNumeric>(QStringLiteral("unmHour%1").arg(which))->setValue(h);
+        find<UcNumeric>(QStringLiteral("unmMinute%1").arg(which))->setValue(m);
     }
     // Chooses a kind in the mode list, then, for a kind with a pick list, its row (or tree).
     void mode(int entry, int number)
@@ -118,6 +121,19 @@ struct Screens : testsupport::ScreenRig<FlowDb> {
     }
 };
 
+// The focus is in the control (a numeric input's text box counts as the input).
+bool focusIn(QWidget *w)
+{
+    QWidget *f = QApplication::focusWidget();
+    return w && f && (f == w || w->isAncestorOf(f));
+}
+
+void activate(QWidget *window)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
 } // namespace
 
 class tst_frmPattern : public QObject {
@@ -132,6 +148,11 @@ private slots:
     void modeChoiceFollowsTheRegistration();
     void refusedKindsFallBackToStop();
     void enterMovesThroughTheInputs();
+    void timeInputsCorrectWhatIsEntered_data();
+    void timeInputsCorrectWhatIsEntered();
+    void timeInputsWrapWhenStepped_data();
+    void timeInputsWrapWhenStepped();
+    void startHourTakesTheFocus();
     void overlongCommentIsCutAndTold();
     void chartShowsTheTimeUnderThePointer();
     void chartHourLabelsAreWhole();
@@ -149,7 +170,7 @@ void tst_frmPattern::registersBandsAndShowsThem()
                                     QStringLiteral("17:00-24:00 停止")}));
     QVERIFY(gfDataChanged);
     // The next band starts where this one ended.
-    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour0"))->value(), 17);
+    QCOMPARE(s.find<UcNumeric>(QStringLiteral("unmHour0"))->Value(), 17);
     // A lunch break of hold inside the band.
     s.band(12, 0, 13, 0, 5, 0);
     QCOMPARE(s.rows().size(), 5);
@@ -160,11 +181,11 @@ void tst_frmPattern::registersBandsAndShowsThem()
     auto *grid = s.find<SpreadGrid>(QStringLiteral("sstDaystep"));
     grid->setActiveCell(3, 2);
     emit grid->mouseReleased(3, 2);
-    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour0"))->value(), 12);
+    QCOMPARE(s.find<UcNumeric>(QStringLiteral("unmHour0"))->Value(), 12);
     QCOMPARE(s.find<QLabel>(QStringLiteral("lblStepMode"))->text(), QStringLiteral("176"));
     s.band(0, 0, 24, 0, 0, 0);
     QCOMPARE(s.rows(), QStringList{QStringLiteral(" 0:00-24:00 停止")});
-    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour1"))->value(), 0);
+    QCOMPARE(s.find<UcNumeric>(QStringLiteral("unmHour1"))->Value(), 0);
     QVERIFY(s.boxes.asked().isEmpty());
 }
 
@@ -301,7 +322,8 @@ void dragTo(QWidget *from, QWidget *to)
 void tst_frmPattern::copiesByDragAndDrop()
 {
     Screens s;
-    // A weekday schedule with a lunch break, made in the editor.
+    // Tuesday has a morning of hold; a weekday schedule with a lunch break is made in the editor.
+    s.data.exec(QStringLiteral("INSERT INTO tblDayStep (fldPatternNo, fldHour, fldMinute, fldStepMode) VALUES (3, 6, 0, 176), (3, 7, 0, 0)"));
     s.open(2);
     s.band(8, 0, 17, 0, 1, 1);
     s.band(12, 0, 13, 0, 5, 0);
@@ -319,6 +341,19 @@ void tst_frmPattern::copiesByDragAndDrop()
     QVERIFY(dialog.copied());
     QCOMPARE(readDaySteps(s.data.db(), 7), monday);
     QCOMPARE(sat->steps(), monday);
+    // Onto a schedule with steps: asked "上書きしますか？" with Yes and No and the exclamation mark;
+    // No keeps it, Yes copies.
+    const auto tuesday = readDaySteps(s.data.db(), 3);
+    auto *tue = dialog.findChild<TimeChart *>(QStringLiteral("picPattern3"));
+    s.boxes.clear();
+    for (const int answer : {platform::msgbox::IdNo, platform::msgbox::IdYes}) {
+        s.boxes.answer(answer);
+        dragTo(tue, sat);
+        QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("上書きしますか？")});
+        QCOMPARE(s.boxes.asked().first().style, platform::msgbox::YesNo | platform::msgbox::Exclamation);
+        QCOMPARE(readDaySteps(s.data.db(), 7), answer == platform::msgbox::IdYes ? tuesday : monday);
+        s.boxes.clear();
+    }
     // Onto a letter: that letter is chosen and shows the copy, with its comment.
     dragTo(mon, dialog.findChild<QPushButton *>(QStringLiteral("optPattern11")));
     QCOMPARE(dialog.chosenSpecific(), 11);
@@ -425,7 +460,7 @@ void tst_frmPattern::refusedKindsFallBackToStop()
         s.mode(3, 0);
         grid->setActiveCell(row, 2);
         emit grid->mouseReleased(row, 2);
-        QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour0"))->value(), 6 + row);
+        QCOMPARE(s.find<UcNumeric>(QStringLiteral("unmHour0"))->Value(), 6 + row);
         QCOMPARE(s.stepMode(), QStringLiteral("0"));
         QCOMPARE(cbo->currentIndex(), 0);
     }
@@ -508,10 +543,146 @@ void tst_frmPattern::enterMovesThroughTheInputs()
     QCOMPARE(s.stepMode(), QStringLiteral("193"));
     // An end at 24 o'clock skips the minute, which is 0 and disabled.
     s.time(1, 24, 0);
-    QVERIFY(!s.find<QSpinBox>(QStringLiteral("unmMinute1"))->isEnabled());
-    s.find<QSpinBox>(QStringLiteral("unmHour1"))->setFocus();
+    QVERIFY(!s.find<UcNumeric>(QStringLiteral("unmMinute1"))->isEnabled());
+    s.find<UcNumeric>(QStringLiteral("unmHour1"))->setFocus();
     enter();
     QVERIFY(focusIn(QStringLiteral("cboAnsMode")));
+}
+
+void tst_frmPattern::timeInputsCorrectWhatIsEntered_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("typed");  // keys, one after another
+    QTest::addColumn<QString>("pasted"); // or a paste over the whole text
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("start hour 2, 5") << "unmHour0" << "25" << "" << "23" << 1;
+    QTest::newRow("start hour 1, 5") << "unmHour0" << "15" << "" << "15" << 0;
+    QTest::newRow("start hour letters dropped") << "unmHour0" << "1a7" << "" << "17" << 0;
+    QTest::newRow("end hour 2, 5") << "unmHour1" << "25" << "" << "24" << 1;
+    QTest::newRow("end hour 2, 4") << "unmHour1" << "24" << "" << "24" << 0;
+    QTest::newRow("end hour 9") << "unmHour1" << "9" << "" << "9" << 0;
+    QTest::newRow("start minute 7, 5") << "unmMinute0" << "75" << "" << "59" << 1;
+    QTest::newRow("end minute 6, 0") << "unmMinute1" << "60" << "" << "59" << 1;
+    QTest::newRow("start hour paste 99") << "unmHour0" << "" << "99" << "23" << 1;
+    QTest::newRow("end hour paste 2.5") << "unmHour1" << "" << "2.5" << "2" << 1;
+    QTest::newRow("start minute paste 45") << "unmMinute0" << "" << "45" << "45" << 0;
+    QTest::newRow("end minute paste text") << "unmMinute1" << "" << "abc" << "0" << 1;
+}
+
+// Every typed or pasted time is corrected into its range at once, with the beep and the corrected
+// text selected, so the next digit starts afresh; an end at 24 o'clock has minute 0, disabled.
+void tst_frmPattern::timeInputsCorrectWhatIsEntered()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    QFETCH(int, beeps);
+    Screens s;
+    activate(s.frame.get());
+    s.open(2);
+    auto *endMinute = s.find<UcNumeric>(QStringLiteral("unmMinute1"));
+    QVERIFY(endMinute);
+    endMinute->setValue(30);
+    auto *box = s.find<UcNumeric>(input);
+    QVERIFY(box);
+    box->SetFocus();
+    QTRY_VERIFY(focusIn(box));
+    auto *text = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(text);
+    QCOMPARE(text->selectedText(), text->text());
+    testsupport::SoundRecorder sound;
+    if (!typed.isEmpty()) {
+        for (const QChar c : typed)
+            QTest::keyClick(text, c.toLatin1());
+    } else {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(text, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(text->text(), shown);
+    QCOMPARE(sound.beeps(), beeps);
+    if (beeps)
+        QCOMPARE(text->selectedText(), shown);
+    if (input == QLatin1String("unmHour1")) {
+        QCOMPARE(endMinute->isEnabled(), shown != QLatin1String("24"));
+        QCOMPARE(endMinute->textBox()->text(), shown == QLatin1String("24") ? QStringLiteral("0") : QStringLiteral("30"));
+    }
+    if (QTest::currentDataTag() == QLatin1String("end hour 2, 5"))
+        s.shot(QStringLiteral("time_inputs_end_24"));
+}
+
+void tst_frmPattern::timeInputsWrapWhenStepped_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("start hour 23 up") << "unmHour0" << 23 << true << "0";
+    QTest::newRow("start hour 0 down") << "unmHour0" << 0 << false << "23";
+    QTest::newRow("start hour 8 up") << "unmHour0" << 8 << true << "9";
+    QTest::newRow("end hour 24 up") << "unmHour1" << 24 << true << "0";
+    QTest::newRow("end hour 0 down") << "unmHour1" << 0 << false << "24";
+    QTest::newRow("end hour 23 up") << "unmHour1" << 23 << true << "24";
+    QTest::newRow("start minute 59 up") << "unmMinute0" << 59 << true << "0";
+    QTest::newRow("end minute 0 down") << "unmMinute1" << 0 << false << "59";
+}
+
+// The spin button steps by one and wraps around at the ends of the range; the focus goes into the
+// text box when the button is let go.
+void tst_frmPattern::timeInputsWrapWhenStepped()
+{
+    QFETCH(QString, input);
+    QFETCH(int, from);
+    QFETCH(bool, up);
+    QFETCH(QString, shown);
+    Screens s;
+    activate(s.frame.get());
+    s.open(2);
+    auto *box = s.find<UcNumeric>(input);
+    QVERIFY(box);
+    box->setValue(from);
+    s.find<QComboBox>(QStringLiteral("cboAnsMode"))->setFocus();
+    auto *arrow = box->findChild<QToolButton *>(up ? QStringLiteral("updNumericUp") : QStringLiteral("updNumericDown"));
+    QVERIFY(arrow && arrow->isVisible() && arrow->isEnabled());
+    QTest::mouseClick(arrow, Qt::LeftButton);
+    QCOMPARE(box->textBox()->text(), shown);
+    QTRY_VERIFY(focusIn(box));
+    auto *endMinute = s.find<UcNumeric>(QStringLiteral("unmMinute1"));
+    QCOMPARE(endMinute->isEnabled(), !(input == QLatin1String("unmHour1") && shown == QLatin1String("24")));
+}
+
+// Opening the editor, choosing a schedule and registering a band each leave the focus in the start
+// hour; on the holiday schedule with holidays not used the disabled input is left alone.
+void tst_frmPattern::startHourTakesTheFocus()
+{
+    Screens s;
+    activate(s.frame.get());
+    s.open(2);
+    auto *start = s.find<QWidget>(QStringLiteral("unmHour0"));
+    QVERIFY(start);
+    QTRY_VERIFY(focusIn(start));
+    auto *text = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(text);
+    QCOMPARE(text->selectedText(), QStringLiteral("0"));
+    auto *mode = s.find<QComboBox>(QStringLiteral("cboAnsMode"));
+    mode->setFocus();
+    s.click(QStringLiteral("optPattern5"));
+    QCOMPARE(s.form()->patternNo(), 5);
+    QTRY_VERIFY(focusIn(s.find<QWidget>(QStringLiteral("unmHour0"))));
+    s.band(8, 0, 17, 0, 5, 0);
+    QCOMPARE(s.rows().size(), 3);
+    QTRY_VERIFY(focusIn(s.find<QWidget>(QStringLiteral("unmHour0"))));
+    // Next leads to the holiday schedule: its start hour has the focus while holidays are used.
+    s.data.exec(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 8 WHERE fldDay = 0"));
+    s.click(QStringLiteral("cmdNext"));
+    QCOMPARE(s.form()->patternNo(), 8);
+    QTRY_VERIFY(focusIn(s.find<QWidget>(QStringLiteral("unmHour0"))));
+    s.data.exec(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 255, fldMonday = 255 WHERE fldDay = 0"));
+    s.open(8);
+    start = s.find<QWidget>(QStringLiteral("unmHour0"));
+    QVERIFY(!start->isEnabled());
+    QVERIFY(!focusIn(start));
 }
 
 namespace {
@@ -544,10 +715,10 @@ void tst_frmPattern::chartShowsTheTimeUnderThePointer()
     mouse(chart, QEvent::MouseMove, below(718), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(tip->text(), QStringLiteral("11:50"));
     mouse(chart, QEvent::MouseButtonRelease, below(718), Qt::LeftButton, Qt::NoButton);
-    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour0"))->value(), 8);
-    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmMinute0"))->value(), 0);
-    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmHour1"))->value(), 11);
-    QCOMPARE(s.find<QSpinBox>(QStringLiteral("unmMinute1"))->value(), 50);
+    QCOMPARE(s.find<UcNumeric>(QStringLiteral("unmHour0"))->Value(), 8);
+    QCOMPARE(s.find<UcNumeric>(QStringLiteral("unmMinute0"))->Value(), 0);
+    QCOMPARE(s.find<UcNumeric>(QStringLiteral("unmHour1"))->Value(), 11);
+    QCOMPARE(s.find<UcNumeric>(QStringLiteral("unmMinute1"))->Value(), 50);
     QVERIFY(!tip->isVisible());
     // Moving onto the tip or onto the screen itself hides it as well.
     mouse(chart, QEvent::MouseMove, below(600));
