@@ -79,3 +79,20 @@ private:
     QStringList m_tables;
     bool m_armed = false;
 };
+
+// Another writer holding the file: a second connection keeps an exclusive lock on it while alive,
+// so that every other connection's writes and reads wait out their busy time and fail.
+class FileHeld {
+public:
+    explicit FileHeld(platform::Database &other) : m_db(other)
+    {
+        if (!m_db.execute(QStringLiteral("BEGIN EXCLUSIVE")))
+            qFatal("file hold: %s", qPrintable(m_db.lastError()));
+    }
+    ~FileHeld() { m_db.execute(QStringLiteral("ROLLBACK")); }
+    FileHeld(const FileHeld &) = delete;
+    FileHeld &operator=(const FileHeld &) = delete;
+
+private:
+    platform::Database &m_db;
+};

@@ -62,11 +62,11 @@ bool useMark(int tab, const ChannelRow &row, const ModeUseData &modes)
     }
 }
 
-QVector<ChannelRow> loadTab(platform::Database &db, int tab)
+QVector<ChannelRow> loadTab(platform::Database &db, int tab, bool *ok)
 {
     QVector<ChannelRow> rows;
     const auto found = db.query(QStringLiteral("SELECT fldCh, fldUse, fldName, fldComment FROM tblMessage WHERE fldCh BETWEEN ? AND ? ORDER BY fldCh"),
-                                {tabFirstChannel(tab), tabLastChannel(tab)});
+                                {tabFirstChannel(tab), tabLastChannel(tab)}, ok);
     for (const QVariantList &r : found)
         rows.push_back(ChannelRow{r.value(0).toInt(), stored(r.value(1)), r.value(2).toString(), r.value(3).toString()});
     return rows;

@@ -30,8 +30,8 @@ bool isUseEditable(int ch);
 // Whether column 使用 shows "○" for a row of tab (editable channels: their stored flag).
 bool useMark(int tab, const ChannelRow &row, const ModeUseData &modes);
 
-// The channels of one tab in channel order.
-QVector<ChannelRow> loadTab(platform::Database &db, int tab);
+// The channels of one tab in channel order; ok (if given) tells whether the file could be read.
+QVector<ChannelRow> loadTab(platform::Database &db, int tab, bool *ok = nullptr);
 // An empty comment is stored as an empty text.
 bool storeComment(platform::Database &db, int ch, const QString &comment);
 bool storeUse(platform::Database &db, int ch, bool use);

@@ -305,12 +305,21 @@ void frmMessage::useToggled(int row, bool on)
 void frmMessage::msbSetUse(SpreadGrid *boxes, int boxRow, int ch, bool on)
 {
     const bool stored = storeUse(*m_db, ch, on);
-    m_rows = loadTab(*m_db, m_tab);
+    bool read = false;
+    const QVector<ChannelRow> rows = loadTab(*m_db, m_tab, &read);
+    if (read) {
+        m_rows = rows;
+    } else if (stored) {
+        for (ChannelRow &r : m_rows)
+            if (r.ch == ch)
+                r.use = on;
+    }
     if (stored) {
         gfDataChanged = true;
         return;
     }
-    // The box shows the flag as it is stored, not the operator's tick.
+    // The box shows the flag as it is stored, never the operator's tick: as read back, or, when the
+    // file cannot be read either, as last read (the refused write changed nothing).
     for (const ChannelRow &r : std::as_const(m_rows))
         if (r.ch == ch)
             boxes->setChecked(boxRow, 1, r.use);

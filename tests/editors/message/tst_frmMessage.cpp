@@ -11,6 +11,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
 #include "support/ScreenRig.h"
+#include "support/WriteFault.h"
 
 #include <QDir>
 #include <QLabel>
@@ -18,9 +19,12 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using common_ui::SpreadGrid;
 using messagech::frmMessage;
@@ -57,12 +61,20 @@ struct Screens : testsupport::ScreenRig<FlowDb> {
 
 using testsupport::click;
 
-// Toggles the check box of row r of a check-box grid through the view's model, the operator's path.
+// Clicks the check box of row r of a check-box grid with the mouse, on the box the style draws there.
 void clickBox(SpreadGrid *g, int r)
 {
     const QModelIndex cell = g->model()->index(r - 1, 1);
-    const bool on = g->checked(r, 1);
-    QVERIFY(g->model()->setData(cell, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(g->isVisible());
+    QStyleOptionViewItem opt;
+    opt.initFrom(g->viewport());
+    opt.rect = g->visualRect(cell);
+    opt.features = QStyleOptionViewItem::HasCheckIndicator;
+    opt.displayAlignment = Qt::Alignment(g->model()->data(cell, Qt::TextAlignmentRole).toInt());
+    opt.index = cell;
+    const QPoint at = g->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, g->viewport()).center();
+    QVERIFY(g->viewport()->rect().contains(at));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
 }
 
 } // namespace
@@ -212,24 +224,33 @@ void tst_frmMessage::failedWritesAreToldAndShowWhatIsStored_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("tab"); // 0-based tab of the channel
     QTest::addColumn<int>("row");
-    QTest::addRow("register comment") << "register" << 0 << 2;
-    QTest::addRow("delete comment") << "delete" << 0 << 2;
-    QTest::addRow("use of channel 2") << "use" << 0 << 2;
-    QTest::addRow("use of channel 211") << "use" << 4 << 3;
-    QTest::addRow("use of channel 238") << "use238" << 7 << 2;
+    QTest::addColumn<bool>("used"); // the channel's stored use flag
+    QTest::addColumn<bool>("held"); // another writer holds the file: the read-back fails too
+    QTest::addRow("register comment") << "register" << 0 << 2 << false << false;
+    QTest::addRow("delete comment") << "delete" << 0 << 2 << false << false;
+    QTest::addRow("use of channel 2") << "use" << 0 << 2 << false << false;
+    QTest::addRow("use of channel 211") << "use" << 4 << 3 << false << false;
+    QTest::addRow("use of channel 238") << "use238" << 7 << 2 << false << false;
+    QTest::addRow("use of channel 2, file held") << "use" << 0 << 2 << false << true;
+    QTest::addRow("no use of channel 3, file held") << "use" << 0 << 3 << true << true;
+    QTest::addRow("use of channel 238, file held") << "use238" << 7 << 2 << false << true;
 }
 
-// A write the file refuses is told with the program's store-failure message; the screen keeps
-// showing what is stored, the typed comment stays in its box and nothing counts as a change.
+// A write the file refuses (a refusing trigger, or another writer holding the file so that even the
+// read-back fails) is told with the program's store-failure message; the screen keeps showing what
+// is stored, never a tick that is not, the typed comment stays in its box and nothing counts as a
+// change.
 void tst_frmMessage::failedWritesAreToldAndShowWhatIsStored()
 {
     QFETCH(QString, action);
     QFETCH(int, tab);
     QFETCH(int, row);
+    QFETCH(bool, used);
+    QFETCH(bool, held);
     Screens s;
     s.data.comment(2, QStringLiteral("元の案内"));
-    for (int ch : {2, 211, 238})
-        s.data.message(ch, false);
+    for (int ch : {2, 3, 211, 238})
+        s.data.message(ch, used);
     s.open(0);
     s.tabs()->setCurrentIndex(tab);
     s.chooseRow(row);
@@ -237,9 +258,15 @@ void tst_frmMessage::failedWritesAreToldAndShowWhatIsStored()
     const auto stored = [&s, ch](const char *field) {
         return s.data.at(QStringLiteral("SELECT %1 FROM tblMessage WHERE fldCh = ?").arg(QLatin1String(field)), {ch});
     };
-    s.data.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON tblMessage BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    std::optional<FileHeld> hold;
+    if (held)
+        hold.emplace(s.data.db());
+    else
+        s.data.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON tblMessage BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     s.boxes.clear();
 
+    SpreadGrid *boxes = nullptr;
+    int boxRow = 0;
     if (action == QLatin1String("register")) {
         s.comment()->selectAll();
         QTest::keyClicks(s.comment(), QStringLiteral("new"));
@@ -250,18 +277,21 @@ void tst_frmMessage::failedWritesAreToldAndShowWhatIsStored()
         click(s.find<QPushButton>("cmdDelete"));
         QCOMPARE(s.comment()->text(), QStringLiteral("元の案内"));
     } else {
-        SpreadGrid *boxes = s.find<SpreadGrid>(action == QLatin1String("use") ? "ssMessageUse" : "ssMessageUseCS");
-        const int boxRow = action == QLatin1String("use") ? row : 1;
-        QVERIFY(!boxes->checked(boxRow, 1));
+        boxes = s.find<SpreadGrid>(action == QLatin1String("use") ? "ssMessageUse" : "ssMessageUseCS");
+        boxRow = action == QLatin1String("use") ? row : 1;
+        QCOMPARE(boxes->checked(boxRow, 1), used);
         clickBox(boxes, boxRow);
-        QVERIFY(!boxes->checked(boxRow, 1));
+        QTRY_COMPARE(s.boxes.asked().size(), 1);
     }
+    hold.reset();
     QCOMPARE(s.boxes.texts().count(kStoreFailedText), 1);
     QCOMPARE(stored("fldComment").toString(), ch == 2 ? QStringLiteral("元の案内") : QString());
-    QCOMPARE(stored("fldUse").toInt(), 0);
+    QCOMPARE(stored("fldUse").toInt(), used ? -1 : 0);
+    if (boxes)
+        QCOMPARE(boxes->checked(boxRow, 1), used);
     QCOMPARE(s.list()->text(row, 4), stored("fldComment").toString());
     QVERIFY(!gfDataChanged);
-    s.shot(QStringLiteral("refused_%1").arg(action));
+    s.shot(QStringLiteral("refused_%1%2").arg(action, held ? QStringLiteral("_held") : QString()));
 }
 
 void tst_frmMessage::marksFollowTheKinds()
