@@ -93,12 +93,10 @@ public:
         } else if (op < 84) {
             // An entry nobody counts leaves the list; rows may still store its number uncalled.
             name = QStringLiteral("delete entry");
-            const auto counts = useCounts();
-            for (auto it = counts.begin(); it != counts.end(); ++it)
-                if (it.value() == 0) {
-                    registration::TransListClass(*storeDb).TransDelete(quint8(it.key()));
-                    break;
-                }
+            ++deleteSteps;
+            const QVariant uncounted = counter().scalar(QStringLiteral("SELECT min(fldTransNo) FROM tblTransList WHERE fldUseCount = 0"));
+            if (!uncounted.isNull() && registration::TransListClass(*storeDb).TransDelete(quint8(uncounted.toInt())))
+                ++deleted;
         } else if (op < 94) {
             name = QStringLiteral("CleanTreeStep");
             if (pos.mfTimeOverEdit)
@@ -117,7 +115,9 @@ public:
         return name;
     }
 
-    int done = 0; // operations that changed the data
+    int done = 0;        // operations that changed the data
+    int deleteSteps = 0; // steps that delete an uncounted entry when there is one
+    int deleted = 0;     // entries they deleted
 
 private:
     std::mt19937 m_rng;
@@ -141,7 +141,9 @@ TEST(TreeUseCounts, RandomOperationsKeepCountsEqualToReferences)
             uses += c;
         peak = std::max(peak, uses);
     }
-    // The run did change the data, with several uses held at once.
+    // The run did change the data, with several uses held at once, and entries left the list.
     EXPECT_GT(run.done, 600);
     EXPECT_GT(peak, 5);
+    EXPECT_GT(run.deleteSteps, 100);
+    EXPECT_GT(run.deleted, run.deleteSteps / 4) << run.deleted << " of " << run.deleteSteps << " delete steps deleted an entry";
 }
