@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -85,10 +86,24 @@ bool gfnfCreateWorkDB()
         gsbCloseDB(db);
     }
     if (!ok) {
-        gfniShowMsg(QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"), mb::Exclamation);
+        // A working file held open, or no template to copy, keeps the program's text; a write this
+        // PC refused names the file. A half-made copy is nobody's data.
+        const bool busy = platform::fileInUse(work) || !QFileInfo::exists(regist);
+        if (!busy && !platform::removeDataFile(work))
+            qCWarning(lcCommonDb) << "half-made working database left" << work;
+        gfniShowMsg(busy ? QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。") : gfnsDataFileNotWritten(work),
+                    mb::Exclamation);
         return false;
     }
     return true;
+}
+
+QString gfnsDataFileNotWritten(const QString &path)
+{
+    return QStringLiteral("このPCのファイル %1 に書き込めませんでした。\r\n"
+                          "ディスクの空き容量が足りないか、フォルダーに書き込みできない状態です。\r\n"
+                          "登録データは変更していません。")
+        .arg(QDir::toNativeSeparators(path));
 }
 
 bool gsbCompactDB(const QString &path)

@@ -29,8 +29,11 @@ void gsbDropTable(platform::Database *db, const QString &table);
 void gsbErrorProc(const QString &text, bool fatal);
 void gsbDebugMsg(const QString &text);
 
-// Makes a fresh Work.dat from Regist.dat; false after its message.
+// Makes a fresh Work.dat from Regist.dat; false after its message (a half-made Work.dat is removed).
 bool gfnfCreateWorkDB();
+// The message for a file of the registration data that this PC could not write (a full disk, a
+// folder that may not be written): which file, and that the registration data was not changed.
+QString gfnsDataFileNotWritten(const QString &path);
 // Compacts a data file: into a temporary file beside it, renamed over it only on success, so a
 // failed compaction leaves the file as it was. True when the file was replaced.
 bool gsbCompactDB(const QString &path);

@@ -710,7 +710,7 @@ bool frmCardLANTouroku::finishRead()
     QPointer<frmCardLANTouroku> self(this);
     if (load.newerData()) {
         gsbMsgDataVersion(true);
-    } else if (!load.workDbFailed) {
+    } else if (!load.pcFailureShown) {
         // The table's text, and under it the cause in the operator's words.
         QString text;
         int style = mb::Exclamation;

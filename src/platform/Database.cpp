@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cstdio>
 #include <mutex>
 #include <unistd.h>
 
@@ -243,6 +244,13 @@ bool copyDataFile(const QString &src, const QString &dst)
             return false;
     }
     return QFile::copy(src, dst);
+}
+
+bool replaceDataFile(const QString &src, const QString &dst)
+{
+    if (fileInUse(dst) || fileInUse(src) || !QFileInfo::exists(src))
+        return false;
+    return ::rename(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) == 0;
 }
 
 Database::~Database()

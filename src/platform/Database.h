@@ -148,8 +148,11 @@ private:
 bool fileInUse(const QString &path);
 // Deletes a data file unless it is in use; a missing file is no failure.
 bool removeDataFile(const QString &path);
-// Copies over dst unless dst (or src) is in use.
+// Copies over dst unless dst (or src) is in use. dst is there whole or not at all.
 bool copyDataFile(const QString &src, const QString &dst);
+// Moves src over dst in one step (dst is the old file or the new one, never neither) unless either
+// is in use.
+bool replaceDataFile(const QString &src, const QString &dst);
 
 // The raw key for a password and a file salt, derived once per salt (64000 PBKDF2 rounds).
 QByteArray derivedKey(const QString &password, const QByteArray &salt);

@@ -1,8 +1,10 @@
 #include "registration/ReceivedImage.h"
 
 #include "common/mdlDatabase.h"
+#include "common/mdlMessage.h"
 #include "platform/AppPath.h"
 #include "platform/Database.h"
+#include "platform/MsgBox.h"
 #include "registration/TourokuClass.h"
 
 #include <QFileInfo>
@@ -12,23 +14,46 @@ Q_LOGGING_CATEGORY(lcReceived, "rud.registration.received")
 
 namespace registration {
 
+namespace {
+
+QString workPath() { return platform::appFile(QStringLiteral("Work.dat")); }
+QString keptPath() { return workPath() + QStringLiteral(".keep"); }
+
+// The failure of a step on this PC, told to the operator here: the roads show nothing more.
+void tellPcFailure(ImageLoad &out, int code, const QString &text, const QString &detail)
+{
+    gfniShowMsg(text, platform::msgbox::Exclamation);
+    out.pcFailureShown = true;
+    out.status = platform::makeError(code, detail);
+}
+
+} // namespace
+
 bool ImageLoad::newerData() const { return !status.ok() && status.error().code == TourokuClass::ErrNewerData; }
 
 ImageLoad loadReceivedImage(const QString &imagePath, ImageBase base)
 {
     ImageLoad out;
-    const QString work = platform::appFile(QStringLiteral("Work.dat"));
+    const QString work = workPath();
     // The working data is set aside first: a fresh database replaces it before the image is
-    // unpacked, and a refused image must find it again.
-    const QString kept = work + QStringLiteral(".keep");
-    const bool hadWork = QFileInfo::exists(work);
-    if (!platform::removeDataFile(kept) || (hadWork && !platform::copyDataFile(work, kept))) {
-        qCWarning(lcReceived) << "working data could not be set aside";
-        out.status = platform::makeError(ErrWorkDataBusy, QStringLiteral("working data in use"));
+    // unpacked, and a refused image must find it again. A set-aside copy without a Work.dat is
+    // the only copy of the working data (its put-back failed): it stays as it is.
+    const QString kept = keptPath();
+    const bool loneKeep = !QFileInfo::exists(work) && QFileInfo::exists(kept);
+    const bool hadWork = loneKeep || QFileInfo::exists(work);
+    if (!loneKeep && (!platform::removeDataFile(kept) || (hadWork && !platform::copyDataFile(work, kept)))) {
+        qCWarning(lcReceived) << "working data could not be set aside in" << kept;
+        if (platform::fileInUse(work) || platform::fileInUse(kept)) {
+            tellPcFailure(out, ErrWorkDataBusy, QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"),
+                          QStringLiteral("working data in use"));
+        } else {
+            platform::removeDataFile(kept); // what a failed copy may have left
+            tellPcFailure(out, ErrWorkDataNotSetAside, gfnsDataFileNotWritten(kept), QStringLiteral("working data not set aside"));
+        }
         return out;
     }
     if (base == ImageBase::Template && !gfnfCreateWorkDB()) {
-        out.workDbFailed = true;
+        out.pcFailureShown = true;
         out.status = platform::makeError(ErrWorkDbNotMade, QStringLiteral("no fresh working database"));
     } else {
         TourokuClass touroku;
@@ -43,12 +68,39 @@ ImageLoad loadReceivedImage(const QString &imagePath, ImageBase base)
     out.ivrFileName.clear();
     out.pcFileName.clear();
     out.lastUpdateTime.clear();
-    const bool restored = hadWork ? platform::copyDataFile(kept, work) : platform::removeDataFile(work);
-    if (restored)
-        platform::removeDataFile(kept);
+    // The unpack into the data being edited is one transaction: Work.dat is as it was, and the
+    // copy set aside is not needed. A fresh database is replaced by the copy in one step.
+    const bool untouched = base == ImageBase::Current && !loneKeep;
+    bool restored = false;
+    if (untouched)
+        restored = platform::removeDataFile(kept);
+    else if (hadWork)
+        restored = platform::replaceDataFile(kept, work);
     else
-        qCWarning(lcReceived) << "working data not restored; the copy stays in" << kept;
+        restored = platform::removeDataFile(work);
+    if (!restored && hadWork && !untouched) {
+        // The copy stays as the only working data: nothing may take the fresh database for it.
+        platform::removeDataFile(work);
+        qCWarning(lcReceived) << "working data not put back; it stays in" << kept;
+    }
     return out;
+}
+
+bool putBackSetAsideWorkData()
+{
+    const QString kept = keptPath();
+    if (!QFileInfo::exists(kept))
+        return true;
+    // A load cut short: whatever Work.dat holds (the data as it was, a fresh database, an image
+    // not yet confirmed) was not handed to the operator; the copy is the working data. The journal
+    // of the file it replaces belongs to that file alone.
+    const QString work = workPath();
+    qCWarning(lcReceived) << "putting back the working data an unfinished image load set aside";
+    platform::removeDataFile(work + QStringLiteral("-journal"));
+    if (platform::replaceDataFile(kept, work))
+        return true;
+    qCWarning(lcReceived) << "working data not put back; it stays in" << kept;
+    return false;
 }
 
 } // namespace registration

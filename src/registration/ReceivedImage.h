@@ -15,7 +15,9 @@ enum class ImageBase {
 
 struct ImageLoad {
     platform::Status status;  // ok, or why nothing was loaded
-    bool workDbFailed = false; // the fresh working database could not be made (its message was shown)
+    // A step on this PC failed (the working data could not be set aside, or no fresh working
+    // database could be made) and its message was shown; the image itself was not judged.
+    bool pcFailureShown = false;
     ImageRefusal refusal;      // where a refused image went wrong
     // The image's current-file strings, when it was loaded.
     QString ivrFileName;
@@ -30,10 +32,17 @@ struct ImageLoad {
 // Error codes of loadReceivedImage besides those of TourokuClass.
 constexpr int ErrWorkDbNotMade = 101;
 constexpr int ErrWorkDataBusy = 102;
+constexpr int ErrWorkDataNotSetAside = 103;
 
 // Turns a received registration image into the working data. Whatever fails, the working data is
 // left as it was before the call (none when there was none), never half-written. The current-file
 // strings are not touched: the caller decides what of the image becomes current.
+// While it runs, the working data as it was is kept beside it in Work.dat.keep; a run cut short
+// (a kill, a power loss) leaves that copy behind.
 ImageLoad loadReceivedImage(const QString &imagePath, ImageBase base);
+
+// At start-up, before the left-over working data is looked for: a copy left by a load cut short is
+// put back as Work.dat (replacing what the load had made of it). False when it could not be.
+bool putBackSetAsideWorkData();
 
 } // namespace registration

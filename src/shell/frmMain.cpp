@@ -49,12 +49,6 @@ namespace {
 const QString kRepeatSequence = QStringLiteral("PLOVER");
 const QString kBusyInit = QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。");
 
-std::function<bool(const QString &)> &testImageReader()
-{
-    static std::function<bool(const QString &)> r;
-    return r;
-}
-
 QString debugSequence()
 {
     // Kept in the settings file rather than in the program.
@@ -155,8 +149,6 @@ std::vector<artwork::PictureJob> frmMain::pictureJobs()
     }
     return jobs;
 }
-
-void frmMain::setTestImageReader(std::function<bool(const QString &)> reader) { testImageReader() = std::move(reader); }
 
 frmMain::frmMain() : Screen(QStringLiteral("frmMain"))
 {
@@ -510,28 +502,14 @@ void frmMain::cmdExitClick()
 
 void frmMain::cmdReadClick()
 {
-    const QString image = platform::appFile(QStringLiteral("Test.dat"));
-    bool ok = false;
-    bool newer = false;
-    if (testImageReader()) {
-        if (!gfnfCreateWorkDB())
-            return;
-        ok = testImageReader()(image);
-        if (!ok)
-            platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat")));
-    } else {
-        // The names the image carries are dropped: the current-file strings keep their values.
-        const registration::ImageLoad load = registration::loadReceivedImage(image, registration::ImageBase::Template);
-        if (load.workDbFailed)
-            return;
-        ok = load.ok();
-        newer = load.newerData();
-    }
-    if (!ok) {
+    // The names the image carries are dropped: the current-file strings keep their values.
+    const registration::ImageLoad load =
+        registration::loadReceivedImage(platform::appFile(QStringLiteral("Test.dat")), registration::ImageBase::Template);
+    if (!load.ok()) {
         // A refused image leaves the working data as it was and no edit menu.
-        if (newer)
+        if (load.newerData())
             gfniShowMsg(msgtables::dataVersionText(), mb::Exclamation);
-        else
+        else if (!load.pcFailureShown)
             gfniMsgBox(115);
         return;
     }

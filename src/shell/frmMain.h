@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include <array>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,9 +43,6 @@ public:
     static bool mfnfIsRegistFile(const QString &path);
     // Key sequence matching as the key handler does it.
     static bool mfnfMatchKeySequence(const QString &sequence, int keyCode, int &position);
-
-    // Turns the registration image Test.dat into the working data (debug-mode test read).
-    static void setTestImageReader(std::function<bool(const QString &imagePath)> reader);
 
     void onModeChanged(int changedStatus, int errorCode);
     void tmrZKAFormatTick();

@@ -9,6 +9,7 @@
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
 #include "platform/MsgBox.h"
+#include "registration/ReceivedImage.h"
 #include "shell/StartupScreens.h"
 
 #include <QDateTime>
@@ -379,7 +380,9 @@ bool Main(shell::StartupScreens &screens)
     }
     // 7
     screens.showFrame();
-    // 8: an edit left behind by a run that did not end normally
+    // 8: an edit left behind by a run that did not end normally; the working data an image load
+    // cut short had set aside is that edit.
+    registration::putBackSetAsideWorkData();
     if (QFileInfo::exists(gsWorkDatPath) && mfnfCheckWorkDB()) {
         const int answer = gfniShowMsg(QStringLiteral("前回正常終了していない可能性があります。\r\n壊れたファイルを復元しますか？\r\n"
                                                       "復元しても正常に復元されない場合があります。"),

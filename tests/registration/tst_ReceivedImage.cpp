@@ -6,9 +6,11 @@
 #include "registration/ReceivedImage.h"
 #include "registration/TourokuClass.h"
 #include "registration/TransListClass.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -110,5 +112,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"overBadField", ImageBase::Current, true, Damage::BadField},
                       Case{"overTruncated", ImageBase::Current, true, Damage::Truncated}),
     [](const ::testing::TestParamInfo<Case> &i) { return std::string(i.param.name); });
+
+// A working database this PC cannot set aside (the disk full): the operator is told which file
+// and that nothing changed; the image is not loaded and the working data is byte for byte as it was
+// (were the failed copy taken for done, a fresh database would replace the only copy).
+TEST(ReceivedImageOnThisPc, WorkingDataThatCannotBeSetAsideStaysAsItWas)
+{
+    for (const ImageBase base : {ImageBase::Template, ImageBase::Current}) {
+        ImageFixture fx;
+        TourokuClass packer(fx.workPath());
+        auto packed = packer.packImage(QStringLiteral("DEVICE01"), QStringLiteral("sent.ivd"), QStringLiteral("2026/01/02 03:04:05"));
+        ASSERT_TRUE(packed.ok());
+        const QString imagePath = fx.file(QStringLiteral("received.dat"));
+        writeFile(imagePath, bytesOf(packed.value()));
+        {
+            TransListClass list(fx.workPath());
+            ASSERT_TRUE(isListNumber(list.TransSet({QStringLiteral("支店"), QStringLiteral("0669999999"), 0}, 2)));
+        }
+        const QByteArray before = ImageFixture::readFile(fx.workPath());
+        testsupport::MsgBoxResponder boxes;
+        ImageLoad load;
+        {
+            // No file of this process may grow past half the working database.
+            FileSizeLimit full(QFileInfo(fx.workPath()).size() / 2);
+            load = loadReceivedImage(imagePath, base);
+        }
+        EXPECT_FALSE(load.ok());
+        EXPECT_TRUE(load.pcFailureShown);
+        EXPECT_TRUE(load.ivrFileName.isEmpty());
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("このPCのファイル %1 に書き込めませんでした。\r\n"
+                                                            "ディスクの空き容量が足りないか、フォルダーに書き込みできない状態です。\r\n"
+                                                            "登録データは変更していません。")
+                                                 .arg(fx.workPath() + QStringLiteral(".keep"))});
+        EXPECT_EQ(ImageFixture::readFile(fx.workPath()), before);
+        EXPECT_EQ(QDir(fx.file(QString())).entryList({QStringLiteral("Work*")}, QDir::Files), QStringList{QStringLiteral("Work.dat")});
+    }
+}
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "support/CloseDialogHelper.h"
+#include "support/FileSizeLimit.h"
 #include "support/WriteFault.h"
 #include "support/PasteLimit.h"
 
@@ -10,6 +11,7 @@
 #include "common/mdlPath.h"
 #include "link/CardSimFixture.h"
 #include "link/ZKAControl.h"
+#include "registration/TourokuClass.h"
 #include "shell/IvdFile.h"
 #include "shell/StartPictures.h"
 #include "shell/StyleIcons.h"
@@ -47,6 +49,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <optional>
 
 using namespace shell;
 
@@ -92,6 +95,8 @@ private slots:
     void saveAddsExtensionKeepsModeCleansLeftovers();
     void saveAsksBeforeReplacingTheFileWithTheExtension();
     void newDataStopsWhenWorkDbCannotBeMade();
+    void newDataOnAFullDiskSaysWhatFailed_data();
+    void newDataOnAFullDiskSaysWhatFailed();
     void loginRightsGating_data();
     void loginRightsGating();
     void loginWrongPasswordAndCancel();
@@ -110,6 +115,7 @@ private slots:
     void destinationListFromEditMenu();
     void editMenuDebugControls();
     void refusedTestReadKeepsTheWorkingData();
+    void testReadMakesTheWorkingData();
     void editMenuShowsNamesThatFitWhole_data();
     void editMenuShowsNamesThatFitWhole();
     void topScreenPicturesFromAPack();
@@ -488,6 +494,41 @@ void tst_ShellScreens::newDataStopsWhenWorkDbCannotBeMade()
     click(f.find<QToolButton>("cmdNew"));
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
     QCOMPARE(f.boxes.texts(), QStringList{"データベースファイルが使用中のため、初期化に失敗しました。"});
+}
+
+void tst_ShellScreens::newDataOnAFullDiskSaysWhatFailed_data()
+{
+    QTest::addColumn<bool>("atCopy");
+    QTest::newRow("the copy of the template") << true;
+    QTest::newRow("the first write into the copy") << false;
+}
+
+// A disk that takes no more: the operator learns which file of this PC could not be written and
+// that nothing changed, and stays on the top screen without working data.
+void tst_ShellScreens::newDataOnAFullDiskSaysWhatFailed()
+{
+    QFETCH(bool, atCopy);
+    ShellFixture f;
+    const QString regist = f.app->file("Regist.dat");
+    if (!atCopy) {
+        // The template carries a fault that its copy meets at its first write.
+        auto db = platform::Database::open(regist, testsupport::testDbPassword());
+        QVERIFY(db && db->executeScript(QStringLiteral("CREATE TRIGGER zzFull BEFORE UPDATE ON tblPassword BEGIN "
+                                                       "SELECT RAISE(ABORT, 'database or disk is full'); END;")));
+    }
+    f.showTop();
+    {
+        std::optional<FileSizeLimit> full;
+        if (atCopy)
+            full.emplace(QFileInfo(regist).size() / 2);
+        click(f.find<QToolButton>("cmdNew"));
+    }
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("このPCのファイル %1 に書き込めませんでした。\r\n"
+                                                         "ディスクの空き容量が足りないか、フォルダーに書き込みできない状態です。\r\n"
+                                                         "登録データは変更していません。")
+                                              .arg(f.app->file("Work.dat"))});
+    QVERIFY(!f.workExists());
 }
 
 void tst_ShellScreens::loginRightsGating_data()
@@ -1211,6 +1252,31 @@ void tst_ShellScreens::refusedTestReadKeepsTheWorkingData()
     QCOMPARE(bytes(), before);
     QCOMPARE(gsIVRFileName, QStringLiteral("KEEP"));
     gfDebugMode = false;
+}
+
+// The debug test read turns Test.dat into fresh working data and opens the edit menu.
+void tst_ShellScreens::testReadMakesTheWorkingData()
+{
+    ShellFixture f;
+    gfDebugMode = true;
+    const auto reset = qScopeGuard([] { gfDebugMode = false; });
+    f.showTop();
+    QVERIFY(gfnfCreateWorkDB());
+    {
+        auto db = platform::Database::open(f.app->file("Work.dat"), testsupport::testDbPassword());
+        QVERIFY(db && db->execute(QStringLiteral("UPDATE tblModeUse SET fldCSUse = 1")));
+    }
+    TourokuClass packer;
+    QVERIFY(packer.DB2FILE(f.app->file("Test.dat"), QStringLiteral("TEST01"), QStringLiteral("test.ivd"), QStringLiteral("2026/01/02 03:04:05")).ok());
+    QVERIFY(QFile::remove(f.app->file("Work.dat")));
+    gsIVRFileName = QStringLiteral("KEEP");
+    click(f.find<QPushButton>("cmdRead"));
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    QVERIFY(f.boxes.texts().isEmpty());
+    QCOMPARE(gsIVRFileName, QStringLiteral("KEEP"));
+    auto db = platform::Database::open(f.app->file("Work.dat"), testsupport::testDbPassword());
+    QVERIFY(db);
+    QCOMPARE(db->scalar(QStringLiteral("SELECT fldCSUse FROM tblModeUse")).toInt(), 1);
 }
 
 // The top screen takes its pictures from a pack drawn ahead (the program's is drawn when it is

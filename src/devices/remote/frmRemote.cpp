@@ -1064,7 +1064,7 @@ void frmRemote::finishReceive()
         path, m_args.remoteFromEdit ? registration::ImageBase::Current : registration::ImageBase::Template);
     if (!load.ok()) {
         // The cause in the operator's words under the message; the detail is in the log.
-        if (!load.workDbFailed)
+        if (!load.pcFailureShown)
             gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::refusalCause(load.refusal), Exclamation);
         return;
     }

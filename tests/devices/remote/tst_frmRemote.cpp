@@ -5,6 +5,7 @@
 #include "ModemSim.h"
 #include "cardlib/SRecordText.h"
 #include "support/AwaitAnswer.h"
+#include "support/FileSizeLimit.h"
 #include "support/PasteLimit.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
@@ -171,6 +172,7 @@ private slots:
     void refusedReceiveNamesItsCause();
     void refusedReceiveKeepsTheWorkingData_data();
     void refusedReceiveKeepsTheWorkingData();
+    void receiveOverDataThisPcCannotSetAside();
     void linkGoneWhileProgramQuestionIsOpen_data();
     void linkGoneWhileProgramQuestionIsOpen();
 };
@@ -882,6 +884,41 @@ void tst_frmRemote::refusedReceiveKeepsTheWorkingData()
     QCOMPARE(f.workExists(), fromEdit);
     QCOMPARE(readAll(work), before);
     QCOMPARE(gsIVRFileName, fromEdit ? QStringLiteral("EDITED") : QString());
+}
+
+// From the edit menu, with a disk that takes no copy of the data being edited: the operator learns
+// which file of this PC could not be written; the data being edited stays as it was.
+void tst_frmRemote::receiveOverDataThisPcCannotSetAside()
+{
+    RemoteFixture f;
+    f.sim.image = devicesim::defaultImage();
+    gfServiceMode = true;
+    f.showTop();
+    QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
+    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    gsIVRFileName = QStringLiteral("EDITED");
+    f.trigger("menuRemote_Remote");
+    QVERIFY(f.takeOver());
+    const QString work = f.app->file(QStringLiteral("Work.dat"));
+    const QByteArray before = readAll(work);
+    // The received image (64 KiB) is still written under the limit below.
+    QVERIFY(before.size() / 2 > f.sim.image.size());
+    f.typeConnection();
+    QVERIFY(f.connectNow());
+    f.boxes.clear();
+    {
+        FileSizeLimit full(before.size() / 2);
+        QTest::mouseClick(f.find<QPushButton>("cmdTReceive"), Qt::LeftButton);
+        QVERIFY(f.pumpUntil([&] { return !f.boxes.texts().isEmpty(); }));
+    }
+    QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("このPCのファイル %1 に書き込めませんでした。\r\n"
+                                                         "ディスクの空き容量が足りないか、フォルダーに書き込みできない状態です。\r\n"
+                                                         "登録データは変更していません。")
+                                              .arg(work + QStringLiteral(".keep"))});
+    QCOMPARE(f.current(), QStringLiteral("frmRemote"));
+    QCOMPARE(readAll(work), before);
+    QVERIFY(!QFile::exists(work + QStringLiteral(".keep")));
+    QCOMPARE(gsIVRFileName, QStringLiteral("EDITED"));
 }
 
 void tst_frmRemote::linkGoneWhileProgramQuestionIsOpen_data()

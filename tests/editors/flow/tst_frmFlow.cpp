@@ -74,6 +74,7 @@ private slots:
     void kindMenuRefusals_data();
     void kindMenuRefusals();
     void kindMenuOpensWithoutWriting();
+    void kindTickWithoutTheStoredRow();
     void kindMenuButtons();
     void hubOpensEditors_data();
     void hubOpensEditors();
@@ -250,6 +251,24 @@ void tst_frmFlow::kindMenuOpensWithoutWriting()
     QCOMPARE(s.find<QToolButton>(QStringLiteral("cmdSentaku"))->toolTip(), QStringLiteral("選択転送の設定を行います。"));
     QCOMPARE(s.find<QToolButton>(QStringLiteral("cmdBack"))->toolTip(), QStringLiteral("編集メニュー画面に戻ります。"));
     s.frame->grab().save((testsupport::shotDir() + QStringLiteral("/frmIVR.png")));
+}
+
+// Working data without the row of kinds in use: a tick has nowhere to go, so it is not stored, the
+// operator is told, and the box, its button and the data-changed flag stay as they were.
+void tst_frmFlow::kindTickWithoutTheStoredRow()
+{
+    Screens s;
+    s.data.exec(QStringLiteral("DELETE FROM tblModeUse"));
+    s.open("frmIVR");
+    auto *box = s.find<QCheckBox>(QStringLiteral("chkModeLimit_0"));
+    QVERIFY(box && !box->isChecked());
+    gfDataChanged = false;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("登録データの書き込みに失敗しました。")});
+    QVERIFY(!box->isChecked());
+    QVERIFY(!s.find<QToolButton>(QStringLiteral("cmdSentaku"))->isEnabled());
+    QVERIFY(!gfDataChanged);
+    QCOMPARE(s.data.db().scalar(QStringLiteral("SELECT COUNT(*) FROM tblModeUse")).toInt(), 0);
 }
 
 void tst_frmFlow::kindMenuButtons()

@@ -1,0 +1,166 @@
+// A refused image over the working data, its load killed where the working data is taken away and
+// where it is put back: the next start-up finds the working data and offers it.
+#include "common/Globals.h"
+#include "common/mdlDatabase.h"
+#include "devices/IVRListClass.h"
+#include "platform/AppPath.h"
+#include "platform/Database.h"
+#include "platform/Fatal.h"
+#include "registration/ReceivedImage.h"
+#include "shell/StartupScreens.h"
+#include "shell/mdlMain.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The moments Work.dat is taken away (deleted) or put in place (a file renamed onto it), counted
+// in this process; at the chosen one the process kills itself, just before it or just after.
+namespace killat {
+int event = 0; // 0: none
+bool before = false;
+int seen = 0;
+
+bool isWork(const char *path) { return path && QByteArray(path).endsWith("/Work.dat"); }
+
+template <typename Call>
+int at(const char *path, Call call)
+{
+    const bool hit = event > 0 && isWork(path) && ++seen == event;
+    if (hit && before)
+        ::raise(SIGKILL);
+    const int rc = call();
+    if (hit)
+        ::raise(SIGKILL);
+    return rc;
+}
+} // namespace killat
+
+} // namespace
+
+extern "C" int unlink(const char *path)
+{
+    static const auto real = reinterpret_cast<int (*)(const char *)>(::dlsym(RTLD_NEXT, "unlink"));
+    return killat::at(path, [&] { return real(path); });
+}
+
+extern "C" int rename(const char *from, const char *to)
+{
+    static const auto real = reinterpret_cast<int (*)(const char *, const char *)>(::dlsym(RTLD_NEXT, "rename"));
+    return killat::at(to, [&] { return real(from, to); });
+}
+
+namespace {
+
+class Screens final : public shell::StartupScreens {
+public:
+    QStringList calls;
+    bool isMasterPassword() override { return false; }
+    bool login() override { return false; }
+    bool loadEditInfo(QString &, QString &, QString &) override
+    {
+        calls << QStringLiteral("loadEditInfo");
+        return true;
+    }
+    void showFrame() override { calls << QStringLiteral("frame"); }
+    void showTop() override { calls << QStringLiteral("top"); }
+    void showEditMenu() override { calls << QStringLiteral("editMenu"); }
+    void removeCloseMenu() override { calls << QStringLiteral("removeCloseMenu"); }
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Kill {
+    const char *name;
+    int event;   // the n-th time Work.dat is deleted or replaced in the load
+    bool before; // killed just before that moment, else just after it
+};
+
+class WorkKills : public ::testing::TestWithParam<Kill> {
+protected:
+    void SetUp() override { resetGlobals(); }
+    void TearDown() override
+    {
+        gclsIVRList.reset();
+        gsbReleaseAppMutex();
+        resetGlobals();
+    }
+    testsupport::TempAppDir app;
+};
+
+TEST_P(WorkKills, TheNextStartOffersTheWorkingData)
+{
+    const Kill k = GetParam();
+    gsWorkDatPath = app.file(QStringLiteral("Work.dat"));
+    gsRegistDatPath = app.file(QStringLiteral("Regist.dat"));
+    // The working data being edited: the template's with a change of its own.
+    {
+        testsupport::MsgBoxResponder quiet;
+        ASSERT_TRUE(gfnfCreateWorkDB());
+    }
+    {
+        auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword());
+        ASSERT_TRUE(db && db->execute(QStringLiteral("UPDATE tblModeUse SET fldCSUse = 1, fldTimerUse = 1")));
+    }
+    const QByteArray working = readFile(gsWorkDatPath);
+    ASSERT_FALSE(working.isEmpty());
+    // An image the load refuses.
+    const QString image = app.file(QStringLiteral("Work/received.dat"));
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000, 'x'));
+    }
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        killat::event = k.event;
+        killat::before = k.before;
+        registration::loadReceivedImage(image, registration::ImageBase::Template);
+        ::_exit(3); // the moment never came
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the load ended otherwise: " << status;
+
+    // The next start: the interrupted-edit question, and Yes opens the working data as it was.
+    resetGlobals();
+    Screens screens;
+    testsupport::MsgBoxResponder boxes;
+    boxes.answer(6);
+    bool returned = false;
+    {
+        testsupport::FatalCatcher fatal;
+        try {
+            returned = Main(screens);
+        } catch (const platform::FatalExitCalled &) {
+        }
+    }
+    ASSERT_TRUE(returned);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("前回正常終了していない可能性があります。\r\n壊れたファイルを復元しますか？\r\n"
+                                                        "復元しても正常に復元されない場合があります。")});
+    EXPECT_EQ(screens.calls, QStringList({"frame", "loadEditInfo", "editMenu", "removeCloseMenu"}));
+    EXPECT_EQ(readFile(app.file(QStringLiteral("Work.dat"))), working);
+    EXPECT_EQ(QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files), QStringList{QStringLiteral("Work.dat")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, WorkKills,
+                         ::testing::Values(Kill{"afterItMadeWayForAFreshDatabase", 1, false},
+                                           Kill{"beforeThePutBack", 2, true}, Kill{"afterThePutBack", 2, false}),
+                         [](const ::testing::TestParamInfo<Kill> &i) { return std::string(i.param.name); });
+
+} // namespace
