@@ -407,15 +407,13 @@ QString ZKAControl::readCardName(const std::vector<std::uint8_t> &dump)
         break;
     default:
         // An area the layout does not know: read as a card without registration data.
-        m_tExist = false;
-        m_startYear = 0;
+        forgetTouroku();
         return QString();
     }
     const QString touroku = workFile(kTourokuImageName);
     m_lastResult = lib().readTouroku(owner, touroku);
     if (m_lastResult == 500) {
-        m_tExist = false;
-        m_startYear = 0;
+        forgetTouroku();
         m_lastResult = 0;
         return QString();
     }
@@ -428,6 +426,18 @@ QString ZKAControl::readCardName(const std::vector<std::uint8_t> &dump)
     while (!name.isEmpty() && (name.endsWith(' ') || name.endsWith('\0') || name.endsWith('\xFF')))
         name.chop(1);
     return platform::cp932::decode(name);
+}
+
+void ZKAControl::forgetTouroku()
+{
+    // A card without registration data (say, after a write that broke off) shows none: nothing of
+    // data an earlier reading found stays in the properties.
+    m_tExist = false;
+    m_tourokuVer.clear();
+    m_pcFileName.clear();
+    m_pcFileUpdateTime.clear();
+    m_tWriteTime = kNeverStamped;
+    m_startYear = 0;
 }
 
 void ZKAControl::readTourokuFile(const QByteArray &image)

@@ -144,6 +144,7 @@ private:
     QString getFirmVersion();
     QString readCardName(const std::vector<std::uint8_t> &dump);
     void readTourokuFile(const QByteArray &image);
+    void forgetTouroku();
     QString readTallyInfo();
     void readTallyCounts(const std::vector<std::uint8_t> &dump);
     void readRecordTimes(const std::vector<std::uint8_t> &dump);

@@ -723,6 +723,9 @@ void frmMain::onModeChanged(int changedStatus, int errorCode)
         break;
     }
     case 128:
+        // A format the operator agreed to but that has not started yet is off: the card it was
+        // for is gone or failed, and this box is the one that says so.
+        m_tmrZKAFormat->stop();
         gsbCloseProgress();
         m_zkaCard->setEnabled(false);
         gsbMsgCardError(errorCode);

@@ -217,6 +217,8 @@ private slots:
     void refusalIsShownAndTheScreenStaysReady();
     void refusedLastBlockIsNoSuccess_data();
     void refusedLastBlockIsNoSuccess();
+    void damagedBlockIsRefusedByTheDevice_data();
+    void damagedBlockIsRefusedByTheDevice();
     void preSendCheckAsksBeforeEveryWrite();
     void lanReadOfTheSimulatorsOwnImage();
     void refusedImageNamesItsCause_data();
@@ -227,6 +229,8 @@ private slots:
     void firmwareMenuOnlyInServiceMode();
     void cardWriteThenRead();
     void cardPulledWhileOverwriteQuestionIsOpen();
+    void cardWriteBrokenOffShowsWhatTheCardHolds_data();
+    void cardWriteBrokenOffShowsWhatTheCardHolds();
     void messageCardWhereSCardIsNeeded();
     void adapterLostOnMessageCardGivesOneBoxEachTime();
     void firmwareByCard();
@@ -441,6 +445,38 @@ void tst_frmCardLANTouroku::refusedLastBlockIsNoSuccess()
         QVERIFY(gfDataChanged);
         QCOMPARE(gsIVRFileName, QStringLiteral("BEFORE"));
     }
+}
+
+void tst_frmCardLANTouroku::damagedBlockIsRefusedByTheDevice_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::newRow("first block") << 1;
+    QTest::newRow("last block") << 4;
+}
+
+// One block of a LAN write is damaged on the way, its frame sum still right: the device finds the
+// block's own sum wrong and refuses the data. The operator is told, never of a completion, and
+// the device keeps what it had.
+void tst_frmCardLANTouroku::damagedBlockIsRefusedByTheDevice()
+{
+    QFETCH(int, block);
+    Rig r;
+    r.editMenu();
+    gfDataChanged = true;
+    const QByteArray before = r.sim.image;
+    r.openLan(4);
+    QVERIFY(r.ready());
+    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("MINE"));
+    r.sim.addRule({lanlink::CMD_TDATA_BLOCK, block, devicesim::Fault::Damage});
+    r.f.boxes.answer(6); // overwrite the device's data
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.pump([&] { return r.texts().size() >= 2; }));
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("上書きしますか？"), QStringLiteral("送信したデータが異常です。")}));
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QVERIFY2(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")), qPrintable(r.texts().join('|')));
+    QCOMPARE(r.sim.receivedCount(lanlink::CMD_TDATA_BLOCK), block);
+    QCOMPARE(r.sim.image, before);
+    QVERIFY(gfDataChanged);
 }
 
 // The checks of the packed image against the device run on every LAN write: a device that
@@ -719,6 +755,82 @@ void tst_frmCardLANTouroku::cardPulledWhileOverwriteQuestionIsOpen()
     QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
     QVERIFY(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
     QVERIFY(!r.find<QPushButton>("cmdAction")->isEnabled());
+}
+
+void tst_frmCardLANTouroku::cardWriteBrokenOffShowsWhatTheCardHolds_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("card pulled") << int(cardsim::Fault::PullCard);
+    QTest::newRow("adapter stalled") << int(cardsim::Fault::SilentStatus);
+}
+
+// A card write breaks off once the card's old registration data is gone: read again, the card
+// holds none, and the card frame shows none (no file name, no write time, no annual timer).
+void tst_frmCardLANTouroku::cardWriteBrokenOffShowsWhatTheCardHolds()
+{
+    QFETCH(int, fault);
+    Rig r;
+    CardSim card(r.f.app->path());
+    const auto image = card.insert('S');
+    r.editMenu();
+    gsPCFileName = QStringLiteral("OLDFILE");
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = 1});
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("FIRST"));
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
+        if (r.screen())
+            r.screen()->zkaCard()->tmrStatusWatch_Timer();
+        ShellFixture::settle();
+    }
+    QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+
+    // Back on the card screen the card shows the data written.
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
+    zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    auto label = [&](const char *name) { return r.find<QLabel>(name)->text(); };
+    QCOMPARE(label("lblCardFileName"), QStringLiteral("FIRST"));
+    QCOMPARE(label("lblCardFileNameForPC"), QStringLiteral("OLDFILE"));
+    QCOMPARE(label("lblCardUpdateTime"), kNow.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    QCOMPARE(label("lblCardStartYear"), QStringLiteral("2026年")); // the calendar starts in the year written
+
+    // The next write breaks off at its third write command, after the old data was let go.
+    card.adapter.addFault({cardsim::Fault(fault), 0x03, 2, 1});
+    r.f.boxes.clear();
+    r.f.boxes.answer(6); // overwrite the card's data
+    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("SECOND"));
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    if (cardsim::Fault(fault) == cardsim::Fault::PullCard) {
+        QVERIFY(!card.adapter.card());
+        card.adapter.insert(image);
+    }
+    for (int i = 0; i < 6; ++i)
+        zka->tmrStatusWatch_Timer();
+    card.transport.onPump = nullptr;
+    ShellFixture::settle();
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
+    QVERIFY2(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")), qPrintable(r.texts().join('|')));
+
+    // What the card holds, asked of the library itself: no registration data.
+    const QString out = platform::appFile(QStringLiteral("check.dat"));
+    QCOMPARE(card.fn<ZkaReadTourokuFn>("zkaReadTouroku")(OWNER_TOUROKU, out.toLocal8Bit().constData()), int(ZKA_ERR_NO_AREA));
+    QCOMPARE(zka->Status(), int(lanlink::ZKA_STANDBY));
+    QCOMPARE(label("lblCardFileName"), QString());
+    QCOMPARE(label("lblCardFileNameForPC"), QString());
+    QCOMPARE(label("lblCardUpdateTime"), QStringLiteral("----/--/-- --:--:--"));
+    QCOMPARE(label("lblCardStartYear"), QStringLiteral("----年"));
+    QCOMPARE(label("lblCardEndYear"), QStringLiteral("----年"));
+    grab(r, "card-broken-write");
 }
 
 void tst_frmCardLANTouroku::messageCardWhereSCardIsNeeded()

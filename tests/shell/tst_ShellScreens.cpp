@@ -112,6 +112,7 @@ private slots:
     void openUpgradesWorkingCopyOnly();
     void savePathLengthAsksAgain();
     void cardFormatting();
+    void cardPulledWhileFormatQuestionIsOpen();
     void destinationListFromEditMenu();
     void editMenuDebugControls();
     void refusedTestReadKeepsTheWorkingData();
@@ -1120,6 +1121,57 @@ void tst_ShellScreens::cardFormatting()
     QVERIFY(!zka->Enabled());
     QVERIFY(top->isEnabled());
     common::setProgressWindowHandler({});
+}
+
+// The card is pulled while the format question is open and the operator answers はい: the missing
+// card is told once, and nothing is formatted.
+void tst_ShellScreens::cardPulledWhileFormatQuestionIsOpen()
+{
+    ShellFixture f;
+    CardSim sim(f.app->path());
+    common::setProgressWindowHandler({[](int, auto *, auto *, auto *, int) {}, [] {}, {}});
+    const auto resetProgress = qScopeGuard([] { common::setProgressWindowHandler({}); });
+    sim.insert('S');
+    f.showTop();
+    auto *top = qobject_cast<frmMain *>(f.frame->currentScreen());
+    auto *zka = top->findChild<lanlink::ZKAControl *>("zkaCard");
+    auto *formatTimer = top->findChild<QTimer *>("tmrZKAFormat");
+    QVERIFY(zka && formatTimer);
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    sim.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    const auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            zka->tmrStatusWatch_Timer();
+    };
+
+    const QString question = QStringLiteral("登録・集計用カードを初期化します。\r\nカード内のデータは全て消去されますが、よろしいですか？");
+    const platform::msgbox::Handler responder = platform::msgbox::handler();
+    platform::msgbox::setHandler([&](const platform::msgbox::Request &q) {
+        const int answer = responder(q);
+        if (q.text == question) {
+            // While the question is open the card leaves the adapter and the watch keeps running.
+            sim.remove();
+            ticks(2);
+        }
+        return answer;
+    });
+    const auto resetBoxes = qScopeGuard([&] { platform::msgbox::setHandler(responder); });
+    f.boxes.answer(6); // はい
+    action(f, "menuInit_Touroku")->trigger();
+    ticks(3);
+    QVERIFY(f.boxes.texts().contains(question));
+    // The watch comes due before the format timer does (50 ms against 100 ms).
+    for (int i = 0; i < 3; ++i) {
+        ticks(1);
+        if (formatTimer->isActive())
+            top->tmrZKAFormatTick();
+    }
+    QCOMPARE(f.boxes.texts().count(QStringLiteral("カードが挿入されていません。")), 1);
+    QVERIFY(!f.boxes.texts().contains(QStringLiteral("カードの初期化が完了しました。")));
+    QVERIFY(!formatTimer->isActive());
+    QVERIFY(!zka->Enabled());
+    QVERIFY(top->isEnabled());
+    sim.transport.onPump = nullptr;
 }
 
 void tst_ShellScreens::destinationListFromEditMenu()

@@ -332,8 +332,10 @@ void DeviceSim::scriptMonitorDemo(int answersPerStep)
                     c[1][0] = 6 * (round + 1);
                     c[2][0] = 5 * (round + 1);
                     c[3][0] = 2 * (round + 1);
+                    // Each round two callers wait, 25 s and 45 s + round: the longest wait is the
+                    // latest of these, the total their sum, so the average never passes the longest.
                     c[4][0] = 45 + round;
-                    c[5][0] = 200 * (round + 1);
+                    c[5][0] = 70 * (round + 1) + round * (round + 1) / 2;
                     c[6][0] = round;
                 });
 }
@@ -367,8 +369,9 @@ DeviceSim::~DeviceSim()
     dropAll();
 }
 
-void DeviceSim::handle(Session *s, const QByteArray &frame)
+void DeviceSim::handle(Session *s, const QByteArray &received)
 {
+    QByteArray frame = received;
     const auto cmd = static_cast<quint8>(frame[15]);
     const auto param = static_cast<quint8>(frame[16]);
     const bool isBlock = cmd == 0xB0 || cmd == 0xD0 || cmd == 0xD1 || cmd == 0xD2;
@@ -381,6 +384,8 @@ void DeviceSim::handle(Session *s, const QByteArray &frame)
     const std::optional<Rule> rule = ruleFor(s, cmd, block, done);
     if (done)
         return;
+    if (rule && rule->fault == Fault::Damage && isBlock && frame.size() > 82 + 100)
+        frame[82 + 100] = static_cast<char>(frame[82 + 100] ^ 0x5A);
     if (rule && rule->fault == Fault::Refuse) {
         s->sendCode = 0;
         s->recvCode = 0;
@@ -449,7 +454,10 @@ void DeviceSim::handle(Session *s, const QByteArray &frame)
     case 0xD0:
     case 0xD1:
     case 0xD2:
-        if (cmd != s->sendCode || frame.size() != 16468 || block != s->sendNext) {
+        // A registration block is checked by its own sum, as the device does; a block that fails
+        // it is refused as bad data and nothing of the transfer is kept.
+        if (cmd != s->sendCode || frame.size() != 16468 || block != s->sendNext
+            || (cmd == 0xB0 && sum16(frame.mid(82, 16382), 16382) != u16(frame, 82 + 16382))) {
             s->sendCode = 0;
             answer = 0xFE;
             break;

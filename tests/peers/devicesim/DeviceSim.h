@@ -96,6 +96,7 @@ enum class Fault {
     WrongFileNo, // data answer with FileNo one too high
     AnswerThenClose, // act, answer, then close the connection
     Delay,       // act, answer delayMs later on the tick clock (platform::tickMs)
+    Damage,      // a block frame arrives with one data byte changed on the way, its frame sum made to fit
 };
 
 using Rule = peers::RuleOf<Fault>; // delayMs for Fault::Delay

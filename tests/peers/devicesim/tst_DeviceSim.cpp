@@ -290,3 +290,33 @@ TEST(DeviceSimProgram, RefusesAnImageOfTheWrongSize)
 }
 
 } // namespace
+
+// The demonstration's counts are those of real calls: on every line and over all lines, the
+// average wait (total wait over waited calls, the fraction dropped) never passes the longest wait,
+// at any answer of a run.
+TEST(DeviceSimDemo, AverageWaitNeverPassesTheLongest)
+{
+    devicesim::DeviceSim sim;
+    sim.scriptMonitorDemo(1);
+    devicesim::DeviceInfo info;
+    int steps = 0;
+    for (const auto &step : sim.script) {
+        step(info);
+        ++steps;
+        const auto &c = info.counters;
+        qint64 waited = 0, total = 0, longest = 0;
+        for (size_t line = 0; line < 24; ++line) {
+            const qint32 w = c[3][line], t = c[5][line], m = c[4][line];
+            if (w > 0) {
+                ASSERT_LE(t / w, m) << "line " << line + 1 << ", answer " << steps;
+            }
+            waited += w;
+            total += t;
+            longest = std::max<qint64>(longest, m);
+        }
+        if (waited > 0) {
+            ASSERT_LE(total / waited, longest) << "all lines, answer " << steps;
+        }
+    }
+    EXPECT_GT(steps, 0);
+}
