@@ -1,12 +1,11 @@
-// The device-list import: any IVRList.ini (code page 932 or UTF-8) into the device list. What
-// lands in the list passes the list's own rules; a refused import changes nothing.
+// The device-list import: any IVRList.ini (code page 932 or UTF-8) into the device list. Every
+// entry lands in the list as the file has it; a refused import changes nothing.
 #include "FuzzSupport.h"
 
 #include "devices/IVRListClass.h"
-#include "devices/IVRListRules.h"
+#include "platform/Ini.h"
 
 #include <QFile>
-#include <QSet>
 
 namespace {
 
@@ -45,28 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const IVRListImportResult r = list.ImportIni();
     const QVector<IVRListItem> after = walk(list);
-    FUZZ_CHECK(r.imported + r.rejected.size() == r.found || !r.ok);
     if (!r.ok) {
         FUZZ_CHECK(after.size() == before.size());
         for (int i = 0; i < after.size(); ++i)
             FUZZ_CHECK(same(after[i], before[i]));
         return 0;
     }
+    // Every entry of the file, in its order, as the settings reader gives it.
+    FUZZ_CHECK(r.imported == r.found);
     FUZZ_CHECK(after.size() == r.imported);
-    QSet<QString> numbers, addresses;
-    for (const IVRListItem &item : after) {
-        FUZZ_CHECK(devices::isValidIvrNo(item.IVRNo));
-        FUZZ_CHECK(!numbers.contains(item.IVRNo));
-        numbers.insert(item.IVRNo);
-        FUZZ_CHECK(item.IVRName == devices::cleanIvrName(item.IVRName));
-        FUZZ_CHECK(item.LANUse == 0 || item.LANUse == 1);
-        FUZZ_CHECK(item.Auto == 0 || item.Auto == 1);
-        FUZZ_CHECK(item.Port >= 0 && item.Port <= 65535);
-        if (item.LANUse) {
-            FUZZ_CHECK(devices::checkIp(item.IP) == devices::IpCheck::Ok);
-            FUZZ_CHECK(!addresses.contains(item.IP));
-            addresses.insert(item.IP);
-        }
+    const platform::ini::Sections file(ini);
+    for (int i = 0; i < after.size(); ++i) {
+        const QString key = QStringLiteral("IVR%1").arg(i + 1);
+        FUZZ_CHECK(after[i].IVRNo == file.value(QStringLiteral("IVRNo"), key, QString()));
+        FUZZ_CHECK(after[i].IVRName == file.value(QStringLiteral("IVRName"), key, QString()));
+        FUZZ_CHECK(after[i].IP == file.value(QStringLiteral("IP"), key, QString()));
     }
+    if (after.size() < 1000)
+        FUZZ_CHECK(file.value(QStringLiteral("IVRNo"), QStringLiteral("IVR%1").arg(after.size() + 1), QString()).isEmpty());
     return 0;
 }

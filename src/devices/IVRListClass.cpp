@@ -12,7 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSet>
+
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcIvrList, "rud.devices.ivrlist")
 
@@ -243,55 +244,45 @@ void IVRListClass::WriteIVRInfo(const IVRListItem &item)
     m_view->setValue(QStringLiteral("fldAuto"), item.Auto);
 }
 
+namespace {
+// A whole number within the field's range; anything else reads as the key's default.
+int iniNumber(const QString &value, int defaultValue, qint64 lowest, qint64 highest)
+{
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    return ok && n >= lowest && n <= highest ? int(n) : defaultValue;
+}
+} // namespace
+
 IVRListImportResult IVRListClass::ImportIni(const QString &iniFileName)
 {
     IVRListImportResult result;
     QVector<IVRListItem> items;
-    QSet<QString> numbers;
-    QSet<QString> addresses;
     // Read once: a thousand devices take six values each.
     const platform::ini::Sections ini(QDir(platform::appPath()).filePath(iniFileName));
     for (int n = 1; n <= devices::kIvrListMax; ++n) {
         const QString key = QStringLiteral("IVR") + QString::number(n);
-        const auto read = [&](const char *section, const QString &def) {
-            return ini.value(QString::fromLatin1(section), key, def).trimmed();
-        };
-        const QString ivrNo = read("IVRNo", QString());
-        if (ivrNo.isEmpty())
-            break;
-        ++result.found;
-
-        // The device list screen's rules: a three-digit unique number; with LAN use a usable,
-        // unique address and a port of 0-65535; flags 0 or 1.
+        const auto read = [&](const char *section, const QString &def) { return ini.value(QString::fromLatin1(section), key, def); };
         IVRListItem item;
-        item.IVRNo = ivrNo;
-        item.IVRName = devices::cleanIvrName(read("IVRName", QString()));
-        bool lanOk = false, autoOk = false;
-        const int lanUse = read("LANUse", QStringLiteral("0")).toInt(&lanOk);
-        const int autoFlag = read("Auto", QStringLiteral("0")).toInt(&autoOk);
-        item.LANUse = lanUse != 0 ? 1 : 0;
-        QString ip;
-        const devices::IpCheck ipCheck = devices::checkIp(read("IP", QString()), &ip);
-        item.IP = ipCheck == devices::IpCheck::Ok ? ip : QString();
-        const bool portOk = devices::parsePort(read("Port", QString::number(devices::kDefaultPort)), &item.Port);
-        item.Auto = (item.LANUse && autoFlag != 0) ? 1 : 0;
-
-        const bool valid = devices::isValidIvrNo(ivrNo) && !numbers.contains(ivrNo) && lanOk && autoOk && portOk
-                           && (!item.LANUse || (ipCheck == devices::IpCheck::Ok && !addresses.contains(ip)));
-        if (!valid) {
-            result.rejected << key;
-            continue;
-        }
-        numbers.insert(ivrNo);
-        if (item.LANUse)
-            addresses.insert(ip);
+        item.IVRNo = read("IVRNo", QString());
+        if (item.IVRNo.isEmpty())
+            break;
+        // Every entry comes in as the file has it, duplicates and all: the list screen shows it.
+        item.IVRName = read("IVRName", QString());
+        item.IP = read("IP", QString());
+        item.Port = iniNumber(read("Port", QString::number(devices::kDefaultPort)), devices::kDefaultPort,
+                              std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+        item.LANUse = iniNumber(read("LANUse", QStringLiteral("0")), 0, std::numeric_limits<qint16>::min(),
+                                std::numeric_limits<qint16>::max());
+        item.Auto = iniNumber(read("Auto", QStringLiteral("0")), 0, std::numeric_limits<qint16>::min(),
+                              std::numeric_limits<qint16>::max());
         items << item;
     }
-    if (items.isEmpty() || !m_db) {
-        qCWarning(lcIvrList) << "import: nothing to import from" << iniFileName << result.found << "found";
+    result.found = int(items.size());
+    if (!m_db)
         return result;
-    }
 
+    // The list is replaced in one transaction: a store that fails keeps the list as it was.
     bool ok = m_db->beginTransaction() && m_db->execute(QStringLiteral("DELETE FROM ") + kTable);
     for (const IVRListItem &item : items) {
         if (!ok)
@@ -322,8 +313,11 @@ int gfniSetEveryPort(IVRListClass &list, int port)
     int changed = 0;
     for (IVRListItem item : items) {
         item.Port = port;
-        if (list.EditIVRInfo(item.Index, item))
-            ++changed;
+        // A store that refuses one entry (held by another writer, disk full) refuses the rest too:
+        // stop rather than wait on each of them.
+        if (!list.EditIVRInfo(item.Index, item))
+            break;
+        ++changed;
     }
     return changed;
 }

@@ -25,8 +25,7 @@ struct IVRListItem {
 struct IVRListImportResult {
     int found = 0;           // entries in the file (keys IVR1, IVR2, … up to the first without a number)
     int imported = 0;        // entries now in the list
-    QStringList rejected;    // keys of entries that failed the device list's input rules
-    bool ok = false;         // false: the list is unchanged (no entry in the file, or a write failed)
+    bool ok = false;         // false: the store failed and the list is as it was
 };
 
 // The device list over IVRList.dat (no database password), shared by both programs. One ordered
@@ -65,9 +64,10 @@ public:
     IVRListItem GetFirstIVRInfo();
     IVRListItem GetNextIVRInfo();
 
-    // Imports an IVRList.ini settings file (a name alone is looked for in the program folder):
-    // every entry is checked by the device list's input rules; the list is replaced in one
-    // transaction, and only when the file holds at least one entry.
+    // Imports an IVRList.ini settings file (a name alone is looked for in the program folder): the
+    // list is replaced, in one transaction, by every entry of the file as it stands (duplicates
+    // too); a Port, LANUse or Auto value that is not a whole number of the field's range reads as
+    // the key's default. A file without entries leaves the list empty.
     IVRListImportResult ImportIni(const QString &iniFileName = QStringLiteral("IVRList.ini"));
 
     // Reads the view again (the collector, after the other program changed the list).
@@ -84,7 +84,8 @@ private:
     std::unique_ptr<platform::Recordset> m_view;
 };
 
-// Gives every entry the port given, entry by entry; the number of entries changed.
+// Gives every entry the port given, entry by entry, up to the first the store refuses; the number
+// of entries changed.
 int gfniSetEveryPort(IVRListClass &list, int port);
 
 // The configuration program's one device list, created as the last step of start-up.

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mb = platform::msgbox;
 
 Q_LOGGING_CATEGORY(lcIVRList, "rud.devices.ivrlist")
@@ -175,6 +177,7 @@ void frmIVRList::buildUi()
     txtIVRNo->setObjectName(QStringLiteral("txtIVRNo"));
     limitBoxChars(txtIVRNo, 3);
     txtIVRNo->setFixedWidth(48);
+    txtIVRNo->installEventFilter(this);
     txtIVRName = new QLineEdit(fraIVRInfo);
     txtIVRName->setObjectName(QStringLiteral("txtIVRName"));
     txtIVRName->setMinimumWidth(200);
@@ -720,6 +723,22 @@ bool frmIVRList::ipKeyPress(int box, QKeyEvent *event)
 
 bool frmIVRList::eventFilter(QObject *watched, QEvent *event)
 {
+    // The number, address and port boxes hold the selected device: entering one selects what it
+    // holds, so that what is typed replaces it. A click places the cursor after the focus arrives,
+    // so its selection waits for the click to end.
+    if (event->type() == QEvent::FocusIn) {
+        auto *box = qobject_cast<QLineEdit *>(watched);
+        if (box && (box == txtIVRNo || box == txtPort || std::find(txtIP.begin(), txtIP.end(), box) != txtIP.end())) {
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                QTimer::singleShot(0, box, [box] {
+                    if (box->hasFocus())
+                        box->selectAll();
+                });
+            else
+                box->selectAll();
+        }
+        return Screen::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         for (int i = 0; i < 4; ++i)

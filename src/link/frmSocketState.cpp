@@ -7,8 +7,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
 
 #include "common/Widgets.h"
 #include "link/SocketControl.h"
@@ -57,9 +63,6 @@ frmSocketState::frmSocketState(const packet::WindowSetup &setup, QWidget *parent
 {
     setObjectName(QStringLiteral("frmSocketState"));
     setWindowTitle(QStringLiteral("パケット通信"));
-    if (setup.atTopLeft)
-        move(0, 0);
-    resize(platform::twips(setup.widthTwips), platform::twips(setup.heightTwips));
     if (setup.slotCount == 1)
         m_current = 0;
 
@@ -71,17 +74,51 @@ frmSocketState::frmSocketState(const packet::WindowSetup &setup, QWidget *parent
     m_tab = new QTabWidget(this);
     m_tab->setObjectName(QStringLiteral("SSTab1"));
     top->addWidget(m_tab);
+    // The pages scroll, so that the window fits on any desktop.
+    auto scrolled = [](QWidget *page) {
+        auto *area = new QScrollArea;
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        area->setWidget(page);
+        return area;
+    };
     auto *page1 = new QWidget;
     buildStatus1(page1);
-    m_tab->addTab(page1, QStringLiteral("Status1"));
+    m_tab->addTab(scrolled(page1), QStringLiteral("Status1"));
     auto *page2 = new QWidget;
     buildStatus2(page2);
-    m_tab->addTab(page2, QStringLiteral("Status2"));
+    m_tab->addTab(scrolled(page2), QStringLiteral("Status2"));
+    fitIntoScreen();
     if (!setup.refreshFollowsStatus)
         m_timer.start();
 }
 
 frmSocketState::~frmSocketState() = default;
+
+void frmSocketState::fitIntoScreen()
+{
+    // Its own size where the desktop has room, never more than the room its screen leaves free
+    // (the window frame included): the window opens at every automatic write.
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize want(platform::twips(m_setup.widthTwips), platform::twips(m_setup.heightTwips));
+    resize(want.boundedTo(room.size().shrunkBy(frame)).expandedTo(minimumSize()));
+    const QSize outer = size().grownBy(frame);
+    const QPoint at = m_setup.atTopLeft ? room.topLeft() : frameGeometry().topLeft();
+    move(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())),
+         std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+}
+
+void frmSocketState::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The frame around the window is known once it is shown.
+    if (!event->spontaneous())
+        fitIntoScreen();
+}
 
 void frmSocketState::buildStatus1(QWidget *page)
 {

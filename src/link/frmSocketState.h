@@ -54,7 +54,11 @@ public:
     // A log box's text with its CR LF line ends.
     QString logText(int slot = 0) const { return m_logText[size_t(slot)]; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fitIntoScreen();
     void buildStatus1(QWidget *page);
     void buildStatus2(QWidget *page);
     QLabel *addField(QWidget *page, int index, const QString &title, int row, int column);

@@ -6,11 +6,39 @@
 #include "screens/Artwork.h"
 #include "shell/ShellServices.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
 namespace shell {
+
+namespace {
+
+// The notice in its phrases: a line breaks only between two of them, never inside a word.
+const char *const kDisclaimerPhrases[] = {
+    "警告: ", "このソフトウェアは", "著作権法および", "国際条約により", "保護されています。",
+    "このソフトウェアの", "全部または", "一部を", "無断で", "複製、", "配布、", "改変することは", "禁じられています。",
+};
+
+template <size_t N>
+QString breakBetweenPhrases(const char *const (&phrases)[N], const QFontMetrics &metrics, int width)
+{
+    QStringList lines{QString()};
+    for (const char *p : phrases) {
+        const QString phrase = QString::fromUtf8(p);
+        const QString longer = lines.last() + phrase;
+        if (lines.last().isEmpty() || metrics.horizontalAdvance(longer.trimmed()) <= width)
+            lines.last() = longer;
+        else
+            lines << phrase;
+    }
+    for (QString &line : lines)
+        line = line.trimmed();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
 {
@@ -51,11 +79,9 @@ frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
     auto *lblDisclaimer = new QLabel(this);
     lblDisclaimer->setObjectName(QStringLiteral("lblDisclaimer"));
     platform::setTwipsGeometry(lblDisclaimer, 255, 1920, 5100, 1860);
-    lblDisclaimer->setWordWrap(true);
     lblDisclaimer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblDisclaimer->setText(QStringLiteral(
-        "警告: このソフトウェアは著作権法および国際条約により保護されています。"
-        "このソフトウェアの全部または一部を無断で複製、配布、改変することは禁じられています。"));
+    lblDisclaimer->setText(breakBetweenPhrases(kDisclaimerPhrases, lblDisclaimer->fontMetrics(),
+                                               lblDisclaimer->contentsRect().width()));
 
     auto *cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

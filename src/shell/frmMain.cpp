@@ -527,18 +527,22 @@ void frmMain::menuIVRMaintImportClick()
     if (path.isEmpty())
         return;
     const IVRListImportResult r = gclsIVRList->ImportIni(path);
-    // A complete import says nothing; what was left out, or a list left as it was, is told.
+    // What came in shows on the list screen; only a store that failed is told.
     if (!r.ok)
-        gfniShowMsg(QStringLiteral("取り込める装置情報がありません。装置情報は変更していません。"), mb::Exclamation);
-    else if (!r.rejected.isEmpty())
-        gfniShowMsg(QStringLiteral("次の装置情報は内容が正しくないため取り込みませんでした。\r\n") + r.rejected.join(QStringLiteral("、")), mb::Exclamation);
+        gfniShowMsg(QStringLiteral("装置情報の書き込みに失敗しました。装置情報は変更されていません。"), mb::Exclamation);
 }
 
 void frmMain::menuIVRMaintPortClick()
 {
     if (!gclsIVRList || !gfnfIVRListMayChange())
         return;
-    gfniSetEveryPort(*gclsIVRList, devices::kDefaultPort);
+    const int total = gclsIVRList->Count();
+    const int changed = gfniSetEveryPort(*gclsIVRList, devices::kDefaultPort);
+    if (changed < total) {
+        gfniShowMsg(QStringLiteral("装置情報の書き込みに失敗しました。\r\nポート番号を60060に変更できたのは%1件中%2件です。").arg(total).arg(changed),
+                    mb::Exclamation);
+        return;
+    }
     gfniShowMsg(QStringLiteral("現在登録されているポート番号を全て60060に変更しました。"), mb::OkOnly);
 }
 
@@ -646,7 +650,12 @@ bool frmMain::eventFilter(QObject *watched, QEvent *event)
     }
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isEnabled()) {
         auto *w = static_cast<QWidget *>(watched);
-        if (w != this && !isAncestorOf(w))
+        // Every key counts: one for a control of this screen, and one that reaches the frame (or
+        // the scroll area the screen lies in) first because no control of the screen has the focus.
+        const QWidget *focus = QApplication::focusWidget();
+        const bool forScreen = w == this || isAncestorOf(w);
+        const bool noControlFocused = w->isAncestorOf(this) && (!focus || focus == w);
+        if (!forScreen && !noControlFocused)
             return false;
         auto *ke = static_cast<QKeyEvent *>(event);
         // The same event travels up through the parents of its first receiver: count it once.

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/Fatal.h"
 #include "support/TestSupport.h"
+#include "support/WriteFault.h"
 
 #include "IVRListItems.h"
 
@@ -217,70 +218,92 @@ TEST_F(IvrListFixture, UnreadableFileEndsThroughTheFatalReport)
     EXPECT_EQ(collector.Count(), 0);
 }
 
-TEST_F(IvrListFixture, ImportChecksEveryEntryAndReplacesTheListInOneGo)
+// Every entry comes in as the file has it: duplicate and malformed numbers and addresses, names
+// the screen would not take, flags other than 0 and 1, collection without LAN use.
+TEST_F(IvrListFixture, ImportTakesEveryEntryAsItStands)
 {
     IVRListClass list;
     ASSERT_TRUE(list.AddIVRInfo(device("900", "old")));
-    // Code page 932 without the UTF-8 mark; IVR3 missing ends the import before IVR4.
+    // Code page 932 without the UTF-8 mark; IVR7 missing ends the import before IVR8.
     writeIni(app.file(QStringLiteral("IVRList.ini")),
-             "[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\nIVR4=004\r\n"
+             "[IVRNo]\r\nIVR1=001\r\nIVR2=001\r\nIVR3=7\r\nIVR4=abcd\r\nIVR5=005\r\nIVR6=006\r\nIVR8=008\r\n"
              "[IVRName]\r\nIVR1=" + platform::cp932::encode(QStringLiteral("本社:装置")) + "\r\nIVR2=  b  \r\n"
-             "[IP]\r\nIVR1=192.168.001.010\r\nIVR2=10.0.0.5\r\n"
-             "[LANUse]\r\nIVR1=1\r\n"
-             "[Auto]\r\nIVR1=1\r\nIVR2=1\r\n");
+             "[IP]\r\nIVR1=192.168.001.010\r\nIVR2=192.168.001.010\r\nIVR3=300.1.1.1\r\nIVR4=127.0.0.1\r\nIVR5=1.2.3\r\n"
+             "[LANUse]\r\nIVR1=1\r\nIVR2=1\r\nIVR3=2\r\nIVR4=x\r\nIVR5=0\r\n"
+             "[Port]\r\nIVR1=70000\r\nIVR3=0\r\nIVR4=port\r\n"
+             "[Auto]\r\nIVR1=1\r\nIVR3=1\r\nIVR5=1\r\n");
     const IVRListImportResult r = list.ImportIni();
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.found, 2);
-    EXPECT_EQ(r.imported, 2);
-    EXPECT_TRUE(r.rejected.isEmpty());
+    EXPECT_EQ(r.found, 6);
+    EXPECT_EQ(r.imported, 6);
+    struct Expected {
+        const char *no;
+        QString name;
+        int lan;
+        const char *ip;
+        int port;
+        int autoFlag;
+    };
+    // Values read as the settings reader gives them (blanks around a value do not count); a missing
+    // Port is 60060, a missing LANUse or Auto 0, and a value that is not a number counts as missing.
+    const Expected expected[] = {
+        {"001", QStringLiteral("本社:装置"), 1, "192.168.001.010", 70000, 1},
+        {"001", QStringLiteral("b"), 1, "192.168.001.010", 60060, 0},
+        {"7", QString(), 2, "300.1.1.1", 0, 1},
+        {"abcd", QString(), 0, "127.0.0.1", 60060, 0},
+        {"005", QString(), 0, "1.2.3", 60060, 1},
+        {"006", QString(), 0, "", 60060, 0},
+    };
     const auto items = walk(list);
-    ASSERT_EQ(items.size(), 2);
-    EXPECT_EQ(items.at(0).IVRNo, QStringLiteral("001"));
-    EXPECT_EQ(items.at(0).IVRName, QStringLiteral("本社装置"));
-    EXPECT_EQ(items.at(0).IP, QStringLiteral("192.168.1.10"));
-    EXPECT_EQ(items.at(0).LANUse, 1);
-    EXPECT_EQ(items.at(0).Port, 60060); // no Port key
-    EXPECT_EQ(items.at(0).Auto, 1);
-    EXPECT_EQ(items.at(1).IVRName, QStringLiteral("b"));
-    EXPECT_EQ(items.at(1).LANUse, 0); // no LANUse key
-    EXPECT_EQ(items.at(1).Auto, 0);   // collection needs LAN use
-    EXPECT_EQ(items.at(1).IP, QStringLiteral("10.0.0.5"));
+    ASSERT_EQ(items.size(), int(std::size(expected)));
+    for (int i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(items.at(i).IVRNo, QLatin1String(expected[i].no));
+        EXPECT_EQ(items.at(i).IVRName, expected[i].name);
+        EXPECT_FALSE(items.at(i).IVRName.isNull());
+        EXPECT_EQ(items.at(i).LANUse, expected[i].lan);
+        EXPECT_EQ(items.at(i).IP, QLatin1String(expected[i].ip));
+        EXPECT_EQ(items.at(i).Port, expected[i].port);
+        EXPECT_EQ(items.at(i).Auto, expected[i].autoFlag);
+    }
+    EXPECT_EQ(list.No2Name(QStringLiteral("001")), QStringLiteral("本社:装置")); // the first of the two
 }
 
-TEST_F(IvrListFixture, ImportRejectsWhatTheScreenWouldRefuse)
+// The import starts by clearing the list: a file without entries leaves it empty.
+TEST_F(IvrListFixture, ImportOfAFileWithoutEntriesEmptiesTheList)
 {
     IVRListClass list;
-    writeIni(app.file(QStringLiteral("IVRList.ini")),
-             "[IVRNo]\r\nIVR1=001\r\nIVR2=7\r\nIVR3=001\r\nIVR4=004\r\nIVR5=005\r\nIVR6=006\r\nIVR7=007\r\nIVR8=008\r\nIVR9=009\r\n"
-             "[IP]\r\nIVR1=192.168.1.1\r\nIVR4=192.168.1.1\r\nIVR5=127.0.0.1\r\nIVR6=192.168.1.6\r\nIVR7=300.1.1.1\r\nIVR8=192.168.1.8\r\nIVR9=1.2.3\r\n"
-             "[LANUse]\r\nIVR1=1\r\nIVR4=1\r\nIVR5=1\r\nIVR6=1\r\nIVR7=0\r\nIVR8=x\r\nIVR9=0\r\n"
-             "[Port]\r\nIVR6=70000\r\n");
+    ASSERT_TRUE(list.AddIVRInfo(device("001", "gone")));
+    writeIni(app.file(QStringLiteral("IVRList.ini")), "[IVRName]\r\nIVR1=x\r\n[IVRNo]\r\nIVR2=002\r\n");
     const IVRListImportResult r = list.ImportIni();
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.found, 9);
-    EXPECT_EQ(r.imported, 3);
-    // 2: not three digits; 3: number taken; 4: address taken; 5: loopback; 6: port; 8: LANUse not a number
-    EXPECT_EQ(r.rejected, QStringList({"IVR2", "IVR3", "IVR4", "IVR5", "IVR6", "IVR8"}));
-    const auto items = walk(list);
-    EXPECT_EQ(numbers(items), QStringList({"001", "007", "009"}));
-    EXPECT_EQ(items.at(1).IP, QString()); // a bad address without LAN use is stored empty
-    EXPECT_EQ(items.at(2).IP, QString());
-}
-
-TEST_F(IvrListFixture, ImportOfAnEmptyOrMissingFileKeepsTheList)
-{
-    IVRListClass list;
-    ASSERT_TRUE(list.AddIVRInfo(device("001", "keep")));
-    EXPECT_FALSE(list.ImportIni().ok); // no file
-    writeIni(app.file(QStringLiteral("IVRList.ini")), "[IVRName]\r\nIVR1=x\r\n");
-    IVRListImportResult r = list.ImportIni();
-    EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.found, 0);
-    writeIni(app.file(QStringLiteral("IVRList.ini")), "[IVRNo]\r\nIVR1=1\r\n"); // nothing valid
-    r = list.ImportIni();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+// A store that fails half-way (a full disk, a damaged file) keeps the list as it was.
+TEST_F(IvrListFixture, ImportThatTheStoreRefusesKeepsTheList)
+{
+    IVRListClass list;
+    ASSERT_TRUE(list.AddIVRInfo(device("001", "keep", "10.0.0.1")));
+    ASSERT_TRUE(list.AddIVRInfo(device("002", "keep too", "", 0)));
+    const auto before = walk(list);
+    writeIni(app.file(QStringLiteral("IVRList.ini")), "[IVRNo]\r\nIVR1=101\r\nIVR2=102\r\nIVR3=103\r\n");
+    auto other = platform::Database::open(IVRListClass::filePath(), QString());
+    ASSERT_TRUE(other);
+    WriteFault fault(*other);
+    fault.arm(4); // the two deletions, the first entry, then the second fails
+    const IVRListImportResult r = list.ImportIni();
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.found, 1);
-    EXPECT_EQ(numbers(walk(list)), QStringList({"001"}));
+    EXPECT_EQ(r.imported, 0);
+    fault.disarm();
+    const auto after = walk(list);
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after.at(i).Index, before.at(i).Index);
+        EXPECT_EQ(after.at(i).IVRNo, before.at(i).IVRNo);
+        EXPECT_EQ(after.at(i).IVRName, before.at(i).IVRName);
+    }
 }
 
 TEST(IvrListRules, AddressesNumbersNamesAndPorts)

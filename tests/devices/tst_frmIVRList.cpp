@@ -9,6 +9,7 @@
 #include "support/PickerResponder.h"
 #include "support/PasteLimit.h"
 #include "support/TypeText.h"
+#include "support/WriteFault.h"
 
 #include "DeviceSim.h"
 #include "IVRListItems.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -486,6 +488,56 @@ private slots:
         QVERIFY(QApplication::focusWidget() == nullptr || !QApplication::focusWidget()->objectName().startsWith(QStringLiteral("txtIP")));
     }
 
+    // The boxes show the selected device; entering one (by Tab or by a click) selects what it holds,
+    // so typing replaces it instead of running into the box's length.
+    void typingIntoFilledBoxesReplaces_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("clicked") << true;
+        QTest::newRow("tabbed") << false;
+    }
+    void typingIntoFilledBoxesReplaces()
+    {
+        QFETCH(bool, byMouse);
+        gfServiceMode = true; // the port box is shown in service mode
+        add(device("005", "A", "192.168.100.200", 1, 60061));
+        auto form = open();
+        QWidget *w = form.get();
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        if (!QTest::qWaitForWindowActive(w))
+            QSKIP("no active window on this platform: focus cannot move");
+        auto enter = [&](QLineEdit *box) {
+            QVERIFY(box);
+            if (byMouse)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+            else
+                box->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(box->hasFocus() && !box->text().isEmpty() && box->selectedText() == box->text());
+        };
+        auto type = [](const QString &text) {
+            for (QChar c : text)
+                if (QWidget *focus = QApplication::focusWidget())
+                    QTest::keyClick(focus, c.toLatin1());
+        };
+        struct Case {
+            const char *box;
+            const char *typed;
+            const char *held;
+        };
+        const Case cases[] = {{"txtIVRNo", "7", "7"},   {"txtIP0", "10", "10"}, {"txtIP1", "0", "0"},
+                              {"txtIP2", "1", "1"},     {"txtIP3", "5", "5"},   {"txtPort", "5000", "5000"}};
+        for (const Case &c : cases) {
+            auto *box = child<QLineEdit>(w, QLatin1String(c.box));
+            enter(box);
+            type(QLatin1String(c.typed));
+            QCOMPARE(box->text(), QLatin1String(c.held));
+            QCoreApplication::processEvents(); // a refused key tells it once the edit is over
+            QVERIFY2(!testsupport::shownBoxNote(box), c.box);
+        }
+        gfServiceMode = false;
+    }
+
     // With every row filled the screen stays in edit mode; an add then is refused before any other check.
     void thousandDevices()
     {
@@ -660,9 +712,6 @@ private slots:
                                             "[Auto]\r\nIVR1=1\r\n");
         QTest::newRow("code page 932") << platform::cp932::encode(body.arg(QString())) << QString();
         QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF") + body.arg(QString()).toUtf8() << QString();
-        // A number of two digits is refused and named; the rest comes in.
-        QTest::newRow("one entry refused") << platform::cp932::encode(body.arg(QStringLiteral("12")))
-                                           << QStringLiteral("次の装置情報は内容が正しくないため取り込みませんでした。\r\nIVR3");
     }
 
     void iniImportFromTheTopScreen()
@@ -748,6 +797,116 @@ private slots:
         }
         gclsIVRList.reset();
         gfServiceMode = false;
+    }
+
+    // Duplicate and odd entries come in as the file has them, without a word; the list screen shows
+    // every one of them.
+    void iniImportTakesDuplicatesAndOddEntries()
+    {
+        gclsIVRList.reset();
+        ShellFixture f;
+        gclsIVRList = std::make_unique<IVRListClass>();
+        QVERIFY(gclsIVRList->AddIVRInfo({0, "900", "old", 0, "", 60060, 0}));
+        gfServiceMode = true;
+        auto restore = qScopeGuard([] {
+            gclsIVRList.reset();
+            gfServiceMode = false;
+        });
+        f.showTop();
+        QTemporaryDir elsewhere;
+        const QString ini = elsewhere.filePath(QStringLiteral("IVRList.ini"));
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(platform::cp932::encode(QStringLiteral("[IVRNo]\r\nIVR1=001\r\nIVR2=001\r\nIVR3=12\r\nIVR4=004\r\n"
+                                                          "[IVRName]\r\nIVR1=本社\r\nIVR2=本社\r\nIVR3=a|b\r\n"
+                                                          "[IP]\r\nIVR1=192.168.1.10\r\nIVR2=192.168.1.10\r\nIVR3=300.1.1.1\r\nIVR4=127.0.0.1\r\n"
+                                                          "[LANUse]\r\nIVR1=1\r\nIVR2=1\r\nIVR3=1\r\nIVR4=1\r\n"
+                                                          "[Port]\r\nIVR3=99999\r\n"
+                                                          "[Auto]\r\nIVR1=1\r\nIVR2=1\r\nIVR4=1\r\n")));
+        file.close();
+        testsupport::PickerResponder picker;
+        picker.answer(ini);
+        f.boxes.clear();
+        f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"))->trigger();
+        QCOMPARE(picker.asked().size(), 1);
+        QVERIFY(f.boxes.asked().isEmpty());
+        QCOMPARE(walk().size(), 4);
+
+        devices::registerIVRListScreen();
+        f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuSetting_IVRList"))->trigger();
+        QCOMPARE(f.current(), QStringLiteral("frmIVRList"));
+        QWidget *list = f.frame->currentScreen();
+        QVERIFY(grid(list));
+        grab(list, QStringLiteral("ivrlist-after-import"));
+        // Numbers shown with three digits, as the list shows every entry.
+        QCOMPARE(column(list, 1, 5), QStringList({"001", "001", "012", "004", ""}));
+        QCOMPARE(column(list, 2, 4), QStringList({"本社", "本社", "a|b", ""}));
+        QCOMPARE(column(list, 4, 4), QStringList({"192.168.1.10", "192.168.1.10", "300.1.1.1", "127.0.0.1"}));
+        QCOMPARE(column(list, 5, 4), QStringList({"60060", "60060", "99999", "60060"}));
+        QVERIFY(f.boxes.asked().isEmpty());
+    }
+
+    // A store that fails (a full disk, a damaged file) is told, and the list stays as it was.
+    void iniImportThatTheStoreRefusesIsTold()
+    {
+        gclsIVRList.reset();
+        ShellFixture f;
+        gclsIVRList = std::make_unique<IVRListClass>();
+        QVERIFY(gclsIVRList->AddIVRInfo({0, "900", "old", 0, "", 60060, 0}));
+        gfServiceMode = true;
+        auto restore = qScopeGuard([] {
+            gclsIVRList.reset();
+            gfServiceMode = false;
+        });
+        f.showTop();
+        QTemporaryDir elsewhere;
+        const QString ini = elsewhere.filePath(QStringLiteral("IVRList.ini"));
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\n");
+        file.close();
+        auto other = platform::Database::open(IVRListClass::filePath(), QString());
+        QVERIFY(other);
+        WriteFault fault(*other);
+        fault.arm(3); // the deletion, the first entry, then the second fails
+        testsupport::PickerResponder picker;
+        picker.answer(ini);
+        f.boxes.clear();
+        f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"))->trigger();
+        fault.disarm();
+        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("装置情報の書き込みに失敗しました。装置情報は変更されていません。")});
+        const auto after = walk();
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after.at(0).IVRNo, QStringLiteral("900"));
+    }
+
+    // With the device list held by another writer no port is changed, and the box says so
+    // instead of telling a change.
+    void everyPortTo60060ThatTheStoreRefusesIsTold()
+    {
+        gclsIVRList.reset();
+        ShellFixture f;
+        gclsIVRList = std::make_unique<IVRListClass>();
+        QVERIFY(gclsIVRList->AddIVRInfo({0, "001", "A", 1, "10.0.0.1", 5000, 1}));
+        QVERIFY(gclsIVRList->AddIVRInfo({0, "002", "B", 1, "10.0.0.2", 5001, 0}));
+        gfServiceMode = true;
+        auto restore = qScopeGuard([] {
+            gclsIVRList.reset();
+            gfServiceMode = false;
+        });
+        f.showTop();
+        auto other = platform::Database::open(IVRListClass::filePath(), QString());
+        QVERIFY(other);
+        QVERIFY(other->execute(QStringLiteral("BEGIN IMMEDIATE")));
+        f.boxes.clear();
+        f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuIVRMaint_Port"))->trigger();
+        QVERIFY(other->execute(QStringLiteral("ROLLBACK")));
+        QCOMPARE(f.boxes.texts(),
+                 QStringList{QStringLiteral("装置情報の書き込みに失敗しました。\r\nポート番号を60060に変更できたのは2件中0件です。")});
+        const auto after = walk();
+        QCOMPARE(after.size(), 2);
+        QCOMPARE(after.at(0).Port, 5000);
+        QCOMPARE(after.at(1).Port, 5001);
     }
 
     // Tried as a new user would: from the top screen into the device list, register the simulated

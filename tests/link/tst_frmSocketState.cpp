@@ -150,6 +150,35 @@ private slots:
         shot(w, QStringLiteral("packet-program"));
     }
 
+    // Shown as a screen shows it in debug mode, the window lies within the room its screen leaves
+    // free, frame included: its own size where there is room, the program's at the top left.
+    void opensWithinTheDesktop_data()
+    {
+        QTest::addColumn<bool>("program");
+        QTest::newRow("configuration program") << true;
+        QTest::newRow("tally collector") << false;
+    }
+    void opensWithinTheDesktop()
+    {
+        QFETCH(bool, program);
+        const packet::WindowSetup &setup = program ? packet::programWindow() : packet::collectorWindow();
+        frmSocketState w(setup);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect outer = w.frameGeometry();
+        QVERIFY2(room.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                      .arg(outer.x()).arg(outer.y()).arg(outer.width()).arg(outer.height())
+                                                      .arg(room.width()).arg(room.height())));
+        // Its own size (at 15 twips a pixel) as far as the desktop has room for it.
+        const QSize own(setup.widthTwips / 15, setup.heightTwips / 15);
+        QCOMPARE(w.width(), std::min(own.width(), room.width() - (outer.width() - w.width())));
+        QCOMPARE(w.height(), std::min(own.height(), room.height() - (outer.height() - w.height())));
+        if (program)
+            QCOMPARE(outer.topLeft(), room.topLeft());
+        shot(w, program ? QStringLiteral("packet-fit-program") : QStringLiteral("packet-fit-collector"));
+    }
+
     void dumpFormatAndRange()
     {
         QByteArray answer = linktest::answer(ANS_KEEPALIVE);

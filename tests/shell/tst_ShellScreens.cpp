@@ -46,6 +46,7 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <algorithm>
@@ -104,11 +105,13 @@ private slots:
     void frameRefusesCloseExceptTopExit();
     void serviceModeGesture();
     void debugKeySequence();
+    void keySequencesWithoutAFocusedControl();
     void statusBarClickKeepsFlagOutsideDebug();
     void standInsLeadBack();
     void passwordScreenStoresHashes();
     void passwordScreenClearsOnlyAfterOk();
     void aboutBox();
+    void aboutNoticeBreaksBetweenWords();
     void openUpgradesWorkingCopyOnly();
     void savePathLengthAsksAgain();
     void cardFormatting();
@@ -776,6 +779,51 @@ void tst_ShellScreens::debugKeySequence()
     QCOMPARE(f.boxes.asked().size(), 3);
 }
 
+// The keys count whatever has the focus: also right after the start, after a click on the banner
+// and with no focus at all, when no control of the top screen holds it. Typed into the frame's
+// window, as the keyboard delivers them.
+void tst_ShellScreens::keySequencesWithoutAFocusedControl()
+{
+    ShellFixture f;
+    gfnfWriteIni(kSettingFile, "Debug", "KeySequence", "KMWTQZHXPV");
+    f.showTop();
+    QWidget *top = f.frame->currentScreen();
+    QWindow *window = f.frame->windowHandle();
+    QVERIFY(window);
+    auto typeIntoWindow = [&](const QString &keys) {
+        for (QChar c : keys)
+            QTest::keyClick(window, Qt::Key(c.unicode()), Qt::NoModifier);
+    };
+    auto noScreenControlFocused = [&] {
+        QWidget *focus = QApplication::focusWidget();
+        return !focus || (focus != top && !top->isAncestorOf(focus));
+    };
+    // As started.
+    f.boxes.answer(7);
+    QVERIFY(noScreenControlFocused());
+    typeIntoWindow(QStringLiteral("KMWTQZHXPV"));
+    QCOMPARE(f.boxes.asked().size(), 1);
+    QCOMPARE(f.boxes.asked().at(0).text, QStringLiteral("デバッグモードで動作しますか？\r\n設計者以外は操作しないで下さい。"));
+    // After a click on the banner.
+    QTest::mouseClick(f.find<QLabel>("imgLogo"), Qt::LeftButton);
+    f.boxes.answer(7);
+    QVERIFY(noScreenControlFocused());
+    typeIntoWindow(QStringLiteral("KMWTQZHXPV"));
+    QCOMPARE(f.boxes.asked().size(), 2);
+    // With no focus anywhere.
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+    QVERIFY(!QApplication::focusWidget());
+    f.boxes.answer(7);
+    typeIntoWindow(QStringLiteral("KMWTQZHXPV"));
+    QCOMPARE(f.boxes.asked().size(), 3);
+    QVERIFY(!gfDebugMode);
+    QVERIFY(!QApplication::focusWidget());
+    typeIntoWindow(QStringLiteral("PLOVER"));
+    QVERIFY(gfMonitorRepeatTest);
+    gfMonitorRepeatTest = false;
+}
+
 void tst_ShellScreens::statusBarClickKeepsFlagOutsideDebug()
 {
     ShellFixture f;
@@ -979,6 +1027,46 @@ void tst_ShellScreens::aboutBox()
     QTest::keyClick(&about, Qt::Key_Return);
     QCOMPARE(about.result(), int(QDialog::Accepted));
     QVERIFY(!about.isVisible());
+}
+
+// The notice's lines break between words, never inside one: the lines laid out as the label shows
+// them hold each word whole, and each fits the label.
+void tst_ShellScreens::aboutNoticeBreaksBetweenWords()
+{
+    ShellFixture f;
+    frmAbout about(f.frame.get());
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    auto *notice = about.findChild<QLabel *>("lblDisclaimer");
+    QVERIFY(notice);
+    if (qEnvironmentVariableIsSet("RUD_GRAB_DIR"))
+        about.grab().save(qEnvironmentVariable("RUD_GRAB_DIR") + QStringLiteral("/frmAbout.png"));
+    QString text = notice->text();
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, notice->font());
+    QTextOption option;
+    option.setWrapMode(notice->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    const int width = notice->contentsRect().width();
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+        QVERIFY2(line.naturalTextWidth() <= width, qPrintable(lines.last()));
+    }
+    layout.endLayout();
+    QVERIFY2(lines.size() > 1, qPrintable(lines.join(QLatin1Char('|'))));
+    const QString whole = lines.join(QString());
+    for (const char *w : {"警告", "ソフトウェア", "著作権法", "国際条約", "保護されています", "全部", "一部", "無断", "複製",
+                          "配布", "改変", "禁じられています"}) {
+        const QString word = QString::fromUtf8(w);
+        int inLines = 0;
+        for (const QString &l : lines)
+            inLines += int(l.count(word));
+        QVERIFY2(whole.contains(word), w);
+        QVERIFY2(inLines == int(whole.count(word)), qPrintable(lines.join(QStringLiteral(" / "))));
+    }
 }
 
 void tst_ShellScreens::openUpgradesWorkingCopyOnly()
