@@ -15,7 +15,9 @@ class QCoreApplication;
 namespace testsupport {
 
 // Answers message boxes in turn and records what each one asked. With no scripted answer
-// left, a box gets its default button.
+// left, a box gets its default button. A scripted answer that is not one of the box's buttons
+// fails the running test (naming the box, its buttons and the answer), and so does a question of
+// the table in BoxStyles.h shown with another style than it is asked with.
 class MsgBoxResponder {
 public:
     MsgBoxResponder();
