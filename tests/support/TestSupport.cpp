@@ -36,7 +36,7 @@ MsgBoxResponder::MsgBoxResponder() : m_previous(platform::msgbox::handler())
         if (!problem.isEmpty())
             failRunningTest(problem);
         if (m_answers.empty())
-            return boxDefault(r.style);
+            return boxButtons(r.style).contains(m_wherever) ? m_wherever : boxDefault(r.style);
         const int a = m_answers.front();
         m_answers.pop_front();
         if (boxButtons(r.style).contains(a))
