@@ -30,9 +30,9 @@ function(add_project_test name)
   # Tests carry the real TCP client, the zip code and the printers themselves rather than loading the
   # programs' modules.
   if(ARG_QTEST)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} RUDNet_linked RUDZip_linked RUDPrint_linked testsupport Qt6::Test)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} RUDNet_linked RUDZip_linked RUDPrint_linked testsupport testsupport_qtest Qt6::Test)
   else()
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} RUDNet_linked RUDZip_linked RUDPrint_linked testsupport GTest::gtest GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} RUDNet_linked RUDZip_linked RUDPrint_linked testsupport testsupport_gtest GTest::gtest GTest::gtest_main)
   endif()
   set(env "RUD_TEMPLATE_DIR=${RUD_APP_DIR}" "ASAN_OPTIONS=detect_leaks=0" "QT_QPA_PLATFORM=offscreen")
   # One CTest test per test function (QtTest) or test (GoogleTest), listed by the program itself

@@ -46,6 +46,23 @@ protected:
     }
 
 private:
+    // A window manager cuts a title wider than its room, and draws it in a title-bar font of its
+    // own, bold and often larger than the program's, centred over the whole bar: the icon stands on
+    // one side, three buttons on the other, so the buttons' room is kept on both sides. The box is
+    // made wide enough for the title in a bold font a quarter larger, and four bar heights on each
+    // side of it (a bar a little taller than that font).
+    int titleRoom() const
+    {
+        QFont titleFont = font();
+        titleFont.setBold(true);
+        if (titleFont.pointSizeF() > 0)
+            titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+        else
+            titleFont.setPixelSize(titleFont.pixelSize() * 5 / 4);
+        const QFontMetrics title(titleFont);
+        return title.horizontalAdvance(windowTitle()) + 8 * title.height();
+    }
+
     void unwrap()
     {
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
@@ -59,12 +76,7 @@ private:
         QSize want = layout()->totalSizeHint();
         const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
         const int room = where ? where->availableGeometry().width() : want.width();
-        // A window manager cuts a title wider than its window: the box leaves room for the whole
-        // title (drawn bold) beside the title bar's icon and buttons.
-        QFont titleFont = font();
-        titleFont.setBold(true);
-        const QFontMetrics title(titleFont);
-        want.setWidth(std::min(room, std::max(want.width(), title.horizontalAdvance(windowTitle()) + 6 * title.height())));
+        want.setWidth(std::min(room, std::max(want.width(), titleRoom())));
         if (want.width() > room) {
             label->setWordWrap(true);
             layout()->invalidate();

@@ -110,8 +110,8 @@ TEST(NumberedMessages, UnknownNumberEndsThroughTheFatalReport)
 TEST(ShowMsg, CaptionRuleAndAnswer)
 {
     testsupport::MsgBoxResponder boxes;
-    boxes.answer(7);
-    EXPECT_EQ(gfniShowMsg(QStringLiteral("a"), mb::Exclamation), 7);
+    boxes.answer(mb::IdOk);
+    EXPECT_EQ(gfniShowMsg(QStringLiteral("a"), mb::Exclamation), mb::IdOk);
     EXPECT_EQ(gfniShowMsg(QStringLiteral("b"), mb::OkOnly, QStringLiteral("見出し"), QStringLiteral("help.chm")), 1);
     ASSERT_EQ(boxes.asked().size(), 2);
     EXPECT_EQ(boxes.asked().at(0).caption, kTitle);

@@ -353,7 +353,12 @@ private slots:
         QTest::newRow("two lines") << QStringLiteral("このアプリケーションで使用しているファイル(Regist.dat)が見つかりません。\r再インストールしてください。") << t;
         QTest::newRow("setting") << QStringLiteral("このアプリケーションで使用している設定(PCSetting.ini の [Database] Password)が見つかりません。\r\n"
                                                    "再インストールしてください。") << t;
-        QTest::newRow("short text, program title") << QStringLiteral("自動集計を開始しますか？") << QStringLiteral("RUD-9286データ入力ソフト");
+        const QString program = QStringLiteral("RUD-9286データ入力ソフト");
+        const QString collector = QStringLiteral("RUD-9286 集計ソフト");
+        QTest::newRow("short text, program title") << QStringLiteral("自動集計を開始しますか？") << program;
+        QTest::newRow("written, program title") << QStringLiteral("登録データの書き込みが完了しました。") << program;
+        QTest::newRow("digits, program title") << QStringLiteral("電話番号の桁数が違います。") << program;
+        QTest::newRow("short text, collector title") << QStringLiteral("電話番号の桁数が違います。") << collector;
     }
 
     // The real box, once it has settled: as wide as its longest line, each line of the text on one
@@ -385,12 +390,16 @@ private slots:
                 failure += QStringLiteral("more lines than the text has (%1 px high); ").arg(label->height());
             if (box->width() > box->screen()->availableGeometry().width())
                 failure += QStringLiteral("wider than the screen; ");
-            // The whole title fits beside the title bar's icon and three buttons.
+            // The whole title fits as a window manager draws it: centred over the bar in a bold
+            // font up to a quarter larger than the program's, three buttons of a bar's height (the
+            // font's and 4 px) on one side, so three bar heights kept on each side.
             QFont bold = box->font();
             bold.setBold(true);
+            bold.setPointSizeF(bold.pointSizeF() * 1.25);
             const QFontMetrics tm(bold);
-            if (box->width() < tm.horizontalAdvance(box->windowTitle()) + 4 * tm.height())
-                failure += QStringLiteral("title cut (%1 px wide); ").arg(box->width());
+            const int bar = tm.height() + 4;
+            if (box->width() < tm.horizontalAdvance(box->windowTitle()) + 2 * 3 * bar)
+                failure += QStringLiteral("title cut (%1 px wide, %2 needed); ").arg(box->width()).arg(tm.horizontalAdvance(box->windowTitle()) + 2 * 3 * bar);
             box->grab().save(testsupport::shotDir() + QStringLiteral("/msgbox_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
             box->accept();
         });

@@ -205,10 +205,7 @@ TEST_P(StoreFaults, FailedWriteAtAnyPositionChangesNothing)
     FlowDb f;
     if (op.setup)
         op.setup(f);
-    const auto answerYes = [](testsupport::MsgBoxResponder &r) {
-        for (int i = 0; i < 8; ++i)
-            r.answer(6);
-    };
+    const auto answerYes = [](testsupport::MsgBoxResponder &r) { r.answerWherever(6); };
     WriteFault fault(f.db());
 
     // Count the writes of a run that holds, then undo it.

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "support/BoxStyles.h"
+
 #include "platform/AppPath.h"
 #include "platform/Fatal.h"
 
@@ -30,11 +32,19 @@ MsgBoxResponder::MsgBoxResponder() : m_previous(platform::msgbox::handler())
 {
     platform::msgbox::setHandler([this](const platform::msgbox::Request &r) {
         m_asked.push_back(r);
+        const QString problem = questionStyleProblem(r);
+        if (!problem.isEmpty())
+            failRunningTest(problem);
         if (m_answers.empty())
-            return platform::msgbox::defaultAnswer(r.style);
+            return boxButtons(r.style).contains(m_wherever) ? m_wherever : boxDefault(r.style);
         const int a = m_answers.front();
         m_answers.pop_front();
-        return a;
+        if (boxButtons(r.style).contains(a))
+            return a;
+        failRunningTest(QStringLiteral("message box \"%1\" (%2) has no button for the scripted answer %3 (%4)")
+                            .arg(r.text, describeStyle(r.style), answerName(a))
+                            .arg(a));
+        return boxClosed(r.style);
     });
 }
 

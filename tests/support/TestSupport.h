@@ -15,7 +15,9 @@ class QCoreApplication;
 namespace testsupport {
 
 // Answers message boxes in turn and records what each one asked. With no scripted answer
-// left, a box gets its default button.
+// left, a box gets its default button. A scripted answer that is not one of the box's buttons
+// fails the running test (naming the box, its buttons and the answer), and so does a question of
+// the table in BoxStyles.h shown with another style than it is asked with.
 class MsgBoxResponder {
 public:
     MsgBoxResponder();
@@ -24,12 +26,16 @@ public:
     MsgBoxResponder &operator=(const MsgBoxResponder &) = delete;
 
     void answer(int a) { m_answers.push_back(a); }
+    // Once the scripted answers are used up: every box with a button for a gets a (a run that
+    // says Yes to whatever it is asked), any other box its default button.
+    void answerWherever(int a) { m_wherever = a; }
     const QVector<platform::msgbox::Request> &asked() const { return m_asked; }
     QStringList texts() const;
     void clear() { m_asked.clear(); }
 
 private:
     std::deque<int> m_answers;
+    int m_wherever = 0;
     QVector<platform::msgbox::Request> m_asked;
     platform::msgbox::Handler m_previous;
 };

@@ -11,6 +11,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/BoxStyles.h"
 #include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
 #include "support/SoundRecorder.h"
@@ -145,6 +146,7 @@ private slots:
     void holidaySwitchesStore();
     void printsOnePagePerSchedule();
     void copiesByDragAndDrop();
+    void copyOntoAScheduleAsksYesOrNo();
     void modeChoiceFollowsTheRegistration();
     void refusedKindsFallBackToStop();
     void enterMovesThroughTheInputs();
@@ -364,6 +366,42 @@ void tst_frmPattern::copiesByDragAndDrop()
     dragTo(mon, mon);
     QCOMPARE(s.boxes.texts().last(), QStringLiteral("コピー元とコピー先が同じです。"));
     s.shot(QStringLiteral("copy"), &dialog);
+    dialog.close();
+}
+
+// Copying onto a schedule that has steps asks "上書きしますか？" with Yes and No, Yes preset: No keeps
+// the schedule, Yes overwrites it.
+void tst_frmPattern::copyOntoAScheduleAsksYesOrNo()
+{
+    namespace mb = platform::msgbox;
+    Screens s;
+    s.open(7);
+    s.band(9, 0, 10, 0, 1, 1);
+    const auto saturday = readDaySteps(s.data.db(), 7);
+    s.open(2);
+    s.band(8, 0, 17, 0, 1, 1);
+    const auto monday = readDaySteps(s.data.db(), 2);
+    QVERIFY(saturday != monday);
+
+    frmPatternCopy dialog(s.data.db(), s.form());
+    dialog.prepare(1);
+    dialog.show();
+    auto *mon = dialog.findChild<TimeChart *>(QStringLiteral("picPattern2"));
+    auto *sat = dialog.findChild<TimeChart *>(QStringLiteral("picPattern7"));
+    s.boxes.clear();
+    s.boxes.answer(mb::IdNo);
+    dragTo(mon, sat);
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("上書きしますか？")});
+    const int style = s.boxes.asked().last().style;
+    QCOMPARE(testsupport::boxButtons(style), (QVector<int>{mb::IdYes, mb::IdNo}));
+    QCOMPARE(testsupport::boxIcon(style), int(mb::Exclamation));
+    QCOMPARE(testsupport::boxDefault(style), int(mb::IdYes));
+    QCOMPARE(readDaySteps(s.data.db(), 7), saturday);
+    s.boxes.answer(mb::IdYes);
+    dragTo(mon, sat);
+    QCOMPARE(s.boxes.asked().size(), 2);
+    QCOMPARE(readDaySteps(s.data.db(), 7), monday);
+    QCOMPARE(sat->steps(), monday);
     dialog.close();
 }
 

@@ -7,6 +7,7 @@
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
+#include "support/BoxStyles.h"
 #include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
 
@@ -111,6 +112,7 @@ private slots:
     void lineRowsSelectWithoutWriting();
     void lineRulesAndRepresentativeLine();
     void linesInUseCopyAndFactoryValues();
+    void lineCopyKeepsNoAsTheDefault();
     void lineNumericEntry();
     void newUserRegistersAfterInitialSettings();
     void frameShowsTheWholeScreen();
@@ -858,6 +860,29 @@ void tst_frmSetting::linesInUseCopyAndFactoryValues()
         QCOMPARE(g->text(r, 5), QString::fromUtf8(rows36to41[r - 36]));
     QVERIFY(isGrey(g, 1, 5)); // line 9 is out of use again
     s.shot("line_factory");
+}
+
+// The copy of a line to every line asks with Yes and No, No preset: Enter on the box copies nothing.
+void tst_frmSetting::lineCopyKeepsNoAsTheDefault()
+{
+    namespace mb = platform::msgbox;
+    Screen s(true);
+    s.tabs()->setCurrentIndex(1);
+    SpreadGrid *g = s.grid("sstLineSetting");
+    clickCell(g, 4, 5);
+    clickOption(s.find<QRadioButton>(QStringLiteral("opt4Way_3")));
+    const QString before = s.data.digest();
+    s.boxes.clear();
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdLineSettingAll")), Qt::LeftButton);
+    QCOMPARE(s.boxes.texts(), QStringList{QStringLiteral("回線3の設定を全回線にコピーしますか？")});
+    const int style = s.boxes.asked().last().style;
+    QCOMPARE(testsupport::boxButtons(style), (QVector<int>{mb::IdYes, mb::IdNo}));
+    QCOMPARE(testsupport::boxIcon(style), int(mb::Exclamation));
+    QCOMPARE(testsupport::boxDefault(style), int(mb::IdNo));
+    QCOMPARE(s.data.digest(), before);
+    s.boxes.answer(mb::IdYes);
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("cmdLineSettingAll")), Qt::LeftButton);
+    QCOMPARE(s.data.at(QStringLiteral("SELECT COUNT(*) FROM tblSetting WHERE fldOrder = 70 AND fldValue = 32")).toInt(), 24);
 }
 
 void tst_frmSetting::lineNumericEntry()
