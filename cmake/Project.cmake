@@ -263,7 +263,7 @@ function(rud_trim_autogen)
       foreach(f IN LISTS files)
         if(NOT EXISTS ${f})
           if(f STREQUAL path)
-            set(moc ON) # made by the build, not there yet: keep moc, as before
+            set(moc ON) # made by the build, not there yet: keep moc on
           endif()
           continue()
         endif()
