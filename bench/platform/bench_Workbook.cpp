@@ -103,23 +103,26 @@ QString makeBigBook(const QString &folder, int sheetsFilled)
 }
 
 // Open a book and rewrite one full sheet: with 24 other full sheets untouched, and with the
-// others empty. Equal times show that untouched sheets are not parsed.
+// others empty. Equal times show that untouched sheets are neither parsed nor checked again.
+// The counters are every pass of a reader over a part's XML in one iteration (the sheet read,
+// the small parts parsed at open, every part checked well-formed at the save) and its bytes.
 void rewriteOne(benchmark::State &state, int sheetsFilled)
 {
     QTemporaryDir dir;
     const QString path = makeBigBook(dir.path(), sheetsFilled);
-    int parsed = 0;
+    platform::Workbook::XmlReads read;
     for (auto _ : state) {
+        const platform::Workbook::XmlReads before = platform::Workbook::xmlReads();
         auto wb = platform::Workbook::open(path);
         auto *ws = wb.value()->sheet(1);
         ws->setInput(kFirst, 3, QStringLiteral("1"));
         if (!wb.value()->save().ok())
             state.SkipWithError("save failed");
-        parsed = 0;
-        for (int s = 1; s <= wb.value()->sheetCount(); ++s)
-            parsed += wb.value()->sheet(s)->isLoaded() ? 1 : 0;
+        const platform::Workbook::XmlReads after = platform::Workbook::xmlReads();
+        read = {after.passes - before.passes, after.bytes - before.bytes};
     }
-    state.counters["sheets_parsed"] = parsed;
+    state.counters["parts_read"] = double(read.passes);
+    state.counters["MB_read"] = double(read.bytes) / 1048576.0;
     state.counters["file_MB"] = double(QFile(path).size()) / 1048576.0;
 }
 void BM_RewriteOneOf25FullSheets(benchmark::State &state) { rewriteOne(state, 25); }

@@ -12,6 +12,7 @@
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "common/mdlAuto.h"
+#include "collector/mdlMainModule.h"
 #include "tally/TotalClass.h"
 
 namespace collector {
@@ -547,6 +548,8 @@ bool AutoRun::FindLeftoverFile()
 bool AutoRun::makeTotal(tally::TotalClass &builder, const QString &name)
 {
     QString folder = m_savePath;
+    // The builder's boxes are the collector's: they take its title.
+    builder.setMessageTitle(kAutoTitle);
     // The builder names a damaged raw file before its end message, which ends the program: the
     // line is in the log while the operator reads the box.
     const QMetaObject::Connection named =

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <malloc.h>
@@ -297,6 +298,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
     m_lastErrorDetail.clear();
     m_brokenSource.clear();
     m_keptSource.clear();
+    m_badTemplate.clear();
     m_sourceInUse.clear();
     emit StatusChange(TALLYSTATE_STARTED, 0, 0, 0, 0, 0, 0);
     pumpEvents();
@@ -340,7 +342,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         for (const auto &[book, kept] : std::as_const(m_keptBooks))
             text += QStringLiteral("\r\n") + book + QStringLiteral(" → ") + kept;
         m_keptBooks.clear();
-        gfniShowMsg(text, platform::msgbox::Exclamation);
+        gfniShowMsg(text, platform::msgbox::Exclamation, m_messageTitle);
     }
     if (m_lastError != 0) {
         QString text = QStringLiteral("集計ファイル作成中にエラーが発生しました。");
@@ -356,7 +358,11 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
                         : QStringLiteral("\r\n集計元のファイル(") + file + QStringLiteral(")が壊れているため、次のファイルとして残しました。\r\n")
                               + QDir::fromNativeSeparators(m_keptSource);
         }
-        gfniShowMsg(text, platform::msgbox::Exclamation);
+        // A refused template ends every later run the same way: the box names the one to replace.
+        if (!m_badTemplate.isEmpty())
+            text += QStringLiteral("\r\nこのアプリケーションで使用しているファイル(") + QFileInfo(m_badTemplate).fileName()
+                    + QStringLiteral(")が壊れています。再インストールしてください。\r\n") + QDir::fromNativeSeparators(m_badTemplate);
+        gfniShowMsg(text, platform::msgbox::Exclamation, m_messageTitle);
     }
     return finished;
 }
@@ -630,7 +636,8 @@ void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path,
         fail(ERR_FILE_NOT_FOUND, templ);
     // The template is read whole and the copy checked under a temporary name beside the book;
     // only a complete, whole book takes the book's name, and only then does a book it replaces
-    // go aside. The copy is made as any new file is: the umask decides its permissions.
+    // go aside. The copy is made as any new file is, the umask deciding its permissions, less the
+    // write permissions.
     QFile in(templ);
     if (!in.open(QIODevice::ReadOnly))
         fail(ERR_PATH_ACCESS, templ + QStringLiteral(": ") + in.errorString());
@@ -667,12 +674,18 @@ void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path,
         written = n > 0;
         done += written ? n : 0;
     }
+    // Read-only before it takes the book's name, as every saved book is: a run that ends (or is
+    // killed) before the book's first save leaves no book writable.
+    struct stat st {};
+    written = written && ::fstat(fd, &st) == 0 && ::fchmod(fd, st.st_mode & 07555) == 0;
     written = written && ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     if (!written)
         fail(ERR_PATH_ACCESS, path + QStringLiteral(": cannot write its copy of ") + templ);
-    if (const platform::Status whole = Workbook::check(temp); !whole)
+    if (const platform::Status whole = Workbook::check(temp); !whole) {
+        m_badTemplate = templ;
         fail(ERR_BOOK, templ + QStringLiteral(": template damaged: ") + whole.error().detail);
+    }
     if (keepOld)
         m_keptBooks << qMakePair(path, keepAside(path));
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)

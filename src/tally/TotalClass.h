@@ -53,6 +53,9 @@ public:
     // SaveFolder loses a trailing separator, also in the caller's variable.
     bool MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, bool IsAutoTotal, bool DeleteOldBook);
 
+    // The title of the run's message boxes: the collector gives its own; empty (the default) is
+    // the configuration program's.
+    void setMessageTitle(const QString &title) { m_messageTitle = title; }
     // The device list's name of a device number (default: the program's device list).
     void setDeviceNameLookup(std::function<QString(const QString &)> lookup) { m_deviceName = std::move(lookup); }
     // What the last run found (for checks).
@@ -60,6 +63,8 @@ public:
     int lastErrorNumber() const { return m_lastError; }
     // What ended the last run (the path or part and why), as it is logged; empty when nothing did.
     const QString &lastErrorDetail() const { return m_lastErrorDetail; }
+    // The template that ended the last run, refused as damaged (empty when none did).
+    const QString &badTemplate() const { return m_badTemplate; }
     // The raw file whose contents ended the last run (empty when the run did not end on one).
     const QString &brokenSource() const { return m_brokenSource; }
     // Where a collector's run kept that file (empty when it was not moved).
@@ -113,7 +118,8 @@ private:
     qint16 m_maxUnit = 0, m_nowUnit = 0, m_maxSheet = 0, m_nowSheet = 0;
     int m_lastError = 0;
     QString m_lastErrorDetail;
-    QString m_headerPath, m_sourceInUse, m_brokenSource, m_keptSource;
+    QString m_headerPath, m_sourceInUse, m_brokenSource, m_keptSource, m_badTemplate;
+    QString m_messageTitle;
     QList<QPair<QString, QString>> m_keptBooks;  // book, the name it was kept under
     std::function<QString(const QString &)> m_deviceName;
     FilledTexts m_filledTexts;  // while a book is written

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "tally/TallyFileWriter.h"
+#include "collector/mdlMainModule.h"
 
 using namespace collector;
 using namespace collectortest;
@@ -601,4 +602,83 @@ TEST_F(RunFixture, DamagedRawFileIsKeptAsideAndTheNextStartGoesOn)
     EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_TRUE(QFile::exists(save + QStringLiteral("/002/時集計/時集計(回線別).xlsx")));
     EXPECT_TRUE(QFile::exists(damaged + QStringLiteral(".broken")));
+}
+
+// Every box the workbook builder shows while the collector runs it is the collector's: a book
+// kept aside, a template refused (1004), a damaged raw file; each takes the collector's title.
+TEST_F(RunFixture, TheBuildersBoxesTakeTheCollectorsTitle)
+{
+    testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
+    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
+    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
+    const QString templ = withTemplates.file(QStringLiteral("XLFormat/HourLine.xlsx"));
+    const QString book = save + QStringLiteral("/001/時集計/時集計(回線別).xlsx");
+    tallytest::TallyHeader header;
+    header.line(1, 1, 1);
+    tallytest::TallyRecord record;
+    record.period(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    int files = 0;
+    const auto rawFile = [&] {
+        const QString path = folder + QStringLiteral("001_202612141031%1.ith").arg(++files, 2, 10, QLatin1Char('0'));
+        EXPECT_TRUE(tallytest::writeTallyFile(path, header, {record}));
+        return path;
+    };
+    // One start of the collector that builds what it finds left over.
+    const auto start = [&] {
+        FakeHost h;
+        AutoRun r(h);
+        r.setNameLookup([](const QString &) { return QString(); });
+        EXPECT_TRUE(r.load(devices(1)));
+        EXPECT_EQ(r.runState(), RUN_LEFTOVERS);
+        r.tickMakeTotal();
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> prepare;
+        const char *text;  // how the box starts
+    };
+    const std::vector<Case> cases = {
+        {"a book kept aside",
+         [&] {
+             rawFile();
+             start();
+             QFile::setPermissions(book, QFile::ReadOwner | QFile::WriteOwner);
+             ASSERT_TRUE(testsupport::damageZipEntry(book, QStringLiteral("xl/worksheets/sheet2.xml")));
+             boxes.clear();
+             rawFile();
+         },
+         "開くことができない集計ファイルがあったため、別の名前で残して新しく作成しました。"},
+        {"a template refused",
+         [&] {
+             ASSERT_TRUE(testsupport::damageZipEntry(templ, QStringLiteral("xl/worksheets/sheet2.xml")));
+             rawFile();
+         },
+         "集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(1004)"},
+        {"a damaged raw file",
+         [&] {
+             QFile f(rawFile());
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(16384 + 16));
+             ASSERT_EQ(f.write("\xAB", 1), 1);  // the record's start year is no BCD
+         },
+         "集計ファイル作成中にエラーが発生しました。自動集計ソフトを終了します。(13)"},
+    };
+    const QByteArray wholeTemplate = [&] {
+        QFile f(templ);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        boxes.clear();
+        start();
+        ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
+        EXPECT_TRUE(boxes.asked()[0].text.startsWith(QString::fromUtf8(c.text))) << boxes.asked()[0].text.toStdString();
+        EXPECT_EQ(boxes.asked()[0].caption, kAutoTitle);
+        QFile t(templ);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly) && t.write(wholeTemplate) == wholeTemplate.size());
+        t.close();
+        ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
+        for (const QString &f : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + f);
+    }
 }

@@ -1704,6 +1704,87 @@ TEST_F(WorkbookTest, DamagedPartsAreFoundNotCopied)
     EXPECT_FALSE(Workbook::check(book).ok());
 }
 
+// A sheet part this layer wrote, and recorded, was checked when it came in: later saves copy it
+// by the record's checksums of its compressed bytes, without reading its XML again (a year-long
+// sheet takes seconds to read). A part the record does not vouch for is read and checked as
+// ever: cut short and zipped again by another program (its checksums right, no record), or with
+// bytes changed after the record's last restart.
+TEST_F(WorkbookTest, AnUntouchedPartOfOurOwnIsNotReadAgainAtSave)
+{
+    const QString sheetPart = QStringLiteral("xl/worksheets/sheet2.xml");
+    {
+        auto wb = openBook();
+        CellGrid rows(1000, 30);
+        for (int r = 1; r <= rows.rows; ++r)
+            for (int c = 1; c <= rows.cols; ++c)
+                rows.at(r, c) = CellValue::number_(double((r * 37 + c * 11) % 1000));
+        wb->sheet(2)->setValues(CellRange{10, 1, 10 + rows.rows - 1, rows.cols}, std::move(rows));
+        ASSERT_TRUE(wb->save().ok());
+    }
+    const qsizetype sheetXml = entryOf(book, sheetPart).size();
+    ASSERT_GT(sheetXml, 600000) << "restarts in the part";
+    // What one save reads, the first sheet changed (and read) before it.
+    const auto saveReads = [&](const QString &path, platform::Status *saved) {
+        auto wb = openBook(path);
+        if (!wb)
+            return quint64(0);
+        wb->sheet(1)->setInput(40, 1, QStringLiteral("x"));
+        const Workbook::XmlReads before = Workbook::xmlReads();
+        *saved = wb->save();
+        return Workbook::xmlReads().bytes - before.bytes;
+    };
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        platform::Status saved;
+        const quint64 read = saveReads(book, &saved);
+        ASSERT_TRUE(saved.ok()) << saved.error().detail.toStdString();
+        EXPECT_LT(read, quint64(sheetXml)) << "the untouched sheet read again";
+    }
+    EXPECT_TRUE(Workbook::check(book).ok());
+    EXPECT_EQ(openBook()->sheet(2)->cell(1009, 30), CellValue::number_(330));  // (1000 * 37 + 30 * 11) % 1000
+
+    const QByteArray ours = [&] {
+        QFile f(book);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const auto [record, length] = testsupport::bookRecordIn(ours, sheetPart);
+    ASSERT_GT(record, 0);
+    const auto u32 = [&](qsizetype at) {
+        return quint32(quint8(ours[at])) | quint32(quint8(ours[at + 1])) << 8 | quint32(quint8(ours[at + 2])) << 16
+             | quint32(quint8(ours[at + 3])) << 24;
+    };
+    const quint32 restarts = u32(record + 13);
+    const quint32 lastRestart = u32(record + 17 + 20 * (restarts - 1) + 4);
+    const quint32 stored = u32(record + 9);
+    ASSERT_GE(restarts, 2u);
+    ASSERT_GT(stored, lastRestart + 16);
+
+    const QString damaged = dir.path() + QStringLiteral("/damaged.xlsx");
+    const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+        {"cut short and zipped again",
+         [&] {
+             copyWithParts(book, damaged, [&](const QString &name, QByteArray data) {
+                 return name == sheetPart ? data.left(data.size() / 2) : data;
+             });
+         }},
+        {"bytes changed after the last restart",
+         [&] {
+             QFile::copy(book, damaged);
+             ASSERT_TRUE(testsupport::damageZipEntry(damaged, sheetPart, lastRestart + (stored - lastRestart) / 2));
+         }},
+    };
+    for (const auto &[what, make] : cases) {
+        SCOPED_TRACE(what);
+        QFile::remove(damaged);
+        make();
+        platform::Status saved;
+        saveReads(damaged, &saved);
+        EXPECT_FALSE(saved.ok());
+        EXPECT_TRUE(!saved.ok() && saved.error().detail.contains(sheetPart)) << (saved.ok() ? "" : saved.error().detail.toStdString());
+        EXPECT_FALSE(Workbook::check(damaged).ok());
+    }
+}
+
 // Books last saved by a spreadsheet program carry shared formulas, cached results and a
 // calculation chain: formulas are expanded, results dropped, the chain removed.
 TEST_F(WorkbookTest, BooksFromASpreadsheetProgramAreTakenAsTheyCome)

@@ -151,7 +151,7 @@ TempAppDir::~TempAppDir() { platform::setAppPath(QString()); }
 
 QString testDbPassword() { return QStringLiteral("fp7+Hd58"); }
 
-bool damageZipEntry(const QString &path, const QString &entry)
+bool damageZipEntry(const QString &path, const QString &entry, qint64 from)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadWrite))
@@ -165,9 +165,11 @@ bool damageZipEntry(const QString &path, const QString &entry)
         const quint32 stored = u32(at + 18), nameLength = u16(at + 26), extraLength = u16(at + 28);
         if (all.mid(at + 30, nameLength) != name || stored < 8)
             continue;
-        const qsizetype data = at + 30 + nameLength + extraLength;
+        const qsizetype data = at + 30 + nameLength + extraLength + (from < 0 ? stored / 2 : from);
+        if (from + 4 > qint64(stored))
+            return false;
         for (qsizetype i = 0; i < 4; ++i)
-            all[data + stored / 2 + i] = char(all[data + stored / 2 + i] ^ 0x5A);
+            all[data + i] = char(all[data + i] ^ 0x5A);
         return f.seek(0) && f.write(all) == all.size();
     }
     return false;

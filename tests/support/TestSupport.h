@@ -65,9 +65,10 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Damages one member of a zip package in place: bytes in the middle of its stored data are
-// changed, its directory entries left as they were. False when the member is not found.
-bool damageZipEntry(const QString &path, const QString &entry);
+// Damages one member of a zip package in place: four bytes of its stored data are changed (from
+// `at` into them; in their middle when -1), its directory entries left as they were. False when
+// the member is not found.
+bool damageZipEntry(const QString &path, const QString &entry, qint64 at = -1);
 
 // The database password the test program folders are shipped with.
 QString testDbPassword();

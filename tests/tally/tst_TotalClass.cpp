@@ -828,12 +828,15 @@ TEST_F(TotalClassTest, ABitChangedInASheetsRecordGivesTheBooksOfAnUndamagedOne)
     }
 }
 
-// A damaged template ends the run with its message and no book under the book's name (nor a
-// temporary file beside it); the raw file stays, and once the template is whole the next run
-// makes the book.
+// A damaged template ends the run with its message, which names the template and where it lies,
+// and no book under the book's name (nor a temporary file beside it); the raw file stays, and
+// once the template is whole the next run makes the book.
 TEST_F(TotalClassTest, DamagedTemplateEndsTheRunAndLeavesNoBook)
 {
     const QString templ = app->file(QStringLiteral("XLFormat/HourLine.xlsx"));
+    const QString refused = s("集計ファイル作成中にエラーが発生しました。(1004)\r\n"
+                              "このアプリケーションで使用しているファイル(HourLine.xlsx)が壊れています。再インストールしてください。\r\n")
+                            + app->path() + QStringLiteral("/XLFormat/HourLine.xlsx");
     const QByteArray whole = readAll(templ);
     const QString folder = save + QStringLiteral("/001/時集計");
     int run = 0;
@@ -846,7 +849,7 @@ TEST_F(TotalClassTest, DamagedTemplateEndsTheRunAndLeavesNoBook)
         const QString name = writeHours(run, {9}, QStringLiteral("2020051110000%1").arg(run));
         EXPECT_FALSE(make(name));
         ASSERT_EQ(boxes.asked().size(), 1);
-        EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。(1004)"));
+        EXPECT_EQ(boxes.asked()[0].text, refused);
         EXPECT_TRUE(total->lastErrorDetail().contains(QStringLiteral("HourLine.xlsx"))) << total->lastErrorDetail().toStdString();
         EXPECT_FALSE(QFile::exists(book("時集計", "回線別")));
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -870,7 +873,7 @@ TEST_F(TotalClassTest, DamagedTemplateEndsTheRunAndLeavesNoBook)
         const QString later = writeHours(run, {9}, QStringLiteral("2020051110000%1").arg(run));
         EXPECT_FALSE(make(later));
         ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
-        EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。(1004)"));
+        EXPECT_EQ(boxes.asked()[0].text, refused);
         EXPECT_EQ(readAll(existing), damagedBook);
         const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         EXPECT_TRUE(left.contains(QFileInfo(existing).fileName()));
@@ -879,6 +882,48 @@ TEST_F(TotalClassTest, DamagedTemplateEndsTheRunAndLeavesNoBook)
         ASSERT_TRUE(writeAll(templ, whole));
         ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
         ASSERT_TRUE(QFile::remove(app->file(QStringLiteral("Work/") + later + QStringLiteral(".ith"))));
+    }
+}
+
+// A book made new from its template is read-only before it takes its name: a run that ends before
+// the book's first save (a template after it refused, a damaged raw file) leaves no book writable.
+TEST_F(TotalClassTest, ARunEndedBeforeTheFirstSaveLeavesNoWritableBook)
+{
+    const mode_t umaskBefore = ::umask(022);
+    struct Restore {
+        mode_t m;
+        ~Restore() { ::umask(m); }
+    } restore{umaskBefore};
+    const QString groupTemplate = app->file(QStringLiteral("XLFormat/HourLineGroup.xlsx"));
+    const QByteArray whole = readAll(groupTemplate);
+    const std::vector<std::pair<const char *, std::function<QString()>>> cases = {
+        {"the group template refused", [&] {
+             EXPECT_TRUE(kDamages[0].apply(groupTemplate));
+             return writeHours(1, {9}, QStringLiteral("20200511100000"));
+         }},
+        {"a damaged raw file", [&] {
+             const QString name = writeHours(2, {9, 10}, QStringLiteral("20200511110000"));
+             const QString raw = app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"));
+             QByteArray bytes = readAll(raw);
+             bytes[16384 * 2 + 16] = char(0xAB);  // the second record's start year is no BCD
+             EXPECT_TRUE(writeAll(raw, bytes));
+             return name;
+         }},
+    };
+    for (const auto &[what, prepare] : cases) {
+        SCOPED_TRACE(what);
+        const QString name = prepare();
+        boxes.clear();
+        total = std::make_unique<TotalClass>();
+        EXPECT_FALSE(make(name));
+        ASSERT_EQ(boxes.asked().size(), 1);
+        ASSERT_TRUE(QFile::exists(book("時集計", "回線別"))) << "a book made before the run ended";
+        const QDir folder(save + QStringLiteral("/001/時集計"));
+        for (const QString &f : folder.entryList(QDir::Files | QDir::Hidden))
+            EXPECT_EQ(modeOf(folder.filePath(f)), mode_t(0444)) << f.toStdString();
+        ASSERT_TRUE(writeAll(groupTemplate, whole));
+        ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
+        QFile::remove(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")));
     }
 }
 

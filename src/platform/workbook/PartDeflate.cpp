@@ -240,6 +240,21 @@ std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &pa
     return {};
 }
 
+bool recordVouches(const DeflatedPart &part)
+{
+    const auto &r = part.restarts;
+    if (r.empty() || !part.ok || part.spill || part.keptSize || !decompressor())
+        return false;
+    // The bytes after the last restart stand alone and end the stream; nothing may follow them.
+    const RestartPoint last = r.back();
+    const size_t tail = size_t(part.size) - last.plain;
+    std::vector<char> xml(tail);
+    size_t used = 0, got = 0;
+    return libdeflate_deflate_decompress_ex(decompressor(), part.data.constData() + last.packed, size_t(part.data.size()) - last.packed,
+                                            xml.data(), tail, &used, &got) == LIBDEFLATE_SUCCESS
+        && got == tail && used == size_t(part.data.size()) - last.packed && libdeflate_crc32(0, xml.data(), tail) == part.tailCrc;
+}
+
 // The rows of a year are tens of megabytes: the changed sheets of a book are written and
 // compressed side by side on worker threads, each sheet's XML as one buffer.
 DeflatedPart deflateSheet(const SheetData &sheet) { return deflateXml(writeSheet(sheet)); }

@@ -637,7 +637,9 @@ bool rawIntact(const QByteArray &raw, int method, quint32 crc, quint64 size, boo
 }
 
 // A part nobody changed is copied as it is stored, after its content was checked: a damaged
-// part must not pass unseen into the saved book.
+// part must not pass unseen into the saved book. A part whose record vouches for every one of
+// its compressed bytes is the XML this layer wrote, checked when it first came in: it is not
+// inflated and read again at every save (a year-long sheet takes seconds to read).
 bool copyRaw(xlsx::ZipReader &in, xlsx::ZipWriter &out, const QString &name)
 {
     QByteArray raw;
@@ -645,13 +647,10 @@ bool copyRaw(xlsx::ZipReader &in, xlsx::ZipWriter &out, const QString &name)
     xlsx::ZipEntryInfo info;
     if (!in.choose(name) || !readRawEntry(in, &raw, &method, &level, &info))
         return false;
-    if (!rawIntact(raw, method, info.crc, info.uncompressedSize, isXmlPart(name))) {
-        qCWarning(lcWorkbook) << "damaged part not copied:" << name;
-        return false;
-    }
     // Its restarts go with it, so that a later change keeps what it can; other fields stay behind.
     QByteArray extra;
-    if (method == ZIP_METHOD_DEFLATED) {
+    bool vouched = false;
+    if (method == ZIP_METHOD_DEFLATED && info.uncompressedSize < (quint64(1) << 31)) {
         xlsx::DeflatedPart part;
         part.data = raw;
         part.crc = info.crc;
@@ -659,6 +658,11 @@ bool copyRaw(xlsx::ZipReader &in, xlsx::ZipWriter &out, const QString &name)
         part.ok = true;
         part.restarts = xlsx::restartsFrom(info.extra, part);
         extra = xlsx::restartsField(part);
+        vouched = xlsx::recordVouches(part);
+    }
+    if (!vouched && !rawIntact(raw, method, info.crc, info.uncompressedSize, isXmlPart(name))) {
+        qCWarning(lcWorkbook) << "damaged part not copied:" << name;
+        return false;
     }
     return out.writeRaw(name, info.dateTime, raw, method, level, info.crc, info.uncompressedSize, info.externalAttr, extra);
 }
@@ -785,6 +789,8 @@ Status Workbook::check(const QString &path, int sheetsReadLater)
         return makeError(13, QStringLiteral("damaged part %1 in %2").arg(damaged, path));
     return {};
 }
+
+Workbook::XmlReads Workbook::xmlReads() { return {xlsx::xmlPasses(), xlsx::xmlPassBytes()}; }
 
 Status Workbook::save(const QString &path) { return saveFile(path, false); }
 

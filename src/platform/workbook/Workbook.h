@@ -212,6 +212,14 @@ public:
     // sheets anyway meets their damage there, through isBroken(), instead of reading each twice.
     static Status check(const QString &path, int sheetsReadLater = 0);
 
+    // Passes of a reader over XML in this process so far (a sheet read, a part parsed or checked
+    // well-formed) and the bytes they went over: for measurements and tests.
+    struct XmlReads {
+        quint64 passes = 0;
+        quint64 bytes = 0;
+    };
+    static XmlReads xmlReads();
+
     QString path() const;
     int sheetCount() const;
     // A sheet that could not be read was met (it was worked on empty): the book refuses to be saved.

@@ -213,6 +213,10 @@ struct SheetData {
 // this check alone.
 QByteArray restartsField(const DeflatedPart &part);
 std::vector<RestartPoint> restartsFrom(const QByteArray &extra, DeflatedPart &part);  // also sets tailCrc, note
+// Whether a part's record, as restartsFrom read it, vouches for all of its compressed bytes: the
+// pieces up to the last restart by their checksums, the rest by inflating it to the checksum of
+// its XML. Such a part holds the XML this layer wrote and recorded, unchanged.
+bool recordVouches(const DeflatedPart &part);
 
 // The compressed rows of the part a sheet was read from that its new XML keeps: from the first
 // restart (where the rows start) to the last one before the first row that is not written

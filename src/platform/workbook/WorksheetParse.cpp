@@ -242,6 +242,7 @@ XmlNode placeholder(const QString &name)
 
 Status parseSheet(BookData &book, const QByteArray &data, SheetData &sheet)
 {
+    countXmlPass(data.size());
     QByteArray rest;
     if (!scanRows(book, data, sheet, &rest)) {
         sheet = SheetData();

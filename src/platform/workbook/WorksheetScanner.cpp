@@ -666,6 +666,7 @@ bool scanRows(BookData &book, const QByteArray &data, SheetData &sheet, QByteArr
 
 bool scanLeadingCells(BookData &book, const QByteArray &data, int columns, const std::function<bool(int, const Cell *)> &visit)
 {
+    countXmlPass(data.size());
     const qsizetype open = data.indexOf("<sheetData");
     if (columns < 1 || columns > kMaxSheetColumns || open < 0 || data.left(open).contains("<!"))
         return false;

@@ -4,7 +4,23 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <atomic>
+
 namespace platform::xlsx {
+
+namespace {
+std::atomic<quint64> passes{0};
+std::atomic<quint64> passBytes{0};
+} // namespace
+
+void countXmlPass(qsizetype bytes)
+{
+    passes.fetch_add(1, std::memory_order_relaxed);
+    passBytes.fetch_add(quint64(bytes), std::memory_order_relaxed);
+}
+
+quint64 xmlPasses() { return passes.load(std::memory_order_relaxed); }
+quint64 xmlPassBytes() { return passBytes.load(std::memory_order_relaxed); }
 
 QString XmlNode::attr(const QString &key) const
 {
@@ -100,6 +116,7 @@ XmlNode readNode(QXmlStreamReader &reader)
 
 XmlNode parseXml(const QByteArray &data, bool *ok, QString *error)
 {
+    countXmlPass(data.size());
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(false);
     XmlNode root;
@@ -264,6 +281,7 @@ bool keptAttributeName(QStringView name, const QList<QPair<QString, QString>> &r
 
 bool wellFormedPart(const QByteArray &data, const QString &root, const QStringList &namespaces, QString *error)
 {
+    countXmlPass(data.size());
     QXmlStreamReader reader(data);
     reader.setNamespaceProcessing(true);
     bool rootSeen = false;

@@ -32,6 +32,12 @@ struct XmlNode {
     QString allText() const;
 };
 
+// Every pass of a reader over a part's XML (parsed, scanned or checked well-formed) is counted
+// here with its bytes: measurements and tests see what a call read.
+void countXmlPass(qsizetype bytes);
+quint64 xmlPasses();
+quint64 xmlPassBytes();
+
 // Reads the element the reader stands on (a StartElement) with everything inside it.
 XmlNode readNode(QXmlStreamReader &reader);
 // Parses a whole part; the root element, or ok=false on malformed input.
