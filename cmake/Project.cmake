@@ -110,12 +110,60 @@ function(rud_collect_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
+# Writes rud_links.txt: a line "<target> <its folder below src/> <the targets it links>" for each
+# target of src/, the links as written (PUBLIC, PRIVATE or INTERFACE), aliases resolved.
+function(rud_write_links targets)
+  set(listing "")
+  set(src ${CMAKE_SOURCE_DIR}/src)
+  foreach(t IN LISTS targets)
+    get_target_property(dir ${t} SOURCE_DIR)
+    cmake_path(IS_PREFIX src "${dir}" NORMALIZE in_src)
+    if(NOT in_src)
+      continue()
+    endif()
+    cmake_path(RELATIVE_PATH dir BASE_DIRECTORY ${src} OUTPUT_VARIABLE folder)
+    get_target_property(type ${t} TYPE)
+    set(libs "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND libs ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND libs ${iface})
+    endif()
+    set(linked "")
+    foreach(l IN LISTS libs)
+      # A private link of a static library reaches its users as $<LINK_ONLY:name>.
+      if(l MATCHES "^\\$<LINK_ONLY:([^>]+)>$")
+        set(l ${CMAKE_MATCH_1})
+      endif()
+      if(l MATCHES "^\\$<" OR NOT TARGET ${l})
+        continue()
+      endif()
+      get_target_property(aliased ${l} ALIASED_TARGET)
+      if(aliased)
+        set(l ${aliased})
+      endif()
+      if(l IN_LIST targets AND NOT l IN_LIST linked)
+        list(APPEND linked ${l})
+      endif()
+    endforeach()
+    list(JOIN linked " " linked)
+    string(APPEND listing "${t} ${folder} ${linked}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/rud_links.txt "${listing}")
+endfunction()
+
 # Only screen libraries link Qt Widgets: a library of the tree whose name does not end in "_ui" and
 # that links Widgets, itself or through another library, stops the configuration. The printer module
 # (RUDPrint, and RUDPrint_linked that tests link in its place) is the one other library allowed:
 # Qt Print Support, which it exists to carry, stands on Widgets. Called once, after every target is
-# defined; writes every target, its type and whether it may use widgets to rud_targets.txt for the
-# include check (tools/check_layers.py).
+# defined; for the layer check (tools/check_layers.py) writes every target, its type and whether it
+# may use widgets to rud_targets.txt, and every target of src/, its folder there and the targets it
+# links to rud_links.txt.
 set(RUD_WIDGET_MODULES RUDPrint RUDPrint_linked)
 function(rud_check_widget_rule)
   rud_collect_targets(${CMAKE_SOURCE_DIR} targets)
@@ -137,6 +185,7 @@ function(rud_check_widget_rule)
     endif()
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/rud_targets.txt "${listing}")
+  rud_write_links("${targets}")
   if(offenders)
     list(JOIN offenders ", " names)
     message(FATAL_ERROR "Only libraries named <area>_ui may link Qt6::Widgets, but these do: ${names}. "
@@ -214,7 +263,7 @@ function(rud_trim_autogen)
       foreach(f IN LISTS files)
         if(NOT EXISTS ${f})
           if(f STREQUAL path)
-            set(moc ON) # made by the build, not there yet: keep moc, as before
+            set(moc ON) # made by the build, not there yet: keep moc on
           endif()
           continue()
         endif()

@@ -19,6 +19,12 @@ Usage: check_layers.py [SRC [BUILD]]   (defaults: the src/ and build/ folders be
    The build tree tells which library compiles which file (the object path
    CMakeFiles/<target>.dir/... in compile_commands.json) and which targets are libraries and may
    use widgets (rud_targets.txt, written by rud_check_widget_rule in cmake/Project.cmake).
+
+3. Links. A target of src/ links only libraries of its own folder and the folders below it, in the
+   order of 1 (rud_links.txt beside rud_targets.txt: each target, its folder and what it links).
+
+The build tree must have been configured from this source tree: a compile database that names no
+file of SRC fails the check.
 """
 import json
 import os
@@ -88,6 +94,28 @@ def check_order(src):
     return problems
 
 
+def check_links(build):
+    """Targets of src/ that link a library of a higher folder."""
+    links_path = os.path.join(build, 'rud_links.txt')
+    if not os.path.isfile(links_path):
+        sys.exit(f'{links_path} is missing: reconfigure the build tree {build}')
+    folder_of, linked_by = {}, {}
+    with open(links_path, encoding='utf-8') as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2:
+                folder_of[parts[0]] = parts[1]
+                linked_by[parts[0]] = parts[2:]
+    problems = []
+    for target, folder in folder_of.items():
+        own = folder.split('/')[0]
+        for lib in linked_by[target]:
+            area = folder_of.get(lib, '').split('/')[0]
+            if own in LEVEL and area in LEVEL and LEVEL[area] > LEVEL[own]:
+                problems.append(f'{folder}/CMakeLists.txt: {own} -> {area} (the target {target} links {lib})')
+    return problems
+
+
 def load_build(src, build):
     """(file -> set of targets compiling it, target -> (type, may use widgets), widget header names)."""
     commands_path = os.path.join(build, 'compile_commands.json')
@@ -135,6 +163,9 @@ def check_widgets(src, build):
     """Includes of widget headers and of _ui headers in the sources of libraries that are not _ui."""
     compiled, kinds, widget_names = load_build(src, build)
     in_tree = {path: targets for path, targets in compiled.items() if inside(path, src)}
+    if not in_tree:
+        sys.exit(f'{os.path.join(build, "compile_commands.json")} names no file of {src}: the build tree {build} '
+                 f'was configured from another source tree; configure one from this tree and check with it')
     problems = [f'{t}: compiles files of src/ but is not in rud_targets.txt: reconfigure the build tree'
                 for t in sorted({t for ts in in_tree.values() for t in ts} - kinds.keys())]
 
@@ -196,10 +227,12 @@ def main():
     build = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, '..', 'build'))
     order = check_order(src)
     widgets = check_widgets(src, build)
-    for entry in order + widgets:
+    links = check_links(build)
+    for entry in order + widgets + links:
         print(entry)
-    print(f'{len(order)} includes into a higher folder, {len(widgets)} widget or _ui includes outside a _ui library')
-    return 1 if order or widgets else 0
+    print(f'{len(order)} includes into a higher folder, {len(widgets)} widget or _ui includes outside a _ui library, '
+          f'{len(links)} links into a higher folder')
+    return 1 if order or widgets or links else 0
 
 
 if __name__ == '__main__':

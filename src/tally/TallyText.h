@@ -22,7 +22,7 @@ struct RunError : std::runtime_error {
 struct SourceError : RunError {
     using RunError::RunError;
 };
-// Error numbers shown to the operator (the classic run-time numbers where one fits).
+// Error numbers shown to the operator, one for each kind of failure.
 enum RunErrorNumber : int {
     ERR_INVALID_CALL = 5, ERR_OVERFLOW = 6, ERR_SUBSCRIPT = 9, ERR_TYPE = 13, ERR_FILE_NOT_FOUND = 53,
     ERR_FILE_EXISTS = 58, ERR_PERMISSION = 70, ERR_PATH_ACCESS = 75, ERR_PATH_NOT_FOUND = 76,

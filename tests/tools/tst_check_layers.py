@@ -2,7 +2,9 @@
 """The layer check (tools/check_layers.py) run on a copy of src/ with one deliberate break at a time.
 
 Usage: tst_check_layers.py SRC BUILD. The copy is compiled by the same targets as the real tree: the
-build tree's compile_commands.json and rud_targets.txt, with the paths moved to the copy.
+build tree's compile_commands.json, rud_targets.txt and rud_links.txt, with the paths moved to the
+copy. A break of a link is made in a CMakeLists.txt of the copy and a build tree is configured from
+it, as a developer's change reaches the check.
 """
 import json
 import os
@@ -42,7 +44,8 @@ class LayerCheckBreaks(unittest.TestCase):
         commands = json.loads(text)
         with open(os.path.join(cls.build, 'compile_commands.json'), 'w', encoding='utf-8') as f:
             f.write(text.replace(SRC + '/', cls.src + '/'))
-        shutil.copy(os.path.join(BUILD, 'rud_targets.txt'), cls.build)
+        for listing in ('rud_targets.txt', 'rud_links.txt'):
+            shutil.copy(os.path.join(BUILD, listing), cls.build)
         compiled = targets_of(commands, SRC)
 
         def only(target, suffix):
@@ -101,6 +104,62 @@ class LayerCheckBreaks(unittest.TestCase):
                 code, out = self.broken(file, line)
                 self.assertEqual(code, 1, out)
                 self.assertIn(expected, out)
+
+    def test_build_tree_of_another_source_tree_fails(self):
+        # The real build tree compiles the files of SRC, none of the copy.
+        done = subprocess.run([sys.executable, TOOL, self.src, BUILD], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn(f'names no file of {self.src}', done.stderr)
+
+    def configure(self, folder):
+        """Configures the copy (its own src/, the rest of the project linked in) into folder."""
+        root = self.work
+        for name in os.listdir(os.path.dirname(SRC)):
+            if name != 'src' and not name.startswith(('.', 'build')) and not os.path.exists(os.path.join(root, name)):
+                os.symlink(os.path.join(os.path.dirname(SRC), name), os.path.join(root, name))
+        cache = {}
+        with open(os.path.join(BUILD, 'CMakeCache.txt'), encoding='utf-8') as f:
+            for line in f:
+                m = re.match(r'(CMAKE_COMMAND|CMAKE_GENERATOR|CMAKE_C_COMPILER|CMAKE_CXX_COMPILER):\w+=(.*)', line)
+                if m:
+                    cache[m.group(1)] = m.group(2).strip()
+        done = subprocess.run([cache['CMAKE_COMMAND'], '-S', root, '-B', folder, '-G', cache['CMAKE_GENERATOR'],
+                               f'-DCMAKE_C_COMPILER={cache["CMAKE_C_COMPILER"]}',
+                               f'-DCMAKE_CXX_COMPILER={cache["CMAKE_CXX_COMPILER"]}', '-DCMAKE_BUILD_TYPE=Debug',
+                               '-DRUD_BUILD_TESTS=OFF', '-DRUD_BUILD_BENCH=OFF', '-DRUD_PCH=OFF'],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_each_link_into_a_higher_folder_fails(self):
+        configured = os.path.join(self.work, 'configured')
+        self.configure(configured)
+        done = subprocess.run([sys.executable, TOOL, self.src, configured], capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        cases = [
+            # (CMakeLists.txt of the copy, text, replaced by, what the check must say)
+            ('model/CMakeLists.txt', 'LIBS common platform Qt6::Core)', 'LIBS common platform devices Qt6::Core)',
+             'model/CMakeLists.txt: model -> devices (the target model links devices)'),
+            ('common/CMakeLists.txt', '', 'target_link_libraries(common PRIVATE registration)\n',
+             'common/CMakeLists.txt: common -> registration (the target common links registration)'),
+            ('editors/CMakeLists.txt', '', 'target_link_libraries(editors INTERFACE shell)\n',
+             'editors/CMakeLists.txt: editors -> shell (the target editors links shell)'),
+        ]
+        for file, old, new, expected in cases:
+            with self.subTest(file=file, new=new):
+                path = os.path.join(self.src, file)
+                with open(path, encoding='utf-8') as f:
+                    kept = f.read()
+                self.assertIn(old, kept)
+                try:
+                    with open(path, 'w', encoding='utf-8') as f:
+                        f.write(kept.replace(old, new, 1) if old else kept + new)
+                    self.configure(configured)
+                    done = subprocess.run([sys.executable, TOOL, self.src, configured], capture_output=True, text=True)
+                finally:
+                    with open(path, 'w', encoding='utf-8') as f:
+                        f.write(kept)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertIn(expected, done.stdout)
 
     def test_widget_header_in_a_ui_library_passes(self):
         code, out = self.broken(self.ui_header, '#include <QLabel>')

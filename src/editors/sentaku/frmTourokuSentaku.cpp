@@ -45,8 +45,8 @@ using registration::TRANSNO_NONE;
 
 namespace {
 
-// Windows colour values are 0x00BBGGRR.
-QColor vb(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
+// Colour values are 0x00BBGGRR, blue in the high byte.
+QColor fromBgr(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
@@ -114,8 +114,8 @@ common_ui::SpreadGrid *guideList(QWidget *parent, const char *name, bool arrival
 } // namespace
 
 void setDestinationPicker(DestinationPicker p) { picker() = std::move(p); }
-QColor patternFaultColour() { return vb(0x8080FF); }
-QColor patternOkColour() { return vb(0xFFC0C0); }
+QColor patternFaultColour() { return fromBgr(0x8080FF); }
+QColor patternOkColour() { return fromBgr(0xFFC0C0); }
 
 void registerSentakuScreen()
 {

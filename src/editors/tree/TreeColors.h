@@ -5,8 +5,8 @@
 
 class QWidget;
 
-// Painting the status colours of the tree keys (Windows colour values 0x00BBGGRR; 0x8000000F is the
-// button face). The colours themselves come from the consistency check.
+// Painting the status colours of the tree keys (colour values 0x00BBGGRR, blue in the high byte; 0x8000000F is
+// the button face). The colours themselves come from the consistency check.
 namespace editors::tree {
 
 QColor bgrColour(QRgb bgr);

@@ -8,8 +8,8 @@ namespace platform {
 class Database;
 }
 
-// The status of the tree menus as colours (Windows values &H00BBGGRR, as the tree editor paints
-// them) and the clean-up of boxes left without a usable destination.
+// The status of the tree menus as colours (values 0x00BBGGRR, blue in the high byte, as the tree editor
+// paints them) and the clean-up of boxes left without a usable destination.
 namespace registration::check {
 
 constexpr quint32 TREECOLOR_UNSET = 0x8000000F;   // the system button face: nothing set

@@ -127,7 +127,7 @@ QColor shownColour(QWidget *w)
     return w->grab().toImage().pixelColor(w->width() - 4, w->height() / 2);
 }
 
-// Windows colour values are 0x00BBGGRR.
+// Colour values are 0x00BBGGRR, blue in the high byte.
 QColor fromBgr(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 // A key whose destinations fail the destination check is painted in the fault colour, and so is
