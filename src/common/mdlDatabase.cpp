@@ -69,6 +69,8 @@ bool gfnfCreateWorkDB()
     const QString work = platform::appFile(QStringLiteral("Work.dat"));
     const QString regist = platform::appFile(QStringLiteral("Regist.dat"));
     bool ok = platform::removeDataFile(work) && platform::copyDataFile(regist, work);
+    // A template without its year row is no fault of this PC's disk.
+    bool noYearRow = false;
     if (ok) {
         QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
         DbHandle db;
@@ -76,7 +78,8 @@ bool gfnfCreateWorkDB()
         // Access is decided by Regist.dat alone: the working copy carries no passwords.
         ok = db->execute(QStringLiteral("UPDATE tblPassword SET fldPass = ''"));
         auto rs = ok ? db->openTable(QStringLiteral("tblYear")) : nullptr;
-        ok = rs && !rs->eof();
+        noYearRow = rs && rs->eof();
+        ok = rs && !noYearRow;
         if (ok) {
             rs->edit();
             rs->setValue(QStringLiteral("fldYear"), platform::now().date().year());
@@ -86,9 +89,9 @@ bool gfnfCreateWorkDB()
         gsbCloseDB(db);
     }
     if (!ok) {
-        // A working file held open, or no template to copy, keeps the program's text; a write this
+        // A working file held open, or no usable template, keeps the program's text; a write this
         // PC refused names the file. A half-made copy is nobody's data.
-        const bool busy = platform::fileInUse(work) || !QFileInfo::exists(regist);
+        const bool busy = platform::fileInUse(work) || !QFileInfo::exists(regist) || noYearRow;
         if (!busy && !platform::removeDataFile(work))
             qCWarning(lcCommonDb) << "half-made working database left" << work;
         gfniShowMsg(busy ? QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。") : gfnsDataFileNotWritten(work),

@@ -3,6 +3,7 @@
 
 #include "common/Globals.h"
 #include "common/ProgressSource.h"
+#include "common/UcNumeric.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
 #include "common/mdlPath.h"
@@ -36,7 +37,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QSpinBox>
 #include <QTimer>
 #include <QMenu>
 #include <QElapsedTimer>
@@ -1240,8 +1240,8 @@ void tst_frmCardLANTouroku::newUserSchedulesGoToTheDeviceAndBack()
     };
     click("optPattern2");
     const auto band = [&](int h0, int h1, int entry) {
-        w->findChild<QSpinBox *>(QStringLiteral("unmHour0"))->setValue(h0);
-        w->findChild<QSpinBox *>(QStringLiteral("unmHour1"))->setValue(h1);
+        w->findChild<UcNumeric *>(QStringLiteral("unmHour0"))->setValue(h0);
+        w->findChild<UcNumeric *>(QStringLiteral("unmHour1"))->setValue(h1);
         auto *mode = w->findChild<QComboBox *>(QStringLiteral("cboAnsMode"));
         mode->setCurrentIndex(entry);
         emit mode->activated(entry);
