@@ -12,6 +12,7 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -378,6 +379,17 @@ void gsbShowSelectAll(QLineEdit *txt)
         return;
     txt->setVisible(true);
     gsbSelectAllText(txt);
+}
+
+void selectOnEntry(QLineEdit *box, const QFocusEvent *event)
+{
+    if (event->reason() == Qt::MouseFocusReason)
+        QTimer::singleShot(0, box, [box] {
+            if (box->hasFocus())
+                box->selectAll();
+        });
+    else
+        box->selectAll();
 }
 
 void limitNumericBox(QLineEdit *txt, int min, int max, bool beep)

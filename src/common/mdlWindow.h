@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QFocusEvent;
 class QLineEdit;
 class QPainter;
 class QUrl;
@@ -61,6 +62,9 @@ void showLengthLimitNotice(QWidget *box, int limit, bool bytes);
 // Selects the whole text of an edit box; gsbShowSelectAll also makes it visible.
 void gsbSelectAllText(QLineEdit *txt);
 void gsbShowSelectAll(QLineEdit *txt);
+// Called with a box's focus-in event: selects what the box holds, so that what is typed replaces
+// it. A click places the cursor after the focus arrives, so its selection waits for the click to end.
+void selectOnEntry(QLineEdit *box, const QFocusEvent *event);
 
 // The busy cursor for a long step on the user-interface thread (login, storing passwords, opening a
 // database). Clicks and keys that arrive meanwhile are dropped when the step ends, so nothing acts

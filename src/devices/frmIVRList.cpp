@@ -723,20 +723,11 @@ bool frmIVRList::ipKeyPress(int box, QKeyEvent *event)
 
 bool frmIVRList::eventFilter(QObject *watched, QEvent *event)
 {
-    // The number, address and port boxes hold the selected device: entering one selects what it
-    // holds, so that what is typed replaces it. A click places the cursor after the focus arrives,
-    // so its selection waits for the click to end.
+    // The number, address and port boxes hold the selected device: what is typed replaces it.
     if (event->type() == QEvent::FocusIn) {
         auto *box = qobject_cast<QLineEdit *>(watched);
-        if (box && (box == txtIVRNo || box == txtPort || std::find(txtIP.begin(), txtIP.end(), box) != txtIP.end())) {
-            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
-                QTimer::singleShot(0, box, [box] {
-                    if (box->hasFocus())
-                        box->selectAll();
-                });
-            else
-                box->selectAll();
-        }
+        if (box && (box == txtIVRNo || box == txtPort || std::find(txtIP.begin(), txtIP.end(), box) != txtIP.end()))
+            selectOnEntry(box, static_cast<QFocusEvent *>(event));
         return Screen::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress) {

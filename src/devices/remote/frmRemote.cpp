@@ -427,20 +427,11 @@ bool frmRemote::eventFilter(QObject *watched, QEvent *event)
         m_codeStarAllowed = true;
         return false;
     }
-    // The boxes keep the last address and number: entering one selects its content, so that what
-    // is typed replaces it. A click places the cursor after the focus arrives, so its selection
-    // waits for the click to end.
+    // The boxes keep the last address and number: what is typed replaces it.
     if (event->type() == QEvent::FocusIn) {
         auto *box = qobject_cast<QLineEdit *>(watched);
-        if (box && (box == m_txtRemoteTEL || std::find(m_txtIP.begin(), m_txtIP.end(), box) != m_txtIP.end())) {
-            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
-                QTimer::singleShot(0, box, [box] {
-                    if (box->hasFocus())
-                        box->selectAll();
-                });
-            else
-                box->selectAll();
-        }
+        if (box && (box == m_txtRemoteTEL || std::find(m_txtIP.begin(), m_txtIP.end(), box) != m_txtIP.end()))
+            selectOnEntry(box, static_cast<QFocusEvent *>(event));
         return Screen::eventFilter(watched, event);
     }
     if (event->type() != QEvent::KeyPress)
