@@ -188,6 +188,33 @@ struct Rig {
 };
 
 // RUD_GRAB=1 saves the frame for a look.
+// Writes an image named FIRST to the card through the card screen, then opens the card screen
+// again and lets its watch read the card; zka follows the screen's card control and drives the
+// simulated adapter's pump.
+void writeFirstImage(Rig &r, CardSim &card, lanlink::ZKAControl *&zka)
+{
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = 1});
+    zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&zka] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("FIRST"));
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
+        if (r.screen())
+            r.screen()->zkaCard()->tmrStatusWatch_Timer();
+        ShellFixture::settle();
+    }
+    if (r.f.current() != QLatin1String("frmEditMenu"))
+        return; // the caller finds itself elsewhere than on the card screen
+    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
+    zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+}
+
 void grab(const Rig &r, const char *name)
 {
     if (qEnvironmentVariableIsSet("RUD_GRAB"))
@@ -717,26 +744,10 @@ void tst_frmCardLANTouroku::cardPulledWhileOverwriteQuestionIsOpen()
     CardSim card(r.f.app->path());
     card.insert('S');
     r.editMenu();
-    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = 1});
-    auto *zka = r.screen()->zkaCard();
-    zka->watchTimer()->setInterval(24 * 3600 * 1000);
-    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
-    for (int i = 0; i < 4; ++i)
-        zka->tmrStatusWatch_Timer();
     // Put data on the card first so the overwrite question comes.
-    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("FIRST"));
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
-        if (r.screen())
-            r.screen()->zkaCard()->tmrStatusWatch_Timer();
-        ShellFixture::settle();
-    }
-    QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
-    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
-    zka = r.screen()->zkaCard();
-    zka->watchTimer()->setInterval(24 * 3600 * 1000);
-    for (int i = 0; i < 4; ++i)
-        zka->tmrStatusWatch_Timer();
+    lanlink::ZKAControl *zka = nullptr;
+    writeFirstImage(r, card, zka);
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
     QVERIFY(zka->TExist());
     r.f.boxes.clear();
     // While the question is open the card is pulled and the watch sees it.
@@ -774,28 +785,11 @@ void tst_frmCardLANTouroku::cardWriteBrokenOffShowsWhatTheCardHolds()
     const auto image = card.insert('S');
     r.editMenu();
     gsPCFileName = QStringLiteral("OLDFILE");
-    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = 1});
-    auto *zka = r.screen()->zkaCard();
-    zka->watchTimer()->setInterval(24 * 3600 * 1000);
-    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
-    for (int i = 0; i < 4; ++i)
-        zka->tmrStatusWatch_Timer();
-    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("FIRST"));
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    for (int i = 0; i < 6 && r.f.current() != QLatin1String("frmEditMenu"); ++i) {
-        if (r.screen())
-            r.screen()->zkaCard()->tmrStatusWatch_Timer();
-        ShellFixture::settle();
-    }
-    QCOMPARE(r.f.current(), QStringLiteral("frmEditMenu"));
+    lanlink::ZKAControl *zka = nullptr;
+    writeFirstImage(r, card, zka);
+    QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
 
     // Back on the card screen the card shows the data written.
-    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr);
-    zka = r.screen()->zkaCard();
-    zka->watchTimer()->setInterval(24 * 3600 * 1000);
-    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
-    for (int i = 0; i < 4; ++i)
-        zka->tmrStatusWatch_Timer();
     auto label = [&](const char *name) { return r.find<QLabel>(name)->text(); };
     QCOMPARE(label("lblCardFileName"), QStringLiteral("FIRST"));
     QCOMPARE(label("lblCardFileNameForPC"), QStringLiteral("OLDFILE"));

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -126,6 +127,32 @@ QString pdfText(const QString &pdf)
     p.waitForFinished(30000);
     // The PDF's font maps some kanji to their radical forms: compare in compatibility form.
     return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// Service mode over a fresh device list for one test; both end with it.
+struct ServiceModeList {
+    ServiceModeList()
+    {
+        gclsIVRList = std::make_unique<IVRListClass>();
+        gfServiceMode = true;
+    }
+    ~ServiceModeList()
+    {
+        gclsIVRList.reset();
+        gfServiceMode = false;
+    }
+    ServiceModeList(const ServiceModeList &) = delete;
+    ServiceModeList &operator=(const ServiceModeList &) = delete;
+};
+
+// An IVRList.ini as another PC left it.
+QString writeIni(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(QStringLiteral("IVRList.ini"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return path;
 }
 
 } // namespace
@@ -735,11 +762,8 @@ private slots:
         grab(menu, QStringLiteral("top-ivrmaint"));
 
         QTemporaryDir elsewhere;
-        const QString ini = elsewhere.filePath(QStringLiteral("IVRList.ini"));
-        QFile file(ini);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
+        const QString ini = writeIni(elsewhere, bytes);
+        QVERIFY(QFileInfo(ini).size() > 0);
         testsupport::PickerResponder picker;
         picker.answer(ini);
         f.boxes.clear();
@@ -805,25 +829,17 @@ private slots:
     {
         gclsIVRList.reset();
         ShellFixture f;
-        gclsIVRList = std::make_unique<IVRListClass>();
+        ServiceModeList service;
         QVERIFY(gclsIVRList->AddIVRInfo({0, "900", "old", 0, "", 60060, 0}));
-        gfServiceMode = true;
-        auto restore = qScopeGuard([] {
-            gclsIVRList.reset();
-            gfServiceMode = false;
-        });
         f.showTop();
         QTemporaryDir elsewhere;
-        const QString ini = elsewhere.filePath(QStringLiteral("IVRList.ini"));
-        QFile file(ini);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(platform::cp932::encode(QStringLiteral("[IVRNo]\r\nIVR1=001\r\nIVR2=001\r\nIVR3=12\r\nIVR4=004\r\n"
+        const QString ini = writeIni(elsewhere, platform::cp932::encode(QStringLiteral("[IVRNo]\r\nIVR1=001\r\nIVR2=001\r\nIVR3=12\r\nIVR4=004\r\n"
                                                           "[IVRName]\r\nIVR1=本社\r\nIVR2=本社\r\nIVR3=a|b\r\n"
                                                           "[IP]\r\nIVR1=192.168.1.10\r\nIVR2=192.168.1.10\r\nIVR3=300.1.1.1\r\nIVR4=127.0.0.1\r\n"
                                                           "[LANUse]\r\nIVR1=1\r\nIVR2=1\r\nIVR3=1\r\nIVR4=1\r\n"
                                                           "[Port]\r\nIVR3=99999\r\n"
                                                           "[Auto]\r\nIVR1=1\r\nIVR2=1\r\nIVR4=1\r\n")));
-        file.close();
+        QVERIFY(QFileInfo(ini).size() > 0);
         testsupport::PickerResponder picker;
         picker.answer(ini);
         f.boxes.clear();
@@ -851,20 +867,12 @@ private slots:
     {
         gclsIVRList.reset();
         ShellFixture f;
-        gclsIVRList = std::make_unique<IVRListClass>();
+        ServiceModeList service;
         QVERIFY(gclsIVRList->AddIVRInfo({0, "900", "old", 0, "", 60060, 0}));
-        gfServiceMode = true;
-        auto restore = qScopeGuard([] {
-            gclsIVRList.reset();
-            gfServiceMode = false;
-        });
         f.showTop();
         QTemporaryDir elsewhere;
-        const QString ini = elsewhere.filePath(QStringLiteral("IVRList.ini"));
-        QFile file(ini);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\n");
-        file.close();
+        const QString ini = writeIni(elsewhere, "[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\n");
+        QVERIFY(QFileInfo(ini).size() > 0);
         auto other = platform::Database::open(IVRListClass::filePath(), QString());
         QVERIFY(other);
         WriteFault fault(*other);
@@ -886,14 +894,9 @@ private slots:
     {
         gclsIVRList.reset();
         ShellFixture f;
-        gclsIVRList = std::make_unique<IVRListClass>();
+        ServiceModeList service;
         QVERIFY(gclsIVRList->AddIVRInfo({0, "001", "A", 1, "10.0.0.1", 5000, 1}));
         QVERIFY(gclsIVRList->AddIVRInfo({0, "002", "B", 1, "10.0.0.2", 5001, 0}));
-        gfServiceMode = true;
-        auto restore = qScopeGuard([] {
-            gclsIVRList.reset();
-            gfServiceMode = false;
-        });
         f.showTop();
         auto other = platform::Database::open(IVRListClass::filePath(), QString());
         QVERIFY(other);
