@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -24,6 +25,13 @@
 Q_LOGGING_CATEGORY(lcDb, "rud.db")
 
 namespace platform {
+
+QString storedText(const char *utf8, qsizetype size)
+{
+    // fromUtf8 would take a leading U+FEFF for a byte-order mark and drop it.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(utf8, size));
+}
 
 namespace {
 
@@ -138,8 +146,7 @@ QVariant columnValue(sqlite3_stmt *st, int col)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(st, col));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
-                                          sqlite3_column_bytes(st, col)));
+        return QVariant(storedText(reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
     case SQLITE_BLOB: {
         const void *p = sqlite3_column_blob(st, col);
         return QVariant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(st, col)));

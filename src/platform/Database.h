@@ -14,6 +14,9 @@ namespace platform {
 
 class Recordset;
 
+// A text column's UTF-8 bytes as the text that was stored, a leading U+FEFF included.
+QString storedText(const char *utf8, qsizetype size);
+
 // A registration database (or the unkeyed device list) over SQLCipher. Each open is its own
 // connection; several may be open on one file at once. While any connection is open the file
 // counts as in use: replacing or deleting it through fileInUse()-aware helpers fails, so no file is

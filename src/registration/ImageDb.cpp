@@ -112,7 +112,7 @@ QVector<QVariantList> Connection::rows(const QString &sql, const QVariantList &p
                 row.emplaceBack(sqlite3_value_double(v));
                 break;
             case SQLITE_TEXT:
-                row.emplaceBack(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
+                row.emplaceBack(platform::storedText(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
                 break;
             case SQLITE_BLOB:
                 row.emplaceBack(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));

@@ -200,6 +200,23 @@ TEST_F(DbFixture, QueryRecordsetIsEditableForOneTableAndBindsParameters)
     EXPECT_EQ(agg->intValue(QStringLiteral("n")), 3);
 }
 
+TEST_F(DbFixture, TextComesBackAsStored)
+{
+    // A text is kept character for character: a leading U+FEFF, a NUL inside, and a mark in the middle.
+    auto db = makeDb();
+    const QString texts[] = {QStringLiteral("\uFEFF002"), QStringLiteral("\uFEFF"), QString::fromUtf16(u"a\0b", 3),
+                             QStringLiteral("1\uFEFF2"), QStringLiteral("日本語")};
+    int no = 10;
+    for (const QString &t : texts) {
+        ASSERT_TRUE(db->execute(QStringLiteral("INSERT INTO tblT VALUES (3, ?, ?)"), {no, t}));
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldName FROM tblT WHERE fldKind=3 AND fldNo=?"), {no}).toString(), t);
+        auto rs = db->openRecordset(QStringLiteral("SELECT * FROM tblT WHERE fldKind=3 AND fldNo=?"), {no});
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(rs->stringValue(QStringLiteral("fldName")), t);
+        ++no;
+    }
+}
+
 TEST_F(DbFixture, OpenFileCountsAsInUseAndCompactionCopiesEverything)
 {
     auto db = makeDb();
