@@ -19,6 +19,7 @@
 #include <openssl/hmac.h>
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <unistd.h>
 
@@ -28,7 +29,10 @@ namespace platform {
 
 QString storedText(const char *utf8, qsizetype size)
 {
-    // fromUtf8 would take a leading U+FEFF for a byte-order mark and drop it.
+    // fromUtf8 takes a leading U+FEFF for a byte-order mark and drops it; only such a text needs
+    // the slower decoder.
+    if (size < 3 || memcmp(utf8, "\xEF\xBB\xBF", 3) != 0)
+        return QString::fromUtf8(utf8, size);
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     return decode(QByteArrayView(utf8, size));
 }
