@@ -67,6 +67,15 @@ struct RemoteFixture : ShellFixture {
         trigger("menuRemote_Remote");
         return takeOver();
     }
+    // Goes from the top screen to the edit menu by its button (service mode): the data being edited is
+    // the template's new data. True when the edit menu is shown.
+    bool openEditMenu()
+    {
+        gfServiceMode = true;
+        showTop();
+        QTest::mouseClick(find<QToolButton>("cmdNew"), Qt::LeftButton);
+        return current() == QStringLiteral("frmEditMenu");
+    }
     frmRemote *takeOver()
     {
         frmRemote *s = screen();
@@ -520,13 +529,10 @@ void tst_frmRemote::informationFirstThenConnected()
 void tst_frmRemote::writeAndReadBackFromTheEditMenu()
 {
     RemoteFixture f;
-    gfServiceMode = true;
     struct Reset {
         ~Reset() { registration::ui::setRegistDataCheck({}); }
     } reset;
-    f.showTop();
-    QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
-    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    QVERIFY(f.openEditMenu());
     f.trigger("menuRemote_Remote");
     frmRemote *s = f.takeOver();
     QVERIFY(s);
@@ -862,12 +868,12 @@ void tst_frmRemote::refusedReceiveKeepsTheWorkingData()
     image[0xA718] = char(0xFF); // line 1 connection kind
     devicesim::fixBlockSums(image);
     f.sim.image = image;
-    gfServiceMode = true;
-    f.showTop();
     if (fromEdit) {
-        QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
-        QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+        QVERIFY(f.openEditMenu());
         gsIVRFileName = QStringLiteral("EDITED");
+    } else {
+        gfServiceMode = true;
+        f.showTop();
     }
     f.trigger("menuRemote_Remote");
     QVERIFY(f.takeOver());
@@ -892,10 +898,7 @@ void tst_frmRemote::receiveOverDataThisPcCannotSetAside()
 {
     RemoteFixture f;
     f.sim.image = devicesim::defaultImage();
-    gfServiceMode = true;
-    f.showTop();
-    QTest::mouseClick(f.find<QToolButton>("cmdNew"), Qt::LeftButton);
-    QCOMPARE(f.current(), QStringLiteral("frmEditMenu"));
+    QVERIFY(f.openEditMenu());
     gsIVRFileName = QStringLiteral("EDITED");
     f.trigger("menuRemote_Remote");
     QVERIFY(f.takeOver());
