@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -260,8 +261,9 @@ bool UcNumeric::eventFilter(QObject *watched, QEvent *event)
         emit DblClick();
         return false;
     case QEvent::FocusIn:
+        // Entered by Tab or by a click alike, the number is selected: what is typed replaces it.
         if (m_focusSel)
-            gsbSelectAllText(m_txtNumeric);
+            selectOnEntry(m_txtNumeric, static_cast<QFocusEvent *>(event));
         return false;
     default:
         return false;

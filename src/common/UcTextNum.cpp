@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 using platform::twips;
@@ -57,8 +57,9 @@ void UcTextNum::txtNumeric_Change()
 
 bool UcTextNum::eventFilter(QObject *watched, QEvent *event)
 {
+    // Entered by Tab or by a click alike, the number is selected: what is typed replaces it.
     if (watched == m_txtNumeric && event->type() == QEvent::FocusIn && m_selFocus)
-        gsbSelectAllText(m_txtNumeric);
+        selectOnEntry(m_txtNumeric, static_cast<QFocusEvent *>(event));
     return QWidget::eventFilter(watched, event);
 }
 

@@ -114,6 +114,45 @@ private slots:
         QCOMPARE(sound.beeps(), 3);
     }
 
+    // A click into the box selects its number as Tab does, so what is typed replaces it: a minute
+    // box showing 0, clicked and typed 30, holds 30 without a beep (not 300 clamped to 59, nor
+    // 030 corrected). The same for the box without a spin button.
+    void clickSelectsSoTypingReplaces()
+    {
+        testsupport::SoundRecorder sound;
+        QWidget form;
+        auto *other = new QLineEdit(&form);
+        auto *n = new UcNumeric(&form);
+        auto *t = new UcTextNum(&form);
+        n->move(0, 40);
+        t->move(0, 80);
+        n->setMax(59);
+        t->setMax(59);
+        n->setValue(0);
+        t->setValue(0);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        for (QLineEdit *box : {n->textBox(), t->textBox()}) {
+            other->setFocus();
+            QTRY_VERIFY(other->hasFocus());
+            QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+            QTRY_VERIFY(box->hasFocus());
+            QTRY_COMPARE(box->selectedText(), QStringLiteral("0"));
+            QTest::keyClicks(box, QStringLiteral("30"));
+            QCOMPARE(box->text(), QStringLiteral("30"));
+        }
+        QCOMPARE(n->Value(), 30);
+        QCOMPARE(t->Value(), 30);
+        QCOMPARE(sound.beeps(), 0);
+        // A second click into the box that has the focus places the caret, for editing in place.
+        QTest::mouseClick(n->textBox(), Qt::LeftButton, {}, n->textBox()->rect().center());
+        QTRY_COMPARE(n->textBox()->selectedText(), QStringLiteral("30"));
+        QTest::mouseClick(n->textBox(), Qt::LeftButton, {}, n->textBox()->rect().center());
+        QTest::qWait(0);
+        QVERIFY(!n->textBox()->hasSelectedText());
+    }
+
     // Ctrl+A and entering the box with Tab select the whole text, so what is typed replaces it
     // instead of being appended (a holiday month "1" then typed "6" is 6, not 16 clamped to 12).
     void typedValueReplacesTheOld()
@@ -134,7 +173,8 @@ private slots:
         QLineEdit *box = n->textBox();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
         QTRY_VERIFY(box->hasFocus());
-        QVERIFY(!box->hasSelectedText());
+        QTRY_COMPARE(box->selectedText(), QStringLiteral("1"));
+        box->deselect();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(box->selectedText(), QStringLiteral("1"));
         QTest::keyClicks(box, QStringLiteral("6"));
