@@ -62,6 +62,9 @@ public:
     virtual void afterShow() {}
     // The day-schedule kind this screen edits; -1 for a screen outside the schedules.
     virtual int scheduleKind() const { return -1; }
+    // After the frame's kind buttons chose a schedule kind (a switch or none): where the operator
+    // goes on. The frame is disabled during the switch, so the screen's own focus did not hold.
+    virtual void afterKindChosen() {}
 
 protected:
     ScreenArgs m_args;

@@ -296,6 +296,8 @@ void frmMDIParent::selectPatternPressed(int index)
     m_opt[index]->setChecked(true);
     m_menuHelp->setEnabled(true);
     setEnabled(true);
+    if (m_current)
+        m_current->afterKindChosen();
 }
 
 bool gfnfIVRListMayChange()

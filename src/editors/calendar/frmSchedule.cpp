@@ -126,6 +126,11 @@ void frmSchedule::afterShow()
         frame->picSelectPattern()->show();
         frame->optSelectPattern(2)->setChecked(true);
     }
+    afterKindChosen();
+}
+
+void frmSchedule::afterKindChosen()
+{
     m_optMode[1]->setFocus();
     m_cmdMenuback->setEnabled(true);
 }

@@ -44,6 +44,7 @@ public:
 
     QList<QMenu *> screenMenus() const override;
     void afterShow() override;
+    void afterKindChosen() override;
     int scheduleKind() const override;
 
     int editMode() const { return m_editMode; }

@@ -367,6 +367,13 @@ void frmPattern::focusStartHour()
 
 void frmPattern::afterShow() { focusStartHour(); }
 
+void frmPattern::afterKindChosen()
+{
+    m_cmdBack->setEnabled(true);
+    m_cmdNext->setEnabled(true);
+    focusStartHour();
+}
+
 void frmPattern::psbFillStepList(int p)
 {
     m_list->setRedraw(false);

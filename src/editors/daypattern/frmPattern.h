@@ -45,6 +45,7 @@ public:
     int kind() const { return m_kind; }
     int scheduleKind() const override { return m_kind; }
     void afterShow() override;
+    void afterKindChosen() override;
     // The holiday editor that 祝日の編集 opens (it lives with the calendar screens).
     using HolidayEditor = std::function<void(platform::Database &db, QWidget *parent)>;
     static void setHolidayEditor(HolidayEditor editor);

@@ -100,6 +100,7 @@ private slots:
     void listDialogSortsAndDeletes();
     void printsSixMonthsPerLandscapePage();
     void holidayEditorRules();
+    void kindButtonLeavesRegisterChosen();
 };
 
 void tst_frmSchedule::showsFourMonthsAndJumps()
@@ -431,6 +432,21 @@ void tst_frmSchedule::holidayEditorRules()
     QTest::mouseClick(dlg.findChild<QPushButton *>(QStringLiteral("cmdReadMaster")), Qt::LeftButton);
     QCOMPARE(data.at(QStringLiteral("SELECT count(*) FROM tblSyukujitu WHERE fldDay <> 0")).toInt(), 17);
     QVERIFY(grid->text(18, 1).isEmpty());
+}
+
+// The frame's specific-day button switches with the frame disabled; afterwards the calendar's
+// 登録 choice has the focus, as when the calendar is reached by Next.
+void tst_frmSchedule::kindButtonLeavesRegisterChosen()
+{
+    Screens s;
+    s.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.frame.get()));
+    s.openForm(QStringLiteral("frmPattern"), screens::ScreenArgs{.patternNo = 1});
+    s.frame->picSelectPattern()->show();
+    testsupport::click(s.frame->optSelectPattern(2));
+    QCOMPARE(s.frame->currentFormName(), QStringLiteral("frmSchedule"));
+    QTRY_COMPARE(QApplication::focusWidget(), s.find<QWidget>(QStringLiteral("optMode1")));
+    QVERIFY(s.find<QPushButton>(QStringLiteral("cmdMenuback"))->isEnabled());
 }
 
 QTEST_MAIN(tst_frmSchedule)

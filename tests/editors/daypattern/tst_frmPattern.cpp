@@ -155,6 +155,7 @@ private slots:
     void timeInputsWrapWhenStepped_data();
     void timeInputsWrapWhenStepped();
     void startHourTakesTheFocus();
+    void kindButtonsLeaveTheStartHourReady();
     void overlongCommentIsCutAndTold();
     void chartShowsTheTimeUnderThePointer();
     void chartHourLabelsAreWhole();
@@ -721,6 +722,37 @@ void tst_frmPattern::startHourTakesTheFocus()
     start = s.find<QWidget>(QStringLiteral("unmHour0"));
     QVERIFY(!start->isEnabled());
     QVERIFY(!focusIn(start));
+}
+
+// The frame's kind buttons switch with the frame disabled; afterwards the start hour has the
+// focus, as after Next, so what is typed goes into it. Pressing the kind already shown changes
+// nothing but the focus.
+void tst_frmPattern::kindButtonsLeaveTheStartHourReady()
+{
+    Screens s;
+    s.data.exec(QStringLiteral("UPDATE tblSyukujitu SET fldSyukujitu = 8, fldMonday = 8 WHERE fldDay = 0"));
+    activate(s.frame.get());
+    s.open(2);
+    s.frame->picSelectPattern()->show();
+    struct Step {
+        int button;
+        int pattern;
+        const char *typed;
+        int hour;
+    };
+    const Step steps[] = {{1, 8, "7", 7}, {0, 1, "15", 15}, {0, 1, "9", 9}};
+    for (const Step &step : steps) {
+        // The focus elsewhere first: the switch must bring it back.
+        s.find<QComboBox>(QStringLiteral("cboAnsMode"))->setFocus();
+        testsupport::click(s.frame->optSelectPattern(step.button));
+        QCOMPARE(s.form()->patternNo(), step.pattern);
+        QTRY_VERIFY(focusIn(s.find<QWidget>(QStringLiteral("unmHour0"))));
+        QTest::keyClicks(nullptr, QLatin1String(step.typed));
+        QCOMPARE(s.find<UcNumeric>(QStringLiteral("unmHour0"))->Value(), step.hour);
+        QVERIFY(s.find<QPushButton>(QStringLiteral("cmdBack"))->isEnabled());
+        QVERIFY(s.find<QPushButton>(QStringLiteral("cmdNext"))->isEnabled());
+    }
+    s.shot(QStringLiteral("kind-button-focus"));
 }
 
 namespace {
