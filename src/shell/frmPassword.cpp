@@ -283,9 +283,9 @@ void frmPassword::columnRule(int column, bool enabled)
 void frmPassword::applyGreyState()
 {
     const bool master = has(0);
-    for (QWidget *w : {static_cast<QWidget *>(m_fraSystem), static_cast<QWidget *>(m_fraOperator)})
-        w->setEnabled(true);
-    for (QWidget *w : {static_cast<QWidget *>(m_fraSystemUse), static_cast<QWidget *>(m_fraOperatorUse),
+    // Without a master password nothing of either column can be stored: both columns grey, captions too.
+    for (QWidget *w : {static_cast<QWidget *>(m_fraSystem), static_cast<QWidget *>(m_fraOperator),
+                       static_cast<QWidget *>(m_fraSystemUse), static_cast<QWidget *>(m_fraOperatorUse),
                        static_cast<QWidget *>(m_lblPassword[1]), static_cast<QWidget *>(m_lblPassword[2]),
                        static_cast<QWidget *>(m_txtPassword[1]), static_cast<QWidget *>(m_txtPassword[2]),
                        static_cast<QWidget *>(m_chkClear[1]), static_cast<QWidget *>(m_chkClear[2]),

@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGlyphRun>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -110,6 +111,7 @@ private slots:
     void standInsLeadBack();
     void passwordScreenStoresHashes();
     void passwordScreenClearsOnlyAfterOk();
+    void passwordColumnsGreyWithoutMaster();
     void aboutBox();
     void aboutNoticeBreaksBetweenWords();
     void openUpgradesWorkingCopyOnly();
@@ -1010,6 +1012,48 @@ void tst_ShellScreens::passwordScreenClearsOnlyAfterOk()
     QCOMPARE(PasswordStore::matchLogin(s), 0);
     QCOMPARE(PasswordStore::matchLogin(o), int(PW_OPERATOR));
     QCOMPARE(PasswordStore::matchLogin(m), int(PW_MASTER));
+}
+
+// Without a master password both columns are grey, their frames and captions with them; typing
+// one enables them, emptying the box or ticking its 削除 greys them again.
+void tst_ShellScreens::passwordColumnsGreyWithoutMaster()
+{
+    ShellFixture f;
+    f.showTop();
+    action(f, "menuSetting_Password")->trigger();
+    QCOMPARE(f.current(), QStringLiteral("frmPassword"));
+    const QStringList frames = {QStringLiteral("fraSystem"), QStringLiteral("fraSystemUse"), QStringLiteral("fraOperator"),
+                                QStringLiteral("fraOperatorUse")};
+    auto enabledFrames = [&] {
+        QStringList on;
+        for (const QString &name : frames) {
+            auto *fra = f.find<QGroupBox>(qPrintable(name));
+            if (!fra)
+                return QStringList{name + QStringLiteral(" missing")};
+            if (fra->isEnabled())
+                on << name;
+        }
+        return on;
+    };
+    auto *master = f.find<QLineEdit>("txtPassword_0");
+    QCOMPARE(enabledFrames(), QStringList());
+    if (qEnvironmentVariableIsSet("RUD_GRAB_DIR"))
+        f.frame->grab().save(qEnvironmentVariable("RUD_GRAB_DIR") + QStringLiteral("/frmPassword-no-master.png"));
+    QTest::keyClicks(master, QStringLiteral("M1"));
+    QCOMPARE(enabledFrames(), frames);
+    QTest::keyClick(master, Qt::Key_Backspace);
+    QCOMPARE(enabledFrames(), frames);
+    QTest::keyClick(master, Qt::Key_Backspace);
+    QCOMPARE(enabledFrames(), QStringList());
+
+    // A stored master password enables them; its 削除 greys them.
+    const QString m = QStringLiteral("Mst1");
+    QVERIFY(PasswordStore::saveRow(PW_MASTER, &m, false, nullptr));
+    click(f.find<QPushButton>("cmdCancel"));
+    action(f, "menuSetting_Password")->trigger();
+    QCOMPARE(enabledFrames(), frames);
+    f.find<QCheckBox>("chkClearPassword_0")->click();
+    QCOMPARE(enabledFrames(), QStringList());
 }
 
 void tst_ShellScreens::aboutBox()
