@@ -44,24 +44,27 @@ int hexByte(const QByteArray &line, int pos)
     return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
-bool fail(QString *errorText, const QString &why)
+bool fail(HexLoadFailure *failure, const QString &why, int damagedLine = 0)
 {
     qCWarning(lcHexFile) << why;
-    if (errorText)
-        *errorText = why;
+    if (failure) {
+        failure->damagedRecord = damagedLine > 0;
+        failure->line = damagedLine;
+        failure->detail = why;
+    }
     return false;
 }
 
 } // namespace
 
-bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, QString *errorText)
+bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure)
 {
     if (lCpuKind < 0 || lCpuKind > 3)
-        return fail(errorText, QStringLiteral("unknown program kind %1").arg(lCpuKind));
+        return fail(failure, QStringLiteral("unknown program kind %1").arg(lCpuKind));
     const Window &w = kWindows[lCpuKind];
     QFile in(sFileName);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
-        return fail(errorText, QStringLiteral("cannot read %1").arg(sFileName));
+        return fail(failure, QStringLiteral("cannot read %1").arg(sFileName));
 
     QByteArray image(int(w.last - w.first + 1), '\0');
     int lineNo = 0;
@@ -76,22 +79,22 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
             continue;
         const int count = hexByte(line, 2);
         if (count < 0)
-            return fail(errorText, QStringLiteral("line %1: byte count not hexadecimal").arg(lineNo));
+            return fail(failure, QStringLiteral("line %1: byte count not hexadecimal").arg(lineNo));
         if (count < 4)
-            return fail(errorText, QStringLiteral("line %1: byte count %2 below 4").arg(lineNo).arg(count));
+            return fail(failure, QStringLiteral("line %1: byte count %2 below 4").arg(lineNo).arg(count));
         // Byte count, three address bytes, the data and the checksum.
         QByteArray bytes;
         for (int i = 0; i <= count; ++i) {
             const int b = hexByte(line, 2 + 2 * i);
             if (b < 0)
-                return fail(errorText, QStringLiteral("line %1: field not hexadecimal or missing").arg(lineNo));
+                return fail(failure, QStringLiteral("line %1: field not hexadecimal or missing").arg(lineNo));
             bytes.append(char(b));
         }
         unsigned sum = 0;
         for (char b : bytes)
             sum += quint8(b);
         if ((sum & 0xFF) != 0xFF)
-            return fail(errorText, QStringLiteral("line %1: checksum does not match").arg(lineNo));
+            return fail(failure, QStringLiteral("line %1: checksum does not match").arg(lineNo), lineNo);
         const quint32 a = quint32(quint8(bytes[1])) << 16 | quint32(quint8(bytes[2])) << 8 | quint8(bytes[3]);
         const int n = count - 4;
         // A record is kept only when every one of its bytes lies inside the window.
@@ -104,13 +107,13 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
 
     const QByteArray ident(w.ident);
     if (image.mid(3, ident.size()) != ident)
-        return fail(errorText, QStringLiteral("%1 does not hold the program %2").arg(sFileName, QString::fromLatin1(ident)));
+        return fail(failure, QStringLiteral("%1 does not hold the program %2").arg(sFileName, QString::fromLatin1(ident)));
 
     const QString version = QString::number(quint8(image[0])) + QString::number(quint8(image[1])) + QString::number(quint8(image[2]));
     // Written fresh each time, through a temporary file: a shorter image never keeps a longer one's tail.
     QSaveFile out(platform::appFile(QStringLiteral("Work/Prg.bin")));
     if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
-        return fail(errorText, QStringLiteral("cannot write Work/Prg.bin"));
+        return fail(failure, QStringLiteral("cannot write Work/Prg.bin"));
     sVersion = version;
     return true;
 }

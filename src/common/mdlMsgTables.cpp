@@ -172,6 +172,8 @@ const Table &writeTable()
         {10, custom("{0}プログラムを更新しますか？\r\n{1} → {2}", 48, 4)},
         {11, custom("{0}プログラムではありません。", 48, 0)},
         {12, custom("システムの時刻が異常です。", 48, 0)},
+        // Our own: a program file with a damaged record; {1} its line.
+        {WRITE_DAMAGED_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のチェックサムが一致しません。", 48, 0)},
     };
     return t;
 }

@@ -46,6 +46,9 @@ Shown lanError(int code, const QString &registeredIvrNo, const QString &connecte
 Shown remoteLanError(int code);
 Shown ivrReply(int reply, int detail);
 Shown cardError(int code);
+// Our own WriteMessages code: a program file with a damaged record (items: the program part, the
+// record's line).
+constexpr int WRITE_DAMAGED_PROGRAM = 13;
 Shown writeMessage(int code, const QStringList &items);
 Shown transInput(int code, int destIndex);
 Shown ivrListInput(int code);

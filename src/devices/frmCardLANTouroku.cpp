@@ -657,8 +657,14 @@ void frmCardLANTouroku::actionProgram()
     if (!lan)
         msbSetControlState(2);
     QString version;
-    if (!gfnfLoadHexFile(file, kind, version)) {
-        gfnvMsgWrite(11, {pk.label});
+    HexLoadFailure failure;
+    if (!gfnfLoadHexFile(file, kind, version, &failure)) {
+        // A damaged file is told as such, with the record to look at; any other refusal means the
+        // file holds no program of this part.
+        if (failure.damagedRecord)
+            gfnvMsgWrite(msgtables::WRITE_DAMAGED_PROGRAM, {pk.label, QString::number(failure.line)});
+        else
+            gfnvMsgWrite(11, {pk.label});
         if (self)
             closingSteps();
         return;

@@ -280,13 +280,16 @@ TEST(HexLoader, DamagedRecordsFailTheLoadAndWriteNothing)
     for (const QByteArray &c : cases) {
         testsupport::TempAppDir app(false);
         QString version = QStringLiteral("old");
-        QString why;
+        HexLoadFailure why;
         const bool loaded = gfnfLoadHexFile(writeFile(dir, QStringLiteral("x.hex"), c), CPU_MAIN, version, &why);
         if (n == 2) {
             EXPECT_TRUE(loaded) << "records after S8 are not looked at";
         } else {
             EXPECT_FALSE(loaded) << n;
-            EXPECT_FALSE(why.isEmpty());
+            EXPECT_FALSE(why.detail.isEmpty());
+            // Only the wrong checksum counts as a damaged record; it is the file's third line.
+            EXPECT_EQ(why.damagedRecord, n == 0) << n;
+            EXPECT_EQ(why.line, n == 0 ? 3 : 0) << n;
             EXPECT_EQ(version, QStringLiteral("old"));
             EXPECT_FALSE(QFile::exists(platform::appFile(QStringLiteral("Work/Prg.bin")))) << n;
         }

@@ -253,6 +253,8 @@ private slots:
     void backWhileConnected();
     void firmwareByLan_data();
     void firmwareByLan();
+    void firmwareRefusalSaysWhy_data();
+    void firmwareRefusalSaysWhy();
     void firmwareMenuOnlyInServiceMode();
     void cardWriteThenRead();
     void cardPulledWhileOverwriteQuestionIsOpen();
@@ -670,6 +672,49 @@ void tst_frmCardLANTouroku::firmwareByLan()
     const QByteArray sent = kind == 0 ? r.sim.mainProgram : kind == 1 ? r.sim.lineProgram : r.sim.rpProgram;
     QCOMPARE(sent.size(), blocks * 16384);
     QCOMPARE(r.texts().size(), 1);
+    common::setPickerHandler({});
+}
+
+void tst_frmCardLANTouroku::firmwareRefusalSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("told");
+    // A main program whose fourth line, a data record, lost a digit's worth on the way: its bytes no
+    // longer add up to the checksum it carries.
+    QByteArray damaged = "S0030000FC\r\n" + s2(0xF90000, QByteArray("\x01\x01\x00", 3) + "ZEZ9286-MAIN")
+                         + s2(0xF90100, QByteArray(16, '\x55')) + s2(0xF90200, QByteArray(16, '\x66')) + "S804000000FB\r\n";
+    const int fourth = damaged.indexOf("S214F90200");
+    QVERIFY(fourth > 0);
+    damaged[fourth + 10] = '7'; // the first data byte 66 becomes 76
+    QTest::newRow("damaged record") << damaged
+                                    << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n4行目のチェックサムが一致しません。");
+    QTest::newRow("line program as main") << program(0x0E8000, "ZEZ9286-LINE") << QStringLiteral("Mainプログラムではありません。");
+}
+
+// A program file the loader refuses sends nothing; the operator is told why: a damaged file with
+// the line of its bad record, any other file as no program of the chosen part.
+void tst_frmCardLANTouroku::firmwareRefusalSaysWhy()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, told);
+    Rig r;
+    const QString hex = platform::appFile(QStringLiteral("prog.hex"));
+    {
+        QFile f(hex);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    r.openLan(5);
+    QVERIFY(r.ready());
+    r.find<QRadioButton>("optFileType_0")->setChecked(true);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.pump([&] { return !r.texts().isEmpty(); }));
+    QCOMPARE(r.texts(), QStringList{told});
+    QVERIFY(r.pump([&] { return r.f.current() != QLatin1String("frmCardLANTouroku") || r.find<QPushButton>("cmdAction")->isEnabled(); }));
+    QCOMPARE(r.sim.receivedCount(lanlink::CMD_MDATA_BLOCK), 0);
+    QVERIFY(r.sim.mainProgram.isEmpty());
+    QVERIFY(!QFile::exists(platform::appFile(QStringLiteral("Work/Prg.bin"))));
     common::setPickerHandler({});
 }
 
