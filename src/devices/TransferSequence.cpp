@@ -43,6 +43,9 @@ TransferSequence::LinkStep TransferSequence::onLinkStatus(int status, int answer
             m_transferDone = true;
         return LinkStep::SendingProgram;
     case lanlink::STATUS_ERROR:
+        // Every block of a write was accepted: a failure now cannot undo it.
+        if (m_transferDone && m_mode == CARDLAN_LAN_WRITE)
+            m_endUnconfirmed = true;
         return LinkStep::Error;
     default:
         return LinkStep::Other;

@@ -19,6 +19,9 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
     // The device took the last block of this operation's transfer (or handed over its last one).
     bool transferDone() const { return m_transferDone; }
+    // A LAN write the device took whole whose link then failed: only the end of the connection
+    // went unconfirmed. The close that follows tells the write's outcome with it, in one box.
+    bool endUnconfirmed() const { return m_endUnconfirmed; }
     // The operator asked to leave while the link was still open.
     void startDisconnect() { m_disconnecting = true; }
 
@@ -86,6 +89,7 @@ private:
     int m_mode = 0;
     bool m_busy = false;
     bool m_transferDone = false;
+    bool m_endUnconfirmed = false;
     bool m_disconnecting = false;
     bool m_cardInfoDue = false;
     bool m_cardWriteSeen = false;

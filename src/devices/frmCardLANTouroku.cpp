@@ -731,7 +731,16 @@ bool frmCardLANTouroku::finishRead()
 void frmCardLANTouroku::finishWrite(bool showBox)
 {
     QPointer<frmCardLANTouroku> self(this);
-    gsbFinishDeviceWrite(txtFileName->text(), showBox);
+    const QString name = txtFileName->text();
+    if (showBox && m_seq.endUnconfirmed()) {
+        // The device accepted every block; only its answer to the end of the connection is missing.
+        // One box says both: the data is written, the end was not confirmed.
+        gfniShowMsg(msgtables::writeMessage(1, {}).text
+                        + QStringLiteral("\r\n\r\n装置は全てのデータを受け付けましたが、接続の終了は確認できませんでした。"),
+                    mb::Information);
+        showBox = false;
+    }
+    gsbFinishDeviceWrite(name, showBox);
     if (self)
         leaveTo(QStringLiteral("frmEditMenu"));
 }
@@ -938,7 +947,8 @@ void frmCardLANTouroku::linkError(int errorCode)
     tmrSockInfo->stop();
     lblIVRState->setText(lanErrorShort(errorCode));
     paintRed(lblIVRState, true);
-    if (!autoTestCounts())
+    // After a whole write the close that follows tells the outcome, this failure with it.
+    if (!autoTestCounts() && !m_seq.endUnconfirmed())
         gsbMsgLANError(errorCode, IVRNo, m_sckLAN->a01_IVRNo());
 }
 

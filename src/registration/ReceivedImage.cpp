@@ -3,6 +3,7 @@
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
 #include "platform/AppPath.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
 #include "registration/TourokuClass.h"
@@ -18,6 +19,16 @@ namespace {
 
 QString workPath() { return platform::appFile(QStringLiteral("Work.dat")); }
 QString keptPath() { return workPath() + QStringLiteral(".keep"); }
+
+// A free name beside the working data for the file the put-back replaces, stamped with the time.
+QString replacedPath(const QString &work)
+{
+    const QString stem = work + QStringLiteral(".replaced-") + platform::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    QString path = stem;
+    for (int i = 2; QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral("-journal")); ++i)
+        path = stem + QLatin1Char('-') + QString::number(i);
+    return path;
+}
 
 // The failure of a step on this PC, told to the operator here: the roads show nothing more.
 void tellPcFailure(ImageLoad &out, int code, const QString &text, const QString &detail)
@@ -91,12 +102,27 @@ bool putBackSetAsideWorkData()
     const QString kept = keptPath();
     if (!QFileInfo::exists(kept))
         return true;
-    // A load cut short: whatever Work.dat holds (the data as it was, a fresh database, an image
-    // not yet confirmed) was not handed to the operator; the copy is the working data. The journal
-    // of the file it replaces belongs to that file alone.
+    // A load cut short: the copy is the working data. Whatever Work.dat holds (the data as it was,
+    // a fresh database, an image not yet confirmed, or edits of its own put there later) is kept
+    // aside under a name of its own, with its journal, which belongs to that file alone.
     const QString work = workPath();
+    const QString journal = work + QStringLiteral("-journal");
     qCWarning(lcReceived) << "putting back the working data an unfinished image load set aside";
-    platform::removeDataFile(work + QStringLiteral("-journal"));
+    QString aside;
+    if (QFileInfo::exists(work)) {
+        aside = replacedPath(work);
+        if (!platform::replaceDataFile(work, aside)) {
+            qCWarning(lcReceived) << "working data not put back: Work.dat could not be kept aside; the copy stays in" << kept;
+            return false;
+        }
+        qCWarning(lcReceived) << "the working data it replaces is kept in" << aside;
+    }
+    // The copy put back must never meet that journal.
+    if (QFileInfo::exists(journal) && (aside.isEmpty() || !platform::replaceDataFile(journal, aside + QStringLiteral("-journal")))
+        && !platform::removeDataFile(journal)) {
+        qCWarning(lcReceived) << "working data not put back: a journal stays beside it; the copy stays in" << kept;
+        return false;
+    }
     if (platform::replaceDataFile(kept, work))
         return true;
     qCWarning(lcReceived) << "working data not put back; it stays in" << kept;

@@ -42,7 +42,8 @@ constexpr int ErrWorkDataNotSetAside = 103;
 ImageLoad loadReceivedImage(const QString &imagePath, ImageBase base);
 
 // At start-up, before the left-over working data is looked for: a copy left by a load cut short is
-// put back as Work.dat (replacing what the load had made of it). False when it could not be.
+// put back as Work.dat. The Work.dat it replaces is kept beside it as
+// Work.dat.replaced-<yyyyMMdd-hhmmss> (with its journal), never dropped. False when it could not be.
 bool putBackSetAsideWorkData();
 
 } // namespace registration

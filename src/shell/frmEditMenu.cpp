@@ -537,8 +537,15 @@ void frmEditMenu::cmdBackClick()
             return;
     }
     gfDataChanged = false;
-    if (!platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat"))))
-        gfniShowMsg(QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"), mb::Critical);
+    const QString work = platform::appFile(QStringLiteral("Work.dat"));
+    if (!platform::removeDataFile(work)) {
+        // A file held open is in use; a file nobody holds that still stays means the program folder
+        // cannot be written.
+        gfniShowMsg(platform::fileInUse(work) ? QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")
+                                              : QStringLiteral("実行ファイルの存在するフォルダ \"") + platform::appPath()
+                                                    + QStringLiteral("\"が\r使用できません。アクセス権限がない可能性があります。"),
+                    mb::Critical);
+    }
     gsbChangeForm(QStringLiteral("frmMain"), this);
 }
 

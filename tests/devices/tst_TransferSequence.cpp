@@ -152,7 +152,24 @@ TEST_F(TransferSim, WriteCutOffAtTheLastBlockFails)
     EXPECT_TRUE(steps.contains(Step::Error));
     EXPECT_TRUE(errors.contains(ERR_SOCKET_RESET));
     EXPECT_FALSE(seq->transferDone());
+    EXPECT_FALSE(seq->endUnconfirmed());
     EXPECT_EQ(closed(), TransferSequence::CloseOutcome::Back);
+}
+
+// The device drops the end command of a write it took whole: the link fails, but only the end went
+// unconfirmed, and the close still finishes the write.
+TEST_F(TransferSim, EndCutAfterAWholeWriteStillFinishesIt)
+{
+    sim.addRule({CMD_DISCONNECT, 0, devicesim::Fault::Drop});
+    start(devices::CARDLAN_LAN_WRITE);
+    ctl.SendFile(imageFile(), FILETYPE_TDATA_SEND);
+    ASSERT_TRUE(runUntilIdleAfter(Step::SendingData));
+    EXPECT_FALSE(seq->endUnconfirmed());
+    ASSERT_TRUE(closeLink());
+    EXPECT_TRUE(steps.contains(Step::Error));
+    EXPECT_TRUE(errors.contains(ERR_SOCKET_RESET));
+    EXPECT_TRUE(seq->endUnconfirmed());
+    EXPECT_EQ(closed(), TransferSequence::CloseOutcome::FinishWrite);
 }
 
 // Completion is judged on the progress the event carries, never on the link's count when the

@@ -242,6 +242,8 @@ private slots:
     void lanErrorsLeaveWithTheirMessages_data();
     void lanErrorsLeaveWithTheirMessages();
     void refusalIsShownAndTheScreenStaysReady();
+    void writeWhoseEndGoesUnansweredTellsOnce_data();
+    void writeWhoseEndGoesUnansweredTellsOnce();
     void refusedLastBlockIsNoSuccess_data();
     void refusedLastBlockIsNoSuccess();
     void damagedBlockIsRefusedByTheDevice_data();
@@ -419,6 +421,41 @@ void tst_frmCardLANTouroku::refusalIsShownAndTheScreenStaysReady()
     QCOMPARE(r.f.current(), QStringLiteral("frmCardLANTouroku"));
     QCOMPARE(name->text(), QStringLiteral("MINE"));
     QVERIFY(!r.texts().contains(QStringLiteral("登録データの書き込みが完了しました。")));
+}
+
+void tst_frmCardLANTouroku::writeWhoseEndGoesUnansweredTellsOnce_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::newRow("the device drops the end command") << int(devicesim::Fault::Drop);
+    QTest::newRow("the end command's answer never comes") << int(devicesim::Fault::Silent);
+}
+
+// The device accepts all four blocks of a LAN write, then the end of the connection goes
+// unanswered: the device holds the new data, so the write is finished, and one box says what is
+// known, the data written and the end not confirmed.
+void tst_frmCardLANTouroku::writeWhoseEndGoesUnansweredTellsOnce()
+{
+    QFETCH(int, fault);
+    Rig r;
+    r.editMenu();
+    gfDataChanged = true;
+    r.openLan(4);
+    QVERIFY(r.ready());
+    r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("MINE"));
+    const QByteArray expected = packed(QStringLiteral("MINE"));
+    QVERIFY(!expected.isEmpty());
+    r.sim.addRule({lanlink::CMD_DISCONNECT, 0, devicesim::Fault(fault), 0, 3, -1});
+    r.f.boxes.answer(6); // overwrite the device's data
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QCOMPARE(r.sim.receivedCount(lanlink::CMD_TDATA_BLOCK), 4);
+    QCOMPARE(r.sim.receivedCount(lanlink::CMD_DISCONNECT), 1);
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("上書きしますか？"),
+                                     QStringLiteral("登録データの書き込みが完了しました。\r\n\r\n"
+                                                    "装置は全てのデータを受け付けましたが、接続の終了は確認できませんでした。")}));
+    QCOMPARE(r.sim.image, expected);
+    QVERIFY(!gfDataChanged);
+    QCOMPARE(gsIVRFileName, QStringLiteral("MINE"));
 }
 
 // The device turns the last block down: the acceptance of the block before it is no completion,

@@ -149,4 +149,51 @@ TEST(ReceivedImageOnThisPc, WorkingDataThatCannotBeSetAsideStaysAsItWas)
     }
 }
 
+// Only the set-aside copy of the working data is there (its put-back at start-up failed): it is the
+// only copy, and a load keeps it as its copy. A refused image leaves it the working data, byte for
+// byte; an accepted one becomes the working data as every read does.
+TEST(ReceivedImageOverALoneCopy, NothingOfTheCopyIsLost)
+{
+    for (const ImageBase base : {ImageBase::Template, ImageBase::Current}) {
+        for (const bool refused : {true, false}) {
+            SCOPED_TRACE((base == ImageBase::Template ? "into fresh data, " : "into the data being edited, ")
+                         + std::string(refused ? "refused" : "accepted"));
+            ImageFixture fx;
+            TourokuClass packer(fx.workPath());
+            auto packed = packer.packImage(QStringLiteral("DEVICE01"), QStringLiteral("sent.ivd"), QStringLiteral("2026/01/02 03:04:05"));
+            ASSERT_TRUE(packed.ok());
+            ImageBytes image = packed.value();
+            if (refused) {
+                image[0x043A] = 7; // a use flag that is neither 0 nor 1, under correct block sums
+                ImageFixture::fixSums(image);
+            }
+            const QString imagePath = fx.file(QStringLiteral("received.dat"));
+            writeFile(imagePath, bytesOf(image));
+            // The interrupted edit, a destination of its own, now only in the copy.
+            {
+                TransListClass list(fx.workPath());
+                ASSERT_TRUE(isListNumber(list.TransSet({QStringLiteral("支店"), QStringLiteral("0669999999"), 0}, 2)));
+            }
+            const QString kept = fx.workPath() + QStringLiteral(".keep");
+            ASSERT_TRUE(QFile::rename(fx.workPath(), kept));
+            const QByteArray edit = ImageFixture::readFile(kept);
+
+            testsupport::MsgBoxResponder boxes;
+            const ImageLoad load = loadReceivedImage(imagePath, base);
+            EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QStringLiteral(" | ")).toStdString();
+            EXPECT_EQ(QDir(fx.file(QString())).entryList({QStringLiteral("Work*")}, QDir::Files), QStringList{QStringLiteral("Work.dat")});
+            if (refused || base == ImageBase::Current) {
+                // The image does not go into data that is not there: the copy is the working data again.
+                EXPECT_FALSE(load.ok());
+                EXPECT_EQ(ImageFixture::readFile(fx.workPath()), edit);
+            } else {
+                ASSERT_TRUE(load.ok()) << load.status.error().detail.toStdString();
+                TransListClass list(fx.workPath());
+                const auto two = list.TransGet(2);
+                EXPECT_TRUE(!two.ok() || two.value().isEmpty());
+            }
+        }
+    }
+}
+
 } // namespace

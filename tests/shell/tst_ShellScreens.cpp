@@ -4,6 +4,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/WriteFault.h"
 #include "support/PasteLimit.h"
+#include "support/UnwritableFolder.h"
 
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
@@ -90,6 +91,8 @@ private slots:
     void startsOnTopAndSwitchDestroysOldScreen();
     void backWithoutChangeAsksNothing();
     void backAfterChangeAsksToSave();
+    void backNamesWhyTheWorkingDataStays_data();
+    void backNamesWhyTheWorkingDataStays();
     void modeBoxKeepsStoredStateWhenStoreFails();
     void saveAndReopenIvd();
     void fileThatIsNotRegistrationData();
@@ -244,6 +247,53 @@ void tst_ShellScreens::backAfterChangeAsksToSave()
     QCOMPARE(f.current(), QStringLiteral("frmMain"));
     QVERIFY(!gfDataChanged);
     QVERIFY(!f.workExists());
+}
+
+void tst_ShellScreens::backNamesWhyTheWorkingDataStays_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("inUse");
+    QTest::newRow("held by another connection") << "held" << true;
+    QTest::newRow("program folder not writable") << "folder" << false;
+    QTest::newRow("a folder where Work.dat should be") << "dir" << false;
+}
+
+// 戻る cannot remove the working data: the box names the cause, a file in use or a program folder
+// that cannot be written; the top screen follows all the same and the working data stays for the
+// next start.
+void tst_ShellScreens::backNamesWhyTheWorkingDataStays()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, inUse);
+    ShellFixture f;
+    f.showTop();
+    click(f.find<QToolButton>("cmdNew"));
+    const QString work = f.app->file("Work.dat");
+    std::unique_ptr<platform::Database> other;
+    std::optional<FileHeld> held;
+    std::optional<UnwritableFolder> locked;
+    if (how == QLatin1String("held")) {
+        other = platform::Database::open(work, testsupport::testDbPassword());
+        QVERIFY(other);
+        held.emplace(*other);
+    } else if (how == QLatin1String("folder")) {
+        locked.emplace(f.app->path());
+        if (!locked->holds())
+            QSKIP("this file system lets root write into any folder");
+    } else {
+        QVERIFY(QFile::remove(work));
+        QVERIFY(QDir(f.app->path()).mkpath(QStringLiteral("Work.dat/inside")));
+    }
+    click(f.find<QToolButton>("cmdBack"));
+    const QString text = inUse ? QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")
+                               : QStringLiteral("実行ファイルの存在するフォルダ \"") + f.app->path()
+                                     + QStringLiteral("\"が\r使用できません。アクセス権限がない可能性があります。");
+    QCOMPARE(f.boxes.texts(), QStringList{text});
+    QCOMPARE(f.boxes.asked().first().style, 16);
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
+    QVERIFY(QFileInfo::exists(work));
+    locked.reset();
+    held.reset();
 }
 
 // A click whose write fails is told with the store-failure message; the box, its button and the

@@ -6,6 +6,7 @@
 #include "common/mdlIni.h"
 #include "devices/IVRListClass.h"
 #include "platform/AppPath.h"
+#include "platform/Clock.h"
 #include "platform/Database.h"
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
@@ -79,6 +80,12 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool removeTree(const QString &path)
@@ -454,6 +461,40 @@ TEST_F(StartupFixture, LeftoverWorkDatBringsTheInterruptedEditQuestion)
     expectOneBox(question, 52);
     EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
     EXPECT_FALSE(gfDataChanged);
+}
+
+// A load cut short left its copy of the working data beside a Work.dat that holds edits of its own
+// (a copy left before the put-back was sound, or one put there by hand): the copy is put back and
+// offered, and the Work.dat it replaces is kept beside it with its journal, stamped with the time.
+TEST_F(StartupFixture, PutBackKeepsTheWorkDatItReplaces)
+{
+    platform::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0, 5)); });
+    const QString work = app.file(QStringLiteral("Work.dat"));
+    makeWorkDat();
+    ASSERT_TRUE(QFile::rename(work, work + QStringLiteral(".keep")));
+    const QByteArray kept = readFile(work + QStringLiteral(".keep"));
+    makeWorkDat();
+    {
+        auto db = platform::Database::open(work, testsupport::testDbPassword());
+        ASSERT_TRUE(db && db->execute(QStringLiteral("UPDATE tblModeUse SET fldCSUse = 1, fldTimerUse = 1")));
+    }
+    const QByteArray edited = readFile(work);
+    ASSERT_NE(edited, kept);
+    writeFile(work + QStringLiteral("-journal"), "journal of the edited file");
+    boxes.answer(6);
+    const Outcome o = run();
+    platform::setClock(nullptr);
+    ASSERT_TRUE(o.returned);
+    expectOneBox(QStringLiteral("前回正常終了していない可能性があります。\r\n壊れたファイルを復元しますか？\r\n"
+                                "復元しても正常に復元されない場合があります。"),
+                 52);
+    EXPECT_EQ(screens.calls, QStringList({"frame", "loadEditInfo", "editMenu", "removeCloseMenu"}));
+    EXPECT_EQ(readFile(work), kept);
+    const QString aside = QStringLiteral("Work.dat.replaced-20261214-100005");
+    EXPECT_EQ(QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files),
+              (QStringList{QStringLiteral("Work.dat"), aside, aside + QStringLiteral("-journal")}));
+    EXPECT_EQ(readFile(app.file(aside)), edited);
+    EXPECT_EQ(readFile(app.file(aside + QStringLiteral("-journal"))), QByteArray("journal of the edited file"));
 }
 
 TEST_F(StartupFixture, WorkDatMissingATableIsDeletedWithoutAQuestion)

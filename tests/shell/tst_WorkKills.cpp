@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <dlfcn.h>
@@ -155,7 +156,14 @@ TEST_P(WorkKills, TheNextStartOffersTheWorkingData)
                                                         "復元しても正常に復元されない場合があります。")});
     EXPECT_EQ(screens.calls, QStringList({"frame", "loadEditInfo", "editMenu", "removeCloseMenu"}));
     EXPECT_EQ(readFile(app.file(QStringLiteral("Work.dat"))), working);
-    EXPECT_EQ(QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files), QStringList{QStringLiteral("Work.dat")});
+    // Nothing else of the load is left; what stood as Work.dat when it was cut short (a fresh
+    // database) is kept aside.
+    QStringList left = QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files);
+    const QStringList aside = left.filter(QRegularExpression(QStringLiteral("^Work\\.dat\\.replaced-\\d{8}-\\d{6}$")));
+    EXPECT_LE(aside.size(), 1);
+    for (const QString &name : aside)
+        left.removeOne(name);
+    EXPECT_EQ(left, QStringList{QStringLiteral("Work.dat")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, WorkKills,

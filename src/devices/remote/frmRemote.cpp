@@ -1042,9 +1042,11 @@ void frmRemote::finishReceive()
         bytes = file.read(kImageSize + 1);
     file.close();
     const registration::ImageBytes image(bytes.begin(), bytes.end());
-    // The image is checked before anything of the working data is replaced.
+    // The image is checked before anything of the working data is replaced. An image that does not
+    // become the working data is removed, whatever stopped it.
     if (bytes.size() != kImageSize || !TourokuClass::checkFrame(image).ok()) {
         qCWarning(lcRemoteUi) << "received image refused, size" << bytes.size();
+        QFile::remove(path);
         registration::ImageRefusal frame;
         frame.field = registration::ImageRefusal::Field::Frame;
         gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::refusalCause(frame), Exclamation);
@@ -1054,6 +1056,7 @@ void frmRemote::finishReceive()
     const registration::ImageLoad load = registration::loadReceivedImage(
         path, m_args.remoteFromEdit ? registration::ImageBase::Current : registration::ImageBase::Template);
     if (!load.ok()) {
+        QFile::remove(path);
         // The cause in the operator's words under the message; the detail is in the log.
         if (!load.pcFailureShown)
             gfniShowMsg(QStringLiteral("受信したデータが異常です。\r\n\r\n") + registration::refusalCause(load.refusal), Exclamation);

@@ -856,17 +856,22 @@ void tst_frmRemote::refusedReceiveNamesItsCause()
 void tst_frmRemote::refusedReceiveKeepsTheWorkingData_data()
 {
     QTest::addColumn<bool>("fromEdit");
-    QTest::newRow("from the top screen: none made") << false;
-    QTest::newRow("from the edit menu: the data being edited") << true;
+    QTest::addColumn<bool>("badSum");
+    QTest::newRow("from the top screen: none made") << false << false;
+    QTest::newRow("from the edit menu: the data being edited") << true << false;
+    QTest::newRow("from the edit menu, a block sum wrong") << true << true;
 }
 
 void tst_frmRemote::refusedReceiveKeepsTheWorkingData()
 {
     QFETCH(bool, fromEdit);
+    QFETCH(bool, badSum);
     RemoteFixture f;
     QByteArray image = devicesim::defaultImage();
     image[0xA718] = char(0xFF); // line 1 connection kind
     devicesim::fixBlockSums(image);
+    if (badSum)
+        image[100] = char(image.at(100) ^ 0x5A);
     f.sim.image = image;
     if (fromEdit) {
         QVERIFY(f.openEditMenu());
@@ -889,6 +894,7 @@ void tst_frmRemote::refusedReceiveKeepsTheWorkingData()
     QCOMPARE(f.current(), QStringLiteral("frmRemote"));
     QCOMPARE(f.workExists(), fromEdit);
     QCOMPARE(readAll(work), before);
+    QVERIFY(!QFile::exists(f.app->file(QStringLiteral("Work/Touroku.dat"))));
     QCOMPARE(gsIVRFileName, fromEdit ? QStringLiteral("EDITED") : QString());
 }
 
@@ -921,6 +927,8 @@ void tst_frmRemote::receiveOverDataThisPcCannotSetAside()
     QCOMPARE(f.current(), QStringLiteral("frmRemote"));
     QCOMPARE(readAll(work), before);
     QVERIFY(!QFile::exists(work + QStringLiteral(".keep")));
+    // The received image that did not become the working data is not left behind.
+    QVERIFY(!QFile::exists(f.app->file(QStringLiteral("Work/Touroku.dat"))));
     QCOMPARE(gsIVRFileName, QStringLiteral("EDITED"));
 }
 
