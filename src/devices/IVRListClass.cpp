@@ -8,10 +8,11 @@
 #include "platform/Ini.h"
 #include "registration/mdlPrintCheck.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <limits>
 
@@ -122,6 +123,15 @@ bool IVRListClass::openView()
 }
 
 bool IVRListClass::Refresh() { return openView(); }
+
+void IVRListClass::setBusyWait(BusyWait wait)
+{
+    if (!m_db || !wait)
+        return;
+    m_busyWait = std::move(wait);
+    sqlite3_busy_handler(
+        m_db->handle(), [](void *self, int retries) { return static_cast<IVRListClass *>(self)->m_busyWait(retries) ? 1 : 0; }, this);
+}
 
 int IVRListClass::Count()
 {
@@ -254,12 +264,17 @@ int iniNumber(const QString &value, int defaultValue, qint64 lowest, qint64 high
 }
 } // namespace
 
-IVRListImportResult IVRListClass::ImportIni(const QString &iniFileName)
+IVRListImportResult IVRListClass::ImportIni()
 {
     IVRListImportResult result;
+    const QString path = platform::appFile(QStringLiteral("IVRList.ini"));
+    // Read as it stands, a missing file would empty the list.
+    result.fileFound = QFileInfo(path).isFile();
+    if (!result.fileFound)
+        return result;
     QVector<IVRListItem> items;
     // Read once: a thousand devices take six values each.
-    const platform::ini::Sections ini(QDir(platform::appPath()).filePath(iniFileName));
+    const platform::ini::Sections ini(path);
     for (int n = 1; n <= devices::kIvrListMax; ++n) {
         const QString key = QStringLiteral("IVR") + QString::number(n);
         const auto read = [&](const char *section, const QString &def) { return ini.value(QString::fromLatin1(section), key, def); };
@@ -296,8 +311,12 @@ IVRListImportResult IVRListClass::ImportIni(const QString &iniFileName)
     if (!ok) {
         qCWarning(lcIvrList) << "import failed" << m_db->lastError();
         m_db->rollback();
+    } else {
+        // Only a stored import is read again. After a refusal the view loaded before is still what
+        // the file holds; reading it now would wait for the same writer and could leave no view,
+        // an empty list to every screen.
+        openView();
     }
-    openView();
     result.ok = ok;
     result.imported = ok ? int(items.size()) : 0;
     return result;

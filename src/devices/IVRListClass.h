@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -23,9 +24,10 @@ struct IVRListItem {
 
 // Outcome of the IVRList.ini import.
 struct IVRListImportResult {
+    bool fileFound = false;  // false: there is no IVRList.ini and the list is as it was
     int found = 0;           // entries in the file (keys IVR1, IVR2, … up to the first without a number)
     int imported = 0;        // entries now in the list
-    bool ok = false;         // false: the store failed and the list is as it was
+    bool ok = false;         // false: nothing was stored and the list is as it was
 };
 
 // The device list over IVRList.dat (no database password), shared by both programs. One ordered
@@ -64,14 +66,21 @@ public:
     IVRListItem GetFirstIVRInfo();
     IVRListItem GetNextIVRInfo();
 
-    // Imports an IVRList.ini settings file (a name alone is looked for in the program folder): the
-    // list is replaced, in one transaction, by every entry of the file as it stands (duplicates
-    // too); a Port, LANUse or Auto value that is not a whole number of the field's range reads as
-    // the key's default. A file without entries leaves the list empty.
-    IVRListImportResult ImportIni(const QString &iniFileName = QStringLiteral("IVRList.ini"));
+    // Imports IVRList.ini from the program folder: the list is replaced, in one transaction, by
+    // every entry of the file as it stands (duplicates too); a Port, LANUse or Auto value that is
+    // not a whole number of the field's range reads as the key's default. A file without entries
+    // leaves the list empty; no file at all leaves it as it is. When the store refuses (another
+    // writer holds IVRList.dat, a full disk) the list, and the walk, stay as they were.
+    IVRListImportResult ImportIni();
 
     // Reads the view again (the collector, after the other program changed the list).
     bool Refresh();
+
+    // While another writer holds IVRList.dat a change waits for it, then fails: by default the
+    // database's own wait. Tests put theirs in, for the object's life: called on each retry with
+    // the retries so far, it says whether to try again.
+    using BusyWait = std::function<bool(int retries)>;
+    void setBusyWait(BusyWait wait);
 
 private:
     IVRListItem ReadIVRInfo() const;
@@ -82,6 +91,7 @@ private:
     Program m_program;
     std::unique_ptr<platform::Database> m_db;
     std::unique_ptr<platform::Recordset> m_view;
+    BusyWait m_busyWait;
 };
 
 // Gives every entry the port given, entry by entry, up to the first the store refuses; the number

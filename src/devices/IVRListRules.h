@@ -11,6 +11,12 @@ constexpr int kDefaultPort = 60060;
 constexpr int kCollectorDefaultPort = 30030;
 constexpr int kIvrNameBytes = 20;
 
+// Told when the store refused a change of the device list (another writer holds IVRList.dat, a
+// full disk): the list stays as it was.
+inline const QString kIvrListNotStored = QStringLiteral("装置情報の書き込みに失敗しました。\r\n装置情報は変更されていません。");
+// Told when the import finds no IVRList.ini in the program folder.
+inline const QString kIvrListIniMissing = QStringLiteral("ファイル(IVRList.ini)が見つかりません。\r\n装置情報は変更されていません。");
+
 // Three decimal digits, "000" to "999".
 bool isValidIvrNo(const QString &ivrNo);
 

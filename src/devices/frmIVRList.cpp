@@ -508,7 +508,9 @@ bool frmIVRList::mfnfRegisterIVR()
     const QString autoCell = ssIVRList->text(active, COL_AUTO);
     item.Auto = chkLANUse->isChecked() && !autoCell.isEmpty() && autoCell != QLatin1String("0") ? 1 : 0;
     const QString editedIndex = ssIVRList->text(active, COL_INDEX);
-    msbStoreIVRInfo(add, item);
+    // A refused store leaves the grid as stored and the boxes as typed, so nothing typed is lost.
+    if (!msbStoreIVRInfo(add, item))
+        return false;
 
     msbShowIVRList();
     const int filled = filledRows();
@@ -543,27 +545,35 @@ void frmIVRList::msbClearIVRInput()
     gsbSetFocus(txtIVRNo);
 }
 
-void frmIVRList::msbStoreIVRInfo(bool add, const IVRListItem &item)
+bool frmIVRList::msbStoreIVRInfo(bool add, const IVRListItem &item)
 {
     if (!gclsIVRList)
-        return;
+        return false;
     const int index = ssIVRList->text(std::max(1, ssIVRList->activeRow()), COL_INDEX).toInt();
     bool ok = true;
-    if (item.IVRNo.isEmpty())
-        ok = gclsIVRList->DeleteIVRInfo(index);
-    else if (add)
-        ok = gclsIVRList->AddIVRInfo(item);
-    else
-        ok = gclsIVRList->EditIVRInfo(index, item);
-    if (!ok)
+    {
+        // Another writer holding IVRList.dat keeps the store waiting before it gives up.
+        BusyCursor busy;
+        if (item.IVRNo.isEmpty())
+            ok = gclsIVRList->DeleteIVRInfo(index);
+        else if (add)
+            ok = gclsIVRList->AddIVRInfo(item);
+        else
+            ok = gclsIVRList->EditIVRInfo(index, item);
+    }
+    if (!ok) {
         qCWarning(lcIVRList) << "device list write failed, index" << index;
+        gfniShowMsg(kIvrListNotStored, mb::Exclamation);
+    }
+    return ok;
 }
 
 void frmIVRList::onDelete()
 {
     if (gfniMsgIVRList(0) != 6)
         return;
-    msbStoreIVRInfo(false, IVRListItem{});
+    if (!msbStoreIVRInfo(false, IVRListItem{}))
+        return; // the entry is still stored and still shown
     msbShowIVRList();
     msbShowSelectedRow();
 }

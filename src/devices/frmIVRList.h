@@ -51,8 +51,8 @@ public:
     void clearTestLog();
     void setPhaseText(const QString &text);
 
-    // The register button, as the operator presses it: false when a check refused the input or
-    // the overwrite question was answered No.
+    // The register button, as the operator presses it: false when a check refused the input, the
+    // overwrite question was answered No or the store refused the change.
     bool mfnfRegisterIVR();
 
 private:
@@ -61,7 +61,8 @@ private:
     void msbShowSelectedRow();
     void msbFixSelection();
     void msbClearIVRInput();
-    void msbStoreIVRInfo(bool add, const IVRListItem &item);
+    // False, told, when the store refused the change.
+    bool msbStoreIVRInfo(bool add, const IVRListItem &item);
     void sortByHeader(int col);
     void onLanUseClicked();
     void onDelete();

@@ -522,14 +522,17 @@ void frmMain::menuIVRMaintImportClick()
 {
     if (!gclsIVRList || !gfnfIVRListMayChange())
         return;
-    const QString path = gfnsSelectOpenFile(this, QStringLiteral("取り込むIVRList.iniを選択して下さい"), platform::appPath(),
-                                            QStringLiteral("装置情報ファイル(*.ini)"), QStringLiteral("*.ini"));
-    if (path.isEmpty())
-        return;
-    const IVRListImportResult r = gclsIVRList->ImportIni(path);
-    // What came in shows on the list screen; only a store that failed is told.
-    if (!r.ok)
-        gfniShowMsg(QStringLiteral("装置情報の書き込みに失敗しました。装置情報は変更されていません。"), mb::Exclamation);
+    IVRListImportResult r;
+    {
+        // Another writer holding IVRList.dat keeps the store waiting before it gives up.
+        BusyCursor busy;
+        r = gclsIVRList->ImportIni();
+    }
+    // What came in shows on the list screen; only a list left as it was is told.
+    if (!r.fileFound)
+        gfniShowMsg(devices::kIvrListIniMissing, mb::Exclamation);
+    else if (!r.ok)
+        gfniShowMsg(devices::kIvrListNotStored, mb::Exclamation);
 }
 
 void frmMain::menuIVRMaintPortClick()

@@ -306,6 +306,64 @@ TEST_F(IvrListFixture, ImportThatTheStoreRefusesKeepsTheList)
     }
 }
 
+// Without IVRList.ini in the program folder the list stays as it is, and the caller learns why.
+TEST_F(IvrListFixture, ImportWithoutTheFileKeepsTheList)
+{
+    IVRListClass list;
+    ASSERT_TRUE(list.AddIVRInfo(device("001", "keep", "10.0.0.1")));
+    ASSERT_FALSE(QFileInfo::exists(app.file(QStringLiteral("IVRList.ini"))));
+    const IVRListImportResult r = list.ImportIni();
+    EXPECT_FALSE(r.fileFound);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(numbers(walk(list)), QStringList{QStringLiteral("001")});
+    // Found once it is there.
+    writeIni(app.file(QStringLiteral("IVRList.ini")), "[IVRNo]\r\nIVR1=002\r\n");
+    const IVRListImportResult again = list.ImportIni();
+    EXPECT_TRUE(again.fileFound);
+    EXPECT_TRUE(again.ok);
+    EXPECT_EQ(numbers(walk(list)), QStringList{QStringLiteral("002")});
+}
+
+// Another writer holding IVRList.dat refuses the import: the list as stored is what the walk yields,
+// while the file is still held and after, and the entries can be changed again once it is free.
+TEST_F(IvrListFixture, ImportRefusedByAnotherWriterKeepsTheWalk)
+{
+    IVRListClass list;
+    ASSERT_TRUE(list.AddIVRInfo(device("001", "keep", "10.0.0.1")));
+    ASSERT_TRUE(list.AddIVRInfo(device("002", "keep too", "", 0)));
+    const auto before = walk(list);
+    writeIni(app.file(QStringLiteral("IVRList.ini")), "[IVRNo]\r\nIVR1=101\r\n");
+    int waits = 0;
+    list.setBusyWait([&waits](int retries) {
+        ++waits;
+        return retries < 3;
+    });
+    auto other = platform::Database::open(IVRListClass::filePath(), QString());
+    ASSERT_TRUE(other);
+    {
+        FileHeld held(*other);
+        const IVRListImportResult r = list.ImportIni();
+        EXPECT_TRUE(r.fileFound);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.imported, 0);
+        EXPECT_GT(waits, 0); // it did meet the other writer
+        EXPECT_EQ(numbers(walk(list)), (QStringList{QStringLiteral("001"), QStringLiteral("002")}));
+    }
+    const auto after = walk(list);
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after.at(i).Index, before.at(i).Index);
+        EXPECT_EQ(after.at(i).IVRName, before.at(i).IVRName);
+    }
+    EXPECT_EQ(list.FindIVRInfo(before.at(1).Index).IVRNo, QStringLiteral("002"));
+    IVRListItem edited = before.at(0);
+    edited.IVRName = QStringLiteral("changed");
+    EXPECT_TRUE(list.EditIVRInfo(edited.Index, edited));
+    IVRListClass reader(IVRListClass::Program::Collector);
+    EXPECT_EQ(reader.No2Name(QStringLiteral("001")), QStringLiteral("changed"));
+    EXPECT_EQ(reader.Count(), 2);
+}
+
 TEST(IvrListRules, AddressesNumbersNamesAndPorts)
 {
     using devices::IpCheck;

@@ -3,9 +3,11 @@
 #include "common/Globals.h"
 #include "common/SpreadGrid.h"
 #include "devices/IVRListClass.h"
+#include "devices/frmCardLANTouroku.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "platform/Cp932.h"
 #include "shell/ShellFixture.h"
+#include "support/CloseDialogHelper.h"
 #include "support/PickerResponder.h"
 #include "support/PasteLimit.h"
 #include "support/TypeText.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -33,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <optional>
 
 using common_ui::SpreadGrid;
 using devices::frmIVRList;
@@ -112,6 +117,31 @@ QVector<IVRListItem> walk()
     return out;
 }
 
+// Every stored field of every entry, index included, in walk order.
+QStringList stored()
+{
+    QStringList out;
+    for (const IVRListItem &i : walk())
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7").arg(i.Index).arg(i.IVRNo, i.IVRName).arg(i.LANUse).arg(i.IP).arg(i.Port).arg(i.Auto);
+    return out;
+}
+
+// The store's wait on a file another writer holds, made short: a few retries, each noting the cursor
+// shown meanwhile.
+std::shared_ptr<QList<Qt::CursorShape>> shortWaitOnHeldFile()
+{
+    auto cursors = std::make_shared<QList<Qt::CursorShape>>();
+    gclsIVRList->setBusyWait([cursors](int retries) {
+        const QCursor *c = QGuiApplication::overrideCursor();
+        *cursors << (c ? c->shape() : Qt::ArrowCursor);
+        return retries < 5;
+    });
+    return cursors;
+}
+
+// The text the program tells when the store refused a change of the list.
+const QString kNotStored = QStringLiteral("装置情報の書き込みに失敗しました。\r\n装置情報は変更されていません。");
+
 // Screens are looked at by hand: RUD_GRAB_DIR=/tmp/x saves what the test shows.
 void grab(QWidget *w, const QString &name)
 {
@@ -146,9 +176,8 @@ struct ServiceModeList {
 };
 
 // An IVRList.ini as another PC left it.
-QString writeIni(const QTemporaryDir &dir, const QByteArray &bytes)
+QString writeIni(const QString &path, const QByteArray &bytes)
 {
-    const QString path = dir.filePath(QStringLiteral("IVRList.ini"));
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
@@ -414,6 +443,99 @@ private slots:
         QCOMPARE(walk().at(0).Auto, 0);
         QCOMPARE(walk().at(0).LANUse, 0);
         QCOMPARE(walk().at(0).IP, QStringLiteral("10.0.0.1")); // a full valid address is stored all the same
+    }
+
+    // Another writer holds IVRList.dat: an add, an edit or a delete waits under the wait cursor, is
+    // refused and told; the grid shows what is stored, the boxes keep what was typed, and the same
+    // press stores it once the file is free.
+    void refusedStoreKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("add") << "add";
+        QTest::newRow("edit") << "edit";
+        QTest::newRow("delete") << "delete";
+    }
+    void refusedStoreKeepsWhatWasTyped()
+    {
+        QFETCH(QString, action);
+        add(device("001", QStringLiteral("本社"), "192.168.1.10"));
+        add(device("002", QStringLiteral("支店"), "192.168.1.20"));
+        const QStringList before = stored();
+        auto form = open();
+        QWidget *w = form.get();
+        const auto cursors = shortWaitOnHeldFile();
+        auto other = platform::Database::open(IVRListClass::filePath(), QString());
+        QVERIFY(other);
+
+        QString button = QStringLiteral("cmdSet");
+        QStringList questions;
+        if (action == QLatin1String("add")) {
+            clickRow(w, 3);
+            type(w, "txtIVRNo", "003");
+            type(w, "txtIVRName", QStringLiteral("営業所"));
+            setLan(w, true);
+            typeIp(w, "192.168.1.30");
+        } else if (action == QLatin1String("edit")) {
+            clickRow(w, 2);
+            type(w, "txtIVRName", QStringLiteral("支社"));
+            typeIp(w, "192.168.1.21");
+            questions << QStringLiteral("上書きしますか？");
+        } else {
+            clickRow(w, 2);
+            button = QStringLiteral("cmdDelete");
+            questions << QStringLiteral("登録内容を削除しますか？");
+        }
+        const auto boxTexts = [w] {
+            QStringList t;
+            for (const char *name : {"txtIVRNo", "txtIVRName", "txtIP0", "txtIP1", "txtIP2", "txtIP3"})
+                t << child<QLineEdit>(w, QLatin1String(name))->text();
+            t << QString::number(child<QCheckBox>(w, "chkLANUse")->isChecked());
+            return t;
+        };
+        const QStringList typed = boxTexts();
+        const int row = grid(w)->activeRow();
+        const QString mode = child<QPushButton>(w, "cmdSet")->text();
+
+        std::optional<FileHeld> held(std::in_place, *other);
+        boxes->clear();
+        for (int i = 0; i < questions.size(); ++i)
+            boxes->answer(6);
+        click(w, qPrintable(button));
+        QCOMPARE(boxes->texts(), questions + QStringList{kNotStored});
+        QCOMPARE(boxes->asked().last().style, 48);
+        QVERIFY(!cursors->isEmpty());
+        QCOMPARE(cursors->count(Qt::WaitCursor), cursors->size());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        // Nothing changed: the store, the grid as stored, the boxes as typed, the same row and mode.
+        QCOMPARE(stored(), before);
+        QCOMPARE(column(w, 1, 3), (QStringList{"001", "002", ""}));
+        QCOMPARE(column(w, 2, 2), (QStringList{QStringLiteral("本社"), QStringLiteral("支店")}));
+        QCOMPARE(column(w, 4, 2), (QStringList{"192.168.1.10", "192.168.1.20"}));
+        QCOMPARE(boxTexts(), typed);
+        QCOMPARE(grid(w)->activeRow(), row);
+        QCOMPARE(child<QPushButton>(w, "cmdSet")->text(), mode);
+        grab(w, QStringLiteral("ivrlist-refused-") + action);
+
+        held.reset();
+        boxes->clear();
+        for (int i = 0; i < questions.size(); ++i)
+            boxes->answer(6);
+        click(w, qPrintable(button));
+        QCOMPARE(boxes->texts(), questions);
+        const auto list = walk();
+        if (action == QLatin1String("add")) {
+            QCOMPARE(list.size(), 3);
+            QCOMPARE(list.at(2).IVRNo, QStringLiteral("003"));
+            QCOMPARE(list.at(2).IVRName, QStringLiteral("営業所"));
+            QCOMPARE(list.at(2).IP, QStringLiteral("192.168.1.30"));
+        } else if (action == QLatin1String("edit")) {
+            QCOMPARE(list.size(), 2);
+            QCOMPARE(list.at(1).IVRName, QStringLiteral("支社"));
+            QCOMPARE(list.at(1).IP, QStringLiteral("192.168.1.21"));
+        } else {
+            QCOMPARE(list.size(), 1);
+            QCOMPARE(list.at(0).IVRNo, QStringLiteral("001"));
+        }
     }
 
     // A click far below the entries puts the selection on the first empty row.
@@ -725,8 +847,9 @@ private slots:
         QCOMPARE(list.at(1).IP, QStringLiteral("192.168.1.2"));
     }
 
-    // The device list's upkeep from the top screen: hidden until service mode, then an IVRList.ini
-    // picked anywhere replaces the list, in code page 932 or in UTF-8 with its mark.
+    // The device list's upkeep from the top screen: hidden until service mode, then the IVRList.ini
+    // of the program folder replaces the list, in code page 932 or in UTF-8 with its mark, with no
+    // file to pick; without the file the list stays as it is and the box says so.
     void iniImportFromTheTopScreen_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -761,15 +884,12 @@ private slots:
         menu->adjustSize();
         grab(menu, QStringLiteral("top-ivrmaint"));
 
-        QTemporaryDir elsewhere;
-        const QString ini = writeIni(elsewhere, bytes);
+        const QString ini = writeIni(f.app->file(QStringLiteral("IVRList.ini")), bytes);
         QVERIFY(QFileInfo(ini).size() > 0);
         testsupport::PickerResponder picker;
-        picker.answer(ini);
         f.boxes.clear();
         menu->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"))->trigger();
-        QCOMPARE(picker.asked().size(), 1);
-        QCOMPARE(picker.asked().at(0).kind, common::PickerRequest::OpenFile);
+        QVERIFY(picker.asked().isEmpty());
         QCOMPARE(f.boxes.texts(), box.isEmpty() ? QStringList() : QStringList{box});
         const auto list = walk();
         QCOMPARE(list.size(), 2);
@@ -784,12 +904,15 @@ private slots:
         QCOMPARE(list.at(1).LANUse, 0);
         QCOMPARE(list.at(1).Port, 60060); // no Port key
 
-        // A cancelled picker changes nothing.
+        // No file: the list stays, and the box says why.
+        const QStringList imported = stored();
+        QVERIFY(QFile::remove(ini));
         f.boxes.clear();
         menu->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"))->trigger();
-        QCOMPARE(picker.asked().size(), 2);
-        QCOMPARE(walk().size(), 2);
-        QVERIFY(f.boxes.asked().isEmpty());
+        QVERIFY(picker.asked().isEmpty());
+        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("ファイル(IVRList.ini)が見つかりません。\r\n装置情報は変更されていません。")});
+        QCOMPARE(f.boxes.asked().at(0).style, 48);
+        QCOMPARE(stored(), imported);
         gclsIVRList.reset();
     }
 
@@ -832,19 +955,15 @@ private slots:
         ServiceModeList service;
         QVERIFY(gclsIVRList->AddIVRInfo({0, "900", "old", 0, "", 60060, 0}));
         f.showTop();
-        QTemporaryDir elsewhere;
-        const QString ini = writeIni(elsewhere, platform::cp932::encode(QStringLiteral("[IVRNo]\r\nIVR1=001\r\nIVR2=001\r\nIVR3=12\r\nIVR4=004\r\n"
+        const QString ini = writeIni(f.app->file(QStringLiteral("IVRList.ini")), platform::cp932::encode(QStringLiteral("[IVRNo]\r\nIVR1=001\r\nIVR2=001\r\nIVR3=12\r\nIVR4=004\r\n"
                                                           "[IVRName]\r\nIVR1=本社\r\nIVR2=本社\r\nIVR3=a|b\r\n"
                                                           "[IP]\r\nIVR1=192.168.1.10\r\nIVR2=192.168.1.10\r\nIVR3=300.1.1.1\r\nIVR4=127.0.0.1\r\n"
                                                           "[LANUse]\r\nIVR1=1\r\nIVR2=1\r\nIVR3=1\r\nIVR4=1\r\n"
                                                           "[Port]\r\nIVR3=99999\r\n"
                                                           "[Auto]\r\nIVR1=1\r\nIVR2=1\r\nIVR4=1\r\n")));
         QVERIFY(QFileInfo(ini).size() > 0);
-        testsupport::PickerResponder picker;
-        picker.answer(ini);
         f.boxes.clear();
         f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"))->trigger();
-        QCOMPARE(picker.asked().size(), 1);
         QVERIFY(f.boxes.asked().isEmpty());
         QCOMPARE(walk().size(), 4);
 
@@ -870,22 +989,75 @@ private slots:
         ServiceModeList service;
         QVERIFY(gclsIVRList->AddIVRInfo({0, "900", "old", 0, "", 60060, 0}));
         f.showTop();
-        QTemporaryDir elsewhere;
-        const QString ini = writeIni(elsewhere, "[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\n");
+        const QString ini = writeIni(f.app->file(QStringLiteral("IVRList.ini")), "[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\n");
         QVERIFY(QFileInfo(ini).size() > 0);
         auto other = platform::Database::open(IVRListClass::filePath(), QString());
         QVERIFY(other);
         WriteFault fault(*other);
         fault.arm(3); // the deletion, the first entry, then the second fails
-        testsupport::PickerResponder picker;
-        picker.answer(ini);
         f.boxes.clear();
         f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"))->trigger();
         fault.disarm();
-        QCOMPARE(f.boxes.texts(), QStringList{QStringLiteral("装置情報の書き込みに失敗しました。装置情報は変更されていません。")});
+        QCOMPARE(f.boxes.texts(), QStringList{kNotStored});
         const auto after = walk();
         QCOMPARE(after.size(), 1);
         QCOMPARE(after.at(0).IVRNo, QStringLiteral("900"));
+    }
+
+    // The import while another writer holds IVRList.dat: the store waits under the wait cursor, the
+    // box tells the refusal, and once the writer lets go the device list screen and LAN読込's choice
+    // of device show the list as stored, without a restart.
+    void iniImportRefusedByAnotherWriterLeavesTheListShown()
+    {
+        gclsIVRList.reset();
+        ShellFixture f;
+        ServiceModeList service;
+        QVERIFY(gclsIVRList->AddIVRInfo({0, "001", "本社", 1, "192.168.1.10", 60060, 0}));
+        QVERIFY(gclsIVRList->AddIVRInfo({0, "002", "", 0, "", 60060, 0}));
+        QVERIFY(gclsIVRList->AddIVRInfo({0, "003", "", 1, "192.168.1.30", 60061, 0}));
+        const QStringList before = stored();
+        devices::registerIVRListScreen();
+        devices::registerTransferScreens();
+        f.showTop();
+        writeIni(f.app->file(QStringLiteral("IVRList.ini")), "[IVRNo]\r\nIVR1=101\r\n[LANUse]\r\nIVR1=1\r\n[IP]\r\nIVR1=10.0.0.1\r\n");
+        const auto cursors = shortWaitOnHeldFile();
+        auto other = platform::Database::open(IVRListClass::filePath(), QString());
+        QVERIFY(other);
+        {
+            FileHeld held(*other);
+            f.boxes.clear();
+            f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"))->trigger();
+            QCOMPARE(f.boxes.texts(), QStringList{kNotStored});
+            QVERIFY(!cursors->isEmpty());
+            QCOMPARE(cursors->count(Qt::WaitCursor), cursors->size());
+            QVERIFY(!QGuiApplication::overrideCursor());
+        }
+        QCOMPARE(stored(), before);
+
+        f.boxes.clear();
+        f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuSetting_IVRList"))->trigger();
+        QCOMPARE(f.current(), QStringLiteral("frmIVRList"));
+        QWidget *list = f.frame->currentScreen();
+        QCOMPARE(column(list, 1, 4), (QStringList{"001", "002", "003", ""}));
+        QCOMPARE(column(list, 2, 1), QStringList{QStringLiteral("本社")});
+        grab(list, QStringLiteral("ivrlist-after-refused-import"));
+        click(list, "cmdClose");
+        ShellFixture::settle();
+        QCOMPARE(f.current(), QStringLiteral("frmMain"));
+
+        // LAN読込 offers the devices with LAN use (by name, else by address).
+        QStringList offered;
+        testsupport::CloseDialogHelper cancel(QStringLiteral("cmdCancel"), [&offered](QWidget *d) {
+            auto *combo = d->findChild<QComboBox *>(QStringLiteral("cmbIVRList"));
+            QVERIFY(combo);
+            for (int i = 0; i < combo->count(); ++i)
+                offered << combo->itemText(i);
+        });
+        QTest::mouseClick(f.find<QToolButton>("cmdEditIVR"), Qt::LeftButton);
+        QVERIFY(cancel.clicked());
+        QCOMPARE(offered, (QStringList{QStringLiteral("本社"), QStringLiteral("192.168.1.30")}));
+        QVERIFY2(f.boxes.asked().isEmpty(), qPrintable(f.boxes.texts().join('|')));
+        QCOMPARE(f.current(), QStringLiteral("frmMain"));
     }
 
     // With the device list held by another writer no port is changed, and the box says so
