@@ -540,7 +540,11 @@ void frmMain::menuIVRMaintPortClick()
     if (!gclsIVRList || !gfnfIVRListMayChange())
         return;
     const int total = gclsIVRList->Count();
-    const int changed = gfniSetEveryPort(*gclsIVRList, devices::kDefaultPort);
+    int changed = 0;
+    {
+        BusyCursor busy; // a held IVRList.dat keeps the store waiting
+        changed = gfniSetEveryPort(*gclsIVRList, devices::kDefaultPort);
+    }
     if (changed < total) {
         gfniShowMsg(QStringLiteral("装置情報の書き込みに失敗しました。\r\nポート番号を60060に変更できたのは%1件中%2件です。").arg(total).arg(changed),
                     mb::Exclamation);
