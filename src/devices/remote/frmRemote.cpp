@@ -846,8 +846,13 @@ void frmRemote::psbWriteProgram(int kind)
             return;
     }
     QString version;
-    if (!gfnfLoadHexFile(path, kind, version)) {
-        modeless(name + QStringLiteral("プログラムではありません。"));
+    HexLoadFailure failure;
+    if (!gfnfLoadHexFile(path, kind, version, &failure)) {
+        // A damaged file is told as such, with the record to look at.
+        if (failure.damagedRecord)
+            modeless(name + QStringLiteral("プログラムのファイルが壊れています。\r\n%1行目のチェックサムが一致しません。").arg(failure.line));
+        else
+            modeless(name + QStringLiteral("プログラムではありません。"));
         return;
     }
     // Writing a program replaces the device's (or the modem's) own software: asked first, except

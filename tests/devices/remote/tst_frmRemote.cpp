@@ -662,10 +662,25 @@ void tst_frmRemote::programWriteAsksAndSendsEveryBlock()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(text.c_str());
     file.close();
+    // The same file with one byte of its third line changed: refused as damaged, naming the line.
+    std::string damaged = text;
+    const size_t third = damaged.find("S2", damaged.find("S2") + 2);
+    damaged[third + 12] = damaged[third + 12] == '5' ? '4' : '5';
+    const QString broken = f.app->file(QStringLiteral("broken.hex"));
+    QFile bad(broken);
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(damaged.c_str());
+    bad.close();
     frmRemote *s = f.openFromTop();
     QVERIFY(s);
     f.typeConnection();
     QVERIFY(f.connectNow());
+    pickers.answer(broken);
+    QTest::mouseClick(f.find<QPushButton>("cmdProgWrite"), Qt::LeftButton);
+    QVERIFY(f.pumpUntil([&] {
+        return f.boxes.texts().contains(QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のチェックサムが一致しません。"));
+    }));
+    QCOMPARE(s->jobQueue().ItemCount(), 0);
     // A cancelled picker queues nothing; a refused confirmation neither.
     QTest::mouseClick(f.find<QPushButton>("cmdProgWrite"), Qt::LeftButton);
     QCOMPARE(pickers.asked().last().title, QStringLiteral("書き込むMainプログラムのファイルを指定してください"));
