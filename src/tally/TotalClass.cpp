@@ -9,12 +9,9 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-#include <QRandomGenerator>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -584,6 +581,8 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         fail(ERR_PATH_NOT_FOUND, device);
     if (!QFileInfo::exists(folder) && !QDir().mkdir(folder))
         fail(ERR_PATH_NOT_FOUND, folder);
+    // What a killed run left beside the books goes, also when this run saves nothing here.
+    Workbook::removeLeftovers(folder);
     static const int kDeleteOrder[] = {CAT_LINE, CAT_LINE_GROUP, CAT_TRANS, CAT_SENTAKU_TRANS, CAT_TREE, CAT_TREE_TRANS};
     if (deleteOld) {
         for (int c : kDeleteOrder) {
@@ -644,28 +643,12 @@ void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path,
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         fail(ERR_PATH_ACCESS, templ + QStringLiteral(": ") + in.errorString());
-    const QFileInfo target(path);
-    QString temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target.absolutePath() + QStringLiteral("/.") + target.fileName() + u'.';
-        static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        for (int k = 0; k < 6; ++k)
-            temp += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
-        fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
+    // Under a save's temporary name, locked while it is written and checked: a save of the other
+    // program in this folder does not take it for a killed save's leftover.
+    platform::BookTempFile temp(path);
+    if (!temp.isOpen())
         fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-    struct Remove {
-        QString path;
-        ~Remove()
-        {
-            if (!path.isEmpty())
-                ::unlink(QFile::encodeName(path).constData());
-        }
-    } removeTemp{temp};
+    const int fd = temp.handle();
     bool written = true;
     for (qsizetype done = 0; written && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -679,18 +662,16 @@ void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path,
     struct stat st {};
     written = written && ::fstat(fd, &st) == 0 && ::fchmod(fd, st.st_mode & 07555) == 0;
     written = written && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
     if (!written)
         fail(ERR_PATH_ACCESS, path + QStringLiteral(": cannot write its copy of ") + templ);
-    if (const platform::Status whole = Workbook::check(temp); !whole) {
+    if (const platform::Status whole = Workbook::check(temp.path()); !whole) {
         m_badTemplate = templ;
         fail(ERR_BOOK, templ + QStringLiteral(": template damaged: ") + whole.error().detail);
     }
     if (keepOld)
         m_keptBooks << qMakePair(path, keepAside(path));
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+    if (!temp.replace(path))
         fail(ERR_PATH_ACCESS, path);
-    removeTemp.path.clear();
 }
 
 QString TotalClass::keepAside(const QString &path)

@@ -16,6 +16,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 #include <unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <csignal>
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/XlsxDump.h"
@@ -1353,64 +1355,131 @@ TEST_F(WorkbookTest, SavedBooksTakeTheUmaskOrTheModeOfTheBookTheyReplace)
     }
 }
 
-// A save killed before its rename leaves its temporary file; the next save in that folder removes
-// it, and only what is this layer's own and abandoned.
+// A save killed on its way leaves its file beside the book: after a sheet was finished into it
+// (still empty while its parts are small) or complete before its rename. The next save in that
+// folder removes it, at once, and only what is this layer's own and abandoned: a file another
+// process's save is writing stays, and that save goes through.
 TEST_F(WorkbookTest, TheNextSaveRemovesWhatAKilledSaveLeft)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     const QDir folder(dir.path());
     const auto hidden = [&] { return folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name); };
     const QStringList before = hidden();
-    EXPECT_EXIT(
-        {
-            auto wb = Workbook::open(book);
-            wb.value()->sheet(1)->setInput(6, 3, QStringLiteral("1"));
-            Workbook::setBeforeRenameHook([](const QString &) {
-                ::raise(SIGKILL);
-                return true;
-            });
-            (void)wb.value()->save();
-            ::_exit(0);
-        },
-        testing::KilledBySignal(SIGKILL), "");
-    QStringList left = hidden();
-    for (const QString &n : before)
-        left.removeOne(n);
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\.book\\.xlsx\\.[A-Za-z0-9]{6}$")).match(left[0]).hasMatch()) << left[0].toStdString();
+    const auto newSince = [&] {
+        QStringList now = hidden();
+        for (const QString &n : before)
+            now.removeOne(n);
+        return now;
+    };
+    const QRegularExpression ownName(QStringLiteral("^\\.book\\.xlsx\\.[A-Za-z0-9]{6}$"));
+    const std::vector<std::pair<const char *, std::function<void(Workbook &)>>> kills = {
+        {"a sheet finished, the book not yet saved",
+         [](Workbook &wb) {
+             wb.sheet(1)->finish();
+             ::raise(SIGKILL);
+         }},
+        {"the save complete, before its rename",
+         [](Workbook &wb) {
+             Workbook::setBeforeRenameHook([](const QString &) {
+                 ::raise(SIGKILL);
+                 return true;
+             });
+             (void)wb.save();
+         }},
+    };
+    int value = 0;
+    for (const auto &[what, kill] : kills) {
+        SCOPED_TRACE(what);
+        EXPECT_EXIT(
+            {
+                auto wb = Workbook::open(book);
+                wb.value()->sheet(1)->setInput(6, 3, QStringLiteral("1"));
+                kill(*wb.value());
+                ::_exit(0);
+            },
+            testing::KilledBySignal(SIGKILL), "");
+        const QStringList left = newSince();
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_TRUE(ownName.match(left[0]).hasMatch()) << left[0].toStdString();
+        auto wb = openBook();
+        wb->sheet(1)->setInput(6, 3, QString::number(++value));
+        ASSERT_TRUE(wb->save().ok());
+        EXPECT_EQ(newSince(), QStringList()) << "removed by the next save, right after the kill";
+    }
 
-    // Others beside it: another book's leftover, and names that are not this layer's.
-    const auto plant = [&](const char *name, const QByteArray &bytes, qint64 ageSeconds = 0) {
+    // Others beside it: another book's leftover, old or new, empty or not, and names that are
+    // not this layer's.
+    const auto plant = [&](const char *name, const QByteArray &bytes) {
         QFile f(folder.filePath(QString::fromUtf8(name)));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
-        if (ageSeconds)
-            f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime);
     };
     plant(".日集計(転送先別).xlsx.Ab3xYz", "PK partial");
-    plant(".old.xlsx.Em9ty0", "", 3600);
+    plant(".old.xlsx.Em9ty0", "");
     plant(".notes.txt.Ab3xYz", "x");
     plant("book.xlsx.Ab3xYz", "x");
     plant(".book.xlsx.Ab3xY", "x");
     plant(".book.xlsx", "x");
-    // Still being written by another save: locked, or created a moment ago and still empty.
-    plant(".busy.xlsx.Lock01", "PK partial");
-    plant(".fresh.xlsx.New001", "");
-    const int busy = ::open(QFile::encodeName(folder.filePath(QStringLiteral(".busy.xlsx.Lock01"))).constData(), O_RDONLY);
-    ASSERT_GE(busy, 0);
-    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    // Another process saving a book in this folder, held just before its rename.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const QString other = dir.path() + QStringLiteral("/other.xlsx");
+    ASSERT_TRUE(QFile::copy(book, other));
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
+        auto wb = Workbook::open(other);
+        if (!wb.ok())
+            ::_exit(2);
+        wb.value()->sheet(1)->setInput(6, 3, QStringLiteral("77"));
+        Workbook::setBeforeRenameHook([&](const QString &) {
+            char c = 0;
+            return ::write(ready[1], "r", 1) == 1 && ::read(go[0], &c, 1) == 1;
+        });
+        ::_exit(wb.value()->save().ok() ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(go[0]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the other save before its rename";
+    const QStringList othersFile = newSince().filter(QRegularExpression(QStringLiteral("^\\.other\\.xlsx\\.")));
+    ASSERT_EQ(othersFile.size(), 1);
+
+    // A book a caller is writing itself under a save's name (a new book from its template).
+    const QString made = dir.path() + QStringLiteral("/made.xlsx");
+    std::optional<platform::BookTempFile> making(std::in_place, made);
+    ASSERT_TRUE(making->isOpen());
+    const QString madeFile = QFileInfo(making->path()).fileName();
 
     auto wb = openBook();
     wb->sheet(1)->setInput(6, 3, QStringLiteral("2"));
     ASSERT_TRUE(wb->save().ok());
-    ::close(busy);
-    QStringList now = hidden();
+    QStringList now = newSince();
     now.sort();
-    for (const QString &n : before)
-        now.removeOne(n);
-    EXPECT_EQ(now, (QStringList{QStringLiteral(".book.xlsx"), QStringLiteral(".book.xlsx.Ab3xY"), QStringLiteral(".busy.xlsx.Lock01"),
-                                QStringLiteral(".fresh.xlsx.New001"), QStringLiteral(".notes.txt.Ab3xYz"), QStringLiteral("book.xlsx.Ab3xYz")}));
+    EXPECT_EQ(now, (QStringList{QStringLiteral(".book.xlsx"), QStringLiteral(".book.xlsx.Ab3xY"), madeFile,
+                                QStringLiteral(".notes.txt.Ab3xYz"), othersFile[0], QStringLiteral("book.xlsx.Ab3xYz"),
+                                QStringLiteral("other.xlsx")}));
     EXPECT_EQ(openBook()->sheet(1)->cell(6, 3).number, 2);
+    // It takes the book's name, or goes when given up.
+    ASSERT_TRUE(making->replace(made));
+    making.reset();
+    EXPECT_TRUE(QFileInfo::exists(made));
+    making.emplace(made);
+    const QString givenUp = making->path();
+    making.reset();
+    EXPECT_FALSE(QFileInfo::exists(givenUp));
+
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other save went through";
+    ::close(ready[0]);
+    ::close(go[1]);
+    EXPECT_EQ(openBook(other)->sheet(1)->cell(6, 3).number, 77);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(othersFile[0])));
 }
 
 TEST_F(WorkbookTest, SaveUnderAnotherPathAndCloseWithoutSaving)
@@ -1633,6 +1702,88 @@ TEST_F(WorkbookTest, RecordsWithAttributesTheSchemaDoesNotHaveAreRefused)
 // A part the save copies without reading (the theme) is checked all the same: a damaged one
 // fails the save and the file on disk stays as it was. The whole-book check finds damage in
 // any part and in a package cut short.
+// A book must hold its content types and every part a relationship names, under their names:
+// another reader looks them up by name. One bit changed in such a name in the package's
+// directory is a damaged book, refused at open and by the check; a save never writes a package
+// without them.
+TEST_F(WorkbookTest, APartNamedByTheBookMustBeThereUnderItsName)
+{
+    const QString flipped = dir.path() + QStringLiteral("/flipped.xlsx");
+    const QByteArray whole = [&] {
+        QFile f(book);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    // Named by nothing but the package's own rules, by the package's and by the workbook's relationships.
+    for (const char *part : {"[Content_Types].xml", "docProps/app.xml", "docProps/core.xml", "xl/theme/theme1.xml", "xl/styles.xml"}) {
+        const QString name = QString::fromLatin1(part);
+        // The lowest bit of each character, every bit of the last (a reader takes case as it is).
+        for (int at = 0; at < name.size(); ++at)
+            for (int bit = 0; bit < (at == name.size() - 1 ? 8 : 1); ++bit) {
+                SCOPED_TRACE(testing::Message() << part << " character " << at << " bit " << bit);
+                QFile f(flipped);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(whole) == whole.size());
+                f.close();
+                ASSERT_TRUE(testsupport::flipDirectoryNameBit(flipped, name, at, bit));
+                const auto opened = Workbook::open(flipped);
+                ASSERT_FALSE(opened.ok());
+                EXPECT_TRUE(opened.error().detail.contains(name)) << opened.error().detail.toStdString();
+                if (at == name.size() - 1 && bit == 0) {  // "….xmm": what the check of a book before its run says
+                    EXPECT_FALSE(Workbook::check(flipped).ok());
+                }
+            }
+    }
+
+    // A sheet's own relationships name parts too; a target outside the package is none.
+    const auto withSheetRels = [&](const QByteArray &relationships) {
+        QFile::remove(flipped);
+        copyWithParts(book, flipped, [](const QString &, QByteArray data) { return data; });
+        QuaZip z(flipped);
+        EXPECT_TRUE(z.open(QuaZip::mdAdd));
+        QuaZipFile f(&z);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"))));
+        f.write("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + relationships
+                + "</Relationships>");
+    };
+    const QByteArray link = "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                            "hyperlink\" Target=\"http://example.com/a.xlsx\" TargetMode=\"External\"/>";
+    withSheetRels(link);
+    {
+        auto wb = openBook(flipped);
+        ASSERT_TRUE(wb);
+        wb->sheet(1)->setInput(40, 1, QStringLiteral("x"));
+        EXPECT_TRUE(wb->save().ok());
+    }
+    withSheetRels(link + "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                         "drawing\" Target=\"../drawings/drawing1.xml\"/>");
+    const auto refused = Workbook::open(flipped);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().detail.contains(QStringLiteral("xl/drawings/drawing1.xml"))) << refused.error().detail.toStdString();
+
+    // A save whose file lost a name on the way (a bit changed on the disk before the rename)
+    // does not replace the book.
+    {
+        auto wb = openBook();
+        ASSERT_TRUE(wb);
+        wb->sheet(1)->setInput(6, 3, QStringLiteral("5"));
+        Workbook::setBeforeRenameHook([](const QString &temp) {
+            return testsupport::flipDirectoryNameBit(temp, QStringLiteral("[Content_Types].xml"), 18, 0);
+        });
+        const platform::Status saved = wb->save();
+        Workbook::setBeforeRenameHook({});
+        ASSERT_FALSE(saved.ok());
+        EXPECT_TRUE(saved.error().detail.contains(QStringLiteral("[Content_Types].xml"))) << saved.error().detail.toStdString();
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == whole) << "the book as it was";
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^\\.book"))).isEmpty())
+            << "the save's file removed";
+        ASSERT_TRUE(wb->save().ok());
+    }
+    EXPECT_EQ(openBook()->sheet(1)->cell(6, 3).number, 5);
+    QString err;
+    EXPECT_EQ(dumpWithOpenpyxl({book}, false, &err).size(), 1) << err.toStdString();
+}
+
 TEST_F(WorkbookTest, DamagedPartsAreFoundNotCopied)
 {
     EXPECT_TRUE(Workbook::check(book).ok());
@@ -1771,6 +1922,46 @@ TEST_F(WorkbookTest, AnUntouchedPartOfOurOwnIsNotReadAgainAtSave)
          [&] {
              QFile::copy(book, damaged);
              ASSERT_TRUE(testsupport::damageZipEntry(damaged, sheetPart, lastRestart + (stored - lastRestart) / 2));
+         }},
+        {"one bit changed after the last restart, the bytes still inflating to as many",
+         [&] {
+             // The part's stored bytes: behind its local header (name and extra lengths at 26, 28).
+             qsizetype data = -1;
+             for (qsizetype at = ours.indexOf("PK\x03\x04"); at >= 0 && data < 0; at = ours.indexOf("PK\x03\x04", at + 4))
+                 if (ours.mid(at + 30, u32(at + 26) & 0xFFFF) == sheetPart.toUtf8())
+                     data = at + 30 + (u32(at + 26) & 0xFFFF) + (u32(at + 28) & 0xFFFF);
+             ASSERT_GT(data, 0);
+             const quint32 tailSize = u32(record + 5) - u32(record + 17 + 20 * (restarts - 1));
+             // zlib's reading of the bytes after the last restart: whole, to the end, and how many.
+             const auto inflateTail = [&](const QByteArray &zip, QByteArray *xml) {
+                 z_stream z{};
+                 if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+                     return false;
+                 xml->resize(qsizetype(tailSize) + 1);
+                 z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zip.constData() + data + lastRestart));
+                 z.avail_in = stored - lastRestart;
+                 z.next_out = reinterpret_cast<Bytef *>(xml->data());
+                 z.avail_out = uInt(xml->size());
+                 const bool whole = inflate(&z, Z_FINISH) == Z_STREAM_END && z.avail_in == 0;
+                 xml->resize(qsizetype(z.total_out));
+                 inflateEnd(&z);
+                 return whole && xml->size() == qsizetype(tailSize);
+             };
+             QByteArray tail;
+             ASSERT_TRUE(inflateTail(ours, &tail));
+             QByteArray bytes = ours;
+             for (qsizetype at = data + stored - 1; at >= data + lastRestart; --at)
+                 for (int bit = 0; bit < 8; ++bit) {
+                     bytes[at] = char(bytes[at] ^ (1 << bit));
+                     QByteArray xml;
+                     if (inflateTail(bytes, &xml) && xml != tail) {
+                         QFile f(damaged);
+                         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+                         return;
+                     }
+                     bytes[at] = char(bytes[at] ^ (1 << bit));
+                 }
+             FAIL() << "no such bit";
          }},
     };
     for (const auto &[what, make] : cases) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <utility>
@@ -23,6 +24,25 @@ inline std::pair<qsizetype, int> bookRecordIn(const QByteArray &zip, const QStri
                 return {f + 4, u16(f + 2)};
     }
     return {-1, 0};
+}
+
+// Flips bit `bit` of character `at` of an entry's name where the package's central directory
+// holds it, as a disk might; the local header keeps the name. False when the entry is not there.
+inline bool flipDirectoryNameBit(const QString &path, const QString &entry, int at, int bit)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray zip = f.readAll();
+    const auto u16 = [&](qsizetype p) { return int(quint8(zip[p])) | int(quint8(zip[p + 1])) << 8; };
+    const QByteArray name = entry.toUtf8();
+    for (qsizetype p = zip.indexOf("PK\x01\x02"); p >= 0 && p + 46 <= zip.size(); p = zip.indexOf("PK\x01\x02", p + 4)) {
+        if (zip.mid(p + 46, u16(p + 28)) != name || at >= name.size())
+            continue;
+        zip[p + 46 + at] = char(zip[p + 46 + at] ^ (1 << bit));
+        return f.seek(0) && f.write(zip) == zip.size();
+    }
+    return false;
 }
 
 } // namespace testsupport

@@ -9,8 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TallyFileWriter.h"
 #include "platform/workbook/Workbook.h"
@@ -582,6 +585,13 @@ bool cutPartInHalf(const QString &path, const char *part)
 
 // Ways a package gets damaged: cut short, a sheet member broken, the theme member (a part the
 // builder copies without reading) broken; a sheet or the theme cut in half and zipped again.
+// The last letter of an entry's name one bit off in the package's directory ("….xml" as "….xmm").
+bool flipName(const QString &path, const char *entry)
+{
+    const QString name = QString::fromLatin1(entry);
+    return testsupport::flipDirectoryNameBit(path, name, int(name.size()) - 1, 0);
+}
+
 struct Damage {
     const char *what;
     std::function<bool(const QString &path)> apply;
@@ -592,6 +602,11 @@ const Damage kDamages[] = {
     {"broken theme part", [](const QString &p) { return testsupport::damageZipEntry(p, QStringLiteral("xl/theme/theme1.xml")); }},
     {"a sheet cut in half, zipped again", [](const QString &p) { return cutPartInHalf(p, "xl/worksheets/sheet2.xml"); }},
     {"the theme cut in half, zipped again", [](const QString &p) { return cutPartInHalf(p, "xl/theme/theme1.xml"); }},
+    // One bit of a part's name changed in the package's directory: no spreadsheet program opens the book.
+    {"the content types' name changed", [](const QString &p) { return flipName(p, "[Content_Types].xml"); }},
+    {"the extended properties' name changed", [](const QString &p) { return flipName(p, "docProps/app.xml"); }},
+    {"the core properties' name changed", [](const QString &p) { return flipName(p, "docProps/core.xml"); }},
+    {"the theme's name changed", [](const QString &p) { return flipName(p, "xl/theme/theme1.xml"); }},
 };
 
 mode_t modeOf(const QString &path)
@@ -1052,6 +1067,51 @@ TEST_F(TotalClassTest, DamagedBookIsKeptAsideAndMadeAnew)
         }
         ASSERT_TRUE(QDir(save + QStringLiteral("/001")).removeRecursively());
     }
+}
+
+// A run killed while a book is written leaves the save's file beside the book (still empty while
+// the book's parts are small). The run started again right after removes it when it saves the
+// book; a run that saves nothing in that folder (every book of its raw file made) removes it too.
+TEST_F(TotalClassTest, WhatAKilledRunLeftIsRemovedByTheNextRun)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QDir folder(save + QStringLiteral("/001/時集計"));
+    const auto hidden = [&] { return folder.entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^\\."))); };
+    const auto killedRun = [&](const QString &name) {
+        EXPECT_EXIT(
+            {
+                total = std::make_unique<TotalClass>();
+                const auto kill = [](qint32 state, qint32, qint32 part, qint16, qint16, qint16, qint16 sheets) {
+                    if (state == 1 && part == 0 && sheets == 2)  // the line book's first sheet finished
+                        ::raise(SIGKILL);
+                };
+                QObject::connect(total.get(), &TotalClass::StatusChange, kill);
+                (void)make(name);
+                ::_exit(0);
+            },
+            testing::KilledBySignal(SIGKILL), "");
+    };
+    const QString first = writeHours(1, {9}, QStringLiteral("20200511100000"));
+    killedRun(first);
+    ASSERT_EQ(hidden().size(), 1);
+    EXPECT_TRUE(hidden()[0].startsWith(s(".時集計(回線別).xlsx."))) << hidden()[0].toStdString();
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(first));
+    EXPECT_EQ(hidden(), QStringList());
+
+    const QString second = writeHours(2, {10}, QStringLiteral("20200511110000"));
+    killedRun(second);
+    ASSERT_EQ(hidden().size(), 1);
+    const QString raw = app->file(QStringLiteral("Work/") + second + QStringLiteral(".ith"));
+    QByteArray bytes = readAll(raw);
+    bytes.replace(18, 6, QByteArray(6, '\x01'));
+    ASSERT_TRUE(writeAll(raw, bytes));
+    total = std::make_unique<TotalClass>();
+    record();
+    ASSERT_TRUE(make(second));
+    EXPECT_EQ(count(2), 0) << "nothing saved";
+    EXPECT_EQ(hidden(), QStringList());
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/001/DAT/") + second + QStringLiteral(".ith")));
 }
 
 // One damaged raw file of the collector ends that run with its error and is kept under

@@ -158,6 +158,10 @@ void tst_frmSyukei::leftoversMadeWithOneQuestion()
     // Leftover builds open no folder; the menu's controls are usable again.
     QVERIFY(r.opened.isEmpty());
     QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+    // The collection's file without records left Work with the others: it does not bring the
+    // question (and an empty build) again at every opening.
+    r.openMenu();
+    QCOMPARE(r.texts(), (QStringList{kQuestion, kDone, kDone}));
 }
 
 void tst_frmSyukei::leftoversDeleted()

@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -62,6 +61,36 @@ QString relsOf(const QString &part)
 bool typeEnds(const XmlNode &rel, const char *suffix)
 {
     return rel.attr(QStringLiteral("Type")).endsWith(QLatin1String(suffix));
+}
+
+const QString kContentTypes = QStringLiteral("[Content_Types].xml");
+const QString kRootRels = QStringLiteral("_rels/.rels");
+
+// "F/_rels/N.rels" holds the relationships of the part "F/N"; "_rels/.rels" those of the package.
+bool isRelsPart(const QString &name)
+{
+    return name.endsWith(QLatin1String(".rels")) && (name.startsWith(QLatin1String("_rels/")) || name.contains(QLatin1String("/_rels/")));
+}
+
+// The parts a relationships part names, resolved against the folder of the part it belongs to.
+// A target outside the package (TargetMode External) is no part.
+void addTargets(const XmlNode &rels, const QString &relsName, QStringList *parts)
+{
+    const QString base = relsName.left(relsName.lastIndexOf(QLatin1String("_rels/")));
+    for (const XmlNode &rel : rels.children)
+        if (!rel.isText() && rel.attr(QStringLiteral("TargetMode")).compare(QLatin1String("External"), Qt::CaseInsensitive) != 0)
+            parts->append(resolveTarget(base, rel.attr(QStringLiteral("Target"))));
+}
+
+// The first of `required` that the package's directory does not name; empty when all are there.
+// Names are compared as stored: a reader looks a part up by its exact name.
+QString firstMissing(const QStringList &required, const QStringList &names)
+{
+    const QSet<QString> present(names.begin(), names.end());
+    for (const QString &part : required)
+        if (!present.contains(part))
+            return part;
+    return QString();
 }
 
 std::function<bool(const QString &)> &beforeRenameHook()
@@ -253,12 +282,41 @@ BookData::~BookData()
 
 namespace {
 
+// The folder's own lock, taken shared while a save's file is made and locked, and exclusive while
+// leftovers are swept: a sweep never meets a file between its making and its lock, so a file of
+// ours that nobody holds locked has lost its writer. Not held when the folder cannot be opened.
+class FolderLock {
+public:
+    FolderLock(const QString &folder, int how)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        int rc = -1;
+        while (m_fd >= 0 && (rc = ::flock(m_fd, how)) != 0 && errno == EINTR) {
+        }
+        m_held = rc == 0;
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd;
+    bool m_held = false;
+};
+
 // A save's file beside the book: "." + the book's name + "." + six letters or digits, made as
-// any new file is (the umask decides its permissions) and locked while it is written, so that a
-// later save can tell a killed save's leftover from one still being written. -1 when none can be made.
+// any new file is (the umask decides its permissions) and locked from before anyone can see it
+// unlocked until it is gone or has become the book, so that a later save can tell a killed
+// save's leftover from one still being written. -1 when none can be made.
 int createSaveTemp(const QFileInfo &target, QString *path)
 {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const FolderLock making(target.absolutePath(), LOCK_SH);
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = QStringLiteral("/.") + target.fileName() + u'.';
         for (int i = 0; i < 6; ++i)
@@ -275,6 +333,36 @@ int createSaveTemp(const QFileInfo &target, QString *path)
         return fd;
     }
     return -1;
+}
+
+// Removes what killed saves left in a folder: this layer's temporary names only, and only those
+// whose writer is gone (their lock is free while the folder's is held: see FolderLock).
+void removeLeftoverTemps(const QString &folder)
+{
+    static const QRegularExpression own(QStringLiteral("^\\..+\\.xlsx\\.[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".*.xlsx.??????")}, QDir::Files | QDir::Hidden);
+    if (names.isEmpty())
+        return;
+    const FolderLock sweeping(folder, LOCK_EX);
+    if (!sweeping.held())
+        return;
+    for (const QString &name : names) {
+        if (!own.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (::unlink(path.constData()) != 0)
+                qCWarning(lcWorkbook) << "cannot remove leftover" << dir.filePath(name);
+            else
+                qCInfo(lcWorkbook) << "removed what a killed save left:" << dir.filePath(name);
+        }
+        ::close(fd);
+    }
 }
 
 } // namespace
@@ -522,6 +610,22 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
         else if (xlsx::typeEnds(rel, "/calcChain"))
             b.calcChainPart = target;
     }
+    // A part's name damaged in the directory leaves a package no other reader opens, and a save
+    // would carry the damaged name on: the book is refused as any damaged book is. Only the
+    // relationships parts are read for this (the two above already are).
+    b.requiredParts = QStringList{xlsx::kContentTypes};
+    xlsx::addTargets(rootRels, xlsx::kRootRels, &b.requiredParts);
+    xlsx::addTargets(b.relsXml, b.relsPart, &b.requiredParts);
+    for (const QString &name : std::as_const(b.entries)) {
+        if (!xlsx::isRelsPart(name) || name == xlsx::kRootRels || name == b.relsPart)
+            continue;
+        const XmlNode rels = xlsx::parseXml(b.readEntry(name, &ok), &ok, &error);
+        if (!ok)
+            return makeError(12, QStringLiteral("relationships %1 unreadable: %2").arg(name, error));
+        xlsx::addTargets(rels, name, &b.requiredParts);
+    }
+    if (const QString missing = xlsx::firstMissing(b.requiredParts, b.entries); !missing.isEmpty())
+        return makeError(12, QStringLiteral("part %1 missing: %2").arg(missing, path));
     // The parts every sheet shares are checked now: the styles and shared strings go into the saved
     // book as they came (or are rewritten by name as written), so a part another reader would refuse
     // is a damaged book, not one to append to.
@@ -582,6 +686,25 @@ Worksheet *Workbook::sheet(const QString &name)
 }
 
 void Workbook::setBeforeRenameHook(std::function<bool(const QString &)> hook) { xlsx::beforeRenameHook() = std::move(hook); }
+
+void Workbook::removeLeftovers(const QString &folder) { xlsx::removeLeftoverTemps(folder); }
+
+BookTempFile::BookTempFile(const QString &bookPath) { m_fd = xlsx::createSaveTemp(QFileInfo(bookPath), &m_path); }
+
+BookTempFile::~BookTempFile()
+{
+    // Gone before its lock is let go: a sweep never sees it unlocked.
+    if (m_fd >= 0 && !m_replaced)
+        ::unlink(QFile::encodeName(m_path).constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool BookTempFile::replace(const QString &bookPath)
+{
+    m_replaced = m_fd >= 0 && std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(bookPath).constData()) == 0;
+    return m_replaced;
+}
 
 Status Workbook::save() { return save(d->path); }
 
@@ -703,31 +826,6 @@ void takePermissions(int fd, const QString &book)
         ::fchmod(fd, st.st_mode & 07777);
 }
 
-// Removes what killed saves left in a folder: this layer's temporary names only, and only those
-// whose writer is gone (the lock is free). An empty one may be a save that has only just begun,
-// so it is left while it is young.
-void removeLeftoverTemps(const QString &folder)
-{
-    static const QRegularExpression own(QStringLiteral("^\\..+\\.xlsx\\.[A-Za-z0-9]{6}$"));
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral(".*.xlsx.??????")}, QDir::Files | QDir::Hidden);
-    for (const QString &name : names) {
-        if (!own.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && (st.st_size > 0 || ::time(nullptr) - st.st_mtime > 60)) {
-            if (::unlink(path.constData()) != 0)
-                qCWarning(lcWorkbook) << "cannot remove leftover" << dir.filePath(name);
-        }
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 Status Workbook::check(const QString &path, int sheetsReadLater)
@@ -842,7 +940,7 @@ Status Workbook::saveFile(const QString &path, bool readOnly)
     }
 
     const QFileInfo target(path);
-    removeLeftoverTemps(target.absolutePath());
+    xlsx::removeLeftoverTemps(target.absolutePath());
 
     // Finished sheets that wait in the save's own file stay where they are: that package is
     // finished and becomes the book when it holds each of them once, nothing else, and the book
@@ -956,21 +1054,29 @@ Status Workbook::saveFile(const QString &path, bool readOnly)
             own->spoil();
         return makeError(24, QStringLiteral("save stopped before replacing %1").arg(path));
     }
+    // The saved file's directory must name every part the book needs, as the book's did: a
+    // package without them opens nowhere. Its directory only is read; the book goes on from it.
+    QStringList required = b.requiredParts;
+    if (dropCalcChain)
+        required.removeAll(b.calcChainPart);
+    auto zip = xlsx::openZip(tempPath);
+    if (!zip)
+        return fail(QStringLiteral("saved file cannot be read again: %1").arg(tempPath));
+    if (const QString missing = xlsx::firstMissing(required, zip->names()); !missing.isEmpty())
+        return fail(QStringLiteral("part %1 missing from the saved file of %2").arg(missing, path));
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QStringLiteral("cannot replace %1").arg(path));
     if (own)
         own->becameBook();
 
     // Continue on the saved file: its untouched parts are now read from there.
-    auto zip = xlsx::openZip(path);
-    if (!zip)
-        return makeError(25, QStringLiteral("saved book cannot be reopened: %1").arg(path));
     b.zip = std::move(zip);
     b.path = path;
     b.entries = b.zip->names();
     b.workbookXml = workbookXml;
     if (dropCalcChain)
         b.calcChainPart.clear();
+    b.requiredParts = required;
     b.workbookModified = false;
     for (auto &s : b.sheets)
         if (s->m_data)

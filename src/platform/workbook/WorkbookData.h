@@ -273,6 +273,9 @@ struct BookData {
     QString stylesPart;
     QString sstPart;
     QString calcChainPart;
+    // The parts the package must hold under their names: the content types and every part a
+    // relationship names. Another reader refuses a book without one of them.
+    QStringList requiredParts;
     Styles styles;
     bool stylesLoaded = false;
     QStringList sst;
