@@ -248,6 +248,17 @@ function(rud_trim_autogen)
         break()
       endif()
       cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
+      # A file the build makes is never read here: whether an earlier build left it or not, it gets
+      # the same answer (moc on, unless it is marked SKIP_AUTOGEN), so configuring again after a build
+      # changes no target and the next build has nothing to do.
+      get_source_file_property(skip "${path}" TARGET_DIRECTORY ${t} SKIP_AUTOGEN)
+      get_source_file_property(generated "${path}" TARGET_DIRECTORY ${t} GENERATED)
+      if(skip)
+        continue()
+      elseif(generated)
+        set(moc ON)
+        continue()
+      endif()
       if(path MATCHES "\\.ui$")
         set(uic ON)
         continue()
