@@ -21,8 +21,9 @@ compiled: the other trees are configured only, and what a command builds is read
   command.
 - The full-rights password recipe runs the program the run command starts, from the same folder.
 - A variable the README sets before a command (`RUD_JOBS=2 bash tools/run.sh`) is read by that
-  command's script or by the programs it starts; a source path it names (tools/..., docs/..., bench/...) exists; a test program
-  `ctest -R` names is built by the test command and every label the `ctest -L` line lists is used.
+  command's script or by the programs it starts; a source path it names (tools/..., docs/...,
+  bench/...) exists; a test program `ctest -R` names is built by the test command, and every label
+  the `ctest -L` line lists is given to a test.
 Exits 1 on a finding, naming the README line.
 """
 import fnmatch
