@@ -10,6 +10,10 @@ Usage: check_layers.py [SRC [BUILD]]   (defaults: the src/ and build/ folders be
    (beside the including file for a quoted one, then on the include path: src/), so
    "../shell/frmMain.h" and <shell/frmMain.h> count as includes of the shell. A screen reaches the
    frame window only through screens/; an include of the shell from devices, editors or tally fails.
+   Folders side by side (one level) use nothing of each other but what ACROSS names: tally includes
+   headers of the widget-free library devices (the device list: numbers, names, the LAN and card
+   rules) and collector those of the widget-free library shell (the start-up checks), nothing else
+   of those folders; a header belongs to the library that compiles the source beside it.
 
 2. Widget rule. Only screen libraries (named <area>_ui, and the modules the build lets link Qt
    Widgets) may use widgets. The sources of every other library of src/, and the headers of the
@@ -21,7 +25,10 @@ Usage: check_layers.py [SRC [BUILD]]   (defaults: the src/ and build/ folders be
    use widgets (rud_targets.txt, written by rud_check_widget_rule in cmake/Project.cmake).
 
 3. Links. A target of src/ links only libraries of its own folder and the folders below it, in the
-   order of 1 (rud_links.txt beside rud_targets.txt: each target, its folder and what it links).
+   order of 1, and of a folder side by side only the library ACROSS names (tally links devices,
+   collector links shell). The links are listed in rud_links.txt beside rud_targets.txt: each
+   target, its folder and every target it links, those named in a generator expression
+   ($<LINK_ONLY:x>, $<$<BOOL:...>:x>) included.
 
 The build tree must have been configured from this source tree: a compile database that names no
 file of SRC fails the check.
@@ -34,6 +41,12 @@ import sys
 
 LEVEL = {'platform': 0, 'cardlib': 0, 'common': 1, 'model': 2, 'registration': 3, 'link': 4, 'print': 5,
          'screens': 6, 'devices': 7, 'editors': 7, 'tally': 7, 'shell': 8, 'collector': 8}
+# The uses between folders side by side (of one level): (folder, folder it uses) -> the one library
+# of the second whose headers it may include and which it may link. The tally names devices from the
+# device list (the widget-free devices); the collector runs the start-up checks of the widget-free
+# shell. Nothing else: platform and cardlib, and devices, editors and tally otherwise, use nothing
+# of each other.
+ACROSS = {('tally', 'devices'): 'devices', ('collector', 'shell'): 'shell'}
 INCLUDE = re.compile(r'\s*#\s*include\s*([<"])([^>"]+)[>"]')
 TARGET_OF_OBJECT = re.compile(r'CMakeFiles/([^/]+)\.dir/')
 # Qt modules whose headers are widgets: Qt Widgets and the modules that stand on it.
@@ -68,8 +81,18 @@ def inside(path, folder):
     return os.path.commonpath([path, folder]) == folder
 
 
-def check_order(src):
-    """Includes into a higher folder, and folders without a place in the order."""
+def library_of(header, compiled):
+    """The libraries compiling the source beside a header of the tree (empty when none does)."""
+    stem = os.path.splitext(header)[0]
+    found = set()
+    for suffix in ('.cpp', '.cc', '.cxx'):
+        found |= compiled.get(stem + suffix, set())
+    return found
+
+
+def check_order(src, compiled):
+    """Includes into a higher folder, between folders side by side (but what ACROSS allows), and
+    folders without a place in the order. compiled: file -> the targets compiling it."""
     # A new folder gets its place in the order before anything may include it.
     problems = [f'{name}: a folder without a place in the layer order'
                 for name in sorted(os.listdir(src)) if os.path.isdir(os.path.join(src, name)) and name not in LEVEL]
@@ -89,8 +112,19 @@ def check_order(src):
                 else:
                     # Not in the tree (yet): the path as written names the folder.
                     target = included.split('/')[0]
-                if own in LEVEL and target in LEVEL and LEVEL[target] > LEVEL[own]:
-                    problems.append(f'{os.path.relpath(path, src)}:{number}: {own} -> {included}')
+                if own not in LEVEL or target not in LEVEL:
+                    continue
+                where = f'{os.path.relpath(path, src)}:{number}'
+                if LEVEL[target] > LEVEL[own]:
+                    problems.append(f'{where}: {own} -> {included}')
+                elif LEVEL[target] == LEVEL[own] and target != own:
+                    allowed = ACROSS.get((own, target))
+                    libraries = library_of(found, compiled) if found else set()
+                    if allowed is None:
+                        problems.append(f'{where}: {own} -> {included} (side by side: {own} uses nothing of {target})')
+                    elif libraries != {allowed}:
+                        problems.append(f'{where}: {own} -> {included} (side by side: {own} uses only headers '
+                                        f'of the library {allowed})')
     return problems
 
 
@@ -111,8 +145,13 @@ def check_links(build):
         own = folder.split('/')[0]
         for lib in linked_by[target]:
             area = folder_of.get(lib, '').split('/')[0]
-            if own in LEVEL and area in LEVEL and LEVEL[area] > LEVEL[own]:
+            if own not in LEVEL or area not in LEVEL:
+                continue
+            if LEVEL[area] > LEVEL[own]:
                 problems.append(f'{folder}/CMakeLists.txt: {own} -> {area} (the target {target} links {lib})')
+            elif LEVEL[area] == LEVEL[own] and area != own and ACROSS.get((own, area)) != lib:
+                problems.append(f'{folder}/CMakeLists.txt: {own} -> {area} (the target {target} links {lib}; '
+                                f'side by side)')
     return problems
 
 
@@ -225,7 +264,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, '..', 'src'))
     build = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, '..', 'build'))
-    order = check_order(src)
+    order = check_order(src, load_build(src, build)[0])
     widgets = check_widgets(src, build)
     links = check_links(build)
     for entry in order + widgets + links:

@@ -20,7 +20,7 @@ else
   target=fuzz
   RUD_TEMPLATE_DIR="$PWD/build-fuzz/app"
 fi
-cmake --build build-fuzz -j"$(nproc)" --target "$target" > build-fuzz.log 2>&1 || { tail -50 build-fuzz.log >&2; exit 1; }
+cmake --build build-fuzz -j"${RUD_JOBS:-$(nproc)}" --target "$target" > build-fuzz.log 2>&1 || { tail -50 build-fuzz.log >&2; exit 1; }
 
 export RUD_TEMPLATE_DIR QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
 mkdir -p build-fuzz/artifacts

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs, builds with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+# RUD_JOBS=N builds and tests with N jobs (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
+jobs="${RUD_JOBS:-$(nproc)}"
 # The benchmarks are built in the same tree (not run), so that they stay buildable without a
 # second full compile.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRUD_SANITIZE=ON -DRUD_BUILD_BENCH=ON
-cmake --build build -j"$(nproc)"
+cmake --build build -j"$jobs"
 cd build
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
 # The tests' scratch folders in memory where a tmpfs has room: their databases write with fsync.
@@ -17,7 +19,7 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] \
   trap 'rm -rf "$TMPDIR"' EXIT
 fi
 status=0
-ctest --output-on-failure -j"$(nproc)" "$@" || status=$?
+ctest --output-on-failure -j"$jobs" "$@" || status=$?
 
 # A sanitizer report fails the run even when its test exited 0 (a crash in another thread after
 # the test passed, say). CTest keeps every test's whole output in LastTest.log.

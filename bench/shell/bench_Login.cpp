@@ -1,5 +1,5 @@
 // The cost of one login: the entered password checked against the stored hashes (the full
-// rounds of a new hash), and the replacement of an older, weaker hash at that login.
+// rounds of a new hash), and the replacement of a weaker hash (fewer rounds) at that login.
 #include "common/Globals.h"
 #include "platform/AppPath.h"
 #include "shell/PasswordStore.h"

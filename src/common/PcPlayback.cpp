@@ -35,7 +35,8 @@ bool PcPlayback::start(const QString &path)
         m_file.close();
         return false;
     }
-    // A declared size beyond the end of the file plays what is there; chunks after it never play.
+    // Only the data chunk's declared size plays, never a chunk after it; a file cut short since it
+    // was walked plays what is left.
     m_left = std::min(size, m_file.size() - offset);
     waveStreamOutput().Play();
     feedBlock();

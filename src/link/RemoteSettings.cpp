@@ -78,7 +78,7 @@ RemoteDialSettings loadRemoteSettings()
     s.voiceFindCount = readInt("VoiceFindCount", 0, 0, 3);
     s.modemSignal = readInt("MODEMSignal", 1, 0, 1);
     s.remoteDelayTime = readInt("RemoteDelayTime", 0, 0, 3);
-    // The open code is not kept: an older file's value is not taken.
+    // The open code is not kept: a value in the file is not taken.
     s.tel = filterTel(read("RemoteTEL", QString())).left(kTelMaxChars);
     return s;
 }

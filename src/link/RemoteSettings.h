@@ -50,8 +50,8 @@ inline constexpr int kCodeMaxChars = 8;
 
 // Reads the nineteen keys; a value that does not fit its control gives the initial value.
 RemoteDialSettings loadRemoteSettings();
-// Writes the keys in their order; the open code key is written empty, so a code an older
-// version stored in clear is wiped.
+// Writes the keys in their order; the open code key is written empty, so a code found there in
+// clear text is wiped.
 void saveRemoteSettings(const RemoteDialSettings &s);
 
 // The dialling byte of one character: "1"-"9" 1-9, "0" 10, "*" 11, "#" 12, "P" 13, else 0.

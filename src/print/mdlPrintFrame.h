@@ -21,7 +21,7 @@ struct PrintMargin {
 // A4 paper width in twips, portrait and landscape.
 constexpr double PAPER_WIDTH_PORTRAIT = 11907;
 constexpr double PAPER_WIDTH_LANDSCAPE = 16839.9;
-// Millimetres to twips (the single-precision constant the margins were always converted with).
+// Millimetres to twips, with the constant in single precision: every margin is converted with it.
 constexpr double TWIPS_PER_MM = double(56.7f);
 
 // Rounds halves to even, as the printer's integer conversions do.

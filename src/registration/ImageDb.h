@@ -169,8 +169,8 @@ inline bool isNumber(const QVariant &v, qint64 n)
     return t == QMetaType::Double && v.data_ptr().get<double>() == double(n);
 }
 
-// Flags are stored as -1 True, 0 False, the form the registration databases hold them in.
-inline qlonglong jet(bool v) { return v ? -1 : 0; }
+// Flags are stored as -1 for true and 0 for false, the form the registration databases hold them in.
+inline qlonglong flagValue(bool v) { return v ? -1 : 0; }
 inline bool flagOf(const QVariant &v) { return intValue(v) != 0; }
 inline QString textOf(const QVariant &v) { return isNull(v) ? QString() : v.toString(); }
 // An integer field that must be present and lie in lo..hi.

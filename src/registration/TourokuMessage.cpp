@@ -149,9 +149,9 @@ void TourokuClass::File2Message(const ImageBytes &image)
         m.table.update(m.row(ch), {{1, nameAt(image, 0x8200 + 20 * (ch - 1))}});
     // The selection and tree channels; the flag channels below are none of them.
     for (const auto &[ch, use] : m_messageUse)
-        m.table.update(m.row(ch), {{2, jet(use)}});
+        m.table.update(m.row(ch), {{2, flagValue(use)}});
     for (std::size_t k = 0; k < std::size(kFlagChannels); ++k)
-        m.table.update(m.row(kFlagChannels[k]), {{2, jet(image[0x1690 + int(k)] != 0)}});
+        m.table.update(m.row(kFlagChannels[k]), {{2, flagValue(image[0x1690 + int(k)] != 0)}});
 }
 
 const KeyedTable &TourokuClass::messageTable() { return m_tables->get(QStringLiteral("tblMessage"), kMessageFields); }

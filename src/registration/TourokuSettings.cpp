@@ -349,8 +349,8 @@ void TourokuClass::File2SystemSetting(const ImageBytes &image)
     const int standby = s.order(540);
     const int b = lineBlock(1);
     const bool on12 = image[b + 31] == 0x00;
-    s.set(standby, cCall12, jet(on12));
-    s.set(standby, cCall23, jet(on12 && image[b + 32] == 0x00));
+    s.set(standby, cCall12, flagValue(on12));
+    s.set(standby, cCall23, flagValue(on12 && image[b + 32] == 0x00));
     s.set(standby, cTel1, telAt(image, b + 33, 9, QStringLiteral("standby number 1")));
     s.set(standby, cTel2, telAt(image, b + 42, 9, QStringLiteral("standby number 2")));
     s.set(standby, cTel3, telAt(image, b + 51, 9, QStringLiteral("standby number 3")));

@@ -323,7 +323,7 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
                 t = tripleAt(image, 0x4410 + 3 * g);
                 pair = pairAt(image, 0x170E + g);
                 use = image[0x1722 + g] != 0;
-                values << std::pair<int, QVariant>{iCut, jet(!use)};
+                values << std::pair<int, QVariant>{iCut, flagValue(!use)};
             } else {
                 const int s = j - 1;
                 t = tripleAt(image, 0x444C + 27 * g + 3 * s);
@@ -333,15 +333,15 @@ void TourokuClass::File2Sentaku(const ImageBytes &image)
             }
             inUse = inUse || use;
             values << std::pair<int, QVariant>{iT1, t.d1} << std::pair<int, QVariant>{iT2, t.d2} << std::pair<int, QVariant>{iT3, t.d3}
-                   << std::pair<int, QVariant>{iC12, jet(t.call1To2)} << std::pair<int, QVariant>{iC23, jet(t.call2To3)}
+                   << std::pair<int, QVariant>{iC12, flagValue(t.call1To2)} << std::pair<int, QVariant>{iC23, flagValue(t.call2To3)}
                    << std::pair<int, QVariant>{iCall, pair.first} << std::pair<int, QVariant>{iArr, pair.second}
-                   << std::pair<int, QVariant>{iUse, jet(use)};
+                   << std::pair<int, QVariant>{iUse, flagValue(use)};
             info.update(r, values);
         }
         if (inUse)
             usedChannels << messagech::sentaku(a);
         const int p = findRow(patternIndex, a, [&] { return QStringLiteral("tblAnsTrans fldGroupNo=%1").arg(a); });
-        patterns.update(p, {{1, nameAt(image, 0xA1CC + 20 * g)}, {2, jet(inUse)}});
+        patterns.update(p, {{1, nameAt(image, 0xA1CC + 20 * g)}, {2, flagValue(inUse)}});
     }
     const int bell = findRow(index, 21 * 100, QStringLiteral("tblTransInfo fldGroupNo=21 fldStepNo=0"));
     info.update(bell, {{iT1, destAt(image, lineBlock(1) + 90)}});
@@ -511,11 +511,11 @@ void TourokuClass::File2Tree(const ImageBytes &image)
         const auto pair = pairAt(image, 0x207C + node);
         const bool use = image[0x1ACA + node] == 1;
         if (is2F)
-            table.update(row, {{fUse, jet(use)}, {fT1, d.d1}, {fT2, d.d2}, {fT3, d.d3}, {fC12, jet(d.call1To2)},
-                               {fC23, jet(d.call2To3)}, {fCall, pair.first}, {fArr, pair.second}});
+            table.update(row, {{fUse, flagValue(use)}, {fT1, d.d1}, {fT2, d.d2}, {fT3, d.d3}, {fC12, flagValue(d.call1To2)},
+                               {fC23, flagValue(d.call2To3)}, {fCall, pair.first}, {fArr, pair.second}});
         else
-            table.update(row, {{tUse, jet(use)}, {tT1, d.d1}, {tT2, d.d2}, {tT3, d.d3}, {tC12, jet(d.call1To2)},
-                               {tC23, jet(d.call2To3)}, {tCall, pair.first}, {tArr, pair.second}});
+            table.update(row, {{tUse, flagValue(use)}, {tT1, d.d1}, {tT2, d.d2}, {tT3, d.d3}, {tC12, flagValue(d.call1To2)},
+                               {tC23, flagValue(d.call2To3)}, {tCall, pair.first}, {tArr, pair.second}});
     };
 
     for (int t = 1; t <= 2; ++t) {
@@ -524,7 +524,7 @@ void TourokuClass::File2Tree(const ImageBytes &image)
         if (hm != 4 && hm != 255)
             fail(QStringLiteral("tree %1: header mode %2 is neither 4 nor 255").arg(t).arg(hm));
         if (hm != 255)
-            tree.update(h, {{tMode, hm}, {tUse, jet(true)}});
+            tree.update(h, {{tMode, hm}, {tUse, flagValue(true)}});
         else
             tree.update(h, {{tMode, hm}});
         for (int g = 1; g <= 9; ++g) {
@@ -553,8 +553,8 @@ void TourokuClass::File2Tree(const ImageBytes &image)
         const bool use = image[0x1AC6 + t - 1] == 1;
         const auto pair = pairAt(image, 0x1AC8 + t - 1);
         const Triple d = tripleAt(image, 0x466B + 3 * (t - 1));
-        tree.update(r, {{tUse, jet(use)}, {tCut, jet(!use)}, {tCall, pair.first}, {tArr, pair.second}, {tT1, d.d1}, {tT2, d.d2},
-                        {tT3, d.d3}, {tC12, jet(d.call1To2)}, {tC23, jet(d.call2To3)}});
+        tree.update(r, {{tUse, flagValue(use)}, {tCut, flagValue(!use)}, {tCall, pair.first}, {tArr, pair.second}, {tT1, d.d1}, {tT2, d.d2},
+                        {tT3, d.d3}, {tC12, flagValue(d.call1To2)}, {tC23, flagValue(d.call2To3)}});
         tree.update(ix.header[t], {{tName, nameAt(image, t == 1 ? 0xA35C : 0xA370)}});
     }
     for (int ch = CH_TREE_FIRST; ch <= CH_TREE_LAST; ++ch)
@@ -595,9 +595,9 @@ int channelOf(const QVariant &v, bool call, const QString &what)
 
 void putItems(ItemRows &rows, int first, const Triple &t)
 {
-    rows.table.update(rows.row(first), {{dTransNo, t.d1}, {dTransUse, jet(t.d1 != kDestNone)}});
-    rows.table.update(rows.row(first + 1), {{dTransNo, t.d2}, {dTransUse, jet(t.call1To2)}});
-    rows.table.update(rows.row(first + 2), {{dTransNo, t.d3}, {dTransUse, jet(t.call2To3)}});
+    rows.table.update(rows.row(first), {{dTransNo, t.d1}, {dTransUse, flagValue(t.d1 != kDestNone)}});
+    rows.table.update(rows.row(first + 1), {{dTransNo, t.d2}, {dTransUse, flagValue(t.call1To2)}});
+    rows.table.update(rows.row(first + 2), {{dTransNo, t.d3}, {dTransUse, flagValue(t.call2To3)}});
 }
 
 } // namespace
@@ -649,7 +649,7 @@ void TourokuClass::File2Direct(const ImageBytes &image)
     d.table.update(d.row(8), {{dArr, messagech::arrivalChannel(unselected.second)}});
     d.table.update(d.row(9), {{dCall, messagech::callChannel(selected.first)}});
     d.table.update(d.row(10), {{dArr, messagech::arrivalChannel(selected.second)}});
-    d.table.update(d.row(11), {{dExist, jet(image[0x19D5] != 0)}});
+    d.table.update(d.row(11), {{dExist, flagValue(image[0x19D5] != 0)}});
 }
 
 void TourokuClass::CS2File(ImageBytes &image)

@@ -199,13 +199,13 @@ int PasswordStore::matchLogin(const QString &password, PasswordRow *matched)
             continue;
         if (matched)
             *matched = row;
-        // A password kept as text by an older template, or hashed with fewer rounds than new
-        // hashes get, is hashed anew on its first use.
+        // A password stored in clear text, or hashed with fewer rounds than new hashes get, is
+        // hashed anew on its first use.
         if (passwords::needsRehash(row.stored)) {
             const bool rehashed = row.itemNo == PW_FULL_RIGHTS ? setFullRightsPassword(password)
                                                                : saveRow(row.itemNo, &password, false, nullptr);
             if (!rehashed)
-                qCWarning(lcPassword) << "password kept with its older hash" << row.itemNo;
+                qCWarning(lcPassword) << "password kept with its weaker hash" << row.itemNo;
         }
         return row.itemNo;
     }

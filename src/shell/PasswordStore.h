@@ -21,7 +21,7 @@ namespace passwords {
 
 QString hash(const QString &password);
 // Constant-time check; an empty password or an empty stored value never matches. A stored value
-// that is not a hash (older files kept the text itself) is compared as it is.
+// that is not a hash (a value in clear text) is compared as it is.
 bool verify(const QString &password, const QString &stored);
 bool isHash(const QString &stored);
 // The rounds a stored hash was made with; 0 for a value that is not a hash.

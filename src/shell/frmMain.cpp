@@ -449,7 +449,7 @@ bool frmMain::openSavedFile()
         return false;
     }
     QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    // The working copy carries no passwords of its own, whatever an older file held.
+    // The working copy carries no passwords of its own, whatever the opened file held.
     blankDataFilePasswords(work);
     QString a, b, c;
     if (!gfnfLoadEditInfo(a, b, c))

@@ -493,8 +493,8 @@ TEST(ModelessMsg, EmptyCaptionBecomesTheTitleAndWithoutScreensTheSeamAnswers)
 
 namespace {
 
-// A copy of the real template saved as an older program wrote it (without the per-line rows
-// 651-654), opened on db.
+// A copy of the real template without the per-line rows 651-654 (a data file saved before they
+// were part of the settings), opened on db.
 ::testing::AssertionResult olderSavedFile(testsupport::TempAppDir &app, const QString &ivd, DbHandle &db)
 {
     if (!platform::copyDataFile(app.file(QStringLiteral("Regist.dat")), ivd))
@@ -509,8 +509,8 @@ namespace {
 
 } // namespace
 
-// A saved file made from the real template: an older file gains the 50 rows; a newer major
-// version is refused.
+// A saved file made from the real template: a file without the per-line rows gains the 50 rows; a
+// newer major version is refused.
 TEST(DataFileUpgrade, SavedFileFromTheTemplate)
 {
     if (testsupport::TempAppDir::templateDir().isEmpty())

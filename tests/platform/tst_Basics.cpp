@@ -108,27 +108,27 @@ TEST(Ini, SemanticsOfThePrivateProfileRoutines)
     EXPECT_EQ(platform::ini::read(f, "Long", "V", "").size(), 254);
     EXPECT_FALSE(platform::ini::write(f, "Auto", "Evil", "a\n[Other]"));
     // A file without the UTF-8 mark is code page 932.
-    const QString legacy = dir.path() + QStringLiteral("/IVRList.ini");
-    QFile l(legacy);
+    const QString cp932File = dir.path() + QStringLiteral("/IVRList.ini");
+    QFile l(cp932File);
     ASSERT_TRUE(l.open(QIODevice::WriteOnly));
     l.write("[IVRName]\r\nIVR1=" + cp::encode(QStringLiteral("本社装置")) + "\r\n");
     l.close();
-    EXPECT_EQ(platform::ini::read(legacy, "IVRName", "IVR1", ""), QStringLiteral("本社装置"));
+    EXPECT_EQ(platform::ini::read(cp932File, "IVRName", "IVR1", ""), QStringLiteral("本社装置"));
     // Half-width katakana in code page 932 can also be valid UTF-8 ("ﾃｽ" is C3 BD): still code page 932.
     ASSERT_EQ(cp::encode(QStringLiteral("ﾃｽ")), QByteArray("\xC3\xBD"));
     ASSERT_TRUE(l.open(QIODevice::WriteOnly | QIODevice::Truncate));
     l.write("[IVRName]\r\nIVR2=" + cp::encode(QStringLiteral("ﾃｽ")) + "\r\n");
     l.close();
-    EXPECT_EQ(platform::ini::read(legacy, "IVRName", "IVR2", ""), QStringLiteral("ﾃｽ"));
+    EXPECT_EQ(platform::ini::read(cp932File, "IVRName", "IVR2", ""), QStringLiteral("ﾃｽ"));
     // A file we write carries the UTF-8 mark, and keeps it when written again.
-    ASSERT_TRUE(platform::ini::write(legacy, "IVRName", "IVR3", QStringLiteral("ﾃｽ")));
-    QFile back(legacy);
+    ASSERT_TRUE(platform::ini::write(cp932File, "IVRName", "IVR3", QStringLiteral("ﾃｽ")));
+    QFile back(cp932File);
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     const QByteArray bytes = back.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(bytes.count("\xEF\xBB\xBF"), 1);
-    EXPECT_EQ(platform::ini::read(legacy, "IVRName", "IVR2", ""), QStringLiteral("ﾃｽ"));
-    EXPECT_EQ(platform::ini::read(legacy, "IVRName", "IVR3", ""), QStringLiteral("ﾃｽ"));
+    EXPECT_EQ(platform::ini::read(cp932File, "IVRName", "IVR2", ""), QStringLiteral("ﾃｽ"));
+    EXPECT_EQ(platform::ini::read(cp932File, "IVRName", "IVR3", ""), QStringLiteral("ﾃｽ"));
 }
 
 TEST(Ini, SectionsReadOnceAnswerAsReadDoes)

@@ -158,7 +158,7 @@ TEST_F(DbFixture, TableRecordsetOrderSeekAndEdits)
     rs->setValue(QStringLiteral("fldName"), true);
     ASSERT_TRUE(rs->update());
     EXPECT_EQ(rs->stringValue(QStringLiteral("fldName")), QStringLiteral("it's"));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldName FROM tblT WHERE fldNo=5")).toInt(), -1); // Jet's True
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT fldName FROM tblT WHERE fldNo=5")).toInt(), -1); // true is stored as -1
     EXPECT_TRUE(rs->seek(QStringLiteral("="), {1, 5}));
     rs->moveNext();
     EXPECT_EQ(rs->intValue(QStringLiteral("fldKind")), 2);

@@ -1175,7 +1175,7 @@ void tst_ShellScreens::openUpgradesWorkingCopyOnly()
         return db->scalar("SELECT COUNT(*) FROM tblSetting WHERE fldOrder BETWEEN ? AND ?", {from, to}).toInt();
     };
     {
-        // An older file: without the hook-cut and line-option rows, with a password of its own.
+        // A file without the hook-cut and line-option rows, with a password of its own.
         auto db = platform::Database::open(old, testsupport::testDbPassword());
         QVERIFY(db->execute("DELETE FROM tblSetting WHERE fldOrder BETWEEN 651 AND 654"));
         QVERIFY(db->execute("UPDATE tblPassword SET fldPass = 'Plain1' WHERE fldItemNo = 2"));

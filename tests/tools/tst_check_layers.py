@@ -57,6 +57,11 @@ class LayerCheckBreaks(unittest.TestCase):
         cls.ui_header = next(p[:-4] + '.h' for p in only('common_ui', '.cpp') if os.path.isfile(os.path.join(SRC, p[:-4] + '.h')))
         # A source of the devices library, below the shell.
         cls.devices_source = only('devices', '.cpp')[0]
+        # Sources of the areas side by side with it, and of the two folders of the bottom level.
+        cls.tally_source = only('tally', '.cpp')[0]
+        cls.editors_source = next(p for p, ts in sorted(compiled.items())
+                                  if p.startswith('editors/') and p.endswith('.cpp') and len(ts) == 1)
+        cls.platform_source = only('platform', '.cpp')[0]
 
     @classmethod
     def tearDownClass(cls):
@@ -98,6 +103,20 @@ class LayerCheckBreaks(unittest.TestCase):
             (self.source, '#include "ui_frmSample.h"', 'common is not a _ui library but includes the _ui header ui_frmSample.h'),
             # Through a header of the library: the header is named, and the source that reaches it.
             (self.header, '#include <QPushButton>', f'{self.header}:'),
+            # Side by side: tally uses only the widget-free device list of devices, nothing else there;
+            # devices and editors use nothing of each other or of tally; platform and cardlib stand apart.
+            (self.tally_source, '#include "devices/frmIVRList.h"',
+             'tally -> devices/frmIVRList.h (side by side: tally uses only headers of the library devices)'),
+            (self.tally_source, '#include "../devices/remote/frmRemote.h"',
+             'tally -> ../devices/remote/frmRemote.h (side by side: tally uses only headers of the library devices)'),
+            (self.devices_source, '#include "tally/TotalClass.h"',
+             'devices -> tally/TotalClass.h (side by side: devices uses nothing of tally)'),
+            (self.editors_source, '#include <devices/IVRListClass.h>',
+             'editors -> devices/IVRListClass.h (side by side: editors uses nothing of devices)'),
+            (self.tally_source, '#include "editors/StoreValues.h"',
+             'tally -> editors/StoreValues.h (side by side: tally uses nothing of editors)'),
+            (self.platform_source, '#include "cardlib/ZKAC9286.h"',
+             'platform -> cardlib/ZKAC9286.h (side by side: platform uses nothing of cardlib)'),
         ]
         for file, line, expected in cases:
             with self.subTest(line=line, file=file):
@@ -159,6 +178,44 @@ class LayerCheckBreaks(unittest.TestCase):
                     with open(path, 'w', encoding='utf-8') as f:
                         f.write(kept)
                 self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertIn(expected, done.stdout)
+
+    def test_each_link_between_folders_side_by_side_fails(self):
+        # Every break in one configuration, each on a target of its own; links written as generator
+        # expressions count as the plain ones do.
+        configured = os.path.join(self.work, 'configured_across')
+        cases = [
+            # (CMakeLists.txt of the copy, text added, what the check must say)
+            ('tally/CMakeLists.txt', 'target_link_libraries(tally_ui PRIVATE devices_ui)\n',
+             'tally/CMakeLists.txt: tally -> devices (the target tally_ui links devices_ui; side by side)'),
+            ('editors/tree/CMakeLists.txt', 'target_link_libraries(editors_tree PRIVATE $<$<BOOL:ON>:devices>)\n',
+             'editors/tree/CMakeLists.txt: editors -> devices (the target editors_tree links devices; side by side)'),
+            ('devices/CMakeLists.txt', 'target_link_libraries(devices PUBLIC $<BUILD_INTERFACE:tally>)\n',
+             'devices/CMakeLists.txt: devices -> tally (the target devices links tally; side by side)'),
+            ('model/CMakeLists.txt', 'target_link_libraries(model PRIVATE $<LINK_ONLY:registration>)\n',
+             'model/CMakeLists.txt: model -> registration (the target model links registration)'),
+            ('link/CMakeLists.txt', 'target_link_libraries(link PRIVATE $<$<BOOL:ON>:shell>)\n',
+             'link/CMakeLists.txt: link -> shell (the target link links shell)'),
+            ('platform/CMakeLists.txt', 'target_link_libraries(platform PRIVATE $<$<CONFIG:Debug>:cardlib>)\n',
+             'platform/CMakeLists.txt: platform -> cardlib (the target platform links cardlib; side by side)'),
+        ]
+        kept = {}
+        try:
+            for file, new, _ in cases:
+                path = os.path.join(self.src, file)
+                with open(path, encoding='utf-8') as f:
+                    kept[path] = f.read()
+                with open(path, 'a', encoding='utf-8') as f:
+                    f.write(new)
+            self.configure(configured)
+            done = subprocess.run([sys.executable, TOOL, self.src, configured], capture_output=True, text=True)
+        finally:
+            for path, text in kept.items():
+                with open(path, 'w', encoding='utf-8') as f:
+                    f.write(text)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        for file, new, expected in cases:
+            with self.subTest(file=file, new=new):
                 self.assertIn(expected, done.stdout)
 
     def test_widget_header_in_a_ui_library_passes(self):

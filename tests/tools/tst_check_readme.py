@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The README check (tools/check_readme.py) on copies of the README and the run command with one
+deliberate break at a time.
+
+Usage: tst_check_readme.py SOURCE BUILD. Runs after the test readme_commands, whose configured trees
+(BUILD/readme_trees) it takes, so that no break configures a tree again.
+"""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+import check_readme  # noqa: E402
+
+SOURCE = BUILD = None
+
+
+class ReadmeCheckBreaks(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = os.path.join(BUILD, 'readme_trees')
+        cls.configured = {name: os.path.join(cls.work, name) for name in ('build-release', 'build-bench')}
+        for folder in cls.configured.values():
+            if not os.path.isfile(os.path.join(folder, 'build.ninja')):
+                raise unittest.SkipTest(f'{folder} is not configured: run the test readme_commands first')
+        cls.texts = {f: check_readme.read(os.path.join(SOURCE, f)) for f in ('README.md', 'tools/run.sh', 'tools/test.sh')}
+
+    def findings(self, readme=None, run_script=None):
+        texts = dict(self.texts)
+        texts['README.md'] = readme if readme is not None else texts['README.md']
+        texts['tools/run.sh'] = run_script if run_script is not None else texts['tools/run.sh']
+        return check_readme.check(SOURCE, BUILD, self.work, texts['README.md'], texts['tools/run.sh'],
+                                  texts['tools/test.sh'], self.configured)
+
+    def replaced(self, name, old, new):
+        text = self.texts[name]
+        self.assertIn(old, text)
+        return text.replace(old, new, 1)
+
+    def test_texts_as_they_are_pass(self):
+        self.assertEqual(self.findings(), [])
+
+    def test_each_break_of_the_readme_fails(self):
+        cases = [
+            # (text in the README, replaced by, what the check must say)
+            ('`build-release/bin/cardsim --socket', '`build/bin/cardsim --socket',
+             'build/bin/cardsim: this part of the README follows the run command'),
+            ('build-release/app/RUD-9286PC --set-full-rights-password',
+             'build/app/RUD-9286PC --set-full-rights-password',
+             'the password recipe runs build/app/RUD-9286PC, but the run command starts build-release/app/RUD-9286PC'),
+            ('`build-release/bin/modemsim --port', '`build-release/bin/modemsimulator --port',
+             'build-release/bin/modemsimulator: the run command (tools/run.sh) does not build it'),
+            ('build-bench/bin/bench_collector 100 24', 'build-bench/bin/bench_nothing 100 24',
+             "build-bench/bin/bench_nothing: the README's benchmark build does not build it"),
+            ('`build-release/app/` is a complete', '`build-release/apps/` is a complete',
+             'build-release/apps/: the run command (tools/run.sh) puts nothing into that folder'),
+            ('`tools/mkassets.py`', '`tools/mkasset.py`', 'tools/mkasset.py is not in the source tree'),
+            ('RUD_JOBS=2 bash tools/run.sh', 'RUD_BUILD_JOBS=2 bash tools/run.sh',
+             'neither tools/run.sh nor the programs read RUD_BUILD_JOBS'),
+            ('ctest -R tst_platform_database', 'ctest -R tst_platform_databases',
+             'the test command (tools/test.sh) builds no test program tst_platform_databases'),
+        ]
+        for old, new, expected in cases:
+            with self.subTest(new=new):
+                found = self.findings(readme=self.replaced('README.md', old, new))
+                self.assertTrue(any(expected in f for f in found), '\n'.join(found))
+
+    def test_each_break_of_the_run_command_fails(self):
+        cases = [
+            # (text in tools/run.sh, replaced by, what the check must say)
+            (' cardsim cardformat\n', ' cardsim\n',
+             'build-release/bin/cardformat: the run command (tools/run.sh) does not build it'),
+            ('build-release/bin/seeddevice build-release/app', 'build-release/bin/seeddevice /tmp/app',
+             'build-release/app/IVRList.dat: the device list the run command seeds with seeddevice'),
+            ('build-release/app/RUD-9286PC || status=$?\nfi', 'build/app/RUD-9286PC || status=$?\nfi',
+             'but the run command starts build/app/RUD-9286PC'),
+        ]
+        for old, new, expected in cases:
+            with self.subTest(new=new):
+                found = self.findings(run_script=self.replaced('tools/run.sh', old, new))
+                self.assertTrue(any(expected in f for f in found), '\n'.join(found))
+
+
+if __name__ == '__main__':
+    SOURCE, BUILD = (os.path.abspath(a) for a in sys.argv[1:3])
+    unittest.main(argv=sys.argv[:1] + sys.argv[3:])

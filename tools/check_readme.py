@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""Checks that every command and path the README gives holds after the command it follows.
+
+Usage: check_readme.py SOURCE BUILD [WORK]
+
+SOURCE is the source tree, BUILD the test command's tree (tools/test.sh: configured and built), WORK a
+folder for the trees this check configures (default BUILD/readme_trees; emptied first). Nothing is
+compiled: the other trees are configured only, and what a command builds is read from Ninja's graph.
+
+- Each build tree the README names is made by one command: build-release/ by the run command
+  (tools/run.sh: its `cmake -S` line configures it, its `cmake --build ... --target` line builds it),
+  build/ by the test command (tools/test.sh builds everything), build-bench/ by the README's own
+  benchmark lines (`cmake -S . -B build-bench ...`, `cmake --build build-bench`). The run command's and
+  the benchmark tree are configured here with the command's own options: a configure that fails
+  (the benchmark tree with the tests off, say) fails the check.
+- A path build*/... the README gives is made by the command that makes its tree: an output of the
+  targets that command builds (a name with * matches one of them, a folder holds one), or one of the
+  files a command writes while it runs (RUN_TIME). Outside the section "Running tests" the README
+  follows the run command, so a path there is of build-release/ unless its line names the test
+  command; in "Running tests" a path is of build/ or build-bench/ unless its line names the run
+  command.
+- The full-rights password recipe runs the program the run command starts, from the same folder.
+- A variable the README sets before a command (`RUD_JOBS=2 bash tools/run.sh`) is read by that
+  command's script or by the programs it starts; a source path it names (tools/..., docs/...,
+  bench/...) exists; a test program `ctest -R` names is built by the test command, and every label
+  the `ctest -L` line lists is given to a test.
+Exits 1 on a finding, naming the README line.
+"""
+import fnmatch
+import glob
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+
+TREE = re.compile(r'(?<![\w./-])(build(?:-[a-z]+)?)/([^\s`\'"():,;|]*)')
+SOURCE_PATH = re.compile(r'(?<![\w./-])((?:tools|docs|bench|data|tests|src|fuzz|cmake)/[^\s`\'"():,;|]+)')
+RUN_COMMAND, TEST_COMMAND, BENCH = 'the run command (tools/run.sh)', 'the test command (tools/test.sh)', \
+    "the README's benchmark build"
+
+
+def read(path):
+    with open(path, encoding='utf-8') as f:
+        return f.read()
+
+
+def lines_with_sections(text):
+    """[(line number, section title, line)] of the README."""
+    section, out = '', []
+    for number, line in enumerate(text.splitlines(), 1):
+        m = re.match(r'##\s+(.*)', line)
+        if m:
+            section = m.group(1).strip()
+        out.append((number, section, line))
+    return out
+
+
+def script_lines(text, tree):
+    """(configure arguments, built targets) of the cmake lines of a script or README block for tree."""
+    configure, targets = None, None
+    for raw in text.splitlines():
+        line = raw.split('#', 1)[0] if not raw.lstrip().startswith('#') else ''
+        # The command may stand after a condition ([ -f tree/build.ninja ] || cmake ...).
+        m = re.search(r'(?:^|\|\||&&|;)\s*(cmake\s.*)', line)
+        words = shlex.split(m.group(1).split('&&')[0]) if m else []
+        if words[:2] == ['cmake', '-S'] and '-B' in words and words[words.index('-B') + 1] == tree:
+            configure = words[1:]
+        elif words[:3] == ['cmake', '--build', tree]:
+            targets = words[words.index('--target') + 1:] if '--target' in words else ['all']
+    return configure, targets
+
+
+class Tree:
+    """A build tree a command makes: its folder here and what the command builds in it."""
+    graphs = {}  # (folder, targets) -> outputs, for the checks of one process
+
+    def __init__(self, name, command, folder, targets):
+        self.name, self.command, self.folder, self.targets = name, command, folder, targets
+
+    def outputs(self):
+        """Every file the command's targets bring, relative to the tree."""
+        key = (self.folder, tuple(self.targets))
+        if key not in Tree.graphs:
+            done = subprocess.run(['ninja', '-C', self.folder, '-t', 'graph'] + self.targets,
+                                  capture_output=True, text=True)
+            if done.returncode != 0:
+                raise RuntimeError(f'{self.name}/: ninja does not know the targets {" ".join(self.targets)} '
+                                   f'that {self.command} builds: {done.stderr.strip()}')
+            outputs = set()
+            for label in re.findall(r'label="([^"]*)"', done.stdout):
+                path = os.path.normpath(os.path.join(self.folder, label))
+                if path.startswith(self.folder + os.sep):
+                    outputs.add(os.path.relpath(path, self.folder))
+            Tree.graphs[key] = outputs
+        return Tree.graphs[key]
+
+
+def configure(source, work, jobs):
+    """Configures trees as their commands do, side by side, into work/<name>. jobs: [(name, cmake
+    arguments)]. Returns ({name: folder, None when its configure failed}, {name: the failure})."""
+    started = {}
+    for name, args in jobs:
+        folder = os.path.join(work, name)
+        args = list(args)
+        args[args.index('-B') + 1] = folder
+        log = open(os.path.join(work, name + '.log'), 'w+', encoding='utf-8')
+        started[name] = (folder, args, log, subprocess.Popen(['cmake'] + args, cwd=source, stdout=log,
+                                                             stderr=subprocess.STDOUT, text=True))
+    folders, failed = {}, {}
+    for name, (folder, args, log, process) in started.items():
+        code = process.wait()
+        log.seek(0)
+        output = log.read()
+        log.close()
+        folders[name] = folder if code == 0 else None
+        if code != 0:
+            tail = '\n'.join(output.strip().splitlines()[-25:])
+            failed[name] = f'{name}/ does not configure as its command gives it (cmake {" ".join(args)}):\n{tail}'
+    return folders, failed
+
+
+# Files a command writes while it runs, not the build: (tree, path) -> check(source, tree, scripts).
+def seeded_device_list(tree, scripts):
+    return bool(re.search(rf'{tree.name}/bin/seeddevice {tree.name}/app\b', scripts.get(tree.name, '')))
+
+
+def ctest_log(tree, scripts):
+    text = scripts.get(tree.name, '')
+    return f'cd {tree.name}' in text and re.search(r'^\s*ctest\b', text, re.M) is not None
+
+
+def operator_file_in_app_folder(tree, scripts):
+    return any(p.startswith('app' + os.sep) for p in tree.outputs())
+
+
+RUN_TIME = {
+    'app/IVRList.dat': (seeded_device_list, 'the device list the run command seeds with seeddevice'),
+    'Testing/Temporary/LastTest.log': (ctest_log, 'the log ctest writes when the test command runs it'),
+    'app/ZKAC9286.conf': (operator_file_in_app_folder, "a file the operator writes into the program folder"),
+}
+
+
+def check_paths(readme, trees, scripts, findings):
+    for number, section, line in lines_with_sections(readme):
+        for m in TREE.finditer(line):
+            name, rest = m.group(1), m.group(2)
+            where = f'README.md:{number}: {name}/{rest}'
+            tree = trees.get(name)
+            if tree is None:
+                findings.append(f'{where}: no command of the README makes {name}/')
+                continue
+            if name != 'build-bench':
+                follows = 'build' if section == 'Running tests' else 'build-release'
+                named = {'build'} if re.search(r'test command|tools/test\.sh', line) else set()
+                named |= {'build-release'} if re.search(r'run command|tools/run\.sh', line) else set()
+                if name != follows and name not in named:
+                    made = RUN_COMMAND if follows == 'build-release' else TEST_COMMAND
+                    findings.append(f'{where}: this part of the README follows {made}, which makes {follows}/, '
+                                    f'not {name}/')
+                    continue
+            if tree.folder is None:
+                continue  # it did not configure: said already
+            try:
+                outputs = tree.outputs()
+            except RuntimeError as e:
+                findings.append(f'{where}: {e}')
+                continue
+            rest = rest.rstrip('.')
+            key = os.path.normpath(rest) if rest else ''
+            if rest in RUN_TIME:
+                check, what = RUN_TIME[rest]
+                if not check(tree, scripts):
+                    findings.append(f'{where}: {what}, but {tree.command} does not make it')
+            elif '*' in rest:
+                if not fnmatch.filter(outputs, key):
+                    findings.append(f'{where}: {tree.command} builds nothing of that name')
+            elif rest == '' or rest.endswith('/'):
+                if key and not any(p.startswith(key + os.sep) for p in outputs):
+                    findings.append(f'{where}: {tree.command} puts nothing into that folder')
+            elif key not in outputs:
+                findings.append(f'{where}: {tree.command} does not build it (targets: {" ".join(tree.targets)})')
+
+
+def check_password_recipe(readme, run_script, findings):
+    started = re.findall(r'(\S+/app/RUD-9286PC)\b', run_script)
+    recipes = [(n, l) for n, _, l in lines_with_sections(readme) if '--set-full-rights-password' in l]
+    if not recipes:
+        findings.append('README.md: no full-rights password recipe (--set-full-rights-password)')
+    for number, line in recipes:
+        m = re.search(r'(\S+/RUD-9286PC)\s+--set-full-rights-password', line)
+        if not m or not started or m.group(1) != started[-1]:
+            findings.append(f'README.md:{number}: the password recipe runs {m.group(1) if m else "no program"}, '
+                            f'but the run command starts {started[-1] if started else "no program"}')
+
+
+def check_variables(source, readme, findings):
+    """A variable set before a command is read by its script or by the programs (src/) it starts."""
+    programs = None
+    for number, _, line in lines_with_sections(readme):
+        for m in re.finditer(r'((?:[A-Z][A-Z0-9_]*=\S*\s+)+)bash\s+(tools/\S+\.sh)', line):
+            path = os.path.join(source, m.group(2))
+            script = read(path) if os.path.isfile(path) else ''
+            for name in re.findall(r'([A-Z][A-Z0-9_]*)=', m.group(1)):
+                if name in script:
+                    continue
+                if programs is None:
+                    programs = ''.join(read(os.path.join(d, f)) for d, _, fs in os.walk(os.path.join(source, 'src'))
+                                       for f in fs if f.endswith(('.cpp', '.h')))
+                if name not in programs:
+                    findings.append(f'README.md:{number}: neither {m.group(2)} nor the programs read {name}')
+
+
+def check_sources(source, readme, findings):
+    for number, _, line in lines_with_sections(readme):
+        for m in SOURCE_PATH.finditer(line):
+            path = m.group(1).rstrip('.')
+            pattern = re.sub(r'<[^>]*>', '*', path)
+            # A tool built from one source is named without its suffix (tools/mkregist).
+            if not glob.glob(os.path.join(source, pattern)) and not glob.glob(os.path.join(source, pattern + '.*')):
+                findings.append(f'README.md:{number}: {path} is not in the source tree')
+
+
+def check_ctest_lines(source, readme, test_tree, findings):
+    labels = None
+    for number, _, line in lines_with_sections(readme):
+        for name in re.findall(r'ctest -R (\w+)', line):
+            if not any(os.path.basename(p) == name for p in test_tree.outputs()):
+                findings.append(f'README.md:{number}: {TEST_COMMAND} builds no test program {name}')
+        m = re.search(r'ctest -L \w+\s+#\s*labels:\s*([\w ]+)', line)
+        if m:
+            if labels is None:
+                labels = set()
+                for folder, _, files in os.walk(os.path.join(source, 'tests')):
+                    for f in files:
+                        if f == 'CMakeLists.txt':
+                            labels |= set(re.findall(r'\bLABELS?\s+(\w+)', read(os.path.join(folder, f))))
+            for label in m.group(1).split():
+                if label not in labels:
+                    findings.append(f'README.md:{number}: no test carries the label {label}')
+
+
+def check(source, build, work, readme, run_script, test_script, configured=None):
+    """The findings for these texts of the README and the scripts. configured: {tree: folder} of
+    trees configured before (their configure is taken as done); the others are configured into work."""
+    findings = []
+    trees, scripts = {}, {'build-release': run_script, 'build': test_script}
+    _, test_targets = script_lines(test_script, 'build')
+    trees['build'] = Tree('build', TEST_COMMAND, build, test_targets or ['all'])
+    wanted = []
+    for name, text, command in (('build-release', run_script, RUN_COMMAND), ('build-bench', readme, BENCH)):
+        args, targets = script_lines(text, name)
+        if args is None or targets is None:
+            findings.append(f'{command} has no `cmake -S . -B {name}` and `cmake --build {name}` lines')
+            continue
+        trees[name] = Tree(name, command, (configured or {}).get(name), targets)
+        if trees[name].folder is None:
+            wanted.append((name, args))
+    folders, failed = configure(source, work, wanted)
+    for name, folder in folders.items():
+        trees[name].folder = folder
+    findings += failed.values()
+
+    check_paths(readme, trees, scripts, findings)
+    check_password_recipe(readme, run_script, findings)
+    check_variables(source, readme, findings)
+    check_sources(source, readme, findings)
+    check_ctest_lines(source, readme, trees['build'], findings)
+    return findings
+
+
+def main():
+    source, build = (os.path.abspath(a) for a in sys.argv[1:3])
+    work = os.path.abspath(sys.argv[3]) if len(sys.argv) > 3 else os.path.join(build, 'readme_trees')
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    texts = [read(os.path.join(source, f)) for f in ('README.md', 'tools/run.sh', 'tools/test.sh')]
+    findings = check(source, build, work, *texts)
+    for f in findings:
+        print(f)
+    print(f'{len(findings)} README commands or paths that do not hold')
+    return 1 if findings else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
