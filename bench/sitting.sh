@@ -52,5 +52,11 @@ gb flow bench_flow
 gb workbook bench_platform_workbook
 row tally "$build/bin/bench_tally_totalclass"
 row collector "$build/bin/bench_collector" 100 24
+# The two rows measured against a floor, again with their repetitions interleaved with the floor's, so
+# that a change of the machine's pace during the run falls on both alike.
+gb login-interleaved bench_shell_login --benchmark_filter='Current|Alone' --benchmark_repetitions=4 \
+  --benchmark_enable_random_interleaving=true
+gb registration-interleaved bench_registration --benchmark_filter='Floor|Pack|Unpack' \
+  --benchmark_enable_random_interleaving=true
 "$here/tally/peers/compare.sh" "$build" "$cpus" > "$out/peers.txt" 2>&1
 date -u +%FT%TZ >> "$out/machine.txt"
