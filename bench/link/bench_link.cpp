@@ -195,7 +195,7 @@ void BM_HundredConnectionsTickWithIo(benchmark::State &state)
     std::vector<std::unique_ptr<SocketControl>> ctls;
     for (int i = 0; i < kCount; ++i) {
         ctls.push_back(std::make_unique<SocketControl>());
-        ctls.back()->ConnectStart(QStringLiteral("127.0.0.1"), sims.back()->port(), QStringLiteral("001"),
+        ctls.back()->ConnectStart(QStringLiteral("127.0.0.1"), sims[size_t(i)]->port(), QStringLiteral("001"),
                                   QStringLiteral("Sock%1").arg(i));
     }
     const int connected = connectAll(ctls, true);

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 
+#include <openssl/evp.h>
+
 #include <memory>
 
 namespace {
@@ -62,6 +64,26 @@ void BM_LoginReplacingAnOlderHash(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LoginReplacingAnOlderHash)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of a login that matches: one derivation at the same rounds and key length, made by
+// libcrypto alone (no file opened, no row read).
+void BM_Pbkdf2Alone(benchmark::State &state)
+{
+    const QByteArray password("Mst#4711");
+    const unsigned char salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    unsigned char key[32];
+    for (auto _ : state) {
+        if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), salt, int(sizeof salt), shell::passwords::rounds(),
+                              EVP_sha256(), int(sizeof key), key)
+            != 1) {
+            state.SkipWithError("derivation failed");
+            return;
+        }
+        benchmark::DoNotOptimize(key);
+    }
+    state.counters["rounds"] = shell::passwords::rounds();
+}
+BENCHMARK(BM_Pbkdf2Alone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
