@@ -23,6 +23,7 @@
 #include "link/frmSocketState.h"
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TitleBar.h"
 #include "tally/TotalClass.h"
 
 namespace collector {
@@ -56,9 +57,12 @@ using common_ui::label;
 } // namespace
 
 frmAutoMain::frmAutoMain(QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint)
+    : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmAutoMain"));
+    // A minimise box only: the collector is ended by the configuration program, the session's end
+    // or its own run, never from its title bar.
+    platform::setTitleBarBoxes(this, platform::TitleBox::Minimize);
     setWindowTitle(QStringLiteral("RUD-9286 自動集計"));
     setWindowIcon(connectedIcon());
     setFixedSize(platform::twips(11265), platform::twips(4065));

@@ -5,6 +5,7 @@
 #include "common/mdlSound.h"
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TitleBar.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@ frmModelessMsgBox::frmModelessMsgBox(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmModelessMsgBox"));
+    platform::setTitleBarBoxes(this, {});
     setFixedSize(twips(5220), twips(1665));
 
     m_imgIcon = new QLabel(this);

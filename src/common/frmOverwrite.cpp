@@ -3,6 +3,7 @@
 #include "common/CommonUi.h"
 #include "common/Globals.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TitleBar.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@ using platform::twips;
 frmOverwrite::frmOverwrite(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmOverwrite"));
+    platform::setTitleBarBoxes(this, {});
     setWindowTitle(kProgramTitle);
     setFixedSize(twips(8310), twips(1635));
 

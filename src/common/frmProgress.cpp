@@ -2,6 +2,7 @@
 
 #include "common/Widgets.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TitleBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,7 @@ frmProgress::frmProgress(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmProgress"));
+    platform::setTitleBarBoxes(this, {});
     setWindowTitle(QStringLiteral("処理中"));
     setClientHeight(1275);
 

@@ -4,6 +4,7 @@
 #include "common/mdlTextInput.h"
 #include "platform/Cp932.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TitleBar.h"
 
 #include <algorithm>
 #include <utility>
@@ -285,16 +286,7 @@ void gsbRemoveCloseMenu(QWidget *window)
 {
     if (!window || !window->isWindow())
         return;
-    const Qt::WindowFlags flags = (window->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                   | Qt::WindowMinMaxButtonsHint)
-                                  & ~Qt::WindowCloseButtonHint;
-    if (flags == window->windowFlags())
-        return;
-    // Changing the flags hides a shown window.
-    const bool visible = window->isVisible();
-    window->setWindowFlags(flags);
-    if (visible)
-        window->show();
+    platform::setTitleBarBoxes(window, platform::titleBarBoxes(window) & ~platform::TitleBoxes(platform::TitleBox::Close));
 }
 
 qint16 gfniGetVScrollWidth() { return qint16(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 15); }

@@ -38,7 +38,7 @@ bool gsbShellOpen(QWidget *hWnd, const QString &sFile);
 void setShellOpenHandler(std::function<bool(const QUrl &)> handler);
 
 void gsbSetTopMost(QWidget *hWnd);
-// Removes the Close command of a top-level window (title-bar button, Alt+F4).
+// Removes the Close command of a top-level window (title-bar button, Alt+F4); its other boxes stay.
 void gsbRemoveCloseMenu(QWidget *window);
 // Vertical scroll bar width in twips.
 qint16 gfniGetVScrollWidth();

@@ -7,6 +7,7 @@
 #include "devices/monitor/MonitorLogic.h"
 #include "link/SocketControl.h"
 #include "platform/AppPath.h"
+#include "platform/TitleBar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,6 +70,7 @@ frmChangeMode::frmChangeMode(frmMonitor *monitor)
     : QDialog(monitor, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_monitor(monitor)
 {
     setObjectName(QStringLiteral("frmChangeMode"));
+    platform::setTitleBarBoxes(this, {});
     setWindowTitle(QStringLiteral("動作モード変更"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);

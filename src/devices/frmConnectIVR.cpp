@@ -6,6 +6,7 @@
 #include "common/mdlMessage.h"
 #include "devices/IVRListClass.h"
 #include "platform/MsgBox.h"
+#include "platform/TitleBar.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ frmConnectIVR::frmConnectIVR(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frmConnectIVR"));
     setWindowTitle(QStringLiteral("接続先の選択"));
     // Fixed, no close box: OK or キャンセル only.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::setTitleBarBoxes(this, {});
     auto *outer = new QVBoxLayout(this);
     auto *row = new QHBoxLayout;
     lblConnectIVR = new QLabel(QStringLiteral("接続先"), this);
@@ -58,6 +59,15 @@ frmConnectIVR::frmConnectIVR(QWidget *owner) : QDialog(owner)
         OKButton = false;
         reject();
     });
+}
+
+void frmConnectIVR::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmConnectIVR::AddConnectList()

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -24,6 +25,10 @@ public:
     void AddConnectList();
     // The device chosen with OK.
     std::optional<screens::ConnectTarget> chosen() const { return m_chosen; }
+
+protected:
+    // Esc is bound to nothing: OK or キャンセル only.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void cmdOKClick();

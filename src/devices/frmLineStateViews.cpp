@@ -2,6 +2,7 @@
 
 #include "devices/monitor/MonitorIcons.h"
 #include "devices/monitor/MonitorLogic.h"
+#include "platform/TitleBar.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -158,6 +159,7 @@ frmLineStateExplain::frmLineStateExplain(QWidget *monitor)
     : QDialog(monitor ? monitor->window() : nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmLineStateExplain"));
+    platform::setTitleBarBoxes(this, {});
     setWindowTitle(QStringLiteral("回線状態表示一覧"));
     auto *g = new QGridLayout(this);
     struct Entry {

@@ -7,6 +7,7 @@
 #include "devices/frmMonitor.h"
 #include "devices/monitor/MonitorLogic.h"
 #include "link/SocketControl.h"
+#include "platform/TitleBar.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -44,6 +45,7 @@ frmMonitorSetting::frmMonitorSetting(frmMonitor *monitor)
     : QDialog(monitor, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_monitor(monitor)
 {
     setObjectName(QStringLiteral("frmMonitorSetting"));
+    platform::setTitleBarBoxes(this, {});
     setWindowTitle(QStringLiteral("モニター設定"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);

@@ -9,9 +9,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace platform {
 
@@ -37,6 +39,8 @@ protected:
     {
         QMessageBox::showEvent(event);
         unwrap();
+        // Placed by its final size: QDialog placed it by the size it had before it was unwrapped.
+        place(ownerCentre());
     }
     void changeEvent(QEvent *event) override
     {
@@ -86,7 +90,56 @@ private:
         setFixedSize(want);
         // The requests this sizing raised would only size the box again.
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
+        // Sized again once shown (its own layout keeps the top left corner): back on the centre it
+        // was placed on.
+        if (m_centre && isVisible())
+            place(*m_centre);
     }
+
+    // The centre of the window the box belongs to, or of the screen when that is hidden (the
+    // collector lives behind its tray icon).
+    QPoint ownerCentre() const
+    {
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (owner && owner->isVisible() && !owner->isMinimized())
+            return owner->frameGeometry().center();
+        const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+        return where ? where->availableGeometry().center() : geometry().center();
+    }
+
+    // Centres the box on a point and keeps it, with the frame the window manager adds, within the
+    // screen's free area. Before the box is first mapped its frame is not known: the owner's frame
+    // stands for it, else a title bar of the style's height.
+    void place(const QPoint &centre)
+    {
+        const QScreen *where = QGuiApplication::screenAt(centre);
+        if (!where)
+            where = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!where)
+            return;
+        const auto margins = [](const QWidget *w) {
+            const QRect f = w->frameGeometry();
+            const QRect g = w->geometry();
+            return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        };
+        QMargins frame = margins(this);
+        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+        if (frame.isNull() && owner && owner->isVisible())
+            frame = margins(owner);
+        if (frame.isNull())
+            frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+        QRect box(QPoint(0, 0), size());
+        box.moveCenter(centre);
+        box = box.marginsAdded(frame);
+        const QRect area = where->availableGeometry();
+        box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() - box.width() + 1)));
+        box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() - box.height() + 1)));
+        // A window's position is that of its frame.
+        move(box.topLeft());
+        m_centre = centre;
+    }
+
+    std::optional<QPoint> m_centre;
 };
 
 int runBox(const msgbox::Request &req)

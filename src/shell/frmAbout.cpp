@@ -5,6 +5,7 @@
 #include "platform/QtMessageBoxes.h"
 #include "screens/Artwork.h"
 #include "shell/ShellServices.h"
+#include "platform/TitleBar.h"
 
 #include <QFontMetrics>
 #include <QFrame>
@@ -43,8 +44,7 @@ QString breakBetweenPhrases(const char *const (&phrases)[N], const QFontMetrics 
 frmAbout::frmAbout(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    platform::setTitleBarBoxes(this, platform::TitleBox::Close);
     setWindowTitle(kProgramTitle + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
     setFixedSize(platform::twips(5730), platform::twips(4395));
 

@@ -7,6 +7,7 @@
 #include "platform/MsgBox.h"
 #include "shell/PasswordStore.h"
 #include "shell/ShellGlobals.h"
+#include "platform/TitleBar.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -35,7 +36,7 @@ frmLogin::frmLogin(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("パスワード入力"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    platform::setTitleBarBoxes(this, {});
     setModal(true);
     auto *lay = new QGridLayout(this);
     auto *label = new QLabel(QStringLiteral("パスワード："), this);

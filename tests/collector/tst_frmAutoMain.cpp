@@ -22,6 +22,7 @@
 #include "platform/InstanceLock.h"
 #include "common/mdlAuto.h"
 #include "support/TestSupport.h"
+#include "support/WindowBoxes.h"
 
 using namespace collector;
 
@@ -270,6 +271,18 @@ void tst_frmAutoMain::closingCleansUp()
     QVERIFY(w.QueryUnload(true)); // nothing is being built
     QVERIFY(platform::InstanceLock::isHeld(kAutoLockName));
     w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // A minimise box and no close or maximise box; the window manager's close (a close button it
+    // draws anyway, Alt+F4) ends nothing: collection is to go on.
+    const Qt::WindowFlags flags = w.windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)));
+    QVERIFY(!testsupport::closeFromWindowManager(&w));
+    QVERIFY(w.isVisible());
+    QCOMPARE(ended.count(), 0);
+    QVERIFY(QFile::exists(f.fileName()));
+    QVERIFY(platform::InstanceLock::isHeld(kAutoLockName));
+    // The configuration program's quit closes it.
     QVERIFY(w.close());
     QCOMPARE(ended.count(), 1);
     QVERIFY(!QFile::exists(f.fileName()));

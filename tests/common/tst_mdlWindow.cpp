@@ -2,10 +2,13 @@
 #include "common/mdlWindow.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TitleBar.h"
+#include "support/WindowBoxes.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -406,6 +409,121 @@ private slots:
         platform::msgbox::show(text, mb::Exclamation, caption);
         platform::msgbox::setHandler(previous);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    void boxPlacedByItsFinalSize_data()
+    {
+        QTest::addColumn<int>("ownerX"); // -1: no owner on the screen (the collector behind its icon)
+        QTest::newRow("no owner") << -1;
+        QTest::newRow("owner in the middle") << 150;
+        QTest::newRow("owner at the right edge") << 10000;
+        QTest::newRow("owner at the left edge") << -10000;
+    }
+
+    // A box much wider than Qt's first guess stands centred on its owner (on the screen without one)
+    // by its final size, whole within the screen's free area.
+    void boxPlacedByItsFinalSize()
+    {
+        QFETCH(int, ownerX);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget owner;
+        owner.resize(300, 200);
+        if (ownerX != -1) {
+            owner.move(std::clamp(ownerX, area.left() - 250, area.right() - 50), area.top() + 100);
+            owner.show();
+            owner.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&owner));
+        }
+        const QString name = QStringLiteral("C:/RUD-9286/集計ファイル/001_日報_2026.xlsx");
+        const QString text = QStringLiteral("開くことができない集計ファイルがあったため、別の名前で残して新しく作成しました。\r\n") + name;
+        const auto previous = platform::msgbox::handler();
+        platform::installQtMessageBoxes();
+        QRect box;
+        QRect frame;
+        QTimer::singleShot(0, [&] {
+            auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!shown)
+                return;
+            for (int i = 0; i < 5; ++i) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            box = shown->geometry();
+            frame = shown->frameGeometry();
+            shown->accept();
+        });
+        platform::msgbox::show(text, mb::Exclamation, QStringLiteral("RUD-9286 自動集計"));
+        platform::msgbox::setHandler(previous);
+        QVERIFY(box.isValid());
+        QVERIFY2(box.width() > 500, "the text is wider than a box Qt first makes");
+        QVERIFY2(area.contains(frame) && area.contains(box), qPrintable(QStringLiteral("box %1,%2 %3x%4 off the screen").arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())));
+        const QPoint want = ownerX == -1 ? area.center() : owner.frameGeometry().center();
+        // Centred where the screen leaves room, else as near as it can stand.
+        const int dx = std::abs(box.center().x() - want.x());
+        const bool roomLeft = want.x() - box.width() / 2 >= area.left();
+        const bool roomRight = want.x() + box.width() / 2 <= area.right();
+        if (roomLeft && roomRight)
+            QVERIFY2(dx <= 1, qPrintable(QStringLiteral("centre %1, owner's %2").arg(box.center().x()).arg(want.x())));
+        else
+            QVERIFY(roomLeft ? frame.right() == area.right() : frame.left() == area.left());
+    }
+
+    void titleBarBoxes_data()
+    {
+        QTest::addColumn<int>("boxes");
+        using platform::TitleBox;
+        QTest::newRow("none") << 0;
+        QTest::newRow("close only") << int(TitleBox::Close);
+        QTest::newRow("minimise only") << int(TitleBox::Minimize);
+        QTest::newRow("all three") << int(TitleBox::Minimize | TitleBox::Maximize | TitleBox::Close);
+    }
+
+    // A window has the boxes it is given and no others; what it has no box for, the window manager
+    // cannot do to it; the program closes it whatever its boxes.
+    void titleBarBoxes()
+    {
+        QFETCH(int, boxes);
+        using platform::TitleBox;
+        const auto has = [&](TitleBox b) { return (boxes & int(b)) != 0; };
+        QDialog window;
+        window.resize(200, 100);
+        platform::setTitleBarBoxes(&window, platform::TitleBoxes::fromInt(boxes));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const Qt::WindowFlags flags = window.windowFlags();
+        QCOMPARE(bool(flags & Qt::WindowMinimizeButtonHint), has(TitleBox::Minimize));
+        QCOMPARE(bool(flags & Qt::WindowMaximizeButtonHint), has(TitleBox::Maximize));
+        QCOMPARE(bool(flags & Qt::WindowCloseButtonHint), has(TitleBox::Close));
+        QVERIFY(flags & Qt::WindowTitleHint);
+
+        window.showMinimized();
+        if (!has(TitleBox::Minimize))
+            QTRY_VERIFY(!window.isMinimized());
+        window.showNormal();
+
+        QCOMPARE(testsupport::closeFromWindowManager(&window), has(TitleBox::Close));
+        if (window.isVisible()) {
+            window.close();
+            QVERIFY(!window.isVisible());
+        }
+    }
+
+    // Taking the close box away leaves the others: the frame window keeps minimise and maximise.
+    void removeCloseKeepsTheOtherBoxes()
+    {
+        QWidget frame;
+        frame.resize(200, 100);
+        frame.show();
+        gsbRemoveCloseMenu(&frame);
+        QVERIFY(frame.isVisible());
+        const Qt::WindowFlags flags = frame.windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowMaximizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+        QVERIFY(!testsupport::closeFromWindowManager(&frame));
+        QDialog dialog;
+        gsbRemoveCloseMenu(&dialog);
+        QCOMPARE(platform::titleBarBoxes(&dialog), platform::TitleBoxes());
     }
 
     // A question taken back by the program closes at once, unanswered, whatever its default button.

@@ -10,6 +10,7 @@
 #include "devices/IVRListClass.h"
 #include "devices/LanConnectionTest.h"
 #include "devices/frmConnectIVR.h"
+#include "support/WindowBoxes.h"
 #include "editors/daypattern/DayStepStore.h"
 #include "editors/daypattern/frmPattern.h"
 #include "editors/daypattern/frmPatternCopy.h"
@@ -1072,6 +1073,21 @@ void tst_frmCardLANTouroku::connectDialogChoosesAndRemembers()
     QCOMPARE(target->ipAddress, QStringLiteral("192.168.1.11"));
     QCOMPARE(target->port, 60061);
     QCOMPARE(target->ivrNo, QStringLiteral("002"));
+    QCOMPARE(gfnsReadIni(kSettingFile, QStringLiteral("DefaultConnect"), QStringLiteral("Index"), QString()), QStringLiteral("2"));
+
+    // No close, minimise or maximise box, and Esc bound to nothing: only キャンセル leaves.
+    bool stayed = false;
+    testsupport::CloseDialogHelper cancel(QStringLiteral("cmdCancel"), [&](QWidget *d) {
+        const Qt::WindowFlags flags = d->windowFlags();
+        QVERIFY(!(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinMaxButtonsHint)));
+        QTest::keyClick(d->findChild<QComboBox *>(QStringLiteral("cmbIVRList")), Qt::Key_Escape);
+        QTest::keyClick(d, Qt::Key_Escape);
+        QVERIFY(!testsupport::closeFromWindowManager(d));
+        stayed = d->isVisible();
+    });
+    QVERIFY(!devices::runConnectIVR(nullptr, QStringLiteral("frmCardLANTouroku")));
+    QVERIFY(cancel.clicked());
+    QVERIFY(stayed);
     QCOMPARE(gfnsReadIni(kSettingFile, QStringLiteral("DefaultConnect"), QStringLiteral("Index"), QString()), QStringLiteral("2"));
 
     // No LAN device: the message, and nothing opens.

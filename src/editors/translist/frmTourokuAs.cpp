@@ -15,6 +15,7 @@
 #include "registration/mdlPrintCheck.h"
 #include "registration/mdlUsedTrans.h"
 #include "print/ui/mdlPrintDialog.h"
+#include "platform/TitleBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -143,7 +144,7 @@ frmTourokuAs::frmTourokuAs(int kind, QWidget *parent) : QDialog(parent), m_kind(
 {
     setObjectName(QStringLiteral("frmTourokuAs"));
     setWindowTitle(QStringLiteral("転送先登録"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    platform::setTitleBarBoxes(this, {});
     setModal(true);
     buildUi();
 }

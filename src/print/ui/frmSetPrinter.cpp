@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TitleBar.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -69,6 +70,7 @@ frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const Q
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_printers(printers)
 {
     setObjectName(QStringLiteral("frmSetPrinter"));
+    platform::setTitleBarBoxes(this, {});
     setWindowTitle(QStringLiteral("印刷"));
     // The layout was made for a 9-point face: the margin labels hold their boxes in blanks.
     QFont small = font();

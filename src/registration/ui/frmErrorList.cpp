@@ -4,6 +4,7 @@
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "registration/check/CheckDB2File.h"
+#include "platform/TitleBar.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -44,7 +45,7 @@ frmErrorList::frmErrorList(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frmErrorList"));
     setWindowTitle(QStringLiteral("エラー一覧"));
     // Fixed dialog without a close box: the only ways out are 次へ and 戻る (Esc).
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
+    platform::setTitleBarBoxes(this, {});
     setFixedSize(platform::twips(12630), platform::twips(6345));
     setModal(true);
 

@@ -1,0 +1,188 @@
+#include "platform/TitleBar.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+const char *const kBoxesProperty = "rudTitleBarBoxes";
+
+// The Motif window manager hints, the request every X11 window manager reads for a window's
+// functions and decorations.
+enum : uint32_t {
+    MwmHintsFunctions = 1u << 0,
+    MwmHintsDecorations = 1u << 1,
+    MwmFuncResize = 1u << 1,
+    MwmFuncMove = 1u << 2,
+    MwmFuncMinimize = 1u << 3,
+    MwmFuncMaximize = 1u << 4,
+    MwmFuncClose = 1u << 5,
+    MwmDecorBorder = 1u << 1,
+    MwmDecorResizeH = 1u << 2,
+    MwmDecorTitle = 1u << 3,
+    MwmDecorMenu = 1u << 4,
+    MwmDecorMinimize = 1u << 5,
+    MwmDecorMaximize = 1u << 6,
+};
+
+bool fixedSize(const QWidget *w) { return w->minimumSize() == w->maximumSize(); }
+
+void writeWindowManagerHints(QWidget *w, TitleBoxes boxes)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !w->windowHandle()
+        || (w->windowFlags() & Qt::FramelessWindowHint))
+        return;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return;
+    static const char name[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    if (!atom)
+        return;
+    const bool resizable = !fixedSize(w);
+    std::array<uint32_t, 5> hints{MwmHintsFunctions | MwmHintsDecorations, MwmFuncMove, MwmDecorBorder | MwmDecorTitle, 0, 0};
+    if (resizable) {
+        hints[1] |= MwmFuncResize;
+        hints[2] |= MwmDecorResizeH;
+    }
+    if (boxes & TitleBox::Minimize) {
+        hints[1] |= MwmFuncMinimize;
+        hints[2] |= MwmDecorMinimize;
+    }
+    if ((boxes & TitleBox::Maximize) && resizable) {
+        hints[1] |= MwmFuncMaximize;
+        hints[2] |= MwmDecorMaximize;
+    }
+    if (boxes & TitleBox::Close) {
+        hints[1] |= MwmFuncClose;
+        hints[2] |= MwmDecorMenu;
+    }
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w->winId()), atom->atom, atom->atom, 32,
+                        uint32_t(hints.size()), hints.data());
+    xcb_flush(c);
+    std::free(atom);
+}
+
+class TitleBoxKeeper final : public QObject {
+public:
+    TitleBoxKeeper(QWidget *window, TitleBoxes boxes) : QObject(window), m_window(window), m_boxes(boxes)
+    {
+        setObjectName(QStringLiteral("titleBarBoxes"));
+        window->installEventFilter(this);
+    }
+    void setBoxes(TitleBoxes boxes) { m_boxes = boxes; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_window)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::WinIdChange:
+            // Qt writes its own hints when it creates the native window; this comes after, before
+            // the window is mapped.
+            if (m_window->isWindow() && m_window->testAttribute(Qt::WA_WState_Created))
+                writeWindowManagerHints(m_window, m_boxes);
+            break;
+        case QEvent::Close:
+            if (!(m_boxes & TitleBox::Close) && event->spontaneous()) {
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::WindowStateChange:
+            if (!(m_boxes & TitleBox::Minimize) && (m_window->windowState() & Qt::WindowMinimized)) {
+                QPointer<QWidget> w = m_window;
+                QTimer::singleShot(0, this, [w] {
+                    if (w && w->isVisible() && (w->windowState() & Qt::WindowMinimized))
+                        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+                });
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    TitleBoxes m_boxes;
+};
+
+} // namespace
+
+void setTitleBarBoxes(QWidget *window, TitleBoxes boxes)
+{
+    if (!window)
+        return;
+    Qt::WindowFlags flags = window->windowFlags();
+    if (!(flags & Qt::Window))
+        flags |= Qt::Window;
+    flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint
+               | Qt::WindowContextHelpButtonHint);
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (boxes & TitleBox::Minimize)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (boxes & TitleBox::Maximize)
+        flags |= Qt::WindowMaximizeButtonHint;
+    if (boxes & TitleBox::Close)
+        flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+    window->setProperty(kBoxesProperty, int(boxes.toInt()));
+    if (auto *keeper = window->findChild<TitleBoxKeeper *>(QStringLiteral("titleBarBoxes"), Qt::FindDirectChildrenOnly))
+        keeper->setBoxes(boxes);
+    else
+        new TitleBoxKeeper(window, boxes);
+    if (flags != window->windowFlags()) {
+        // Changing the flags hides a shown window.
+        const bool visible = window->isVisible();
+        window->setWindowFlags(flags);
+        if (visible)
+            window->show();
+    } else if (window->isVisible()) {
+        writeWindowManagerHints(window, boxes);
+    }
+}
+
+TitleBoxes titleBarBoxes(const QWidget *window)
+{
+    if (!window)
+        return {};
+    const QVariant given = window->property(kBoxesProperty);
+    if (given.isValid())
+        return TitleBoxes::fromInt(given.toInt());
+    const Qt::WindowFlags flags = window->windowFlags();
+    const Qt::WindowType type = window->windowType();
+    TitleBoxes boxes;
+    if (!(flags & Qt::CustomizeWindowHint)) {
+        // Qt's defaults: a plain window has all three, a dialog only the close box.
+        if (type == Qt::Window)
+            boxes = TitleBox::Minimize | TitleBox::Maximize | TitleBox::Close;
+        else if (type == Qt::Dialog)
+            boxes = TitleBox::Close;
+        return boxes;
+    }
+    if (flags & Qt::WindowMinimizeButtonHint)
+        boxes |= TitleBox::Minimize;
+    if (flags & Qt::WindowMaximizeButtonHint)
+        boxes |= TitleBox::Maximize;
+    if (flags & Qt::WindowCloseButtonHint)
+        boxes |= TitleBox::Close;
+    return boxes;
+}
+
+} // namespace platform
