@@ -38,11 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QFile::remove(prg);
     FUZZ_CHECK(fuzz::writeFile(file, text));
-    QString version, why;
+    QString version;
+    HexLoadFailure why;
     const bool loaded = gfnfLoadHexFile(file, kind % 4, version, &why);
-    // A refused file writes nothing; a loaded one leaves its whole image.
+    // A refused file writes nothing; a loaded one leaves its whole image. A damaged record is
+    // named by its line.
     FUZZ_CHECK(loaded == QFile::exists(prg));
     if (!loaded)
-        FUZZ_CHECK(!why.isEmpty());
+        FUZZ_CHECK(!why.detail.isEmpty() && (!why.damagedRecord || why.line >= 1));
     return 0;
 }
