@@ -4,23 +4,23 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
-#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform {
 
 namespace {
 
-const char *const kBoxesProperty = "rudTitleBarBoxes";
+const QString kKeeperName = QStringLiteral("titleBarBoxes");
 
-// The Motif window manager hints, the request every X11 window manager reads for a window's
-// functions and decorations.
+// The Motif window manager hints, the request X11 window managers read for a window's functions
+// and decorations.
 enum : uint32_t {
     MwmHintsFunctions = 1u << 0,
     MwmHintsDecorations = 1u << 1,
@@ -58,17 +58,19 @@ void writeWindowManagerHints(QWidget *w, TitleBoxes boxes)
         hints[1] |= MwmFuncResize;
         hints[2] |= MwmDecorResizeH;
     }
-    if (boxes & TitleBox::Minimize) {
-        hints[1] |= MwmFuncMinimize;
-        hints[2] |= MwmDecorMinimize;
-    }
-    if ((boxes & TitleBox::Maximize) && resizable) {
-        hints[1] |= MwmFuncMaximize;
-        hints[2] |= MwmDecorMaximize;
-    }
-    if (boxes & TitleBox::Close) {
-        hints[1] |= MwmFuncClose;
-        hints[2] |= MwmDecorMenu;
+    const struct {
+        TitleBox box;
+        uint32_t function;
+        uint32_t decoration;
+    } kBoxes[] = {{TitleBox::Minimize, MwmFuncMinimize, MwmDecorMinimize},
+                  {TitleBox::Maximize, MwmFuncMaximize, MwmDecorMaximize},
+                  {TitleBox::Close, MwmFuncClose, MwmDecorMenu}};
+    for (const auto &b : kBoxes) {
+        // A window of fixed size has nothing to maximise to.
+        if (!(boxes & b.box) || (b.box == TitleBox::Maximize && !resizable))
+            continue;
+        hints[1] |= b.function;
+        hints[2] |= b.decoration;
     }
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w->winId()), atom->atom, atom->atom, 32,
                         uint32_t(hints.size()), hints.data());
@@ -80,9 +82,10 @@ class TitleBoxKeeper final : public QObject {
 public:
     TitleBoxKeeper(QWidget *window, TitleBoxes boxes) : QObject(window), m_window(window), m_boxes(boxes)
     {
-        setObjectName(QStringLiteral("titleBarBoxes"));
+        setObjectName(kKeeperName);
         window->installEventFilter(this);
     }
+    TitleBoxes boxes() const { return m_boxes; }
     void setBoxes(TitleBoxes boxes) { m_boxes = boxes; }
 
 protected:
@@ -124,6 +127,11 @@ private:
     TitleBoxes m_boxes;
 };
 
+TitleBoxKeeper *keeperOf(const QWidget *window)
+{
+    return window->findChild<TitleBoxKeeper *>(kKeeperName, Qt::FindDirectChildrenOnly);
+}
+
 } // namespace
 
 void setTitleBarBoxes(QWidget *window, TitleBoxes boxes)
@@ -142,8 +150,7 @@ void setTitleBarBoxes(QWidget *window, TitleBoxes boxes)
         flags |= Qt::WindowMaximizeButtonHint;
     if (boxes & TitleBox::Close)
         flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
-    window->setProperty(kBoxesProperty, int(boxes.toInt()));
-    if (auto *keeper = window->findChild<TitleBoxKeeper *>(QStringLiteral("titleBarBoxes"), Qt::FindDirectChildrenOnly))
+    if (auto *keeper = keeperOf(window))
         keeper->setBoxes(boxes);
     else
         new TitleBoxKeeper(window, boxes);
@@ -162,9 +169,8 @@ TitleBoxes titleBarBoxes(const QWidget *window)
 {
     if (!window)
         return {};
-    const QVariant given = window->property(kBoxesProperty);
-    if (given.isValid())
-        return TitleBoxes::fromInt(given.toInt());
+    if (const auto *keeper = keeperOf(window))
+        return keeper->boxes();
     const Qt::WindowFlags flags = window->windowFlags();
     const Qt::WindowType type = window->windowType();
     TitleBoxes boxes;
