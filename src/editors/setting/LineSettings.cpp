@@ -184,7 +184,9 @@ int lineChoiceIndex(int item, int stored)
     const Choices *c = choices(item);
     if (!c)
         return -1;
-    // 255, the value older data got when these rows were added, stands for 1 and 0 respectively.
+    // 255, the value the data-file upgrade writes into these rows when it adds them to a file without
+    // them (gsbAddOnHookSetting, gsbAddTelLineSetting), stands for 1 (fixed at 0.1 s) and 0 (switch at
+    // once) respectively.
     if (item == SET_ONHOOK_CONFIRM_MODE)
         return stored == 1 || stored == 255 ? 1 : 0;
     if (item == SET_TEL_LINE_SWITCH && stored == 255)
