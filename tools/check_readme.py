@@ -36,6 +36,8 @@ import subprocess
 import sys
 
 TREE = re.compile(r'(?<![\w./-])(build(?:-[a-z]+)?)/([^\s`\'"():,;|]*)')
+# A tree named without a path (`cd build-release && ctest`, `check_layers.py src build`): read in code only.
+BARE_TREE = re.compile(r'(?<![\w./-])(build(?:-[a-z]+)?)(?![\w/.-])')
 SOURCE_PATH = re.compile(r'(?<![\w./-])((?:tools|docs|bench|data|tests|src|fuzz|cmake)/[^\s`\'"():,;|]+)')
 RUN_COMMAND, TEST_COMMAND, BENCH = 'the run command (tools/run.sh)', 'the test command (tools/test.sh)', \
     "the README's benchmark build"
@@ -54,6 +56,17 @@ def lines_with_sections(text):
         if m:
             section = m.group(1).strip()
         out.append((number, section, line))
+    return out
+
+
+def code_of_lines(text):
+    """{line number: the code of that line}: the whole line in a fenced block, else its `spans`."""
+    fenced, out = False, {}
+    for number, line in enumerate(text.splitlines(), 1):
+        if line.lstrip().startswith('```'):
+            fenced = not fenced
+            continue
+        out[number] = line if fenced else ' '.join(re.findall(r'`([^`]*)`', line))
     return out
 
 
@@ -78,6 +91,31 @@ class Tree:
 
     def __init__(self, name, command, folder, targets):
         self.name, self.command, self.folder, self.targets = name, command, folder, targets
+        self.tests_in = None  # the folder the command runs ctest in
+
+    def unbuildable(self):
+        """What keeps the command from building its targets here, found without compiling: a file
+        with no rule to make it (Ninja's dry run), and each library a link line names by -l that the
+        linker cannot find (a library of the project this tree does not make is one)."""
+        problems = []
+        done = subprocess.run(['ninja', '-C', self.folder, '-n'] + self.targets, capture_output=True, text=True)
+        if done.returncode != 0:
+            said = [line for line in (done.stdout + done.stderr).splitlines() if 'error' in line.lower()]
+            problems.append(f'Ninja cannot make {" ".join(self.targets)} here: {" ".join(said[-3:]).strip()}')
+        done = subprocess.run(['ninja', '-C', self.folder, '-t', 'commands'] + self.targets,
+                              capture_output=True, text=True)
+        for line in done.stdout.splitlines():
+            words = line.split()
+            if '-o' not in words or '-c' in words:
+                continue  # not a link
+            compiler = next((w for w in words if os.path.isabs(w) and os.access(w, os.X_OK)), None)
+            dirs = tuple(os.path.join(self.folder, w[2:]) for w in words if w.startswith('-L') and len(w) > 2)
+            output = words[words.index('-o') + 1]
+            for name in (w[2:] for w in words if w.startswith('-l') and len(w) > 2):
+                if not linker_finds(compiler, name, dirs):
+                    problems.append(f'{output} links -l{name}, a library the linker does not find and the tree '
+                                    f'does not make')
+        return problems
 
     def outputs(self):
         """Every file the command's targets bring, relative to the tree."""
@@ -95,6 +133,32 @@ class Tree:
                     outputs.add(os.path.relpath(path, self.folder))
             Tree.graphs[key] = outputs
         return Tree.graphs[key]
+
+
+def linker_finds(compiler, name, dirs, cache={}):
+    """Whether the linker finds lib<name> in dirs or on the compiler's own library path."""
+    key = (compiler, name, dirs)
+    if key not in cache:
+        files = [f'lib{name}.so', f'lib{name}.a']
+        found = any(os.path.isfile(os.path.join(d, f)) for d in dirs for f in files)
+        for f in files:
+            if not found and compiler:
+                done = subprocess.run([compiler, f'-print-file-name={f}'], capture_output=True, text=True)
+                found = os.path.isabs(done.stdout.strip())
+        cache[key] = found
+    return cache[key]
+
+def ctest_folder(script):
+    """The folder a script runs ctest in: the last `cd` before its first ctest line (None: none)."""
+    folder = None
+    for raw in script.splitlines():
+        line = raw.split('#', 1)[0]
+        m = re.match(r'\s*cd\s+("?)([^"\s;&]+)\1', line)
+        if m:
+            folder = m.group(2).rstrip('/')
+        if re.search(r'(?:^|&&|;|\|\|)\s*ctest\b', line):
+            return folder
+    return None
 
 
 def configure(source, work, jobs):
@@ -142,24 +206,51 @@ RUN_TIME = {
 }
 
 
+def wrong_tree(name, section, line, trees, where, findings):
+    """Whether a tree the README names is one no command makes or not the tree of the command its
+    part of the README follows (said in findings)."""
+    if name not in trees:
+        findings.append(f'{where}: no command of the README makes {name}/')
+        return True
+    if name != 'build-bench':
+        follows = 'build' if section == 'Running tests' else 'build-release'
+        named = {'build'} if re.search(r'test command|tools/test\.sh', line) else set()
+        named |= {'build-release'} if re.search(r'run command|tools/run\.sh', line) else set()
+        if name != follows and name not in named:
+            made = RUN_COMMAND if follows == 'build-release' else TEST_COMMAND
+            findings.append(f'{where}: this part of the README follows {made}, which makes {follows}/, not {name}/')
+            return True
+    return False
+
+
+def check_trees_named(readme, trees, findings):
+    """A tree named in code without a path: by a command of its own (cd build && ctest, check_layers.py
+    src build) it is the tree of the command its part follows; ctest runs where the test command runs it."""
+    code = code_of_lines(readme)
+    # A word is a tree's name when some command makes that tree or the README gives a path in it
+    # (not build-time, say).
+    names = set(trees) | {m.group(1) for m in TREE.finditer(readme)}
+    for number, section, line in lines_with_sections(readme):
+        for m in BARE_TREE.finditer(code.get(number, '')):
+            if m.group(1) not in names:
+                continue
+            wrong_tree(m.group(1), section, line, trees, f'README.md:{number}: {m.group(1)}', findings)
+        for m in re.finditer(r'(?:^|&&|;|\|\|)\s*(?:cd\s+(\S+)\s*&&\s*)?ctest\b', code.get(number, '')):
+            folder = (m.group(1) or '').rstrip('/')
+            if folder != trees['build'].tests_in:
+                findings.append(f'README.md:{number}: ctest runs in {folder or "a folder the line does not name"}, '
+                                f'but {TEST_COMMAND} builds and runs the tests in {trees["build"].tests_in}/ '
+                                f'(`cd {trees["build"].tests_in} && ctest ...`)')
+
+
 def check_paths(readme, trees, scripts, findings):
     for number, section, line in lines_with_sections(readme):
         for m in TREE.finditer(line):
             name, rest = m.group(1), m.group(2)
             where = f'README.md:{number}: {name}/{rest}'
-            tree = trees.get(name)
-            if tree is None:
-                findings.append(f'{where}: no command of the README makes {name}/')
+            if wrong_tree(name, section, line, trees, where, findings):
                 continue
-            if name != 'build-bench':
-                follows = 'build' if section == 'Running tests' else 'build-release'
-                named = {'build'} if re.search(r'test command|tools/test\.sh', line) else set()
-                named |= {'build-release'} if re.search(r'run command|tools/run\.sh', line) else set()
-                if name != follows and name not in named:
-                    made = RUN_COMMAND if follows == 'build-release' else TEST_COMMAND
-                    findings.append(f'{where}: this part of the README follows {made}, which makes {follows}/, '
-                                    f'not {name}/')
-                    continue
+            tree = trees[name]
             if tree.folder is None:
                 continue  # it did not configure: said already
             try:
@@ -228,17 +319,19 @@ def check_ctest_lines(source, readme, test_tree, findings):
         for name in re.findall(r'ctest -R (\w+)', line):
             if not any(os.path.basename(p) == name for p in test_tree.outputs()):
                 findings.append(f'README.md:{number}: {TEST_COMMAND} builds no test program {name}')
-        m = re.search(r'ctest -L \w+\s+#\s*labels:\s*([\w ]+)', line)
-        if m:
-            if labels is None:
-                labels = set()
-                for folder, _, files in os.walk(os.path.join(source, 'tests')):
-                    for f in files:
-                        if f == 'CMakeLists.txt':
-                            labels |= set(re.findall(r'\bLABELS?\s+(\w+)', read(os.path.join(folder, f))))
-            for label in m.group(1).split():
-                if label not in labels:
-                    findings.append(f'README.md:{number}: no test carries the label {label}')
+        # The label a line runs and every label its `# labels:` list names.
+        given = re.findall(r'ctest\s+(?:\S+\s+)*?-L\s+(\w+)', line)
+        m = re.search(r'#\s*labels:\s*([\w ]+)', line)
+        given += m.group(1).split() if m else []
+        if given and labels is None:
+            labels = set()
+            for folder, _, files in os.walk(os.path.join(source, 'tests')):
+                for f in files:
+                    if f == 'CMakeLists.txt':
+                        labels |= set(re.findall(r'\bLABELS?\s+(\w+)', read(os.path.join(folder, f))))
+        for label in given:
+            if label not in labels:
+                findings.append(f'README.md:{number}: no test carries the label {label}')
 
 
 def check(source, build, work, readme, run_script, test_script, configured=None):
@@ -246,8 +339,16 @@ def check(source, build, work, readme, run_script, test_script, configured=None)
     trees configured before (their configure is taken as done); the others are configured into work."""
     findings = []
     trees, scripts = {}, {'build-release': run_script, 'build': test_script}
-    _, test_targets = script_lines(test_script, 'build')
+    # The test command configures and builds build/ and runs its tests there.
+    test_args, test_targets = script_lines(test_script, 'build')
     trees['build'] = Tree('build', TEST_COMMAND, build, test_targets or ['all'])
+    trees['build'].tests_in = ctest_folder(test_script)
+    if test_args is None or test_targets is None:
+        findings.append(f'{TEST_COMMAND} has no `cmake -S . -B build` and `cmake --build build` lines: '
+                        f'the README says it builds into build/')
+    if trees['build'].tests_in != 'build':
+        findings.append(f'{TEST_COMMAND} runs ctest in {trees["build"].tests_in or "no folder it names"}, '
+                        f'not in build/, where the README says it runs the tests')
     wanted = []
     for name, text, command in (('build-release', run_script, RUN_COMMAND), ('build-bench', readme, BENCH)):
         args, targets = script_lines(text, name)
@@ -261,7 +362,14 @@ def check(source, build, work, readme, run_script, test_script, configured=None)
     for name, folder in folders.items():
         trees[name].folder = folder
     findings += failed.values()
+    # Each tree this check configures builds what its command builds (the test command's tree is
+    # built by that command before this check runs).
+    for name in ('build-release', 'build-bench'):
+        if name in trees and trees[name].folder is not None:
+            for cannot in trees[name].unbuildable():
+                findings.append(f'{name}/: {trees[name].command} does not build: {cannot}')
 
+    check_trees_named(readme, trees, findings)
     check_paths(readme, trees, scripts, findings)
     check_password_recipe(readme, run_script, findings)
     check_variables(source, readme, findings)

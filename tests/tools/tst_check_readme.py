@@ -6,6 +6,7 @@ Usage: tst_check_readme.py SOURCE BUILD. Runs after the test readme_commands, wh
 (BUILD/readme_trees) it takes, so that no break configures a tree again.
 """
 import os
+import shutil
 import sys
 import unittest
 
@@ -25,10 +26,11 @@ class ReadmeCheckBreaks(unittest.TestCase):
                 raise unittest.SkipTest(f'{folder} is not configured: run the test readme_commands first')
         cls.texts = {f: check_readme.read(os.path.join(SOURCE, f)) for f in ('README.md', 'tools/run.sh', 'tools/test.sh')}
 
-    def findings(self, readme=None, run_script=None):
+    def findings(self, readme=None, run_script=None, test_script=None):
         texts = dict(self.texts)
         texts['README.md'] = readme if readme is not None else texts['README.md']
         texts['tools/run.sh'] = run_script if run_script is not None else texts['tools/run.sh']
+        texts['tools/test.sh'] = test_script if test_script is not None else texts['tools/test.sh']
         return check_readme.check(SOURCE, BUILD, self.work, texts['README.md'], texts['tools/run.sh'],
                                   texts['tools/test.sh'], self.configured)
 
@@ -59,10 +61,70 @@ class ReadmeCheckBreaks(unittest.TestCase):
              'neither tools/run.sh nor the programs read RUD_BUILD_JOBS'),
             ('ctest -R tst_platform_database', 'ctest -R tst_platform_databases',
              'the test command (tools/test.sh) builds no test program tst_platform_databases'),
+            # A tree named without a path, and where ctest runs.
+            ('tools/check_layers.py src build-release', 'tools/check_layers.py src build',
+             'build: this part of the README follows the run command (tools/run.sh), which makes build-release/'),
+            ('cd build && ctest -L link', 'cd build-release && ctest -L link',
+             'ctest runs in build-release, but the test command (tools/test.sh) builds and runs the tests in build/'),
+            ('cd build && ctest -R tst_platform_database', 'ctest -R tst_platform_database',
+             'ctest runs in a folder the line does not name'),
+            ('ctest -L link ', 'ctest -L lnk ', 'no test carries the label lnk'),
         ]
         for old, new, expected in cases:
             with self.subTest(new=new):
                 found = self.findings(readme=self.replaced('README.md', old, new))
+                self.assertTrue(any(expected in f for f in found), '\n'.join(found))
+
+    def test_each_break_of_the_test_command_fails(self):
+        cases = [
+            # (text in tools/test.sh, replaced by, what the check must say)
+            ('-B build -G Ninja', '-B build-asan -G Ninja',
+             'the test command (tools/test.sh) has no `cmake -S . -B build` and `cmake --build build` lines'),
+            ('cmake --build build -j', 'cmake --build build-asan -j',
+             'the test command (tools/test.sh) has no `cmake -S . -B build` and `cmake --build build` lines'),
+            ('\ncd build\n', '\ncd build-asan\n', 'the test command (tools/test.sh) runs ctest in build-asan, not in build/'),
+        ]
+        for old, new, expected in cases:
+            with self.subTest(new=new):
+                found = self.findings(test_script=self.replaced('tools/test.sh', old, new))
+                self.assertTrue(any(expected in f for f in found), '\n'.join(found))
+
+    def test_a_benchmark_the_benchmark_tree_cannot_link_fails(self):
+        # A copy of the project whose benchmarks link libraries that only the tests' tree makes, by
+        # name and by path; its benchmark tree is configured (not built) as the README gives it.
+        root = os.path.join(BUILD, 'readme_break')
+        shutil.rmtree(root, ignore_errors=True)
+        os.makedirs(root)
+        for name in os.listdir(SOURCE):
+            if not name.startswith(('.', 'build')) and name != 'bench':
+                os.symlink(os.path.join(SOURCE, name), os.path.join(root, name))
+        shutil.copytree(os.path.join(SOURCE, 'bench'), os.path.join(root, 'bench'), symlinks=True)
+        path = os.path.join(root, 'bench', 'devices', 'CMakeLists.txt')
+        with open(path, encoding='utf-8') as f:
+            text = f.read()
+        breaks = [('PRIVATE devices testsupport benchmark::benchmark benchmark::benchmark_main',
+                   'PRIVATE devices testsupport testsupport_gtest benchmark::benchmark benchmark::benchmark_main'),
+                  ('PRIVATE devices_ui devicesim_lib RUDNet_linked testsupport benchmark',
+                   'PRIVATE devices_ui devicesim_lib RUDNet_linked testsupport '
+                   '${CMAKE_BINARY_DIR}/tests/support/libtestsupport_gtest.a benchmark')]
+        for old, new in breaks:
+            self.assertIn(old, text)
+            text = text.replace(old, new, 1)
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+        work = os.path.join(root, 'trees')
+        os.makedirs(work)
+        try:
+            found = check_readme.check(root, BUILD, work, self.texts['README.md'], self.texts['tools/run.sh'],
+                                       self.texts['tools/test.sh'], {'build-release': self.configured['build-release']})
+        finally:
+            shutil.rmtree(root, ignore_errors=True)
+        for expected in ("build-bench/: the README's benchmark build does not build: bin/bench_devices_import links "
+                         "-ltestsupport_gtest, a library the linker does not find",
+                         "build-bench/: the README's benchmark build does not build: Ninja cannot make all here: "
+                         "ninja: error: 'tests/support/libtestsupport_gtest.a', needed by 'bin/bench_devices_monitor', "
+                         "missing and no known rule to make it"):
+            with self.subTest(expected=expected):
                 self.assertTrue(any(expected in f for f in found), '\n'.join(found))
 
     def test_each_break_of_the_run_command_fails(self):
