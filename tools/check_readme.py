@@ -12,18 +12,22 @@ compiled: the other trees are configured only, and what a command builds is read
   build/ by the test command (tools/test.sh builds everything), build-bench/ by the README's own
   benchmark lines (`cmake -S . -B build-bench ...`, `cmake --build build-bench`). The run command's and
   the benchmark tree are configured here with the command's own options: a configure that fails
-  (the benchmark tree with the tests off, say) fails the check.
+  (the benchmark tree with the tests off, say) fails the check, and so does a target the command
+  builds that the configured tree cannot make: an input with no rule (Ninja's dry run) or a library
+  a link line names by -l that the linker does not find (a benchmark linking a library made only
+  with the tests). The test command must configure and build build/ and run ctest there.
 - A path build*/... the README gives is made by the command that makes its tree: an output of the
   targets that command builds (a name with * matches one of them, a folder holds one), or one of the
   files a command writes while it runs (RUN_TIME). Outside the section "Running tests" the README
   follows the run command, so a path there is of build-release/ unless its line names the test
   command; in "Running tests" a path is of build/ or build-bench/ unless its line names the run
-  command.
+  command. A tree named in code without a path (`cd build-release && ...`, `check_layers.py src
+  build`) follows the same rule, and every ctest line runs in the test command's tree (`cd build &&`).
 - The full-rights password recipe runs the program the run command starts, from the same folder.
 - A variable the README sets before a command (`RUD_JOBS=2 bash tools/run.sh`) is read by that
   command's script or by the programs it starts; a source path it names (tools/..., docs/...,
-  bench/...) exists; a test program `ctest -R` names is built by the test command, and every label
-  the `ctest -L` line lists is given to a test.
+  bench/...) exists; a test program `ctest -R` names is built by the test command, and the label
+  `ctest -L` runs and every label its `# labels:` list names are given to a test.
 Exits 1 on a finding, naming the README line.
 """
 import fnmatch
@@ -270,7 +274,7 @@ def check_paths(readme, trees, scripts, findings):
             elif rest == '' or rest.endswith('/'):
                 if key and not any(p.startswith(key + os.sep) for p in outputs):
                     findings.append(f'{where}: {tree.command} puts nothing into that folder')
-            elif key not in outputs:
+            elif key not in outputs and not any(p.startswith(key + os.sep) for p in outputs):
                 findings.append(f'{where}: {tree.command} does not build it (targets: {" ".join(tree.targets)})')
 
 

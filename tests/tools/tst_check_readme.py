@@ -26,13 +26,18 @@ class ReadmeCheckBreaks(unittest.TestCase):
                 raise unittest.SkipTest(f'{folder} is not configured: run the test readme_commands first')
         cls.texts = {f: check_readme.read(os.path.join(SOURCE, f)) for f in ('README.md', 'tools/run.sh', 'tools/test.sh')}
 
-    def findings(self, readme=None, run_script=None, test_script=None):
-        texts = dict(self.texts)
-        texts['README.md'] = readme if readme is not None else texts['README.md']
-        texts['tools/run.sh'] = run_script if run_script is not None else texts['tools/run.sh']
-        texts['tools/test.sh'] = test_script if test_script is not None else texts['tools/test.sh']
+    def findings(self, changed=None):
+        """The check's findings with the texts of changed ({file: text}) in place of the tree's."""
+        texts = dict(self.texts, **(changed or {}))
         return check_readme.check(SOURCE, BUILD, self.work, texts['README.md'], texts['tools/run.sh'],
                                   texts['tools/test.sh'], self.configured)
+
+    def assert_each_break_fails(self, name, cases):
+        """cases: [(text in the file name, replaced by, what the check must say)]."""
+        for old, new, expected in cases:
+            with self.subTest(new=new):
+                found = self.findings({name: self.replaced(name, old, new)})
+                self.assertTrue(any(expected in f for f in found), '\n'.join(found))
 
     def replaced(self, name, old, new):
         text = self.texts[name]
@@ -70,10 +75,7 @@ class ReadmeCheckBreaks(unittest.TestCase):
              'ctest runs in a folder the line does not name'),
             ('ctest -L link ', 'ctest -L lnk ', 'no test carries the label lnk'),
         ]
-        for old, new, expected in cases:
-            with self.subTest(new=new):
-                found = self.findings(readme=self.replaced('README.md', old, new))
-                self.assertTrue(any(expected in f for f in found), '\n'.join(found))
+        self.assert_each_break_fails('README.md', cases)
 
     def test_each_break_of_the_test_command_fails(self):
         cases = [
@@ -84,10 +86,7 @@ class ReadmeCheckBreaks(unittest.TestCase):
              'the test command (tools/test.sh) has no `cmake -S . -B build` and `cmake --build build` lines'),
             ('\ncd build\n', '\ncd build-asan\n', 'the test command (tools/test.sh) runs ctest in build-asan, not in build/'),
         ]
-        for old, new, expected in cases:
-            with self.subTest(new=new):
-                found = self.findings(test_script=self.replaced('tools/test.sh', old, new))
-                self.assertTrue(any(expected in f for f in found), '\n'.join(found))
+        self.assert_each_break_fails('tools/test.sh', cases)
 
     def test_a_benchmark_the_benchmark_tree_cannot_link_fails(self):
         # A copy of the project whose benchmarks link libraries that only the tests' tree makes, by
@@ -137,10 +136,7 @@ class ReadmeCheckBreaks(unittest.TestCase):
             ('build-release/app/RUD-9286PC || status=$?\nfi', 'build/app/RUD-9286PC || status=$?\nfi',
              'but the run command starts build/app/RUD-9286PC'),
         ]
-        for old, new, expected in cases:
-            with self.subTest(new=new):
-                found = self.findings(run_script=self.replaced('tools/run.sh', old, new))
-                self.assertTrue(any(expected in f for f in found), '\n'.join(found))
+        self.assert_each_break_fails('tools/run.sh', cases)
 
 
 if __name__ == '__main__':
