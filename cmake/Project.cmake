@@ -195,7 +195,7 @@ endfunction()
 # (RUDPrint, and RUDPrint_linked that tests link in its place) is the one other library allowed:
 # Qt Print Support, which it exists to carry, stands on Widgets. Called once, after every target is
 # defined; for the layer check (tools/check_layers.py) writes every target, its type and whether it
-# may use widgets to rud_targets.txt, and every target of src/, its folder there and the targets it
+# may use widgets to rud_targets.txt, and every target of the project, its folder and the targets it
 # links to rud_links.txt.
 set(RUD_WIDGET_MODULES RUDPrint RUDPrint_linked)
 function(rud_check_widget_rule)

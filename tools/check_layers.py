@@ -6,14 +6,20 @@ Usage: check_layers.py [SRC [BUILD]]   (defaults: the src/ and build/ folders be
 1. Layer order. From the bottom: platform (and cardlib, which stands apart), common, model,
    registration, link, print, screens (the screen base and the screen switch), then devices, editors
    and tally side by side, then shell and collector. A file includes only its own folder and the
-   folders below it. Every include, "quoted" or <angled>, is resolved the way the compiler finds it
-   (beside the including file for a quoted one, then on the include path: src/), so
-   "../shell/frmMain.h" and <shell/frmMain.h> count as includes of the shell. A screen reaches the
+   folders below it. Every file of src/ is read (any suffix: .inc, .ipp; not the build files and
+   notes), its includes as the compiler reads them: comments removed, continued lines joined, a
+   macro followed to each header its definitions in src/ or on a command line give (an include
+   through a macro that cannot be followed is a finding). Each is resolved the way the compiler finds
+   it (beside the including file for a quoted one, then on the include path the file is compiled
+   with, from compile_commands.json; a header gets that of each source including it), so
+   "../shell/frmMain.h", <shell/frmMain.h> and "frmMain.h" through an added include folder count as
+   includes of the shell. A screen reaches the
    frame window only through screens/; an include of the shell from devices, editors or tally fails.
    Folders side by side (one level) use nothing of each other but what ACROSS names: tally includes
    headers of the widget-free library devices (the device list: numbers, names, the LAN and card
    rules) and collector those of the widget-free library shell (the start-up checks), nothing else
-   of those folders; a header belongs to the library that compiles the source beside it.
+   of those folders; a header belongs to the library that compiles the source beside it. Only
+   platform includes SQLite's headers (sqlite3.h, sqlite3ext.h, sqlcipher/...).
 
 2. Widget rule. Only screen libraries (named <area>_ui, and the modules the build lets link Qt
    Widgets) may use widgets. The sources of every other library of src/, and the headers of the
@@ -27,11 +33,12 @@ Usage: check_layers.py [SRC [BUILD]]   (defaults: the src/ and build/ folders be
 3. Links. A target of src/ links only libraries of its own folder and the folders below it, in the
    order of 1, and of a folder side by side only the library ACROSS names (tally links devices,
    collector links shell). The links are listed in rud_links.txt beside rud_targets.txt: each
-   target, its folder and every target it links, those named in a generator expression
-   ($<LINK_ONLY:x>, $<$<BOOL:...>:x>) included.
+   target of the project, its folder from the source root and every target it links, those named in
+   a generator expression ($<LINK_ONLY:x>, $<$<BOOL:...>:x>), by an archive's path or by -l
+   included. A link to a target outside src/ (a wrapper) counts as links to what it links.
 
 The build tree must have been configured from this source tree: a compile database that names no
-file of SRC fails the check.
+file of SRC fails the check, and so does a missing rud_links.txt or one of an earlier form.
 """
 import json
 import os
