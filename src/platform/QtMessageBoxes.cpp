@@ -1,6 +1,7 @@
 #include "platform/QtMessageBoxes.h"
 
 #include "platform/MsgBox.h"
+#include "platform/WindowOwner.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -145,7 +146,7 @@ private:
 int runBox(const msgbox::Request &req)
 {
     using namespace msgbox;
-    UnwrappedBox box(QApplication::activeWindow());
+    UnwrappedBox box(ownerWindow());
     box.setWindowTitle(req.caption);
     box.setTextFormat(Qt::PlainText);
     // The texts carry their own line breaks ("\r", "\r\n"); Japanese has no spaces, so letting the
