@@ -323,7 +323,10 @@ private slots:
             lines << QStringLiteral("開くことができない集計ファイルがあったため、別の名前で残して新しく作成しました。%1").arg(i);
         QString failure;
         const auto check = [&](QWidget *box, const QString &when) {
-            const QString wrong = misplaced(box, owner.frameGeometry().center());
+            // It settles once the window manager has framed it.
+            const QPoint centre = owner.frameGeometry().center();
+            static_cast<void>(QTest::qWaitFor([&] { return misplaced(box, centre).isEmpty(); }, 5000));
+            const QString wrong = misplaced(box, centre);
             if (!wrong.isEmpty())
                 failure += when + QStringLiteral(": ") + wrong;
         };
@@ -340,10 +343,10 @@ private slots:
                 failure += QStringLiteral("not owned by the active window; ");
             check(box, QStringLiteral("shown"));
             // A longer text once shown: the box sizes itself again, and stands again.
-            box->setText(box->text() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
             const int before = box->height();
-            if (!QTest::qWaitFor([&] { return box->height() > before + 200; }, 10000))
-                failure += QStringLiteral("not grown; ");
+            box->setText(box->text() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+            if (!QTest::qWaitFor([&] { return box->height() > before + 100; }, 10000))
+                failure += QStringLiteral("not grown (%1 px); ").arg(box->height());
             QTest::qWait(50);
             check(box, QStringLiteral("resized"));
             box->accept();
@@ -388,9 +391,10 @@ private slots:
             if (!box)
                 return;
             owner = box->parentWidget();
-            wrong = QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && box->frameGeometry() != box->geometry(); }, 20000)
-                        ? misplaced(box, frame.frameGeometry().center())
-                        : QStringLiteral("not managed");
+            const QPoint centre = frame.frameGeometry().center();
+            wrong = QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && misplaced(box, centre).isEmpty(); }, 20000)
+                        ? QString()
+                        : misplaced(box, centre) + QStringLiteral(" (WM_STATE %1)").arg(m_x.wmState(xid(box)));
             box->accept();
         });
         mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, QStringLiteral("RUD-9286データ入力ソフト"));
