@@ -127,8 +127,10 @@ private slots:
         QVERIFY(Main(screens));
         shell::frmMDIParent *frame = screens.frame();
         QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(frame)) == 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_x.atomNames(xid(frame), "_NET_WM_ALLOWED_ACTIONS").contains(QStringLiteral("_NET_WM_ACTION_MOVE")), 10000);
-        QVERIFY(!m_x.atomNames(xid(frame), "_NET_WM_ALLOWED_ACTIONS").contains(QStringLiteral("_NET_WM_ACTION_CLOSE")));
+        // Motif hints: functions given, and no close among them.
+        const QVector<uint32_t> motif = m_x.cardinals(xid(frame), "_MOTIF_WM_HINTS");
+        QVERIFY(motif.size() >= 2 && (motif[0] & 1));
+        QCOMPARE(motif[1] & 32u, 0u);
         QTest::mouseClick(frame->currentScreen()->findChild<QToolButton *>(QStringLiteral("cmdNew")), Qt::LeftButton);
         QCOMPARE(frame->currentFormName(), QStringLiteral("frmEditMenu"));
         m_x.sendDelete(xid(frame));
