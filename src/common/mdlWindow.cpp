@@ -310,8 +310,12 @@ public:
 
 void keepOpenOnEscape(QDialog *dialog)
 {
-    if (dialog && !dialog->findChild<EscapeEater *>(QString(), Qt::FindDirectChildrenOnly))
-        dialog->installEventFilter(new EscapeEater(dialog));
+    static const QString name = QStringLiteral("escapeEater");
+    if (!dialog || dialog->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *eater = new EscapeEater(dialog);
+    eater->setObjectName(name);
+    dialog->installEventFilter(eater);
 }
 
 qint16 gfniGetVScrollWidth() { return qint16(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 15); }
