@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev qt6-multimedia-dev \
 libsqlcipher-dev libssl-dev sqlcipher libquazip1-qt6-dev libusb-1.0-0-dev fonts-noto-cjk qt6-translations-l10n xvfb \
-poppler-utils python3-openpyxl python3-pil lld clang libdeflate-dev libisal-dev libfontconfig-dev libxml2-dev libxcb1-dev"
+openbox poppler-utils python3-openpyxl python3-pil lld clang libdeflate-dev libisal-dev libfontconfig-dev libxml2-dev libxcb1-dev"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -12,6 +12,7 @@
 #include "common/mdlWindow.h"
 #include "common/SoundModule.h"
 #include "platform/ProgramModule.h"
+#include "platform/WindowOwner.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -86,7 +87,7 @@ QWidget *ownerWidget(QObject *owner)
 {
     if (auto *w = qobject_cast<QWidget *>(owner))
         return w;
-    return QApplication::activeWindow();
+    return platform::ownerWindow();
 }
 
 QString runPicker(const common::PickerRequest &r)
@@ -114,7 +115,7 @@ int g_lastResult = 0;
 int runModelessBox(const common::ModelessMsgRequest &r)
 {
     delete g_box; // a box left loaded by an earlier use
-    g_box = new frmModelessMsgBox(QApplication::activeWindow());
+    g_box = new frmModelessMsgBox(platform::ownerWindow());
     g_box->Result = g_lastResult;
     g_box->Prompt = r.prompt;
     g_box->TiTle = r.title;
@@ -137,7 +138,7 @@ int runModelessBox(const common::ModelessMsgRequest &r)
 
 int runOverwrite(const QString &existFile, const QString &overwriteFile)
 {
-    frmOverwrite box(QApplication::activeWindow());
+    frmOverwrite box(platform::ownerWindow());
     box.OverwriteFile = overwriteFile;
     box.ExistFile = existFile;
     box.Form_Load();

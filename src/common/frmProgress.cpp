@@ -2,6 +2,7 @@
 
 #include "common/Widgets.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/WindowOwner.h"
 #include "platform/TitleBar.h"
 
 #include <algorithm>
@@ -406,7 +407,7 @@ void installProgressWindow()
                 int modal) {
         const bool fresh = !g_window;
         if (fresh)
-            g_window = new frmProgress(QApplication::activeWindow());
+            g_window = new frmProgress(platform::ownerWindow());
         frmProgress *w = g_window;
         w->DisplayProgressMode = mode;
         w->ZKA = zka;

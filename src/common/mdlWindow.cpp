@@ -13,6 +13,8 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +289,33 @@ void gsbRemoveCloseMenu(QWidget *window)
     if (!window || !window->isWindow())
         return;
     platform::setTitleBarBoxes(window, platform::titleBarBoxes(window) & ~platform::TitleBoxes(platform::TitleBox::Close));
+}
+
+namespace {
+class EscapeEater final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A key the focused control left unused reaches the dialog, whose Escape would reject it.
+        if (watched == parent() && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier))
+                return true;
+        }
+        return false;
+    }
+};
+} // namespace
+
+void keepOpenOnEscape(QDialog *dialog)
+{
+    static const QString name = QStringLiteral("escapeEater");
+    if (!dialog || dialog->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *eater = new EscapeEater(dialog);
+    eater->setObjectName(name);
+    dialog->installEventFilter(eater);
 }
 
 qint16 gfniGetVScrollWidth() { return qint16(QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 15); }

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QDialog;
 class QFocusEvent;
 class QLineEdit;
 class QPainter;
@@ -40,6 +41,9 @@ void setShellOpenHandler(std::function<bool(const QUrl &)> handler);
 void gsbSetTopMost(QWidget *hWnd);
 // Removes the Close command of a top-level window (title-bar button, Alt+F4); its other boxes stay.
 void gsbRemoveCloseMenu(QWidget *window);
+// Escape no longer leaves the dialog: for one left only by its buttons (or menu). The program still
+// closes it (close(), reject()).
+void keepOpenOnEscape(QDialog *dialog);
 // Vertical scroll bar width in twips.
 qint16 gfniGetVScrollWidth();
 // Whether that very window is among the program's loaded windows: a top-level window, or a screen

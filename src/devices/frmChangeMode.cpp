@@ -3,6 +3,7 @@
 #include "common/ProgressSource.h"
 #include "common/SpreadGrid.h"
 #include "common/mdlMsgTables.h"
+#include "common/mdlWindow.h"
 #include "devices/frmMonitor.h"
 #include "devices/monitor/MonitorLogic.h"
 #include "link/SocketControl.h"
@@ -74,6 +75,8 @@ frmChangeMode::frmChangeMode(frmMonitor *monitor)
     setWindowTitle(QStringLiteral("動作モード変更"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
+    // Left only by 閉じる (or closed by the monitor).
+    keepOpenOnEscape(this);
     buildControls();
     m_loadingNames = false;
     WaitReceive = false;

@@ -1,5 +1,6 @@
 #include "devices/frmLineStateViews.h"
 
+#include "common/mdlWindow.h"
 #include "devices/monitor/MonitorIcons.h"
 #include "devices/monitor/MonitorLogic.h"
 #include "platform/TitleBar.h"
@@ -199,6 +200,10 @@ frmLineStateExplain::frmLineStateExplain(QWidget *monitor)
     close->setToolTip(QStringLiteral("この画面を閉じます。"));
     connect(close, &QPushButton::clicked, this, &QWidget::hide);
     g->addWidget(close, 2, 3);
+    // A fixed border: the size its contents need, and no other.
+    g->setSizeConstraint(QLayout::SetFixedSize);
+    // Left only by its button.
+    keepOpenOnEscape(this);
 }
 
 void frmLineStateExplain::showAt150()

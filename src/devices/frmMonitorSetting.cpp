@@ -63,6 +63,10 @@ frmMonitorSetting::frmMonitorSetting(frmMonitor *monitor)
     h->addStretch();
     h->addWidget(m_cmdBack);
     v->addLayout(h);
+    // A fixed border: the size its contents need, and no other.
+    v->setSizeConstraint(QLayout::SetFixedSize);
+    // Left only by 閉じる, which stores what was typed.
+    keepOpenOnEscape(this);
     connect(m_cmdBack, &QPushButton::clicked, this, &frmMonitorSetting::cmdBackClick);
     m_tmrSetPushTimer = new QTimer(this);
     m_tmrSetPushTimer->setInterval(100);

@@ -1,6 +1,7 @@
 #include "platform/QtMessageBoxes.h"
 
 #include "platform/MsgBox.h"
+#include "platform/WindowOwner.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -8,6 +9,8 @@
 #include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -42,6 +45,21 @@ protected:
         // Placed by its final size: QDialog placed it by the size it had before it was unwrapped.
         place(ownerCentre());
     }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QMessageBox::resizeEvent(event);
+        // QMessageBox sizes a shown box again itself when its text changes (wrapped at its own
+        // width, its layout request taken away): unwrapped and placed again.
+        if (isVisible() && !m_unwrapping && m_size.isValid() && event->size() != m_size)
+            unwrap();
+    }
+    void moveEvent(QMoveEvent *event) override
+    {
+        QMessageBox::moveEvent(event);
+        // Placed before the window manager framed it: placed again by the frame it was given.
+        if (isVisible() && m_centre && !m_realFrame && frameGeometry() != geometry())
+            place(*m_centre);
+    }
     void changeEvent(QEvent *event) override
     {
         QMessageBox::changeEvent(event);
@@ -70,8 +88,9 @@ private:
     void unwrap()
     {
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-        if (!label || !layout())
+        if (!label || !layout() || m_unwrapping)
             return;
+        m_unwrapping = true;
         label->setWordWrap(false);
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -88,12 +107,14 @@ private:
             want = QSize(room, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(room) : layout()->totalMinimumSize().height());
         }
         setFixedSize(want);
+        m_size = want;
         // The requests this sizing raised would only size the box again.
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
         // Sized again once shown (its own layout keeps the top left corner): back on the centre it
         // was placed on.
         if (m_centre && isVisible())
             place(*m_centre);
+        m_unwrapping = false;
     }
 
     // The centre of the window the box belongs to, or of the screen when that is hidden (the
@@ -123,6 +144,7 @@ private:
             return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
         };
         QMargins frame = margins(this);
+        m_realFrame = !frame.isNull();
         const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
         if (frame.isNull() && owner && owner->isVisible())
             frame = margins(owner);
@@ -134,18 +156,22 @@ private:
         const QRect area = where->availableGeometry();
         box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() - box.width() + 1)));
         box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() - box.height() + 1)));
-        // A window's position is that of its frame.
-        move(box.topLeft());
+        // Placed by its client area: the window manager keeps that where it is asked, whereas a
+        // frame position given before the frame is known may be taken for the client's.
+        setGeometry(QRect(box.topLeft() + QPoint(frame.left(), frame.top()), size()));
         m_centre = centre;
     }
 
     std::optional<QPoint> m_centre;
+    bool m_realFrame = false; // placed by the frame the window manager gave it
+    QSize m_size; // the size unwrap gave
+    bool m_unwrapping = false;
 };
 
 int runBox(const msgbox::Request &req)
 {
     using namespace msgbox;
-    UnwrappedBox box(QApplication::activeWindow());
+    UnwrappedBox box(ownerWindow());
     box.setWindowTitle(req.caption);
     box.setTextFormat(Qt::PlainText);
     // The texts carry their own line breaks ("\r", "\r\n"); Japanese has no spaces, so letting the

@@ -37,6 +37,24 @@ enum : uint32_t {
     MwmDecorMaximize = 1u << 6,
 };
 
+// The atom of the hints, asked of the server once per connection: every show writes the hints, and
+// a question to the server waits for its answer.
+xcb_atom_t motifHintsAtom(xcb_connection_t *c)
+{
+    static xcb_connection_t *askedOf = nullptr;
+    static xcb_atom_t atom = XCB_ATOM_NONE;
+    if (askedOf == c && atom != XCB_ATOM_NONE)
+        return atom;
+    static const char name[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    askedOf = c;
+    atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
 bool fixedSize(const QWidget *w) { return w->minimumSize() == w->maximumSize(); }
 
 void writeWindowManagerHints(QWidget *w, TitleBoxes boxes)
@@ -48,9 +66,8 @@ void writeWindowManagerHints(QWidget *w, TitleBoxes boxes)
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
     if (!c)
         return;
-    static const char name[] = "_MOTIF_WM_HINTS";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    if (!atom)
+    const xcb_atom_t atom = motifHintsAtom(c);
+    if (atom == XCB_ATOM_NONE)
         return;
     const bool resizable = !fixedSize(w);
     std::array<uint32_t, 5> hints{MwmHintsFunctions | MwmHintsDecorations, MwmFuncMove, MwmDecorBorder | MwmDecorTitle, 0, 0};
@@ -72,10 +89,8 @@ void writeWindowManagerHints(QWidget *w, TitleBoxes boxes)
         hints[1] |= b.function;
         hints[2] |= b.decoration;
     }
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w->winId()), atom->atom, atom->atom, 32,
-                        uint32_t(hints.size()), hints.data());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(w->winId()), atom, atom, 32, uint32_t(hints.size()), hints.data());
     xcb_flush(c);
-    std::free(atom);
 }
 
 class TitleBoxKeeper final : public QObject {
@@ -87,6 +102,7 @@ public:
     }
     TitleBoxes boxes() const { return m_boxes; }
     void setBoxes(TitleBoxes boxes) { m_boxes = boxes; }
+    void letClosesThrough() { m_closesThrough = true; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -102,7 +118,7 @@ protected:
                 writeWindowManagerHints(m_window, m_boxes);
             break;
         case QEvent::Close:
-            if (!(m_boxes & TitleBox::Close) && event->spontaneous()) {
+            if (!(m_boxes & TitleBox::Close) && !m_closesThrough && event->spontaneous()) {
                 event->ignore();
                 return true;
             }
@@ -125,6 +141,7 @@ protected:
 private:
     QWidget *m_window;
     TitleBoxes m_boxes;
+    bool m_closesThrough = false;
 };
 
 TitleBoxKeeper *keeperOf(const QWidget *window)
@@ -149,20 +166,38 @@ void setTitleBarBoxes(QWidget *window, TitleBoxes boxes)
     if (boxes & TitleBox::Maximize)
         flags |= Qt::WindowMaximizeButtonHint;
     if (boxes & TitleBox::Close)
-        flags |= Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint;
+        flags |= Qt::WindowCloseButtonHint;
+    // QWidget adds the system menu to a window with any box: asked for here too, the same boxes
+    // give the same flags and a second call changes nothing.
+    if (boxes)
+        flags |= Qt::WindowSystemMenuHint;
     if (auto *keeper = keeperOf(window))
         keeper->setBoxes(boxes);
     else
         new TitleBoxKeeper(window, boxes);
-    if (flags != window->windowFlags()) {
-        // Changing the flags hides a shown window.
-        const bool visible = window->isVisible();
+    if (flags == window->windowFlags()) {
+        if (window->isVisible())
+            writeWindowManagerHints(window, boxes);
+    } else if (window->isWindow() && window->testAttribute(Qt::WA_WState_Created) && window->windowHandle()) {
+        // A window already made is told in place: setWindowFlags would withdraw it and map it
+        // again, and a window manager that takes the first map loses the window.
+        window->overrideWindowFlags(flags);
+        window->windowHandle()->setFlags(flags);
+        if (window->isVisible())
+            writeWindowManagerHints(window, boxes);
+    } else {
         window->setWindowFlags(flags);
-        if (visible)
-            window->show();
-    } else if (window->isVisible()) {
-        writeWindowManagerHints(window, boxes);
     }
+}
+
+void letCloseRequestsThrough(QWidget *window)
+{
+    if (!window)
+        return;
+    TitleBoxKeeper *keeper = keeperOf(window);
+    if (!keeper)
+        keeper = new TitleBoxKeeper(window, titleBarBoxes(window));
+    keeper->letClosesThrough();
 }
 
 TitleBoxes titleBarBoxes(const QWidget *window)

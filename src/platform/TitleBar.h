@@ -19,6 +19,11 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TitleBoxes)
 // program itself (close(), accept(), reject()) goes on as before.
 void setTitleBarBoxes(QWidget *window, TitleBoxes boxes);
 
+// A close request from the window manager reaches the window's own close handler even where it has
+// no close box: for a window that answers such a request itself (the frame, which tells the
+// operator where the program ends). The title bar still shows no close box.
+void letCloseRequestsThrough(QWidget *window);
+
 // The boxes a window has: those given to setTitleBarBoxes, else what its window flags give.
 TitleBoxes titleBarBoxes(const QWidget *window);
 

@@ -6,6 +6,8 @@
 #include "common/mdlMsgTables.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
+#include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 #include "shell/frmEditMenu.h"
 #include "shell/frmMain.h"
 #include "shell/frmPassword.h"
@@ -50,6 +52,10 @@ frmMDIParent::frmMDIParent()
 {
     g_frame = this;
     screens::setScreenFrame(this);
+    // Boxes and the progress window opened while no window is active belong to the frame.
+    platform::setProgramWindow(this);
+    // A close from outside the program is answered by closeEvent, though the title bar has no close box.
+    platform::letCloseRequestsThrough(this);
     registerShellScreens();
     setObjectName(QStringLiteral("frmMDIParent"));
     setWindowTitle(kProgramTitle);

@@ -516,6 +516,14 @@ private slots:
         frame.show();
         gsbRemoveCloseMenu(&frame);
         QVERIFY(frame.isVisible());
+        // Asked again once shown, it changes nothing: the window is not hidden and shown anew.
+        int hides = 0;
+        auto *spy = new testsupport::EventCounter(&frame, QEvent::Hide, &hides);
+        const WId native = frame.winId();
+        gsbRemoveCloseMenu(&frame);
+        QCOMPARE(hides, 0);
+        QCOMPARE(frame.winId(), native);
+        delete spy;
         const Qt::WindowFlags flags = frame.windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
         QVERIFY(flags & Qt::WindowMaximizeButtonHint);

@@ -18,6 +18,7 @@
 #include "support/PasteLimit.h"
 #include "support/SoundRecorder.h"
 #include "support/TestSupport.h"
+#include "support/WindowBoxes.h"
 
 #include "DeviceSim.h"
 
@@ -324,6 +325,10 @@ void tst_frmMonitor::modeChangeDownloadsAndSends()
     c->findChild<QPushButton *>(QStringLiteral("cmdSetOutou"))->click();
     QVERIFY(f.pumpUntil([&f] { return (f.sim.info.mainState & 1) != 0; }));
     QVERIFY(f.boxes.texts().contains(QStringLiteral("応答セットしますか？")));
+    // Left only by 閉じる.
+    testsupport::pressEscape(c);
+    QCOMPARE(s->changeMode(), c);
+    QVERIFY(c->isVisible());
     c->findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
     QVERIFY(f.pumpUntil([s] { return !s->changeMode() && s->monitorState() == devices::monitor::MONSTATE_STANDBY; }));
 }
@@ -372,6 +377,11 @@ void tst_frmMonitor::settingsAndClearSchedule()
     emit box->editingFinished();
     QCOMPARE(box->text(), QStringLiteral("2"));
     w->findChild<QComboBox *>(QStringLiteral("cmbZyouken_0"))->setCurrentIndex(0);
+    // A fixed border; left only by 閉じる, which stores what was typed.
+    QCOMPARE(w->minimumSize(), w->maximumSize());
+    testsupport::pressEscape(w);
+    QCOMPARE(s->monitorSetting(), w);
+    QVERIFY(w->isVisible());
     w->findChild<QPushButton *>(QStringLiteral("cmdBack"))->click();
     QVERIFY(f.pumpUntil([s] { return !s->monitorSetting() && s->monitorState() == devices::monitor::MONSTATE_STANDBY; }));
     QCOMPARE(gfnsReadIni(QStringLiteral("PCSetting.ini"), QStringLiteral("Monitor"), QStringLiteral("AlarmCount0"), QString()),
@@ -439,6 +449,10 @@ void tst_frmMonitor::lineViews()
     QVERIFY(!e->isVisible());
     f.find<QPushButton>("cmdShowLineStateExplain")->click();
     QCOMPARE(s->lineStateExplain(), e);
+    QVERIFY(e->isVisible());
+    // A fixed border; left only by 閉じる.
+    QCOMPARE(e->minimumSize(), e->maximumSize());
+    testsupport::pressEscape(e);
     QVERIFY(e->isVisible());
     MonitorFixture::grab(e, "legend");
 }

@@ -9,6 +9,7 @@
 #include "platform/InstanceLock.h"
 #include "support/CloseDialogHelper.h"
 #include "support/TestSupport.h"
+#include "support/WindowBoxes.h"
 #include "shell/PasswordStore.h"
 #include "platform/Fatal.h"
 
@@ -63,6 +64,10 @@ private slots:
         QTest::mouseClick(top->findChild<QToolButton *>(QStringLiteral("cmdNew")), Qt::LeftButton);
         QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmEditMenu"));
         QVERIFY(!frame->close()); // refused away from the top screen, with its message
+        QCOMPARE(boxes.texts(), QStringList{QStringLiteral("トップ画面で終了して下さい。")});
+        // The same for a close from outside the program, though the title bar has no close box.
+        boxes.clear();
+        QVERIFY(!testsupport::closeFromWindowManager(frame));
         QCOMPARE(boxes.texts(), QStringList{QStringLiteral("トップ画面で終了して下さい。")});
         QTest::mouseClick(screens.frame()->currentScreen()->findChild<QToolButton *>(QStringLiteral("cmdBack")), Qt::LeftButton);
         QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmMain"));

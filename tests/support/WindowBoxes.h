@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <QWindow>
+#include <QtTest/QTest>
 
 namespace testsupport {
 
@@ -18,6 +19,31 @@ inline bool closeFromWindowManager(QWidget *window)
     QCoreApplication::sendEvent(native, &event);
     QCoreApplication::processEvents();
     return !window->isVisible();
+}
+
+// Counts the events of one type a widget receives while alive.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QWidget *w, QEvent::Type type, int *count) : QObject(w), m_type(type), m_count(count) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++*m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int *m_count;
+};
+
+// Escape as the operator presses it: to the focused control, which hands it on to its window when
+// it has no use for it.
+inline void pressEscape(QWidget *window)
+{
+    QWidget *at = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(at, Qt::Key_Escape);
+    QCoreApplication::processEvents();
 }
 
 } // namespace testsupport

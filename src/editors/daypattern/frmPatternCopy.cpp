@@ -20,6 +20,8 @@ frmPatternCopy::frmPatternCopy(platform::Database &db, QWidget *parent) : QDialo
     setObjectName(QStringLiteral("frmPatternCopy"));
     setWindowTitle(QStringLiteral("一覧表示"));
     gsbRemoveCloseMenu(this);
+    // Left only by 戻る or the menu.
+    keepOpenOnEscape(this);
     resize(860, 600);
     static const char *const names[] = {"特定日", "日曜日", "月曜日", "火曜日", "水曜日", "木曜日", "金曜日", "土曜日", "祝日"};
     // Charts 1-7 the weekdays, 8 the holiday, 0 the chosen specific day (shown last).

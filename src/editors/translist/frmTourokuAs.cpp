@@ -145,6 +145,8 @@ frmTourokuAs::frmTourokuAs(int kind, QWidget *parent) : QDialog(parent), m_kind(
     setObjectName(QStringLiteral("frmTourokuAs"));
     setWindowTitle(QStringLiteral("転送先登録"));
     platform::setTitleBarBoxes(this, {});
+    // Left only by its buttons.
+    keepOpenOnEscape(this);
     setModal(true);
     buildUi();
 }

@@ -8,6 +8,7 @@
 #include "editors/daypattern/TimeChart.h"
 #include "editors/daypattern/frmPattern.h"
 #include "editors/daypattern/frmPatternCopy.h"
+#include "support/WindowBoxes.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "shell/ShellGlobals.h"
 #include "shell/frmMDIParent.h"
@@ -367,6 +368,9 @@ void tst_frmPattern::copiesByDragAndDrop()
     dragTo(mon, mon);
     QCOMPARE(s.boxes.texts().last(), QStringLiteral("コピー元とコピー先が同じです。"));
     s.shot(QStringLiteral("copy"), &dialog);
+    // Left only by 戻る or the menu.
+    testsupport::pressEscape(&dialog);
+    QVERIFY(dialog.isVisible());
     dialog.close();
 }
 

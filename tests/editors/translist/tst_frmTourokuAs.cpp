@@ -8,6 +8,7 @@
 #include "support/CloseDialogHelper.h"
 #include "support/PasteLimit.h"
 #include "support/TypeText.h"
+#include "support/WindowBoxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -157,9 +158,18 @@ private slots:
     void backReturnsTheEmptyItem()
     {
         bool ran = false;
-        whenShown([](frmTourokuAs *f) { click(f, QStringLiteral("cmdBack")); }, &ran);
+        bool stayedOnEscape = false;
+        whenShown(
+            [&](frmTourokuAs *f) {
+                // Left only by its buttons.
+                testsupport::pressEscape(f);
+                stayedOnEscape = f->isVisible();
+                click(f, QStringLiteral("cmdBack"));
+            },
+            &ran);
         const TransListItem got = gfnfSelectTransferDest(TRANSKIND_CS, true, true, false, true, TransListItem{});
         QVERIFY(ran);
+        QVERIFY(stayedOnEscape);
         QCOMPARE(got, TransListItem{});
     }
 

@@ -1,0 +1,295 @@
+#pragma once
+
+// A private X server with a window manager for a test program whose windows must be seen where the
+// title-bar hints and the placement take effect: Xvfb on a display it picks itself (-displayfd, so
+// that programs run side by side by ctest -j never meet) and openbox. Made in main() before the
+// application object; stops both when it goes. Nothing is started when the program only lists its
+// tests. The helpers read back what the window manager and the server hold, over a connection of
+// their own.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace testsupport {
+
+class X11Session {
+public:
+    X11Session(int argc, char **argv)
+    {
+        for (int i = 1; i < argc; ++i)
+            if (!std::strcmp(argv[i], "-functions") || !std::strcmp(argv[i], "-datatags") || !std::strcmp(argv[i], "-help"))
+                return;
+        int fds[2];
+        if (::pipe(fds) != 0)
+            fail("pipe");
+        const QByteArray fd = QByteArray::number(fds[1]);
+        m_server = spawn({"Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, fds[0]);
+        ::close(fds[1]);
+        QByteArray display;
+        pollfd p{fds[0], POLLIN, 0};
+        QElapsedTimer waited;
+        waited.start();
+        while (!display.endsWith('\n') && waited.elapsed() < 60000) {
+            if (::poll(&p, 1, 1000) <= 0)
+                continue;
+            char c;
+            if (::read(fds[0], &c, 1) != 1)
+                break;
+            display += c;
+        }
+        ::close(fds[0]);
+        if (!display.endsWith('\n'))
+            fail("Xvfb gave no display");
+        ::setenv("DISPLAY", (":" + display.trimmed()).constData(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        m_wm = spawn({"openbox", "--sm-disable"}, -1);
+        // The manager is there once it holds the screen's manager selection.
+        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(c))
+            fail("no connection to Xvfb");
+        const xcb_atom_t wmS0 = internAtom(c, "WM_S0");
+        bool managed = false;
+        while (!managed && waited.elapsed() < 60000) {
+            xcb_get_selection_owner_reply_t *r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, wmS0), nullptr);
+            managed = r && r->owner != XCB_WINDOW_NONE;
+            std::free(r);
+            if (!managed)
+                ::usleep(20000);
+        }
+        xcb_disconnect(c);
+        if (!managed)
+            fail("openbox did not take the screen");
+    }
+    ~X11Session()
+    {
+        for (pid_t pid : {m_wm, m_server})
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+    }
+    X11Session(const X11Session &) = delete;
+    X11Session &operator=(const X11Session &) = delete;
+
+    static xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
+    {
+        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return atom;
+    }
+
+private:
+    [[noreturn]] static void fail(const char *what)
+    {
+        std::fprintf(stderr, "X11Session: %s\n", what);
+        std::exit(1);
+    }
+    // The child ends with this process, whatever way it ends.
+    static pid_t spawn(std::initializer_list<const char *> args, int closeInChild)
+    {
+        std::vector<char *> argv;
+        for (const char *a : args)
+            argv.push_back(const_cast<char *>(a));
+        argv.push_back(nullptr);
+        const pid_t parent = ::getpid();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(1);
+            if (closeInChild >= 0)
+                ::close(closeInChild);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        if (pid < 0)
+            fail("fork");
+        return pid;
+    }
+
+    pid_t m_server = -1;
+    pid_t m_wm = -1;
+};
+
+// What the server and the window manager hold about the test's windows, read over a connection of
+// its own.
+class X11Probe {
+public:
+    X11Probe() : m_c(xcb_connect(nullptr, nullptr)) {}
+    ~X11Probe() { xcb_disconnect(m_c); }
+    X11Probe(const X11Probe &) = delete;
+    X11Probe &operator=(const X11Probe &) = delete;
+
+    xcb_connection_t *connection() const { return m_c; }
+    xcb_atom_t atom(const char *name) const { return X11Session::internAtom(m_c, name); }
+
+    // A property's 32-bit values (empty when the window has none).
+    QVector<uint32_t> cardinals(xcb_window_t w, const char *property) const
+    {
+        QVector<uint32_t> values;
+        xcb_get_property_reply_t *r =
+            xcb_get_property_reply(m_c, xcb_get_property(m_c, 0, w, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        if (r && r->format == 32) {
+            const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r));
+            for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+                values << v[i];
+        }
+        std::free(r);
+        return values;
+    }
+    // An atom list property as names (_NET_WM_ALLOWED_ACTIONS, _NET_WM_STATE).
+    QStringList atomNames(xcb_window_t w, const char *property) const
+    {
+        QStringList names;
+        for (uint32_t a : cardinals(w, property)) {
+            xcb_get_atom_name_reply_t *r = xcb_get_atom_name_reply(m_c, xcb_get_atom_name(m_c, a), nullptr);
+            if (r)
+                names << QString::fromLatin1(xcb_get_atom_name_name(r), xcb_get_atom_name_name_length(r));
+            std::free(r);
+        }
+        return names;
+    }
+    // ICCCM WM_STATE: 1 normal, 3 iconic, 0 withdrawn; -1 while the window manager has set none.
+    int wmState(xcb_window_t w) const
+    {
+        const QVector<uint32_t> v = cardinals(w, "WM_STATE");
+        return v.isEmpty() ? -1 : int(v.first());
+    }
+    bool viewable(xcb_window_t w) const
+    {
+        xcb_get_window_attributes_reply_t *r = xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);
+        const bool shown = r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(r);
+        return shown;
+    }
+    // The window's map and unmap notices are counted from now on (see drain).
+    void watch(xcb_window_t w)
+    {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_c, w, XCB_CW_EVENT_MASK, &mask);
+        sync();
+    }
+    struct Notices {
+        int maps = 0;
+        int unmaps = 0;
+        int destroys = 0;
+    };
+    // The notices of the watched windows that have arrived, by window.
+    Notices drain(xcb_window_t w)
+    {
+        sync();
+        while (xcb_generic_event_t *e = xcb_poll_for_event(m_c)) {
+            switch (e->response_type & 0x7f) {
+            case XCB_MAP_NOTIFY: ++m_notices[reinterpret_cast<xcb_map_notify_event_t *>(e)->window].maps; break;
+            case XCB_UNMAP_NOTIFY: ++m_notices[reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window].unmaps; break;
+            case XCB_DESTROY_NOTIFY: ++m_notices[reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window].destroys; break;
+            default: break;
+            }
+            std::free(e);
+        }
+        return m_notices.value(w);
+    }
+    // A close request as a task list sends it: WM_DELETE_WINDOW straight to the window.
+    void sendDelete(xcb_window_t w)
+    {
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = atom("WM_PROTOCOLS");
+        m.data.data32[0] = atom("WM_DELETE_WINDOW");
+        m.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&m));
+        sync();
+    }
+    // A request to the window manager about a window (a client message to the root window):
+    // _NET_CLOSE_WINDOW as its close button or a task list, WM_CHANGE_STATE 3 as its minimise.
+    void askManager(xcb_window_t w, const char *request, uint32_t value)
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = w;
+        m.type = atom(request);
+        m.data.data32[0] = value;
+        m.data.data32[1] = 2; // a pager or task list: the manager does as it is told
+        xcb_send_event(m_c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&m));
+        sync();
+    }
+
+    // Maps a window of this connection (another program, as the window manager sees it) and has
+    // the manager activate it, so that no window of the test program is active.
+    bool activateOtherClient()
+    {
+        if (m_other == XCB_WINDOW_NONE) {
+            const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+            m_other = xcb_generate_id(m_c);
+            xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_other, screen->root, 0, 0, 200, 100, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                              screen->root_visual, 0, nullptr);
+            xcb_map_window(m_c, m_other);
+            QElapsedTimer waited;
+            waited.start();
+            while (wmState(m_other) != 1 && waited.elapsed() < 20000)
+                ::usleep(20000);
+        }
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = m_other;
+        m.type = atom("_NET_ACTIVE_WINDOW");
+        m.data.data32[0] = 2; // asked by a pager: the manager does as it is told
+        m.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char *>(&m));
+        sync();
+        return wmState(m_other) == 1;
+    }
+    void sync() const { std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_other = XCB_WINDOW_NONE;
+    QHash<xcb_window_t, Notices> m_notices;
+};
+
+} // namespace testsupport
+
+// main() of a QtTest program run under its own X server and window manager.
+#define X11TEST_MAIN(TestObject)                                                                                          \
+    int main(int argc, char *argv[])                                                                                      \
+    {                                                                                                                     \
+        testsupport::X11Session x11(argc, argv);                                                                          \
+        QApplication app(argc, argv);                                                                                     \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                          \
+        TestObject tc;                                                                                                    \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                        \
+        return QTest::qExec(&tc, argc, argv);                                                                             \
+    }
