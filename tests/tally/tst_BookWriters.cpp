@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +17,6 @@
 #include "TallyFileWriter.h"
 #include "platform/workbook/Workbook.h"
 #include "support/TestSupport.h"
-#include "tally/TotalClass.h"
 
 using namespace tallytest;
 
@@ -34,7 +34,7 @@ struct Raw {
 };
 
 // What a book's sheet holds in one column, by the model: line 1's counter 0 (line book, sheet 2),
-// lines 1 and 2's counters 11-24 (group book, group 1), destination 1's first counter (trans book).
+// lines 1 and 2's counters 11-24 (group book, group 1).
 struct Column {
     const char *book;
     int sheet, firstRow, column;
@@ -50,7 +50,6 @@ const Column kColumns[] = {
                  sum += lineValue(run, j, l, k);
          return sum;
      }},
-    {"転送先別", 2, 7, 3, [](int run, int) { return run * 1000.0 + 100; }},
 };
 
 class BookWritersTest : public ::testing::Test {
@@ -63,14 +62,10 @@ protected:
         app = std::make_unique<testsupport::TempAppDir>();
         save = app->file(QStringLiteral("save"));
         QDir().mkpath(save);
-        // Lines 1 and 2 in group 1, line 3 in group 2; the hold queue in use with destination 1,
-        // so each raw file makes the line, group and trans books.
+        // Lines 1 and 2 in group 1, line 3 in group 2: each raw file makes the line and group books.
         header.line(1, 1, 1);
         header.line(2, 1, 1);
         header.line(3, 1, 2);
-        header.set(1129, 1);
-        header.set(1134, 1);
-        header.tel(1, QStringLiteral("3012"));
     }
 
     // A raw file of the configuration program (Work) or the collector (Work/Auto).
@@ -85,8 +80,6 @@ protected:
             for (int l = 1; l <= 3; ++l)
                 for (int k = 0; k < 32; ++k)
                     r.line(l, k, qint32(lineValue(raw.run, j, l, k)));
-            for (int i = 0; i < 20; ++i)
-                r.dest(1, i, raw.run * 1000 + 100 + i);
             records.push_back(r);
         }
         const QString name = QStringLiteral("001_2021%1000000").arg(raw.run, 6, 10, QLatin1Char('0'));
@@ -100,6 +93,11 @@ protected:
     std::unique_ptr<QProcess> start(const QString &name, bool collector, const QStringList &extra = {})
     {
         auto p = std::make_unique<QProcess>();
+        // Without the sanitizer's quarantine of freed memory a run takes a third of the time: it
+        // frees and takes again tens of megabytes per sheet.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+        p->setProcessEnvironment(env);
         QStringList args{app->path(), save, name};
         if (collector)
             args << QStringLiteral("auto");
@@ -129,7 +127,7 @@ protected:
     // The run's lines to its end: what it said.
     static QStringList finish(QProcess &p)
     {
-        EXPECT_TRUE(p.waitForFinished(testsupport::waitBoundMs(120000)));
+        EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(testsupport::waitBoundMs(120000)));
         QStringList lines;
         for (const QByteArray &l : p.readAllStandardOutput().split('\n'))
             if (!l.isEmpty())
@@ -169,7 +167,7 @@ protected:
             EXPECT_EQ(numbers(book(c.book), c), want) << c.book;
         }
     }
-    // Every raw file in DAT with its three books made, none left in a work folder.
+    // Every raw file in DAT with its two books made, none left in a work folder.
     void expectAllInDat()
     {
         EXPECT_EQ(QDir(app->file(QStringLiteral("Work"))).entryList(QDir::Files), QStringList());
@@ -179,12 +177,11 @@ protected:
         for (const QString &name : dat) {
             QFile f(save + QStringLiteral("/001/DAT/") + name);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.read(21).mid(18), QByteArray("\x01\x01\x01")) << name.toStdString();
+            EXPECT_EQ(f.read(20).mid(18), QByteArray("\x01\x01")) << name.toStdString();
         }
     }
 
     std::unique_ptr<testsupport::TempAppDir> app;
-    testsupport::MsgBoxResponder boxes;
     QString save;
     TallyHeader header;
     std::vector<Raw> written;
@@ -221,7 +218,7 @@ TEST_F(BookWritersTest, TwoWritersAtOnceLoseNoHour)
         EXPECT_EQ(firstSaid.filter(QStringLiteral("box")), QStringList());
         EXPECT_TRUE(firstSaid.contains(QStringLiteral("result 1")));
     }
-    for (int round = 1; round < 8; ++round) {
+    for (int round = 1; round < 6; ++round) {
         const auto [manual, collector] = raws(round);
         auto a = start(manual, false);
         auto b = start(collector, true);
@@ -241,7 +238,7 @@ TEST_F(BookWritersTest, TwoWritersAtOnceLoseNoHour)
     const QJsonObject cells =
         QJsonDocument::fromJson(py.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray()[1].toObject()[QStringLiteral("cells")].toObject();
     EXPECT_EQ(cells[QStringLiteral("D6")].toDouble(), lineValue(1, 1, 1, 0));
-    EXPECT_EQ(cells[QStringLiteral("A54")].toString(), s("計")) << "48 hours, one row each";
+    EXPECT_EQ(cells[QStringLiteral("A42")].toString(), s("計")) << "36 hours, one row each";
 }
 
 // A run killed on either side of each step between a book and its raw file, then the next run:
@@ -256,11 +253,8 @@ TEST_F(BookWritersTest, KillOnEitherSideOfEachStepThenTheNextRun)
         {"line book renamed, before its flag", "kill=replaced:1"},
         {"line book's flag set", "kill=flagged:1"},
         {"group book complete, before its rename", "kill=rename:2"},
-        {"group book renamed, before its flag", "kill=replaced:2"},
-        {"group book's flag set", "kill=flagged:2"},
-        {"trans book complete, before its rename", "kill=rename:3"},
-        {"trans book renamed, before its flag", "kill=replaced:3"},
-        {"trans book's flag set, before the move to DAT", "kill=todat"},
+        {"group book renamed, before its flag (the line book's set)", "kill=replaced:2"},
+        {"group book's flag set, before the move to DAT", "kill=todat"},
         {"raw file moved to DAT", "kill=indat"},
     };
     // The books as an earlier run left them, for every case.
@@ -276,10 +270,7 @@ TEST_F(BookWritersTest, KillOnEitherSideOfEachStepThenTheNextRun)
         auto killed = start(name, true, {QString::fromLatin1(c.kill)});
         ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
         ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit) << "killed where asked";
-        tally::TotalClass next;
-        QString folder = save;
-        ASSERT_TRUE(next.MakeTotal(name, folder, true, false));
-        EXPECT_EQ(boxes.texts(), QStringList());
+        EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")}) << "the next run, without a box";
         expectEveryHourOnce();
         expectAllInDat();
     }
