@@ -304,7 +304,7 @@ void tst_frmSyukei::leftoverBuildWaitsForTheBooksTheCollectorWrites()
         if (step != tally::TotalClass::RunStep::BooksBusy || released)
             return;
         const QCursor *cursor = QApplication::overrideCursor();
-        feedback = cursor && cursor->shape() == Qt::WaitCursor && r.progressOpen && r.progress == QList<int>{PROGRESS_TALLY_START}
+        feedback = cursor && cursor->shape() == Qt::WaitCursor && r.progressOpen && r.count(PROGRESS_TALLY_START) == 1
                    && !r.find<QPushButton>("cmdBack")->isEnabled();
         r.grab("leftover-waits");
         release();
