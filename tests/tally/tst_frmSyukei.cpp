@@ -285,6 +285,9 @@ void tst_frmSyukei::leftoverBuildWaitsForTheBooksTheCollectorWrites()
     const QString collected = QStringLiteral("001_20261213110000");
     writeRaw(r.app->file(QStringLiteral("Work/Auto/") + collected + QStringLiteral(".ith")), 2);
     QProcess collector;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // a third of the time (tst_tally_bookwriters)
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    collector.setProcessEnvironment(env);
     collector.start(QStringLiteral(TALLYWRITER), {r.app->path(), r.save, collected, QStringLiteral("auto"), QStringLiteral("name=本店"),
                                                    QStringLiteral("pause=opened")});
     QVERIFY(collector.waitForStarted(20000));
@@ -314,7 +317,7 @@ void tst_frmSyukei::leftoverBuildWaitsForTheBooksTheCollectorWrites()
     tally::TotalClass::setStepHook({});
     if (!released)
         release();
-    QVERIFY(collector.waitForFinished(120000));
+    QVERIFY(collector.state() == QProcess::NotRunning || collector.waitForFinished(120000));
     QVERIFY2((collectorSaid += said()).endsWith(QStringLiteral("result 1\n")), qPrintable(collectorSaid));
     QVERIFY(feedback);
     QCOMPARE(r.texts(), (QStringList{kQuestion, kDone}));
