@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,6 +112,30 @@ struct SettledRows {
         return s;
     }
 };
+
+// The raw files (names without extension) whose rows the book held when the sheet was last
+// saved: "taken" in the sheet's note. The book is replaced by one rename, so a raw file named
+// there is in the book whatever its made flag says.
+QStringList takenIn(const QByteArray &note)
+{
+    QStringList names;
+    for (const QJsonValue &v : QJsonDocument::fromJson(note).object().value(QStringLiteral("taken")).toArray())
+        if (const QString name = v.toString(); !name.isEmpty())
+            names << name;
+    return names;
+}
+
+std::function<void(TotalClass::RunStep, int, int)> &stepHook()
+{
+    static std::function<void(TotalClass::RunStep, int, int)> hook;
+    return hook;
+}
+
+void step(TotalClass::RunStep at, int period, int category = -1)
+{
+    if (const auto &hook = stepHook())
+        hook(at, period, category);
+}
 
 Worksheet *sheetAt(Workbook *book, int position)
 {
@@ -226,6 +252,18 @@ int sheetsOfBook(int category)
     case CAT_TRANS: return 102;
     case CAT_SENTAKU_TRANS: return 20;
     default: return 2;  // the two trees
+    }
+}
+
+// Whether the book's writer fills the sheet at pos for this header; the others stay hidden.
+bool sheetWritten(const Block &h, int category, int pos)
+{
+    switch (category) {
+    case CAT_LINE: return pos == 1 || h.byte(742 + pos - 2) == 1;
+    case CAT_LINE_GROUP: return pos == 1 || CountGroupLines(h, pos - 1) != 0;
+    case CAT_TRANS: return pos == 1 || pos == 102 || !GetDestinationInfo(h, pos - 1).Tel.isEmpty();
+    case CAT_SENTAKU_TRANS: return h.byte(718 + pos - 1) == 1;
+    default: return h.byte(738 + pos) == 1;  // the two trees
     }
 }
 
@@ -378,6 +416,29 @@ QString TotalClass::damagedSourceText() const
 void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool isAuto, bool deleteOld, bool &finished)
 {
     FindSourceFiles(sourceName, isAuto);
+    if (std::all_of(m_info.Path.begin(), m_info.Path.end(), [](const QString &p) { return p.isEmpty(); })) {
+        finished = true;
+        return;
+    }
+    const QString device = saveFolder + u'/' + deviceFolderName(sourceName);
+    if (!QFileInfo::exists(device) && !QDir().mkdir(device))
+        fail(ERR_PATH_NOT_FOUND, device);
+    struct Release {
+        int &fd;
+        ~Release()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    } release{m_booksLock};
+    lockDeviceBooks(device);
+    // Read again now that the books are this run's: the writer before may have made these files.
+    m_info = TallySourceInfo{};
+    m_header = QByteArray(kBlockSize, '\0');
+    m_headerPath.clear();
+    FindSourceFiles(sourceName, isAuto);
+    m_sourceName = sourceName;
     int periods = 0;
     for (int p = 0; p < 5; ++p) {
         m_maxUnit = qint16(m_maxUnit + m_info.BooksToMake[size_t(p)]);
@@ -401,7 +462,9 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         const int count = m_info.BlockCount[size_t(p)];
         pollCancel();
         Books books;
+        m_inWork.clear();
         openBooks(books, p, saveFolder, deleteOld);
+        step(RunStep::BooksOpened, p);
         pollCancel();
         pumpEvents();
 
@@ -435,6 +498,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
                     }
                     break;
                 }
+            m_heldByBook[size_t(category)] = holdsSource(books.book[size_t(category)].get(), category);
             writeBookOrAnew(books, category, records);
             pollCancel();
             saveBook(books, category);
@@ -455,16 +519,15 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
             make(CAT_TREE_TRANS);
         }
         file.close();
+        step(RunStep::SourceToDat, p);
         MoveSourceToDat(books.dat, path);
+        step(RunStep::SourceInDat, p);
     }
     // Files without a record have nothing to make; they leave the work folder so that later
     // runs and the leftover scans do not meet them again.
     for (int p = 0; p < 5; ++p) {
         if (m_info.Path[size_t(p)].isEmpty() || m_info.BlockCount[size_t(p)] > 0)
             continue;
-        const QString device = saveFolder + u'/' + deviceFolderName(sourceName);
-        if (!QFileInfo::exists(device) && !QDir().mkdir(device))
-            fail(ERR_PATH_NOT_FOUND, device);
         MoveSourceToDat(device + QStringLiteral("/DAT"), m_info.Path[size_t(p)]);
     }
     finished = true;
@@ -601,7 +664,13 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
             platform::appFile(QStringLiteral("XLFormat/") + periodPrefix(period) + categorySuffix(c) + QStringLiteral(".xlsx"));
         bool copy = !QFileInfo::exists(path);
         bool keepOld = false;
-        if (!copy) {
+        // A full book that already holds this raw file (its save went through, the made flag was
+        // never set) stays: it is not saved this run, and the next run archives it.
+        bool held = false;
+        if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES)
+            if (auto opened = Workbook::open(path))
+                held = holdsSource(opened.value().get(), c);
+        if (!copy && !held) {
             // A full book leaves under the period of its last row, read from its first sheet; the
             // rest of it (a year of sheets is a gigabyte of XML) is kept as it is, unread. One whose
             // first sheet does not read is checked whole below.
@@ -619,7 +688,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
                 keepOld = copy = true;
             }
         }
-        if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES) {
+        if (!copy && !held && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES) {
             archiveBigBook(period, path, true);
             copy = true;
         }
@@ -743,6 +812,14 @@ void TotalClass::saveBook(Books &books, int category)
     auto &book = books.book[size_t(category)];
     if (!book || m_info.Made[size_t(m_period)][size_t(category)])
         return;
+    if (m_heldByBook[size_t(category)]) {
+        // The book took this raw file in a run that ended before the flag: the flag follows it
+        // now, and the rows are not added again.
+        qCInfo(lcTally) << "book already holds" << m_sourceName << "- made flag set:" << books.path[size_t(category)];
+        MarkCategoryMade(m_period, category);
+        m_info.Made[size_t(m_period)][size_t(category)] = true;
+        return;
+    }
     ++m_nowUnit;
     raise(TALLYSTATE_SAVING, category);
     pumpEvents();
@@ -752,10 +829,90 @@ void TotalClass::saveBook(Books &books, int category)
     // old book stays whole until its replacement is complete; that file is read-only before it
     // takes the book's name.
     check(book->saveReadOnly(path), ERR_PATH_ACCESS, path);
+    step(RunStep::BookReplaced, m_period, category);
     book->close();
     book.reset();
     MarkCategoryMade(m_period, category);
+    step(RunStep::MadeFlagSet, m_period, category);
     m_cancelable = true;
+}
+
+void TotalClass::setStepHook(std::function<void(RunStep, int, int)> hook) { stepHook() = std::move(hook); }
+
+void TotalClass::lockDeviceBooks(const QString &device)
+{
+    // An exclusive lock on a file of the device's folder, which the kernel drops when its holder
+    // ends however it ends. A read-only handle is enough, so a lock file another user made serves.
+    const QString path = device + QStringLiteral("/.books.lock");
+    m_booksLock = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (m_booksLock < 0)
+        fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    bool told = false;
+    while (::flock(m_booksLock, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        if (!told) {
+            qCInfo(lcTally) << "another program writes the books of" << device << "- waiting";
+            step(RunStep::BooksBusy, -1);
+        }
+        told = true;
+        // The caller's progress window stays live, and a cancel ends the wait.
+        pumpEvents();
+        pollCancel();
+        ::usleep(25000);
+    }
+}
+
+bool TotalClass::holdsSource(Workbook *book, int category) const
+{
+    if (!book || m_info.Made[size_t(m_period)][size_t(category)])
+        return false;
+    // Every sheet the raw file writes names it in its note when the book is saved; the first such
+    // sheet is asked. A raw file that writes no sheet of the book adds nothing to it twice.
+    const Block h(m_header);
+    for (int pos = 1; pos <= sheetsOfBook(category); ++pos)
+        if (sheetWritten(h, category, pos)) {
+            Worksheet *sheet = book->sheet(pos);
+            return sheet && takenIn(sheet->note()).contains(m_sourceName);
+        }
+    return false;
+}
+
+QByteArray TotalClass::noteOfSave(const QByteArray &before, const QByteArray &settled)
+{
+    // The names of raw files that have left the work folders go: those are never made again.
+    QStringList taken;
+    for (const QString &name : takenIn(before))
+        if (name != m_sourceName && stillInWork(name))
+            taken << name;
+    taken << m_sourceName;
+    QJsonObject note = QJsonDocument::fromJson(settled).object();
+    // A note holds 1 KB; the oldest names give way first.
+    for (;;) {
+        note.insert(QStringLiteral("taken"), QJsonArray::fromStringList(taken));
+        const QByteArray out = QJsonDocument(note).toJson(QJsonDocument::Compact);
+        if (out.size() <= 1024 || taken.size() == 1)
+            return out;
+        taken.removeFirst();
+    }
+}
+
+bool TotalClass::stillInWork(const QString &name)
+{
+    const auto known = m_inWork.constFind(name);
+    if (known != m_inWork.cend())
+        return *known;
+    bool found = false;
+    for (const char *folder : {"Work", "Work/Auto"}) {
+        const QStringList files = QDir(platform::appFile(QString::fromLatin1(folder)))
+                                      .entryList({name + QStringLiteral(".it?")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+        for (const QString &file : files)
+            found = found || file.right(3).toLower() == periodExtension(m_period).mid(1);
+    }
+    m_inWork.insert(name, found);
+    return found;
 }
 
 void TotalClass::MarkCategoryMade(int period, int category)
@@ -877,6 +1034,7 @@ void TotalClass::writeBookOrAnew(Books &books, int category, const SourceRecords
     books.book[size_t(category)].reset();
     makeBookFromTemplate(books.templ[size_t(category)], path, true);
     books.book[size_t(category)] = openForWriting(path);
+    m_heldByBook[size_t(category)] = false;
     m_nowSheet = sheetsBefore;
     writeBook(books, category, records);
 }
@@ -912,7 +1070,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     };
     switch (category) {
     case CAT_LINE: {
-        const auto on = [&](int pos) { return pos == 1 || h.byte(742 + pos - 2) == 1; };
+        const auto on = [&](int pos) { return sheetWritten(h, category, pos); };
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_LINE_ALL : SHEET_LINE; };
         SheetRows sheetRows(h, records, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
                         m_spareRows);
@@ -924,7 +1082,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         break;
     }
     case CAT_LINE_GROUP: {
-        const auto on = [&](int pos) { return pos == 1 || CountGroupLines(h, pos - 1) != 0; };
+        const auto on = [&](int pos) { return sheetWritten(h, category, pos); };
         const auto kindAt = [](int pos) { return pos == 1 ? SHEET_GROUP_ALL : SHEET_GROUP; };
         SheetRows sheetRows(h, records, [&](int pos) { return on(pos) ? kindAt(pos) : -1; }, [](int pos) { return pos - 1; },
                         m_spareRows);
@@ -946,7 +1104,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         each(1, sheetsOfBook(category), [&](int pos, Worksheet *s) {
             const int d = pos - 1;
             const DestinationInfo info = GetDestinationInfo(h, d);
-            const bool on = pos == 1 || pos == 102 || !info.Tel.isEmpty();
+            const bool on = sheetWritten(h, category, pos);
             CellGrid rows = on ? transSheetRows(h, records, pos) : CellGrid();
             WriteSheet(s, SHEET_TRANS, n, on, rows, nullptr, pos);
             if (on && pos > 1 && pos < 102) {
@@ -962,7 +1120,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         break;
     case CAT_TREE:
         each(1, sheetsOfBook(category), [&](int t, Worksheet *s) {
-            const bool on = h.byte(738 + t) == 1;
+            const bool on = sheetWritten(h, category, t);
             CellGrid rows = on ? treeSheetRows(h, records, t) : CellGrid();
             WriteSheet(s, SHEET_TREE, n, on, rows, nullptr, t);
             setTitle(s, QStringLiteral("（ツリー応答メッセージ送出回数：ツリー") + fullWidthNumber(t) + u'）');
@@ -971,7 +1129,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         break;
     case CAT_SENTAKU_TRANS:
         each(1, sheetsOfBook(category), [&](int p, Worksheet *s) {
-            const bool on = h.byte(718 + p - 1) == 1;
+            const bool on = sheetWritten(h, category, p);
             const QString name = headerName(h, 5152 + 20 * (p - 1));
             CellGrid rows = on ? sentakuSheetRows(h, records, p) : CellGrid();
             WriteSheet(s, SHEET_SENTAKU_TRANS, n, on, rows, &books.selectionHeadings[size_t(p)], p);
@@ -981,7 +1139,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
         break;
     default:
         each(1, sheetsOfBook(category), [&](int t, Worksheet *s) {
-            const bool on = h.byte(738 + t) == 1;
+            const bool on = sheetWritten(h, category, t);
             const QString name = headerName(h, 5552 + 20 * (t - 1));
             CellGrid rows = on ? treeTransSheetRows(h, records, t) : CellGrid();
             WriteSheet(s, SHEET_TREE_TRANS, n, on, rows, &books.destinationNames, t);
@@ -997,7 +1155,8 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
     const int f0 = firstDataRow(kind);
     // Rows left compressed (settled rows of earlier runs) are not looked at: the work starts
     // after them. The note they were left by must agree with what the sheet shows.
-    const std::optional<SettledRows> before = SettledRows::decode(sheet->note());
+    const QByteArray noteBefore = sheet->note();
+    const std::optional<SettledRows> before = SettledRows::decode(noteBefore);
     int from = f0;
     if (const auto [packedFrom, packedTo] = sheet->packedRows(); packedFrom) {
         if (before && before->f0 == f0 && before->total == f && packedFrom >= f0 && packedTo <= before->settled) {
@@ -1105,7 +1264,7 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
             now->total = g;
         }
     }
-    sheet->setNote(now ? now->encode() : QByteArray());
+    sheet->setNote(noteOfSave(noteBefore, now ? now->encode() : QByteArray()));
     ++m_nowSheet;
     raise(TALLYSTATE_WRITING, categoryOfKind(kind));
     pumpEvents();

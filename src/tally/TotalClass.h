@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -76,6 +77,18 @@ public:
     // Sheets of the last run whose settled rows stayed compressed.
     int sheetsWithSettledRowsPacked() const { return m_sheetsPacked; }
 
+    // Points of a run where a test may stop the process as a kill would.
+    enum class RunStep {
+        BooksBusy,     // another program writes the device's books: this run waits
+        BooksOpened,   // the device's books are this run's (period: the one taken)
+        BookReplaced,  // a saved book has its name, its category's made flag not yet set
+        MadeFlagSet,   // the raw file says the category is made
+        SourceToDat,   // every book of the period passed; the raw file not yet moved
+        SourceInDat,   // the raw file moved out of the work folder
+    };
+    // Test seam, process-wide: called at each step with the period and category (-1 for none).
+    static void setStepHook(std::function<void(RunStep step, int period, int category)> hook);
+
 signals:
     // A collector's run ended on a damaged raw file (kept: where it was moved, empty when it
     // could not be); raised before the end message is shown.
@@ -96,6 +109,13 @@ private:
     // first (only once the copy is known whole).
     void makeBookFromTemplate(const QString &templ, const QString &bookPath, bool keepOld = false);
     QString keepAside(const QString &bookPath);
+    // One writer at a time for the device's books, across processes; waits while another has them.
+    void lockDeviceBooks(const QString &deviceFolder);
+    // Whether the book already holds this run's raw file (saved, the made flag never set).
+    bool holdsSource(platform::Workbook *book, int category) const;
+    // A written sheet's note: its settled rows and the raw files the saved book holds.
+    QByteArray noteOfSave(const QByteArray &before, const QByteArray &settled);
+    bool stillInWork(const QString &sourceName);
     void saveBook(Books &books, int category);
     void MarkCategoryMade(int period, int category);
     void MoveSourceToDat(const QString &datFolder, const QString &sourcePath);
@@ -127,6 +147,10 @@ private:
     bool m_leavePacked = true;
     int m_sheetsPacked = 0;
     std::set<const platform::Worksheet *> m_packingDecided;  // this run's
+    int m_booksLock = -1;  // the device's books are this run's while it is open
+    QString m_sourceName;
+    std::array<bool, 6> m_heldByBook{};  // by category, for the period being made
+    QHash<QString, bool> m_inWork;  // raw files of the period still in a work folder
 };
 
 } // namespace tally

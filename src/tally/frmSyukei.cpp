@@ -15,7 +15,7 @@
 #include "tally/TallyScreenCommon.h"
 #include "tally/TotalClass.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -327,7 +327,10 @@ bool frmSyukei::makeLeftover(const QString &fileName)
     if (!self)
         return false;
     QString folder = txtSavePath->text();
+    // Also while the build waits for the books another program is writing.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool ok = m_total->MakeTotal(leftoverBaseName(fileName), folder, false, false);
+    QApplication::restoreOverrideCursor();
     gsbCloseProgress();
     m_total.reset();
     if (!self)

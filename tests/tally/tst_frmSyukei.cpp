@@ -4,6 +4,7 @@
 
 #include "common/SpreadGrid.h"
 #include "common/mdlAuto.h"
+#include "tally/TotalClass.h"
 #include "tally/frmSyukeiSave_Auto.h"
 #include "support/PasteLimit.h"
 
@@ -26,13 +27,13 @@ const QString kQuestion = QStringLiteral("未作成の集計ファイルがあ�
 const QString kDone = QStringLiteral("集計ファイルの作成が完了しました。");
 
 // A raw tally file as a download leaves it in Work: the header, then hourly records of 2026-12-13.
-void writeRaw(const QString &path, int hours, bool unfinished = false)
+void writeRaw(const QString &path, int hours, bool unfinished = false, int firstHour = 9)
 {
     QByteArray bytes = devicesim::sampleTallyInfo();
     if (unfinished)
         bytes[18] = char(0xFF);
     for (int h = 0; h < hours; ++h) {
-        const QDateTime from(QDate(2026, 12, 13), QTime(9 + h, 0));
+        const QDateTime from(QDate(2026, 12, 13), QTime(firstHour + h, 0));
         bytes += devicesim::sampleTallyRecord(5, from, from.addSecs(3600), h + 1);
     }
     QFile f(path);
@@ -87,6 +88,7 @@ private slots:
     void leftoversCancelLeavesThemAndShowsTheTop();
     void missingFolderAndRefusedPaths();
     void collectorRunningRefusesCardManualAndFolder();
+    void leftoverBuildWaitsForTheBooksTheCollectorWrites();
     void collectionSettingsDefaultsAndGrid();
     void typedTimesAndTheHundredDeviceLimit();
     void overlongTimePasteIsRefusedAndTold();
@@ -266,6 +268,75 @@ void tst_frmSyukei::collectorRunningRefusesCardManualAndFolder()
         collector.terminate();
         QVERIFY(collector.waitForFinished(10000));
     }
+}
+
+// With the collector set, the leftover build still runs (only the card and manual tallies are
+// refused), and it takes its turn at the books: while the collector's build of the same device has
+// them, the build waits with the wait cursor and the progress window, then adds its hours. Both
+// runs' hours are in the book.
+void tst_frmSyukei::leftoverBuildWaitsForTheBooksTheCollectorWrites()
+{
+    TallyRig r;
+    QVERIFY(installCollector(r.app->path()));
+    QProcess locks;  // the collector set
+    locks.start(r.app->file(kAutoExeName));
+    QVERIFY(locks.waitForReadyRead(20000));
+    // The collector's build of device 001, held with the books open.
+    const QString collected = QStringLiteral("001_20261213110000");
+    writeRaw(r.app->file(QStringLiteral("Work/Auto/") + collected + QStringLiteral(".ith")), 2);
+    QProcess collector;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();  // a third of the time (tst_tally_bookwriters)
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    collector.setProcessEnvironment(env);
+    collector.start(QStringLiteral(TALLYWRITER), {r.app->path(), r.save, collected, QStringLiteral("auto"), QStringLiteral("name=本店"),
+                                                   QStringLiteral("pause=opened")});
+    QVERIFY(collector.waitForStarted(20000));
+    const auto said = [&collector] { return QString::fromUtf8(collector.readAllStandardOutput()); };
+    QString collectorSaid;
+    QVERIFY(testsupport::pumpUntil([&] { return (collectorSaid += said()).contains(QStringLiteral("paused")); },
+                                   [&] { collector.waitForReadyRead(100); }, 100000, 120000));
+
+    writeRaw(r.app->file(QStringLiteral("Work/001_20261213130000.ith")), 2, false, 11);
+    bool released = false, feedback = false;
+    const auto release = [&] {
+        collector.write("\n");
+        QVERIFY(collector.waitForBytesWritten(20000));
+        released = true;
+    };
+    tally::TotalClass::setStepHook([&](tally::TotalClass::RunStep step, int, int) {
+        if (step != tally::TotalClass::RunStep::BooksBusy || released)
+            return;
+        const QCursor *cursor = QApplication::overrideCursor();
+        feedback = cursor && cursor->shape() == Qt::WaitCursor && r.progressOpen && r.count(PROGRESS_TALLY_START) == 1
+                   && !r.find<QPushButton>("cmdBack")->isEnabled();
+        r.grab("leftover-waits");
+        release();
+    });
+    r.boxes.answer(kMake);
+    r.openMenu();
+    tally::TotalClass::setStepHook({});
+    if (!released)
+        release();
+    QVERIFY(collector.state() == QProcess::NotRunning || collector.waitForFinished(120000));
+    QVERIFY2((collectorSaid += said()).endsWith(QStringLiteral("result 1\n")), qPrintable(collectorSaid));
+    QVERIFY(feedback);
+    QCOMPARE(r.texts(), (QStringList{kQuestion, kDone}));
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+    // The hours of both runs, one row each, in the line book.
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALLY_TEST_DIR "/readbook.py"), r.save + QStringLiteral("/本店/時集計/時集計(回線別).xlsx"),
+                                                   QStringLiteral("1")});
+    QVERIFY(py.waitForFinished(120000));
+    const QJsonObject cells = QJsonDocument::fromJson(py.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray()[0].toObject()
+                                  [QStringLiteral("cells")].toObject();
+    QStringList hours;
+    for (int row = 6; row <= 10; ++row)
+        hours << cells[QStringLiteral("B%1").arg(row)].toString() + cells[QStringLiteral("A%1").arg(row)].toString().left(1);
+    QCOMPARE(hours, (QStringList{QStringLiteral("09時00分～10時00分2"), QStringLiteral("10時00分～11時00分2"), QStringLiteral("11時00分～12時00分2"),
+                                  QStringLiteral("12時00分～13時00分2"), QStringLiteral("計")}));
+    locks.terminate();
+    QVERIFY(locks.waitForFinished(10000));
 }
 
 void tst_frmSyukei::collectionSettingsDefaultsAndGrid()

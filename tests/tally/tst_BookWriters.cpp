@@ -1,0 +1,277 @@
+// The books of one device as two programs write them at once, and runs killed on either side of
+// each step between a book and its raw file (rename, made flag, move to DAT): real processes
+// (tallywriter), the books read back afterwards. Every hour of every raw file must be in the books
+// exactly once.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <algorithm>
+
+#include "TallyFileWriter.h"
+#include "platform/workbook/Workbook.h"
+#include "support/TestSupport.h"
+
+using namespace tallytest;
+
+namespace {
+
+QString s(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// Counter k of line l in record j of raw file `run`: distinct for every line, record and file.
+double lineValue(int run, int j, int l, int k) { return run * 10000 + l * 1000 + j * 100 + k; }
+
+// One raw file as the books must show it: its number and the hours of its records.
+struct Raw {
+    int run;
+    std::vector<QDateTime> hours;
+};
+
+// What a book's sheet holds in one column, by the model: line 1's counter 0 (line book, sheet 2),
+// lines 1 and 2's counters 11-24 (group book, group 1).
+struct Column {
+    const char *book;
+    int sheet, firstRow, column;
+    double (*value)(int run, int j);
+};
+const Column kColumns[] = {
+    {"回線別", 2, 6, 4, [](int run, int j) { return lineValue(run, j, 1, 0); }},
+    {"回線グループ別", 2, 6, 3,
+     [](int run, int j) {
+         double sum = 0;
+         for (int l : {1, 2})
+             for (int k = 11; k <= 24; ++k)
+                 sum += lineValue(run, j, l, k);
+         return sum;
+     }},
+};
+
+class BookWritersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (testsupport::TempAppDir::templateDir().isEmpty())
+            GTEST_SKIP() << "needs the built program folder (RUD_TEMPLATE_DIR)";
+        testsupport::coreApp();
+        app = std::make_unique<testsupport::TempAppDir>();
+        save = app->file(QStringLiteral("save"));
+        QDir().mkpath(save);
+        // Lines 1 and 2 in group 1, line 3 in group 2: each raw file makes the line and group books.
+        header.line(1, 1, 1);
+        header.line(2, 1, 1);
+        header.line(3, 1, 2);
+    }
+
+    // A raw file of the configuration program (Work) or the collector (Work/Auto).
+    QString writeRaw(const Raw &raw, bool collector)
+    {
+        std::vector<TallyRecord> records;
+        int j = 0;
+        for (const QDateTime &start : raw.hours) {
+            ++j;
+            TallyRecord r;
+            r.period(start, start.addSecs(3600));
+            for (int l = 1; l <= 3; ++l)
+                for (int k = 0; k < 32; ++k)
+                    r.line(l, k, qint32(lineValue(raw.run, j, l, k)));
+            records.push_back(r);
+        }
+        const QString name = QStringLiteral("001_2021%1000000").arg(raw.run, 6, 10, QLatin1Char('0'));
+        const QString folder = collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/");
+        EXPECT_TRUE(writeTallyFile(app->file(folder + name + QStringLiteral(".ith")), header, records));
+        written.push_back(raw);
+        return name;
+    }
+
+    // A tally run in a process of its own (tallywriter); extra: its pause and kill points.
+    std::unique_ptr<QProcess> start(const QString &name, bool collector, const QStringList &extra = {})
+    {
+        auto p = std::make_unique<QProcess>();
+        // Without the sanitizer's quarantine of freed memory a run takes a third of the time: it
+        // frees and takes again tens of megabytes per sheet.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+        p->setProcessEnvironment(env);
+        QStringList args{app->path(), save, name};
+        if (collector)
+            args << QStringLiteral("auto");
+        p->start(QStringLiteral(TALLYWRITER), args + extra);
+        EXPECT_TRUE(p->waitForStarted(testsupport::waitBoundMs(30000)));
+        return p;
+    }
+    // Reads the process's lines until one starts with `wanted` or it ends; whether one did.
+    static bool waitForLine(QProcess &p, const QString &wanted, QStringList *lines = nullptr)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < testsupport::waitBoundMs(120000)) {
+            while (p.canReadLine()) {
+                const QString line = QString::fromUtf8(p.readLine()).trimmed();
+                if (lines)
+                    *lines << line;
+                if (line.startsWith(wanted))
+                    return true;
+            }
+            if (p.state() == QProcess::NotRunning && !p.canReadLine())
+                return false;
+            p.waitForReadyRead(100);
+        }
+        return false;
+    }
+    // The run's lines to its end: what it said.
+    static QStringList finish(QProcess &p)
+    {
+        EXPECT_TRUE(p.state() == QProcess::NotRunning || p.waitForFinished(testsupport::waitBoundMs(120000)));
+        QStringList lines;
+        for (const QByteArray &l : p.readAllStandardOutput().split('\n'))
+            if (!l.isEmpty())
+                lines << QString::fromUtf8(l);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().constData();
+        return lines;
+    }
+
+    QString book(const char *category) const { return save + s("/001/時集計/時集計(") + s(category) + QStringLiteral(").xlsx"); }
+
+    // The numbers of one column from the first period row down to the total row.
+    static std::vector<double> numbers(const QString &path, const Column &c)
+    {
+        std::vector<double> out;
+        auto opened = platform::Workbook::open(path);
+        EXPECT_TRUE(bool(opened)) << path.toStdString();
+        if (!opened)
+            return out;
+        platform::Worksheet *sheet = opened.value()->sheet(c.sheet);
+        for (int r = c.firstRow; r <= sheet->lastUsedRow(); ++r) {
+            if (sheet->cell(r, 1).text == QStringLiteral("計"))
+                break;
+            out.push_back(sheet->cell(r, c.column).number);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // Every hour of every raw file written, once, in each book.
+    void expectEveryHourOnce()
+    {
+        for (const Column &c : kColumns) {
+            std::vector<double> want;
+            for (const Raw &raw : written)
+                for (int j = 1; j <= int(raw.hours.size()); ++j)
+                    want.push_back(c.value(raw.run, j));
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(numbers(book(c.book), c), want) << c.book;
+        }
+    }
+    // Every raw file in DAT with its two books made, none left in a work folder.
+    void expectAllInDat()
+    {
+        EXPECT_EQ(QDir(app->file(QStringLiteral("Work"))).entryList(QDir::Files), QStringList());
+        EXPECT_EQ(QDir(app->file(QStringLiteral("Work/Auto"))).entryList(QDir::Files), QStringList());
+        const QStringList dat = QDir(save + QStringLiteral("/001/DAT")).entryList(QDir::Files);
+        EXPECT_EQ(dat.size(), qsizetype(written.size()));
+        for (const QString &name : dat) {
+            QFile f(save + QStringLiteral("/001/DAT/") + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.read(20).mid(18), QByteArray("\x01\x01")) << name.toStdString();
+        }
+    }
+
+    std::unique_ptr<testsupport::TempAppDir> app;
+    QString save;
+    TallyHeader header;
+    std::vector<Raw> written;
+};
+
+QDateTime hour(int n) { return QDateTime(QDate(2021, 3, 1), QTime(0, 0)).addSecs(3600LL * n); }
+
+} // namespace
+
+// The configuration program's leftover build and the collector, each on its own raw file of device
+// 001, into one save folder at once: the one that comes second waits for the books, and both
+// runs' hours are in every book. The first round holds the first writer with its books open
+// while the second starts; the others run freely.
+TEST_F(BookWritersTest, TwoWritersAtOnceLoseNoHour)
+{
+    const auto raws = [&](int round) {
+        const int a = 2 * round + 1, b = 2 * round + 2;
+        return std::pair{writeRaw({a, {hour(6 * round), hour(6 * round + 1), hour(6 * round + 2)}}, false),
+                         writeRaw({b, {hour(6 * round + 3), hour(6 * round + 4), hour(6 * round + 5)}}, true)};
+    };
+    {
+        const auto [manual, collector] = raws(0);
+        auto first = start(manual, false, {QStringLiteral("pause=opened")});
+        ASSERT_TRUE(waitForLine(*first, QStringLiteral("paused")));
+        auto second = start(collector, true);
+        // The second run waits for the books, or (without a lock) goes through to its end.
+        QStringList said;
+        waitForLine(*second, QStringLiteral("waiting"), &said);
+        first->write("\n");
+        first->waitForBytesWritten(testsupport::waitBoundMs(30000));
+        said += finish(*second);
+        EXPECT_TRUE(said.contains(QStringLiteral("result 1"))) << said.join(u'|').toStdString();
+        const QStringList firstSaid = finish(*first);
+        EXPECT_EQ(firstSaid.filter(QStringLiteral("box")), QStringList());
+        EXPECT_TRUE(firstSaid.contains(QStringLiteral("result 1")));
+    }
+    for (int round = 1; round < 6; ++round) {
+        const auto [manual, collector] = raws(round);
+        auto a = start(manual, false);
+        auto b = start(collector, true);
+        for (QProcess *p : {a.get(), b.get()}) {
+            const QStringList said = finish(*p);
+            EXPECT_EQ(said.filter(QStringLiteral("box")), QStringList()) << "round " << round;
+            EXPECT_EQ(said.last(), QStringLiteral("result 1")) << "round " << round;
+        }
+    }
+    expectEveryHourOnce();
+    expectAllInDat();
+    // openpyxl opens the book and reads the same hours.
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(TALLY_TEST_DIR "/readbook.py"), book("回線別"), QStringLiteral("2")});
+    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    const QJsonObject cells =
+        QJsonDocument::fromJson(py.readAllStandardOutput()).object()[QStringLiteral("sheets")].toArray()[1].toObject()[QStringLiteral("cells")].toObject();
+    EXPECT_EQ(cells[QStringLiteral("D6")].toDouble(), lineValue(1, 1, 1, 0));
+    EXPECT_EQ(cells[QStringLiteral("A42")].toString(), s("計")) << "36 hours, one row each";
+}
+
+// A run killed on either side of each step between a book and its raw file, then the next run:
+// no hour is added twice, none is lost, and the raw file ends in DAT marked made.
+TEST_F(BookWritersTest, KillOnEitherSideOfEachStepThenTheNextRun)
+{
+    const struct {
+        const char *where;
+        const char *kill;
+    } cases[] = {
+        {"line book complete, before its rename", "kill=rename:1"},
+        {"line book renamed, before its flag", "kill=replaced:1"},
+        {"line book's flag set", "kill=flagged:1"},
+        {"group book complete, before its rename", "kill=rename:2"},
+        {"group book renamed, before its flag (the line book's set)", "kill=replaced:2"},
+        {"group book's flag set, before the move to DAT", "kill=todat"},
+        {"raw file moved to DAT", "kill=indat"},
+    };
+    // The books as an earlier run left them, for every case.
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(9), hour(10)}}, false), false)).last(), QStringLiteral("result 1"));
+    const QString before = app->file(QStringLiteral("before"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), save, before}), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), before, save}), 0);
+        written.resize(1);
+        const QString name = writeRaw({2, {hour(11), hour(12)}}, true);
+        auto killed = start(name, true, {QString::fromLatin1(c.kill)});
+        ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
+        ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit) << "killed where asked";
+        EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")}) << "the next run, without a box";
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
+}
