@@ -500,7 +500,8 @@ void tst_frmCardLANTouroku::readOrProgramWhoseEndGoesUnansweredTellsOnce()
     r.sim.addRule({lanlink::CMD_DISCONNECT, 0, devicesim::Fault(fault), 0, 3, -1});
     r.openLan(mode);
     QVERIFY(r.ready());
-    r.f.boxes.answer(6);
+    if (mode == 5)
+        r.f.boxes.answer(6); // update the program
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
     QVERIFY(r.at(mode == 3 ? QStringLiteral("frmEditMenu") : QStringLiteral("frmMain")));
     QCOMPARE(r.sim.receivedCount(lanlink::CMD_DISCONNECT), 1);
