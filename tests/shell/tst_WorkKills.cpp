@@ -154,19 +154,28 @@ protected:
         gsbReleaseAppMutex();
         resetGlobals();
     }
+    // Work.dat from the template, its paths set as start-up sets them.
+    void makeWorkDat()
+    {
+        gsWorkDatPath = app.file(QStringLiteral("Work.dat"));
+        gsRegistDatPath = app.file(QStringLiteral("Regist.dat"));
+        testsupport::MsgBoxResponder quiet;
+        ASSERT_TRUE(gfnfCreateWorkDB());
+    }
+    // The Work.dat files of the program folder, and of them the copies set aside.
+    QStringList workFiles() const { return QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files); }
+    static QStringList setAside(const QStringList &files)
+    {
+        return files.filter(QRegularExpression(QStringLiteral("^Work\\.dat\\.replaced-\\d{8}-\\d{6}$")));
+    }
     testsupport::TempAppDir app;
 };
 
 TEST_P(WorkKills, TheNextStartOffersTheWorkingData)
 {
     const Kill k = GetParam();
-    gsWorkDatPath = app.file(QStringLiteral("Work.dat"));
-    gsRegistDatPath = app.file(QStringLiteral("Regist.dat"));
     // The working data being edited: the template's with a change of its own.
-    {
-        testsupport::MsgBoxResponder quiet;
-        ASSERT_TRUE(gfnfCreateWorkDB());
-    }
+    ASSERT_NO_FATAL_FAILURE(makeWorkDat());
     {
         auto db = platform::Database::open(gsWorkDatPath, gfnsDbPassword());
         ASSERT_TRUE(db && db->execute(QStringLiteral("UPDATE tblModeUse SET fldCSUse = 1, fldTimerUse = 1")));
@@ -186,8 +195,8 @@ TEST_P(WorkKills, TheNextStartOffersTheWorkingData)
     nextStartOffers(working);
     // Nothing else of the load is left; what stood as Work.dat when it was cut short (a fresh
     // database) is kept aside.
-    QStringList left = QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files);
-    const QStringList aside = left.filter(QRegularExpression(QStringLiteral("^Work\\.dat\\.replaced-\\d{8}-\\d{6}$")));
+    QStringList left = workFiles();
+    const QStringList aside = setAside(left);
     EXPECT_LE(aside.size(), 1);
     for (const QString &name : aside)
         left.removeOne(name);
@@ -208,12 +217,7 @@ class PutBackKills : public WorkKills {};
 TEST_P(PutBackKills, TheNextStartFinishesItAndKeepsTheReplacedWithItsJournal)
 {
     const Kill k = GetParam();
-    gsWorkDatPath = app.file(QStringLiteral("Work.dat"));
-    gsRegistDatPath = app.file(QStringLiteral("Regist.dat"));
-    {
-        testsupport::MsgBoxResponder quiet;
-        ASSERT_TRUE(gfnfCreateWorkDB());
-    }
+    ASSERT_NO_FATAL_FAILURE(makeWorkDat());
     // The copy a load cut short left; beside it a Work.dat with edits and a journal of its own.
     const QString keep = gsWorkDatPath + QStringLiteral(".keep");
     ASSERT_TRUE(QFile::rename(gsWorkDatPath, keep));
@@ -226,8 +230,8 @@ TEST_P(PutBackKills, TheNextStartFinishesItAndKeepsTheReplacedWithItsJournal)
     ASSERT_TRUE(killedAt(k.event, k.before, true, [] { registration::putBackSetAsideWorkData(); }));
 
     nextStartOffers(copy);
-    QStringList left = QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files);
-    const QStringList aside = left.filter(QRegularExpression(QStringLiteral("^Work\\.dat\\.replaced-\\d{8}-\\d{6}$")));
+    QStringList left = workFiles();
+    const QStringList aside = setAside(left);
     ASSERT_EQ(aside.size(), 1) << left.join(' ').toStdString();
     EXPECT_EQ(readFile(app.file(aside.at(0))), QByteArray("edited"));
     EXPECT_EQ(readFile(app.file(aside.at(0) + QStringLiteral("-journal"))), QByteArray("its journal"));
