@@ -109,8 +109,14 @@ bool finishSetAside(const QString &work, const QString &aside)
 // copy still the same file as Work.dat finishes the move. Empty when it could not be.
 QString setAside(const QString &work)
 {
-    const QString stem = work + QStringLiteral(".replaced-") + platform::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    for (int i = 1; i < 1000; ++i) {
+    const QString stamp = platform::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    const QString stem = work + QStringLiteral(".replaced-") + stamp;
+    // After the newest of the same second, so that a name freed by a removal is not taken again.
+    int first = 1;
+    for (const SetAside &copy : setAsideCopies(work))
+        if (copy.stamp == stamp)
+            first = std::max(first, copy.number + 1);
+    for (int i = first; i < first + 1000; ++i) {
         const QString path = i == 1 ? stem : stem + QLatin1Char('-') + QString::number(i);
         if (std::any_of(std::begin(kJournals), std::end(kJournals),
                         [&](const char *journal) { return QFileInfo::exists(path + QLatin1String(journal)); }))

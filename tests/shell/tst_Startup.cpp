@@ -523,7 +523,7 @@ TEST_F(StartupFixture, PutBacksInOneSecondKeepEachReplacedCopyAndOnlyTheNewest)
     QStringList have = QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files);
     have.sort();
     want.sort();
-    EXPECT_EQ(have, want);
+    EXPECT_EQ(have, want) << have.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(StartupFixture, WorkDatMissingATableIsDeletedWithoutAQuestion)
