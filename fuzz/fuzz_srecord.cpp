@@ -41,10 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString version;
     HexLoadFailure why;
     const bool loaded = gfnfLoadHexFile(file, kind % 4, version, &why);
-    // A refused file writes nothing; a loaded one leaves its whole image. A damaged record is
-    // named by its line.
+    // A refused file writes nothing; a loaded one leaves its whole image. A damaged record (a wrong
+    // checksum, a record cut short) is named by a line of the file; no other refusal names one.
     FUZZ_CHECK(loaded == QFile::exists(prg));
-    if (!loaded)
-        FUZZ_CHECK(!why.detail.isEmpty() && (!why.damagedRecord || why.line >= 1));
+    if (!loaded) {
+        const int lines = int(text.count('\n')) + 1;
+        FUZZ_CHECK(!why.detail.isEmpty());
+        FUZZ_CHECK(why.damagedRecord() ? why.line >= 1 && why.line <= lines : why.line == 0);
+    } else {
+        FUZZ_CHECK(!why.damagedRecord());
+    }
     return 0;
 }

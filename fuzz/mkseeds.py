@@ -42,6 +42,14 @@ def srecord():
     for kind, (first, ident) in enumerate(windows):
         text = b"S0030000FC\r\n" + s2(first, b"\x01\x00\x00" + ident) + s2(first + 0x100, range(32)) + b"S804000000FB\r\n"
         put("srecord", "program%d" % kind, bytes([kind]) + text)
+    # Damaged files: a record whose checksum does not match, a file cut inside a record.
+    first, ident = windows[0]
+    good = b"S0030000FC\r\n" + s2(first, b"\x01\x00\x00" + ident) + s2(first + 0x100, range(32)) + b"S804000000FB\r\n"
+    third = good.index(b"S2", good.index(b"S2") + 2)
+    bad_sum = bytearray(good)
+    bad_sum[third + 10] ^= 1
+    put("srecord", "damaged-checksum", bytes([0]) + bytes(bad_sum))
+    put("srecord", "damaged-cut", bytes([0]) + good[:third + 20])
 
 
 def ulaw_wav(samples, fact=True, extra=b""):

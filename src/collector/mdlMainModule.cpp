@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/Globals.h"
+#include "common/mdlMsgTables.h"
 #include "platform/AppPath.h"
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
@@ -99,24 +100,22 @@ void CheckEnvironment()
         if (!QFileInfo(platform::appFile(QStringLiteral("XLFormat/") + name)).isFile())
             endWithMessage(QStringLiteral("このアプリケーションで使用しているファイル(") + name + QStringLiteral(")が見つかりません。\r") + kReinstall);
     if (shell::hasReadOnlyAttribute(app))
-        endWithMessage(QStringLiteral("実行ファイルの存在するフォルダ \"") + app
-                       + QStringLiteral("\"が\r読み取り専用になっています。\r読み取り専用を外してから使用して下さい。"));
+        endWithMessage(msgtables::programFolderReadOnlyText(app));
     if (!shell::probeFolder(app))
-        endWithMessage(QStringLiteral("実行ファイルの存在するフォルダ \"") + app + QStringLiteral("\"が\r使用できません。アクセス権限がない可能性があります。"));
+        endWithMessage(msgtables::programFolderNotUsableText(app));
     const QString work = platform::appFile(QStringLiteral("Work"));
     const QString autoFolder = platform::appFile(QStringLiteral("Work/Auto"));
     if (!shell::probeFolder(work))
-        endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Work)が使用できません。\rアクセス権限がない可能性があります。"));
+        endWithMessage(msgtables::workFolderNotUsableText(QStringLiteral("Work")));
     if (!QFileInfo(work).isDir())
         endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Work)が見つかりません。\r") + kReinstall);
     if (!shell::probeFolder(autoFolder))
-        endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Auto)が使用できません。\rアクセス権限がない可能性があります。"));
+        endWithMessage(msgtables::workFolderNotUsableText(QStringLiteral("Auto")));
     if (!QFileInfo(autoFolder).isDir())
         endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Auto)が見つかりません。\r") + kReinstall);
     for (const QString &folder : {work, autoFolder})
         if (shell::hasReadOnlyAttribute(folder))
-            endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ \"") + folder
-                           + QStringLiteral("\"が\r読み取り専用になっています。読み取り専用を外してから使用して下さい。"));
+            endWithMessage(msgtables::workFolderReadOnlyText(folder));
     const qint64 freeBytes = shell::freeBytes(app);
     if (freeBytes < 0)
         gsbAutoErrorProc(QString(), true, 68, QStringLiteral("デバイスが準備されていません。"));

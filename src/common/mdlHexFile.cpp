@@ -1,5 +1,6 @@
 #include "common/mdlHexFile.h"
 
+#include "common/mdlMsgTables.h"
 #include "platform/AppPath.h"
 
 #include <QFile>
@@ -34,25 +35,39 @@ int hexValue(char c)
     return -1;
 }
 
-// Two hexadecimal characters at pos; -1 when missing or not hexadecimal.
+constexpr int kNotHex = -1;
+constexpr int kLineEnded = -2;
+
+// Two hexadecimal characters at pos; kLineEnded when the line ends before them, kNotHex when they
+// are not hexadecimal.
 int hexByte(const QByteArray &line, int pos)
 {
     if (pos + 2 > line.size())
-        return -1;
+        return kLineEnded;
     const int hi = hexValue(line.at(pos));
     const int lo = hexValue(line.at(pos + 1));
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+    return hi < 0 || lo < 0 ? kNotHex : hi * 16 + lo;
 }
 
-bool fail(HexLoadFailure *failure, const QString &why, int damagedLine = 0)
+bool fail(HexLoadFailure *failure, const QString &why, HexLoadFailure::Damage damage = HexLoadFailure::Damage::None,
+          int line = 0)
 {
     qCWarning(lcHexFile) << why;
     if (failure) {
-        failure->damagedRecord = damagedLine > 0;
-        failure->line = damagedLine;
+        failure->damage = damage;
+        failure->line = damage == HexLoadFailure::Damage::None ? 0 : line;
         failure->detail = why;
     }
     return false;
+}
+
+// A record whose line ends before the record does is a file cut short.
+bool failField(HexLoadFailure *failure, int value, int lineNo, const char *field)
+{
+    if (value == kLineEnded)
+        return fail(failure, QStringLiteral("line %1: the line ends inside the record (%2)").arg(lineNo).arg(QLatin1String(field)),
+                    HexLoadFailure::Damage::CutShort, lineNo);
+    return fail(failure, QStringLiteral("line %1: %2 not hexadecimal").arg(lineNo).arg(QLatin1String(field)));
 }
 
 } // namespace
@@ -79,7 +94,7 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
             continue;
         const int count = hexByte(line, 2);
         if (count < 0)
-            return fail(failure, QStringLiteral("line %1: byte count not hexadecimal").arg(lineNo));
+            return failField(failure, count, lineNo, "byte count");
         if (count < 4)
             return fail(failure, QStringLiteral("line %1: byte count %2 below 4").arg(lineNo).arg(count));
         // Byte count, three address bytes, the data and the checksum.
@@ -87,14 +102,14 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
         for (int i = 0; i <= count; ++i) {
             const int b = hexByte(line, 2 + 2 * i);
             if (b < 0)
-                return fail(failure, QStringLiteral("line %1: field not hexadecimal or missing").arg(lineNo));
+                return failField(failure, b, lineNo, i <= 3 ? "address" : i < count ? "data" : "checksum");
             bytes.append(char(b));
         }
         unsigned sum = 0;
         for (char b : bytes)
             sum += quint8(b);
         if ((sum & 0xFF) != 0xFF)
-            return fail(failure, QStringLiteral("line %1: checksum does not match").arg(lineNo), lineNo);
+            return fail(failure, QStringLiteral("line %1: checksum does not match").arg(lineNo), HexLoadFailure::Damage::Checksum, lineNo);
         const quint32 a = quint32(quint8(bytes[1])) << 16 | quint32(quint8(bytes[2])) << 8 | quint8(bytes[3]);
         const int n = count - 4;
         // A record is kept only when every one of its bytes lies inside the window.
@@ -116,4 +131,17 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
         return fail(failure, QStringLiteral("cannot write Work/Prg.bin"));
     sVersion = version;
     return true;
+}
+
+int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure)
+{
+    switch (failure.damage) {
+    case HexLoadFailure::Damage::Checksum:
+        return gfnvMsgWrite(msgtables::WRITE_DAMAGED_PROGRAM, {label, QString::number(failure.line)});
+    case HexLoadFailure::Damage::CutShort:
+        return gfnvMsgWrite(msgtables::WRITE_CUT_PROGRAM, {label, QString::number(failure.line)});
+    case HexLoadFailure::Damage::None:
+        break;
+    }
+    return gfnvMsgWrite(11, {label});
 }

@@ -5,12 +5,16 @@
 // CpuKind: which program an S-record file must hold.
 enum CpuKind : int { CPU_MAIN = 0, CPU_LINE = 1, CPU_RP = 2, CPU_REMOTE_MODEM = 3 };
 
-// Why a program file was refused. A record whose checksum does not match is a damaged file, told
-// as such with its line; anything else means the file is no program of the kind.
+// Why a program file was refused. A record whose checksum does not match, or whose line ends before
+// the record does, is a damaged file, told as such with its line; anything else means the file is
+// no program of the kind.
 struct HexLoadFailure {
-    bool damagedRecord = false;
+    enum class Damage { None, Checksum, CutShort };
+    Damage damage = Damage::None;
     int line = 0;   // the damaged record's line, counted from 1
     QString detail; // for the log
+
+    bool damagedRecord() const { return damage != Damage::None; }
 };
 
 // Reads an S-record file into the program window of the CPU kind, checks the identification text,
@@ -18,3 +22,7 @@ struct HexLoadFailure {
 // False, with nothing written, for a file that is not such a program or that is damaged;
 // failure (if given) says why.
 bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure = nullptr);
+
+// Tells the operator why the program file for the part named label was refused: a damaged file
+// with the line to look at, otherwise no program of that part (WriteMessages 11). Gives the button.
+int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure);

@@ -174,6 +174,7 @@ const Table &writeTable()
         {12, custom("システムの時刻が異常です。", 48, 0)},
         // Our own: a program file with a damaged record; {1} its line.
         {WRITE_DAMAGED_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のチェックサムが一致しません。", 48, 0)},
+        {WRITE_CUT_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のレコードが途中で切れています。", 48, 0)},
     };
     return t;
 }
@@ -334,6 +335,25 @@ Shown writeMessage(int code, const QStringList &items)
     return shownFrom(rowOr(writeTable(), code, kWriteOther), {items.value(0), items.value(1), items.value(2)});
 }
 
+Shown lanEndUnconfirmed(LanTransfer transfer)
+{
+    QString done;
+    QString known = QStringLiteral("装置は全てのデータを受け付けましたが、接続の終了は確認できませんでした。");
+    switch (transfer) {
+    case LanTransfer::Read:
+        done = QStringLiteral("登録データの読み込みが完了しました。");
+        known = QStringLiteral("装置から全てのデータを受け取りましたが、接続の終了は確認できませんでした。");
+        break;
+    case LanTransfer::Write:
+        done = writeMessage(1, {}).text;
+        break;
+    case LanTransfer::Program:
+        done = writeMessage(7, {}).text;
+        break;
+    }
+    return Shown{Box::Plain, done + QStringLiteral("\r\n\r\n") + known, mb::Information, 0};
+}
+
 Shown transInput(int code, int destIndex)
 {
     static const QStringList ordinals = {QString(), QStringLiteral("第１転送先"), QStringLiteral("第２転送先"), QStringLiteral("第３転送先")};
@@ -371,6 +391,28 @@ bool alarmText(int bit, QString *text, int *level)
 QString dataVersionText() { return QStringLiteral("登録データのバージョンが違います。"); }
 QString autoSetIvrListText() { return QStringLiteral("自動集計セット中は装置情報を変更できません。"); }
 
+QString programFolderNotUsableText(const QString &appPath)
+{
+    return QStringLiteral("実行ファイルの存在するフォルダ \"") + appPath + QStringLiteral("\"が\r使用できません。アクセス権限がない可能性があります。");
+}
+
+QString workFolderNotUsableText(const QString &name)
+{
+    return QStringLiteral("このアプリケーションで使用しているフォルダ(") + name + QStringLiteral(")が使用できません。\rアクセス権限がない可能性があります。");
+}
+
+QString programFolderReadOnlyText(const QString &appPath)
+{
+    return QStringLiteral("実行ファイルの存在するフォルダ \"") + appPath
+           + QStringLiteral("\"が\r読み取り専用になっています。\r読み取り専用を外してから使用して下さい。");
+}
+
+QString workFolderReadOnlyText(const QString &folderPath)
+{
+    return QStringLiteral("このアプリケーションで使用しているフォルダ \"") + folderPath
+           + QStringLiteral("\"が\r読み取り専用になっています。読み取り専用を外してから使用して下さい。");
+}
+
 } // namespace msgtables
 
 namespace {
@@ -401,6 +443,8 @@ void gsbMsgRemoteLANError(int code) { show(msgtables::remoteLanError(code)); }
 void gsbMsgIVRReply(int reply, int detail) { show(msgtables::ivrReply(reply, detail)); }
 
 void gsbMsgCardError(int code) { show(msgtables::cardError(code)); }
+
+void gsbMsgLanEndUnconfirmed(msgtables::LanTransfer transfer) { show(msgtables::lanEndUnconfirmed(transfer)); }
 
 int gfnvMsgWrite(int code, const QStringList &items) { return show(msgtables::writeMessage(code, items)); }
 

@@ -49,7 +49,13 @@ Shown cardError(int code);
 // Our own WriteMessages code: a program file with a damaged record (items: the program part, the
 // record's line).
 constexpr int WRITE_DAMAGED_PROGRAM = 13;
+// Our own: a program file whose record is cut short (items: the program part, the record's line).
+constexpr int WRITE_CUT_PROGRAM = 14;
 Shown writeMessage(int code, const QStringList &items);
+// Our own: a LAN transfer the device finished whole whose end of the connection went unanswered.
+// The completion and, on lines of their own, what was not confirmed.
+enum class LanTransfer { Read, Write, Program };
+Shown lanEndUnconfirmed(LanTransfer transfer);
 Shown transInput(int code, int destIndex);
 Shown ivrListInput(int code);
 Shown cardMessage(int code, int channel, const QString &messageName, const QString &fileName);
@@ -59,6 +65,12 @@ bool alarmText(int bit, QString *text, int *level);
 
 QString dataVersionText();
 QString autoSetIvrListText();
+// The folder checks both programs make at start: the program folder (by its path) or one of its
+// working folders ("Work", "Auto" by name, or by path where read-only) cannot be used.
+QString programFolderNotUsableText(const QString &appPath);
+QString workFolderNotUsableText(const QString &name);
+QString programFolderReadOnlyText(const QString &appPath);
+QString workFolderReadOnlyText(const QString &folderPath);
 
 } // namespace msgtables
 
@@ -68,6 +80,7 @@ void gsbMsgLANError(int code, const QString &registeredIvrNo, const QString &con
 void gsbMsgRemoteLANError(int code);
 void gsbMsgIVRReply(int reply, int detail);
 void gsbMsgCardError(int code);
+void gsbMsgLanEndUnconfirmed(msgtables::LanTransfer transfer);
 int gfnvMsgWrite(int code, const QStringList &items = {});
 int gfniMsgTrans(int code, int destIndex = 0);
 int gfniMsgIVRList(int code);

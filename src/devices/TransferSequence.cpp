@@ -43,8 +43,8 @@ TransferSequence::LinkStep TransferSequence::onLinkStatus(int status, int answer
             m_transferDone = true;
         return LinkStep::SendingProgram;
     case lanlink::STATUS_ERROR:
-        // Every block of a write was accepted: a failure now cannot undo it.
-        if (m_transferDone && m_mode == CARDLAN_LAN_WRITE)
+        // Every block was accepted (or handed over): a failure now cannot undo the transfer.
+        if (m_transferDone)
             m_endUnconfirmed = true;
         return LinkStep::Error;
     default:

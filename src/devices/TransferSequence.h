@@ -19,8 +19,8 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
     // The device took the last block of this operation's transfer (or handed over its last one).
     bool transferDone() const { return m_transferDone; }
-    // A LAN write the device took whole whose link then failed: only the end of the connection
-    // went unconfirmed. The close that follows tells the write's outcome with it, in one box.
+    // A LAN transfer done whole (a read, a write, a program) whose link then failed: only the end
+    // of the connection went unconfirmed. The close that follows tells the outcome with it, in one box.
     bool endUnconfirmed() const { return m_endUnconfirmed; }
     // The operator asked to leave while the link was still open.
     void startDisconnect() { m_disconnecting = true; }

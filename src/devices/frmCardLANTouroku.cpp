@@ -659,12 +659,7 @@ void frmCardLANTouroku::actionProgram()
     QString version;
     HexLoadFailure failure;
     if (!gfnfLoadHexFile(file, kind, version, &failure)) {
-        // A damaged file is told as such, with the record to look at; any other refusal means the
-        // file holds no program of this part.
-        if (failure.damagedRecord)
-            gfnvMsgWrite(msgtables::WRITE_DAMAGED_PROGRAM, {pk.label, QString::number(failure.line)});
-        else
-            gfnvMsgWrite(11, {pk.label});
+        gfnvMsgHexRefused(pk.label, failure);
         if (self)
             closingSteps();
         return;
@@ -735,9 +730,7 @@ void frmCardLANTouroku::finishWrite(bool showBox)
     if (showBox && m_seq.endUnconfirmed()) {
         // The device accepted every block; only its answer to the end of the connection is missing.
         // One box says both: the data is written, the end was not confirmed.
-        gfniShowMsg(msgtables::writeMessage(1, {}).text
-                        + QStringLiteral("\r\n\r\n装置は全てのデータを受け付けましたが、接続の終了は確認できませんでした。"),
-                    mb::Information);
+        gsbMsgLanEndUnconfirmed(msgtables::LanTransfer::Write);
         showBox = false;
     }
     gsbFinishDeviceWrite(name, showBox);
@@ -910,7 +903,12 @@ void frmCardLANTouroku::linkClosed()
     switch (outcome) {
     case Close::FinishRead:
         gsbCloseProgress();
-        if (finishRead())
+        if (!finishRead())
+            return;
+        // Every block arrived; the end of the connection went unanswered: one box says both.
+        if (m_seq.endUnconfirmed())
+            gsbMsgLanEndUnconfirmed(msgtables::LanTransfer::Read);
+        if (self)
             leaveTo(QStringLiteral("frmEditMenu"));
         return;
     case Close::FinishWrite:
@@ -919,7 +917,12 @@ void frmCardLANTouroku::linkClosed()
         return;
     case Close::ProgramDone:
         gsbCloseProgress();
-        leaveTo(QStringLiteral("frmMain"));
+        // Without a box unless the end went unanswered: then the operator is told the program
+        // was taken whole.
+        if (m_seq.endUnconfirmed())
+            gsbMsgLanEndUnconfirmed(msgtables::LanTransfer::Program);
+        if (self)
+            leaveTo(QStringLiteral("frmMain"));
         return;
     case Close::DeviceClosed:
         gsbCloseProgress();

@@ -542,8 +542,7 @@ void frmEditMenu::cmdBackClick()
         // A file held open is in use; a file nobody holds that still stays means the program folder
         // cannot be written.
         gfniShowMsg(platform::fileInUse(work) ? QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")
-                                              : QStringLiteral("実行ファイルの存在するフォルダ \"") + platform::appPath()
-                                                    + QStringLiteral("\"が\r使用できません。アクセス権限がない可能性があります。"),
+                                              : msgtables::programFolderNotUsableText(platform::appPath()),
                     mb::Critical);
     }
     gsbChangeForm(QStringLiteral("frmMain"), this);

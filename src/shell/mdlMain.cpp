@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
+#include "common/mdlMsgTables.h"
 #include "devices/IVRListClass.h"
 #include "platform/AppPath.h"
 #include "platform/Database.h"
@@ -204,19 +205,17 @@ void msbCheckEnvironment()
     }
     // 7-12: the folders can be written
     if (shell::hasReadOnlyAttribute(app))
-        endWithMessage(QStringLiteral("実行ファイルの存在するフォルダ \"") + app + QStringLiteral("\"が\r読み取り専用になっています。\r"
-                                                                                     "読み取り専用を外してから使用して下さい。"));
+        endWithMessage(msgtables::programFolderReadOnlyText(app));
     if (!shell::probeFolder(app))
-        endWithMessage(QStringLiteral("実行ファイルの存在するフォルダ \"") + app + QStringLiteral("\"が\r使用できません。アクセス権限がない可能性があります。"));
+        endWithMessage(msgtables::programFolderNotUsableText(app));
     if (!shell::probeFolder(platform::appFile(QStringLiteral("Work"))))
-        endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Work)が使用できません。\rアクセス権限がない可能性があります。"));
+        endWithMessage(msgtables::workFolderNotUsableText(QStringLiteral("Work")));
     if (!shell::probeFolder(platform::appFile(QStringLiteral("Work/Auto"))))
-        endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ(Auto)が使用できません。\rアクセス権限がない可能性があります。"));
+        endWithMessage(msgtables::workFolderNotUsableText(QStringLiteral("Auto")));
     for (const char *sub : {"Work", "Work/Auto"}) {
         const QString folder = platform::appFile(QString::fromLatin1(sub));
         if (shell::hasReadOnlyAttribute(folder))
-            endWithMessage(QStringLiteral("このアプリケーションで使用しているフォルダ \"") + folder
-                           + QStringLiteral("\"が\r読み取り専用になっています。読み取り専用を外してから使用して下さい。"));
+            endWithMessage(msgtables::workFolderReadOnlyText(folder));
     }
     // 13: free space (in bytes) of the file system of the program folder
     const qint64 freeBytes = shell::freeBytes(app);

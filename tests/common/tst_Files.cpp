@@ -262,37 +262,53 @@ TEST(HexLoader, WindowEdges)
     EXPECT_EQ(readPrg().mid(3, 12), QByteArray("ZEZ9286-MAIN"));
 }
 
-TEST(HexLoader, DamagedRecordsFailTheLoadAndWriteNothing)
+// A record whose checksum does not match, or whose line ends before the record does, is a damaged
+// file named by its line; any other refusal is no program, with no line.
+TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
 {
+    using Damage = HexLoadFailure::Damage;
     QTemporaryDir dir;
     const QByteArray good = program(0xF90000, "ZEZ9286-MAIN");
     QByteArray badSum = good;
     const int at = badSum.indexOf("\r\nS804");
     badSum[at - 1] = badSum[at - 1] == '0' ? '1' : '0'; // last checksum digit
-    const QByteArray cases[] = {
-        badSum,
-        "S2" "03" "F90000" "00\r\n" + good,              // byte count below 4
-        good + "S2" "05" "F90300" "G1" "00\r\n",          // after S8: never read, so the load succeeds
-        "S2" "05" "F90300" "G1" "00\r\n" + good,        // a data field that is not hexadecimal
-        "S2" "08" "F903\r\n" + good,                      // a line shorter than its count
+    // Line 3, the filler record, as written: "S214F90100" + 16 data bytes + its checksum.
+    const int third = good.indexOf("S214F90100");
+    const QByteArray upToThird = good.left(third);
+    struct Case {
+        const char *name;
+        QByteArray file;
+        bool loads;
+        Damage damage;
+        int line;
     };
-    int n = 0;
-    for (const QByteArray &c : cases) {
+    const Case cases[] = {
+        {"wrong checksum", badSum, false, Damage::Checksum, 3},
+        {"byte count below 4", "S2" "03" "F90000" "00\r\n" + good, false, Damage::None, 0},
+        {"not hexadecimal after S8: never read", good + "S2" "05" "F90300" "G1" "00\r\n", true, Damage::None, 0},
+        {"a data field not hexadecimal", "S2" "05" "F90300" "G1" "00\r\n" + good, false, Damage::None, 0},
+        {"a line shorter than its count", "S2" "08" "F903\r\n" + good, false, Damage::CutShort, 1},
+        {"file cut inside a data field", good.left(third + 20), false, Damage::CutShort, 3},
+        {"file cut before the checksum", good.left(third + 42), false, Damage::CutShort, 3},
+        {"file cut inside the address", good.left(third + 7), false, Damage::CutShort, 3},
+        {"file cut after S2", upToThird + "S2", false, Damage::CutShort, 3},
+        {"a line cut, the file goes on", upToThird + "S214F901005555\r\nS804000000FB\r\n", false, Damage::CutShort, 3},
+        {"file ends at a record's end, no S8", good.left(good.indexOf("S804")), true, Damage::None, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         testsupport::TempAppDir app(false);
         QString version = QStringLiteral("old");
         HexLoadFailure why;
-        const bool loaded = gfnfLoadHexFile(writeFile(dir, QStringLiteral("x.hex"), c), CPU_MAIN, version, &why);
-        if (n == 2) {
-            EXPECT_TRUE(loaded) << "records after S8 are not looked at";
-        } else {
-            EXPECT_FALSE(loaded) << n;
-            EXPECT_FALSE(why.detail.isEmpty());
-            // Only the wrong checksum counts as a damaged record; it is the file's third line.
-            EXPECT_EQ(why.damagedRecord, n == 0) << n;
-            EXPECT_EQ(why.line, n == 0 ? 3 : 0) << n;
-            EXPECT_EQ(version, QStringLiteral("old"));
-            EXPECT_FALSE(QFile::exists(platform::appFile(QStringLiteral("Work/Prg.bin")))) << n;
-        }
-        ++n;
+        const bool loaded = gfnfLoadHexFile(writeFile(dir, QStringLiteral("x.hex"), c.file), CPU_MAIN, version, &why);
+        EXPECT_EQ(loaded, c.loads);
+        EXPECT_EQ(QFile::exists(platform::appFile(QStringLiteral("Work/Prg.bin"))), c.loads);
+        if (c.loads)
+            continue;
+        EXPECT_FALSE(why.detail.isEmpty());
+        EXPECT_EQ(why.damage, c.damage);
+        EXPECT_EQ(why.damagedRecord(), c.damage != Damage::None);
+        EXPECT_EQ(why.line, c.line);
+        EXPECT_EQ(version, QStringLiteral("old"));
     }
 }

@@ -187,7 +187,9 @@ TEST(MsgTables, WriteMessages)
         {"12", writeMessage(12, {}), C, QStringLiteral("システムの時刻が異常です。"), 48, 0},
         {"13", writeMessage(13, {QStringLiteral("メイン"), QStringLiteral("27")}), C,
          QStringLiteral("メインプログラムのファイルが壊れています。\r\n27行目のチェックサムが一致しません。"), 48, 0},
-        {"14", writeMessage(14, {}), P, QString(), 0, 0},
+        {"14", writeMessage(14, {QStringLiteral("メイン"), QStringLiteral("27")}), C,
+         QStringLiteral("メインプログラムのファイルが壊れています。\r\n27行目のレコードが途中で切れています。"), 48, 0},
+        {"15", writeMessage(15, {}), P, QString(), 0, 0},
         // Items that look like placeholders are inserted as they are.
         {"8 braces", writeMessage(8, {QStringLiteral("{1}"), QStringLiteral("x")}), P,
          QStringLiteral("{1}プログラムを書き込みますか？\r\n{1}プログラムバージョン：x"), 52, 0},

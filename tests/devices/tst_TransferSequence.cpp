@@ -156,20 +156,48 @@ TEST_F(TransferSim, WriteCutOffAtTheLastBlockFails)
     EXPECT_EQ(closed(), TransferSequence::CloseOutcome::Back);
 }
 
-// The device drops the end command of a write it took whole: the link fails, but only the end went
-// unconfirmed, and the close still finishes the write.
-TEST_F(TransferSim, EndCutAfterAWholeWriteStillFinishesIt)
+// The device drops the end command after a transfer done whole (a write it took, a read it handed
+// over, a program it took): the link fails, but only the end went unconfirmed, and the close still
+// finishes the transfer.
+TEST_F(TransferSim, EndCutAfterAWholeTransferStillFinishesIt)
 {
-    sim.addRule({CMD_DISCONNECT, 0, devicesim::Fault::Drop});
-    start(devices::CARDLAN_LAN_WRITE);
-    ctl.SendFile(imageFile(), FILETYPE_TDATA_SEND);
-    ASSERT_TRUE(runUntilIdleAfter(Step::SendingData));
-    EXPECT_FALSE(seq->endUnconfirmed());
-    ASSERT_TRUE(closeLink());
-    EXPECT_TRUE(steps.contains(Step::Error));
-    EXPECT_TRUE(errors.contains(ERR_SOCKET_RESET));
-    EXPECT_TRUE(seq->endUnconfirmed());
-    EXPECT_EQ(closed(), TransferSequence::CloseOutcome::FinishWrite);
+    struct Case {
+        int mode;
+        Step step;
+        TransferSequence::CloseOutcome outcome;
+    };
+    const Case cases[] = {
+        {devices::CARDLAN_LAN_WRITE, Step::SendingData, TransferSequence::CloseOutcome::FinishWrite},
+        {devices::CARDLAN_LAN_READ, Step::Receiving, TransferSequence::CloseOutcome::FinishRead},
+        {devices::CARDLAN_LAN_PROGRAM, Step::SendingProgram, TransferSequence::CloseOutcome::ProgramDone},
+    };
+    const QString program = dir.file(QStringLiteral("Work/Prg.bin"));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(12 * 16384, '\x5A'));
+    }
+    sim.addRule({CMD_DISCONNECT, 0, devicesim::Fault::Drop, 0, 0, -1});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        steps.clear();
+        errors.clear();
+        start(c.mode);
+        if (c.mode == devices::CARDLAN_LAN_WRITE)
+            ctl.SendFile(imageFile(), FILETYPE_TDATA_SEND);
+        else if (c.mode == devices::CARDLAN_LAN_READ)
+            ctl.ReceiveFile(platform::appFile(QStringLiteral("Work")), FILETYPE_TDATA_RECEIVE);
+        else
+            ctl.SendFile(program, FILETYPE_MDATA_SEND);
+        ASSERT_TRUE(runUntilIdleAfter(c.step));
+        EXPECT_TRUE(seq->transferDone());
+        EXPECT_FALSE(seq->endUnconfirmed());
+        ASSERT_TRUE(closeLink());
+        EXPECT_TRUE(steps.contains(Step::Error));
+        EXPECT_TRUE(errors.contains(ERR_SOCKET_RESET));
+        EXPECT_TRUE(seq->endUnconfirmed());
+        EXPECT_EQ(closed(), c.outcome);
+    }
 }
 
 // Completion is judged on the progress the event carries, never on the link's count when the

@@ -245,6 +245,8 @@ private slots:
     void refusalIsShownAndTheScreenStaysReady();
     void writeWhoseEndGoesUnansweredTellsOnce_data();
     void writeWhoseEndGoesUnansweredTellsOnce();
+    void readOrProgramWhoseEndGoesUnansweredTellsOnce_data();
+    void readOrProgramWhoseEndGoesUnansweredTellsOnce();
     void refusedLastBlockIsNoSuccess_data();
     void refusedLastBlockIsNoSuccess();
     void damagedBlockIsRefusedByTheDevice_data();
@@ -457,6 +459,60 @@ void tst_frmCardLANTouroku::writeWhoseEndGoesUnansweredTellsOnce()
     QCOMPARE(r.sim.image, expected);
     QVERIFY(!gfDataChanged);
     QCOMPARE(gsIVRFileName, QStringLiteral("MINE"));
+}
+
+void tst_frmCardLANTouroku::readOrProgramWhoseEndGoesUnansweredTellsOnce_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QStringList>("told");
+    const QString program = QStringLiteral("プログラムデータの書き込みが完了しました。\r\n\r\n"
+                                           "装置は全てのデータを受け付けましたが、接続の終了は確認できませんでした。");
+    const QString read = QStringLiteral("登録データの読み込みが完了しました。\r\n\r\n"
+                                        "装置から全てのデータを受け取りましたが、接続の終了は確認できませんでした。");
+    const QString question = QStringLiteral("Mainプログラムを更新しますか？\r\n100 → 110");
+    QTest::newRow("read, end command dropped") << 3 << int(devicesim::Fault::Drop) << QStringList{read};
+    QTest::newRow("read, end unanswered") << 3 << int(devicesim::Fault::Silent) << QStringList{read};
+    QTest::newRow("program, end command dropped") << 5 << int(devicesim::Fault::Drop) << QStringList{question, program};
+    QTest::newRow("program, end unanswered") << 5 << int(devicesim::Fault::Silent) << QStringList{question, program};
+}
+
+// Every block of a LAN read arrived, or the device accepted every block of a program, and then
+// the end of the connection goes unanswered: the transfer is finished as done, and one box says
+// what is known instead of a link error.
+void tst_frmCardLANTouroku::readOrProgramWhoseEndGoesUnansweredTellsOnce()
+{
+    QFETCH(int, mode);
+    QFETCH(int, fault);
+    QFETCH(QStringList, told);
+    Rig r;
+    QVERIFY(gfnfCreateWorkDB());
+    r.sim.image = packed(QStringLiteral("DEVICE"));
+    QVERIFY(!r.sim.image.isEmpty());
+    QFile::remove(platform::appFile(QStringLiteral("Work.dat")));
+    const QString hex = platform::appFile(QStringLiteral("prog.hex"));
+    {
+        QFile f(hex);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
+    }
+    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    r.sim.addRule({lanlink::CMD_DISCONNECT, 0, devicesim::Fault(fault), 0, 3, -1});
+    r.openLan(mode);
+    QVERIFY(r.ready());
+    if (mode == 5)
+        r.f.boxes.answer(6); // update the program
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.at(mode == 3 ? QStringLiteral("frmEditMenu") : QStringLiteral("frmMain")));
+    QCOMPARE(r.sim.receivedCount(lanlink::CMD_DISCONNECT), 1);
+    QCOMPARE(r.texts(), told);
+    if (mode == 3) {
+        QCOMPARE(gsIVRFileName, QStringLiteral("DEVICE"));
+        QVERIFY(r.f.workExists());
+    } else {
+        QCOMPARE(r.sim.mainProgram.size(), 12 * 16384);
+    }
+    common::setPickerHandler({});
 }
 
 // The device turns the last block down: the acceptance of the block before it is no completion,
@@ -726,6 +782,11 @@ void tst_frmCardLANTouroku::firmwareRefusalSaysWhy_data()
     damaged[fourth + 10] = '7'; // the first data byte 66 becomes 76
     QTest::newRow("damaged record") << damaged
                                     << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n4行目のチェックサムが一致しません。");
+    // The same file cut in the middle of its third line, a data record: a damaged file too.
+    const QByteArray whole = program(0xF90000, "ZEZ9286-MAIN");
+    const int third = whole.indexOf("\r\nS2", whole.indexOf("S2")) + 2;
+    QTest::newRow("file cut inside a record") << whole.left(third + 20)
+                                              << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードが途中で切れています。");
     QTest::newRow("line program as main") << program(0x0E8000, "ZEZ9286-LINE") << QStringLiteral("Mainプログラムではありません。");
 }
 

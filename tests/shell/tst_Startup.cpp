@@ -10,6 +10,7 @@
 #include "platform/Database.h"
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
+#include "registration/ReceivedImage.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -495,6 +496,34 @@ TEST_F(StartupFixture, PutBackKeepsTheWorkDatItReplaces)
               (QStringList{QStringLiteral("Work.dat"), aside, aside + QStringLiteral("-journal")}));
     EXPECT_EQ(readFile(app.file(aside)), edited);
     EXPECT_EQ(readFile(app.file(aside + QStringLiteral("-journal"))), QByteArray("journal of the edited file"));
+}
+
+// Five loads cut short and five starts within one second: each replaced Work.dat is kept under a
+// name of its own with its own journal, none over another, and only the newest three stay.
+TEST_F(StartupFixture, PutBacksInOneSecondKeepEachReplacedCopyAndOnlyTheNewest)
+{
+    platform::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0, 5)); });
+    const QString work = app.file(QStringLiteral("Work.dat"));
+    const QString stem = QStringLiteral("Work.dat.replaced-20261214-100005");
+    for (int i = 1; i <= 5; ++i) {
+        writeFile(work + QStringLiteral(".keep"), "copy " + QByteArray::number(i));
+        writeFile(work, "edited " + QByteArray::number(i));
+        writeFile(work + QStringLiteral("-journal"), "journal " + QByteArray::number(i));
+        ASSERT_TRUE(registration::putBackSetAsideWorkData()) << i;
+        EXPECT_EQ(readFile(work), "copy " + QByteArray::number(i));
+    }
+    platform::setClock(nullptr);
+    QStringList want{QStringLiteral("Work.dat")};
+    for (int i = 3; i <= 5; ++i) {
+        const QString name = stem + QStringLiteral("-%1").arg(i);
+        want << name << name + QStringLiteral("-journal");
+        EXPECT_EQ(readFile(app.file(name)), "edited " + QByteArray::number(i));
+        EXPECT_EQ(readFile(app.file(name + QStringLiteral("-journal"))), "journal " + QByteArray::number(i));
+    }
+    QStringList have = QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files);
+    have.sort();
+    want.sort();
+    EXPECT_EQ(have, want) << have.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(StartupFixture, WorkDatMissingATableIsDeletedWithoutAQuestion)

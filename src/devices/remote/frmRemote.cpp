@@ -848,11 +848,7 @@ void frmRemote::psbWriteProgram(int kind)
     QString version;
     HexLoadFailure failure;
     if (!gfnfLoadHexFile(path, kind, version, &failure)) {
-        // A damaged file is told as such, with the record to look at.
-        if (failure.damagedRecord)
-            modeless(name + QStringLiteral("プログラムのファイルが壊れています。\r\n%1行目のチェックサムが一致しません。").arg(failure.line));
-        else
-            modeless(name + QStringLiteral("プログラムではありません。"));
+        gfnvMsgHexRefused(name, failure);
         return;
     }
     // Writing a program replaces the device's (or the modem's) own software: asked first, except
