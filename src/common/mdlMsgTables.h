@@ -59,6 +59,10 @@ bool alarmText(int bit, QString *text, int *level);
 
 QString dataVersionText();
 QString autoSetIvrListText();
+// A database file that another program holds: the step that needed it did not run.
+QString databaseBusyText();
+// The device list import read IVRList.ini and found no device in it: the list is kept.
+QString ivrListIniEmptyText();
 
 } // namespace msgtables
 

@@ -3,6 +3,7 @@
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
+#include "common/mdlMsgTables.h"
 #include "devices/IVRListClass.h"
 #include "platform/AppPath.h"
 #include "platform/Database.h"
@@ -340,6 +341,7 @@ bool mfnfCheckIVRListDB()
     switch (shell::deviceListState(IVRListClass::filePath())) {
     case shell::DeviceListState::ReadOnly: endWithMessage(shell::deviceListReadOnlyMessage());
     case shell::DeviceListState::Broken: gfniShowMsg(shell::deviceListBrokenMessage(), mb::Critical); return false;
+    case shell::DeviceListState::Busy: gfniShowMsg(msgtables::databaseBusyText(), mb::Critical); return false;
     default: return true;
     }
 }
