@@ -21,6 +21,8 @@ constexpr int kMaxHeldFields = 32;
 
 } // namespace
 
+Connection::Connection(platform::Database &db) : m_db(db) {}
+
 Connection::~Connection() = default;
 
 platform::Statement &Connection::prepared(const QString &sql)

@@ -35,7 +35,7 @@ struct ImageError {
 
 class Connection final {
 public:
-    explicit Connection(platform::Database &db) : m_db(db) {}
+    explicit Connection(platform::Database &db);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

@@ -956,10 +956,12 @@ private slots:
         else
             writeIni(ini, bytes);
         f.boxes.clear();
-        // The operator's way: the menu bar, then the item.
+        // The operator's way: the menu bar of the active frame, then the item.
         QMenuBar *bar = f.frame->menuBar();
         auto *menu = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuIVRMaint"));
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        f.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.frame.get()));
+        QTest::mousePress(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
         QTRY_VERIFY(menu->isVisible());
         auto *item = menu->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());

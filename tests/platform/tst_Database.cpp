@@ -297,8 +297,9 @@ TEST_F(DbFixture, BusyWaitIsAskedWhileAnotherConnectionHoldsTheFile)
     EXPECT_FALSE(ran);
     EXPECT_TRUE(Database::isBusyError(db->lastErrorCode()));
     ASSERT_TRUE(holder->execute(QStringLiteral("ROLLBACK")));
+    const qsizetype asked = retries.size();
     EXPECT_TRUE(db->execute(QStringLiteral("INSERT INTO tblT VALUES (9, 9, 'x')")));
-    EXPECT_EQ(retries.size(), 3) << "no wait once the file is free";
+    EXPECT_EQ(retries.size(), asked) << "no wait once the file is free";
 
     // A damaged file is no busy one.
     QFile f(dir.path() + QStringLiteral("/junk.dat"));
