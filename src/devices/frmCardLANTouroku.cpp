@@ -959,16 +959,11 @@ void frmCardLANTouroku::msbShowIVRInfo()
     const QString no = m_sckLAN->a01_IVRNo();
     lblIVRNo->setText(no);
     lblIVRNoProg->setText(no);
-    // The device list is asked once for each number the device reports, not at every tick.
-    if (no != m_namedIvrNo) {
-        m_namedIvrNo = no;
-        m_ivrName = gfnsGetIVRName(no);
-    }
     if (!mfIVRNameShown && !no.isEmpty()) {
         mfIVRNameShown = true;
-        lblIVRName->setText(m_ivrName);
+        lblIVRName->setText(gfnsGetIVRName(no));
     }
-    lblIVRNameProg->setText(m_ivrName);
+    lblIVRNameProg->setText(gfnsGetIVRName(no));
     lblPCFileInfo->setText(mfnvShortenText(m_sckLAN->zo40_PCFileName()));
     lblIVRFileName->setText(m_sckLAN->ea05_FileName());
     lblIVRUpdateTime->setText(m_sckLAN->f06_FileUpdateTime());

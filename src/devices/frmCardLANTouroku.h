@@ -95,7 +95,6 @@ private:
     int m_mode = 0;
     TransferSequence m_seq;
     bool mfIVRNameShown = false;
-    QString m_namedIvrNo, m_ivrName; // the device list's name of the number the device reports
     QString msWriteName;
     bool m_leaving = false;
     bool m_nameFirstReady = true;
