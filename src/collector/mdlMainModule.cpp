@@ -13,6 +13,7 @@
 #include "platform/MsgBox.h"
 #include "shell/EnvProbe.h"
 #include "common/mdlAuto.h"
+#include "common/mdlMsgTables.h"
 
 namespace mb = platform::msgbox;
 
@@ -141,6 +142,7 @@ bool CheckIVRListDB()
     switch (shell::deviceListState(platform::appFile(QStringLiteral("IVRList.dat")))) {
     case shell::DeviceListState::ReadOnly: endWithMessage(shell::deviceListReadOnlyMessage());
     case shell::DeviceListState::Broken: critical(shell::deviceListBrokenMessage()); return false;
+    case shell::DeviceListState::Busy: critical(msgtables::databaseBusyText()); return false;
     default: return true;
     }
 }

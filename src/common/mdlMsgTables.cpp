@@ -390,6 +390,8 @@ bool alarmText(int bit, QString *text, int *level)
 
 QString dataVersionText() { return QStringLiteral("登録データのバージョンが違います。"); }
 QString autoSetIvrListText() { return QStringLiteral("自動集計セット中は装置情報を変更できません。"); }
+QString databaseBusyText() { return QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"); }
+QString ivrListIniEmptyText() { return QStringLiteral("ファイル(IVRList.ini)に装置情報がありません。\r\n装置情報は変更されていません。"); }
 
 QString programFolderNotUsableText(const QString &appPath)
 {

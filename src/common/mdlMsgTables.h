@@ -71,6 +71,10 @@ QString programFolderNotUsableText(const QString &appPath);
 QString workFolderNotUsableText(const QString &name);
 QString programFolderReadOnlyText(const QString &appPath);
 QString workFolderReadOnlyText(const QString &folderPath);
+// A database file that another program holds: the step that needed it did not run.
+QString databaseBusyText();
+// The device list import read IVRList.ini and found no device in it: the list is kept.
+QString ivrListIniEmptyText();
 
 } // namespace msgtables
 

@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-#include <sqlcipher/sqlite3.h>
-
 #include <limits>
 
 Q_LOGGING_CATEGORY(lcIvrList, "rud.devices.ivrlist")
@@ -126,11 +124,8 @@ bool IVRListClass::Refresh() { return openView(); }
 
 void IVRListClass::setBusyWait(BusyWait wait)
 {
-    if (!m_db || !wait)
-        return;
-    m_busyWait = std::move(wait);
-    sqlite3_busy_handler(
-        m_db->handle(), [](void *self, int retries) { return static_cast<IVRListClass *>(self)->m_busyWait(retries) ? 1 : 0; }, this);
+    if (m_db)
+        m_db->setBusyWait(std::move(wait));
 }
 
 int IVRListClass::Count()
@@ -162,11 +157,19 @@ bool IVRListClass::DeleteIVRInfo(int index)
 
 QString IVRListClass::No2Name(const QString &ivrNo)
 {
-    if (!m_db)
+    // Read from the view, which holds every entry as stored: screens show names at every tick, and
+    // a name must never wait for another writer holding the file.
+    if (!m_view)
         return QString();
-    const QVariant name = m_db->scalar(QStringLiteral("SELECT fldIVRName FROM tblIVRList WHERE fldIVRNo = ? ORDER BY fldIndex LIMIT 1"),
-                                       {ivrNo});
-    return name.isNull() ? QString() : name.toString();
+    const int no = m_view->fieldIndex(QStringLiteral("fldIVRNo"));
+    const int name = m_view->fieldIndex(QStringLiteral("fldIVRName"));
+    for (int row = 0; row < m_view->recordCount(); ++row) {
+        if (m_view->valueAt(row, no).toString() != ivrNo)
+            continue;
+        const QVariant v = m_view->valueAt(row, name);
+        return v.isNull() ? QString() : v.toString();
+    }
+    return QString();
 }
 
 bool IVRListClass::Clear()
@@ -294,7 +297,8 @@ IVRListImportResult IVRListClass::ImportIni()
         items << item;
     }
     result.found = int(items.size());
-    if (!m_db)
+    // A file that gives no entry (empty, another encoding, no IVR1) would empty the list.
+    if (!m_db || items.isEmpty())
         return result;
 
     // The list is replaced in one transaction: a store that fails keeps the list as it was.

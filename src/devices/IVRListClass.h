@@ -25,7 +25,8 @@ struct IVRListItem {
 // Outcome of the IVRList.ini import.
 struct IVRListImportResult {
     bool fileFound = false;  // false: there is no IVRList.ini and the list is as it was
-    int found = 0;           // entries in the file (keys IVR1, IVR2, … up to the first without a number)
+    int found = 0;           // entries in the file (keys IVR1, IVR2, … up to the first without a number);
+                             // none: the list is as it was
     int imported = 0;        // entries now in the list
     bool ok = false;         // false: nothing was stored and the list is as it was
 };
@@ -68,8 +69,8 @@ public:
 
     // Imports IVRList.ini from the program folder: the list is replaced, in one transaction, by
     // every entry of the file as it stands (duplicates too); a Port, LANUse or Auto value that is
-    // not a whole number of the field's range reads as the key's default. A file without entries
-    // leaves the list empty; no file at all leaves it as it is. When the store refuses (another
+    // not a whole number of the field's range reads as the key's default. No file, or a file that
+    // gives no entry, leaves the list as it is. When the store refuses (another
     // writer holds IVRList.dat, a full disk) the list, and the walk, stay as they were.
     IVRListImportResult ImportIni();
 
@@ -91,7 +92,6 @@ private:
     Program m_program;
     std::unique_ptr<platform::Database> m_db;
     std::unique_ptr<platform::Recordset> m_view;
-    BusyWait m_busyWait;
 };
 
 // Gives every entry the port given, entry by entry, up to the first the store refuses; the number

@@ -40,6 +40,7 @@ QString storedText(const char *utf8, qsizetype size)
 namespace {
 
 constexpr int kSaltSize = 16;
+constexpr int kDefaultBusyMs = 5000;
 constexpr int kKdfRounds = 64000;
 // The cipher's page layout: 1024-byte pages, each ending in a reserve of its IV and HMAC.
 constexpr int kCipherPageSize = 1024;
@@ -84,81 +85,87 @@ void unregisterOpen(const QString &key)
         g_openFiles.erase(it);
 }
 
+// Integers and texts, the values almost every statement binds, are read without a call into Qt.
+int bindValue(sqlite3_stmt *st, int idx, const QVariant &v)
+{
+    const QVariant::Private &d = v.data_ptr();
+    if (d.is_null)
+        return sqlite3_bind_null(st, idx);
+    switch (d.typeId()) {
+    case QMetaType::Int:
+        return sqlite3_bind_int64(st, idx, d.get<int>());
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, idx, d.get<qlonglong>());
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(st, idx, v.toBool() ? -1 : 0);
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(st, idx, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, idx, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDateTime: {
+        const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toUtf8();
+        return sqlite3_bind_text(st, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDate: {
+        const QByteArray t = v.toDate().toString(QStringLiteral("yyyy/MM/dd")).toUtf8();
+        return sqlite3_bind_text(st, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        return sqlite3_bind_text(st, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
 int bindAll(sqlite3_stmt *st, const QVariantList &params)
 {
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant &v = params.at(i);
-        const int idx = i + 1;
-        int rc = SQLITE_OK;
-        if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(st, idx);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(st, idx, v.toBool() ? -1 : 0);
-                break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-            case QMetaType::Char:
-            case QMetaType::SChar:
-            case QMetaType::UChar:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-                rc = sqlite3_bind_int64(st, idx, v.toLongLong());
-                break;
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(st, idx, v.toDouble());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDateTime: {
-                const QByteArray t = v.toDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")).toUtf8();
-                rc = sqlite3_bind_text(st, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDate: {
-                const QByteArray t = v.toDate().toString(QStringLiteral("yyyy/MM/dd")).toUtf8();
-                rc = sqlite3_bind_text(st, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text(st, idx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
+    for (int i = 0; i < params.size(); ++i)
+        if (const int rc = bindValue(st, i + 1, params.at(i)); rc != SQLITE_OK)
             return rc;
-    }
     return SQLITE_OK;
 }
 
-QVariant columnValue(sqlite3_stmt *st, int col)
+// A column's value as stored, made in its place at the end of row; Null as null.
+void appendColumn(QVariantList &row, sqlite3_stmt *st, int col, const QVariant &null)
 {
     switch (sqlite3_column_type(st, col)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, col)));
+        row.emplaceBack(qlonglong(sqlite3_column_int64(st, col)));
+        break;
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, col));
-    case SQLITE_TEXT:
-        return QVariant(storedText(reinterpret_cast<const char *>(sqlite3_column_text(st, col)), sqlite3_column_bytes(st, col)));
+        row.emplaceBack(sqlite3_column_double(st, col));
+        break;
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+        row.emplaceBack(storedText(text, sqlite3_column_bytes(st, col)));
+        break;
+    }
     case SQLITE_BLOB: {
-        const void *p = sqlite3_column_blob(st, col);
-        return QVariant(QByteArray(static_cast<const char *>(p), sqlite3_column_bytes(st, col)));
+        const char *blob = static_cast<const char *>(sqlite3_column_blob(st, col));
+        row.emplaceBack(QByteArray(blob, sqlite3_column_bytes(st, col)));
+        break;
     }
     default:
-        return QVariant(QMetaType::fromType<QString>()); // null
+        row.append(null);
+        break;
     }
 }
+
+// Null as the query functions give it: a null text.
+const QVariant kNullText{QMetaType::fromType<QString>()};
 
 QString quoteIdent(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
 
@@ -322,7 +329,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const QString &pas
         return failOpen(rc, text, errorCode, errorText);
     }
     registerOpen(registryKey(path));
-    sqlite3_busy_timeout(db->m_db, 5000);
+    db->setBusyWait({});
     if (!password.isEmpty()) {
         const QByteArray lit = rawKeyLiteral(derivedKey(password, salt), salt);
         sqlite3_key_v2(db->m_db, "main", lit.constData(), int(lit.size()));
@@ -600,7 +607,7 @@ QVector<QVariantList> Database::query(const QString &sql, const QVariantList &pa
         QVariantList row;
         row.reserve(cols);
         for (int c = 0; c < cols; ++c)
-            row << columnValue(st, c);
+            appendColumn(row, st, c, kNullText);
         rows << row;
     }
     if (rc != SQLITE_DONE)
@@ -617,6 +624,74 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params, bool *
     if (rows.isEmpty() || rows.first().isEmpty())
         return QVariant();
     return rows.first().first();
+}
+
+std::unique_ptr<Statement> Database::prepareStatement(const QString &sql)
+{
+    sqlite3_stmt *st = prepare(sql, {});
+    return st ? std::unique_ptr<Statement>(new Statement(*this, st, sql)) : nullptr;
+}
+
+void Database::setBusyWait(BusyWait wait)
+{
+    if (!m_db)
+        return;
+    m_busyWait = std::move(wait);
+    if (!m_busyWait) {
+        sqlite3_busy_timeout(m_db, kDefaultBusyMs);
+        return;
+    }
+    sqlite3_busy_handler(
+        m_db, [](void *self, int retries) { return static_cast<Database *>(self)->m_busyWait(retries) ? 1 : 0; }, this);
+}
+
+bool Database::isBusyError(int errorCode)
+{
+    const int primary = errorCode & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+Statement::~Statement() { sqlite3_finalize(m_st); }
+
+bool Statement::bind(int i, const QVariant &v) { return bindValue(m_st, i, v) == SQLITE_OK || failed(); }
+
+void Statement::clearBindings()
+{
+    sqlite3_reset(m_st);
+    sqlite3_clear_bindings(m_st);
+}
+
+bool Statement::failed()
+{
+    m_db.setError();
+    sqlite3_reset(m_st);
+    return false;
+}
+
+bool Statement::run()
+{
+    const int rc = sqlite3_step(m_st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        return failed();
+    sqlite3_reset(m_st);
+    return true;
+}
+
+bool Statement::rows(QVector<QVariantList> &out)
+{
+    const int cols = sqlite3_column_count(m_st);
+    int rc;
+    while ((rc = sqlite3_step(m_st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(cols);
+        for (int c = 0; c < cols; ++c)
+            appendColumn(row, m_st, c, QVariant());
+        out.emplaceBack(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        return failed();
+    sqlite3_reset(m_st);
+    return true;
 }
 
 int Database::changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
@@ -846,8 +921,9 @@ std::unique_ptr<Recordset> Database::openSnapshot(const QString &sql, const QVar
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         Recordset::Row row;
+        row.values.reserve(cols);
         for (int c = 0; c < cols; ++c)
-            row.values << columnValue(st, c);
+            appendColumn(row.values, st, c, kNullText);
         rs->m_rows << row;
     }
     if (rc != SQLITE_DONE) {
@@ -958,6 +1034,13 @@ QVariant Recordset::value(int column) const
     if (m_pos < 0 || m_pos >= int(m_rows.size()) || m_afterDelete)
         return QVariant();
     return m_rows.at(m_pos).values.value(column);
+}
+
+QVariant Recordset::valueAt(int pos, int column) const
+{
+    if (pos < 0 || pos >= int(m_rows.size()))
+        return QVariant();
+    return m_rows.at(pos).values.value(column);
 }
 
 QVariant Recordset::value(const QString &field) const

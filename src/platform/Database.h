@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -13,6 +14,7 @@ struct sqlite3_stmt;
 namespace platform {
 
 class Recordset;
+class Statement;
 
 // A text column's UTF-8 bytes as the text that was stored, a leading U+FEFF included.
 QString storedText(const char *utf8, qsizetype size);
@@ -67,6 +69,19 @@ public:
     int changes() const;
     qint64 lastInsertRowId() const;
 
+    // A statement parsed once, for a caller that runs it again and again with new values; null
+    // (with the error kept) when it does not parse.
+    std::unique_ptr<Statement> prepareStatement(const QString &sql);
+
+    // While another connection (of any process) holds the file, a statement waits for it and then
+    // fails: by default for up to five seconds. A wait of the caller's own is asked on each retry,
+    // with the retries so far, whether to try again; an empty one puts the default back.
+    using BusyWait = std::function<bool(int retries)>;
+    void setBusyWait(BusyWait wait);
+    // An error code of a statement or an open that gave up waiting for another connection: the
+    // file is in use, not damaged.
+    static bool isBusyError(int errorCode);
+
     // Table-type record set: every row of the table in index order ("PrimaryKey" or an index
     // name; empty = table order, which is rowid order). Editable.
     std::unique_ptr<Recordset> openTable(const QString &table, const QString &index = QString());
@@ -92,10 +107,9 @@ public:
     int lastErrorCode() const { return m_lastCode; }
     QString lastError() const { return m_lastError; }
 
-    sqlite3 *handle() const { return m_db; }
-
 private:
     friend class Recordset;
+    friend class Statement;
     Database() = default;
     sqlite3_stmt *prepare(const QString &sql, const QVariantList &params);
     void setError();
@@ -108,6 +122,36 @@ private:
     int m_lastCode = 0;
     QString m_lastError;
     int m_depth = 0; // transactions begun here and still open (savepoints above the first)
+    BusyWait m_busyWait;
+};
+
+// A prepared statement of Database::prepareStatement; it must not outlive its database. Failures
+// leave their text in the database's lastError().
+class Statement final {
+public:
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    // The value of parameter i (from 1): bool as -1/0, a null QVariant as Null. A value stays bound
+    // for every later run until it is bound again or cleared.
+    bool bind(int i, const QVariant &v);
+    // Every parameter back to Null.
+    void clearBindings();
+    // Runs it once, for a statement that gives no rows, and readies it for the next run.
+    bool run();
+    // Runs it to its end, appending every row to out: each value as stored, Null as an invalid
+    // QVariant.
+    bool rows(QVector<QVariantList> &out);
+    const QString &sql() const { return m_sql; }
+
+private:
+    friend class Database;
+    Statement(Database &db, sqlite3_stmt *st, const QString &sql) : m_db(db), m_st(st), m_sql(sql) {}
+    bool failed();
+    Database &m_db;
+    sqlite3_stmt *m_st;
+    QString m_sql;
 };
 
 // One scoped transaction: the steps of an operation run through it, the first failure is kept
@@ -182,6 +226,9 @@ public:
     // QVariant() with isNull() true.
     QVariant value(const QString &field) const;
     QVariant value(int column) const;
+    // A value of the row at pos (0 to recordCount() - 1) as read or last stored, without moving there;
+    // invalid outside the rows.
+    QVariant valueAt(int pos, int column) const;
     bool isNull(const QString &field) const { return value(field).isNull(); }
     int intValue(const QString &field, int def = 0) const;
     QString stringValue(const QString &field) const;

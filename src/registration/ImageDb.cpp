@@ -7,8 +7,6 @@
 
 #include <QVarLengthArray>
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -21,119 +19,60 @@ namespace {
 // The widest field list a held row change carries: one bit per field.
 constexpr int kMaxHeldFields = 32;
 
-int bindValue(sqlite3_stmt *st, int i, const QVariant &v)
-{
-    switch (typeOf(v)) {
-    case QMetaType::UnknownType:
-        return sqlite3_bind_null(st, i);
-    case QMetaType::Bool:
-        return sqlite3_bind_int64(st, i, v.toBool() ? -1 : 0);
-    case QMetaType::QString: {
-        const QByteArray t = v.toString().toUtf8();
-        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::Double:
-        return sqlite3_bind_double(st, i, v.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        return sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::Int:
-        return sqlite3_bind_int64(st, i, v.data_ptr().get<int>());
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(st, i, v.data_ptr().get<qlonglong>());
-    default:
-        return sqlite3_bind_int64(st, i, v.toLongLong());
-    }
-}
-
 } // namespace
 
-Connection::~Connection()
-{
-    for (sqlite3_stmt *st : std::as_const(m_cache))
-        sqlite3_finalize(st);
-}
+Connection::Connection(platform::Database &db) : m_db(db) {}
 
-sqlite3_stmt *Connection::prepared(const QString &sql)
+Connection::~Connection() = default;
+
+platform::Statement &Connection::prepared(const QString &sql)
 {
-    sqlite3_stmt *st = m_cache.value(sql);
+    std::unique_ptr<platform::Statement> &st = m_cache[sql];
     if (!st) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db.handle(), text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-            const QString err = QString::fromUtf8(sqlite3_errmsg(m_db.handle()));
-            sqlite3_finalize(st);
-            fail(QStringLiteral("%1 (%2)").arg(err, sql));
+        st = m_db.prepareStatement(sql);
+        if (!st) {
+            m_cache.erase(sql);
+            fail(QStringLiteral("%1 (%2)").arg(m_db.lastError(), sql));
         }
-        m_cache.insert(sql, st);
     }
-    return st;
+    return *st;
 }
 
-sqlite3_stmt *Connection::statement(const QString &sql, const QVariantList &params)
+platform::Statement &Connection::statement(const QString &sql, const QVariantList &params)
 {
     if (!m_updates.empty() || !m_inserts.empty())
         flush();
-    sqlite3_stmt *st = prepared(sql);
-    sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
+    platform::Statement &st = prepared(sql);
+    st.clearBindings();
     for (int i = 0; i < params.size(); ++i)
-        if (bindValue(st, i + 1, params.at(i)) != SQLITE_OK)
-            fail(QStringLiteral("bind failed (%1)").arg(sql));
+        bind(st, i + 1, params.at(i));
     return st;
 }
 
-void Connection::run(sqlite3_stmt *st)
+void Connection::bind(platform::Statement &st, int i, const QVariant &v)
 {
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), QString::fromUtf8(sqlite3_sql(st))));
-    sqlite3_reset(st);
+    if (!st.bind(i, v))
+        fail(QStringLiteral("bind failed (%1)").arg(st.sql()));
+}
+
+void Connection::run(platform::Statement &st)
+{
+    if (!st.run())
+        fail(QStringLiteral("%1 (%2)").arg(m_db.lastError(), st.sql()));
 }
 
 QVector<QVariantList> Connection::rows(const QString &sql, const QVariantList &params)
 {
-    sqlite3_stmt *st = statement(sql, params);
     QVector<QVariantList> out;
-    const int cols = sqlite3_column_count(st);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        // Each value made in its place: no temporaries to destroy.
-        QVariantList row;
-        row.reserve(cols);
-        for (int c = 0; c < cols; ++c) {
-            // Read straight from the column's value: the connection is used by this thread alone.
-            sqlite3_value *v = sqlite3_column_value(st, c);
-            switch (sqlite3_value_type(v)) {
-            case SQLITE_INTEGER:
-                row.emplaceBack(qlonglong(sqlite3_value_int64(v)));
-                break;
-            case SQLITE_FLOAT:
-                row.emplaceBack(sqlite3_value_double(v));
-                break;
-            case SQLITE_TEXT:
-                row.emplaceBack(platform::storedText(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
-                break;
-            case SQLITE_BLOB:
-                row.emplaceBack(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
-                break;
-            default:
-                row.emplaceBack();
-                break;
-            }
-        }
-        out.emplaceBack(std::move(row));
-    }
-    if (rc != SQLITE_DONE)
-        fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db.handle())), sql));
-    sqlite3_reset(st);
+    if (!statement(sql, params).rows(out))
+        fail(QStringLiteral("%1 (%2)").arg(m_db.lastError(), sql));
     return out;
 }
 
 int Connection::exec(const QString &sql, const QVariantList &params)
 {
     run(statement(sql, params));
-    return sqlite3_changes(m_db.handle());
+    return m_db.changes();
 }
 
 void Connection::holdUpdate(const std::shared_ptr<Rows> &rows, const QString &table, const QStringList &fields, int row,
@@ -187,21 +126,20 @@ void Connection::writeInserts(const HeldInserts &h)
     const QString row = QStringLiteral("(?%1)").arg(QStringLiteral(", ?").repeated(h.width - 1));
     const qsizetype rows = h.values.size() / h.width;
     qsizetype first = 0;
-    auto bindRows = [&](sqlite3_stmt *st, qsizetype count) {
+    auto bindRows = [&](platform::Statement &st, qsizetype count) {
         for (int i = 0; i < count * h.width; ++i)
-            if (bindValue(st, i + 1, h.values.at(first * h.width + i)) != SQLITE_OK)
-                fail(QStringLiteral("bind failed (%1)").arg(h.table));
+            bind(st, i + 1, h.values.at(first * h.width + i));
         run(st);
         first += count;
     };
     if (rows >= kInsertBatch) {
         QStringList batch(kInsertBatch, row);
-        sqlite3_stmt *st = prepared(QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES %3").arg(h.table, h.fields, batch.join(QStringLiteral(", "))));
+        platform::Statement &st = prepared(QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES %3").arg(h.table, h.fields, batch.join(QStringLiteral(", "))));
         while (rows - first >= kInsertBatch)
             bindRows(st, kInsertBatch);
     }
     if (first < rows) {
-        sqlite3_stmt *st = prepared(QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES %3").arg(h.table, h.fields, row));
+        platform::Statement &st = prepared(QStringLiteral("INSERT OR FAIL INTO %1 (%2) VALUES %3").arg(h.table, h.fields, row));
         while (first < rows)
             bindRows(st, 1);
     }
@@ -212,25 +150,24 @@ void Connection::writeInserts(const HeldInserts &h)
 void Connection::writeUpdates(const HeldUpdates &h)
 {
     const int width = int(h.fields.size());
-    QHash<quint32, sqlite3_stmt *> byChange;
+    QHash<quint32, platform::Statement *> byChange;
     for (int slot = 0; slot < h.order.size(); ++slot) {
         const quint32 bits = h.changed.at(slot);
         const QVariantList &row = h.rows->at(h.order.at(slot));
-        sqlite3_stmt *&st = byChange[bits];
+        platform::Statement *&st = byChange[bits];
         if (!st) {
             QStringList set;
             for (int f = 0; f < width; ++f)
                 if (bits & (1u << f))
                     set << h.fields.at(f) + QStringLiteral(" = ?");
-            st = prepared(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(h.table, set.join(QStringLiteral(", "))));
+            st = &prepared(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(h.table, set.join(QStringLiteral(", "))));
         }
         int i = 0;
         for (int f = 0; f < width; ++f)
-            if (bits & (1u << f) && bindValue(st, ++i, row.at(f + 1)) != SQLITE_OK)
-                fail(QStringLiteral("bind failed (%1)").arg(h.table));
-        if (sqlite3_bind_int64(st, i + 1, intValue(row.at(0))) != SQLITE_OK)
-            fail(QStringLiteral("bind failed (%1)").arg(h.table));
-        run(st);
+            if (bits & (1u << f))
+                bind(*st, ++i, row.at(f + 1));
+        bind(*st, i + 1, intValue(row.at(0)));
+        run(*st);
     }
 }
 

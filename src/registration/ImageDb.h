@@ -13,15 +13,14 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3_stmt;
-
 namespace registration::rules {
 class Allowed;
 }
 
 namespace platform {
 class Database;
-}
+class Statement;
+} // namespace platform
 
 // Database access of the image conversion: prepared statements kept for the length of one
 // conversion, and the checks every value goes through before it reaches the image or a table.
@@ -36,7 +35,7 @@ struct ImageError {
 
 class Connection final {
 public:
-    explicit Connection(platform::Database &db) : m_db(db) {}
+    explicit Connection(platform::Database &db);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -60,10 +59,11 @@ public:
     void flush();
 
 private:
-    sqlite3_stmt *prepared(const QString &sql);
-    sqlite3_stmt *statement(const QString &sql, const QVariantList &params);
+    platform::Statement &prepared(const QString &sql);
+    platform::Statement &statement(const QString &sql, const QVariantList &params);
+    void bind(platform::Statement &st, int i, const QVariant &v);
     // Runs a prepared statement whose values are bound.
-    void run(sqlite3_stmt *st);
+    void run(platform::Statement &st);
 
     struct HeldUpdates {
         std::shared_ptr<Rows> rows;
@@ -82,7 +82,7 @@ private:
     void writeInserts(const HeldInserts &h);
 
     platform::Database &m_db;
-    QHash<QString, sqlite3_stmt *> m_cache;
+    std::map<QString, std::unique_ptr<platform::Statement>> m_cache;
     std::vector<HeldUpdates> m_updates;
     std::size_t m_lastUpdates = 0; // the group held last, most often the next one's
     std::vector<HeldInserts> m_inserts;

@@ -104,11 +104,16 @@ DeviceListState deviceListState(const QString &path)
         return DeviceListState::Missing;
     if (hasReadOnlyAttribute(path))
         return DeviceListState::ReadOnly;
-    auto db = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly);
+    int code = 0;
+    auto db = platform::Database::open(path, QString(), platform::Database::Mode::ReadOnly, &code);
     bool ran = false;
-    if (db)
+    if (db) {
         db->query(QStringLiteral("SELECT * FROM tblIVRList LIMIT 1"), {}, &ran);
-    return ran ? DeviceListState::Readable : DeviceListState::Broken;
+        code = db->lastErrorCode();
+    }
+    if (ran)
+        return DeviceListState::Readable;
+    return platform::Database::isBusyError(code) ? DeviceListState::Busy : DeviceListState::Broken;
 }
 
 QString deviceListReadOnlyMessage()

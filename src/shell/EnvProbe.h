@@ -25,8 +25,9 @@ bool hasReadOnlyAttribute(const QString &path);
 // The writability probe: Open.tmp made, closed and deleted.
 bool probeFolder(const QString &folder);
 
-// The device list check of both programs' start-up.
-enum class DeviceListState { Missing, ReadOnly, Broken, Readable };
+// The device list check of both programs' start-up. Busy: another connection held the file
+// past the wait; it may be sound.
+enum class DeviceListState { Missing, ReadOnly, Broken, Busy, Readable };
 DeviceListState deviceListState(const QString &path);
 QString deviceListReadOnlyMessage();
 QString deviceListBrokenMessage();

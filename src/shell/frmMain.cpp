@@ -531,6 +531,8 @@ void frmMain::menuIVRMaintImportClick()
     // What came in shows on the list screen; only a list left as it was is told.
     if (!r.fileFound)
         gfniShowMsg(devices::kIvrListIniMissing, mb::Exclamation);
+    else if (r.found == 0)
+        gfniShowMsg(msgtables::ivrListIniEmptyText(), mb::Exclamation);
     else if (!r.ok)
         gfniShowMsg(devices::kIvrListNotStored, mb::Exclamation);
 }

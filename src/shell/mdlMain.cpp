@@ -339,6 +339,7 @@ bool mfnfCheckIVRListDB()
     switch (shell::deviceListState(IVRListClass::filePath())) {
     case shell::DeviceListState::ReadOnly: endWithMessage(shell::deviceListReadOnlyMessage());
     case shell::DeviceListState::Broken: gfniShowMsg(shell::deviceListBrokenMessage(), mb::Critical); return false;
+    case shell::DeviceListState::Busy: gfniShowMsg(msgtables::databaseBusyText(), mb::Critical); return false;
     default: return true;
     }
 }

@@ -12,11 +12,13 @@
 
 #include "devices/IVRListClass.h"
 #include "platform/AppPath.h"
+#include "platform/Database.h"
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
 #include "shell/EnvProbe.h"
 #include "common/mdlAuto.h"
 #include "support/TestSupport.h"
+#include "support/WriteFault.h"
 
 using namespace collector;
 
@@ -94,6 +96,21 @@ TEST(AutoStartup, DeviceListCheck)
     f.close();
     EXPECT_FALSE(CheckIVRListDB());
     ASSERT_EQ(boxes.texts(), QStringList{QStringLiteral("装置情報登録のデータベースが壊れています。")});
+
+    // A sound list another writer holds past the wait is in use, not damaged.
+    ASSERT_TRUE(QFile::remove(app.file(QStringLiteral("IVRList.dat"))));
+    { IVRListClass made(IVRListClass::Program::Collector); }
+    boxes.clear();
+    auto other = platform::Database::open(app.file(QStringLiteral("IVRList.dat")), QString());
+    ASSERT_TRUE(other);
+    {
+        FileHeld held(*other);
+        EXPECT_FALSE(CheckIVRListDB());
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")});
+    }
+    boxes.clear();
+    EXPECT_TRUE(CheckIVRListDB());
+    EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
 namespace {

@@ -270,15 +270,19 @@ TEST_F(IvrListFixture, ImportTakesEveryEntryAsItStands)
 }
 
 // The import starts by clearing the list: a file without entries leaves it empty.
-TEST_F(IvrListFixture, ImportOfAFileWithoutEntriesEmptiesTheList)
+// A file that gives no entry keeps the list: stored nothing, and the caller learns why.
+TEST_F(IvrListFixture, ImportOfAFileWithoutEntriesKeepsTheList)
 {
     IVRListClass list;
-    ASSERT_TRUE(list.AddIVRInfo(device("001", "gone")));
+    ASSERT_TRUE(list.AddIVRInfo(device("001", "kept")));
     writeIni(app.file(QStringLiteral("IVRList.ini")), "[IVRName]\r\nIVR1=x\r\n[IVRNo]\r\nIVR2=002\r\n");
     const IVRListImportResult r = list.ImportIni();
-    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.fileFound);
     EXPECT_EQ(r.found, 0);
-    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.imported, 0);
+    EXPECT_EQ(numbers(walk(list)), QStringList{QStringLiteral("001")});
+    EXPECT_EQ(list.No2Name(QStringLiteral("001")), QStringLiteral("kept"));
 }
 
 // A store that fails half-way (a full disk, a damaged file) keeps the list as it was.

@@ -32,6 +32,7 @@
 #include "support/CloseDialogHelper.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
+#include "support/WriteFault.h"
 
 #include "DeviceSim.h"
 
@@ -256,6 +257,7 @@ private slots:
     void refusedImageNamesItsCause_data();
     void refusedImageNamesItsCause();
     void backWhileConnected();
+    void deviceNameWhileAnotherWriterHoldsTheList();
     void firmwareByLan_data();
     void firmwareByLan();
     void firmwareRefusalSaysWhy_data();
@@ -719,6 +721,41 @@ void tst_frmCardLANTouroku::backWhileConnected()
     QCOMPARE(r.find<QLabel>("lblIVRStateProg")->text(), QStringLiteral("切断します"));
     QVERIFY(r.at(QStringLiteral("frmEditMenu")));
     QVERIFY(r.texts().isEmpty());
+}
+
+// Another writer holding IVRList.dat: the device's name comes from the list as the program holds it,
+// shown from the first tick and after the holder lets go, and no tick waits for the file.
+void tst_frmCardLANTouroku::deviceNameWhileAnotherWriterHoldsTheList()
+{
+    Rig r;
+    gclsIVRList = std::make_unique<IVRListClass>();
+    QVERIFY(gclsIVRList->AddIVRInfo({0, "002", "支店", 1, "127.0.0.2", 60060, 0}));
+    QVERIFY(gclsIVRList->AddIVRInfo({0, "001", "本社", 1, "127.0.0.1", 60060, 0}));
+    int waits = 0;
+    gclsIVRList->setBusyWait([&waits](int) {
+        ++waits;
+        return false;
+    });
+    auto other = platform::Database::open(IVRListClass::filePath(), QString());
+    QVERIFY(other);
+    std::optional<FileHeld> held(std::in_place, *other);
+    r.editMenu();
+    r.openLan(4);
+    QVERIFY(r.ready());
+    for (int i = 0; i < 5; ++i)
+        r.tickLink();
+    QCOMPARE(r.find<QLabel>("lblIVRNo")->text(), QStringLiteral("001"));
+    QCOMPARE(r.find<QLabel>("lblIVRName")->text(), QStringLiteral("本社"));
+    QCOMPARE(r.find<QLabel>("lblIVRNameProg")->text(), QStringLiteral("本社"));
+    QCOMPARE(waits, 0);
+    held.reset();
+    r.tickLink();
+    QCOMPARE(r.find<QLabel>("lblIVRName")->text(), QStringLiteral("本社"));
+    QCOMPARE(r.find<QLabel>("lblIVRNameProg")->text(), QStringLiteral("本社"));
+    grab(r, "name-while-held");
+    QTest::mouseClick(r.find<QPushButton>("cmdBack"), Qt::LeftButton);
+    QVERIFY(r.at(QStringLiteral("frmEditMenu")));
+    QCOMPARE(waits, 0);
 }
 
 void tst_frmCardLANTouroku::firmwareByLan_data()

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -914,6 +915,65 @@ private slots:
         QCOMPARE(f.boxes.asked().at(0).style, 48);
         QCOMPARE(stored(), imported);
         gclsIVRList.reset();
+    }
+
+    // An IVRList.ini that gives no device keeps the list, and the box says the file holds none; a
+    // folder of that name is no file.
+    void iniWithoutADeviceKeepsTheList_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("box");
+        const QString none = QStringLiteral("ファイル(IVRList.ini)に装置情報がありません。\r\n装置情報は変更されていません。");
+        const QString body = QStringLiteral("[IVRNo]\r\nIVR1=001\r\nIVR2=002\r\n[IVRName]\r\nIVR1=本社\r\n");
+        QByteArray utf16("\xFF\xFE", 2);
+        utf16.append(reinterpret_cast<const char *>(body.utf16()), body.size() * 2);
+        QTest::newRow("empty file") << QByteArray() << false << none;
+        QTest::newRow("UTF-16") << utf16 << false << none;
+        QTest::newRow("no IVR1") << QByteArray("[IVRNo]\r\nIVR2=002\r\nIVR3=003\r\n[IVRName]\r\nIVR2=x\r\n") << false << none;
+        QTest::newRow("a folder") << QByteArray() << true
+                                  << QStringLiteral("ファイル(IVRList.ini)が見つかりません。\r\n装置情報は変更されていません。");
+    }
+
+    void iniWithoutADeviceKeepsTheList()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, folder);
+        QFETCH(QString, box);
+        gclsIVRList.reset();
+        ShellFixture f;
+        ServiceModeList service;
+        for (const IVRListItem &item : QVector<IVRListItem>{{0, "001", "本社", 1, "192.168.1.10", 60060, 1},
+                                                            {0, "002", "支店", 0, "", 60060, 0},
+                                                            {0, "003", "", 1, "192.168.1.30", 60061, 0},
+                                                            {0, "004", "倉庫", 0, "", 60060, 0}})
+            QVERIFY(gclsIVRList->AddIVRInfo(item));
+        const QStringList before = stored();
+        f.showTop();
+        const QString ini = f.app->file(QStringLiteral("IVRList.ini"));
+        if (folder)
+            QVERIFY(QDir().mkdir(ini));
+        else
+            writeIni(ini, bytes);
+        f.boxes.clear();
+        // The operator's way: the menu bar of the active frame, then the item.
+        QMenuBar *bar = f.frame->menuBar();
+        auto *menu = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuIVRMaint"));
+        f.frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.frame.get()));
+        QTest::mousePress(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        auto *item = menu->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QTRY_COMPARE(f.boxes.texts(), QStringList{box});
+        QCOMPARE(f.boxes.asked().at(0).style, 48);
+        QCOMPARE(stored(), before);
+
+        devices::registerIVRListScreen();
+        f.frame->currentScreen()->findChild<QAction *>(QStringLiteral("menuSetting_IVRList"))->trigger();
+        QCOMPARE(f.current(), QStringLiteral("frmIVRList"));
+        QCOMPARE(column(f.frame->currentScreen(), 1, 5), QStringList({"001", "002", "003", "004", ""}));
+        grab(f.frame.get(), QStringLiteral("ivrlist-after-ini-without-devices"));
     }
 
     void everyPortTo60060FromTheTopScreen()

@@ -239,6 +239,78 @@ TEST_F(DbFixture, OpenFileCountsAsInUseAndCompactionCopiesEverything)
     EXPECT_TRUE(platform::removeDataFile(dir.path() + QStringLiteral("/missing.dat")));
 }
 
+// A statement prepared once runs again with new values; its rows come back as stored, Null as no
+// value; a failure leaves the engine's text.
+TEST_F(DbFixture, PreparedStatementRunsAgainWithNewValues)
+{
+    auto db = makeDb();
+    auto insert = db->prepareStatement(QStringLiteral("INSERT INTO tblT VALUES (?, ?, ?)"));
+    ASSERT_TRUE(insert);
+    const QVariantList rows[] = {{5, 1, QStringLiteral("日本語")}, {5, 2, QVariant()}, {5, 3, true}, {qlonglong(5), 4, QByteArray("\0b", 2)}};
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < row.size(); ++i)
+            ASSERT_TRUE(insert->bind(i + 1, row.at(i)));
+        ASSERT_TRUE(insert->run());
+    }
+    ASSERT_FALSE(insert->run()) << "the same key again";
+    EXPECT_TRUE(db->lastError().contains(QStringLiteral("UNIQUE"))) << db->lastError().toStdString();
+
+    auto select = db->prepareStatement(QStringLiteral("SELECT fldNo, fldName FROM tblT WHERE fldKind = ? ORDER BY fldNo"));
+    ASSERT_TRUE(select);
+    for (int pass = 0; pass < 2; ++pass) {
+        select->clearBindings();
+        ASSERT_TRUE(select->bind(1, 5));
+        QVector<QVariantList> got;
+        ASSERT_TRUE(select->rows(got));
+        ASSERT_EQ(got.size(), 4);
+        EXPECT_EQ(got.at(0).at(1), QVariant(QStringLiteral("日本語")));
+        EXPECT_FALSE(got.at(1).at(1).isValid()) << "Null";
+        EXPECT_EQ(got.at(2).at(1), QVariant(qlonglong(-1))) << "true as -1";
+        EXPECT_EQ(got.at(3).at(1), QVariant(QByteArray("\0b", 2)));
+    }
+    select->clearBindings();
+    QVector<QVariantList> none;
+    ASSERT_TRUE(select->rows(none));
+    EXPECT_TRUE(none.isEmpty()) << "no value bound is Null";
+    EXPECT_FALSE(db->prepareStatement(QStringLiteral("SELECT nosuch FROM tblT")));
+    EXPECT_TRUE(db->lastError().contains(QStringLiteral("nosuch")));
+}
+
+// Another connection holding the file: a wait of the caller's own is asked on each retry, and the
+// statement that gave up fails as busy, not as a damaged file.
+TEST_F(DbFixture, BusyWaitIsAskedWhileAnotherConnectionHoldsTheFile)
+{
+    auto db = makeDb();
+    auto holder = Database::open(path(), kPw);
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(holder->execute(QStringLiteral("BEGIN EXCLUSIVE")));
+    QList<int> retries;
+    db->setBusyWait([&retries](int n) {
+        retries << n;
+        return n < 2;
+    });
+    EXPECT_FALSE(db->execute(QStringLiteral("INSERT INTO tblT VALUES (9, 9, 'x')")));
+    EXPECT_EQ(retries, (QList<int>{0, 1, 2}));
+    EXPECT_TRUE(Database::isBusyError(db->lastErrorCode())) << db->lastErrorCode();
+    bool ran = true;
+    db->query(QStringLiteral("SELECT * FROM tblT"), {}, &ran);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(Database::isBusyError(db->lastErrorCode()));
+    ASSERT_TRUE(holder->execute(QStringLiteral("ROLLBACK")));
+    const qsizetype asked = retries.size();
+    EXPECT_TRUE(db->execute(QStringLiteral("INSERT INTO tblT VALUES (9, 9, 'x')")));
+    EXPECT_EQ(retries.size(), asked) << "no wait once the file is free";
+
+    // A damaged file is no busy one.
+    QFile f(dir.path() + QStringLiteral("/junk.dat"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'j'));
+    f.close();
+    int code = 0;
+    EXPECT_FALSE(Database::open(f.fileName(), QString(), Database::Mode::ReadOnly, &code));
+    EXPECT_FALSE(Database::isBusyError(code)) << code;
+}
+
 TEST_F(DbFixture, UnkeyedFileAndReadOnlyMode)
 {
     const QString plain = dir.path() + QStringLiteral("/plain.dat");

@@ -12,6 +12,7 @@
 #include "platform/InstanceLock.h"
 #include "registration/ReceivedImage.h"
 #include "support/TestSupport.h"
+#include "support/WriteFault.h"
 
 #include <gtest/gtest.h>
 
@@ -620,6 +621,33 @@ TEST_F(StartupFixture, BrokenDeviceListStopsWithoutAScreen)
     platform::Database::create(app.file(QStringLiteral("IVRList.dat")), QString());
     EXPECT_FALSE(run().result);
     expectOneBox(QStringLiteral("装置情報登録のデータベースが壊れています。"), 16);
+}
+
+// A sound device list that another writer holds past the wait is in use, not damaged: start-up says
+// so and ends without a screen; once the writer lets go the program starts.
+TEST_F(StartupFixture, HeldDeviceListIsInUseNotBroken)
+{
+    ASSERT_TRUE(run().result); // the first start makes IVRList.dat
+    TearDown();
+    boxes.clear();
+    screens.calls.clear();
+    auto other = platform::Database::open(app.file(QStringLiteral("IVRList.dat")), QString());
+    ASSERT_TRUE(other);
+    {
+        FileHeld held(*other);
+        const Outcome o = run();
+        ASSERT_TRUE(o.returned);
+        EXPECT_FALSE(o.result);
+        expectOneBox(QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"), 16);
+        EXPECT_TRUE(screens.calls.isEmpty());
+        EXPECT_FALSE(appMutexHeld());
+        EXPECT_FALSE(gclsIVRList);
+    }
+    TearDown();
+    boxes.clear();
+    EXPECT_TRUE(run().result);
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
 }
 
 TEST_F(StartupFixture, LoginCancelledEndsBeforeTheFrame)

@@ -4,8 +4,6 @@
 #include "registration/RegistReaders.h"
 #include "registration/check/DestRules.h"
 
-#include <sqlcipher/sqlite3.h>
-
 namespace registration::check {
 
 namespace {
@@ -295,7 +293,7 @@ quint32 gfnlGetUnselectedColor(platform::Database &db, int tree) { return unsele
 bool gsbDisableBadNodes(platform::Database &db)
 {
     // Joins the caller's transaction when it has one (the destination list's clean-up does).
-    const bool own = sqlite3_get_autocommit(db.handle()) != 0;
+    const bool own = !db.inTransaction();
     if (own && !db.beginTransaction())
         return false;
     const bool ok = disableBadNodes(db);
