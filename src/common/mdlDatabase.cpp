@@ -1,4 +1,5 @@
 #include "common/mdlDatabase.h"
+#include "common/mdlMsgTables.h"
 
 #include "common/Globals.h"
 #include "common/mdlIni.h"
@@ -94,7 +95,7 @@ bool gfnfCreateWorkDB()
         const bool busy = platform::fileInUse(work) || !QFileInfo::exists(regist) || noYearRow;
         if (!busy && !platform::removeDataFile(work))
             qCWarning(lcCommonDb) << "half-made working database left" << work;
-        gfniShowMsg(busy ? QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。") : gfnsDataFileNotWritten(work),
+        gfniShowMsg(busy ? msgtables::databaseBusyText() : gfnsDataFileNotWritten(work),
                     mb::Exclamation);
         return false;
     }

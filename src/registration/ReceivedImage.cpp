@@ -1,4 +1,5 @@
 #include "registration/ReceivedImage.h"
+#include "common/mdlMsgTables.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -171,7 +172,7 @@ ImageLoad loadReceivedImage(const QString &imagePath, ImageBase base)
     if (!loneKeep && (!platform::removeDataFile(kept) || (hadWork && !platform::copyDataFile(work, kept)))) {
         qCWarning(lcReceived) << "working data could not be set aside in" << kept;
         if (platform::fileInUse(work) || platform::fileInUse(kept)) {
-            tellPcFailure(out, ErrWorkDataBusy, QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。"),
+            tellPcFailure(out, ErrWorkDataBusy, msgtables::databaseBusyText(),
                           QStringLiteral("working data in use"));
         } else {
             platform::removeDataFile(kept); // what a failed copy may have left

@@ -541,7 +541,7 @@ void frmEditMenu::cmdBackClick()
     if (!platform::removeDataFile(work)) {
         // A file held open is in use; a file nobody holds that still stays means the program folder
         // cannot be written.
-        gfniShowMsg(platform::fileInUse(work) ? QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")
+        gfniShowMsg(platform::fileInUse(work) ? msgtables::databaseBusyText()
                                               : msgtables::programFolderNotUsableText(platform::appPath()),
                     mb::Critical);
     }

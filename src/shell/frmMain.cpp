@@ -47,7 +47,6 @@ namespace shell {
 
 namespace {
 const QString kRepeatSequence = QStringLiteral("PLOVER");
-const QString kBusyInit = QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。");
 
 QString debugSequence()
 {
@@ -425,7 +424,7 @@ bool frmMain::openSavedFile()
 {
     const QString work = platform::appFile(QStringLiteral("Work.dat"));
     if (!platform::removeDataFile(work)) {
-        gfniShowMsg(kBusyInit, mb::Exclamation);
+        gfniShowMsg(msgtables::databaseBusyText(), mb::Exclamation);
         return false;
     }
     QString title = QStringLiteral("読み込むファイルを選択して下さい");
@@ -445,7 +444,7 @@ bool frmMain::openSavedFile()
     if (!gfnfCheckDataVersion(path))
         return false;
     if (!platform::copyDataFile(path, work)) {
-        gfniShowMsg(kBusyInit, mb::Exclamation);
+        gfniShowMsg(msgtables::databaseBusyText(), mb::Exclamation);
         return false;
     }
     QFile::setPermissions(work, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -456,7 +455,7 @@ bool frmMain::openSavedFile()
         return false;
     const QString fileName = QFileInfo(path).fileName();
     if (fileName.size() < 4) {
-        gfniShowMsg(kBusyInit, mb::Exclamation);
+        gfniShowMsg(msgtables::databaseBusyText(), mb::Exclamation);
         return false;
     }
     gsPCFileName = fileName.left(fileName.size() - 4);
