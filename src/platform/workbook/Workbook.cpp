@@ -90,6 +90,49 @@ QString firstMissing(const QStringList &required, const QStringList &names)
     return QString();
 }
 
+// Why the package's directory is not one a save writes again as it is: a name twice (a reader
+// takes either entry; names compare without regard to case in a package), a name the package
+// cannot be looked up by, or entries the walk does not reach. Empty when it is.
+QString directoryFault(ZipReader &zip, const QStringList &names)
+{
+    if (names.size() != zip.count() || !zip.intact())
+        return QStringLiteral("directory unreadable past %1 entries").arg(names.size());
+    QSet<QString> seen;
+    for (const QString &name : names) {
+        const QString key = name.toLower();
+        if (seen.contains(key))
+            return QStringLiteral("part %1 stands twice in the directory").arg(name);
+        seen.insert(key);
+        if (!zip.choose(name) || zip.currentName() != name)
+            return QStringLiteral("part %1 cannot be looked up by its name").arg(name);
+    }
+    return QString();
+}
+
+const QString kContentTypesNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
+const QString kSpreadsheetType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.");
+
+QString localName(const QString &qualified) { return qualified.mid(qualified.indexOf(u':') + 1); }
+
+// The content type the package gives a part: its Override, else the Default of its extension,
+// names and extensions compared without regard to case. Empty when it has none.
+QString contentTypeOf(const XmlNode &types, const QString &part)
+{
+    const QString name = u'/' + part.toLower();
+    const QString extension = part.mid(part.lastIndexOf(u'.') + 1).toLower();
+    QString byDefault;
+    for (const XmlNode &n : types.children) {
+        if (n.isText())
+            continue;
+        const QString kind = localName(n.name);
+        if (kind == QLatin1String("Override") && n.attr(QStringLiteral("PartName")).toLower() == name)
+            return n.attr(QStringLiteral("ContentType"));
+        if (kind == QLatin1String("Default") && n.attr(QStringLiteral("Extension")).toLower() == extension)
+            byDefault = n.attr(QStringLiteral("ContentType"));
+    }
+    return byDefault;
+}
+
 std::function<bool(const QString &)> &beforeRenameHook()
 {
     static std::function<bool(const QString &)> hook;
@@ -522,6 +565,8 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
     }
     if (const QString missing = xlsx::firstMissing(b.requiredParts, b.entries); !missing.isEmpty())
         return makeError(12, QStringLiteral("part %1 missing: %2").arg(missing, path));
+    if (const QString fault = xlsx::directoryFault(*b.zip, b.entries); !fault.isEmpty())
+        return makeError(12, QStringLiteral("%1: %2").arg(fault, path));
     // The parts every sheet shares are checked now: the styles and shared strings go into the saved
     // book as they came (or are rewritten by name as written), so a part another reader would refuse
     // is a damaged book, not one to append to.
@@ -558,6 +603,29 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
             return makeError(12, QStringLiteral("sheet part missing for %1").arg(s.attr(QStringLiteral("name"))));
         b.sheetParts.append(target);
         b.sheets.emplace_back(new Worksheet(&b, ++index));
+    }
+    // Other readers find the workbook, its sheets, styles and shared strings by their content
+    // types, and refuse a part without one: a package whose content types do not say so is damaged.
+    const XmlNode types = xlsx::parseXml(b.readEntry(xlsx::kContentTypes, &ok), &ok, &error);
+    if (!ok || !xlsx::wellFormedPart(b.readEntry(xlsx::kContentTypes, &ok), QStringLiteral("Types"), {xlsx::kContentTypesNs}, &error))
+        return makeError(12, QStringLiteral("part %1 ill-formed: %2").arg(xlsx::kContentTypes, error));
+    std::vector<std::pair<QString, QStringList>> typed = {
+        {b.workbookPart, {xlsx::kSpreadsheetType + QStringLiteral("sheet.main+xml"), xlsx::kSpreadsheetType + QStringLiteral("template.main+xml"),
+                          QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.main+xml"),
+                          QStringLiteral("application/vnd.ms-excel.template.macroEnabled.main+xml")}}};
+    for (const QString &sheet : std::as_const(b.sheetParts))
+        typed.push_back({sheet, {xlsx::kSpreadsheetType + QStringLiteral("worksheet+xml")}});
+    if (!b.stylesPart.isEmpty())
+        typed.push_back({b.stylesPart, {xlsx::kSpreadsheetType + QStringLiteral("styles+xml")}});
+    if (!b.sstPart.isEmpty())
+        typed.push_back({b.sstPart, {xlsx::kSpreadsheetType + QStringLiteral("sharedStrings+xml")}});
+    for (const QString &part : std::as_const(b.requiredParts))
+        if (part != xlsx::kContentTypes)
+            typed.push_back({part, {}});
+    for (const auto &[part, allowed] : typed) {
+        const QString type = xlsx::contentTypeOf(types, part);
+        if (type.isEmpty() || (!allowed.isEmpty() && !allowed.contains(type)))
+            return makeError(12, QStringLiteral("%1 gives part %2 no fitting content type (%3): %4").arg(xlsx::kContentTypes, part, type, path));
     }
     return book;
 }
@@ -914,6 +982,8 @@ Status Workbook::saveFile(const QString &path, bool readOnly)
         return fail(QStringLiteral("saved file cannot be read again: %1").arg(tempPath));
     if (const QString missing = xlsx::firstMissing(required, zip->names()); !missing.isEmpty())
         return fail(QStringLiteral("part %1 missing from the saved file of %2").arg(missing, path));
+    if (const QString fault = xlsx::directoryFault(*zip, zip->names()); !fault.isEmpty())
+        return fail(QStringLiteral("saved file of %1: %2").arg(path, fault));
     if (!temp.replace(path))
         return fail(QStringLiteral("cannot replace %1").arg(path));
     if (own)
