@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -19,12 +21,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <sched.h>
 #include <map>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1480,6 +1486,103 @@ TEST_F(WorkbookTest, TheNextSaveRemovesWhatAKilledSaveLeft)
     ::close(go[1]);
     EXPECT_EQ(openBook(other)->sheet(1)->cell(6, 3).number, 77);
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(othersFile[0])));
+}
+
+// A sweep takes a file only once its writer is gone, however a writer in another process and the
+// sweep interleave: a file between its making and its lock is never met (the folder's lock, shared
+// while a file is made, exclusive while a folder is swept). A second process sweeps the folder
+// without pause while this one makes and drops files there; not one of them may lose its name.
+TEST_F(WorkbookTest, ASweepNeverTakesAFileAnotherProcessIsMaking)
+{
+    const QString folder = dir.path() + QStringLiteral("/sweep");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString made = folder + QStringLiteral("/made.xlsx");
+    struct Shared {
+        std::atomic<quint64> sweeps{0};
+        std::atomic<bool> stop{false};
+    };
+    void *mapped = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    Shared *shared = new (mapped) Shared;
+    const pid_t sweeper = ::fork();
+    ASSERT_GE(sweeper, 0);
+    if (sweeper == 0) {
+        while (!shared->stop) {
+            Workbook::removeLeftovers(folder);
+            ++shared->sweeps;
+        }
+        ::_exit(0);
+    }
+    struct Reap {
+        pid_t pid;
+        Shared *shared;
+        int status = -1;
+        void operator()()
+        {
+            if (status != -1)
+                return;
+            shared->stop = true;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        ~Reap()
+        {
+            (*this)();
+            ::munmap(shared, sizeof(Shared));
+        }
+    } reap{sweeper, shared};
+
+    // The sweep runs: a killed writer's leftover goes.
+    const QString left = folder + QStringLiteral("/.made.xlsx.Kil1ed");
+    {
+        QFile f(left);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QDeadlineTimer runs(30000);
+    while (QFileInfo::exists(left) && !runs.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_FALSE(QFileInfo::exists(left)) << "the other process sweeps";
+
+    // Files made and dropped while the other process sweeps, a number of them within a bounded
+    // time. The writer shares its processor with a busy thread, so that it is stopped now and
+    // then between two steps, as on a loaded machine: a folder lock left out then lost about one
+    // file in a thousand.
+    constexpr int kTries = 20000;
+    int tries = 0, lost = 0, unmade = 0;
+    const quint64 from = shared->sweeps;
+    const int cpu = ::sched_getcpu();
+    ASSERT_GE(cpu, 0);
+    cpu_set_t before, one;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    std::atomic<bool> done{false};
+    std::thread busy([&] {
+        ::sched_setaffinity(0, sizeof one, &one);
+        while (!done) {
+        }
+    });
+    const QDeadlineTimer bound(15000);
+    for (; tries < kTries && !bound.hasExpired(); ++tries) {
+        const platform::BookTempFile file(made);
+        struct stat st {};
+        if (!file.isOpen() || ::fstat(file.handle(), &st) != 0)
+            ++unmade;
+        else
+            lost += st.st_nlink == 0;
+    }
+    done = true;
+    busy.join();
+    ::sched_setaffinity(0, sizeof before, &before);
+    const quint64 sweeps = shared->sweeps - from;
+    reap();
+    EXPECT_TRUE(WIFEXITED(reap.status) && WEXITSTATUS(reap.status) == 0);
+    EXPECT_EQ(unmade, 0);
+    EXPECT_EQ(lost, 0) << "of " << tries << " files made while the other process swept " << sweeps << " times";
+    EXPECT_GE(tries, 2000) << "too few to say";
+    EXPECT_GE(sweeps, 100u) << "too few to say";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(WorkbookTest, SaveUnderAnotherPathAndCloseWithoutSaving)

@@ -592,6 +592,25 @@ bool flipName(const QString &path, const char *entry)
     return testsupport::flipDirectoryNameBit(path, name, int(name.size()) - 1, 0);
 }
 
+// The package written again by Python's zip code: every part as it was ([Content_Types].xml as the
+// Python expression gives it from its text `ct`), then `append` run on the open package `z`.
+bool rezip(const QString &path, const char *append, const char *ct = "ct")
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import re,sys,zipfile,warnings\nwarnings.simplefilter('ignore')\n"
+                             "z = zipfile.ZipFile(sys.argv[1]); parts = {i.filename: z.read(i) for i in z.infolist()}; z.close()\n"
+                             "ct = parts['[Content_Types].xml'].decode()\nparts['[Content_Types].xml'] = (%1).encode()\n"
+                             "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                             "    for n, d in parts.items(): z.writestr(n, d)\n"
+                             "    %2\n")
+                  .arg(QString::fromLatin1(ct), QString::fromLatin1(*append ? append : "pass")),
+              path});
+    return py.waitForFinished(60000) && py.exitStatus() == QProcess::NormalExit && py.exitCode() == 0;
+}
+
 struct Damage {
     const char *what;
     std::function<bool(const QString &path)> apply;
@@ -607,6 +626,22 @@ const Damage kDamages[] = {
     {"the extended properties' name changed", [](const QString &p) { return flipName(p, "docProps/app.xml"); }},
     {"the core properties' name changed", [](const QString &p) { return flipName(p, "docProps/core.xml"); }},
     {"the theme's name changed", [](const QString &p) { return flipName(p, "xl/theme/theme1.xml"); }},
+    // Packages a tool rewrote: a name twice (an appended update), content types that do not give
+    // the workbook and its sheets theirs, a directory entry no save can write again.
+    {"a sheet appended again with another sheet's rows", [](const QString &p) {
+         return rezip(p, "z.writestr('xl/worksheets/sheet2.xml', parts['xl/worksheets/sheet1.xml'])");
+     }},
+    {"the content types appended again, empty", [](const QString &p) {
+         return rezip(p, "z.writestr('[Content_Types].xml', '<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>')");
+     }},
+    {"empty content types", [](const QString &p) {
+         return rezip(p, "", "'<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>'");
+     }},
+    {"content types without the workbook", [](const QString &p) {
+         return rezip(p, "", "re.sub(r'<Override PartName=\"/xl/workbook.xml\"[^>]*/>', '', ct)");
+     }},
+    {"other XML as content types", [](const QString &p) { return rezip(p, "", "'<a/>'"); }},
+    {"a last entry whose name no save can write", [](const QString &p) { return rezip(p, "z.writestr('x' * 300, 'x')"); }},
 };
 
 mode_t modeOf(const QString &path)

@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -23,7 +21,6 @@
 #include <mutex>
 #include <optional>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +88,49 @@ QString firstMissing(const QStringList &required, const QStringList &names)
         if (!present.contains(part))
             return part;
     return QString();
+}
+
+// Why the package's directory is not one a save writes again as it is: a name twice (a reader
+// takes either entry; names compare without regard to case in a package), a name the package
+// cannot be looked up by, or entries the walk does not reach. Empty when it is.
+QString directoryFault(ZipReader &zip, const QStringList &names)
+{
+    if (names.size() != zip.count() || !zip.intact())
+        return QStringLiteral("directory unreadable past %1 entries").arg(names.size());
+    QSet<QString> seen;
+    for (const QString &name : names) {
+        const QString key = name.toLower();
+        if (seen.contains(key))
+            return QStringLiteral("part %1 stands twice in the directory").arg(name);
+        seen.insert(key);
+        if (!zip.choose(name) || zip.currentName() != name)
+            return QStringLiteral("part %1 cannot be looked up by its name").arg(name);
+    }
+    return QString();
+}
+
+const QString kContentTypesNs = QStringLiteral("http://schemas.openxmlformats.org/package/2006/content-types");
+const QString kSpreadsheetType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.");
+
+QString localName(const QString &qualified) { return qualified.mid(qualified.indexOf(u':') + 1); }
+
+// The content type the package gives a part: its Override, else the Default of its extension,
+// names and extensions compared without regard to case. Empty when it has none.
+QString contentTypeOf(const XmlNode &types, const QString &part)
+{
+    const QString name = u'/' + part.toLower();
+    const QString extension = part.mid(part.lastIndexOf(u'.') + 1).toLower();
+    QString byDefault;
+    for (const XmlNode &n : types.children) {
+        if (n.isText())
+            continue;
+        const QString kind = localName(n.name);
+        if (kind == QLatin1String("Override") && n.attr(QStringLiteral("PartName")).toLower() == name)
+            return n.attr(QStringLiteral("ContentType"));
+        if (kind == QLatin1String("Default") && n.attr(QStringLiteral("Extension")).toLower() == extension)
+            byDefault = n.attr(QStringLiteral("ContentType"));
+    }
+    return byDefault;
 }
 
 std::function<bool(const QString &)> &beforeRenameHook()
@@ -280,113 +320,19 @@ BookData::~BookData()
     releaseBuffers();
 }
 
-namespace {
-
-// The folder's own lock, taken shared while a save's file is made and locked, and exclusive while
-// leftovers are swept: a sweep never meets a file between its making and its lock, so a file of
-// ours that nobody holds locked has lost its writer. Not held when the folder cannot be opened.
-class FolderLock {
-public:
-    FolderLock(const QString &folder, int how)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        int rc = -1;
-        while (m_fd >= 0 && (rc = ::flock(m_fd, how)) != 0 && errno == EINTR) {
-        }
-        m_held = rc == 0;
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock &) = delete;
-    FolderLock &operator=(const FolderLock &) = delete;
-    bool held() const { return m_held; }
-
-private:
-    int m_fd;
-    bool m_held = false;
-};
-
-// A save's file beside the book: "." + the book's name + "." + six letters or digits, made as
-// any new file is (the umask decides its permissions) and locked from before anyone can see it
-// unlocked until it is gone or has become the book, so that a later save can tell a killed
-// save's leftover from one still being written. -1 when none can be made.
-int createSaveTemp(const QFileInfo &target, QString *path)
-{
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const FolderLock making(target.absolutePath(), LOCK_SH);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QString name = QStringLiteral("/.") + target.fileName() + u'.';
-        for (int i = 0; i < 6; ++i)
-            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(62)]);
-        const QString candidate = target.absolutePath() + name;
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        ::flock(fd, LOCK_EX);
-        *path = candidate;
-        return fd;
-    }
-    return -1;
-}
-
-// Removes what killed saves left in a folder: this layer's temporary names only, and only those
-// whose writer is gone (their lock is free while the folder's is held: see FolderLock).
-void removeLeftoverTemps(const QString &folder)
-{
-    static const QRegularExpression own(QStringLiteral("^\\..+\\.xlsx\\.[A-Za-z0-9]{6}$"));
-    const QDir dir(folder);
-    const QStringList names = dir.entryList({QStringLiteral(".*.xlsx.??????")}, QDir::Files | QDir::Hidden);
-    if (names.isEmpty())
-        return;
-    const FolderLock sweeping(folder, LOCK_EX);
-    if (!sweeping.held())
-        return;
-    for (const QString &name : names) {
-        if (!own.match(name).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(dir.filePath(name));
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (::unlink(path.constData()) != 0)
-                qCWarning(lcWorkbook) << "cannot remove leftover" << dir.filePath(name);
-            else
-                qCInfo(lcWorkbook) << "removed what a killed save left:" << dir.filePath(name);
-        }
-        ::close(fd);
-    }
-}
-
-} // namespace
-
 std::shared_ptr<SpillFile> SpillFile::create(const QString &bookPath)
 {
-    std::shared_ptr<SpillFile> spill(new SpillFile);
-    spill->m_fd = createSaveTemp(QFileInfo(bookPath), &spill->m_path);
-    if (spill->m_fd < 0)
+    std::shared_ptr<SpillFile> spill(new SpillFile(bookPath));
+    if (!spill->m_file.isOpen())
         return nullptr;
-    spill->m_zip = createZip(spill->m_path);
+    spill->m_zip = createZip(spill->m_file.path());
     if (!spill->m_zip)
-        return nullptr;  // the destructor removes the file
+        return nullptr;  // the file goes with it
     return spill;
 }
 
-SpillFile::~SpillFile()
-{
-    m_zip.reset();
-    if (!m_kept && !m_path.isEmpty())
-        ::unlink(QFile::encodeName(m_path).constData());
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+// The package is let go before the file goes.
+SpillFile::~SpillFile() { m_zip.reset(); }
 
 bool SpillFile::put(const QString &name, const QList<QByteArrayView> &pieces, quint32 crc, qint64 size, const QByteArray &extra, qint64 *offset)
 {
@@ -427,20 +373,13 @@ void SpillFile::spoil()
     m_intact = false;
 }
 
-void SpillFile::becameBook()
-{
-    const std::lock_guard guard(m_lock);
-    m_kept = true;
-    m_intact = false;
-}
-
 bool SpillFile::get(qint64 offset, qint64 size, QByteArray *bytes) const
 {
     bytes->resize(qsizetype(size));
     adviseLargePages(bytes->data(), size_t(size));
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(m_fd, bytes->data() + done, size_t(size - done), off_t(offset + done));
+        const ssize_t n = ::pread(m_file.handle(), bytes->data() + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -626,6 +565,8 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
     }
     if (const QString missing = xlsx::firstMissing(b.requiredParts, b.entries); !missing.isEmpty())
         return makeError(12, QStringLiteral("part %1 missing: %2").arg(missing, path));
+    if (const QString fault = xlsx::directoryFault(*b.zip, b.entries); !fault.isEmpty())
+        return makeError(12, QStringLiteral("%1: %2").arg(fault, path));
     // The parts every sheet shares are checked now: the styles and shared strings go into the saved
     // book as they came (or are rewritten by name as written), so a part another reader would refuse
     // is a damaged book, not one to append to.
@@ -663,6 +604,29 @@ Result<std::unique_ptr<Workbook>> Workbook::open(const QString &path)
         b.sheetParts.append(target);
         b.sheets.emplace_back(new Worksheet(&b, ++index));
     }
+    // Other readers find the workbook, its sheets, styles and shared strings by their content
+    // types, and refuse a part without one: a package whose content types do not say so is damaged.
+    const XmlNode types = xlsx::parseXml(b.readEntry(xlsx::kContentTypes, &ok), &ok, &error);
+    if (!ok || !xlsx::wellFormedPart(b.readEntry(xlsx::kContentTypes, &ok), QStringLiteral("Types"), {xlsx::kContentTypesNs}, &error))
+        return makeError(12, QStringLiteral("part %1 ill-formed: %2").arg(xlsx::kContentTypes, error));
+    std::vector<std::pair<QString, QStringList>> typed = {
+        {b.workbookPart, {xlsx::kSpreadsheetType + QStringLiteral("sheet.main+xml"), xlsx::kSpreadsheetType + QStringLiteral("template.main+xml"),
+                          QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.main+xml"),
+                          QStringLiteral("application/vnd.ms-excel.template.macroEnabled.main+xml")}}};
+    for (const QString &sheet : std::as_const(b.sheetParts))
+        typed.push_back({sheet, {xlsx::kSpreadsheetType + QStringLiteral("worksheet+xml")}});
+    if (!b.stylesPart.isEmpty())
+        typed.push_back({b.stylesPart, {xlsx::kSpreadsheetType + QStringLiteral("styles+xml")}});
+    if (!b.sstPart.isEmpty())
+        typed.push_back({b.sstPart, {xlsx::kSpreadsheetType + QStringLiteral("sharedStrings+xml")}});
+    for (const QString &part : std::as_const(b.requiredParts))
+        if (part != xlsx::kContentTypes)
+            typed.push_back({part, {}});
+    for (const auto &[part, allowed] : typed) {
+        const QString type = xlsx::contentTypeOf(types, part);
+        if (type.isEmpty() || (!allowed.isEmpty() && !allowed.contains(type)))
+            return makeError(12, QStringLiteral("%1 gives part %2 no fitting content type (%3): %4").arg(xlsx::kContentTypes, part, type, path));
+    }
     return book;
 }
 
@@ -686,25 +650,6 @@ Worksheet *Workbook::sheet(const QString &name)
 }
 
 void Workbook::setBeforeRenameHook(std::function<bool(const QString &)> hook) { xlsx::beforeRenameHook() = std::move(hook); }
-
-void Workbook::removeLeftovers(const QString &folder) { xlsx::removeLeftoverTemps(folder); }
-
-BookTempFile::BookTempFile(const QString &bookPath) { m_fd = xlsx::createSaveTemp(QFileInfo(bookPath), &m_path); }
-
-BookTempFile::~BookTempFile()
-{
-    // Gone before its lock is let go: a sweep never sees it unlocked.
-    if (m_fd >= 0 && !m_replaced)
-        ::unlink(QFile::encodeName(m_path).constData());
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-bool BookTempFile::replace(const QString &bookPath)
-{
-    m_replaced = m_fd >= 0 && std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(bookPath).constData()) == 0;
-    return m_replaced;
-}
 
 Status Workbook::save() { return save(d->path); }
 
@@ -793,30 +738,6 @@ bool copyRaw(xlsx::ZipReader &in, xlsx::ZipWriter &out, const QString &name)
 } // namespace
 
 namespace {
-
-// A save's temporary file beside the book (createSaveTemp).
-class SaveTemp {
-public:
-    SaveTemp() = default;
-    SaveTemp(const SaveTemp &) = delete;
-    SaveTemp &operator=(const SaveTemp &) = delete;
-    ~SaveTemp()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool create(const QFileInfo &target)
-    {
-        m_fd = xlsx::createSaveTemp(target, &m_path);
-        return m_fd >= 0;
-    }
-    const QString &path() const { return m_path; }
-    int handle() const { return m_fd; }
-
-private:
-    int m_fd = -1;
-    QString m_path;
-};
 
 // A book that is replaced passes its permissions on to its replacement.
 void takePermissions(int fd, const QString &book)
@@ -940,7 +861,7 @@ Status Workbook::saveFile(const QString &path, bool readOnly)
     }
 
     const QFileInfo target(path);
-    xlsx::removeLeftoverTemps(target.absolutePath());
+    BookTempFile::removeLeftovers(target.absolutePath());
 
     // Finished sheets that wait in the save's own file stay where they are: that package is
     // finished and becomes the book when it holds each of them once, nothing else, and the book
@@ -949,7 +870,7 @@ Status Workbook::saveFile(const QString &path, bool readOnly)
         part.wait();
     std::shared_ptr<xlsx::SpillFile> own = b.spill;
     QSet<QString> written;
-    if (own && own->intact() && QFileInfo(own->path()).absolutePath() == target.absolutePath()) {
+    if (own && own->intact() && QFileInfo(own->file().path()).absolutePath() == target.absolutePath()) {
         for (const QString &name : own->names()) {
             const int i = int(b.sheetParts.indexOf(name));
             const auto f = i >= 0 ? b.finished.find(i + 1) : b.finished.end();
@@ -963,17 +884,17 @@ Status Workbook::saveFile(const QString &path, bool readOnly)
     } else {
         own.reset();
     }
-    SaveTemp tempFile;
-    if (!own && !tempFile.create(target))
+    std::optional<BookTempFile> fresh;
+    if (!own && !fresh.emplace(path).isOpen())
         return makeError(22, QStringLiteral("cannot create a file beside %1").arg(path));
-    const QString tempPath = own ? own->path() : tempFile.path();
-    const int tempHandle = own ? own->handle() : tempFile.handle();
-    auto fail = [&](const QString &why) {
+    BookTempFile &temp = own ? own->file() : *fresh;
+    const QString tempPath = temp.path();
+    const int tempHandle = temp.handle();
+    // A fresh file goes when the save returns; the save's own file when the parts read from it do.
+    auto fail = [&](const QString &why, int code = 23) {
         if (own)
-            own->spoil();  // its parts are still read from it; the file goes with them
-        else
-            QFile::remove(tempPath);
-        return Status(makeError(23, why));
+            own->spoil();
+        return Status(makeError(code, why));
     };
 
     {
@@ -1049,11 +970,8 @@ Status Workbook::saveFile(const QString &path, bool readOnly)
     if (struct stat st {}; readOnly && ::fstat(tempHandle, &st) == 0)
         ::fchmod(tempHandle, st.st_mode & 07555);
     ::fsync(tempHandle);
-    if (auto &hook = xlsx::beforeRenameHook(); hook && !hook(tempPath)) {
-        if (own)
-            own->spoil();
-        return makeError(24, QStringLiteral("save stopped before replacing %1").arg(path));
-    }
+    if (auto &hook = xlsx::beforeRenameHook(); hook && !hook(tempPath))
+        return fail(QStringLiteral("save stopped before replacing %1").arg(path), 24);
     // The saved file's directory must name every part the book needs, as the book's did: a
     // package without them opens nowhere. Its directory only is read; the book goes on from it.
     QStringList required = b.requiredParts;
@@ -1064,10 +982,12 @@ Status Workbook::saveFile(const QString &path, bool readOnly)
         return fail(QStringLiteral("saved file cannot be read again: %1").arg(tempPath));
     if (const QString missing = xlsx::firstMissing(required, zip->names()); !missing.isEmpty())
         return fail(QStringLiteral("part %1 missing from the saved file of %2").arg(missing, path));
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
+    if (const QString fault = xlsx::directoryFault(*zip, zip->names()); !fault.isEmpty())
+        return fail(QStringLiteral("saved file of %1: %2").arg(path, fault));
+    if (!temp.replace(path))
         return fail(QStringLiteral("cannot replace %1").arg(path));
     if (own)
-        own->becameBook();
+        own->spoil();
 
     // Continue on the saved file: its untouched parts are now read from there.
     b.zip = std::move(zip);

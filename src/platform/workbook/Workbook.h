@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "platform/workbook/BookTempFile.h"
 #include "platform/workbook/CellRange.h"
 
 namespace platform {
@@ -240,41 +241,17 @@ public:
     Status close(bool saveChanges);
 
     // Test seam: runs after the temporary file is complete, before the rename; false stops
-    // the save there as a crash would (the temporary file is left behind).
+    // the save there, the book not replaced.
     static void setBeforeRenameHook(std::function<bool(const QString &tempPath)> hook);
 
-    // Removes from the folder what killed saves left: files under a save's temporary name (see
-    // BookTempFile) that no live writer holds. Every save does so in its book's folder.
-    static void removeLeftovers(const QString &folder);
+    // Removes from the folder what killed saves left (BookTempFile::removeLeftovers). Every
+    // save does so in its book's folder.
+    static void removeLeftovers(const QString &folder) { BookTempFile::removeLeftovers(folder); }
 
 private:
     Workbook();
     Status saveFile(const QString &path, bool readOnly);
     std::unique_ptr<xlsx::BookData> d;
-};
-
-// A new file beside a book under the name a save's temporary file takes ("." + the book's name +
-// "." + six letters or digits), for a caller that writes a book itself. It is locked from the
-// moment it has its name until it is gone or has become the book, so that no save or sweep of
-// another process takes it for a killed save's leftover; it is removed when destroyed unless it
-// replaced the book.
-class BookTempFile final {
-public:
-    explicit BookTempFile(const QString &bookPath);
-    ~BookTempFile();
-    BookTempFile(const BookTempFile &) = delete;
-    BookTempFile &operator=(const BookTempFile &) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }  // false (errno set) when none could be made
-    int handle() const { return m_fd; }
-    const QString &path() const { return m_path; }
-    // Renames it over the book; false (errno set) when that fails.
-    bool replace(const QString &bookPath);
-
-private:
-    int m_fd = -1;
-    QString m_path;
-    bool m_replaced = false;
 };
 
 // While one exists, the large buffers that sheet parts are read and written through are kept

@@ -96,24 +96,23 @@ public:
     bool get(qint64 offset, qint64 size, QByteArray *bytes) const;
 
     // For the save (no put runs meanwhile): the entries in the order written, whether every
-    // write succeeded, the package to go on writing, and the file.
+    // write succeeded, the package to go on writing, and the file (which the save renames over
+    // the book).
     QStringList names() const;
     bool intact() const;
     ZipWriter *writer() { return m_zip.get(); }
-    const QString &path() const { return m_path; }
-    int handle() const { return m_fd; }
-    void spoil();             // the package is no longer to be finished (a save through it failed)
-    void becameBook();        // renamed over the book: kept
+    BookTempFile &file() { return m_file; }
+    // The package is no longer to be finished: a save through it failed, or it became the book.
+    // Its entries are still read from it.
+    void spoil();
 
 private:
-    SpillFile() = default;
-    int m_fd = -1;            // open and locked while the file is ours
-    QString m_path;
+    explicit SpillFile(const QString &bookPath) : m_file(bookPath) {}
+    BookTempFile m_file;
     std::unique_ptr<ZipWriter> m_zip;
     mutable std::mutex m_lock;
     QStringList m_names;
     bool m_intact = true;
-    bool m_kept = false;
 };
 
 // A point of a deflated part where the stream starts afresh on a byte boundary: the compressed
