@@ -1926,7 +1926,10 @@ TEST_F(WorkbookTest, DamagedPartsAreFoundNotCopied)
             QFile in(cut);
             return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
         }();
-        {
+        if (QLatin1String(part) == QLatin1String("[Content_Types].xml")) {
+            // The content types are read at open: such a book is not opened at all.
+            EXPECT_FALSE(Workbook::open(cut).ok());
+        } else {
             auto wb = openBook(cut);
             ASSERT_TRUE(wb);
             wb->sheet(1)->setInput(2, 2, QStringLiteral("x"));
