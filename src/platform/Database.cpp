@@ -167,6 +167,21 @@ void appendColumn(QVariantList &row, sqlite3_stmt *st, int col, const QVariant &
 // Null as the query functions give it: a null text.
 const QVariant kNullText{QMetaType::fromType<QString>()};
 
+// Steps the statement to its end, a row of values each; the last step's result.
+int stepRows(sqlite3_stmt *st, const QVariant &null, QVector<QVariantList> &out)
+{
+    const int cols = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(cols);
+        for (int c = 0; c < cols; ++c)
+            appendColumn(row, st, c, null);
+        out.emplaceBack(std::move(row));
+    }
+    return rc;
+}
+
 QString quoteIdent(const QString &name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); }
 
 QByteArray rawKeyLiteral(const QByteArray &key, const QByteArray &salt)
@@ -601,15 +616,7 @@ QVector<QVariantList> Database::query(const QString &sql, const QVariantList &pa
             *ok = false;
         return rows;
     }
-    const int cols = sqlite3_column_count(st);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(cols);
-        for (int c = 0; c < cols; ++c)
-            appendColumn(row, st, c, kNullText);
-        rows << row;
-    }
+    const int rc = stepRows(st, kNullText, rows);
     if (rc != SQLITE_DONE)
         setError();
     if (ok)
@@ -679,16 +686,7 @@ bool Statement::run()
 
 bool Statement::rows(QVector<QVariantList> &out)
 {
-    const int cols = sqlite3_column_count(m_st);
-    int rc;
-    while ((rc = sqlite3_step(m_st)) == SQLITE_ROW) {
-        QVariantList row;
-        row.reserve(cols);
-        for (int c = 0; c < cols; ++c)
-            appendColumn(row, m_st, c, QVariant());
-        out.emplaceBack(std::move(row));
-    }
-    if (rc != SQLITE_DONE)
+    if (stepRows(m_st, QVariant(), out) != SQLITE_DONE)
         return failed();
     sqlite3_reset(m_st);
     return true;
