@@ -13,7 +13,6 @@
 #include "platform/MsgBox.h"
 #include "shell/EnvProbe.h"
 #include "common/mdlAuto.h"
-#include "common/mdlMsgTables.h"
 
 namespace mb = platform::msgbox;
 

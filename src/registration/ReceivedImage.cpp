@@ -1,5 +1,4 @@
 #include "registration/ReceivedImage.h"
-#include "common/mdlMsgTables.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +15,7 @@
 
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
+#include "common/mdlMsgTables.h"
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
