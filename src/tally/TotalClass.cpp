@@ -235,6 +235,7 @@ struct TotalClass::Books {
     std::array<QString, 6> path;
     std::array<QString, 6> templ;
     std::array<QString, 6> fileName;
+    std::array<bool, 6> fresh{};  // made from its template by this run: it holds no raw file
     QString dat;
     CellGrid classRow;
     std::vector<CellGrid> selectionHeadings;
@@ -439,6 +440,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
     m_headerPath.clear();
     FindSourceFiles(sourceName, isAuto);
     m_sourceName = sourceName;
+    readBookRuns(device);
     int periods = 0;
     for (int p = 0; p < 5; ++p) {
         m_maxUnit = qint16(m_maxUnit + m_info.BooksToMake[size_t(p)]);
@@ -462,7 +464,6 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         const int count = m_info.BlockCount[size_t(p)];
         pollCancel();
         Books books;
-        m_inWork.clear();
         openBooks(books, p, saveFolder, deleteOld);
         step(RunStep::BooksOpened, p);
         pollCancel();
@@ -498,7 +499,8 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
                     }
                     break;
                 }
-            m_heldByBook[size_t(category)] = holdsSource(books.book[size_t(category)].get(), category);
+            const Held held = holdsSource(books.book[size_t(category)].get(), category, books.fresh[size_t(category)]);
+            m_heldByBook[size_t(category)] = held == Held::Yes || (held == Held::Unknown && !askToAdd(books.path[size_t(category)]));
             writeBookOrAnew(books, category, records);
             pollCancel();
             saveBook(books, category);
@@ -521,6 +523,9 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         file.close();
         step(RunStep::SourceToDat, p);
         MoveSourceToDat(books.dat, path);
+        // In DAT the raw file is never made again: its books need not tell whether they hold it.
+        if (m_bookRuns.removeIf([&](const BookRun &r) { return r.name == sourceName && r.period == p; }) > 0)
+            writeBookRuns();
         step(RunStep::SourceInDat, p);
     }
     // Files without a record have nothing to make; they leave the work folder so that later
@@ -646,6 +651,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         fail(ERR_PATH_NOT_FOUND, folder);
     // What a killed run left beside the books goes, also when this run saves nothing here.
     Workbook::removeLeftovers(folder);
+    settleBookRuns(books, period);
     static const int kDeleteOrder[] = {CAT_LINE, CAT_LINE_GROUP, CAT_TRANS, CAT_SENTAKU_TRANS, CAT_TREE, CAT_TREE_TRANS};
     if (deleteOld) {
         for (int c : kDeleteOrder) {
@@ -669,7 +675,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         bool held = false;
         if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES)
             if (auto opened = Workbook::open(path))
-                held = holdsSource(opened.value().get(), c);
+                held = holdsSource(opened.value().get(), c, false) != Held::No;
         if (!copy && !held) {
             // A full book leaves under the period of its last row, read from its first sheet; the
             // rest of it (a year of sheets is a gigabyte of XML) is kept as it is, unread. One whose
@@ -694,6 +700,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         }
         if (copy)
             makeBookFromTemplate(templ, path, keepOld);
+        books.fresh[size_t(c)] = copy;
         books.book[size_t(c)] = openForWriting(path);
     }
 }
@@ -825,6 +832,15 @@ void TotalClass::saveBook(Books &books, int category)
     pumpEvents();
     m_cancelable = false;
     const QString &path = books.path[size_t(category)];
+    // Recorded before the book can take the raw file's rows: a run cut short from here on leaves
+    // the next writer of the books to ask the book's note whether the save went through.
+    const Block h(m_header);
+    int sheet = 1;
+    while (sheet < sheetsOfBook(category) && !sheetWritten(h, category, sheet))
+        ++sheet;
+    m_bookRuns.removeIf([&](const BookRun &r) { return r.name == m_sourceName && r.period == m_period && r.category == category; });
+    m_bookRuns << BookRun{m_sourceName, m_period, category, 's', sheet};
+    writeBookRuns();
     // The layer writes a temporary file beside the book and renames it over the book, so the
     // old book stays whole until its replacement is complete; that file is read-only before it
     // takes the book's name.
@@ -865,54 +881,145 @@ void TotalClass::lockDeviceBooks(const QString &device)
     }
 }
 
-bool TotalClass::holdsSource(Workbook *book, int category) const
+TotalClass::Held TotalClass::holdsSource(Workbook *book, int category, bool fresh) const
 {
     if (!book || m_info.Made[size_t(m_period)][size_t(category)])
-        return false;
+        return Held::No;
     // Every sheet the raw file writes names it in its note when the book is saved; the first such
     // sheet is asked. A raw file that writes no sheet of the book adds nothing to it twice.
     const Block h(m_header);
-    for (int pos = 1; pos <= sheetsOfBook(category); ++pos)
-        if (sheetWritten(h, category, pos)) {
-            Worksheet *sheet = book->sheet(pos);
-            return sheet && takenIn(sheet->note()).contains(m_sourceName);
-        }
-    return false;
+    int pos = 1;
+    while (pos <= sheetsOfBook(category) && !sheetWritten(h, category, pos))
+        ++pos;
+    if (pos > sheetsOfBook(category))
+        return Held::No;
+    // Without a save of this raw file cut short, the book does not hold it. After one, a book
+    // whose note is its writers' own tells; one saved since by another program does not. A save
+    // found through (`h`) holds, also when its book has gone aside since.
+    const BookRun *run = bookRun(m_sourceName, m_period, category);
+    if (run && run->state == 'h')
+        return Held::Yes;
+    if (fresh)
+        return Held::No;
+    Worksheet *sheet = book->sheet(pos);
+    const QByteArray note = sheet ? sheet->note() : QByteArray();
+    if (takenIn(note).contains(m_sourceName))
+        return Held::Yes;
+    if (!run || (run->state == 's' && !note.isEmpty()))
+        return Held::No;
+    return Held::Unknown;
 }
 
-QByteArray TotalClass::noteOfSave(const QByteArray &before, const QByteArray &settled)
+bool TotalClass::askToAdd(const QString &bookPath)
 {
-    // The names of raw files that have left the work folders go: those are never made again.
-    QStringList taken;
-    for (const QString &name : takenIn(before))
-        if (name != m_sourceName && stillInWork(name))
-            taken << name;
-    taken << m_sourceName;
+    qCWarning(lcTally) << "cannot tell whether" << bookPath << "holds" << m_info.Path[size_t(m_period)];
+    namespace mb = platform::msgbox;
+    const int answer = gfniShowMsg(
+        QStringLiteral("集計ファイルが集計の中断後に他のアプリケーションで保存されたため、集計元のファイル(")
+            + QFileInfo(m_info.Path[size_t(m_period)]).fileName()
+            + QStringLiteral(")のデータが含まれているか確認できません。\r\n") + QDir::fromNativeSeparators(bookPath)
+            + QStringLiteral("\r\n集計ファイルを確認し、データが含まれていない場合は「はい」を、含まれている場合は「いいえ」を選択してください。"
+                             "「はい」で追加し、「いいえ」で追加せずに作成済みとします。「キャンセル」で作成を中止し、集計元のファイルを残します。"),
+        mb::YesNoCancel | mb::Exclamation | mb::DefaultButton3, m_messageTitle);
+    if (answer == mb::IdYes)
+        return true;
+    if (answer == mb::IdNo)
+        return false;
+    throw Cancelled{};
+}
+
+QByteArray TotalClass::noteOfSave(const QByteArray &settled) const
+{
+    // A list, as books of earlier runs have it; the saves of other raw files cut short are in the
+    // device's record (settleBookRuns), not carried from note to note.
     QJsonObject note = QJsonDocument::fromJson(settled).object();
-    // A note holds 1 KB; the oldest names give way first.
-    for (;;) {
-        note.insert(QStringLiteral("taken"), QJsonArray::fromStringList(taken));
-        const QByteArray out = QJsonDocument(note).toJson(QJsonDocument::Compact);
-        if (out.size() <= 1024 || taken.size() == 1)
-            return out;
-        taken.removeFirst();
+    note.insert(QStringLiteral("taken"), QJsonArray{m_sourceName});
+    return QJsonDocument(note).toJson(QJsonDocument::Compact);
+}
+
+void TotalClass::readBookRuns(const QString &device)
+{
+    m_bookRunsPath = device + QStringLiteral("/.books.runs");
+    m_bookRuns.clear();
+    QFile f(m_bookRunsPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (f.exists())
+            fail(ERR_PATH_ACCESS, m_bookRunsPath + QStringLiteral(": ") + f.errorString());
+        return;
+    }
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 5 || fields[3].size() != 1)
+            continue;
+        m_bookRuns << BookRun{QString::fromUtf8(fields[0]), fields[1].toInt(), fields[2].toInt(), fields[3].at(0), fields[4].toInt()};
     }
 }
 
-bool TotalClass::stillInWork(const QString &name)
+void TotalClass::writeBookRuns()
 {
-    const auto known = m_inWork.constFind(name);
-    if (known != m_inWork.cend())
-        return *known;
-    bool found = false;
-    for (const char *folder : {"Work", "Work/Auto"}) {
-        const QStringList files = QDir(platform::appFile(QString::fromLatin1(folder)))
-                                      .entryList({name + QStringLiteral(".it?")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
-        for (const QString &file : files)
-            found = found || file.right(3).toLower() == periodExtension(m_period).mid(1);
+    // Replaced by a rename, so a run killed while writing it leaves the record before.
+    QByteArray text;
+    for (const BookRun &r : std::as_const(m_bookRuns))
+        text += r.name.toUtf8() + '\t' + QByteArray::number(r.period) + '\t' + QByteArray::number(r.category) + '\t' + r.state
+                + '\t' + QByteArray::number(r.sheet) + '\n';
+    if (text.isEmpty()) {
+        if (QFileInfo::exists(m_bookRunsPath) && !QFile::remove(m_bookRunsPath))
+            fail(ERR_PATH_ACCESS, m_bookRunsPath);
+        return;
     }
-    m_inWork.insert(name, found);
-    return found;
+    const QString temp = m_bookRunsPath + QStringLiteral(".new");
+    QFile f(temp);
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size() && f.flush()
+                         && ::fsync(f.handle()) == 0;
+    f.close();
+    if (!written || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_bookRunsPath).constData()) != 0)
+        fail(ERR_PATH_ACCESS, m_bookRunsPath + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+const TotalClass::BookRun *TotalClass::bookRun(const QString &name, int period, int category) const
+{
+    for (const BookRun &r : m_bookRuns)
+        if (r.name == name && r.period == period && r.category == category)
+            return &r;
+    return nullptr;
+}
+
+void TotalClass::settleBookRuns(const Books &books, int period)
+{
+    // Another raw file's save cut short: the book's note says whether it went through, until
+    // this run replaces the book. What it says is recorded first. A book saved since by another
+    // program cannot say; a book gone holds nothing; one that does not open is left to its
+    // next writer (it is kept aside and made anew).
+    bool changed = false;
+    for (int c = 0; c < 6; ++c) {
+        const auto waiting = [&](const BookRun &r) { return r.period == period && r.category == c && r.state == 's' && r.name != m_sourceName; };
+        if (std::none_of(m_bookRuns.cbegin(), m_bookRuns.cend(), waiting))
+            continue;
+        const QString &path = books.path[size_t(c)];
+        if (!QFileInfo::exists(path)) {
+            changed = m_bookRuns.removeIf(waiting) > 0 || changed;
+            continue;
+        }
+        auto opened = Workbook::open(path);
+        if (!opened)
+            continue;
+        for (qsizetype i = m_bookRuns.size() - 1; i >= 0; --i) {
+            BookRun &r = m_bookRuns[i];
+            if (!waiting(r))
+                continue;
+            Worksheet *sheet = opened.value()->sheet(r.sheet);
+            const QByteArray note = sheet ? sheet->note() : QByteArray();
+            changed = true;
+            if (takenIn(note).contains(r.name))
+                r.state = 'h';
+            else if (note.isEmpty())
+                r.state = 'u';
+            else
+                m_bookRuns.removeAt(i);
+        }
+    }
+    if (changed)
+        writeBookRuns();
 }
 
 void TotalClass::MarkCategoryMade(int period, int category)
@@ -1264,7 +1371,7 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
             now->total = g;
         }
     }
-    sheet->setNote(noteOfSave(noteBefore, now ? now->encode() : QByteArray()));
+    sheet->setNote(noteOfSave(now ? now->encode() : QByteArray()));
     ++m_nowSheet;
     raise(TALLYSTATE_WRITING, categoryOfKind(kind));
     pumpEvents();

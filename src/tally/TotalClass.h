@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -111,11 +110,31 @@ private:
     QString keepAside(const QString &bookPath);
     // One writer at a time for the device's books, across processes; waits while another has them.
     void lockDeviceBooks(const QString &deviceFolder);
-    // Whether the book already holds this run's raw file (saved, the made flag never set).
-    bool holdsSource(platform::Workbook *book, int category) const;
-    // A written sheet's note: its settled rows and the raw files the saved book holds.
-    QByteArray noteOfSave(const QByteArray &before, const QByteArray &settled);
-    bool stillInWork(const QString &sourceName);
+    // Whether the book already holds this run's raw file (saved, the made flag never set);
+    // Unknown where the book cannot say (saved by another program after a run cut short).
+    enum class Held { No, Yes, Unknown };
+    // fresh: the book was made from its template by this run.
+    Held holdsSource(platform::Workbook *book, int category, bool fresh) const;
+    // Unknown is put to the operator: true to add, false when the book holds it; a cancel ends the run.
+    bool askToAdd(const QString &bookPath);
+    // A written sheet's note: its settled rows and the raw file the saved book took last.
+    QByteArray noteOfSave(const QByteArray &settled) const;
+    // The device's record of raw files whose book was being replaced (`.books.runs`), kept while
+    // the books are this run's. A raw file's entry for a book is written before the book takes
+    // the file's rows and removed once the file is in DAT.
+    struct BookRun {
+        QString name;
+        int period = 0;
+        int category = 0;
+        char state = 's';  // s: the book's note tells whether its save went through; h: it did; u: unknown
+        int sheet = 0;     // the sheet whose note names the raw file
+    };
+    void readBookRuns(const QString &deviceFolder);
+    void writeBookRuns();
+    const BookRun *bookRun(const QString &name, int period, int category) const;
+    // What the notes of the period's books tell of the other raw files' cut-short saves, settled
+    // before any of those books is replaced.
+    void settleBookRuns(const Books &books, int period);
     void saveBook(Books &books, int category);
     void MarkCategoryMade(int period, int category);
     void MoveSourceToDat(const QString &datFolder, const QString &sourcePath);
@@ -150,7 +169,8 @@ private:
     int m_booksLock = -1;  // the device's books are this run's while it is open
     QString m_sourceName;
     std::array<bool, 6> m_heldByBook{};  // by category, for the period being made
-    QHash<QString, bool> m_inWork;  // raw files of the period still in a work folder
+    QString m_bookRunsPath;
+    QList<BookRun> m_bookRuns;
 };
 
 } // namespace tally

@@ -1,13 +1,14 @@
 // One tally run in a process of its own, as either program makes it: the books of one raw
 // collection, from Work (the configuration program) or Work/Auto (the collector).
 //
-//   tallywriter APP SAVE NAME [auto] [name=DEVICE] [pause=STEP[:N]] [kill=STEP[:N]]
+//   tallywriter APP SAVE NAME [auto] [name=DEVICE] [pause=STEP[:N]] [kill=STEP[:N]] [answer=yes|no]
 //
 // STEP is a step of the run (busy, opened, replaced, flagged, todat, indat) or "rename" (the
 // saved file complete, before it takes the book's name); N counts its times, from 1. At pause
 // the process says "paused STEP" and goes on after a line on its input; at kill it is killed
 // (SIGKILL). It says "waiting" when another program has the books, each box's text as
-// "box TEXT", and "result 1" or "result 0" at the end.
+// "box TEXT", and "result 1" or "result 0" at the end. A box is answered with its default
+// button, or with yes or no where it offers them.
 #include <QCoreApplication>
 #include <QMap>
 
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     bool isAuto = false;
     QString device;
     static Stop pause, kill;
+    static int answer = 0;
     for (const QString &a : args.mid(4)) {
         if (a == u"auto")
             isAuto = true;
@@ -70,10 +72,16 @@ int main(int argc, char **argv)
             pause = parseStop(a.mid(6));
         else if (a.startsWith(u"kill="))
             kill = parseStop(a.mid(5));
+        else if (a == u"answer=yes")
+            answer = platform::msgbox::IdYes;
+        else if (a == u"answer=no")
+            answer = platform::msgbox::IdNo;
     }
     platform::msgbox::setHandler([](const platform::msgbox::Request &r) {
         say(QStringLiteral("box ") + QString(r.text).replace(u'\n', u' ').replace(u'\r', u' '));
-        return platform::msgbox::defaultAnswer(r.style);
+        const int buttons = r.style & 7;
+        const bool yesNo = buttons == platform::msgbox::YesNoCancel || buttons == platform::msgbox::YesNo;
+        return answer && yesNo ? answer : platform::msgbox::defaultAnswer(r.style);
     });
     const auto reached = [](const QString &step) {
         if (step == u"busy")

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -68,8 +69,9 @@ protected:
         header.line(3, 1, 2);
     }
 
-    // A raw file of the configuration program (Work) or the collector (Work/Auto).
-    QString writeRaw(const Raw &raw, bool collector)
+    // A raw file of the configuration program (Work) or the collector (Work/Auto), in the program
+    // folder `in` (the test's own when null); tail lengthens its name.
+    QString writeRaw(const Raw &raw, bool collector, testsupport::TempAppDir *in = nullptr, const QString &tail = {})
     {
         std::vector<TallyRecord> records;
         int j = 0;
@@ -82,15 +84,16 @@ protected:
                     r.line(l, k, qint32(lineValue(raw.run, j, l, k)));
             records.push_back(r);
         }
-        const QString name = QStringLiteral("001_2021%1000000").arg(raw.run, 6, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("001_2021%1000000").arg(raw.run, 6, 10, QLatin1Char('0')) + tail;
         const QString folder = collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/");
-        EXPECT_TRUE(writeTallyFile(app->file(folder + name + QStringLiteral(".ith")), header, records));
+        EXPECT_TRUE(writeTallyFile((in ? in : app.get())->file(folder + name + QStringLiteral(".ith")), header, records));
         written.push_back(raw);
         return name;
     }
 
     // A tally run in a process of its own (tallywriter); extra: its pause and kill points.
-    std::unique_ptr<QProcess> start(const QString &name, bool collector, const QStringList &extra = {})
+    std::unique_ptr<QProcess> start(const QString &name, bool collector, const QStringList &extra = {},
+                                    testsupport::TempAppDir *in = nullptr)
     {
         auto p = std::make_unique<QProcess>();
         // Without the sanitizer's quarantine of freed memory a run takes a third of the time: it
@@ -98,7 +101,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
         p->setProcessEnvironment(env);
-        QStringList args{app->path(), save, name};
+        QStringList args{(in ? in : app.get())->path(), save, name};
         if (collector)
             args << QStringLiteral("auto");
         p->start(QStringLiteral(TALLYWRITER), args + extra);
@@ -155,10 +158,12 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-    // Every hour of every raw file written, once, in each book.
-    void expectEveryHourOnce()
+    // Every hour of every raw file written, once, in each book (or in the first `columns` only).
+    void expectEveryHourOnce(int columns = 2)
     {
         for (const Column &c : kColumns) {
+            if (&c - kColumns >= columns)
+                break;
             std::vector<double> want;
             for (const Raw &raw : written)
                 for (int j = 1; j <= int(raw.hours.size()); ++j)
@@ -274,4 +279,99 @@ TEST_F(BookWritersTest, KillOnEitherSideOfEachStepThenTheNextRun)
         expectEveryHourOnce();
         expectAllInDat();
     }
+}
+
+// Two writers of one raw file: the second waits for the books while the first makes them, then
+// reads the raw file's flags again and finds nothing left to make.
+TEST_F(BookWritersTest, TwoRunsOfOneRawFile)
+{
+    const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
+    auto first = start(name, true, {QStringLiteral("pause=opened")});
+    ASSERT_TRUE(waitForLine(*first, QStringLiteral("paused")));
+    auto second = start(name, true);
+    QStringList said;
+    ASSERT_TRUE(waitForLine(*second, QStringLiteral("waiting"), &said));
+    first->write("\n");
+    first->waitForBytesWritten(testsupport::waitBoundMs(30000));
+    EXPECT_EQ(finish(*first).last(), QStringLiteral("result 1"));
+    said += finish(*second);
+    EXPECT_EQ(said.filter(QStringLiteral("box")), QStringList());
+    EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// The collector of one program folder is killed once its line book has taken its raw file, before
+// the made flag; the configuration program of a second folder on the same books folder then saves
+// the books. The collector's next run finds its day in the line book and does not add it again.
+TEST_F(BookWritersTest, AKillThenASaveFromAnotherProgramFolder)
+{
+    testsupport::TempAppDir other;
+    const QString collected = writeRaw({1, {hour(1), hour(2), hour(3)}}, true);
+    auto killed = start(collected, true, {QStringLiteral("kill=replaced:1")});
+    ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(4)}}, false, &other), false, {}, &other)), QStringList{QStringLiteral("result 1")});
+    EXPECT_EQ(finish(*start(collected, true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+    EXPECT_EQ(QDir(other.file(QStringLiteral("Work"))).entryList(QDir::Files), QStringList());
+}
+
+// Killed once the line book has taken the raw file; the operator then saves that book with another
+// program (openpyxl here), which drops what the book noted. The next run cannot tell whether the
+// book holds the raw file: it asks, and adds nothing unless told. Cancelled, the raw file stays;
+// answered "already there", the day is in every book once. A re-saved book with no run cut short
+// takes the next day without a question.
+TEST_F(BookWritersTest, ABookSavedByAnotherProgramAfterAKill)
+{
+    const QString name = writeRaw({1, {hour(1), hour(2), hour(3)}}, true);
+    auto killed = start(name, true, {QStringLiteral("kill=replaced:1")});
+    ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
+    const QString lineBook = book("回線別");
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import os, sys, openpyxl\n"
+                             "p = sys.argv[1]\n"
+                             "openpyxl.load_workbook(p).save(p + '.saved')\n"
+                             "os.replace(p + '.saved', p)\n"),
+              lineBook});
+    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+
+    const QStringList asked = finish(*start(name, true));
+    ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("box ")) && asked[0].contains(name) && asked[0].contains(s("時集計(回線別).xlsx")))
+        << asked[0].toStdString();
+    EXPECT_EQ(asked[1], QStringLiteral("result 0"));
+    EXPECT_TRUE(QFileInfo::exists(app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith")))) << "the raw file stays";
+    expectEveryHourOnce(1);
+
+    const QStringList told = finish(*start(name, true, {QStringLiteral("answer=no")}));
+    EXPECT_EQ(told.filter(QStringLiteral("box")).size(), 1);
+    EXPECT_EQ(told.last(), QStringLiteral("result 1"));
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// Many runs in a row killed once the line book has taken their raw file, each with a later one
+// before its own next run; long names fill a sheet's note sooner than the collector's. Then every
+// raw file runs again: each day is in the books once.
+TEST_F(BookWritersTest, ManyKillsAfterTheLineBookThenTheRuns)
+{
+    const QString tail = u'_' + QString(200, u'x');
+    QStringList names;
+    for (int run = 1; run <= 6; ++run) {
+        names << writeRaw({run, {hour(2 * run), hour(2 * run + 1)}}, true, nullptr, tail);
+        auto killed = start(names.last(), true, {QStringLiteral("kill=replaced:1")});
+        ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
+        ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit) << run;
+    }
+    for (const QString &name : std::as_const(names))
+        EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")}) << name.left(20).toStdString();
+    expectEveryHourOnce();
+    expectAllInDat();
 }
