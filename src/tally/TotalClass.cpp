@@ -914,12 +914,16 @@ bool TotalClass::askToAdd(const QString &bookPath)
 {
     qCWarning(lcTally) << "cannot tell whether" << bookPath << "holds" << m_info.Path[size_t(m_period)];
     namespace mb = platform::msgbox;
+    // Each sentence on a line of its own: the box is as wide as its longest line.
     const int answer = gfniShowMsg(
-        QStringLiteral("集計ファイルが集計の中断後に他のアプリケーションで保存されたため、集計元のファイル(")
+        QStringLiteral("集計ファイルが集計の中断後に他のアプリケーションで保存されたため、\r\n集計元のファイル(")
             + QFileInfo(m_info.Path[size_t(m_period)]).fileName()
             + QStringLiteral(")のデータが含まれているか確認できません。\r\n") + QDir::fromNativeSeparators(bookPath)
-            + QStringLiteral("\r\n集計ファイルを確認し、データが含まれていない場合は「はい」を、含まれている場合は「いいえ」を選択してください。"
-                             "「はい」で追加し、「いいえ」で追加せずに作成済みとします。「キャンセル」で作成を中止し、集計元のファイルを残します。"),
+            + QStringLiteral("\r\n\r\n集計ファイルを確認し、データが含まれていない場合は「はい」を、\r\n"
+                             "含まれている場合は「いいえ」を選択してください。\r\n"
+                             "「はい」：追加します。\r\n"
+                             "「いいえ」：追加せずに作成済みとします。\r\n"
+                             "「キャンセル」：作成を中止し、集計元のファイルを残します。"),
         mb::YesNoCancel | mb::Exclamation | mb::DefaultButton3, m_messageTitle);
     if (answer == mb::IdYes)
         return true;
