@@ -165,7 +165,7 @@ const common::SoundModuleApi *loadSoundModule(const QString &folder)
     return api;
 }
 
-void installCommonUi()
+CommonUi::CommonUi()
 {
     common::setSoundOutput(std::make_unique<ModuleSoundOutput>());
     common::setWaveStreamOutput(std::make_unique<DeferredWaveStream>());
@@ -173,6 +173,21 @@ void installCommonUi()
     common::setModelessMsgHandler(runModelessBox);
     common::setOverwriteHandler(runOverwrite);
     installProgressWindow();
+}
+
+CommonUi::~CommonUi()
+{
+    // The outputs own the multimedia objects (the alarm's sound effect, the recordings' sink):
+    // they go while the application and the multimedia library's caches still exist.
+    common::setSoundOutput(nullptr);
+    common::setWaveStreamOutput(nullptr);
+    // The sound effect hands its audio sink to a deferred delete; the event loop has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    common::setPickerHandler({});
+    common::setModelessMsgHandler({});
+    common::setOverwriteHandler({});
+    delete g_box;
+    uninstallProgressWindow();
 }
 
 QPixmap iconImage(int image)

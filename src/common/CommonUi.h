@@ -7,9 +7,18 @@
 
 namespace common_ui {
 
-// Installs the Qt side of the common services' seams: the program's own boxes, the progress window,
-// file and folder pickers, the sounds (through the sound module) and the shell open. Called once at start-up.
-void installCommonUi();
+// The Qt side of the common services' seams: the program's own boxes, the progress window, file and
+// folder pickers and the sounds (through the sound module), installed while it lives. Made once at
+// start-up after the application object and ended before it: its end stops the sounds and destroys
+// their outputs, closes a box or progress window still open and puts the silent defaults back, so
+// that no multimedia object or window outlives the application (they cannot end after it).
+class [[nodiscard]] CommonUi {
+public:
+    CommonUi();
+    ~CommonUi();
+    CommonUi(const CommonUi &) = delete;
+    CommonUi &operator=(const CommonUi &) = delete;
+};
 
 // The sound module in folder (the program's own: the folder of the running executable); null when
 // it is missing or does not match the program. It stays loaded.

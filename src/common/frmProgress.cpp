@@ -441,3 +441,9 @@ void installProgressWindow()
     };
     common::setProgressWindowHandler(std::move(h));
 }
+
+void uninstallProgressWindow()
+{
+    common::setProgressWindowHandler({});
+    delete g_window.data();
+}

@@ -67,5 +67,7 @@ private:
 
 // Puts the window behind gsbShowProgress / gsbCloseProgress.
 void installProgressWindow();
+// Takes the window away again: a window still loaded is destroyed now and the calls do nothing.
+void uninstallProgressWindow();
 // The window while it is loaded (null otherwise).
 frmProgress *progressWindow();

@@ -60,6 +60,7 @@ namespace {
 
 class WheelHook final : public QObject {
 public:
+    using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         // Horizontal scrolling (tilt wheels, touch pads) is not forwarded: it is not a line step.
@@ -92,10 +93,13 @@ public:
     bool m_busy = false;
 };
 
+// Owned by the application, so that it ends with it.
 WheelHook &hook()
 {
-    static WheelHook h;
-    return h;
+    static QPointer<WheelHook> h;
+    if (!h)
+        h = new WheelHook(QCoreApplication::instance());
+    return *h;
 }
 bool mfWheelHooked = false;
 

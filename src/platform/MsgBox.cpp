@@ -55,6 +55,7 @@ int closedAnswer(int style)
 
 int show(const QString &text, int style, const QString &caption)
 {
+    qCDebug(lcMsgBox).noquote() << "box shown:" << caption << text;
     auto box = std::make_shared<OpenBox>();
     openBoxes().push_back(box);
     int answer = defaultAnswer(style);

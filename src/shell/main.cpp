@@ -113,7 +113,8 @@ int main(int argc, char *argv[])
     if (qtJapanese.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtJapanese);
     platform::installQtMessageBoxes();
-    common_ui::installCommonUi();
+    // Before the screens, so that it ends after them and before the application.
+    const common_ui::CommonUi commonUi;
     shell::styleicons::deferOverflowArrows();
     shell::registerProgramScreens();
     shell::ShellStartupScreens screens;

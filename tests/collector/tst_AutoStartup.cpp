@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
 #include "devices/IVRListClass.h"
 #include "platform/AppPath.h"
 #include "platform/Database.h"
@@ -17,6 +20,8 @@
 #include "platform/InstanceLock.h"
 #include "shell/EnvProbe.h"
 #include "common/mdlAuto.h"
+#include "common/Globals.h"
+#include "common/mdlIni.h"
 #include "support/TestSupport.h"
 #include "support/WriteFault.h"
 
@@ -175,4 +180,108 @@ TEST_F(Program, StartedSeenAndClosedByTheConfigurationProgram)
     EXPECT_TRUE(waitFor([] { return !gfnfIsAutoRunning(nullptr); }));
     EXPECT_FALSE(QFile::exists(marker.fileName()));
     EXPECT_FALSE(gfnfCloseProgram(gfnsAutoProgramPath()));
+}
+
+namespace {
+
+// The collector of the fixture's folder as a process of the test, its boxes told on its standard error.
+class Collector {
+public:
+    Collector()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("rud.msgbox.debug=true"));
+        m_p.setProcessEnvironment(env);
+        m_p.start(gfnsAutoProgramPath(), {});
+    }
+    ~Collector()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.kill();
+            m_p.waitForFinished();
+        }
+    }
+    // Reads its output until done holds or it ended (bounded); whether done came.
+    bool waitFor(const std::function<bool()> &done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && m_p.state() != QProcess::NotRunning && t.elapsed() < testsupport::waitBoundMs(60000)) {
+            m_p.waitForReadyRead(50);
+            m_log += m_p.readAllStandardError();
+        }
+        m_log += m_p.readAllStandardError();
+        return done();
+    }
+    bool shows(const QString &text) const { return m_log.contains("box shown: ") && QString::fromUtf8(m_log).contains(text); }
+    void terminate() const { ::kill(pid_t(m_p.processId()), SIGTERM); }
+    // Whether it ended within the bound, with 0 and no report of the sanitizers.
+    ::testing::AssertionResult endsCleanly(int boundMs)
+    {
+        if (!m_p.waitForFinished(testsupport::waitBoundMs(boundMs)))
+            return ::testing::AssertionFailure() << "still running:\n" << m_log.constData();
+        m_log += m_p.readAllStandardError();
+        if (m_p.exitStatus() != QProcess::NormalExit || m_p.exitCode() != 0)
+            return ::testing::AssertionFailure() << "exit status " << m_p.exitStatus() << ", code " << m_p.exitCode() << "\n" << m_log.constData();
+        if (m_log.contains("AddressSanitizer") || m_log.contains("runtime error:"))
+            return ::testing::AssertionFailure() << m_log.constData();
+        return ::testing::AssertionSuccess();
+    }
+    const QByteArray &log() const { return m_log; }
+
+private:
+    QProcess m_p;
+    QByteArray m_log;
+};
+
+} // namespace
+
+// A quit request (SIGTERM: the configuration program's close, the session's end) while a box of
+// the load is open: the box is taken back unanswered and the collector ends at once as it ends
+// without a box, with 0, the close's clean-up done (its locks given back, the connections'
+// images removed).
+TEST_F(Program, QuitRequestEndsTheCollectorWhileABoxIsOpen)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        QString text;
+    };
+    const Case cases[] = {
+        {"no save folder", [] { ASSERT_TRUE(QDir(platform::appFile(QStringLiteral("集計ファイル"))).removeRecursively()); },
+         QStringLiteral("集計ファイルの保存先フォルダが存在しません。")},
+        {"no device",
+         [] {
+             QDir().mkpath(platform::appFile(QStringLiteral("集計ファイル")));
+             ASSERT_TRUE(QFile::remove(platform::appFile(QStringLiteral("IVRList.dat"))));
+         },
+         QStringLiteral("自動集計する装置が登録されていません。")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        QFile marker(platform::appFile(QStringLiteral("Work/Auto/Sock7Touroku.dat")));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        Collector collector;
+        ASSERT_TRUE(collector.waitFor([&] { return collector.shows(c.text); })) << collector.log().constData();
+        EXPECT_TRUE(gfnfIsAutoRunning(nullptr));
+        collector.terminate();
+        EXPECT_TRUE(collector.endsCleanly(20000));
+        EXPECT_FALSE(gfnfIsAutoRunning(nullptr));
+        EXPECT_FALSE(QFile::exists(marker.fileName()));
+    }
+}
+
+// The collector's normal end after it has started its run and shown its window: the quit request
+// ends it with 0 and nothing reported by the sanitizers.
+TEST_F(Program, QuitRequestEndsARunningCollectorCleanly)
+{
+    // The load writes 1 once the collector has started its run.
+    ASSERT_TRUE(gfnfWriteIni(kSettingFile, QStringLiteral("Auto"), QStringLiteral("State"), QStringLiteral("0")));
+    Collector collector;
+    ASSERT_TRUE(collector.waitFor([] { return gfnlGetAutoState() == 1; })) << collector.log().constData();
+    collector.terminate();
+    EXPECT_TRUE(collector.endsCleanly(20000));
+    EXPECT_FALSE(gfnfIsAutoRunning(nullptr));
 }

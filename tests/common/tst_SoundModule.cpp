@@ -59,12 +59,10 @@ private slots:
 
         // The test program's own folder holds no module: the program's outputs stay silent.
         QVERIFY(!QFile::exists(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(common::SOUND_MODULE_FILE)));
-        common_ui::installCommonUi();
+        const common_ui::CommonUi commonUi;
         common::soundOutput().playLoop(QStringLiteral(RUD_APP_DIR_PATH "/Alarm.wav"));
         common::soundOutput().stop();
         playOneBlock(common::waveStreamOutput());
-        common::setSoundOutput(nullptr);
-        common::setWaveStreamOutput(nullptr);
     }
 };
 

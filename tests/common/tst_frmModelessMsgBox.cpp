@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <memory>
+
 namespace mb = platform::msgbox;
 
 using testsupport::CloseDialogHelper;
@@ -46,8 +48,11 @@ int ask(int style, int icon = 0, bool alarm = false, const std::optional<QVector
 class tst_frmModelessMsgBox : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<common_ui::CommonUi> m_commonUi;
+
 private slots:
-    void initTestCase() { common_ui::installCommonUi(); }
+    void initTestCase() { m_commonUi = std::make_unique<common_ui::CommonUi>(); }
+    void cleanupTestCase() { m_commonUi.reset(); }
 
     void buttonSets_data()
     {

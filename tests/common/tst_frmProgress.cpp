@@ -306,7 +306,7 @@ private slots:
 
     void showAndCloseThroughTheRoutines()
     {
-        common_ui::installCommonUi();
+        const common_ui::CommonUi commonUi;
         FakeCard card;
         gfMsgBoxShowing = true;
         gsbShowProgress(PROGRESS_CARD_WRITE, &card);

@@ -520,7 +520,7 @@ int main(int argc, char *argv[])
     gfnfWriteIni(kSettingFile, "Syukei", "SavePath", appDir.file(QStringLiteral("save")));
     gclsIVRList = std::make_unique<IVRListClass>();
 
-    common_ui::installCommonUi();
+    const common_ui::CommonUi commonUi;
     shell::styleicons::deferOverflowArrows();
     shell::registerProgramScreens();
 

@@ -4,6 +4,7 @@
 #include "shell/mdlMain.h"
 
 #include "common/Globals.h"
+#include "common/SoundModule.h"
 #include "devices/IVRListClass.h"
 #include "platform/Ini.h"
 #include "platform/InstanceLock.h"
@@ -12,6 +13,7 @@
 #include "support/WindowBoxes.h"
 #include "shell/PasswordStore.h"
 #include "platform/Fatal.h"
+#include "DeviceSim.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <csignal>
+#include <functional>
 #include <QtTest>
 
 // The program's start-up with its screens: the frame holds the top screen, the top screen's exit
@@ -229,6 +232,75 @@ private slots:
         // New hashes take the rounds current guidance asks of PBKDF2-HMAC-SHA256.
         QCOMPARE(shell::passwords::storedRounds(stored), 600000);
         QCOMPARE(shell::PasswordStore::matchLogin(QStringLiteral("Adm1n#")), int(shell::PW_FULL_RIGHTS));
+    }
+
+    // The operator watches a device alarm on the monitor (the alarm sounds and the alarm list opens),
+    // closes the list, goes back and ends the program with 終了: the process ends by itself with
+    // 0 and nothing reported by the sanitizers. The sound's objects once outlived the application
+    // and took the process down (or kept it spinning) after 終了.
+    void theExitButtonEndsTheProgramAfterTheAlarmSounded()
+    {
+        testsupport::TempAppDir app;
+        devicesim::DeviceSim device;
+        device.info.alarm = 0x1;
+        QVERIFY(device.listen());
+        {
+            IVRListClass list;
+            QVERIFY(list.AddIVRInfo({0, QStringLiteral("001"), QStringLiteral("モニター見本"), 1, QStringLiteral("127.0.0.1"),
+                                     int(device.port()), 0}));
+        }
+        const QString looked = app.file(QStringLiteral("looked"));
+        const QStringList steps = {
+            QStringLiteral("click frmMain/cmdMonitor"),
+            QStringLiteral("click frmConnectIVR/cmdOK"),
+            QStringLiteral("tab frmMonitor/tabMonitor/件数モニター"),
+            QStringLiteral("wait frmAlarmList"),
+            QStringLiteral("file ") + looked,
+            QStringLiteral("click frmAlarmList/cmdClose"),
+            QStringLiteral("click frmMonitor/cmdBack"),
+            QStringLiteral("click frmMain/cmdExit"),
+        };
+        QByteArray log;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RUD9286_APP_PATH"), app.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(RUD_OPERATOR_PLUGINS));
+        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("rudoperator"));
+        env.insert(QStringLiteral("RUD_OPERATOR_SCRIPT"), steps.join(QLatin1Char(';')));
+        p.setProcessEnvironment(env);
+        connect(&p, &QProcess::readyReadStandardError, this, [&] { log += p.readAllStandardError(); });
+        const auto stepDone = [&](int i) { return log.contains("operator: done " + QByteArray::number(i) + ' '); };
+        p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {});
+        QVERIFY(p.waitForStarted());
+        const auto waitOrFail = [&](const std::function<bool()> &done) {
+            return QTest::qWaitFor([&] { return done() || p.state() == QProcess::NotRunning; }, testsupport::waitBoundMs(60000))
+                   && done();
+        };
+        QVERIFY2(waitOrFail([&] { return stepDone(3); }), log.constData());
+        // The alarm is sounding: the sound module and the multimedia library are in the process.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains(common::SOUND_MODULE_FILE));
+        QVERIFY(mapped.contains("libQt6Multimedia"));
+        QFile(looked).open(QIODevice::WriteOnly);
+
+        const bool ended = waitOrFail([&] { return p.state() == QProcess::NotRunning; });
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        log += p.readAllStandardError();
+        QVERIFY2(ended, ("still running after 終了:\n" + log).constData());
+        QVERIFY2(stepDone(int(steps.size()) - 1), log.constData());
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+                 (QByteArray("exit code ") + QByteArray::number(p.exitCode()) + ", status " + QByteArray::number(p.exitStatus()) + "\n" + log).constData());
+        QVERIFY2(!log.contains("AddressSanitizer") && !log.contains("runtime error:"), log.constData());
+        // What a machine with a sound server shows as a crash or a hang: the alarm's sound objects
+        // still there when the application ends.
+        QVERIFY2(!log.contains("alive at the application's end"), log.constData());
+        QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
     }
 
     // The built program itself passes every check of a fresh program folder and reaches its
