@@ -42,7 +42,7 @@ QStringList journals()
 }
 
 // The copies of a replaced Work.dat: Work.dat.replaced-<nnnn>-<yyyyMMdd-hhmmss>.
-const QString kSetAsideKind = QStringLiteral("replaced");
+constexpr QLatin1StringView kSetAsideKind("replaced");
 
 // The set-aside copies kept; older ones are removed at start-up.
 constexpr int kSetAsideKept = 3;

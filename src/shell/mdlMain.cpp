@@ -293,7 +293,7 @@ bool workDbOpens()
 
 // The copies of a Work.dat that could not be opened: Work.dat.broken-<nnnn>-<yyyyMMdd-hhmmss>, the
 // newest three kept.
-const QString kBrokenKind = QStringLiteral("broken");
+constexpr QLatin1StringView kBrokenKind("broken");
 constexpr int kBrokenKept = 3;
 
 void keepBrokenWorkDb()
