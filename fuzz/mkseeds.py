@@ -50,6 +50,11 @@ def srecord():
     bad_sum[third + 10] ^= 1
     put("srecord", "damaged-checksum", bytes([0]) + bytes(bad_sum))
     put("srecord", "damaged-cut", bytes([0]) + good[:third + 20])
+    # Cut one character into a record; NULs inside a record.
+    put("srecord", "damaged-cut-after-s", bytes([0]) + good[:third + 1])
+    nuls = bytearray(good)
+    nuls[third + 12:third + 20] = bytes(8)
+    put("srecord", "damaged-nul", bytes([0]) + bytes(nuls))
 
 
 def ulaw_wav(samples, fact=True, extra=b""):

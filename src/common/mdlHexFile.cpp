@@ -61,13 +61,37 @@ bool fail(HexLoadFailure *failure, const QString &why, HexLoadFailure::Damage da
     return false;
 }
 
-// A record whose line ends before the record does is a file cut short.
+// A record whose line ends before the record does is a file cut short; one with a character that is
+// no hexadecimal digit (a NUL of a write that never finished, a damaged byte) is damaged as well.
 bool failField(HexLoadFailure *failure, int value, int lineNo, const char *field)
 {
     if (value == kLineEnded)
         return fail(failure, QStringLiteral("line %1: the line ends inside the record (%2)").arg(lineNo).arg(QLatin1String(field)),
                     HexLoadFailure::Damage::CutShort, lineNo);
-    return fail(failure, QStringLiteral("line %1: %2 not hexadecimal").arg(lineNo).arg(QLatin1String(field)));
+    return fail(failure, QStringLiteral("line %1: %2 not hexadecimal").arg(lineNo).arg(QLatin1String(field)),
+                HexLoadFailure::Damage::NotHex, lineNo);
+}
+
+// "S", a type digit, a byte count and the bytes it counts, all hexadecimal; what follows them is
+// not looked at, as in a data record.
+bool wholeRecord(const QByteArray &line)
+{
+    if (line.size() < 2 || line.at(0) != 'S' || line.at(1) < '0' || line.at(1) > '9')
+        return false;
+    const int count = hexByte(line, 2);
+    if (count < 0)
+        return false;
+    for (int i = 1; i <= count; ++i)
+        if (hexByte(line, 2 + 2 * i) < 0)
+            return false;
+    return true;
+}
+
+QByteArray withoutLineEnd(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line;
 }
 
 } // namespace
@@ -83,13 +107,27 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
 
     QByteArray image(int(w.last - w.first + 1), '\0');
     int lineNo = 0;
+    // The last line that is not blank, where a file cut short ends.
+    QByteArray last;
+    int lastNo = 0;
     while (!in.atEnd()) {
         ++lineNo;
-        QByteArray line = in.readLine();
-        while (line.endsWith('\n') || line.endsWith('\r'))
-            line.chop(1);
-        if (line.startsWith("S8"))
+        const QByteArray line = withoutLineEnd(in.readLine());
+        if (!line.trimmed().isEmpty()) {
+            last = line;
+            lastNo = lineNo;
+        }
+        if (line.startsWith("S8")) {
+            // The end record: what follows is not read, but an end record the file ends inside is
+            // a file cut short like any other.
+            while (!in.atEnd()) {
+                if (!in.readLine().trimmed().isEmpty()) {
+                    last.clear();
+                    break;
+                }
+            }
             break;
+        }
         if (!line.startsWith("S2"))
             continue;
         const int count = hexByte(line, 2);
@@ -119,6 +157,8 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
             image[int(a - w.first) + i] = bytes[4 + i];
     }
     in.close();
+    if (last.startsWith('S') && !wholeRecord(last))
+        return fail(failure, QStringLiteral("line %1: the file ends inside a record").arg(lastNo), HexLoadFailure::Damage::CutShort, lastNo);
 
     const QByteArray ident(w.ident);
     if (image.mid(3, ident.size()) != ident)
@@ -139,6 +179,7 @@ int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure)
     case HexLoadFailure::Damage::Checksum:
         return gfnvMsgWrite(msgtables::WRITE_DAMAGED_PROGRAM, {label, QString::number(failure.line)});
     case HexLoadFailure::Damage::CutShort:
+    case HexLoadFailure::Damage::NotHex:
         return gfnvMsgWrite(msgtables::WRITE_CUT_PROGRAM, {label, QString::number(failure.line)});
     case HexLoadFailure::Damage::None:
         break;

@@ -5,11 +5,12 @@
 // CpuKind: which program an S-record file must hold.
 enum CpuKind : int { CPU_MAIN = 0, CPU_LINE = 1, CPU_RP = 2, CPU_REMOTE_MODEM = 3 };
 
-// Why a program file was refused. A record whose checksum does not match, or whose line ends before
-// the record does, is a damaged file, told as such with its line; anything else means the file is
-// no program of the kind.
+// Why a program file was refused. A data record whose checksum does not match, whose line ends
+// before the record does or that holds a character that is no hexadecimal digit, and a file that
+// ends inside a record of any type, is a damaged file, told as such with its line; anything else
+// means the file is no program of the kind.
 struct HexLoadFailure {
-    enum class Damage { None, Checksum, CutShort };
+    enum class Damage { None, Checksum, CutShort, NotHex };
     Damage damage = Damage::None;
     int line = 0;   // the damaged record's line, counted from 1
     QString detail; // for the log

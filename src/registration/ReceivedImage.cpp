@@ -4,14 +4,12 @@
 #include <cerrno>
 #include <iterator>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 
 #include "common/mdlDatabase.h"
 #include "common/mdlMessage.h"
@@ -19,6 +17,7 @@
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/KeptCopies.h"
 #include "platform/MsgBox.h"
 #include "registration/TourokuClass.h"
 
@@ -34,18 +33,21 @@ QString keptPath() { return workPath() + QStringLiteral(".keep"); }
 // What SQLite may keep beside a database file: each goes where its database goes.
 const char *const kJournals[] = {"-journal", "-wal", "-shm"};
 
+QStringList journals()
+{
+    QStringList out;
+    for (const char *journal : kJournals)
+        out << QLatin1String(journal);
+    return out;
+}
+
+// The copies of a replaced Work.dat: Work.dat.replaced-<nnnn>-<yyyyMMdd-hhmmss>.
+constexpr QLatin1StringView kSetAsideKind("replaced");
+
 // The set-aside copies kept; older ones are removed at start-up.
 constexpr int kSetAsideKept = 3;
 
 QByteArray native(const QString &path) { return QFile::encodeName(path); }
-
-bool sameFile(const QString &a, const QString &b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(native(a).constData(), &sa) == 0 && ::stat(native(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev
-           && sa.st_ino == sb.st_ino;
-}
 
 // Moves src to dst without ever replacing a file there: a second name first, then the old one
 // dropped. A move cut short between the two (dst already is src) only drops the old name.
@@ -53,46 +55,9 @@ bool moveNoReplace(const QString &src, const QString &dst)
 {
     if (!QFileInfo::exists(src))
         return true;
-    if (!sameFile(src, dst) && ::link(native(src).constData(), native(dst).constData()) != 0)
+    if (!platform::sameFile(src, dst) && ::link(native(src).constData(), native(dst).constData()) != 0)
         return false;
     return ::unlink(native(src).constData()) == 0;
-}
-
-struct SetAside {
-    QString path;
-    QString stamp;
-    int number = 1; // the n of a name taken in the same second as another
-};
-
-// Work.dat.replaced-<yyyyMMdd-hhmmss>[-n][journal suffix]
-const QRegularExpression &setAsideName()
-{
-    static const QRegularExpression re(QStringLiteral("^Work\\.dat\\.replaced-(\\d{8}-\\d{6})(?:-(\\d+))?(-journal|-wal|-shm)?$"));
-    return re;
-}
-
-// The set-aside copies beside the working data, oldest first; journals whose copy is gone (a
-// removal cut short) are dropped on the way.
-QList<SetAside> setAsideCopies(const QString &work)
-{
-    const QDir dir = QFileInfo(work).dir();
-    QList<SetAside> copies;
-    for (const QString &name : dir.entryList({QStringLiteral("Work.dat.replaced-*")}, QDir::Files | QDir::System)) {
-        const QRegularExpressionMatch m = setAsideName().match(name);
-        if (!m.hasMatch())
-            continue;
-        const QString path = dir.filePath(name);
-        if (!m.captured(3).isEmpty()) {
-            if (!QFileInfo::exists(path.chopped(m.captured(3).size())))
-                QFile::remove(path);
-            continue;
-        }
-        copies.append({path, m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
-    }
-    std::sort(copies.begin(), copies.end(), [](const SetAside &a, const SetAside &b) {
-        return a.stamp != b.stamp ? a.stamp < b.stamp : a.number < b.number;
-    });
-    return copies;
 }
 
 // Moves the journals of Work.dat beside its set-aside copy, then drops the name Work.dat.
@@ -104,21 +69,15 @@ bool finishSetAside(const QString &work, const QString &aside)
     return ::unlink(native(work).constData()) == 0;
 }
 
-// Sets Work.dat aside under a name of its own, stamped with the time, with its journals. The name
-// is claimed by a second name of the file itself, never over another file, so a copy set aside in
-// the same second takes the next number; until the old name is dropped, a start-up that finds the
-// copy still the same file as Work.dat finishes the move. Empty when it could not be.
+// Sets Work.dat aside under a name of its own, numbered after the newest copy and stamped with the
+// time, with its journals. The name is claimed by a second name of the file itself, never over
+// another file; until the old name is dropped, a start-up that finds the copy still the same file
+// as Work.dat finishes the move. Empty when it could not be.
 QString setAside(const QString &work)
 {
-    const QString stamp = platform::now().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    const QString stem = work + QStringLiteral(".replaced-") + stamp;
-    // After the newest of the same second, so that a name freed by a removal is not taken again.
-    int first = 1;
-    for (const SetAside &copy : setAsideCopies(work))
-        if (copy.stamp == stamp)
-            first = std::max(first, copy.number + 1);
-    for (int i = first; i < first + 1000; ++i) {
-        const QString path = i == 1 ? stem : stem + QLatin1Char('-') + QString::number(i);
+    const qint64 first = platform::nextKeptNumber(platform::findKeptCopies(work, kSetAsideKind, journals()));
+    for (qint64 n = first; n < first + 1000; ++n) {
+        const QString path = platform::keptCopyName(work, kSetAsideKind, n);
         if (std::any_of(std::begin(kJournals), std::end(kJournals),
                         [&](const char *journal) { return QFileInfo::exists(path + QLatin1String(journal)); }))
             continue;
@@ -128,23 +87,6 @@ QString setAside(const QString &work)
             return {};
     }
     return {};
-}
-
-// Keeps the newest set-aside copies, each with its journals; the copy goes first, so a removal
-// cut short leaves only journals that the next look drops.
-void removeOldSetAsideCopies(const QString &work)
-{
-    QList<SetAside> copies = setAsideCopies(work);
-    while (copies.size() > kSetAsideKept) {
-        const QString path = copies.takeFirst().path;
-        if (sameFile(path, work))
-            continue;
-        qCWarning(lcReceived) << "removing the oldest set-aside working data" << path;
-        if (!QFile::remove(path))
-            continue;
-        for (const char *journal : kJournals)
-            QFile::remove(path + QLatin1String(journal));
-    }
 }
 
 // The failure of a step on this PC, told to the operator here: the roads show nothing more.
@@ -218,6 +160,11 @@ bool putBackSetAsideWorkData()
 {
     const QString kept = keptPath();
     const QString work = workPath();
+    // Journals whose copy is gone (a removal cut short) belong to nothing.
+    const platform::KeptCopies found = platform::findKeptCopies(work, kSetAsideKind, journals());
+    for (const QString &orphan : found.orphans)
+        QFile::remove(orphan);
+    QString aside; // the copy this start made
     const bool ok = [&] {
         if (!QFileInfo::exists(kept))
             return true;
@@ -230,14 +177,17 @@ bool putBackSetAsideWorkData()
             return false;
         }
         // A set-aside cut short: the copy is still Work.dat itself, and its journal may be beside either.
-        for (const SetAside &copy : setAsideCopies(work)) {
-            if (sameFile(copy.path, work) && !finishSetAside(work, copy.path)) {
-                qCWarning(lcReceived) << "working data not put back: Work.dat not yet set aside in" << copy.path;
-                return false;
+        for (const platform::KeptCopy &copy : found.copies) {
+            if (platform::sameFile(copy.path, work)) {
+                if (!finishSetAside(work, copy.path)) {
+                    qCWarning(lcReceived) << "working data not put back: Work.dat not yet set aside in" << copy.path;
+                    return false;
+                }
+                aside = copy.path;
             }
         }
         if (QFileInfo::exists(work)) {
-            const QString aside = setAside(work);
+            aside = setAside(work);
             if (aside.isEmpty()) {
                 qCWarning(lcReceived) << "working data not put back: Work.dat could not be kept aside; the copy stays in" << kept;
                 return false;
@@ -257,7 +207,8 @@ bool putBackSetAsideWorkData()
         qCWarning(lcReceived) << "working data not put back; it stays in" << kept;
         return false;
     }();
-    removeOldSetAsideCopies(work);
+    // The copy this start made is never one of those removed, whatever the names say.
+    platform::removeOldKeptCopies(work, kSetAsideKind, kSetAsideKept, aside, journals());
     return ok;
 }
 

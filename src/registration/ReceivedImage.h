@@ -43,8 +43,9 @@ ImageLoad loadReceivedImage(const QString &imagePath, ImageBase base);
 
 // At start-up, before the left-over working data is looked for: a copy left by a load cut short is
 // put back as Work.dat. The Work.dat it replaces is kept beside it as
-// Work.dat.replaced-<yyyyMMdd-hhmmss>[-n] with its journal, never over another; the newest three
-// such copies are kept, older ones removed. False when the copy could not be put back.
+// Work.dat.replaced-<nnnn>-<yyyyMMdd-hhmmss> with its journal, never over another (platform/KeptCopies.h);
+// the newest three such copies by number are kept, never the one this start made, older ones
+// removed. False when the copy could not be put back.
 bool putBackSetAsideWorkData();
 
 } // namespace registration

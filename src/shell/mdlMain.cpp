@@ -9,11 +9,11 @@
 #include "platform/Database.h"
 #include "platform/Fatal.h"
 #include "platform/InstanceLock.h"
+#include "platform/KeptCopies.h"
 #include "platform/MsgBox.h"
 #include "registration/ReceivedImage.h"
 #include "shell/StartupScreens.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -291,14 +291,23 @@ bool workDbOpens()
     return ran;
 }
 
+// The copies of a Work.dat that could not be opened: Work.dat.broken-<nnnn>-<yyyyMMdd-hhmmss>, the
+// newest three kept.
+constexpr QLatin1StringView kBrokenKind("broken");
+constexpr int kBrokenKept = 3;
+
 void keepBrokenWorkDb()
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    QString kept = gsWorkDatPath + QStringLiteral(".broken-") + stamp;
-    for (int i = 2; QFileInfo::exists(kept); ++i)
-        kept = gsWorkDatPath + QStringLiteral(".broken-") + stamp + QLatin1Char('-') + QString::number(i);
+    // Numbered after the newest, never over another copy; a rename never replaces a file.
+    QString kept;
+    for (qint64 n = platform::nextKeptNumber(platform::findKeptCopies(gsWorkDatPath, kBrokenKind));; ++n) {
+        kept = platform::keptCopyName(gsWorkDatPath, kBrokenKind, n);
+        if (!QFileInfo::exists(kept))
+            break;
+    }
     if (!QFile::rename(gsWorkDatPath, kept))
         endWithMessage(QStringLiteral("作業用のデータベースが壊れています。再インストールして下さい。"));
+    platform::removeOldKeptCopies(gsWorkDatPath, kBrokenKind, kBrokenKept, kept);
     gfniShowMsg(QStringLiteral("前回の編集データを開くことができなかったため、復元できませんでした。\r\n"
                                "ファイルは次の名前で残してあります。\r\n")
                     + kept,

@@ -196,6 +196,12 @@ QByteArray readPrg()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray withAt(QByteArray bytes, int at, char c)
+{
+    bytes[at] = c;
+    return bytes;
+}
+
 } // namespace
 
 TEST(HexLoader, MainProgramGivesVersionAndImage)
@@ -262,8 +268,9 @@ TEST(HexLoader, WindowEdges)
     EXPECT_EQ(readPrg().mid(3, 12), QByteArray("ZEZ9286-MAIN"));
 }
 
-// A record whose checksum does not match, or whose line ends before the record does, is a damaged
-// file named by its line; any other refusal is no program, with no line.
+// A data record whose checksum does not match, whose line ends before the record does or that holds
+// a character that is no hexadecimal digit, and a file that ends inside a record of any type, is a
+// damaged file named by its line; any other refusal is no program, with no line.
 TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
 {
     using Damage = HexLoadFailure::Damage;
@@ -275,6 +282,7 @@ TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
     // Line 3, the filler record, as written: "S214F90100" + 16 data bytes + its checksum.
     const int third = good.indexOf("S214F90100");
     const QByteArray upToThird = good.left(third);
+    const int end = good.indexOf("S804");
     struct Case {
         const char *name;
         QByteArray file;
@@ -286,7 +294,11 @@ TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
         {"wrong checksum", badSum, false, Damage::Checksum, 3},
         {"byte count below 4", "S2" "03" "F90000" "00\r\n" + good, false, Damage::None, 0},
         {"not hexadecimal after S8: never read", good + "S2" "05" "F90300" "G1" "00\r\n", true, Damage::None, 0},
-        {"a data field not hexadecimal", "S2" "05" "F90300" "G1" "00\r\n" + good, false, Damage::None, 0},
+        {"a data field not hexadecimal", "S2" "05" "F90300" "G1" "00\r\n" + good, false, Damage::NotHex, 1},
+        {"a bad digit in an address", withAt(good, third + 6, 'G'), false, Damage::NotHex, 3},
+        {"a NUL in a data field", withAt(good, third + 12, '\0'), false, Damage::NotHex, 3},
+        {"NULs over the checksum", withAt(withAt(good, third + 42, '\0'), third + 43, '\0'), false, Damage::NotHex, 3},
+        {"a NUL in the byte count", withAt(good, third + 2, '\0'), false, Damage::NotHex, 3},
         {"a line shorter than its count", "S2" "08" "F903\r\n" + good, false, Damage::CutShort, 1},
         {"file cut inside a data field", good.left(third + 20), false, Damage::CutShort, 3},
         {"file cut before the checksum", good.left(third + 42), false, Damage::CutShort, 3},
@@ -294,6 +306,18 @@ TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
         {"file cut after S2", upToThird + "S2", false, Damage::CutShort, 3},
         {"a line cut, the file goes on", upToThird + "S214F901005555\r\nS804000000FB\r\n", false, Damage::CutShort, 3},
         {"file ends at a record's end, no S8", good.left(good.indexOf("S804")), true, Damage::None, 0},
+        {"file cut after S", upToThird + "S", false, Damage::CutShort, 3},
+        {"file cut after S, blank lines after it", upToThird + "S\r\n\r\n \r\n", false, Damage::CutShort, 3},
+        {"file cut after the S of the end record", good.left(end + 1), false, Damage::CutShort, 4},
+        {"file cut inside the end record", good.left(end + 5), false, Damage::CutShort, 4},
+        {"file cut inside an S9 record, no S8", good.left(end) + "S9030", false, Damage::CutShort, 4},
+        {"file cut inside an S1 record, no S8", good.left(end) + "S1", false, Damage::CutShort, 4},
+        {"a line cut after the end record: never read", good + "S", true, Damage::None, 0},
+        {"a whole S9 last, no S8", good.left(end) + "S9030000FC", true, Damage::None, 0},
+        {"a lower-case s line last, cut", good.left(end) + "s2", true, Damage::None, 0},
+        // Lines of other types, cut or not, and lower-case lines are passed over, and the reading goes on.
+        {"read on past other lines", good.left(end) + "S5030002FA\r\ns2GG\r\nS3\r\nS1130000\r\n" + withAt(s2(0xF90300, "abcd"), 13, 'F'),
+         false, Damage::Checksum, 8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -824,6 +824,18 @@ void tst_frmCardLANTouroku::firmwareRefusalSaysWhy_data()
     const int third = whole.indexOf("\r\nS2", whole.indexOf("S2")) + 2;
     QTest::newRow("file cut inside a record") << whole.left(third + 20)
                                               << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードが途中で切れています。");
+    // Cut one character into its third line: every byte of the program before it is there, and still
+    // the file is damaged.
+    QTest::newRow("file cut after S") << whole.left(third) + "S"
+                                      << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードが途中で切れています。");
+    QByteArray badDigit = whole;
+    badDigit[third + 12] = 'G';
+    QTest::newRow("not hexadecimal in a record") << badDigit
+                                                 << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードが途中で切れています。");
+    QByteArray nuls = whole;
+    nuls.replace(third + 12, 8, QByteArray(8, '\0'));
+    QTest::newRow("NUL bytes in a record") << nuls
+                                           << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードが途中で切れています。");
     QTest::newRow("line program as main") << program(0x0E8000, "ZEZ9286-LINE") << QStringLiteral("Mainプログラムではありません。");
 }
 
@@ -844,6 +856,8 @@ void tst_frmCardLANTouroku::firmwareRefusalSaysWhy()
     r.openLan(5);
     QVERIFY(r.ready());
     r.find<QRadioButton>("optFileType_0")->setChecked(true);
+    // An operator who would say yes to the update: a file taken for a program would be sent.
+    r.f.boxes.answerWherever(6);
     QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
     QVERIFY(r.pump([&] { return !r.texts().isEmpty(); }));
     QCOMPARE(r.texts(), QStringList{told});

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <iterator>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -492,7 +494,7 @@ TEST_F(StartupFixture, PutBackKeepsTheWorkDatItReplaces)
                  52);
     EXPECT_EQ(screens.calls, QStringList({"frame", "loadEditInfo", "editMenu", "removeCloseMenu"}));
     EXPECT_EQ(readFile(work), kept);
-    const QString aside = QStringLiteral("Work.dat.replaced-20261214-100005");
+    const QString aside = QStringLiteral("Work.dat.replaced-0001-20261214-100005");
     EXPECT_EQ(QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files),
               (QStringList{QStringLiteral("Work.dat"), aside, aside + QStringLiteral("-journal")}));
     EXPECT_EQ(readFile(app.file(aside)), edited);
@@ -505,7 +507,6 @@ TEST_F(StartupFixture, PutBacksInOneSecondKeepEachReplacedCopyAndOnlyTheNewest)
 {
     platform::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(10, 0, 5)); });
     const QString work = app.file(QStringLiteral("Work.dat"));
-    const QString stem = QStringLiteral("Work.dat.replaced-20261214-100005");
     for (int i = 1; i <= 5; ++i) {
         writeFile(work + QStringLiteral(".keep"), "copy " + QByteArray::number(i));
         writeFile(work, "edited " + QByteArray::number(i));
@@ -516,7 +517,7 @@ TEST_F(StartupFixture, PutBacksInOneSecondKeepEachReplacedCopyAndOnlyTheNewest)
     platform::setClock(nullptr);
     QStringList want{QStringLiteral("Work.dat")};
     for (int i = 3; i <= 5; ++i) {
-        const QString name = stem + QStringLiteral("-%1").arg(i);
+        const QString name = QStringLiteral("Work.dat.replaced-000%1-20261214-100005").arg(i);
         want << name << name + QStringLiteral("-journal");
         EXPECT_EQ(readFile(app.file(name)), "edited " + QByteArray::number(i));
         EXPECT_EQ(readFile(app.file(name + QStringLiteral("-journal"))), "journal " + QByteArray::number(i));
@@ -525,6 +526,71 @@ TEST_F(StartupFixture, PutBacksInOneSecondKeepEachReplacedCopyAndOnlyTheNewest)
     have.sort();
     want.sort();
     EXPECT_EQ(have, want) << have.join(QLatin1Char(' ')).toStdString();
+}
+
+// A clock that ran ahead and was set back: the copies kept while it ran ahead carry later times than
+// the one this start makes. Whatever the times say, the copy a start has just made stays, and the
+// oldest made go first: three copies named as earlier versions named them, then four starts under
+// a clock set back further each time (twice in one second).
+TEST_F(StartupFixture, PutBacksUnderAClockSetBackKeepTheCopyJustMade)
+{
+    const QString work = app.file(QStringLiteral("Work.dat"));
+    // Made in this order, as earlier versions named them.
+    const QStringList earlier{QStringLiteral("Work.dat.replaced-20261214-100005"), QStringLiteral("Work.dat.replaced-20261214-100005-2"),
+                              QStringLiteral("Work.dat.replaced-20261215-080000")};
+    for (int i = 0; i < earlier.size(); ++i) {
+        writeFile(app.file(earlier.at(i)), "earlier " + QByteArray::number(i + 1));
+        writeFile(app.file(earlier.at(i) + QStringLiteral("-journal")), "journal of earlier " + QByteArray::number(i + 1));
+    }
+    struct Round {
+        QDateTime clock;
+        QList<QByteArray> kept; // the copies left, by what they hold, oldest made first
+    };
+    const Round rounds[] = {
+        {QDateTime(QDate(2026, 11, 30), QTime(3, 0, 0)), {"earlier 2", "earlier 3", "edited 1"}},
+        {QDateTime(QDate(2026, 11, 29), QTime(12, 0, 0)), {"earlier 3", "edited 1", "edited 2"}},
+        {QDateTime(QDate(2026, 11, 29), QTime(12, 0, 0)), {"edited 1", "edited 2", "edited 3"}},
+        {QDateTime(QDate(2026, 11, 28), QTime(8, 30, 0)), {"edited 2", "edited 3", "edited 4"}},
+    };
+    for (int r = 0; r < int(std::size(rounds)); ++r) {
+        SCOPED_TRACE(r + 1);
+        const QByteArray edited = "edited " + QByteArray::number(r + 1);
+        QFile::remove(work);
+        makeWorkDat();
+        ASSERT_TRUE(QFile::rename(work, work + QStringLiteral(".keep")));
+        const QByteArray copy = readFile(work + QStringLiteral(".keep"));
+        writeFile(work, edited);
+        writeFile(work + QStringLiteral("-journal"), "journal of " + edited);
+        const QDateTime clock = rounds[r].clock;
+        platform::setClock([clock] { return clock; });
+        boxes.answer(7);
+        const Outcome o = run();
+        platform::setClock(nullptr);
+        ASSERT_TRUE(o.returned);
+        EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
+        EXPECT_EQ(readFile(work), copy);
+
+        // Every copy left with its own journal, nothing else; the one just made named with the clock's time.
+        const QStringList files = QDir(app.path()).entryList({QStringLiteral("Work.dat.replaced-*")}, QDir::Files);
+        QList<QByteArray> kept;
+        QString madeNow;
+        for (const QString &name : files) {
+            if (name.endsWith(QStringLiteral("-journal")))
+                continue;
+            const QByteArray held = readFile(app.file(name));
+            kept << held;
+            EXPECT_EQ(readFile(app.file(name + QStringLiteral("-journal"))), "journal of " + held) << name.toStdString();
+            if (held == edited)
+                madeNow = name;
+        }
+        EXPECT_EQ(files.size(), 2 * kept.size()) << files.join(QLatin1Char(' ')).toStdString();
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, rounds[r].kept) << files.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(madeNow.endsWith(clock.toString(QStringLiteral("-yyyyMMdd-hhmmss")))) << madeNow.toStdString();
+        TearDown();
+        boxes.clear();
+        screens.calls.clear();
+    }
 }
 
 TEST_F(StartupFixture, WorkDatMissingATableIsDeletedWithoutAQuestion)
@@ -572,6 +638,44 @@ TEST_F(StartupFixture, UnopenableWorkDatIsKeptAsideAndTheStartGoesOn)
         EXPECT_TRUE(boxes.asked().at(0).text.endsWith(app.file(kept.first())));
         EXPECT_EQ(boxes.asked().at(0).style, 48);
         QFile::remove(app.file(kept.first()));
+        TearDown();
+        boxes.clear();
+        screens.calls.clear();
+    }
+}
+
+// Starts that each find a Work.dat that cannot be opened, under a clock set back between them: the
+// copy each start keeps is the one its box names, and only the newest three made stay.
+TEST_F(StartupFixture, BrokenWorkDatCopiesKeepTheNewestThree)
+{
+    const QDateTime clocks[] = {QDateTime(QDate(2026, 12, 14), QTime(10, 0, 5)), QDateTime(QDate(2026, 12, 15), QTime(8, 0, 0)),
+                                QDateTime(QDate(2026, 11, 30), QTime(3, 0, 0)), QDateTime(QDate(2026, 11, 30), QTime(3, 0, 0)),
+                                QDateTime(QDate(2026, 11, 29), QTime(12, 0, 0))};
+    QList<QByteArray> made;
+    for (int i = 0; i < int(std::size(clocks)); ++i) {
+        SCOPED_TRACE(i + 1);
+        const QByteArray damaged = "damaged " + QByteArray::number(i + 1) + QByteArray(4096, 'x');
+        writeFile(app.file(QStringLiteral("Work.dat")), damaged);
+        made << damaged;
+        const QDateTime clock = clocks[i];
+        platform::setClock([clock] { return clock; });
+        const Outcome o = run();
+        platform::setClock(nullptr);
+        ASSERT_TRUE(o.returned);
+        EXPECT_EQ(screens.calls, QStringList({"frame", "top", "removeCloseMenu"}));
+        ASSERT_EQ(boxes.asked().size(), 1);
+        const QString told = boxes.asked().at(0).text;
+        const QString keptNow = told.mid(told.lastIndexOf(QLatin1Char('\n')) + 1);
+        EXPECT_TRUE(keptNow.endsWith(clock.toString(QStringLiteral("-yyyyMMdd-hhmmss")))) << keptNow.toStdString();
+        EXPECT_EQ(readFile(keptNow), damaged);
+
+        QList<QByteArray> kept;
+        for (const QString &name : QDir(app.path()).entryList({QStringLiteral("Work.dat.broken-*")}, QDir::Files))
+            kept << readFile(app.file(name));
+        std::sort(kept.begin(), kept.end());
+        QList<QByteArray> newest = made.mid(std::max<qsizetype>(0, made.size() - 3));
+        std::sort(newest.begin(), newest.end());
+        EXPECT_EQ(kept, newest);
         TearDown();
         boxes.clear();
         screens.calls.clear();

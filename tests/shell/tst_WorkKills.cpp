@@ -166,7 +166,7 @@ protected:
     QStringList workFiles() const { return QDir(app.path()).entryList({QStringLiteral("Work.dat*")}, QDir::Files); }
     static QStringList setAside(const QStringList &files)
     {
-        return files.filter(QRegularExpression(QStringLiteral("^Work\\.dat\\.replaced-\\d{8}-\\d{6}$")));
+        return files.filter(QRegularExpression(QStringLiteral("^Work\\.dat\\.replaced-\\d{4,}-\\d{8}-\\d{6}$")));
     }
     testsupport::TempAppDir app;
 };
