@@ -386,7 +386,7 @@ void tst_frmSyukei::progressWindowSaysTheBuildWaitsForAnotherProgram()
             noCancel = !w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->isVisible();
         }
         // Held until the window has gone through its four texts: the wait goes on, and is said all along.
-        if (seenWhileHeld.size() == 4 || held.elapsed() > testsupport::waitBoundMs(60000)) {
+        if (seenWhileHeld.size() == 4 || held.elapsed() > testsupport::waitBoundMs(10000)) {
             r.shot(QStringLiteral("tally-progress-waiting"), w);
             release();
         }
