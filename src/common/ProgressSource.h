@@ -30,6 +30,8 @@ public:
 };
 
 // The tally-book builder reports its work through this one event; it runs on the caller's thread.
+// State: 0 started, 1 writing a sheet, 2 saving a book, 4 waiting while another program writes
+// the device's books (a run that gets them raises 0 again).
 class TallyStatusSource : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +65,7 @@ enum ProgressMode : int {
     PROGRESS_TALLY_WRITING = 20,
     PROGRESS_TALLY_START = 21,
     PROGRESS_MESSAGE_SEARCH = 22,
+    PROGRESS_TALLY_WAITING = 23,
 };
 
 // The progress window as the rest of the program calls it. Widget-free callers (the card and LAN

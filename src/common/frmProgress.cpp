@@ -33,6 +33,7 @@ struct ModeRow {
     Vis cancel;
     bool cancelTo1200;
     Height height;
+    const char *note = nullptr;  // a status line shown above the big line
 };
 
 const ModeRow kModes[] = {
@@ -55,6 +56,10 @@ const ModeRow kModes[] = {
     {20, Line::Status, nullptr, Vis::Shown, Vis::Hidden, Vis::Unchanged, Vis::Hidden, false, Height::Unchanged},
     {21, Line::Big, "　集計ファイルの作成を開始します", Vis::Hidden, Vis::Hidden, Vis::Unchanged, Vis::Hidden, false, Height::Unchanged},
     {22, Line::Big, "　メッセージを検索しています", Vis::Hidden, Vis::Hidden, Vis::Unchanged, Vis::Hidden, false, Height::Unchanged},
+    // The tally builder waits while another program writes the device's books: no cancel here,
+    // the run goes on when they are free.
+    {23, Line::Big, "　終了を待っています", Vis::Hidden, Vis::Hidden, Vis::Unchanged, Vis::Hidden, false, Height::Unchanged,
+     "他のプログラムが集計ファイルを作成中です。"},
 };
 
 const ModeRow *modeRow(int mode)
@@ -186,14 +191,18 @@ void frmProgress::msbApplyMode()
     } else {
         m_lblGetInfo->setText(QString::fromUtf8(row->text) + QLatin1String(kEndings[0]));
         m_lblGetInfo->show();
-        m_lblStatus->hide();
+        if (row->note) {
+            m_lblStatus->setText(QString::fromUtf8(row->note));
+            autoSize(m_lblStatus);
+        }
+        m_lblStatus->setVisible(row->note != nullptr);
     }
     apply(m_pgbProgress, row->bar);
     apply(m_lblProgress, row->bar);
     apply(m_lblAllProgress, row->counter);
     apply(m_lblCaution, row->caution);
     apply(m_cmdCancel, row->cancel);
-    if (mode == 1 || mode == 11 || mode == 19 || mode == 22)
+    if (mode == 1 || mode == 11 || mode == 19 || mode == 22 || mode == 23)
         miDotCount = 300;
     // The caution line may wrap taller than its design height: what sits below it moves down with it.
     const bool cautionShown = m_lblCaution->isVisibleTo(this);
@@ -231,6 +240,7 @@ void frmProgress::tmrStatusWatch_Timer()
     case 19:
     case 21:
     case 22:
+    case 23:
         msbAnimate(QString::fromUtf8(modeRow(DisplayProgressMode)->text));
         break;
     case 2:
@@ -331,8 +341,8 @@ void frmProgress::CTotal_StatusChange(qint32 State, qint32 UnitTime, qint32 Part
     setCursor(Qt::WaitCursor);
     if (parentWidget())
         parentWidget()->setCursor(Qt::WaitCursor);
-    if (State == 0) {
-        DisplayProgressMode = 21;
+    if (State == 0 || State == 4) {
+        DisplayProgressMode = State == 0 ? 21 : 23;
         msbApplyMode();
         return;
     }

@@ -9,7 +9,8 @@ enum TallyPeriod : int { TALLY_HOUR = 0, TALLY_DAY = 1, TALLY_WEEK = 2, TALLY_MO
 enum TallyCategory : int {
     CAT_LINE = 0, CAT_LINE_GROUP = 1, CAT_TRANS = 2, CAT_TREE = 3, CAT_SENTAKU_TRANS = 4, CAT_TREE_TRANS = 5
 };
-enum TallyState : int { TALLYSTATE_STARTED = 0, TALLYSTATE_WRITING = 1, TALLYSTATE_SAVING = 2 };
+// WAITING: another program writes the device's books and the run waits its turn (3 is no state).
+enum TallyState : int { TALLYSTATE_STARTED = 0, TALLYSTATE_WRITING = 1, TALLYSTATE_SAVING = 2, TALLYSTATE_WAITING = 4 };
 enum TallySheetKind : int {
     SHEET_LINE = 0, SHEET_GROUP = 1, SHEET_LINE_ALL = 2, SHEET_GROUP_ALL = 3,
     SHEET_TRANS = 4, SHEET_TREE = 5, SHEET_SENTAKU_TRANS = 6, SHEET_TREE_TRANS = 7

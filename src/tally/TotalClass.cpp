@@ -51,6 +51,75 @@ const char *const kCategorySuffixes[] = {"Line", "LineGroup", "Trans", "Tree", "
 
 [[noreturn]] void fail(int number, const QString &detail) { throw RunError(number, detail); }
 
+// What the run was doing to a file when the system refused it.
+enum class FileAct { Open, Write, Rename, Remove };
+
+// A file the system refused: the run's message names it and says why (err: the system's error
+// number, 0 when it is not known).
+struct FileError : RunError {
+    FileError(int n, FileAct a, const QString &file, int e, const QString &detail) : RunError(n, detail), act(a), path(file), err(e) {}
+    FileAct act;
+    QString path;
+    int err;
+};
+
+[[noreturn]] void failOnFile(int number, FileAct act, const QString &path, int err, const QString &what = QString())
+{
+    QString detail = path + QStringLiteral(": ") + (what.isEmpty() ? QString() : what + QStringLiteral(": "));
+    detail += err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("cause unknown");
+    throw FileError(number, act, path, err, detail);
+}
+
+// The system's error numbers a failed write, rename or save can owe to the file or its folder.
+// Another number left behind by a layer that failed for its own reason would name a wrong cause.
+int writeCause(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO:
+        return err;
+    default:
+        return 0;
+    }
+}
+
+// Why the system refused a file, in the operator's words; empty when that is not known.
+QString causeText(int err)
+{
+    switch (err) {
+    case 0: return QString();
+    case EISDIR: return QStringLiteral("同じ名前のフォルダがあります。");
+    case EACCES:
+    case EPERM: return QStringLiteral("アクセスが許可されていません。");
+    case EROFS: return QStringLiteral("読み取り専用のドライブです。");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("ディスクの空き容量が足りません。");
+    case EFBIG: return QStringLiteral("ファイルの大きさが上限を超えています。");
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("フォルダが見つかりません。");
+    case ELOOP: return QStringLiteral("シンボリックリンクになっています。");
+    case ENAMETOOLONG: return QStringLiteral("パスが長すぎます。");
+    case EIO: return QStringLiteral("ディスクの読み書きでエラーが発生しました。");
+    default: return QString::fromLocal8Bit(std::strerror(err));
+    }
+}
+
+// The lines a run's error message adds for a refused file: what failed, why, and where it is.
+QString fileErrorLines(FileAct act, const QString &path, int err)
+{
+    static const char16_t *const kActs[] = {u")を開くことができませんでした。", u")を書き込むことができませんでした。",
+                                            u")の名前を変更することができませんでした。", u")を削除することができませんでした。"};
+    QString text = QStringLiteral("\r\nファイル(") + QFileInfo(path).fileName() + QString::fromUtf16(kActs[int(act)]);
+    if (const QString cause = causeText(err); !cause.isEmpty())
+        text += QStringLiteral("\r\n原因：") + cause;
+    return text + QStringLiteral("\r\n") + QDir::fromNativeSeparators(path);
+}
+
 void check(const platform::Status &s, int number, const QString &what)
 {
     if (!s)
@@ -332,6 +401,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
     m_period = 0;
     m_lastError = 0;
     m_lastErrorDetail.clear();
+    m_failedFileLines.clear();
     m_brokenSource.clear();
     m_keptSource.clear();
     m_badTemplate.clear();
@@ -350,6 +420,11 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         m_lastError = e.number;
         m_brokenSource = m_sourceInUse;
         qCWarning(lcTally) << "tally run failed on a damaged raw file:" << m_brokenSource << e.number << e.what();
+    } catch (const FileError &e) {
+        m_lastError = e.number;
+        m_lastErrorDetail = QString::fromStdString(e.what());
+        m_failedFileLines = fileErrorLines(e.act, e.path, e.err);
+        qCWarning(lcTally) << "tally run failed:" << e.number << e.what();
     } catch (const RunError &e) {
         m_lastError = e.number;
         m_lastErrorDetail = QString::fromStdString(e.what());
@@ -398,6 +473,8 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         if (!m_badTemplate.isEmpty())
             text += QStringLiteral("\r\nこのアプリケーションで使用しているファイル(") + QFileInfo(m_badTemplate).fileName()
                     + QStringLiteral(")が壊れています。再インストールしてください。\r\n") + QDir::fromNativeSeparators(m_badTemplate);
+        // A file the system refused is named with the cause, so that the operator can mend it.
+        text += m_failedFileLines;
         gfniShowMsg(text, platform::msgbox::Exclamation, m_messageTitle);
     }
     return finished;
@@ -658,8 +735,9 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
             const QString &path = books.path[size_t(c)];
             if (!QFileInfo::exists(path))
                 continue;
+            errno = 0;
             if (!QFile::remove(path))
-                fail(ERR_PATH_ACCESS, path);
+                failOnFile(ERR_PATH_ACCESS, FileAct::Remove, path, writeCause(errno));
         }
     }
     for (int c : kDeleteOrder) {
@@ -715,17 +793,18 @@ void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path,
     // write permissions.
     QFile in(templ);
     if (!in.open(QIODevice::ReadOnly))
-        fail(ERR_PATH_ACCESS, templ + QStringLiteral(": ") + in.errorString());
+        failOnFile(ERR_PATH_ACCESS, FileAct::Open, templ, errno, in.errorString());
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
-        fail(ERR_PATH_ACCESS, templ + QStringLiteral(": ") + in.errorString());
+        failOnFile(ERR_PATH_ACCESS, FileAct::Open, templ, 0, in.errorString());
     // Under a save's temporary name, locked while it is written and checked: a save of the other
     // program in this folder does not take it for a killed save's leftover.
     platform::BookTempFile temp(path);
     if (!temp.isOpen())
-        fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        failOnFile(ERR_PATH_ACCESS, FileAct::Write, path, errno);
     const int fd = temp.handle();
     bool written = true;
+    errno = 0;
     for (qsizetype done = 0; written && done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
@@ -739,7 +818,7 @@ void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path,
     written = written && ::fstat(fd, &st) == 0 && ::fchmod(fd, st.st_mode & 07555) == 0;
     written = written && ::fsync(fd) == 0;
     if (!written)
-        fail(ERR_PATH_ACCESS, path + QStringLiteral(": cannot write its copy of ") + templ);
+        failOnFile(ERR_PATH_ACCESS, FileAct::Write, path, errno, QStringLiteral("cannot write its copy of ") + templ);
     if (const platform::Status whole = Workbook::check(temp.path()); !whole) {
         m_badTemplate = templ;
         fail(ERR_BOOK, templ + QStringLiteral(": template damaged: ") + whole.error().detail);
@@ -747,7 +826,7 @@ void TotalClass::makeBookFromTemplate(const QString &templ, const QString &path,
     if (keepOld)
         m_keptBooks << qMakePair(path, keepAside(path));
     if (!temp.replace(path))
-        fail(ERR_PATH_ACCESS, path);
+        failOnFile(ERR_PATH_ACCESS, FileAct::Rename, path, errno);
 }
 
 QString TotalClass::keepAside(const QString &path)
@@ -757,8 +836,9 @@ QString TotalClass::keepAside(const QString &path)
     QString kept = stem + QStringLiteral("_broken.xlsx");
     for (int i = 2; QFileInfo::exists(kept); ++i)
         kept = stem + QStringLiteral("_broken(%1).xlsx").arg(i);
+    errno = 0;
     if (!QFile::rename(path, kept))
-        fail(ERR_PATH_ACCESS, kept);
+        failOnFile(ERR_PATH_ACCESS, FileAct::Rename, path, writeCause(errno), QStringLiteral("to ") + kept);
     return kept;
 }
 
@@ -809,8 +889,9 @@ bool TotalClass::archiveBigBook(int period, const QString &path, bool mustRead)
     archived += u'_' + ArchiveStamp(period, a, b) + QStringLiteral(".xlsx");
     if (QFileInfo::exists(archived))
         fail(ERR_FILE_EXISTS, archived);
+    errno = 0;
     if (!QFile::rename(path, archived))
-        fail(ERR_PATH_ACCESS, archived);
+        failOnFile(ERR_PATH_ACCESS, FileAct::Rename, path, writeCause(errno), QStringLiteral("to ") + archived);
     return true;
 }
 
@@ -844,7 +925,9 @@ void TotalClass::saveBook(Books &books, int category)
     // The layer writes a temporary file beside the book and renames it over the book, so the
     // old book stays whole until its replacement is complete; that file is read-only before it
     // takes the book's name.
-    check(book->saveReadOnly(path), ERR_PATH_ACCESS, path);
+    errno = 0;
+    if (const platform::Status saved = book->saveReadOnly(path); !saved)
+        failOnFile(ERR_PATH_ACCESS, FileAct::Write, path, writeCause(errno), saved.error().detail);
     step(RunStep::BookReplaced, m_period, category);
     book->close();
     book.reset();
@@ -862,15 +945,17 @@ void TotalClass::lockDeviceBooks(const QString &device)
     const QString path = device + QStringLiteral("/.books.lock");
     m_booksLock = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_booksLock < 0)
-        fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+        failOnFile(ERR_PATH_ACCESS, FileAct::Open, path, errno);
     bool told = false;
     while (::flock(m_booksLock, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK)
-            fail(ERR_PATH_ACCESS, path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+            failOnFile(ERR_PATH_ACCESS, FileAct::Open, path, errno);
         if (!told) {
             qCInfo(lcTally) << "another program writes the books of" << device << "- waiting";
+            // The operator is told why the run does not go on.
+            emit StatusChange(TALLYSTATE_WAITING, 0, 0, 0, 0, 0, 0);
             step(RunStep::BooksBusy, -1);
         }
         told = true;
@@ -878,6 +963,11 @@ void TotalClass::lockDeviceBooks(const QString &device)
         pumpEvents();
         pollCancel();
         ::usleep(25000);
+    }
+    if (told) {
+        // The wait is over: the run starts as any run does.
+        emit StatusChange(TALLYSTATE_STARTED, 0, 0, 0, 0, 0, 0);
+        pumpEvents();
     }
 }
 

@@ -157,6 +157,7 @@ private:
     qint16 m_maxUnit = 0, m_nowUnit = 0, m_maxSheet = 0, m_nowSheet = 0;
     int m_lastError = 0;
     QString m_lastErrorDetail;
+    QString m_failedFileLines;  // the message's lines naming a file the system refused
     QString m_headerPath, m_sourceInUse, m_brokenSource, m_keptSource, m_badTemplate;
     QString m_messageTitle;
     QList<QPair<QString, QString>> m_keptBooks;  // book, the name it was kept under

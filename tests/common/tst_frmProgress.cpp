@@ -94,6 +94,9 @@ private slots:
         QTest::newRow("20") << 20 << kDesignStatus << none << true << false << false << false << 720 << 1275;
         QTest::newRow("21") << 21 << none << "　集計ファイルの作成を開始します   " << false << false << false << false << 720 << 1275;
         QTest::newRow("22") << 22 << none << "　メッセージを検索しています   " << false << false << false << false << 720 << 1275;
+        // The tally builder waits for the books another program writes: said on two lines, no cancel.
+        QTest::newRow("23") << 23 << "他のプログラムが集計ファイルを作成中です。" << "　終了を待っています   " << false << false << false << false << 720
+                            << 1275;
         for (int notAMode : {0, 10, 17, 18})
             QTest::newRow(qPrintable(QString::number(notAMode))) << notAMode << kDesignStatus << none << true << false << false << false << 720 << 1275;
     }
@@ -302,6 +305,24 @@ private slots:
         emit builder.StatusChange(3, 0, 0, 0, 0, 0, 0);
         QCOMPARE(win.w.DisplayProgressMode, 20);
         QCOMPARE(win.w.cursor().shape(), Qt::WaitCursor);
+
+        // Another program has the books: the window says that the build waits; once they are
+        // free the run starts over as any run does.
+        emit builder.StatusChange(4, 0, 0, 0, 0, 0, 0);
+        QCOMPARE(win.w.DisplayProgressMode, 23);
+        QVERIFY(win.status()->isVisible());
+        QCOMPARE(win.status()->text(), QStringLiteral("他のプログラムが集計ファイルを作成中です。"));
+        QVERIFY(win.big()->isVisible());
+        QCOMPARE(win.big()->text(), QStringLiteral("　終了を待っています   "));
+        QVERIFY(!win.bar()->isVisible());
+        QVERIFY(!win.cancel()->isVisible());
+        for (int tick = 0; tick < 3; ++tick)
+            win.w.tmrStatusWatch_Timer();
+        QCOMPARE(win.big()->text(), QStringLiteral("　終了を待っています.  "));
+        emit builder.StatusChange(0, 0, 0, 0, 0, 0, 0);
+        QCOMPARE(win.w.DisplayProgressMode, 21);
+        QVERIFY(!win.status()->isVisible());
+        QVERIFY(win.big()->text().startsWith(QStringLiteral("　集計ファイルの作成を開始します")));
     }
 
     void showAndCloseThroughTheRoutines()

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <optional>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 #include "platform/workbook/Workbook.h"
 #include "support/TestSupport.h"
 #include "support/BookRecord.h"
+#include "support/FileSizeLimit.h"
+#include "support/UnwritableFolder.h"
 #include "tally/TotalClass.h"
 
 using namespace tallytest;
@@ -486,6 +490,99 @@ TEST_F(TotalClassTest, SourceFilesScan)
     QFile kept(save + QStringLiteral("/001/DAT/") + again + QStringLiteral(".ith"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), before);
+}
+
+// A file or folder the system refuses ends the run with the one message and its number, and the
+// box names the file, what could not be done to it and why, with its full path; the raw file
+// waits in Work for the next run.
+TEST_F(TotalClassTest, RefusedFilesAreNamedWithTheirCause)
+{
+    const QString device = save + QStringLiteral("/001");
+    const QString lock = device + QStringLiteral("/.books.lock");
+    const QString hours = device + QStringLiteral("/時集計");
+    const QString line = book("時集計", "回線別");
+    const QString head = s("集計ファイル作成中にエラーが発生しました。(75)\r\n");
+    const QString denied = s("原因：アクセスが許可されていません。");
+    struct Case {
+        const char *what;
+        bool booksBefore;  // a first run made the books
+        std::function<void(std::optional<UnwritableFolder> &, std::optional<FileSizeLimit> &)> arrange;
+        QString file, act, cause;
+    };
+    const Case cases[] = {
+        {"lock file is a folder", false, [&](auto &, auto &) { QDir().mkpath(lock); }, lock, s("を開くことができませんでした。"),
+         s("原因：同じ名前のフォルダがあります。")},
+        // Another user's file only its owner may read: made by root for a run as another user, or
+        // by us without our own permissions.
+        {"lock file another user's", false,
+         [&](auto &, auto &) {
+             QFile f(lock);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.close();
+             ::chmod(QFile::encodeName(lock).constData(), ::geteuid() == 0 ? 0600 : 0);
+         },
+         lock, s("を開くことができませんでした。"), denied},
+        {"books folder read-only, no book yet", false,
+         [&](auto &folder, auto &) {
+             QDir().mkpath(hours);
+             folder.emplace(hours);
+         },
+         line, s("を書き込むことができませんでした。"), denied},
+        {"books folder read-only", true, [&](auto &folder, auto &) { folder.emplace(hours); }, line, s("を書き込むことができませんでした。"),
+         denied},
+        {"disk full, new book", false, [&](auto &, auto &full) { full.emplace(4096); }, line, s("を書き込むことができませんでした。"),
+         s("原因：ファイルの大きさが上限を超えています。")},
+        {"disk full, book saved", true, [&](auto &, auto &full) { full.emplace(QFileInfo(line).size() / 2); }, line,
+         s("を書き込むことができませんでした。"), s("原因：ファイルの大きさが上限を超えています。")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(save).removeRecursively();
+        QDir().mkpath(device);
+        QDir(app->file(QStringLiteral("Work"))).removeRecursively();
+        QDir().mkpath(app->file(QStringLiteral("Work")));
+        if (c.booksBefore) {
+            total = std::make_unique<TotalClass>();
+            ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511090000"))));
+            ASSERT_TRUE(QFile::exists(line));
+        }
+        const QString name = writeHours(2, {10}, QStringLiteral("20200511100000"));
+        const QString raw = app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"));
+        QFile in(raw);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray rawBefore = in.readAll();
+        in.close();
+        boxes.clear();
+        total = std::make_unique<TotalClass>();
+        bool made = true;
+        {
+            std::optional<UnwritableFolder> folder;
+            std::optional<FileSizeLimit> full;
+            c.arrange(folder, full);
+            if (folder && !folder->holds())
+                GTEST_SKIP() << "no folder here can be made unwritable";
+            // Root reads every file: the run is another user's, for the file system.
+            const bool asOther = std::string(c.what) == "lock file another user's" && ::geteuid() == 0;
+            if (asOther) {
+                for (const QString &d : {app->path(), app->file(QStringLiteral("Work")), save, device})
+                    ::chmod(QFile::encodeName(d).constData(), 0777);
+                ::setfsuid(65534);
+                ASSERT_EQ(::setfsuid(uid_t(-1)), 65534u);
+            }
+            made = make(name);
+            if (asOther)
+                ::setfsuid(0);
+        }
+        EXPECT_FALSE(made);
+        ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes.asked()[0].text, head + s("ファイル(") + QFileInfo(c.file).fileName() + u')' + c.act + s("\r\n") + c.cause
+                                             + s("\r\n") + c.file);
+        EXPECT_EQ(boxes.asked()[0].style, 48);
+        // The raw file is where it was, as it was.
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), rawBefore);
+        in.close();
+    }
 }
 
 TEST_F(TotalClassTest, FailuresShowOneMessageWithTheirNumber)

@@ -3,6 +3,7 @@
 #include "TallyScreenRig.h"
 
 #include "common/SpreadGrid.h"
+#include "common/frmProgress.h"
 #include "common/mdlAuto.h"
 #include "tally/TotalClass.h"
 #include "tally/frmSyukeiSave_Auto.h"
@@ -89,6 +90,7 @@ private slots:
     void missingFolderAndRefusedPaths();
     void collectorRunningRefusesCardManualAndFolder();
     void leftoverBuildWaitsForTheBooksTheCollectorWrites();
+    void progressWindowSaysTheBuildWaitsForAnotherProgram();
     void collectionSettingsDefaultsAndGrid();
     void typedTimesAndTheHundredDeviceLimit();
     void overlongTimePasteIsRefusedAndTold();
@@ -337,6 +339,85 @@ void tst_frmSyukei::leftoverBuildWaitsForTheBooksTheCollectorWrites()
                                   QStringLiteral("12時00分～13時00分2"), QStringLiteral("計")}));
     locks.terminate();
     QVERIFY(locks.waitForFinished(10000));
+}
+
+// While another program (a run in a process of its own) has the device's books, the leftover
+// build's progress window says so, for as long as the wait lasts, with no cancel button; once the
+// books are free it goes on with the texts of any run, and the build ends as usual.
+void tst_frmSyukei::progressWindowSaysTheBuildWaitsForAnotherProgram()
+{
+    TallyRig r;
+    installProgressWindow();  // the real window, owned by the frame
+    const QString other = QStringLiteral("001_20261213110000");
+    writeRaw(r.app->file(QStringLiteral("Work/Auto/") + other + QStringLiteral(".ith")), 2);
+    QProcess writer;
+    writer.start(QStringLiteral(TALLYWRITER),
+                 {r.app->path(), r.save, other, QStringLiteral("auto"), QStringLiteral("name=本店"), QStringLiteral("pause=opened")});
+    QVERIFY(writer.waitForStarted(20000));
+    QString writerSaid;
+    const auto said = [&] { return writerSaid += QString::fromUtf8(writer.readAllStandardOutput()); };
+    QVERIFY(testsupport::pumpUntil([&] { return said().contains(QStringLiteral("paused")); }, [&] { writer.waitForReadyRead(100); },
+                                   100000, 120000));
+    writeRaw(r.app->file(QStringLiteral("Work/001_20261213130000.ith")), 2, false, 11);
+
+    const QString waitingNote = QStringLiteral("他のプログラムが集計ファイルを作成中です。");
+    const QString waitingStem = QStringLiteral("　終了を待っています");
+    QStringList seenWhileHeld;  // the big line's texts while the other program held the books
+    bool whole = false, noCancel = false, released = false, startedAfter = false;
+    QTimer look;
+    look.setInterval(20);
+    QElapsedTimer held;
+    const auto release = [&] {
+        look.stop();
+        writer.write("\n");
+        writer.waitForBytesWritten(20000);
+        released = true;
+    };
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        frmProgress *w = progressWindow();
+        auto *note = w ? w->findChild<QLabel *>(QStringLiteral("lblStatus")) : nullptr;
+        auto *big = w ? w->findChild<QLabel *>(QStringLiteral("lblGetInfo")) : nullptr;
+        if (note && big && note->isVisible() && note->text() == waitingNote && big->isVisible() && big->text().startsWith(waitingStem)) {
+            if (!seenWhileHeld.contains(big->text()))
+                seenWhileHeld << big->text();
+            // Both lines whole inside the window.
+            whole = w->rect().contains(note->geometry()) && note->width() >= note->sizeHint().width()
+                    && w->rect().contains(QRect(big->pos(), big->sizeHint()));
+            noCancel = !w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->isVisible();
+        }
+        // Held until the window has gone through its four texts: the wait goes on, and is said all along.
+        if (seenWhileHeld.size() == 4 || held.elapsed() > testsupport::waitBoundMs(10000)) {
+            r.shot(QStringLiteral("tally-progress-waiting"), w);
+            release();
+        }
+    });
+    tally::TotalClass::setStepHook([&](tally::TotalClass::RunStep step, int, int) {
+        if (step == tally::TotalClass::RunStep::BooksBusy && !released) {
+            held.start();
+            look.start();
+        }
+        if (step == tally::TotalClass::RunStep::BooksOpened) {
+            frmProgress *w = progressWindow();
+            auto *big = w ? w->findChild<QLabel *>(QStringLiteral("lblGetInfo")) : nullptr;
+            startedAfter = big && big->isVisible() && big->text().startsWith(QStringLiteral("　集計ファイルの作成を開始します"))
+                           && !w->findChild<QLabel *>(QStringLiteral("lblStatus"))->isVisible();
+        }
+    });
+    r.boxes.answer(kMake);
+    r.openMenu();
+    tally::TotalClass::setStepHook({});
+    if (!released)
+        release();
+    QVERIFY(writer.state() == QProcess::NotRunning || writer.waitForFinished(120000));
+    QVERIFY2(said().endsWith(QStringLiteral("result 1\n")), qPrintable(writerSaid));
+    QCOMPARE(seenWhileHeld, (QStringList{waitingStem + QStringLiteral("   "), waitingStem + QStringLiteral(".  "),
+                                         waitingStem + QStringLiteral(".. "), waitingStem + QStringLiteral("...")}));
+    QVERIFY(whole);
+    QVERIFY(noCancel);
+    QVERIFY(startedAfter);
+    QCOMPARE(r.texts(), (QStringList{kQuestion, kDone}));
+    QVERIFY(!progressWindow());
+    QCOMPARE(TallyRig::files(r.app->file(QStringLiteral("Work"))), QStringList{});
 }
 
 void tst_frmSyukei::collectionSettingsDefaultsAndGrid()
