@@ -1090,8 +1090,9 @@ TEST_F(WorkbookTest, AlignmentMergesFillsAndBorders)
     EXPECT_TRUE(merges.contains(QStringLiteral("A8:B8")));
     EXPECT_FALSE(merges.contains(QStringLiteral("A6:B6")));
     const QJsonObject fills = s.value(QStringLiteral("fills")).toObject();
+    // Colour index 34 as a reader shows it: light turquoise.
     for (const char *cell : {"A6", "E6", "A7", "E7"})
-        EXPECT_EQ(fills.value(QLatin1String(cell)).toInt(), 34) << cell;
+        EXPECT_EQ(fills.value(QLatin1String(cell)).toString(), QStringLiteral("CCFFFF")) << cell;
     EXPECT_FALSE(fills.contains(QStringLiteral("A8")));
     const QJsonObject borders = s.value(QStringLiteral("borders")).toObject();
     auto sides = [&](const char *cell) {
@@ -2455,8 +2456,8 @@ TEST_F(WorkbookTest, AJournalGrowsOverTwoRuns)
     EXPECT_EQ(merges, QStringList{QStringLiteral("A9:B9")});
     const QJsonObject fills = s.value(QStringLiteral("fills")).toObject();
     EXPECT_FALSE(fills.contains(QStringLiteral("A6"))) << "the first run's own row is no longer highlighted";
-    EXPECT_EQ(fills.value(QStringLiteral("E7")).toInt(), 34);
-    EXPECT_EQ(fills.value(QStringLiteral("A8")).toInt(), 34);
+    EXPECT_EQ(fills.value(QStringLiteral("E7")).toString(), QStringLiteral("CCFFFF"));
+    EXPECT_EQ(fills.value(QStringLiteral("A8")).toString(), QStringLiteral("CCFFFF"));
     EXPECT_FALSE(fills.contains(QStringLiteral("A9")));
     EXPECT_EQ(s.value(QStringLiteral("colfmt")).toObject().value(QStringLiteral("P")).toString(), QStringLiteral("0.0%"));
     QStringList hidden;
