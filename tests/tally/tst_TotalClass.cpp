@@ -184,8 +184,43 @@ TEST_F(TotalClassTest, TwoRunsAppendAndHighlightOnlyTheNewRows)
     EXPECT_EQ(QFile::permissions(book("時集計", "回線別")) & (QFile::WriteOwner | QFile::WriteOther), 0) << "a saved book is read-only";
     EXPECT_FALSE(QFile::exists(book("時集計", "転送先別"))) << "no Trans book without its modes";
 
+    // The rows a run adds look like the template's: every cell a reader sees from the first data
+    // row to the total in the font of the template's first data row, columns A and B and the total
+    // row included; the new rows light turquoise (#CCFFFF) from A to the last bordered column, and
+    // nothing else filled.
+    const QString templateFont = sheet(read(app->file(QStringLiteral("XLFormat/HourLine.xlsx")), {QStringLiteral("2")}), 2)[QStringLiteral("fonts")]
+                                     .toObject()[QStringLiteral("A6")]
+                                     .toString();
+    ASSERT_FALSE(templateFont.isEmpty());
+    const QRegularExpression address(QStringLiteral("^([A-Z]+)(\\d+)$"));
+    const auto looksLikeTheTemplate = [&](const QJsonObject &sh, int total, const char *lastColumn, std::initializer_list<int> highlighted) {
+        const QJsonObject fonts = sh[QStringLiteral("fonts")].toObject();
+        for (auto it = fonts.begin(); it != fonts.end(); ++it) {
+            const int row = address.match(it.key()).captured(2).toInt();
+            if (row >= 6 && row <= total) {
+                EXPECT_EQ(it.value().toString().toStdString(), templateFont.toStdString()) << it.key().toStdString();
+            }
+        }
+        for (int row = 6; row <= total; ++row) {
+            EXPECT_TRUE(fonts.contains(QStringLiteral("A%1").arg(row))) << row;
+            EXPECT_TRUE(row == total || fonts.contains(QStringLiteral("B%1").arg(row))) << row << " (B of the total is merged into A)";
+        }
+        QJsonObject expected, shown;
+        for (int row : highlighted)
+            for (int c = 1; c <= platform::columnNumber(QString::fromLatin1(lastColumn)); ++c)
+                expected[platform::columnLetters(c) + QString::number(row)] = QStringLiteral("CCFFFF");
+        const QJsonObject fills = sh[QStringLiteral("fills")].toObject();
+        for (auto it = fills.begin(); it != fills.end(); ++it)
+            if (address.match(it.key()).captured(2).toInt() >= 6)
+                shown[it.key()] = it.value();
+        EXPECT_EQ(QJsonDocument(shown).toJson(QJsonDocument::Compact).toStdString(),
+                  QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString());
+    };
+
     QJsonObject b = read(book("時集計", "回線別"), {QStringLiteral("1"), QStringLiteral("2")});
     QJsonObject line1 = sheet(b, 2);
+    looksLikeTheTemplate(line1, 8, "CI", {6, 7});
+    looksLikeTheTemplate(sheet(b, 1), 8, "CK", {6, 7});
     EXPECT_EQ(cell(line1, "A6").toString(), s("2020年05月11日(月)"));
     EXPECT_EQ(cell(line1, "B6").toString(), s("09時00分～10時00分"));
     EXPECT_EQ(cell(line1, "B7").toString(), s("10時00分～11時00分"));
@@ -213,6 +248,7 @@ TEST_F(TotalClassTest, TwoRunsAppendAndHighlightOnlyTheNewRows)
     EXPECT_EQ(g1[QStringLiteral("name")].toString(), s("回線グループ１　東京"));
     EXPECT_TRUE(g1[QStringLiteral("title")].toString().endsWith(s("（回線グループ１：東京　２回線）")));
     EXPECT_EQ(cell(g1, "C6").toDouble(), sumK(1, 1, {1, 2}, 11, 24));
+    looksLikeTheTemplate(g1, 8, "BZ", {6, 7});
     const QJsonObject g3 = sheet(g, 4);
     EXPECT_EQ(g3[QStringLiteral("state")].toString(), s("hidden"));
     EXPECT_TRUE(g3[QStringLiteral("title")].toString().endsWith(s("（回線グループ３：　０回線）")));
@@ -235,6 +271,7 @@ TEST_F(TotalClassTest, TwoRunsAppendAndHighlightOnlyTheNewRows)
     EXPECT_TRUE(merged.contains(QStringLiteral("A10:B10")));
     EXPECT_FALSE(merged.contains(QStringLiteral("A8:B8"))) << "the old total cell is unmerged";
     EXPECT_EQ(line1[QStringLiteral("filled")].toArray(), (QJsonArray{8, 9}));
+    looksLikeTheTemplate(line1, 10, "CI", {8, 9});
 }
 
 // Every line in use: each book's last sheet gets rows too, and the grid its rows were built in
