@@ -1074,6 +1074,55 @@ TEST_F(TotalClassTest, BooksTakeTheUmasksModeAndAreReadOnlyFromTheirFirstSave)
     EXPECT_EQ(modeOf(line), mode_t(0440));
 }
 
+// A book save whose rename is refused (the book's name taken by a folder while the run wrote it,
+// which stops the rename whoever runs the program) ends the run with its error: nothing reported
+// made, the raw file waiting in Work, the book as it was and nothing of the save beside it. The
+// name free again, the next run adds the hour once.
+TEST_F(TotalClassTest, ABookWhoseRenameIsRefusedIsNotSaved)
+{
+    ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511100000"))));
+    const QString line = book("時集計", "回線別");
+    const QString movedAway = line + QStringLiteral(".moved");
+    const QByteArray before = readAll(line);
+    const QString name = writeHours(2, {10}, QStringLiteral("20200511110000"));
+    bool taken = false;
+    platform::Workbook::setBeforeRenameHook([&](const QString &temp) {
+        if (!taken && QFileInfo(temp).fileName().startsWith(u'.' + QFileInfo(line).fileName() + u'.')) {
+            taken = QFile::rename(line, movedAway) && QDir().mkpath(line) && writeAll(line + QStringLiteral("/notes.txt"), "kept");
+            EXPECT_TRUE(taken);
+        }
+        return true;
+    });
+    total = std::make_unique<TotalClass>();
+    record();
+    EXPECT_FALSE(make(name));
+    platform::Workbook::setBeforeRenameHook({});
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(total->lastErrorNumber(), 75);
+    EXPECT_EQ(count(2), 1) << "the line book's save only";
+    EXPECT_EQ(readAll(movedAway), before) << "the book as it was";
+    EXPECT_TRUE(QFileInfo(line).isDir());
+    EXPECT_EQ(readAll(line + QStringLiteral("/notes.txt")), QByteArray("kept"));
+    EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")))) << "the raw file waits";
+    EXPECT_FALSE(QFile::exists(save + QStringLiteral("/001/DAT/") + name + QStringLiteral(".ith")));
+    const QDir folder(QFileInfo(line).path());
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^\\."))), QStringList())
+        << "nothing of the save left";
+
+    ASSERT_TRUE(QDir(line).removeRecursively());
+    ASSERT_TRUE(QFile::rename(movedAway, line));
+    boxes.clear();
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(name));
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    const QJsonObject line1 = sheet(read(line, {QStringLiteral("2")}), 2);
+    EXPECT_EQ(cell(line1, "B6").toString(), s("09時00分～10時00分"));
+    EXPECT_EQ(cell(line1, "B7").toString(), s("10時00分～11時00分"));
+    EXPECT_EQ(cell(line1, "C7").toDouble(), sumK(2, 1, {1}, 0, 9));
+    EXPECT_EQ(cell(line1, "A8").toString(), s("計"));
+}
+
 // A book that can no longer be read whole is kept under another name, byte for byte, and a
 // fresh book is made in its place; one message says so and the run goes on. Damage in a sheet
 // the run writes is met only when that sheet is read: also after the sheets before it were
