@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -630,7 +631,8 @@ bool flipName(const QString &path, const char *entry)
 }
 
 // The package written again by Python's zip code: every part as it was ([Content_Types].xml as the
-// Python expression gives it from its text `ct`), then `append` run on the open package `z`.
+// Python expression gives it from its text `ct`, which must change it), then `append` run on the
+// open package `z`.
 bool rezip(const QString &path, const char *append, const char *ct = "ct")
 {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -639,11 +641,13 @@ bool rezip(const QString &path, const char *append, const char *ct = "ct")
              {QStringLiteral("-c"),
               QStringLiteral("import re,sys,zipfile,warnings\nwarnings.simplefilter('ignore')\n"
                              "z = zipfile.ZipFile(sys.argv[1]); parts = {i.filename: z.read(i) for i in z.infolist()}; z.close()\n"
-                             "ct = parts['[Content_Types].xml'].decode()\nparts['[Content_Types].xml'] = (%1).encode()\n"
+                             "ct = parts['[Content_Types].xml'].decode()\nnew = (%1)\nassert %3 or new != ct\n"
+                             "parts['[Content_Types].xml'] = new.encode()\n"
                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
                              "    for n, d in parts.items(): z.writestr(n, d)\n"
                              "    %2\n")
-                  .arg(QString::fromLatin1(ct), QString::fromLatin1(*append ? append : "pass")),
+                  .arg(QString::fromLatin1(ct), QString::fromLatin1(*append ? append : "pass"),
+                       QString::fromLatin1(std::strcmp(ct, "ct") == 0 ? "True" : "False")),
               path});
     return py.waitForFinished(60000) && py.exitStatus() == QProcess::NormalExit && py.exitCode() == 0;
 }
@@ -678,6 +682,17 @@ const Damage kDamages[] = {
          return rezip(p, "", "re.sub(r'<Override PartName=\"/xl/workbook.xml\"[^>]*/>', '', ct)");
      }},
     {"other XML as content types", [](const QString &p) { return rezip(p, "", "'<a/>'"); }},
+    // One part's own content type gone: the package's default for ".xml" is no sheet or styles type.
+    {"content types without a sheet's", [](const QString &p) {
+         return rezip(p, "", "re.sub(r'<Override PartName=\"/xl/worksheets/sheet2.xml\"[^>]*/>', '', ct)");
+     }},
+    {"content types without the styles'", [](const QString &p) {
+         return rezip(p, "", "re.sub(r'<Override PartName=\"/xl/styles.xml\"[^>]*/>', '', ct)");
+     }},
+    // Names compare without regard to case in a package: a reader may take either.
+    {"a sheet appended again under its name in capitals", [](const QString &p) {
+         return rezip(p, "z.writestr('xl/worksheets/SHEET2.xml', parts['xl/worksheets/sheet1.xml'])");
+     }},
     {"a last entry whose name no save can write", [](const QString &p) { return rezip(p, "z.writestr('x' * 300, 'x')"); }},
 };
 
