@@ -5,8 +5,8 @@
 Every sheet gives its name, state and title; the listed sheets also give their non-empty cells
 from row 2 on, merged ranges, hidden columns, the rows highlighted light turquoise, the colour
 shown by every solid fill (RRGGBB, an indexed colour through the package's default palette) and
-the font (name and size) of every non-empty cell and of columns A and B (merged ones but the
-first left out).
+the font (name and size) of every non-empty cell and of columns A and B and the cells of columns
+A and B shown centred (merged ones but the first left out).
 """
 import json
 import sys
@@ -59,6 +59,8 @@ for pos, ws in enumerate(book.worksheets, start=1):
         s["filled"] = filled
         s["fills"] = fills
         s["fonts"] = fonts
+        s["centred"] = [c.coordinate for row in ws.iter_rows(min_row=2, max_col=2) for c in row
+                        if not isinstance(c, MergedCell) and c.alignment.horizontal == "center"]
         s["merged"] = sorted(str(m) for m in ws.merged_cells.ranges)
         hidden = set()
         for dim in ws.column_dimensions.values():

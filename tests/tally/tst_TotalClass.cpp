@@ -216,6 +216,12 @@ TEST_F(TotalClassTest, TwoRunsAppendAndHighlightOnlyTheNewRows)
                 shown[it.key()] = it.value();
         EXPECT_EQ(QJsonDocument(shown).toJson(QJsonDocument::Compact).toStdString(),
                   QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString());
+        // Of the period labels and the total only "計" is centred, also where a total stood before.
+        QStringList centred;
+        for (const auto v : sh[QStringLiteral("centred")].toArray())
+            if (address.match(v.toString()).captured(2).toInt() >= 6)
+                centred << v.toString();
+        EXPECT_EQ(centred.join(u',').toStdString(), QStringLiteral("A%1").arg(total).toStdString());
     };
 
     QJsonObject b = read(book("時集計", "回線別"), {QStringLiteral("1"), QStringLiteral("2")});
