@@ -225,11 +225,14 @@ def write_sheet(ws, period, book_word, title_suffix, layout):
         cell.font = BODY_FONT
         cell.border = Border(left=THIN, right=THIN, top=Side(style="double"), bottom=THIN)
     ws[f"A{f0}"].alignment = Alignment(horizontal="center")
+    # Every column a run writes carries the body font: the cells of the rows a run adds take
+    # their column's style, the period labels in A and B and the total "計" included.
     ws.column_dimensions["A"].width = 20
     ws.column_dimensions["B"].width = 24 if period[0] == "Extra" else 18
-    for col in range(3, last + 1):
+    for col in range(1, last + 1):
         dim = ws.column_dimensions[get_column_letter(col)]
-        dim.width = 9
+        if col > 2:
+            dim.width = 9
         dim.font = BODY_FONT
     for col in layout["ratios"]:
         dim = ws.column_dimensions[get_column_letter(col)]
@@ -239,6 +242,7 @@ def write_sheet(ws, period, book_word, title_suffix, layout):
     for letters in ("DH", "DI", "DJ", "DK", "DL", "DM", "DN"):
         ws.column_dimensions[letters].hidden = True
         ws.column_dimensions[letters].width = 9
+        ws.column_dimensions[letters].font = BODY_FONT
     ws.freeze_panes = f"C{f0}"
 
 

@@ -1379,7 +1379,9 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
         return;
     }
     const QString e = lastBorderedColumn(kind);
-    sheet->setHorizontalAlignment(CellRange::cell(f, 1), platform::HorizontalAlignment::General);
+    // The old total's "計" is A and B merged, both centred: a merged cell's format is its whole
+    // area's, so B goes back to general with A and the row reads as the rows above it.
+    sheet->setHorizontalAlignment(CellRange{f, 1, f, 2}, platform::HorizontalAlignment::General);
     sheet->unmerge(CellRange::cell(f, 1));
     if (labels) {
         static const char *const ranges[] = {"AA5:CD5", "P5:BS5", "AA5:CD5", "P5:BS5", "", "", "C4:L5", "C3:CX3"};

@@ -1090,8 +1090,9 @@ TEST_F(WorkbookTest, AlignmentMergesFillsAndBorders)
     EXPECT_TRUE(merges.contains(QStringLiteral("A8:B8")));
     EXPECT_FALSE(merges.contains(QStringLiteral("A6:B6")));
     const QJsonObject fills = s.value(QStringLiteral("fills")).toObject();
+    // Colour index 34 as a reader shows it: light turquoise.
     for (const char *cell : {"A6", "E6", "A7", "E7"})
-        EXPECT_EQ(fills.value(QLatin1String(cell)).toInt(), 34) << cell;
+        EXPECT_EQ(fills.value(QLatin1String(cell)).toString(), QStringLiteral("CCFFFF")) << cell;
     EXPECT_FALSE(fills.contains(QStringLiteral("A8")));
     const QJsonObject borders = s.value(QStringLiteral("borders")).toObject();
     auto sides = [&](const char *cell) {
@@ -1284,32 +1285,56 @@ TEST(FormulaRefs, RewritingLeavesStringsNamesAndOtherSheetsAlone)
 
 // ---------------------------------------------------------------- saving
 
-TEST_F(WorkbookTest, SaveInterruptedBeforeTheRenameLeavesTheOldBook)
+// A save that does not end in its rename says so and leaves the book as it was, with no file of
+// its own left in the folder: stopped before the rename, or a rename the system refuses (the name
+// it goes to is a folder holding a file). The save can be done again afterwards.
+TEST_F(WorkbookTest, ASaveThatDoesNotReplaceTheBookLeavesItAsItWas)
 {
-    const QByteArray before = [&] {
+    const QString taken = dir.path() + QStringLiteral("/taken.xlsx");
+    ASSERT_TRUE(QDir().mkpath(taken));
+    {
+        QFile inside(taken + QStringLiteral("/notes.txt"));
+        ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+        inside.write("kept");
+    }
+    const struct {
+        const char *what;
+        QString savedTo;
+        bool stopBeforeRename;
+    } cases[] = {{"stopped before the rename", book, true},
+                 {"the rename refused: a folder with a file under the name saved to", taken, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshBook();
+        const QByteArray before = [&] {
+            QFile f(book);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        const QStringList filesBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+        auto wb = openBook();
+        wb->sheet(1)->setInput(6, 3, QStringLiteral("99"));
+        QString temp;
+        Workbook::setBeforeRenameHook([&](const QString &t) {
+            temp = t;
+            return !c.stopBeforeRename;
+        });
+        const platform::Status saved = wb->save(c.savedTo);
+        Workbook::setBeforeRenameHook({});
+        EXPECT_FALSE(saved.ok()) << "no save reported where the book was not replaced";
         QFile f(book);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    auto wb = openBook();
-    wb->sheet(1)->setInput(6, 3, QStringLiteral("99"));
-    QString temp;
-    Workbook::setBeforeRenameHook([&](const QString &t) {
-        temp = t;
-        return false;
-    });
-    EXPECT_FALSE(wb->save().ok());
-    Workbook::setBeforeRenameHook({});
-    QFile f(book);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), before);
-    EXPECT_TRUE(QFileInfo(temp).dir() == QFileInfo(book).dir()) << "the temporary file lies beside the book";
-    auto old = openBook();
-    EXPECT_TRUE(old->sheet(1)->cell(6, 3).isEmpty());
-    // The save can be done again afterwards.
-    ASSERT_TRUE(wb->save().ok());
-    auto saved = openBook();
-    EXPECT_EQ(saved->sheet(1)->cell(6, 3).number, 99);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        EXPECT_TRUE(QFileInfo(temp).dir() == QFileInfo(book).dir()) << "the temporary file lies beside the book";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), filesBefore)
+            << "nothing of the save left behind";
+        EXPECT_EQ(QDir(taken).entryList(QDir::Files), QStringList{QStringLiteral("notes.txt")});
+        auto old = openBook();
+        EXPECT_TRUE(old->sheet(1)->cell(6, 3).isEmpty());
+        // The save can be done again afterwards.
+        ASSERT_TRUE(wb->save().ok());
+        EXPECT_EQ(openBook()->sheet(1)->cell(6, 3).number, 99);
+    }
 }
 
 mode_t modeOf(const QString &path)
@@ -2455,8 +2480,8 @@ TEST_F(WorkbookTest, AJournalGrowsOverTwoRuns)
     EXPECT_EQ(merges, QStringList{QStringLiteral("A9:B9")});
     const QJsonObject fills = s.value(QStringLiteral("fills")).toObject();
     EXPECT_FALSE(fills.contains(QStringLiteral("A6"))) << "the first run's own row is no longer highlighted";
-    EXPECT_EQ(fills.value(QStringLiteral("E7")).toInt(), 34);
-    EXPECT_EQ(fills.value(QStringLiteral("A8")).toInt(), 34);
+    EXPECT_EQ(fills.value(QStringLiteral("E7")).toString(), QStringLiteral("CCFFFF"));
+    EXPECT_EQ(fills.value(QStringLiteral("A8")).toString(), QStringLiteral("CCFFFF"));
     EXPECT_FALSE(fills.contains(QStringLiteral("A9")));
     EXPECT_EQ(s.value(QStringLiteral("colfmt")).toObject().value(QStringLiteral("P")).toString(), QStringLiteral("0.0%"));
     QStringList hidden;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Independent reader for the workbook tests: opens books with openpyxl and prints, as JSON,
 what the tests compare (sheet names and states, cell values and formulas, merges, hidden
-columns, column number formats, fills and borders of written cells).
+columns, column number formats, fills (the colour shown) and borders of written cells).
 
     xlsx_dump.py BOOK... [--no-cells]
 """
@@ -9,7 +9,22 @@ import json
 import sys
 
 from openpyxl import load_workbook
+from openpyxl.styles.colors import COLOR_INDEX
 from openpyxl.utils import get_column_letter
+
+
+def shown_fill(cell):
+    """The colour a reader shows for a cell's solid fill, as RRGGBB (an indexed colour through the
+    package's default palette); None without a solid fill."""
+    f = cell.fill
+    if f is None or f.fill_type != "solid" or f.fgColor is None:
+        return None
+    if f.fgColor.type == "indexed":
+        i = f.fgColor.indexed
+        return COLOR_INDEX[i][-6:] if 0 <= i < len(COLOR_INDEX) else "system %d" % i
+    if f.fgColor.type == "rgb":
+        return f.fgColor.rgb[-6:]
+    return "%s %s" % (f.fgColor.type, f.fgColor.value)
 
 
 def dump(path, cells):
@@ -34,8 +49,9 @@ def dump(path, cells):
                 for c in row:
                     if c.value is not None:
                         vals[c.coordinate] = [c.data_type, c.value if isinstance(c.value, (int, float, str)) else str(c.value)]
-                    if c.fill is not None and c.fill.fill_type == "solid" and c.fill.fgColor.type == "indexed":
-                        fills[c.coordinate] = c.fill.fgColor.indexed
+                    colour = shown_fill(c)
+                    if colour is not None:
+                        fills[c.coordinate] = colour
                     b = c.border
                     sides = [b.left.style or "", b.right.style or "", b.top.style or "", b.bottom.style or ""]
                     if any(sides):

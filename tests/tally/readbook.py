@@ -3,13 +3,37 @@
     readbook.py BOOK [SHEET_POSITION ...]
 
 Every sheet gives its name, state and title; the listed sheets also give their non-empty cells
-from row 2 on, merged ranges, rows filled with palette colour 34 and hidden columns.
+from row 2 on, merged ranges, hidden columns, the rows highlighted light turquoise, the colour
+shown by every solid fill (RRGGBB, an indexed colour through the package's default palette) and
+the font (name and size) of every non-empty cell and of columns A and B and the cells of columns
+A and B shown centred (merged ones but the first left out).
 """
 import json
 import sys
 
 from openpyxl import load_workbook
+from openpyxl.cell.cell import MergedCell
+from openpyxl.styles.colors import COLOR_INDEX
 from openpyxl.utils import get_column_letter
+
+LIGHT_TURQUOISE = "CCFFFF"
+
+
+def shown_fill(cell):
+    f = cell.fill
+    if f is None or f.fill_type != "solid" or f.fgColor is None:
+        return None
+    if f.fgColor.type == "indexed":
+        i = f.fgColor.indexed
+        return COLOR_INDEX[i][-6:] if 0 <= i < len(COLOR_INDEX) else "system %d" % i
+    if f.fgColor.type == "rgb":
+        return f.fgColor.rgb[-6:]
+    return "%s %s" % (f.fgColor.type, f.fgColor.value)
+
+
+def shown_font(cell):
+    return "%s %g" % (cell.font.name, cell.font.sz)
+
 
 book = load_workbook(sys.argv[1])
 wanted = {int(a) for a in sys.argv[2:]}
@@ -17,18 +41,26 @@ out = {"sheets": []}
 for pos, ws in enumerate(book.worksheets, start=1):
     s = {"name": ws.title, "state": ws.sheet_state, "title": ws["A1"].value}
     if pos in wanted:
-        cells = {}
+        cells, fills, fonts = {}, {}, {}
         filled = []
         for row in ws.iter_rows(min_row=2, max_col=118):
             for c in row:
                 if c.value is not None:
                     cells[c.coordinate] = c.value
-            a = row[0]
-            if a.fill is not None and a.fill.fgColor is not None and a.fill.fgColor.type == "indexed" \
-                    and a.fill.fgColor.indexed == 34 and a.fill.fill_type == "solid":
-                filled.append(a.row)
+                # A merged cell other than the first shows nothing of its own.
+                if (c.value is not None or c.column <= 2) and not isinstance(c, MergedCell):
+                    fonts[c.coordinate] = shown_font(c)
+                colour = shown_fill(c)
+                if colour is not None:
+                    fills[c.coordinate] = colour
+            if shown_fill(row[0]) == LIGHT_TURQUOISE:
+                filled.append(row[0].row)
         s["cells"] = cells
         s["filled"] = filled
+        s["fills"] = fills
+        s["fonts"] = fonts
+        s["centred"] = [c.coordinate for row in ws.iter_rows(min_row=2, max_col=2) for c in row
+                        if not isinstance(c, MergedCell) and c.alignment.horizontal == "center"]
         s["merged"] = sorted(str(m) for m in ws.merged_cells.ranges)
         hidden = set()
         for dim in ws.column_dimensions.values():

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -188,8 +189,49 @@ TEST_F(TotalClassTest, TwoRunsAppendAndHighlightOnlyTheNewRows)
     EXPECT_EQ(QFile::permissions(book("時集計", "回線別")) & (QFile::WriteOwner | QFile::WriteOther), 0) << "a saved book is read-only";
     EXPECT_FALSE(QFile::exists(book("時集計", "転送先別"))) << "no Trans book without its modes";
 
+    // The rows a run adds look like the template's: every cell a reader sees from the first data
+    // row to the total in the font of the template's first data row, columns A and B and the total
+    // row included; the new rows light turquoise (#CCFFFF) from A to the last bordered column, and
+    // nothing else filled.
+    const QString templateFont = sheet(read(app->file(QStringLiteral("XLFormat/HourLine.xlsx")), {QStringLiteral("2")}), 2)[QStringLiteral("fonts")]
+                                     .toObject()[QStringLiteral("A6")]
+                                     .toString();
+    ASSERT_FALSE(templateFont.isEmpty());
+    const QRegularExpression address(QStringLiteral("^([A-Z]+)(\\d+)$"));
+    const auto looksLikeTheTemplate = [&](const QJsonObject &sh, int total, const char *lastColumn, std::initializer_list<int> highlighted) {
+        const QJsonObject fonts = sh[QStringLiteral("fonts")].toObject();
+        for (auto it = fonts.begin(); it != fonts.end(); ++it) {
+            const int row = address.match(it.key()).captured(2).toInt();
+            if (row >= 6 && row <= total) {
+                EXPECT_EQ(it.value().toString().toStdString(), templateFont.toStdString()) << it.key().toStdString();
+            }
+        }
+        for (int row = 6; row <= total; ++row) {
+            EXPECT_TRUE(fonts.contains(QStringLiteral("A%1").arg(row))) << row;
+            EXPECT_TRUE(row == total || fonts.contains(QStringLiteral("B%1").arg(row))) << row << " (B of the total is merged into A)";
+        }
+        QJsonObject expected, shown;
+        for (int row : highlighted)
+            for (int c = 1; c <= platform::columnNumber(QString::fromLatin1(lastColumn)); ++c)
+                expected[platform::columnLetters(c) + QString::number(row)] = QStringLiteral("CCFFFF");
+        const QJsonObject fills = sh[QStringLiteral("fills")].toObject();
+        for (auto it = fills.begin(); it != fills.end(); ++it)
+            if (address.match(it.key()).captured(2).toInt() >= 6)
+                shown[it.key()] = it.value();
+        EXPECT_EQ(QJsonDocument(shown).toJson(QJsonDocument::Compact).toStdString(),
+                  QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString());
+        // Of the period labels and the total only "計" is centred, also where a total stood before.
+        QStringList centred;
+        for (const auto v : sh[QStringLiteral("centred")].toArray())
+            if (address.match(v.toString()).captured(2).toInt() >= 6)
+                centred << v.toString();
+        EXPECT_EQ(centred.join(u',').toStdString(), QStringLiteral("A%1").arg(total).toStdString());
+    };
+
     QJsonObject b = read(book("時集計", "回線別"), {QStringLiteral("1"), QStringLiteral("2")});
     QJsonObject line1 = sheet(b, 2);
+    looksLikeTheTemplate(line1, 8, "CI", {6, 7});
+    looksLikeTheTemplate(sheet(b, 1), 8, "CK", {6, 7});
     EXPECT_EQ(cell(line1, "A6").toString(), s("2020年05月11日(月)"));
     EXPECT_EQ(cell(line1, "B6").toString(), s("09時00分～10時00分"));
     EXPECT_EQ(cell(line1, "B7").toString(), s("10時00分～11時00分"));
@@ -217,6 +259,7 @@ TEST_F(TotalClassTest, TwoRunsAppendAndHighlightOnlyTheNewRows)
     EXPECT_EQ(g1[QStringLiteral("name")].toString(), s("回線グループ１　東京"));
     EXPECT_TRUE(g1[QStringLiteral("title")].toString().endsWith(s("（回線グループ１：東京　２回線）")));
     EXPECT_EQ(cell(g1, "C6").toDouble(), sumK(1, 1, {1, 2}, 11, 24));
+    looksLikeTheTemplate(g1, 8, "BZ", {6, 7});
     const QJsonObject g3 = sheet(g, 4);
     EXPECT_EQ(g3[QStringLiteral("state")].toString(), s("hidden"));
     EXPECT_TRUE(g3[QStringLiteral("title")].toString().endsWith(s("（回線グループ３：　０回線）")));
@@ -239,6 +282,7 @@ TEST_F(TotalClassTest, TwoRunsAppendAndHighlightOnlyTheNewRows)
     EXPECT_TRUE(merged.contains(QStringLiteral("A10:B10")));
     EXPECT_FALSE(merged.contains(QStringLiteral("A8:B8"))) << "the old total cell is unmerged";
     EXPECT_EQ(line1[QStringLiteral("filled")].toArray(), (QJsonArray{8, 9}));
+    looksLikeTheTemplate(line1, 10, "CI", {8, 9});
 }
 
 // Every line in use: each book's last sheet gets rows too, and the grid its rows were built in
@@ -690,7 +734,8 @@ bool flipName(const QString &path, const char *entry)
 }
 
 // The package written again by Python's zip code: every part as it was ([Content_Types].xml as the
-// Python expression gives it from its text `ct`), then `append` run on the open package `z`.
+// Python expression gives it from its text `ct`, which must change it), then `append` run on the
+// open package `z`.
 bool rezip(const QString &path, const char *append, const char *ct = "ct")
 {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
@@ -699,11 +744,13 @@ bool rezip(const QString &path, const char *append, const char *ct = "ct")
              {QStringLiteral("-c"),
               QStringLiteral("import re,sys,zipfile,warnings\nwarnings.simplefilter('ignore')\n"
                              "z = zipfile.ZipFile(sys.argv[1]); parts = {i.filename: z.read(i) for i in z.infolist()}; z.close()\n"
-                             "ct = parts['[Content_Types].xml'].decode()\nparts['[Content_Types].xml'] = (%1).encode()\n"
+                             "ct = parts['[Content_Types].xml'].decode()\nnew = (%1)\nassert %3 or new != ct\n"
+                             "parts['[Content_Types].xml'] = new.encode()\n"
                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
                              "    for n, d in parts.items(): z.writestr(n, d)\n"
                              "    %2\n")
-                  .arg(QString::fromLatin1(ct), QString::fromLatin1(*append ? append : "pass")),
+                  .arg(QString::fromLatin1(ct), QString::fromLatin1(*append ? append : "pass"),
+                       QString::fromLatin1(std::strcmp(ct, "ct") == 0 ? "True" : "False")),
               path});
     return py.waitForFinished(60000) && py.exitStatus() == QProcess::NormalExit && py.exitCode() == 0;
 }
@@ -738,6 +785,17 @@ const Damage kDamages[] = {
          return rezip(p, "", "re.sub(r'<Override PartName=\"/xl/workbook.xml\"[^>]*/>', '', ct)");
      }},
     {"other XML as content types", [](const QString &p) { return rezip(p, "", "'<a/>'"); }},
+    // One part's own content type gone: the package's default for ".xml" is no sheet or styles type.
+    {"content types without a sheet's", [](const QString &p) {
+         return rezip(p, "", "re.sub(r'<Override PartName=\"/xl/worksheets/sheet2.xml\"[^>]*/>', '', ct)");
+     }},
+    {"content types without the styles'", [](const QString &p) {
+         return rezip(p, "", "re.sub(r'<Override PartName=\"/xl/styles.xml\"[^>]*/>', '', ct)");
+     }},
+    // Names compare without regard to case in a package: a reader may take either.
+    {"a sheet appended again under its name in capitals", [](const QString &p) {
+         return rezip(p, "z.writestr('xl/worksheets/SHEET2.xml', parts['xl/worksheets/sheet1.xml'])");
+     }},
     {"a last entry whose name no save can write", [](const QString &p) { return rezip(p, "z.writestr('x' * 300, 'x')"); }},
 };
 
@@ -1132,6 +1190,55 @@ TEST_F(TotalClassTest, BooksTakeTheUmasksModeAndAreReadOnlyFromTheirFirstSave)
     ASSERT_TRUE(make(writeHours(4, {9}, QStringLiteral("20200514100000"), QStringLiteral(".itd"))));
     EXPECT_EQ(modeOf(save + QStringLiteral("/001/日集計/日集計(回線別)_20200511.xlsx")), mode_t(0400));
     EXPECT_EQ(modeOf(line), mode_t(0440));
+}
+
+// A book save whose rename is refused (the book's name taken by a folder while the run wrote it,
+// which stops the rename whoever runs the program) ends the run with its error: nothing reported
+// made, the raw file waiting in Work, the book as it was and nothing of the save beside it. The
+// name free again, the next run adds the hour once.
+TEST_F(TotalClassTest, ABookWhoseRenameIsRefusedIsNotSaved)
+{
+    ASSERT_TRUE(make(writeHours(1, {9}, QStringLiteral("20200511100000"))));
+    const QString line = book("時集計", "回線別");
+    const QString movedAway = line + QStringLiteral(".moved");
+    const QByteArray before = readAll(line);
+    const QString name = writeHours(2, {10}, QStringLiteral("20200511110000"));
+    bool taken = false;
+    platform::Workbook::setBeforeRenameHook([&](const QString &temp) {
+        if (!taken && QFileInfo(temp).fileName().startsWith(u'.' + QFileInfo(line).fileName() + u'.')) {
+            taken = QFile::rename(line, movedAway) && QDir().mkpath(line) && writeAll(line + QStringLiteral("/notes.txt"), "kept");
+            EXPECT_TRUE(taken);
+        }
+        return true;
+    });
+    total = std::make_unique<TotalClass>();
+    record();
+    EXPECT_FALSE(make(name));
+    platform::Workbook::setBeforeRenameHook({});
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(total->lastErrorNumber(), 75);
+    EXPECT_EQ(count(2), 1) << "the line book's save only";
+    EXPECT_EQ(readAll(movedAway), before) << "the book as it was";
+    EXPECT_TRUE(QFileInfo(line).isDir());
+    EXPECT_EQ(readAll(line + QStringLiteral("/notes.txt")), QByteArray("kept"));
+    EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")))) << "the raw file waits";
+    EXPECT_FALSE(QFile::exists(save + QStringLiteral("/001/DAT/") + name + QStringLiteral(".ith")));
+    const QDir folder(QFileInfo(line).path());
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression(QStringLiteral("^\\."))), QStringList())
+        << "nothing of the save left";
+
+    ASSERT_TRUE(QDir(line).removeRecursively());
+    ASSERT_TRUE(QFile::rename(movedAway, line));
+    boxes.clear();
+    total = std::make_unique<TotalClass>();
+    ASSERT_TRUE(make(name));
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    const QJsonObject line1 = sheet(read(line, {QStringLiteral("2")}), 2);
+    EXPECT_EQ(cell(line1, "B6").toString(), s("09時00分～10時00分"));
+    EXPECT_EQ(cell(line1, "B7").toString(), s("10時00分～11時00分"));
+    EXPECT_EQ(cell(line1, "C7").toDouble(), sumK(2, 1, {1}, 0, 9));
+    EXPECT_EQ(cell(line1, "A8").toString(), s("計"));
 }
 
 // A book that can no longer be read whole is kept under another name, byte for byte, and a

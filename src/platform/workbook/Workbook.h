@@ -164,9 +164,10 @@ public:
 
     // Interior none on every cell of whole rows.
     void clearRowFill(int firstRow, int lastRow);
-    // Solid fill of a palette colour (34 marks the latest run's rows).
+    // Solid fill of a colour of the spreadsheet program's palette by its colour index (1-56; 34,
+    // light turquoise, marks the latest run's rows).
     void setFillColorIndex(const CellRange &range, int colorIndex);
-    int fillColorIndex(int row, int col);  // -1 when the cell has no palette fill
+    int fillColorIndex(int row, int col);  // that colour index; -1 when the cell has no palette fill
     void setBorder(const CellRange &range, BorderEdge edge, BorderLine line);
     // Several edges of one range with the same line, in one pass over its cells.
     void setBorder(const CellRange &range, std::initializer_list<BorderEdge> edges, BorderLine line);

@@ -7,6 +7,12 @@ const QString kFills = QStringLiteral("fills");
 const QString kBorders = QStringLiteral("borders");
 const QString kXfs = QStringLiteral("cellXfs");
 
+// The spreadsheet program's colour index N (1-56) is entry N + 7 of the package's indexed palette,
+// whose first eight entries (0-7) come before it: index 34, light turquoise, is written as 41.
+// Entries 64 and above are system colours, no colour index.
+constexpr int kPaletteAhead = 7;
+constexpr int kLastPaletteEntry = 63;
+
 QString builtinFormat(int id)
 {
     switch (id) {
@@ -131,7 +137,7 @@ quint32 Styles::withFill(quint32 xf, int colorIndex)
             fill.children.append(element(QStringLiteral("patternFill"), {{QStringLiteral("patternType"), QStringLiteral("none")}}));
         } else {
             XmlNode pattern = element(QStringLiteral("patternFill"), {{QStringLiteral("patternType"), QStringLiteral("solid")}});
-            pattern.children.append(element(QStringLiteral("fgColor"), {{QStringLiteral("indexed"), QString::number(colorIndex)}}));
+            pattern.children.append(element(QStringLiteral("fgColor"), {{QStringLiteral("indexed"), QString::number(colorIndex + kPaletteAhead)}}));
             pattern.children.append(element(QStringLiteral("bgColor"), {{QStringLiteral("indexed"), QStringLiteral("64")}}));
             fill.children.append(pattern);
         }
@@ -219,7 +225,12 @@ int Styles::fillColorIndex(quint32 xf) const
     const XmlNode *fg = pattern ? pattern->child(QStringLiteral("fgColor")) : nullptr;
     if (!fg || pattern->attr(QStringLiteral("patternType")) != QLatin1String("solid") || !fg->hasAttr(QStringLiteral("indexed")))
         return -1;
-    return fg->attr(QStringLiteral("indexed")).toInt();
+    bool ok = false;
+    const int indexed = fg->attr(QStringLiteral("indexed")).toInt(&ok);
+    if (!ok || indexed < 0 || indexed > kLastPaletteEntry)
+        return -1;
+    // The first eight entries repeat the colours of indexes 1-8.
+    return indexed <= kPaletteAhead ? indexed + 1 : indexed - kPaletteAhead;
 }
 
 BorderLine Styles::border(quint32 xf, const QString &side) const

@@ -22,12 +22,13 @@ public:
     QByteArray save() const { return serializeXml(m_root); }
     bool isModified() const { return m_modified; }
 
-    quint32 withFill(quint32 xf, int colorIndex);  // -1: no fill
+    // colorIndex: the spreadsheet program's colour index (1-56), -1 no fill.
+    quint32 withFill(quint32 xf, int colorIndex);
     quint32 withAlignment(quint32 xf, HorizontalAlignment alignment);
     quint32 withBorder(quint32 xf, int sides, BorderLine line);
 
     QString numberFormat(quint32 xf) const;
-    int fillColorIndex(quint32 xf) const;
+    int fillColorIndex(quint32 xf) const;  // -1 when the record has no palette fill
     BorderLine border(quint32 xf, const QString &side) const;
     HorizontalAlignment alignment(quint32 xf) const;
 
