@@ -24,6 +24,8 @@ compiled: the other trees are configured only, and what a command builds is read
   command. A tree named in code without a path (`cd build-release && ...`, `check_layers.py src
   build`) follows the same rule, and every ctest line runs in the test command's tree (`cd build &&`).
 - The full-rights password recipe runs the program the run command starts, from the same folder.
+- Every program the run command starts, in each branch (with a display and without), is built by
+  its targets into build-release/, and a script it hands to bash is in the source tree.
 - A variable the README sets before a command (`RUD_JOBS=2 bash tools/run.sh`) is read by that
   command's script or by the programs it starts; a source path it names (tools/..., docs/...,
   bench/...) exists; a test program `ctest -R` names is built by the test command, and the label
@@ -290,6 +292,84 @@ def check_password_recipe(readme, run_script, findings):
                             f'but the run command starts {started[-1] if started else "no program"}')
 
 
+# Words that run the next word of the command as the program (their options skipped), and those
+# whose options take a value.
+WRAPPERS = {'exec': set(), 'env': set(), 'nohup': set(), 'setsid': set(), 'command': set(),
+            'xvfb-run': {'-e', '-f', '-n', '-p', '-s', '-w'}, 'timeout': {'-s', '-k'}}
+INTERPRETERS = {'bash', 'sh', 'python3', 'python'}
+SEPARATORS = {';', '&&', '||', '|', '|&', '&', '(', ')', '()', '{', '}', ';;'}
+KEYWORDS = {'if', 'then', 'else', 'elif', 'do', 'while', 'until', '!', 'time'}
+ASSIGNMENT = re.compile(r'[A-Za-z_][A-Za-z0-9_]*\+?=')
+
+
+def started_programs(script):
+    """[(line number, path)]: every program a script starts by a path, and every script it hands to
+    an interpreter (bash tools/setup.sh), in every branch: each simple command of each line."""
+    started, lines = [], script.splitlines()
+    number = 0
+    while number < len(lines):
+        first, line = number + 1, lines[number]
+        while line.endswith('\\') and number + 1 < len(lines):
+            number += 1
+            line = line[:-1] + ' ' + lines[number]
+        number += 1
+        lexer = shlex.shlex(line, posix=True, punctuation_chars=True)
+        lexer.whitespace_split, lexer.commenters = True, '#'
+        try:
+            tokens = list(lexer)
+        except ValueError:
+            tokens = line.split('#', 1)[0].split()
+        command = []
+        for token in tokens + [';']:
+            if token not in SEPARATORS:
+                command.append(token)
+                continue
+            words = list(command)
+            command = []
+            while words and (words[0] in KEYWORDS or ASSIGNMENT.match(words[0])):
+                words.pop(0)
+            while words and words[0] in WRAPPERS:
+                wrapper = words.pop(0)
+                while words and (words[0].startswith('-') or ASSIGNMENT.match(words[0])):
+                    words = words[2:] if words[0] in WRAPPERS[wrapper] else words[1:]
+                if wrapper == 'timeout':
+                    words = words[1:]  # the duration
+            if not words or words[0] in ('[', '[[', 'test', 'for', 'case', 'function'):
+                continue
+            if words[0] in INTERPRETERS:
+                script_path = next((w for w in words[1:] if not w.startswith('-')), None)
+                if script_path:
+                    started.append((first, script_path))
+            elif '/' in words[0]:
+                started.append((first, words[0]))
+    return started
+
+
+def check_run_programs(source, run_script, trees, findings):
+    """Every program the run command starts, in each of its branches (with a display and without),
+    is one it builds into its tree, or a script of the source tree."""
+    tree = trees.get('build-release')
+    for number, path in started_programs(run_script):
+        where = f'tools/run.sh:{number}: {RUN_COMMAND} starts {path}'
+        m = re.match(r'(build(?:-[a-z]+)?)/(.+)', path)
+        if '$' in path:
+            findings.append(f'{where}, a path this check cannot read')
+        elif m and m.group(1) != 'build-release':
+            findings.append(f'{where}, which is not in build-release/, the tree it builds')
+        elif m:
+            if tree is None or tree.folder is None:
+                continue  # no tree to look in: said already
+            try:
+                outputs = tree.outputs()
+            except RuntimeError as e:
+                findings.append(f'{where}: {e}')
+                continue
+            if os.path.normpath(m.group(2)) not in outputs:
+                findings.append(f'{where}, which it does not build (targets: {" ".join(tree.targets)})')
+        elif not os.path.isfile(path if os.path.isabs(path) else os.path.join(source, path)):
+            findings.append(f'{where}, which is not in the source tree')
+
+
 def check_variables(source, readme, findings):
     """A variable set before a command is read by its script or by the programs (src/) it starts."""
     programs = None
@@ -376,6 +456,7 @@ def check(source, build, work, readme, run_script, test_script, configured=None)
     check_trees_named(readme, trees, findings)
     check_paths(readme, trees, scripts, findings)
     check_password_recipe(readme, run_script, findings)
+    check_run_programs(source, run_script, trees, findings)
     check_variables(source, readme, findings)
     check_sources(source, readme, findings)
     check_ctest_lines(source, readme, trees['build'], findings)

@@ -257,9 +257,17 @@ void frmMDIParent::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    // Only the top screen's exit button ends the program; elsewhere the operator is told where.
-    if (!isFormLoaded(QStringLiteral("frmMain")))
-        gfniShowMsg(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation | mb::SystemModal);
+    // From the top screen a close ends the program as its exit button does: a Work.dat that a
+    // refused file read left is deleted with the rest. Elsewhere the operator is told where.
+    if (isFormLoaded(QStringLiteral("frmMain"))) {
+        if (auto *top = qobject_cast<frmMain *>(m_current.data()))
+            top->leaveProgram();
+        m_closing = true;
+        event->accept();
+        QCoreApplication::quit();
+        return;
+    }
+    gfniShowMsg(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation | mb::SystemModal);
     event->ignore();
 }
 

@@ -487,11 +487,16 @@ bool frmMain::mfnfIsRegistFile(const QString &path)
     return found;
 }
 
-void frmMain::cmdExitClick()
+void frmMain::leaveProgram()
 {
     platform::removeDataFile(platform::appFile(QStringLiteral("Work.dat")));
     m_tmrAutoState->stop();
     runProgramExitHook();
+}
+
+void frmMain::cmdExitClick()
+{
+    leaveProgram();
     if (auto *frame = frmMDIParent::instance()) {
         frame->allowClose();
         frame->close();

@@ -46,6 +46,9 @@ public:
 
     void onModeChanged(int changedStatus, int errorCode);
     void tmrZKAFormatTick();
+    // The exit's steps before the frame goes: Work.dat deleted, the device list and the lock
+    // released. The exit button runs them, and so does a close of the frame from outside.
+    void leaveProgram();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 // The program's start-up under an X server and the openbox window manager: the frame window is
 // mapped once and taken in by the manager at every start, with or without the login before it; a
-// close sent from outside the program away from the top screen is answered with its message.
+// close sent from outside the program away from the top screen is answered with its message, and
+// on the top screen ends the program as its exit button does.
 #include "shell/PasswordStore.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellStartupScreens.h"
@@ -10,15 +11,22 @@
 #include "common/Globals.h"
 #include "devices/IVRListClass.h"
 #include "support/CloseDialogHelper.h"
+#include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "support/X11Session.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
 
 #include <array>
+
+#include <xcb/xcbext.h>
 
 namespace {
 
@@ -43,6 +51,61 @@ protected:
 private:
     testsupport::X11Probe &m_x;
 };
+
+// A key as the keyboard gives it, through the server's XTEST extension: the window manager's key
+// bindings take it (an event sent to a window would not reach them).
+bool fakeKey(xcb_connection_t *c, bool press, xcb_keycode_t key)
+{
+    static xcb_extension_t xtest = {"XTEST", 0};
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xtest);
+    if (!ext || !ext->present || key == 0)
+        return false;
+    struct {
+        uint8_t major, minor;
+        uint16_t length;
+        uint8_t type, detail, pad0[2];
+        uint32_t time;
+        xcb_window_t root;
+        uint8_t pad1[8];
+        int16_t rootX, rootY;
+        uint8_t pad2[7], deviceid;
+    } request{};
+    static_assert(sizeof(request) == 36);
+    request.type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+    request.detail = key;
+    iovec parts[2] = {{&request, sizeof(request)}, {nullptr, 0}};
+    static const xcb_protocol_request_t fakeInput = {1, &xtest, 2 /* FakeInput */, 1};
+    xcb_send_request(c, 0, parts, &fakeInput);
+    return xcb_flush(c) > 0;
+}
+
+// The key code that gives a key symbol unshifted (0: none).
+xcb_keycode_t keyCode(xcb_connection_t *c, xcb_keysym_t symbol)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t *map =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr);
+    xcb_keycode_t found = 0;
+    if (map) {
+        const xcb_keysym_t *symbols = xcb_get_keyboard_mapping_keysyms(map);
+        for (int i = 0; i < count && !found; ++i)
+            if (symbols[i * map->keysyms_per_keycode] == symbol)
+                found = xcb_keycode_t(setup->min_keycode + i);
+        std::free(map);
+    }
+    return found;
+}
+
+// Alt+F4 at the keyboard, to the window the manager has given the focus.
+bool pressAltF4(testsupport::X11Probe &x)
+{
+    xcb_connection_t *c = x.connection();
+    const xcb_keycode_t alt = keyCode(c, 0xffe9 /* Alt_L */), f4 = keyCode(c, 0xffc1 /* F4 */);
+    const bool sent = fakeKey(c, true, alt) && fakeKey(c, true, f4) && fakeKey(c, false, f4) && fakeKey(c, false, alt);
+    x.sync();
+    return sent;
+}
 
 } // namespace
 
@@ -138,6 +201,79 @@ private slots:
         QCOMPARE(boxes.asked().at(0).style, 4144);
         QVERIFY(frame->isVisible());
         QCOMPARE(frame->currentFormName(), QStringLiteral("frmEditMenu"));
+    }
+
+    void aCloseFromOutsideOnTheTopScreenEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Alt+F4") << QStringLiteral("Alt+F4");
+        QTest::newRow("the manager's close") << QStringLiteral("_NET_CLOSE_WINDOW");
+        QTest::newRow("a task list's close") << QStringLiteral("WM_DELETE_WINDOW");
+    }
+
+    // The top screen's close from outside ends the program with the exit button's steps: the
+    // working copy a refused file read left is gone, the device list and the lock are released,
+    // and the next start shows the top screen with nothing to resume. The title bar still offers
+    // no close. A few rounds: the manager's focus and framing differ from start to start.
+    void aCloseFromOutsideOnTheTopScreenEndsTheProgram()
+    {
+        QFETCH(QString, how);
+        for (int round = 0; round < 3; ++round) {
+            resetGlobals();
+            resetShellGlobals();
+            testsupport::TempAppDir app;
+            testsupport::MsgBoxResponder boxes;
+            testsupport::PickerResponder picker;
+            QTemporaryDir files;
+            // Registration data under a name too short to give the data's name: refused once copied.
+            const QString shortName = files.filePath(QStringLiteral("ab"));
+            QVERIFY(QFile::copy(app.file(QStringLiteral("Regist.dat")), shortName));
+            const QString work = app.file(QStringLiteral("Work.dat"));
+            {
+                shell::ShellStartupScreens screens;
+                QVERIFY(Main(screens));
+                QPointer<shell::frmMDIParent> frame = screens.frame();
+                QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(frame)) == 1 && m_x.viewable(xid(frame)),
+                                         testsupport::waitBoundMs(20000));
+                QVERIFY(!(frame->windowFlags() & Qt::WindowCloseButtonHint));
+                const QVector<uint32_t> motif = m_x.cardinals(xid(frame), "_MOTIF_WM_HINTS");
+                QVERIFY(motif.size() >= 2 && (motif[0] & 1));
+                QCOMPARE(motif[1] & 32u, 0u);
+
+                picker.answer(shortName);
+                QTest::mouseClick(frame->currentScreen()->findChild<QToolButton *>(QStringLiteral("cmdEditFile")),
+                                  Qt::LeftButton);
+                QCOMPARE(boxes.texts(), QStringList{QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")});
+                QCOMPARE(frame->currentFormName(), QStringLiteral("frmMain"));
+                QVERIFY(QFileInfo::exists(work));
+                boxes.clear();
+
+                if (how == QLatin1String("Alt+F4")) {
+                    // The manager gives the keys to the window it has focused.
+                    frame->activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(frame, testsupport::waitBoundMs(5000)));
+                    QVERIFY(pressAltF4(m_x));
+                } else if (how == QLatin1String("_NET_CLOSE_WINDOW")) {
+                    m_x.askManager(xid(frame), "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME);
+                } else {
+                    m_x.sendDelete(xid(frame));
+                }
+                QTRY_VERIFY_WITH_TIMEOUT(!frame, testsupport::waitBoundMs(10000));
+                QVERIFY(boxes.asked().isEmpty());
+                QVERIFY(!QFileInfo::exists(work));
+                QVERIFY(!gclsIVRList);
+                QVERIFY(!appMutexHeld());
+            }
+            resetGlobals();
+            resetShellGlobals();
+            shell::ShellStartupScreens screens;
+            QVERIFY(Main(screens));
+            QVERIFY(boxes.asked().isEmpty());
+            QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmMain"));
+            QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(screens.frame())) == 1, testsupport::waitBoundMs(20000));
+            gclsIVRList.reset();
+            gsbReleaseAppMutex();
+        }
     }
 };
 

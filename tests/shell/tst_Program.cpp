@@ -9,6 +9,7 @@
 #include "platform/Ini.h"
 #include "platform/InstanceLock.h"
 #include "support/CloseDialogHelper.h"
+#include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "support/WindowBoxes.h"
 #include "shell/PasswordStore.h"
@@ -17,7 +18,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,10 +81,6 @@ private slots:
         cmdExit = top->findChild<QToolButton *>(QStringLiteral("cmdExit"));
         boxes.clear();
 
-        // The frame refuses to close by itself.
-        QVERIFY(!frame->close());
-        QVERIFY(frame->isVisible());
-
         // The exit button: Work.dat gone, the device list released, the lock given back.
         QVERIFY(QFile::copy(app.file(QStringLiteral("Regist.dat")), app.file(QStringLiteral("Work.dat"))));
         QVERIFY(gclsIVRList);
@@ -91,6 +90,44 @@ private slots:
         QVERIFY(!appMutexHeld());
         QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
         QTRY_VERIFY(!screens.frame());
+    }
+
+    // A close from outside the program on the top screen ends it as the exit button does, also
+    // after a refused file read left its working copy: the next start has nothing to resume.
+    void aCloseFromOutsideOnTheTopScreenEndsTheProgram()
+    {
+        testsupport::TempAppDir app;
+        testsupport::MsgBoxResponder boxes;
+        testsupport::PickerResponder picker;
+        QTemporaryDir files;
+        // Registration data under a name too short to give the data's name: refused after the copy.
+        const QString shortName = files.filePath(QStringLiteral("ab"));
+        QVERIFY(QFile::copy(app.file(QStringLiteral("Regist.dat")), shortName));
+        {
+            shell::ShellStartupScreens screens;
+            QVERIFY(Main(screens));
+            QPointer<QWidget> frame = screens.frame();
+            picker.answer(shortName);
+            QTest::mouseClick(frame->findChild<QToolButton *>(QStringLiteral("cmdEditFile")), Qt::LeftButton);
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")});
+            QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmMain"));
+            QVERIFY(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
+            boxes.clear();
+
+            QVERIFY(testsupport::closeFromWindowManager(frame));
+            QVERIFY(boxes.asked().isEmpty());
+            QVERIFY(!QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
+            QVERIFY(!gclsIVRList);
+            QVERIFY(!appMutexHeld());
+            QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+            QTRY_VERIFY(!frame);
+        }
+        resetGlobals();
+        resetShellGlobals();
+        shell::ShellStartupScreens screens;
+        QVERIFY(Main(screens));
+        QVERIFY(boxes.asked().isEmpty());
+        QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmMain"));
     }
 
     void yesToTheInterruptedEditReachesTheEditMenu()

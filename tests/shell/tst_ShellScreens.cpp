@@ -106,7 +106,7 @@ private slots:
     void loginRightsGating();
     void loginWrongPasswordAndCancel();
     void collectorLabelAndRefusals();
-    void frameRefusesCloseExceptTopExit();
+    void frameClosesOnlyFromTheTopScreen();
     void serviceModeGesture();
     void debugKeySequence();
     void keySequencesWithoutAFocusedControl();
@@ -721,7 +721,9 @@ void tst_ShellScreens::collectorLabelAndRefusals()
     QCOMPARE(f.current(), QStringLiteral("frmIVRList"));
 }
 
-void tst_ShellScreens::frameRefusesCloseExceptTopExit()
+// Away from the top screen a close of the frame is refused with where to end; on the top screen
+// it goes ahead with the exit button's steps, without a question.
+void tst_ShellScreens::frameClosesOnlyFromTheTopScreen()
 {
     ShellFixture f;
     bool exitHook = false;
@@ -734,14 +736,13 @@ void tst_ShellScreens::frameRefusesCloseExceptTopExit()
     QVERIFY(f.frame->isVisible());
     QVERIFY(!exitHook);
     click(f.find<QToolButton>("cmdBack"));
+    QCOMPARE(f.current(), QStringLiteral("frmMain"));
     QVERIFY(!f.workExists());
-    click(f.find<QToolButton>("cmdNew"));
-    click(f.find<QToolButton>("cmdBack"));
+    // A working copy left on the top screen (a refused file read leaves one) goes with the program.
+    QVERIFY(QFile::copy(f.app->file(QStringLiteral("Regist.dat")), f.app->file(QStringLiteral("Work.dat"))));
     const int asked = f.boxes.asked().size();
-    QVERIFY(!f.frame->close()); // not even from the top screen, but without a message there
+    QVERIFY(f.frame->close());
     QCOMPARE(f.boxes.asked().size(), asked);
-    QVERIFY(!exitHook);
-    click(f.find<QToolButton>("cmdExit"));
     QVERIFY(exitHook);
     QVERIFY(!f.frame->isVisible());
     QVERIFY(!f.workExists());

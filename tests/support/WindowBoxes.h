@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -15,10 +16,12 @@ inline bool closeFromWindowManager(QWidget *window)
     QWindow *native = window->windowHandle();
     if (!native)
         return false;
+    // A window that deletes itself on close may be gone once the events are through.
+    QPointer<QWidget> closed(window);
     QCloseEvent event;
     QCoreApplication::sendEvent(native, &event);
     QCoreApplication::processEvents();
-    return !window->isVisible();
+    return !closed || !closed->isVisible();
 }
 
 // Counts the events of one type a widget receives while alive.

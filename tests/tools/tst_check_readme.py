@@ -135,6 +135,19 @@ class ReadmeCheckBreaks(unittest.TestCase):
              'build-release/app/IVRList.dat: the device list the run command seeds with seeddevice'),
             ('build-release/app/RUD-9286PC || status=$?\nfi', 'build/app/RUD-9286PC || status=$?\nfi',
              'but the run command starts build/app/RUD-9286PC'),
+            # Each program it starts, in each branch: a wrong name, or one its targets leave out.
+            ('xvfb-run -a build-release/app/RUD-9286PC', 'xvfb-run -a build-release/app/RUD-9286',
+             'the run command (tools/run.sh) starts build-release/app/RUD-9286, which it does not build'),
+            ('xvfb-run -a build-release/app/RUD-9286PC', 'xvfb-run -a build/app/RUD-9286PC',
+             'starts build/app/RUD-9286PC, which is not in build-release/'),
+            ('build-release/bin/devicesim --port', 'build-release/bin/devicesimulator --port',
+             'starts build-release/bin/devicesimulator, which it does not build'),
+            ('build-release/bin/modemsim --port', 'build-release/bin/modem --port',
+             'starts build-release/bin/modem, which it does not build'),
+            (' devicesim modemsim ', ' modemsim ', 'starts build-release/bin/devicesim, which it does not build'),
+            ('build-release/bin/seeddevice build-release/app 001', 'build-release/bin/seed build-release/app 001',
+             'starts build-release/bin/seed, which it does not build'),
+            ('bash tools/setup.sh', 'bash tools/set-up.sh', 'starts tools/set-up.sh, which is not in the source tree'),
         ]
         self.assert_each_break_fails('tools/run.sh', cases)
 
