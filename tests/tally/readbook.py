@@ -9,26 +9,18 @@ the font (name and size) of every non-empty cell and of columns A and B and the 
 A and B shown centred (merged ones but the first left out).
 """
 import json
+import os
 import sys
+
+# The colour a reader shows is read one way for every book test.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform"))
+from xlsx_dump import shown_fill  # noqa: E402
 
 from openpyxl import load_workbook
 from openpyxl.cell.cell import MergedCell
-from openpyxl.styles.colors import COLOR_INDEX
 from openpyxl.utils import get_column_letter
 
 LIGHT_TURQUOISE = "CCFFFF"
-
-
-def shown_fill(cell):
-    f = cell.fill
-    if f is None or f.fill_type != "solid" or f.fgColor is None:
-        return None
-    if f.fgColor.type == "indexed":
-        i = f.fgColor.indexed
-        return COLOR_INDEX[i][-6:] if 0 <= i < len(COLOR_INDEX) else "system %d" % i
-    if f.fgColor.type == "rgb":
-        return f.fgColor.rgb[-6:]
-    return "%s %s" % (f.fgColor.type, f.fgColor.value)
 
 
 def shown_font(cell):
