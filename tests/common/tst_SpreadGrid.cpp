@@ -1,5 +1,4 @@
 #include "common/SpreadGrid.h"
-#include "support/TestSupport.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -34,7 +33,7 @@ private slots:
         grid->setMaxRows(50);
         grid->resize(400, 300);
         grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(grid.get(), testsupport::waitBoundMs(5000)));
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
     }
     void cleanup() { grid.reset(); }
 

@@ -1,5 +1,4 @@
 #include "common/mdlFocus.h"
-#include "support/TestSupport.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -16,7 +15,7 @@ private slots:
         gsbSetFocus(b);
         QVERIFY(!b->hasFocus());
         screen.show();
-        QVERIFY(QTest::qWaitForWindowActive(&screen, testsupport::waitBoundMs(5000)));
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
         a->setFocus();
         b->setEnabled(false);
         gsbSetFocus(b);

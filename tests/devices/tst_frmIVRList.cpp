@@ -12,7 +12,6 @@
 #include "support/PasteLimit.h"
 #include "support/TypeText.h"
 #include "support/WriteFault.h"
-#include "support/TestSupport.h"
 
 #include "DeviceSim.h"
 #include "IVRListItems.h"
@@ -199,7 +198,7 @@ private:
         auto form = std::make_unique<frmIVRList>();
         form->setBackForm(backForm);
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get(), testsupport::waitBoundMs(5000)))
+        if (!QTest::qWaitForWindowExposed(form.get()))
             qWarning("screen not exposed");
         return form;
     }
@@ -656,7 +655,7 @@ private slots:
         QWidget *w = form.get();
         w->activateWindow();
         QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowActive(w, testsupport::waitBoundMs(5000)))
+        if (!QTest::qWaitForWindowActive(w))
             QSKIP("no active window on this platform: focus cannot move");
         auto enter = [&](QLineEdit *box) {
             QVERIFY(box);
@@ -961,7 +960,7 @@ private slots:
         QMenuBar *bar = f.frame->menuBar();
         auto *menu = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuIVRMaint"));
         f.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.frame.get(), testsupport::waitBoundMs(5000)));
+        QVERIFY(QTest::qWaitForWindowActive(f.frame.get()));
         QTest::mousePress(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
         QTRY_VERIFY(menu->isVisible());
         auto *item = menu->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"));

@@ -4,7 +4,6 @@
 #include "link/PacketText.h"
 #include "link/frmSocketState.h"
 #include "platform/Clock.h"
-#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -165,7 +164,7 @@ private slots:
         const packet::WindowSetup &setup = program ? packet::programWindow() : packet::collectorWindow();
         frmSocketState w(setup);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w, testsupport::waitBoundMs(5000)));
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect outer = w.frameGeometry();
         QVERIFY2(room.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")

@@ -5,7 +5,6 @@
 #include "support/WriteFault.h"
 #include "support/PasteLimit.h"
 #include "support/UnwritableFolder.h"
-#include "support/TestSupport.h"
 
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
@@ -1132,7 +1131,7 @@ void tst_ShellScreens::aboutNoticeBreaksBetweenWords()
     ShellFixture f;
     frmAbout about(f.frame.get());
     about.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&about, testsupport::waitBoundMs(5000)));
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
     auto *notice = about.findChild<QLabel *>("lblDisclaimer");
     QVERIFY(notice);
     if (qEnvironmentVariableIsSet("RUD_GRAB_DIR"))

@@ -15,7 +15,6 @@
 #include "shell/frmMDIParent.h"
 #include "support/ScreenRig.h"
 #include "support/CloseDialogHelper.h"
-#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -441,7 +440,7 @@ void tst_frmSchedule::kindButtonLeavesRegisterChosen()
 {
     Screens s;
     s.frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s.frame.get(), testsupport::waitBoundMs(5000)));
+    QVERIFY(QTest::qWaitForWindowActive(s.frame.get()));
     s.openForm(QStringLiteral("frmPattern"), screens::ScreenArgs{.patternNo = 1});
     s.frame->picSelectPattern()->show();
     testsupport::click(s.frame->optSelectPattern(2));

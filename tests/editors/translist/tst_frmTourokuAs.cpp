@@ -9,7 +9,6 @@
 #include "support/PasteLimit.h"
 #include "support/TypeText.h"
 #include "support/WindowBoxes.h"
-#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -114,7 +113,7 @@ private:
         }
         form->load();
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get(), testsupport::waitBoundMs(5000)))
+        if (!QTest::qWaitForWindowExposed(form.get()))
             qWarning("screen not exposed");
         return form;
     }
