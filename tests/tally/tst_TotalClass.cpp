@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 
 #include <csignal>
+#include <fcntl.h>
+#include <iostream>
 #include <cstring>
 #include <optional>
 #include <sys/fsuid.h>
@@ -603,19 +605,32 @@ TEST_F(TotalClassTest, RefusedFilesAreNamedWithTheirCause)
             std::optional<UnwritableFolder> folder;
             std::optional<FileSizeLimit> full;
             c.arrange(folder, full);
-            if (folder && !folder->holds())
-                GTEST_SKIP() << "no folder here can be made unwritable";
             // Root reads every file: the run is another user's, for the file system.
-            const bool asOther = std::string(c.what) == "lock file another user's" && ::geteuid() == 0;
+            const bool otherUsers = std::string(c.what) == "lock file another user's";
+            const bool asOther = otherUsers && ::geteuid() == 0;
             if (asOther) {
                 for (const QString &d : {app->path(), app->file(QStringLiteral("Work")), save, device})
                     ::chmod(QFile::encodeName(d).constData(), 0777);
                 ::setfsuid(65534);
                 ASSERT_EQ(::setfsuid(uid_t(-1)), 65534u);
             }
-            made = make(name);
+            // Some sandboxes let every user read every file, or write a read-only folder: the case
+            // cannot be made there.
+            bool refused = !folder || folder->holds();
+            if (otherUsers) {
+                const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+                refused = fd < 0;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            if (refused)
+                made = make(name);
             if (asOther)
                 ::setfsuid(0);
+            if (!refused) {
+                std::cout << "not made here: " << c.what << '\n';
+                continue;
+            }
         }
         EXPECT_FALSE(made);
         ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
