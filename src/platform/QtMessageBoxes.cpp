@@ -50,8 +50,10 @@ protected:
     {
         QMessageBox::resizeEvent(event);
         // QMessageBox sizes a shown box again itself when its text changes (wrapped at its own
-        // width, its layout request taken away): unwrapped and placed again.
-        if (isVisible() && !m_unwrapping && m_size.isValid() && event->size() != m_size)
+        // width, its layout request taken away): unwrapped and placed again. A resize the server
+        // tells of is the answer to an earlier request, the later ones on their way: sizing the box
+        // by it would ask again for the place that request had.
+        if (isVisible() && !m_unwrapping && !event->spontaneous() && m_size.isValid() && event->size() != m_size)
             unwrap();
     }
     void changeEvent(QEvent *event) override

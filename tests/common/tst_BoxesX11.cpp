@@ -37,14 +37,14 @@ class tst_BoxesX11 : public QObject {
 
     // A window of the helper watched from before its map: once the manager has it, it stands on
     // its owner, and it has stood there, at its final size, since it was first mapped. What is wrong.
-    QString watchedWindow(QProcess &p, xcb_window_t w, xcb_window_t owner)
+    QString watchedWindow(xcb_window_t w, xcb_window_t owner)
     {
         const QPoint centre = m_x.frameRect(owner).center();
-        if (!QTest::qWaitFor([&] { return managed(w) && m_x.misplaced(w, centre).isEmpty(); }, testsupport::waitBoundMs(20000))) {
-            if (!managed(w))
-                return QStringLiteral("not managed (WM_STATE %1)").arg(m_x.wmState(w));
+        if (!QTest::qWaitFor([&] { return managed(w); }, testsupport::waitBoundMs(10000)))
+            return QStringLiteral("not managed (WM_STATE %1)").arg(m_x.wmState(w));
+        // The manager's own moves of a window it has just framed are done at once.
+        if (!QTest::qWaitFor([&] { return m_x.misplaced(w, centre).isEmpty(); }, testsupport::waitBoundMs(2000)))
             return m_x.misplaced(w, centre);
-        }
         const QRect client = m_x.clientRect(w);
         const auto notices = m_x.drain(w);
         QString wrong;
@@ -59,7 +59,6 @@ class tst_BoxesX11 : public QObject {
             wrong += QStringLiteral("no position asked; ");
         else if (asked.at != client.topLeft())
             wrong += QStringLiteral("asked for %1,%2, stands at %3,%4; ").arg(asked.at.x()).arg(asked.at.y()).arg(client.x()).arg(client.y());
-        Q_UNUSED(p);
         return wrong;
     }
 
@@ -87,7 +86,7 @@ class tst_BoxesX11 : public QObject {
                 return wrong + QStringLiteral("box %1 not shown; ").arg(i);
             m_x.watch(box);
             p.write("go\n");
-            const QString w = watchedWindow(p, box, owner);
+            const QString w = watchedWindow(box, owner);
             if (!w.isEmpty())
                 wrong += QStringLiteral("box %1: %2; ").arg(i).arg(w);
             p.write("answer\n");
@@ -139,7 +138,7 @@ private slots:
             QVERIFY(progress);
             m_x.watch(progress);
             p.write("go\n");
-            const QString w = watchedWindow(p, progress, owner);
+            const QString w = watchedWindow(progress, owner);
             if (!w.isEmpty())
                 wrong += QStringLiteral("round %1: progress: %2\n").arg(round).arg(w);
             if (otherActive)
