@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -55,6 +56,22 @@ protected:
         // by it would ask again for the place that request had.
         if (isVisible() && !m_unwrapping && !event->spontaneous() && m_size.isValid() && event->size() != m_size)
             unwrap();
+    }
+    void moveEvent(QMoveEvent *event) override
+    {
+        QMessageBox::moveEvent(event);
+        // Until the server tells of the box where it was last placed, a place it tells of is the
+        // answer to an earlier request (a size asked before the move crossing it): asked again.
+        // The operator's own moves come after that and are left alone.
+        if (!m_confirmed && isVisible() && event->spontaneous() && m_placedRect.isValid()) {
+            if (geometry() == m_placedRect)
+                m_confirmed = true;
+            else if (!m_unwrapping)
+                QMetaObject::invokeMethod(this, [this] {
+                    if (!m_confirmed && isVisible() && geometry() != m_placedRect)
+                        setGeometry(m_placedRect);
+                }, Qt::QueuedConnection);
+        }
     }
     void changeEvent(QEvent *event) override
     {
@@ -139,11 +156,15 @@ private:
         const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
         platform::placeOnOwner(this, owner, size);
         m_placedSize = this->size();
+        m_placedRect = geometry();
+        m_confirmed = false;
         m_placed = true;
     }
 
     bool m_placed = false;
     QSize m_placedSize; // the size it was placed at
+    QRect m_placedRect; // where it was placed (client area)
+    bool m_confirmed = false; // the server has told of it there
     QSize m_size; // the size unwrap gave
     bool m_unwrapping = false;
 };
