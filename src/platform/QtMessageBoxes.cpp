@@ -131,17 +131,17 @@ private:
             layout()->activate();
             want = QSize(room, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(room) : layout()->totalMinimumSize().height());
         }
-        // Sized again once placed: moved back on its owner with the new size in one request (its
-        // own layout would keep the top left corner, and a resize and a move one after the other
-        // cross the server's answers).
+        // From one fixed size straight to the next: limits that let the box be resized, even for a
+        // moment, give it the manager's resize handle, and openbox keeps the handle (a taller frame
+        // than the one counted) once the limits are fixed again. Sized again once placed: moved
+        // back on its owner (its own layout keeps the top left corner); the server's answer to the
+        // resize is not taken for the operator's move (moveEvent).
         // A size that stays asks nothing of the window (Qt tells the window manager its size
         // limits, and the position it then has, at every change of them).
         if (want != before || minimumSize() != want || maximumSize() != want) {
-            setMinimumSize(0, 0);
-            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            setFixedSize(want);
             if (m_placed && want != before && want != m_placedSize)
                 place(want);
-            setFixedSize(want);
         }
         m_size = want;
         // The requests this sizing raised would only size the box again.
