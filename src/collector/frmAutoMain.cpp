@@ -24,6 +24,7 @@
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 #include "tally/TotalClass.h"
 
 namespace collector {
@@ -65,6 +66,8 @@ frmAutoMain::frmAutoMain(QWidget *parent)
     platform::setTitleBarBoxes(this, platform::TitleBox::Minimize);
     setWindowTitle(QStringLiteral("RUD-9286 自動集計"));
     setWindowIcon(connectedIcon());
+    // The collector's boxes stand on its window while it is shown, active or not.
+    platform::setProgramWindow(this);
     setFixedSize(platform::twips(11265), platform::twips(4065));
 
     m_grid = new common_ui::SpreadGrid(this);

@@ -6,6 +6,7 @@
 #include "platform/AppPath.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -218,6 +219,13 @@ bool frmModelessMsgBox::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void frmModelessMsgBox::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        platform::placeOnOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
+    QDialog::setVisible(visible);
 }
 
 // The box has no control menu and no cancel key: Escape does nothing.

@@ -20,6 +20,9 @@ public:
     frmModelessMsgBox(const frmModelessMsgBox &) = delete;
     frmModelessMsgBox &operator=(const frmModelessMsgBox &) = delete;
 
+    // Placed on the window it belongs to, at its final size, before it is shown.
+    void setVisible(bool visible) override;
+
     QString Prompt;
     QString TiTle;
     int MsgIcon = 0;

@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,4 +88,11 @@ void frmOverwrite::answer(int a)
 {
     Answer = a;
     done(a);
+}
+
+void frmOverwrite::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        platform::placeOnOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
+    QDialog::setVisible(visible);
 }

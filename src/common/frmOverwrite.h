@@ -15,6 +15,9 @@ public:
     frmOverwrite(const frmOverwrite &) = delete;
     frmOverwrite &operator=(const frmOverwrite &) = delete;
 
+    // Placed on the window it belongs to, at its final size, before it is shown.
+    void setVisible(bool visible) override;
+
     QString ExistFile;
     QString OverwriteFile;
     int Answer = 0;

@@ -408,6 +408,13 @@ void frmProgress::reject()
         m_cmdCancel->click();
 }
 
+void frmProgress::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        platform::placeOnOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
+    QDialog::setVisible(visible);
+}
+
 frmProgress *progressWindow() { return g_window; }
 
 void installProgressWindow()

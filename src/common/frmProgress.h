@@ -21,6 +21,9 @@ public:
     frmProgress(const frmProgress &) = delete;
     frmProgress &operator=(const frmProgress &) = delete;
 
+    // Placed on the window it belongs to, at its final size, before it is shown.
+    void setVisible(bool visible) override;
+
     qint32 DisplayProgressMode = 0;
     common::CardProgressSource *ZKA = nullptr;
     common::LanProgressSource *LAN = nullptr;

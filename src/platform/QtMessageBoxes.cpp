@@ -8,15 +8,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QMoveEvent>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
-#include <optional>
 
 namespace platform {
 
@@ -24,8 +23,10 @@ namespace {
 
 // QMessageBox wraps any line wider than about 500 pixels, and Japanese wraps at any character. The
 // texts carry their own line breaks, so the box is made as wide as its longest line instead (up to
-// the screen's width, where a longer line has to wrap). QMessageBox sizes itself again at every
-// layout request after it is shown, so the box is unwrapped after each of them, not only once.
+// the screen's width, where a longer line has to wrap). The box is sized here alone, also at every
+// layout request once shown: QMessageBox would first size it to its own wrapped width, and the
+// window manager may show that size for a moment. It is placed on its owner at its final size,
+// before it is mapped.
 class UnwrappedBox final : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -33,32 +34,44 @@ public:
 protected:
     bool event(QEvent *event) override
     {
-        const bool done = QMessageBox::event(event);
-        if (event->type() == QEvent::LayoutRequest && isVisible())
+        if (event->type() == QEvent::LayoutRequest && isVisible()) {
+            const bool done = QDialog::event(event);
             unwrap();
-        return done;
+            return done;
+        }
+        return QMessageBox::event(event);
     }
     void showEvent(QShowEvent *event) override
     {
+        // QMessageBox sizes it to its own wrapped width here: back to the size it was placed at.
         QMessageBox::showEvent(event);
         unwrap();
-        // Placed by its final size: QDialog placed it by the size it had before it was unwrapped.
-        place(ownerCentre());
     }
     void resizeEvent(QResizeEvent *event) override
     {
         QMessageBox::resizeEvent(event);
         // QMessageBox sizes a shown box again itself when its text changes (wrapped at its own
-        // width, its layout request taken away): unwrapped and placed again.
-        if (isVisible() && !m_unwrapping && m_size.isValid() && event->size() != m_size)
+        // width, its layout request taken away): unwrapped and placed again. A resize the server
+        // tells of is the answer to an earlier request, the later ones on their way: sizing the box
+        // by it would ask again for the place that request had.
+        if (isVisible() && !m_unwrapping && !event->spontaneous() && m_size.isValid() && event->size() != m_size)
             unwrap();
     }
     void moveEvent(QMoveEvent *event) override
     {
         QMessageBox::moveEvent(event);
-        // Placed before the window manager framed it: placed again by the frame it was given.
-        if (isVisible() && m_centre && !m_realFrame && frameGeometry() != geometry())
-            place(*m_centre);
+        // Until the server tells of the box where it was last placed, a place it tells of is the
+        // answer to an earlier request (a size asked before the move crossing it): asked again.
+        // The operator's own moves come after that and are left alone.
+        if (!m_confirmed && isVisible() && event->spontaneous() && m_placedRect.isValid()) {
+            if (geometry() == m_placedRect)
+                m_confirmed = true;
+            else if (!m_unwrapping)
+                QMetaObject::invokeMethod(this, [this] {
+                    if (!m_confirmed && isVisible() && geometry() != m_placedRect)
+                        setGeometry(m_placedRect);
+                }, Qt::QueuedConnection);
+        }
     }
     void changeEvent(QEvent *event) override
     {
@@ -85,15 +98,27 @@ private:
         return title.horizontalAdvance(windowTitle()) + 8 * title.height();
     }
 
+public:
+    // Sized and placed before it is shown: it is made and mapped where it stays.
+    void setVisible(bool visible) override
+    {
+        if (visible && !isVisible()) {
+            ensurePolished();
+            unwrap();
+            place();
+        }
+        QMessageBox::setVisible(visible);
+    }
+
+private:
     void unwrap()
     {
         auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
         if (!label || !layout() || m_unwrapping)
             return;
         m_unwrapping = true;
+        const QSize before = size();
         label->setWordWrap(false);
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         layout()->invalidate();
         layout()->activate();
         QSize want = layout()->totalSizeHint();
@@ -106,64 +131,40 @@ private:
             layout()->activate();
             want = QSize(room, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(room) : layout()->totalMinimumSize().height());
         }
-        setFixedSize(want);
+        // From one fixed size straight to the next: limits that let the box be resized, even for a
+        // moment, give it the manager's resize handle, and openbox keeps the handle (a taller frame
+        // than the one counted) once the limits are fixed again. Sized again once placed: moved
+        // back on its owner (its own layout keeps the top left corner); the server's answer to the
+        // resize is not taken for the operator's move (moveEvent).
+        // A size that stays asks nothing of the window (Qt tells the window manager its size
+        // limits, and the position it then has, at every change of them).
+        if (want != before || minimumSize() != want || maximumSize() != want) {
+            setFixedSize(want);
+            if (m_placed && want != before && want != m_placedSize)
+                place(want);
+        }
         m_size = want;
         // The requests this sizing raised would only size the box again.
         QCoreApplication::removePostedEvents(this, QEvent::LayoutRequest);
-        // Sized again once shown (its own layout keeps the top left corner): back on the centre it
-        // was placed on.
-        if (m_centre && isVisible())
-            place(*m_centre);
         m_unwrapping = false;
     }
 
-    // The centre of the window the box belongs to, or of the screen when that is hidden (the
-    // collector lives behind its tray icon).
-    QPoint ownerCentre() const
+    // The window the box belongs to, or none when that is hidden (the collector lives behind its
+    // tray icon): the box then stands in the middle of the screen.
+    void place(const QSize &size = QSize())
     {
         const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-        if (owner && owner->isVisible() && !owner->isMinimized())
-            return owner->frameGeometry().center();
-        const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
-        return where ? where->availableGeometry().center() : geometry().center();
+        platform::placeOnOwner(this, owner, size);
+        m_placedSize = this->size();
+        m_placedRect = geometry();
+        m_confirmed = false;
+        m_placed = true;
     }
 
-    // Centres the box on a point and keeps it, with the frame the window manager adds, within the
-    // screen's free area. Before the box is first mapped its frame is not known: the owner's frame
-    // stands for it, else a title bar of the style's height.
-    void place(const QPoint &centre)
-    {
-        const QScreen *where = QGuiApplication::screenAt(centre);
-        if (!where)
-            where = screen() ? screen() : QGuiApplication::primaryScreen();
-        if (!where)
-            return;
-        const auto margins = [](const QWidget *w) {
-            const QRect f = w->frameGeometry();
-            const QRect g = w->geometry();
-            return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
-        };
-        QMargins frame = margins(this);
-        m_realFrame = !frame.isNull();
-        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-        if (frame.isNull() && owner && owner->isVisible())
-            frame = margins(owner);
-        if (frame.isNull())
-            frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-        QRect box(QPoint(0, 0), size());
-        box.moveCenter(centre);
-        box = box.marginsAdded(frame);
-        const QRect area = where->availableGeometry();
-        box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() - box.width() + 1)));
-        box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() - box.height() + 1)));
-        // Placed by its client area: the window manager keeps that where it is asked, whereas a
-        // frame position given before the frame is known may be taken for the client's.
-        setGeometry(QRect(box.topLeft() + QPoint(frame.left(), frame.top()), size()));
-        m_centre = centre;
-    }
-
-    std::optional<QPoint> m_centre;
-    bool m_realFrame = false; // placed by the frame the window manager gave it
+    bool m_placed = false;
+    QSize m_placedSize; // the size it was placed at
+    QRect m_placedRect; // where it was placed (client area)
+    bool m_confirmed = false; // the server has told of it there
     QSize m_size; // the size unwrap gave
     bool m_unwrapping = false;
 };

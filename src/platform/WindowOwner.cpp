@@ -2,7 +2,15 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -12,16 +20,114 @@ QPointer<QWidget> &programWindow()
     static QPointer<QWidget> window;
     return window;
 }
+
+bool shown(const QWidget *w) { return w && w->isVisible() && !w->isMinimized(); }
+
+// The extents' atom, asked of the server once per connection.
+xcb_atom_t frameExtentsAtom(xcb_connection_t *c)
+{
+    static xcb_connection_t *askedOf = nullptr;
+    static xcb_atom_t atom = XCB_ATOM_NONE;
+    if (askedOf == c && atom != XCB_ATOM_NONE)
+        return atom;
+    static const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    askedOf = c;
+    atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+// What the manager says about the window's frame; false where it says nothing.
+bool serverFrameExtents(const QWidget *w, QMargins *margins)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !w->testAttribute(Qt::WA_WState_Created))
+        return false;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    const xcb_atom_t atom = c ? frameExtentsAtom(c) : xcb_atom_t(XCB_ATOM_NONE);
+    if (atom == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(w->winId()), atom, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    bool found = false;
+    if (r && r->format == 32 && xcb_get_property_value_length(r) == 16) {
+        const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(r));
+        // left, right, top, bottom
+        *margins = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+        found = true;
+    }
+    std::free(r);
+    return found;
+}
 } // namespace
 
 void setProgramWindow(QWidget *window) { programWindow() = window; }
 
 QWidget *ownerWindow()
 {
-    if (QWidget *active = QApplication::activeWindow())
+    QWidget *active = QApplication::activeWindow();
+    while (active && !active->isVisible())
+        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+    if (active)
         return active;
     QWidget *main = programWindow();
     return main && main->isVisible() ? main : nullptr;
+}
+
+QMargins frameMargins(const QWidget *window)
+{
+    if (!window || !window->isVisible())
+        return {};
+    QMargins m;
+    if (serverFrameExtents(window, &m))
+        return m;
+    const QRect f = window->frameGeometry();
+    const QRect g = window->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+}
+
+QMargins placeOnOwner(QWidget *window, const QWidget *owner, QSize size)
+{
+    if (!window)
+        return {};
+    if (!size.isValid())
+        size = window->size();
+    const QScreen *fallback = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QPoint centre;
+    if (shown(owner))
+        centre = owner->geometry().marginsAdded(frameMargins(owner)).center();
+    else if (fallback)
+        centre = fallback->availableGeometry().center();
+    else
+        return {};
+    const QScreen *where = QGuiApplication::screenAt(centre);
+    if (!where)
+        where = fallback;
+    if (!where)
+        return {};
+
+    QMargins frame = frameMargins(window);
+    if (frame.isNull() && shown(owner))
+        frame = frameMargins(owner);
+    if (frame.isNull()) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (const QWidget *other : windows)
+            if (other != window && shown(other) && !(frame = frameMargins(other)).isNull())
+                break;
+    }
+    if (frame.isNull())
+        frame.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+
+    QRect box = QRect(QPoint(0, 0), size).marginsAdded(frame);
+    box.moveCenter(centre);
+    const QRect area = where->availableGeometry();
+    box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() - box.width() + 1)));
+    box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() - box.height() + 1)));
+    window->setGeometry(QRect(box.topLeft() + QPoint(frame.left(), frame.top()), size));
+    return frame;
 }
 
 } // namespace platform

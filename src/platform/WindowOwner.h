@@ -1,16 +1,37 @@
 #pragma once
 
+#include <QMargins>
+#include <QSize>
+
 class QWidget;
 
 namespace platform {
 
-// The program's main window (the configuration program's frame). Kept until it is destroyed.
+// The program's main window (the configuration program's frame, the collector's window). Kept until
+// it is destroyed.
 void setProgramWindow(QWidget *window);
 
 // The window a box or a small window opened now belongs to, and is centred on: the active window,
 // else the program's main window while it is shown. Between a dialog closing and the window
-// manager activating the window below, no window is active; a box opened then belongs to the
-// program all the same, not to the screen.
+// manager activating the window below, no window is active, or the one just hidden still counts as
+// the active one; a box opened then belongs to the window below (the program's window), not to
+// the screen nor to the window that has gone.
 QWidget *ownerWindow();
+
+// The frame the window manager drew around a shown top-level window. Under X11 it is read from the
+// server each time (_NET_FRAME_EXTENTS): Qt takes its own figure once and keeps it, and a figure
+// taken before the manager framed the window stays empty. Null while there is no frame.
+QMargins frameMargins(const QWidget *window);
+
+// Places a top-level window at its final size: its frame centred on its owner's frame (on the
+// screen's free area when there is no owner shown) and kept whole within that area. Called just
+// before it is shown, so that it is made and mapped there and never moved after (a move asked
+// before the map crosses the server's answers to earlier ones, and Qt then tells the manager a
+// position that has gone: the top left corner at worst). The position is the client area's, which
+// the manager keeps. The frame is the window's own once the manager has drawn one,
+// else the owner's (the manager draws its windows alike), else a title bar of the style's height.
+// A size given is the one the window takes with the move, in one request (a shown window that
+// grows). Returns the frame counted on.
+QMargins placeOnOwner(QWidget *window, const QWidget *owner, QSize size = QSize());
 
 } // namespace platform

@@ -271,7 +271,7 @@ void tst_frmAutoMain::closingCleansUp()
     QVERIFY(w.QueryUnload(true)); // nothing is being built
     QVERIFY(platform::InstanceLock::isHeld(kAutoLockName));
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, testsupport::waitBoundMs(5000)));
     // A minimise box and no close or maximise box; the window manager's close (a close button it
     // draws anyway, Alt+F4) ends nothing: collection is to go on.
     const Qt::WindowFlags flags = w.windowFlags();

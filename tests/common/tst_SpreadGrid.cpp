@@ -1,4 +1,5 @@
 #include "common/SpreadGrid.h"
+#include "support/TestSupport.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -33,7 +34,7 @@ private slots:
         grid->setMaxRows(50);
         grid->resize(400, 300);
         grid->show();
-        QVERIFY(QTest::qWaitForWindowExposed(grid.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(grid.get(), testsupport::waitBoundMs(5000)));
     }
     void cleanup() { grid.reset(); }
 

@@ -3,6 +3,7 @@
 #include "platform/QtMessageBoxes.h"
 
 #include "support/SoundRecorder.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -132,7 +133,7 @@ private slots:
         t->setValue(0);
         form.show();
         QApplication::setActiveWindow(&form);
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form, testsupport::waitBoundMs(5000)));
         for (QLineEdit *box : {n->textBox(), t->textBox()}) {
             other->setFocus();
             QTRY_VERIFY(other->hasFocus());
@@ -169,7 +170,7 @@ private slots:
         n->setValue(1);
         form.show();
         QApplication::setActiveWindow(&form);
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(QTest::qWaitForWindowActive(&form, testsupport::waitBoundMs(5000)));
         QLineEdit *box = n->textBox();
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 3, box->height() / 2));
         QTRY_VERIFY(box->hasFocus());

@@ -9,6 +9,7 @@
 #include "platform/TitleBar.h"
 #include "platform/WindowOwner.h"
 #include "support/X11Session.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -76,42 +77,11 @@ class tst_WindowsX11 : public QObject {
     bool showManaged(QWidget *w)
     {
         w->show();
-        return QTest::qWaitForWindowExposed(w) && QTest::qWaitFor([&] { return m_x.wmState(xid(w)) == 1 && m_x.viewable(xid(w)); }, 20000);
+        return QTest::qWaitForWindowExposed(w, testsupport::waitBoundMs(5000))
+            && QTest::qWaitFor([&] { return m_x.wmState(xid(w)) == 1 && m_x.viewable(xid(w)); }, testsupport::waitBoundMs(20000));
     }
     QStringList allowed(const QWidget *w) const { return m_x.atomNames(xid(w), "_NET_WM_ALLOWED_ACTIONS"); }
     uint32_t motifFunctions(const QWidget *w) const { return m_x.cardinals(xid(w), "_MOTIF_WM_HINTS").value(1); }
-
-    // Why a box does not stand where it should: with the frame the manager gave it, whole within
-    // the screen's free area; its client area centred on the point, or as near as the screen lets it.
-    static QString misplaced(const QWidget *box, const QPoint &centre)
-    {
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        const QRect frame = box->frameGeometry();
-        const QRect client = box->geometry();
-        QString wrong;
-        if (!area.contains(frame))
-            wrong += QStringLiteral("off the screen; ");
-        const QMargins m(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                         frame.bottom() - client.bottom());
-        const auto near = [](int got, int wanted, int low, int high) { return std::abs(got - std::clamp(wanted, low, high)) <= 2; };
-        // The client centre's bounds, the frame kept within the area.
-        if (!near(client.center().x(), centre.x(), area.left() + m.left() + client.width() / 2,
-                  area.right() - m.right() - client.width() / 2)
-            || !near(client.center().y(), centre.y(), area.top() + m.top() + client.height() / 2,
-                     area.bottom() - m.bottom() - client.height() / 2))
-            wrong += QStringLiteral("client %1,%2 %3x%4 in frame %5,%6 %7x%8, centre wanted %9,%10; ")
-                         .arg(client.x())
-                         .arg(client.y())
-                         .arg(client.width())
-                         .arg(client.height())
-                         .arg(frame.x())
-                         .arg(frame.y())
-                         .arg(frame.width())
-                         .arg(frame.height())
-                         .arg(centre.x())
-                         .arg(centre.y());
-        return wrong;
-    }
 
 private slots:
     void hintsTakeEffect_data()
@@ -178,7 +148,7 @@ private slots:
 
         // openbox takes the size from the hints (its close, minimise and maximise it offers
         // whatever a window asks: managerActsAsTheBoxesSay).
-        QTRY_VERIFY_WITH_TIMEOUT(allowed(w.get()).contains(QStringLiteral("_NET_WM_ACTION_MOVE")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(allowed(w.get()).contains(QStringLiteral("_NET_WM_ACTION_MOVE")), testsupport::waitBoundMs(10000));
         QCOMPARE(allowed(w.get()).contains(QStringLiteral("_NET_WM_ACTION_RESIZE")), !fixed);
     }
 
@@ -224,7 +194,7 @@ private slots:
             QVERIFY(showManaged(&d));
             d.hide();
             d.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            QVERIFY(QTest::qWaitForWindowExposed(&d, testsupport::waitBoundMs(5000)));
         }
         QVERIFY2(atomQuestions().value("_MOTIF_WM_HINTS") <= 1, qPrintable(QString::number(atomQuestions().value("_MOTIF_WM_HINTS"))));
     }
@@ -276,7 +246,7 @@ private slots:
             return;
         }
         QTest::qWait(300); // the manager minimises it, the window comes back
-        QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(&w)) == 1 && !w.isMinimized(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(&w)) == 1 && !w.isMinimized(), testsupport::waitBoundMs(10000));
         m_x.askManager(xid(&w), "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME);
         if (boxes & int(TitleBox::Close)) {
             QTRY_VERIFY(!w.isVisible());
@@ -313,7 +283,7 @@ private slots:
         owner.move(at);
         QVERIFY(showManaged(&owner));
         owner.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        QVERIFY(QTest::qWaitForWindowActive(&owner, testsupport::waitBoundMs(5000)));
 
         const auto previous = mb::handler();
         platform::installQtMessageBoxes();
@@ -324,9 +294,9 @@ private slots:
         QString failure;
         const auto check = [&](QWidget *box, const QString &when) {
             // It settles once the window manager has framed it.
-            const QPoint centre = owner.frameGeometry().center();
-            static_cast<void>(QTest::qWaitFor([&] { return misplaced(box, centre).isEmpty(); }, 5000));
-            const QString wrong = misplaced(box, centre);
+            const QPoint centre = m_x.frameRect(xid(&owner)).center();
+            static_cast<void>(QTest::qWaitFor([&] { return m_x.misplaced(xid(box), centre).isEmpty(); }, testsupport::waitBoundMs(5000)));
+            const QString wrong = m_x.misplaced(xid(box), centre);
             if (!wrong.isEmpty())
                 failure += when + QStringLiteral(": ") + wrong;
         };
@@ -337,7 +307,7 @@ private slots:
                 return;
             }
             // The box is always answered: a check that fails is only told.
-            if (!QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && box->frameGeometry() != box->geometry(); }, 20000))
+            if (!QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && m_x.frameRect(xid(box)).isValid(); }, testsupport::waitBoundMs(20000)))
                 failure += QStringLiteral("not managed; ");
             if (box->parentWidget() != &owner)
                 failure += QStringLiteral("not owned by the active window; ");
@@ -345,7 +315,7 @@ private slots:
             // A longer text once shown: the box sizes itself again, and stands again.
             const int before = box->height();
             box->setText(box->text() + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
-            if (!QTest::qWaitFor([&] { return box->height() > before + 100; }, 10000))
+            if (!QTest::qWaitFor([&] { return box->height() > before + 100; }, testsupport::waitBoundMs(10000)))
                 failure += QStringLiteral("not grown (%1 px); ").arg(box->height());
             QTest::qWait(50);
             check(box, QStringLiteral("resized"));
@@ -368,20 +338,22 @@ private slots:
         platform::setProgramWindow(&frame);
         QVERIFY(showManaged(&frame));
         QVERIFY(m_x.activateOtherClient());
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeWindow(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeWindow(), testsupport::waitBoundMs(10000));
 
         installProgressWindow();
         gsbShowProgress(11);
         frmProgress *progress = progressWindow();
         QVERIFY(progress);
         QCOMPARE(progress->parentWidget(), &frame);
-        QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(progress)) == 1, 20000);
-        QVERIFY(frame.frameGeometry().contains(progress->frameGeometry().center()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(progress)) == 1, testsupport::waitBoundMs(20000));
+        const QPoint onFrame = m_x.frameRect(xid(&frame)).center();
+        QTRY_VERIFY2_WITH_TIMEOUT(m_x.misplaced(xid(progress), onFrame).isEmpty(), qPrintable(m_x.misplaced(xid(progress), onFrame)),
+                                  testsupport::waitBoundMs(5000));
         gsbCloseProgress();
         QTRY_VERIFY(!QApplication::activeModalWidget() || !QApplication::activeModalWidget()->isVisible());
 
         QVERIFY(m_x.activateOtherClient());
-        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeWindow(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeWindow(), testsupport::waitBoundMs(10000));
         const auto previous = mb::handler();
         platform::installQtMessageBoxes();
         QWidget *owner = nullptr;
@@ -391,10 +363,11 @@ private slots:
             if (!box)
                 return;
             owner = box->parentWidget();
-            const QPoint centre = frame.frameGeometry().center();
-            wrong = QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && misplaced(box, centre).isEmpty(); }, 20000)
+            const QPoint centre = m_x.frameRect(xid(&frame)).center();
+            wrong = QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && m_x.misplaced(xid(box), centre).isEmpty(); },
+                                    testsupport::waitBoundMs(20000))
                         ? QString()
-                        : misplaced(box, centre) + QStringLiteral(" (WM_STATE %1)").arg(m_x.wmState(xid(box)));
+                        : m_x.misplaced(xid(box), centre) + QStringLiteral(" (WM_STATE %1)").arg(m_x.wmState(xid(box)));
             box->accept();
         });
         mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, QStringLiteral("RUD-9286データ入力ソフト"));

@@ -1,4 +1,5 @@
 #include "common/mdlFocus.h"
+#include "support/TestSupport.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -15,7 +16,7 @@ private slots:
         gsbSetFocus(b);
         QVERIFY(!b->hasFocus());
         screen.show();
-        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QVERIFY(QTest::qWaitForWindowActive(&screen, testsupport::waitBoundMs(5000)));
         a->setFocus();
         b->setEnabled(false);
         gsbSetFocus(b);

@@ -137,7 +137,7 @@ private slots:
         QVERIFY(form.rect().contains(note->geometry()));
         QVERIFY(!note->geometry().intersects(edit->geometry()));
         QVERIFY(edit->hasFocus());
-        QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 10000); // it goes by itself
+        QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), testsupport::waitBoundMs(10000)); // it goes by itself
 
         edit->setText(QStringLiteral("program text longer than the twenty bytes"));
         QCoreApplication::processEvents();
@@ -432,7 +432,7 @@ private slots:
             owner.move(std::clamp(ownerX, area.left() - 250, area.right() - 50), area.top() + 100);
             owner.show();
             owner.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&owner));
+            QVERIFY(QTest::qWaitForWindowActive(&owner, testsupport::waitBoundMs(5000)));
         }
         const QString name = QStringLiteral("C:/RUD-9286/集計ファイル/001_日報_2026.xlsx");
         const QString text = QStringLiteral("開くことができない集計ファイルがあったため、別の名前で残して新しく作成しました。\r\n") + name;
@@ -489,7 +489,7 @@ private slots:
         window.resize(200, 100);
         platform::setTitleBarBoxes(&window, platform::TitleBoxes::fromInt(boxes));
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, testsupport::waitBoundMs(5000)));
         const Qt::WindowFlags flags = window.windowFlags();
         QCOMPARE(bool(flags & Qt::WindowMinimizeButtonHint), has(TitleBox::Minimize));
         QCOMPARE(bool(flags & Qt::WindowMaximizeButtonHint), has(TitleBox::Maximize));

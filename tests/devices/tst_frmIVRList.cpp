@@ -12,6 +12,7 @@
 #include "support/PasteLimit.h"
 #include "support/TypeText.h"
 #include "support/WriteFault.h"
+#include "support/TestSupport.h"
 
 #include "DeviceSim.h"
 #include "IVRListItems.h"
@@ -198,7 +199,7 @@ private:
         auto form = std::make_unique<frmIVRList>();
         form->setBackForm(backForm);
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
+        if (!QTest::qWaitForWindowExposed(form.get(), testsupport::waitBoundMs(5000)))
             qWarning("screen not exposed");
         return form;
     }
@@ -655,7 +656,7 @@ private slots:
         QWidget *w = form.get();
         w->activateWindow();
         QApplication::setActiveWindow(w);
-        if (!QTest::qWaitForWindowActive(w))
+        if (!QTest::qWaitForWindowActive(w, testsupport::waitBoundMs(5000)))
             QSKIP("no active window on this platform: focus cannot move");
         auto enter = [&](QLineEdit *box) {
             QVERIFY(box);
@@ -960,7 +961,7 @@ private slots:
         QMenuBar *bar = f.frame->menuBar();
         auto *menu = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuIVRMaint"));
         f.frame->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.frame.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f.frame.get(), testsupport::waitBoundMs(5000)));
         QTest::mousePress(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
         QTRY_VERIFY(menu->isVisible());
         auto *item = menu->findChild<QAction *>(QStringLiteral("menuIVRMaint_Import"));

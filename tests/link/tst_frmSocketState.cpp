@@ -4,6 +4,7 @@
 #include "link/PacketText.h"
 #include "link/frmSocketState.h"
 #include "platform/Clock.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -164,7 +165,7 @@ private slots:
         const packet::WindowSetup &setup = program ? packet::programWindow() : packet::collectorWindow();
         frmSocketState w(setup);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, testsupport::waitBoundMs(5000)));
         const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect outer = w.frameGeometry();
         QVERIFY2(room.contains(outer), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")

@@ -147,7 +147,7 @@ private slots:
         print::PrintDialogResult r;
         show(o, r, QStringLiteral("cmdPrint"), [&](QWidget *d) {
             d->activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(d)); // focus changes need an active window
+            QVERIFY(QTest::qWaitForWindowActive(d, testsupport::waitBoundMs(5000))); // focus changes need an active window
             auto *left = child<QLineEdit>(d, QStringLiteral("txtMargin_0"));
             auto *right = child<QLineEdit>(d, QStringLiteral("txtMargin_2"));
             auto *bottom = child<QLineEdit>(d, QStringLiteral("txtMargin_3"));

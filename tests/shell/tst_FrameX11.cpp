@@ -155,7 +155,7 @@ private slots:
             std::unique_ptr<testsupport::CloseDialogHelper> answer;
             if (login)
                 answer = std::make_unique<testsupport::CloseDialogHelper>(QStringLiteral("cmdOK"), [&](QWidget *box) {
-                    if (!QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && m_x.viewable(xid(box)); }, 20000))
+                    if (!QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && m_x.viewable(xid(box)); }, testsupport::waitBoundMs(20000)))
                         qWarning("the login box was not managed");
                     loginState = m_x.wmState(xid(box));
                     box->findChild<QLineEdit *>(QStringLiteral("txtPassword"))->setText(master);
@@ -167,7 +167,7 @@ private slots:
             }
             QVERIFY(boxes.asked().isEmpty());
             QVERIFY(watch.id != XCB_WINDOW_NONE);
-            QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(watch.id) == 1 && m_x.viewable(watch.id), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(watch.id) == 1 && m_x.viewable(watch.id), testsupport::waitBoundMs(20000));
             QCoreApplication::processEvents();
             const auto notices = m_x.drain(watch.id);
             QCOMPARE(notices.unmaps, 0);
@@ -189,7 +189,7 @@ private slots:
         shell::ShellStartupScreens screens;
         QVERIFY(Main(screens));
         shell::frmMDIParent *frame = screens.frame();
-        QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(frame)) == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(frame)) == 1, testsupport::waitBoundMs(20000));
         // Motif hints: functions given, and no close among them.
         const QVector<uint32_t> motif = m_x.cardinals(xid(frame), "_MOTIF_WM_HINTS");
         QVERIFY(motif.size() >= 2 && (motif[0] & 1));

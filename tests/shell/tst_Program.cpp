@@ -189,7 +189,7 @@ private slots:
         p.setProcessEnvironment(env);
         p.start(program, {});
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")), testsupport::waitBoundMs(60000));
         ::kill(pid_t(p.processId()), SIGKILL);
         QVERIFY(p.waitForFinished());
         QVERIFY(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
@@ -357,7 +357,7 @@ private slots:
         connect(&p, &QProcess::readyReadStandardError, this, [&] { log += p.readAllStandardError(); });
         p.start(program, {});
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains("start-up done") || p.state() == QProcess::NotRunning, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains("start-up done") || p.state() == QProcess::NotRunning, testsupport::waitBoundMs(60000));
         QCOMPARE(p.state(), QProcess::Running);
         // Printing, books and the LAN are loaded when first used, not at start-up.
         QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));

@@ -5,6 +5,7 @@
 #include "support/WriteFault.h"
 #include "support/PasteLimit.h"
 #include "support/UnwritableFolder.h"
+#include "support/TestSupport.h"
 
 #include "common/mdlDatabase.h"
 #include "common/mdlIni.h"
@@ -1131,7 +1132,7 @@ void tst_ShellScreens::aboutNoticeBreaksBetweenWords()
     ShellFixture f;
     frmAbout about(f.frame.get());
     about.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(QTest::qWaitForWindowExposed(&about, testsupport::waitBoundMs(5000)));
     auto *notice = about.findChild<QLabel *>("lblDisclaimer");
     QVERIFY(notice);
     if (qEnvironmentVariableIsSet("RUD_GRAB_DIR"))

@@ -36,7 +36,7 @@ struct ScreenRig {
         frame->show();
         if (activate) {
             QApplication::setActiveWindow(frame.get());
-            if (!QTest::qWaitForWindowActive(frame.get()))
+            if (!QTest::qWaitForWindowActive(frame.get(), testsupport::waitBoundMs(5000)))
                 qWarning("frame window not active");
         }
     }

@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -27,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -39,6 +42,12 @@ public:
         for (int i = 1; i < argc; ++i)
             if (!std::strcmp(argv[i], "-functions") || !std::strcmp(argv[i], "-datatags") || !std::strcmp(argv[i], "-help"))
                 return;
+        // A tool that is not there is told at once, not after the waits for it have run out.
+        for (const char *tool : {"Xvfb", "openbox"})
+            if (!onPath(tool)) {
+                std::fprintf(stderr, "X11Session: %s is missing (not found in PATH); the x11 tests need Xvfb and openbox\n", tool);
+                std::exit(1);
+            }
         int fds[2];
         if (::pipe(fds) != 0)
             fail("pipe");
@@ -50,6 +59,8 @@ public:
         QElapsedTimer waited;
         waited.start();
         while (!display.endsWith('\n') && waited.elapsed() < 60000) {
+            if (ended(m_server))
+                fail("Xvfb ended before it gave a display");
             if (::poll(&p, 1, 1000) <= 0)
                 continue;
             char c;
@@ -71,12 +82,18 @@ public:
         const xcb_atom_t wmS0 = internAtom(c, "WM_S0");
         bool managed = false;
         while (!managed && waited.elapsed() < 60000) {
+            if (ended(m_wm))
+                fail("openbox ended before it took the screen");
             xcb_get_selection_owner_reply_t *r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, wmS0), nullptr);
             managed = r && r->owner != XCB_WINDOW_NONE;
             std::free(r);
             if (!managed)
                 ::usleep(20000);
         }
+        // openbox holds the selection some time before it takes in windows: a window mapped then is
+        // lost (never framed, never shown). It is ready once it frames a window of its own here.
+        if (managed)
+            managed = frames(c, waited);
         xcb_disconnect(c);
         if (!managed)
             fail("openbox did not take the screen");
@@ -101,6 +118,55 @@ public:
     }
 
 private:
+    // Maps a small window, again each half second while the manager has not set its WM_STATE,
+    // until the manager frames it (or the minute of the start is up); then destroys it.
+    bool frames(xcb_connection_t *c, const QElapsedTimer &waited)
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t w = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+        bool framed = false;
+        while (!framed && waited.elapsed() < 60000 && !ended(m_wm)) {
+            xcb_unmap_window(c, w);
+            xcb_map_window(c, w);
+            xcb_flush(c);
+            QElapsedTimer mapped;
+            mapped.start();
+            while (!framed && mapped.elapsed() < 500) {
+                xcb_get_property_reply_t *r =
+                    xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
+                framed = r && xcb_get_property_value_length(r) >= 4 && *static_cast<const uint32_t *>(xcb_get_property_value(r)) == 1;
+                std::free(r);
+                if (!framed)
+                    ::usleep(10000);
+            }
+        }
+        xcb_destroy_window(c, w);
+        xcb_flush(c);
+        return framed;
+    }
+    static bool onPath(const char *program)
+    {
+        const char *path = std::getenv("PATH");
+        const QStringList dirs = QString::fromLocal8Bit(path ? path : "").split(QLatin1Char(':'));
+        for (const QString &dir : dirs) {
+            const QByteArray file = QFile::encodeName((dir.isEmpty() ? QStringLiteral(".") : dir) + QLatin1Char('/'))
+                + program;
+            if (::access(file.constData(), X_OK) == 0)
+                return true;
+        }
+        return false;
+    }
+    // The child has ended (reaped here; it is not waited for again).
+    static bool ended(pid_t &pid)
+    {
+        if (pid <= 0 || ::waitpid(pid, nullptr, WNOHANG) != pid)
+            return false;
+        pid = -1;
+        return true;
+    }
     [[noreturn]] static void fail(const char *what)
     {
         std::fprintf(stderr, "X11Session: %s\n", what);
@@ -134,6 +200,37 @@ private:
 
     pid_t m_server = -1;
     pid_t m_wm = -1;
+};
+
+// One core kept busy by a child process while it lives, as a loaded machine has it: the windows'
+// placement must hold when the program and the window manager are slow to be scheduled.
+class BusyCore {
+public:
+    BusyCore()
+    {
+        const pid_t parent = ::getpid();
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(0);
+            volatile unsigned long spins = 0;
+            for (;;)
+                spins = spins + 1;
+        }
+    }
+    ~BusyCore()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    BusyCore(const BusyCore &) = delete;
+    BusyCore &operator=(const BusyCore &) = delete;
+
+private:
+    pid_t m_pid = -1;
 };
 
 // What the server and the window manager hold about the test's windows, read over a connection of
@@ -188,8 +285,11 @@ public:
         return shown;
     }
     // The window's map and unmap notices are counted from now on (see drain).
+    // A window id another program had before (a window since destroyed) starts afresh.
     void watch(xcb_window_t w)
     {
+        drain(w);
+        m_notices.remove(w);
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_c, w, XCB_CW_EVENT_MASK, &mask);
         sync();
@@ -198,6 +298,10 @@ public:
         int maps = 0;
         int unmaps = 0;
         int destroys = 0;
+        // Where the window manager said the client stands (its synthetic ConfigureNotify, in root
+        // coordinates), and every size the window had, from its first map on.
+        QVector<QRect> placed;
+        QVector<QSize> sizesMapped;
     };
     // The notices of the watched windows that have arrived, by window.
     Notices drain(xcb_window_t w)
@@ -206,6 +310,17 @@ public:
         while (xcb_generic_event_t *e = xcb_poll_for_event(m_c)) {
             switch (e->response_type & 0x7f) {
             case XCB_MAP_NOTIFY: ++m_notices[reinterpret_cast<xcb_map_notify_event_t *>(e)->window].maps; break;
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto *c = reinterpret_cast<xcb_configure_notify_event_t *>(e);
+                Notices &n = m_notices[c->window];
+                if (c->event != c->window)
+                    break;
+                if (e->response_type & 0x80)
+                    n.placed << QRect(c->x, c->y, c->width, c->height);
+                if (n.maps > 0)
+                    n.sizesMapped << QSize(c->width, c->height);
+                break;
+            }
             case XCB_UNMAP_NOTIFY: ++m_notices[reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window].unmaps; break;
             case XCB_DESTROY_NOTIFY: ++m_notices[reinterpret_cast<xcb_destroy_notify_event_t *>(e)->window].destroys; break;
             default: break;
@@ -214,6 +329,87 @@ public:
         }
         return m_notices.value(w);
     }
+    // The client area in root coordinates, as the server has it now (empty when there is none).
+    QRect clientRect(xcb_window_t w) const
+    {
+        xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), nullptr);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        xcb_translate_coordinates_reply_t *t =
+            xcb_translate_coordinates_reply(m_c, xcb_translate_coordinates(m_c, w, screen->root, 0, 0), nullptr);
+        const QRect r = g && t ? QRect(t->dst_x, t->dst_y, g->width, g->height) : QRect();
+        std::free(g);
+        std::free(t);
+        return r;
+    }
+    // The window with the frame the manager drew around it (_NET_FRAME_EXTENTS: left, right, top,
+    // bottom); empty while the manager has set no extents.
+    QRect frameRect(xcb_window_t w) const
+    {
+        const QVector<uint32_t> e = cardinals(w, "_NET_FRAME_EXTENTS");
+        if (e.size() != 4)
+            return QRect();
+        return clientRect(w).adjusted(-int(e[0]), -int(e[2]), int(e[1]), int(e[3]));
+    }
+    // The screen's room for windows: the manager's work area, else the whole screen.
+    QRect workArea() const
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const QVector<uint32_t> a = cardinals(screen->root, "_NET_WORKAREA");
+        if (a.size() >= 4)
+            return QRect(int(a[0]), int(a[1]), int(a[2]), int(a[3]));
+        return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    }
+    // Why a window does not stand where it should, as the server has it: its frame centred on the
+    // point (as near as the screen lets it) and whole within the work area. Empty when it does.
+    QString misplaced(xcb_window_t w, const QPoint &centre) const
+    {
+        const QRect frame = frameRect(w);
+        const QRect client = clientRect(w);
+        const QRect area = workArea();
+        if (!frame.isValid() || !client.isValid())
+            return QStringLiteral("not framed; ");
+        QString wrong;
+        if (!area.contains(frame))
+            wrong += QStringLiteral("off the screen; ");
+        const auto near = [](int got, int wanted, int low, int high) { return std::abs(got - std::clamp(wanted, low, high)) <= 2; };
+        const QPoint got = frame.center();
+        if (!near(got.x(), centre.x(), area.left() + frame.width() / 2, area.right() - frame.width() / 2)
+            || !near(got.y(), centre.y(), area.top() + frame.height() / 2, area.bottom() - frame.height() / 2))
+            wrong += QStringLiteral("off centre; ");
+        if (!wrong.isEmpty())
+            wrong += QStringLiteral("client %1,%2 %3x%4 in frame %5,%6 %7x%8, centre wanted %9,%10; ")
+                         .arg(client.x())
+                         .arg(client.y())
+                         .arg(client.width())
+                         .arg(client.height())
+                         .arg(frame.x())
+                         .arg(frame.y())
+                         .arg(frame.width())
+                         .arg(frame.height())
+                         .arg(centre.x())
+                         .arg(centre.y());
+        return wrong;
+    }
+
+    // ICCCM WM_NORMAL_HINTS: the position the client asked for and whether the user or the program
+    // set it (flags USPosition 1, PPosition 4); nothing when it asked for none.
+    struct AskedPosition {
+        bool user = false;
+        bool program = false;
+        QPoint at;
+    };
+    AskedPosition askedPosition(xcb_window_t w) const
+    {
+        const QVector<uint32_t> h = cardinals(w, "WM_NORMAL_HINTS");
+        AskedPosition a;
+        if (h.size() >= 3) {
+            a.user = h[0] & 1;
+            a.program = h[0] & 4;
+            a.at = QPoint(int32_t(h[1]), int32_t(h[2]));
+        }
+        return a;
+    }
+
     // A close request as a task list sends it: WM_DELETE_WINDOW straight to the window.
     void sendDelete(xcb_window_t w)
     {

@@ -371,7 +371,7 @@ void tst_frmRemote::everyLimitedBoxRefusesAnOverlongPaste()
     if (dialSettings) {
         remotelink::ui::frmRemoteSetting dialog(s);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, testsupport::waitBoundMs(5000)));
         testsupport::pasteOverAndFit(dialog.findChild<QLineEdit *>(box), over, fit, note);
         return;
     }
@@ -385,7 +385,7 @@ void tst_frmRemote::addressTypingMovesOn()
     QVERIFY(f.openFromTop());
     f.frame->activateWindow();
     QApplication::setActiveWindow(f.frame.get());
-    if (!QTest::qWaitForWindowActive(f.frame.get()))
+    if (!QTest::qWaitForWindowActive(f.frame.get(), testsupport::waitBoundMs(5000)))
         QSKIP("no active window on this platform: focus cannot move");
     auto typeAddress = [&](const QString &text) {
         for (int k = 0; k < 4; ++k)
@@ -419,7 +419,7 @@ void tst_frmRemote::typingIntoFilledBoxesReplaces()
     QVERIFY(f.openFromTop());
     f.frame->activateWindow();
     QApplication::setActiveWindow(f.frame.get());
-    if (!QTest::qWaitForWindowActive(f.frame.get()))
+    if (!QTest::qWaitForWindowActive(f.frame.get(), testsupport::waitBoundMs(5000)))
         QSKIP("no active window on this platform: focus cannot move");
     const QStringList last = {"192", "168", "10", "20"};
     auto box = [&](int k) { return f.find<QLineEdit>(QStringLiteral("txtIP_%1").arg(k).toLatin1().constData()); };

@@ -15,6 +15,7 @@
 #include "shell/frmMDIParent.h"
 #include "support/ScreenRig.h"
 #include "support/CloseDialogHelper.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -440,7 +441,7 @@ void tst_frmSchedule::kindButtonLeavesRegisterChosen()
 {
     Screens s;
     s.frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s.frame.get()));
+    QVERIFY(QTest::qWaitForWindowActive(s.frame.get(), testsupport::waitBoundMs(5000)));
     s.openForm(QStringLiteral("frmPattern"), screens::ScreenArgs{.patternNo = 1});
     s.frame->picSelectPattern()->show();
     testsupport::click(s.frame->optSelectPattern(2));

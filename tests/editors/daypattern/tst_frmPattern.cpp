@@ -16,6 +16,7 @@
 #include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
 #include "support/SoundRecorder.h"
+#include "support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -133,7 +134,7 @@ bool focusIn(QWidget *w)
 void activate(QWidget *window)
 {
     window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, testsupport::waitBoundMs(5000)));
 }
 
 } // namespace
@@ -550,7 +551,7 @@ void tst_frmPattern::enterMovesThroughTheInputs()
     Screens s;
     s.open(9);
     s.frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(s.frame.get()));
+    QVERIFY(QTest::qWaitForWindowActive(s.frame.get(), testsupport::waitBoundMs(5000)));
     const auto focusIn = [&s](const QString &name) {
         QWidget *w = s.find<QWidget>(name);
         QWidget *f = QApplication::focusWidget();

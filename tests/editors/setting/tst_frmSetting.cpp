@@ -10,6 +10,7 @@
 #include "support/BoxStyles.h"
 #include "support/PasteLimit.h"
 #include "support/ScreenRig.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -990,7 +991,7 @@ void tst_frmSetting::frameShowsTheWholeScreen()
     setting::registerSettingScreen();
     shell::frmMDIParent frame;
     frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(QTest::qWaitForWindowExposed(&frame, testsupport::waitBoundMs(5000)));
     const QRect desk = frame.screen()->availableGeometry();
     QVERIFY(frame.width() <= desk.width() && frame.height() <= desk.height());
     frame.changeForm(QStringLiteral("frmSetting"), nullptr);

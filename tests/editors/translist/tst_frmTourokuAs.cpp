@@ -9,6 +9,7 @@
 #include "support/PasteLimit.h"
 #include "support/TypeText.h"
 #include "support/WindowBoxes.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,7 +114,7 @@ private:
         }
         form->load();
         form->show();
-        if (!QTest::qWaitForWindowExposed(form.get()))
+        if (!QTest::qWaitForWindowExposed(form.get(), testsupport::waitBoundMs(5000)))
             qWarning("screen not exposed");
         return form;
     }
