@@ -1,5 +1,7 @@
 #include "platform/TitleBar.h"
 
+#include "platform/X11Atom.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -10,8 +12,6 @@
 #include <xcb/xcb.h>
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
 
 namespace platform {
 
@@ -37,24 +37,6 @@ enum : uint32_t {
     MwmDecorMaximize = 1u << 6,
 };
 
-// The atom of the hints, asked of the server once per connection: every show writes the hints, and
-// a question to the server waits for its answer.
-xcb_atom_t motifHintsAtom(xcb_connection_t *c)
-{
-    static xcb_connection_t *askedOf = nullptr;
-    static xcb_atom_t atom = XCB_ATOM_NONE;
-    if (askedOf == c && atom != XCB_ATOM_NONE)
-        return atom;
-    static const char name[] = "_MOTIF_WM_HINTS";
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    askedOf = c;
-    atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
 bool fixedSize(const QWidget *w) { return w->minimumSize() == w->maximumSize(); }
 
 void writeWindowManagerHints(QWidget *w, TitleBoxes boxes)
@@ -66,7 +48,7 @@ void writeWindowManagerHints(QWidget *w, TitleBoxes boxes)
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
     if (!c)
         return;
-    const xcb_atom_t atom = motifHintsAtom(c);
+    const xcb_atom_t atom = x11Atom(c, "_MOTIF_WM_HINTS");
     if (atom == XCB_ATOM_NONE)
         return;
     const bool resizable = !fixedSize(w);

@@ -1,5 +1,7 @@
 #include "platform/WindowOwner.h"
 
+#include "platform/X11Atom.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace platform {
 
@@ -23,23 +24,6 @@ QPointer<QWidget> &programWindow()
 
 bool shown(const QWidget *w) { return w && w->isVisible() && !w->isMinimized(); }
 
-// The extents' atom, asked of the server once per connection.
-xcb_atom_t frameExtentsAtom(xcb_connection_t *c)
-{
-    static xcb_connection_t *askedOf = nullptr;
-    static xcb_atom_t atom = XCB_ATOM_NONE;
-    if (askedOf == c && atom != XCB_ATOM_NONE)
-        return atom;
-    static const char name[] = "_NET_FRAME_EXTENTS";
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    askedOf = c;
-    atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
 // What the manager says about the window's frame; false where it says nothing.
 bool serverFrameExtents(const QWidget *w, QMargins *margins)
 {
@@ -47,7 +31,7 @@ bool serverFrameExtents(const QWidget *w, QMargins *margins)
         return false;
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    const xcb_atom_t atom = c ? frameExtentsAtom(c) : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_atom_t atom = c ? x11Atom(c, "_NET_FRAME_EXTENTS") : xcb_atom_t(XCB_ATOM_NONE);
     if (atom == XCB_ATOM_NONE)
         return false;
     xcb_get_property_reply_t *r =

@@ -10,6 +10,7 @@
 
 #include "common/Globals.h"
 #include "devices/IVRListClass.h"
+#include "RefusedFileRead.h"
 #include "support/CloseDialogHelper.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
@@ -224,10 +225,6 @@ private slots:
             testsupport::TempAppDir app;
             testsupport::MsgBoxResponder boxes;
             testsupport::PickerResponder picker;
-            QTemporaryDir files;
-            // Registration data under a name too short to give the data's name: refused once copied.
-            const QString shortName = files.filePath(QStringLiteral("ab"));
-            QVERIFY(QFile::copy(app.file(QStringLiteral("Regist.dat")), shortName));
             const QString work = app.file(QStringLiteral("Work.dat"));
             {
                 shell::ShellStartupScreens screens;
@@ -240,13 +237,9 @@ private slots:
                 QVERIFY(motif.size() >= 2 && (motif[0] & 1));
                 QCOMPARE(motif[1] & 32u, 0u);
 
-                picker.answer(shortName);
-                QTest::mouseClick(frame->currentScreen()->findChild<QToolButton *>(QStringLiteral("cmdEditFile")),
-                                  Qt::LeftButton);
-                QCOMPARE(boxes.texts(), QStringList{QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")});
+                const QString read = readARefusedFile(frame->currentScreen(), app, picker, boxes);
+                QVERIFY2(read.isEmpty(), qPrintable(read));
                 QCOMPARE(frame->currentFormName(), QStringLiteral("frmMain"));
-                QVERIFY(QFileInfo::exists(work));
-                boxes.clear();
 
                 if (how == QLatin1String("Alt+F4")) {
                     // The manager gives the keys to the window it has focused.

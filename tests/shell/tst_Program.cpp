@@ -15,6 +15,7 @@
 #include "shell/PasswordStore.h"
 #include "platform/Fatal.h"
 #include "DeviceSim.h"
+#include "RefusedFileRead.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -99,20 +100,13 @@ private slots:
         testsupport::TempAppDir app;
         testsupport::MsgBoxResponder boxes;
         testsupport::PickerResponder picker;
-        QTemporaryDir files;
-        // Registration data under a name too short to give the data's name: refused after the copy.
-        const QString shortName = files.filePath(QStringLiteral("ab"));
-        QVERIFY(QFile::copy(app.file(QStringLiteral("Regist.dat")), shortName));
         {
             shell::ShellStartupScreens screens;
             QVERIFY(Main(screens));
             QPointer<QWidget> frame = screens.frame();
-            picker.answer(shortName);
-            QTest::mouseClick(frame->findChild<QToolButton *>(QStringLiteral("cmdEditFile")), Qt::LeftButton);
-            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("データベースファイルが使用中のため、初期化に失敗しました。")});
+            const QString read = readARefusedFile(frame, app, picker, boxes);
+            QVERIFY2(read.isEmpty(), qPrintable(read));
             QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmMain"));
-            QVERIFY(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
-            boxes.clear();
 
             QVERIFY(testsupport::closeFromWindowManager(frame));
             QVERIFY(boxes.asked().isEmpty());
