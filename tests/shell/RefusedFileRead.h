@@ -1,5 +1,9 @@
 #pragma once
 
+#include "common/Globals.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellStartupScreens.h"
+#include "shell/mdlMain.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 
@@ -29,5 +33,20 @@ inline QString readARefusedFile(QWidget *topScreen, const testsupport::TempAppDi
     if (!QFileInfo::exists(app.file(QStringLiteral("Work.dat"))))
         return QStringLiteral("no working copy left");
     boxes.clear();
+    return {};
+}
+
+// A start after the program has ended: the top screen, with no question (nothing to resume). What
+// went otherwise, empty when it went so.
+inline QString startWithNothingToResume(shell::ShellStartupScreens &screens, const testsupport::MsgBoxResponder &boxes)
+{
+    resetGlobals();
+    resetShellGlobals();
+    if (!Main(screens) || !screens.frame())
+        return QStringLiteral("the program did not start");
+    if (!boxes.asked().isEmpty())
+        return QStringLiteral("asked: ") + boxes.texts().join(u'|');
+    if (screens.frame()->currentFormName() != QLatin1String("frmMain"))
+        return QStringLiteral("shows ") + screens.frame()->currentFormName();
     return {};
 }

@@ -257,12 +257,9 @@ private slots:
                 QVERIFY(!gclsIVRList);
                 QVERIFY(!appMutexHeld());
             }
-            resetGlobals();
-            resetShellGlobals();
             shell::ShellStartupScreens screens;
-            QVERIFY(Main(screens));
-            QVERIFY(boxes.asked().isEmpty());
-            QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmMain"));
+            const QString next = startWithNothingToResume(screens, boxes);
+            QVERIFY2(next.isEmpty(), qPrintable(next));
             QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(screens.frame())) == 1, testsupport::waitBoundMs(20000));
             gclsIVRList.reset();
             gsbReleaseAppMutex();

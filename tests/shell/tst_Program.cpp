@@ -116,12 +116,9 @@ private slots:
             QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
             QTRY_VERIFY(!frame);
         }
-        resetGlobals();
-        resetShellGlobals();
         shell::ShellStartupScreens screens;
-        QVERIFY(Main(screens));
-        QVERIFY(boxes.asked().isEmpty());
-        QCOMPARE(screens.frame()->currentFormName(), QStringLiteral("frmMain"));
+        const QString next = startWithNothingToResume(screens, boxes);
+        QVERIFY2(next.isEmpty(), qPrintable(next));
     }
 
     void yesToTheInterruptedEditReachesTheEditMenu()
