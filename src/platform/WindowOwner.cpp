@@ -3,9 +3,11 @@
 #include "platform/X11Atom.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -45,6 +47,51 @@ bool serverFrameExtents(const QWidget *w, QMargins *margins)
     }
     std::free(r);
     return found;
+}
+
+// Asks the manager for the frame it will give a window not yet mapped (_NET_REQUEST_FRAME_EXTENTS):
+// it reckons that from the window's own hints (a box of fixed size gets no resize handle, unlike
+// its owner). False where the manager does not answer such requests, or not within a moment.
+bool requestedFrameExtents(QWidget *w, QMargins *margins)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return false;
+    const xcb_atom_t request = x11Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t supported = x11Atom(c, "_NET_SUPPORTED");
+    if (request == XCB_ATOM_NONE || supported == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    bool answers = false;
+    if (r && r->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
+        answers = std::find(atoms, atoms + xcb_get_property_value_length(r) / 4, request) != atoms + xcb_get_property_value_length(r) / 4;
+    }
+    std::free(r);
+    if (!answers)
+        return false;
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = xcb_window_t(w->winId());
+    m.type = request;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char *>(&m));
+    xcb_flush(c);
+    // The manager answers at once when it is not busy; a box is not held back long for it.
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (serverFrameExtents(w, margins))
+            return true;
+        QThread::usleep(1000);
+    } while (waited.elapsed() < 300);
+    return false;
 }
 } // namespace
 
@@ -94,6 +141,8 @@ QMargins placeOnOwner(QWidget *window, const QWidget *owner, QSize size)
         return {};
 
     QMargins frame = frameMargins(window);
+    if (frame.isNull() && !window->isVisible())
+        requestedFrameExtents(window, &frame);
     if (frame.isNull() && shown(owner))
         frame = frameMargins(owner);
     if (frame.isNull()) {

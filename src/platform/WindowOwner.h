@@ -29,7 +29,8 @@ QMargins frameMargins(const QWidget *window);
 // before the map crosses the server's answers to earlier ones, and Qt then tells the manager a
 // position that has gone: the top left corner at worst). The position is the client area's, which
 // the manager keeps. The frame is the window's own once the manager has drawn one,
-// else the owner's (the manager draws its windows alike), else a title bar of the style's height.
+// else the one the manager says it will draw (asked before the map), else the owner's (the manager
+// draws its windows alike), else a title bar of the style's height.
 // A size given is the one the window takes with the move, in one request (a shown window that
 // grows). Returns the frame counted on.
 QMargins placeOnOwner(QWidget *window, const QWidget *owner, QSize size = QSize());

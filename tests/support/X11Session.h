@@ -371,7 +371,7 @@ public:
         QString wrong;
         if (!area.contains(frame))
             wrong += QStringLiteral("off the screen; ");
-        const auto near = [](int got, int wanted, int low, int high) { return std::abs(got - std::clamp(wanted, low, high)) <= 2; };
+        const auto near = [](int got, int wanted, int low, int high) { return std::abs(got - std::clamp(wanted, low, high)) <= 1; };
         const QPoint got = frame.center();
         if (!near(got.x(), centre.x(), area.left() + frame.width() / 2, area.right() - frame.width() / 2)
             || !near(got.y(), centre.y(), area.top() + frame.height() / 2, area.bottom() - frame.height() / 2))
