@@ -98,6 +98,10 @@ int main(int argc, char *argv[])
             // The leftover build: its progress window, then the completion box as soon as it closes.
             answers.setEnabled(false);
             gsbShowProgress(21);
+            // The operator's click that started the build lets the manager give the new window the
+            // focus; this program has had no input, so it asks for it.
+            if (progressWindow())
+                progressWindow()->activateWindow();
             // The build runs while the progress window is the active one.
             QElapsedTimer waited;
             waited.start();
