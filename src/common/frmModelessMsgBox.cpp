@@ -223,8 +223,7 @@ bool frmModelessMsgBox::eventFilter(QObject *watched, QEvent *event)
 
 void frmModelessMsgBox::setVisible(bool visible)
 {
-    if (visible && !isVisible())
-        platform::placeOnOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
+    platform::placeBeforeShow(this, visible);
     QDialog::setVisible(visible);
 }
 

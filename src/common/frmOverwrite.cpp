@@ -92,7 +92,6 @@ void frmOverwrite::answer(int a)
 
 void frmOverwrite::setVisible(bool visible)
 {
-    if (visible && !isVisible())
-        platform::placeOnOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
+    platform::placeBeforeShow(this, visible);
     QDialog::setVisible(visible);
 }

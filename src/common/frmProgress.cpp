@@ -410,8 +410,7 @@ void frmProgress::reject()
 
 void frmProgress::setVisible(bool visible)
 {
-    if (visible && !isVisible())
-        platform::placeOnOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
+    platform::placeBeforeShow(this, visible);
     QDialog::setVisible(visible);
 }
 

@@ -140,8 +140,8 @@ private:
         // limits, and the position it then has, at every change of them).
         if (want != before || minimumSize() != want || maximumSize() != want) {
             setFixedSize(want);
-            if (m_placed && want != before && want != m_placedSize)
-                place(want);
+            if (m_placedRect.isValid() && want != before && want != m_placedRect.size())
+                place();
         }
         m_size = want;
         // The requests this sizing raised would only size the box again.
@@ -151,19 +151,14 @@ private:
 
     // The window the box belongs to, or none when that is hidden (the collector lives behind its
     // tray icon): the box then stands in the middle of the screen.
-    void place(const QSize &size = QSize())
+    void place()
     {
-        const QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
-        platform::placeOnOwner(this, owner, size);
-        m_placedSize = this->size();
+        platform::placeOnOwner(this);
         m_placedRect = geometry();
         m_confirmed = false;
-        m_placed = true;
     }
 
-    bool m_placed = false;
-    QSize m_placedSize; // the size it was placed at
-    QRect m_placedRect; // where it was placed (client area)
+    QRect m_placedRect; // where it was last placed (client area); invalid until then
     bool m_confirmed = false; // the server has told of it there
     QSize m_size; // the size unwrap gave
     bool m_unwrapping = false;

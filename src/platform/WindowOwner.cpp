@@ -120,12 +120,12 @@ QMargins frameMargins(const QWidget *window)
     return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
 }
 
-QMargins placeOnOwner(QWidget *window, const QWidget *owner, QSize size)
+void placeOnOwner(QWidget *window)
 {
     if (!window)
-        return {};
-    if (!size.isValid())
-        size = window->size();
+        return;
+    const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QSize size = window->size();
     const QScreen *fallback = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     QPoint centre;
     if (shown(owner))
@@ -133,12 +133,12 @@ QMargins placeOnOwner(QWidget *window, const QWidget *owner, QSize size)
     else if (fallback)
         centre = fallback->availableGeometry().center();
     else
-        return {};
+        return;
     const QScreen *where = QGuiApplication::screenAt(centre);
     if (!where)
         where = fallback;
     if (!where)
-        return {};
+        return;
 
     QMargins frame = frameMargins(window);
     if (frame.isNull() && !window->isVisible())
@@ -160,7 +160,12 @@ QMargins placeOnOwner(QWidget *window, const QWidget *owner, QSize size)
     box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() - box.width() + 1)));
     box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() - box.height() + 1)));
     window->setGeometry(QRect(box.topLeft() + QPoint(frame.left(), frame.top()), size));
-    return frame;
+}
+
+void placeBeforeShow(QWidget *window, bool visible)
+{
+    if (visible && window && !window->isVisible())
+        placeOnOwner(window);
 }
 
 } // namespace platform

@@ -23,16 +23,17 @@ QWidget *ownerWindow();
 // taken before the manager framed the window stays empty. Null while there is no frame.
 QMargins frameMargins(const QWidget *window);
 
-// Places a top-level window at its final size: its frame centred on its owner's frame (on the
-// screen's free area when there is no owner shown) and kept whole within that area. Called just
-// before it is shown, so that it is made and mapped there and never moved after (a move asked
+// Places a top-level window at its size: its frame centred on its owner's frame (the window of its
+// parent; the screen's free area when that is not shown) and kept whole within that area. Called
+// just before it is shown, so that it is made and mapped there and never moved after (a move asked
 // before the map crosses the server's answers to earlier ones, and Qt then tells the manager a
 // position that has gone: the top left corner at worst). The position is the client area's, which
 // the manager keeps. The frame is the window's own once the manager has drawn one,
 // else the one the manager says it will draw (asked before the map), else the owner's (the manager
 // draws its windows alike), else a title bar of the style's height.
-// A size given is the one the window takes with the move, in one request (a shown window that
-// grows). Returns the frame counted on.
-QMargins placeOnOwner(QWidget *window, const QWidget *owner, QSize size = QSize());
+void placeOnOwner(QWidget *window);
+
+// For a window's setVisible: placed on its owner when it is about to be shown.
+void placeBeforeShow(QWidget *window, bool visible);
 
 } // namespace platform
