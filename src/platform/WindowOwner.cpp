@@ -83,14 +83,15 @@ bool requestedFrameExtents(QWidget *w, QMargins *margins)
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char *>(&m));
     xcb_flush(c);
-    // The manager answers at once when it is not busy; a box is not held back long for it.
+    // The manager answers within milliseconds when it is not busy, and within a second on a loaded
+    // machine; a box is not held back longer for it.
     QElapsedTimer waited;
     waited.start();
     do {
         if (serverFrameExtents(w, margins))
             return true;
-        QThread::usleep(1000);
-    } while (waited.elapsed() < 300);
+        QThread::usleep(2000);
+    } while (waited.elapsed() < 1000);
     return false;
 }
 } // namespace
