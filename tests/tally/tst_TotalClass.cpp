@@ -10,12 +10,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <csignal>
-#include <fcntl.h>
 #include <iostream>
 #include <cstring>
 #include <optional>
+#include <vector>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -608,21 +609,32 @@ TEST_F(TotalClassTest, RefusedFilesAreNamedWithTheirCause)
             // Root reads every file: the run is another user's, for the file system.
             const bool otherUsers = std::string(c.what) == "lock file another user's";
             const bool asOther = otherUsers && ::geteuid() == 0;
+            // The folders above the program folder and the save folder (a scratch folder only its
+            // owner may enter, say) are opened to every user for the run; the modes are put back.
+            std::vector<std::pair<QByteArray, mode_t>> opened;
+            const auto restoreModes = qScopeGuard([&] {
+                for (const auto &[path, mode] : opened)
+                    ::chmod(path.constData(), mode);
+            });
             if (asOther) {
+                for (const QString &d : {app->path(), save}) {
+                    for (QDir up(QFileInfo(d).absolutePath()); !up.isRoot(); up.cdUp()) {
+                        const QByteArray path = QFile::encodeName(up.absolutePath());
+                        struct stat st{};
+                        // The run keeps root's group: the group's bits count for it, not the others'.
+                        if (::stat(path.constData(), &st) == 0 && (st.st_mode & (S_IXGRP | S_IXOTH)) != (S_IXGRP | S_IXOTH)) {
+                            opened.emplace_back(path, st.st_mode & 07777);
+                            ::chmod(path.constData(), (st.st_mode & 07777) | S_IXGRP | S_IXOTH);
+                        }
+                    }
+                }
                 for (const QString &d : {app->path(), app->file(QStringLiteral("Work")), save, device})
                     ::chmod(QFile::encodeName(d).constData(), 0777);
                 ::setfsuid(65534);
                 ASSERT_EQ(::setfsuid(uid_t(-1)), 65534u);
             }
-            // Some sandboxes let every user read every file, or write a read-only folder: the case
-            // cannot be made there.
-            bool refused = !folder || folder->holds();
-            if (otherUsers) {
-                const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
-                refused = fd < 0;
-                if (fd >= 0)
-                    ::close(fd);
-            }
+            // A folder root cannot be kept from writing (no immutable flag here): that case is not made.
+            const bool refused = !folder || folder->holds();
             if (refused)
                 made = make(name);
             if (asOther)
