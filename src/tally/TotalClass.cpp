@@ -1,6 +1,7 @@
 #include "tally/TotalClass.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -182,16 +183,22 @@ struct SettledRows {
     }
 };
 
-// The raw files (names without extension) whose rows the book held when the sheet was last
-// saved: "taken" in the sheet's note. The book is replaced by one rename, so a raw file named
-// there is in the book whatever its made flag says.
-QStringList takenIn(const QByteArray &note)
+// A book as it is on disk now: an answer about it holds while it is the same file, unchanged.
+QString bookStamp(const QString &path)
 {
-    QStringList names;
-    for (const QJsonValue &v : QJsonDocument::fromJson(note).object().value(QStringLiteral("taken")).toArray())
-        if (const QString name = v.toString(); !name.isEmpty())
-            names << name;
-    return names;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2:%3.%4").arg(st.st_ino).arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+}
+
+// A book byte for byte its template's copy has no rows of any raw file.
+bool isTemplateCopy(const QString &book, const QString &templ)
+{
+    if (templ.isEmpty() || QFileInfo(book).size() != QFileInfo(templ).size())
+        return false;
+    QFile a(book), b(templ);
+    return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
 }
 
 std::function<void(TotalClass::RunStep, int, int)> &stepHook()
@@ -406,6 +413,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
     m_keptSource.clear();
     m_badTemplate.clear();
     m_sourceInUse.clear();
+    m_undecided.clear();
     emit StatusChange(TALLYSTATE_STARTED, 0, 0, 0, 0, 0, 0);
     pumpEvents();
     m_info = TallySourceInfo{};
@@ -476,6 +484,20 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         // A file the system refused is named with the cause, so that the operator can mend it.
         text += m_failedFileLines;
         gfniShowMsg(text, platform::msgbox::Exclamation, m_messageTitle);
+    }
+    for (const UndecidedBook &u : std::as_const(m_undecided))
+        qCWarning(lcTally) << "left undecided:" << u.rawFile << "in" << u.book << u.first << "-" << u.last;
+    // The configuration program's operator is asked now, the books free, and the run made again
+    // with the answers; the collector goes on and leaves the raw file where it is.
+    if (finished && !IsAutoTotal && !m_undecided.isEmpty()) {
+        const bool outer = m_answers.isEmpty();
+        if (!askUndecided()) {
+            m_answers.clear();
+            return false;
+        }
+        finished = MakeTotal(SourceNameNoExt, SaveFolder, IsAutoTotal, false);
+        if (outer)
+            m_answers.clear();
     }
     return finished;
 }
@@ -576,8 +598,29 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
                     }
                     break;
                 }
-            const Held held = holdsSource(books.book[size_t(category)].get(), category, books.fresh[size_t(category)]);
-            m_heldByBook[size_t(category)] = held == Held::Yes || (held == Held::Unknown && !askToAdd(books.path[size_t(category)]));
+            auto &book = books.book[size_t(category)];
+            Held held = holdsSource(book.get(), category, books.fresh[size_t(category)], books.templ[size_t(category)]);
+            if (held == Held::Unknown) {
+                if (const std::optional<bool> add = answerFor(books.path[size_t(category)], category)) {
+                    held = *add ? Held::No : Held::Yes;
+                } else {
+                    // Not written for this raw file: it stays, and the others go on.
+                    UndecidedBook u{sourceName, path, p, category, books.path[size_t(category)], {}, {}, bookStamp(books.path[size_t(category)]),
+                                    !m_bookRunsWhole};
+                    if (!records.labels.empty()) {
+                        const auto text = [](const PeriodLabel &l) { return (l.label1 + u' ' + l.label2).trimmed(); };
+                        u.first = text(records.labels.front());
+                        u.last = text(records.labels.back());
+                    }
+                    m_undecided << u;
+                    if (book)
+                        book->close();
+                    book.reset();
+                    return;
+                }
+            }
+            m_heldByBook[size_t(category)] = held == Held::Yes;
+            collectPending(book.get(), category);
             writeBookOrAnew(books, category, records);
             pollCancel();
             saveBook(books, category);
@@ -598,6 +641,9 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
             make(CAT_TREE_TRANS);
         }
         file.close();
+        // A book left undecided keeps its raw file where it is, not made for that book.
+        if (std::any_of(m_undecided.cbegin(), m_undecided.cend(), [&](const UndecidedBook &u) { return u.period == p; }))
+            continue;
         step(RunStep::SourceToDat, p);
         MoveSourceToDat(books.dat, path);
         // In DAT the raw file is never made again: its books need not tell whether they hold it.
@@ -636,7 +682,9 @@ QString deviceFolderWord(const QString &number, const QString &listName)
 
 void TotalClass::FindSourceFiles(const QString &sourceName, bool isAuto)
 {
-    const QDir dir(platform::appFile(isAuto ? QStringLiteral("Work/Auto") : QStringLiteral("Work")));
+    const QDir dir(platform::appFile(!m_sourceFolder.isEmpty() ? m_sourceFolder
+                                     : isAuto                  ? QStringLiteral("Work/Auto")
+                                                               : QStringLiteral("Work")));
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
     for (const QString &name : names) {
         if (name.size() != sourceName.size() + 4 || !name.startsWith(sourceName + QStringLiteral(".it")))
@@ -671,6 +719,9 @@ void TotalClass::ReadHeaderFlags(int p)
     const Block h(m_header);
     auto &made = m_info.Made[size_t(p)];
     made = {};
+    auto &begun = m_info.Begun[size_t(p)];
+    for (int c = 0; c < 6; ++c)
+        begun[size_t(c)] = h.byte(18 + c) == 2;
     made[CAT_LINE] = h.byte(18) == 1;
     made[CAT_LINE_GROUP] = h.byte(19) == 1;
     made[CAT_TRANS] = h.byte(20) == 1;
@@ -753,7 +804,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         bool held = false;
         if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES)
             if (auto opened = Workbook::open(path))
-                held = holdsSource(opened.value().get(), c, false) != Held::No;
+                held = holdsSource(opened.value().get(), c, false, templ) != Held::No;
         if (!copy && !held) {
             // A full book leaves under the period of its last row, read from its first sheet; the
             // rest of it (a year of sheets is a gigabyte of XML) is kept as it is, unread. One whose
@@ -919,6 +970,7 @@ void TotalClass::saveBook(Books &books, int category)
     int sheet = 1;
     while (sheet < sheetsOfBook(category) && !sheetWritten(h, category, sheet))
         ++sheet;
+    MarkCategoryBegun(m_period, category);
     m_bookRuns.removeIf([&](const BookRun &r) { return r.name == m_sourceName && r.period == m_period && r.category == category; });
     m_bookRuns << BookRun{m_sourceName, m_period, category, 's', sheet};
     writeBookRuns();
@@ -971,7 +1023,28 @@ void TotalClass::lockDeviceBooks(const QString &device)
     }
 }
 
-TotalClass::Held TotalClass::holdsSource(Workbook *book, int category, bool fresh) const
+TotalClass::BookNote TotalClass::readNote(const QByteArray &note)
+{
+    BookNote n;
+    const QJsonObject o = QJsonDocument::fromJson(note).object();
+    if (!o.contains(QStringLiteral("taken")))
+        return n;
+    n.ours = true;
+    const auto names = [&](const char *key) {
+        QStringList out;
+        for (const QJsonValue &v : o.value(QLatin1String(key)).toArray())
+            if (const QString name = v.toString(); !name.isEmpty())
+                out << name;
+        return out;
+    };
+    n.taken = names("taken");
+    n.held = names("held");
+    n.undecided = names("undecided");
+    n.whole = o.value(QStringLiteral("whole")).toBool();
+    return n;
+}
+
+TotalClass::Held TotalClass::holdsSource(Workbook *book, int category, bool fresh, const QString &templ) const
 {
     if (!book || m_info.Made[size_t(m_period)][size_t(category)])
         return Held::No;
@@ -983,91 +1056,282 @@ TotalClass::Held TotalClass::holdsSource(Workbook *book, int category, bool fres
         ++pos;
     if (pos > sheetsOfBook(category))
         return Held::No;
-    // Without a save of this raw file cut short, the book does not hold it. After one, a book
-    // whose note is its writers' own tells; one saved since by another program does not. A save
-    // found through (`h`) holds, also when its book has gone aside since.
     const BookRun *run = bookRun(m_sourceName, m_period, category);
-    if (run && run->state == 'h')
-        return Held::Yes;
-    if (fresh)
+    // No save of this raw file was ever begun on the book (a line without the flag is one cut
+    // short by a run that did not set it).
+    if (!m_info.Begun[size_t(m_period)][size_t(category)] && !run)
         return Held::No;
+    // A save found through (`h`) holds, also when its book has gone aside since.
+    if (fresh)
+        return run && run->state == 'h' ? Held::Yes : Held::No;
     Worksheet *sheet = book->sheet(pos);
-    const QByteArray note = sheet ? sheet->note() : QByteArray();
-    if (takenIn(note).contains(m_sourceName))
+    const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
+    if (note.ours) {
+        if (note.taken.contains(m_sourceName) || note.held.contains(m_sourceName))
+            return Held::Yes;
+        if (note.undecided.contains(m_sourceName))
+            return Held::Unknown;
+        if (note.whole)
+            return Held::No;
+    } else if (isTemplateCopy(book->path(), templ)) {
+        return Held::No;
+    }
+    // The book cannot say (saved by another program since, or its note could not name them
+    // all): the record does, when it is whole.
+    if (!m_bookRunsWhole)
+        return note.ours && !run ? Held::No : Held::Unknown;
+    if (!run)
+        return Held::No;
+    if (run->state == 'h')
         return Held::Yes;
-    if (!run || (run->state == 's' && !note.isEmpty()))
+    if (run->state == 's' && note.ours)
         return Held::No;
     return Held::Unknown;
 }
 
-bool TotalClass::askToAdd(const QString &bookPath)
+std::optional<bool> TotalClass::answerFor(const QString &bookPath, int category) const
 {
-    qCWarning(lcTally) << "cannot tell whether" << bookPath << "holds" << m_info.Path[size_t(m_period)];
-    namespace mb = platform::msgbox;
-    // Each sentence on a line of its own: the box is as wide as its longest line.
-    const int answer = gfniShowMsg(
-        QStringLiteral("集計ファイルが集計の中断後に他のアプリケーションで保存されたため、\r\n集計元のファイル(")
-            + QFileInfo(m_info.Path[size_t(m_period)]).fileName()
-            + QStringLiteral(")のデータが含まれているか確認できません。\r\n") + QDir::fromNativeSeparators(bookPath)
-            + QStringLiteral("\r\n\r\n集計ファイルを確認し、データが含まれていない場合は「はい」を、\r\n"
-                             "含まれている場合は「いいえ」を選択してください。\r\n"
-                             "「はい」：追加します。\r\n"
-                             "「いいえ」：追加せずに作成済みとします。\r\n"
-                             "「キャンセル」：作成を中止し、集計元のファイルを残します。"),
-        mb::YesNoCancel | mb::Exclamation | mb::DefaultButton3, m_messageTitle);
-    if (answer == mb::IdYes)
-        return true;
-    if (answer == mb::IdNo)
-        return false;
-    throw Cancelled{};
+    for (const Answer &a : m_answers)
+        if (a.book.source == m_sourceName && a.book.period == m_period && a.book.category == category && a.book.book == bookPath)
+            return a.book.stamp == bookStamp(bookPath) ? std::optional<bool>(a.add) : std::nullopt;
+    return std::nullopt;
 }
+
+void TotalClass::decide(const UndecidedBook &book, bool add)
+{
+    m_answers.removeIf([&](const Answer &a) {
+        return a.book.source == book.source && a.book.period == book.period && a.book.category == book.category;
+    });
+    m_answers << Answer{book, add};
+}
+
+bool TotalClass::askUndecided()
+{
+    namespace mb = platform::msgbox;
+    const QList<UndecidedBook> asked = m_undecided;
+    for (const UndecidedBook &u : asked) {
+        // Each sentence on a line of its own: the box is as wide as its longest line.
+        const QString why = u.recordLost ? QStringLiteral("集計の中断後に集計の記録(.books.runs)が失われたため、\r\n")
+                                         : QStringLiteral("集計ファイルが集計の中断後に他のアプリケーションで保存されたため、\r\n");
+        const int answer = gfniShowMsg(
+            why + QStringLiteral("集計元のファイル(") + QFileInfo(u.rawFile).fileName()
+                + QStringLiteral(")のデータが含まれているか確認できません。\r\n") + QDir::fromNativeSeparators(u.book)
+                + QStringLiteral("\r\n\r\n集計元のファイルの最初の期間：") + u.first + QStringLiteral("\r\n集計元のファイルの最後の期間：")
+                + u.last
+                + QStringLiteral("\r\n集計ファイルにこれらの期間の行があるか確認し、ない場合は「はい」を、\r\n"
+                                 "ある場合は「いいえ」を選択してください。\r\n"
+                                 "「はい」：追加します。\r\n"
+                                 "「いいえ」：追加せずに作成済みとします。\r\n"
+                                 "「キャンセル」：作成を中止し、集計元のファイルを残します。"),
+            mb::YesNoCancel | mb::Exclamation | mb::DefaultButton3, m_messageTitle);
+        if (answer != mb::IdYes && answer != mb::IdNo)
+            return false;
+        decide(u, answer == mb::IdYes);
+    }
+    return true;
+}
+
+void TotalClass::collectPending(Workbook *book, int category)
+{
+    m_noteHeld.clear();
+    m_noteUndecided.clear();
+    const auto add = [&](QStringList &to, const QString &name) {
+        if (name != m_sourceName && !to.contains(name) && !inDat(name, m_period))
+            to << name;
+    };
+    if (book) {
+        const Block h(m_header);
+        int pos = 1;
+        while (pos < sheetsOfBook(category) && !sheetWritten(h, category, pos))
+            ++pos;
+        Worksheet *sheet = book->sheet(pos);
+        const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
+        for (const QString &name : note.taken + note.held)
+            add(m_noteHeld, name);
+        for (const QString &name : std::as_const(note.undecided))
+            add(m_noteUndecided, name);
+    }
+    for (const BookRun &r : std::as_const(m_bookRuns)) {
+        if (r.period != m_period || r.category != category || r.name == m_sourceName)
+            continue;
+        if (r.state == 'h')
+            add(m_noteHeld, r.name);
+        else if (r.state == 'u')
+            add(m_noteUndecided, r.name);
+    }
+    m_noteUndecided.removeIf([&](const QString &name) { return m_noteHeld.contains(name); });
+}
+
+namespace {
+constexpr int kMaxSheetNote = 1024;  // the most a sheet's note holds (the layer drops a longer one)
+} // namespace
 
 QByteArray TotalClass::noteOfSave(const QByteArray &settled) const
 {
-    // A list, as books of earlier runs have it; the saves of other raw files cut short are in the
-    // device's record (settleBookRuns), not carried from note to note.
+    // The book's note names what it holds of raw files not yet in DAT and what it could not
+    // decide, so that it tells by itself; a note too long for the sheet names its own raw file
+    // only, and the device's record tells the rest.
     QJsonObject note = QJsonDocument::fromJson(settled).object();
     note.insert(QStringLiteral("taken"), QJsonArray{m_sourceName});
-    return QJsonDocument(note).toJson(QJsonDocument::Compact);
+    QJsonObject whole = note;
+    whole.insert(QStringLiteral("held"), QJsonArray::fromStringList(m_noteHeld));
+    whole.insert(QStringLiteral("undecided"), QJsonArray::fromStringList(m_noteUndecided));
+    whole.insert(QStringLiteral("whole"), true);
+    const QByteArray text = QJsonDocument(whole).toJson(QJsonDocument::Compact);
+    return text.size() <= kMaxSheetNote ? text : QJsonDocument(note).toJson(QJsonDocument::Compact);
+}
+
+namespace {
+
+constexpr char kRunsMagic[] = "books.runs";
+
+// One line of the record: name, period, category, state, sheet; nothing else is a line.
+std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line)
+{
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() != 5 || f[0].isEmpty() || f[3].size() != 1 || !QByteArrayView("shu").contains(f[3].at(0)))
+        return std::nullopt;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const int period = f[1].toInt(&ok1), category = f[2].toInt(&ok2), sheet = f[4].toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3 || f[1].size() != 1 || f[2].size() != 1 || period < 0 || period > 4 || category < 0 || category > 5
+        || sheet < 1 || sheet > 102 || f[4] != QByteArray::number(sheet))
+        return std::nullopt;
+    const QString name = QString::fromUtf8(f[0]);
+    if (name.toUtf8() != f[0])
+        return std::nullopt;
+    return TotalClass::BookRunLine{name, period, category, f[3].at(0), sheet};
+}
+
+QByteArray runsDigest(const QByteArray &body) { return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex(); }
+
+} // namespace
+
+std::optional<QList<TotalClass::BookRunLine>> TotalClass::parseBookRuns(const QByteArray &text, bool *lost)
+{
+    QList<BookRunLine> lines;
+    const qsizetype end = text.indexOf('\n');
+    const QList<QByteArray> head = text.left(end).split('\t');
+    const bool current = end > 0 && head.size() == 4 && head[0] == kRunsMagic;
+    if (current) {
+        // Written by a rename with the digest of its lines: whole or not used at all.
+        const QByteArray body = text.mid(end + 1);
+        if (head[1] != "2" || (head[2] != "0" && head[2] != "1") || head[3] != runsDigest(body))
+            return std::nullopt;
+        if (lost)
+            *lost = head[2] == "1";
+        if (body.isEmpty())
+            return lines;
+        if (!body.endsWith('\n'))
+            return std::nullopt;
+        for (const QByteArray &line : body.chopped(1).split('\n')) {
+            const auto parsed = parseRunLine(line);
+            if (!parsed)
+                return std::nullopt;
+            lines << *parsed;
+        }
+        return lines;
+    }
+    // A record of an earlier build, without a digest: only when every line reads as one.
+    if (text.isEmpty() || !text.endsWith('\n'))
+        return std::nullopt;
+    for (const QByteArray &line : text.chopped(1).split('\n')) {
+        const auto parsed = parseRunLine(line);
+        if (!parsed)
+            return std::nullopt;
+        lines << *parsed;
+    }
+    if (lost)
+        *lost = false;
+    return lines;
 }
 
 void TotalClass::readBookRuns(const QString &device)
 {
     m_bookRunsPath = device + QStringLiteral("/.books.runs");
+    m_datFolder = device + QStringLiteral("/DAT");
     m_bookRuns.clear();
-    QFile f(m_bookRunsPath);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (f.exists())
-            fail(ERR_PATH_ACCESS, m_bookRunsPath + QStringLiteral(": ") + f.errorString());
+    m_bookRunsWhole = false;
+    const QByteArray file = QFile::encodeName(m_bookRunsPath);
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            failOnFile(ERR_PATH_ACCESS, FileAct::Open, m_bookRunsPath, errno);
+        // None on a device whose books were never made: nothing can be pending. Missing beside
+        // books, it is lost (a dot-file in a shared folder is easily deleted): it cannot tell.
+        bool books = QFileInfo::exists(m_datFolder);
+        for (int p = 0; p < 5 && !books; ++p)
+            books = QFileInfo::exists(device + u'/' + periodWord(p));
+        m_bookRunsWhole = !books;
         return;
     }
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 5 || fields[3].size() != 1)
+    QByteArray text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
             continue;
-        m_bookRuns << BookRun{QString::fromUtf8(fields[0]), fields[1].toInt(), fields[2].toInt(), fields[3].at(0), fields[4].toInt()};
+        if (n < 0) {
+            const int err = errno;
+            ::close(fd);
+            failOnFile(ERR_PATH_ACCESS, FileAct::Open, m_bookRunsPath, err);
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, n);
     }
+    ::close(fd);
+    bool lost = true;
+    const auto lines = parseBookRuns(text, &lost);
+    if (!lines) {
+        qCWarning(lcTally) << "record of cut-short saves does not verify, not used:" << m_bookRunsPath;
+        return;
+    }
+    m_bookRunsWhole = !lost;
+    for (const BookRunLine &r : *lines)
+        m_bookRuns << BookRun{r.name, r.period, r.category, r.state, r.sheet};
+    // In DAT the raw file is never made again: its lines go (a kill just after the move left them).
+    m_bookRuns.removeIf([&](const BookRun &r) { return inDat(r.name, r.period); });
+}
+
+bool TotalClass::inDat(const QString &name, int period) const
+{
+    return !m_datFolder.isEmpty() && QFileInfo::exists(m_datFolder + u'/' + name + periodExtension(period));
 }
 
 void TotalClass::writeBookRuns()
 {
-    // Replaced by a rename, so a run killed while writing it leaves the record before.
-    QByteArray text;
+    // Replaced by a rename, so a run killed while writing it leaves the record before. A record
+    // that was lost says so in every later copy: a raw file without a line may have had one.
+    QByteArray body;
     for (const BookRun &r : std::as_const(m_bookRuns))
-        text += r.name.toUtf8() + '\t' + QByteArray::number(r.period) + '\t' + QByteArray::number(r.category) + '\t' + r.state
+        body += r.name.toUtf8() + '\t' + QByteArray::number(r.period) + '\t' + QByteArray::number(r.category) + '\t' + r.state
                 + '\t' + QByteArray::number(r.sheet) + '\n';
-    if (text.isEmpty()) {
-        if (QFileInfo::exists(m_bookRunsPath) && !QFile::remove(m_bookRunsPath))
-            fail(ERR_PATH_ACCESS, m_bookRunsPath);
-        return;
-    }
+    const QByteArray text = QByteArray(kRunsMagic) + "\t2\t" + (m_bookRunsWhole ? "0" : "1") + '\t' + runsDigest(body) + '\n' + body;
     const QString temp = m_bookRunsPath + QStringLiteral(".new");
-    QFile f(temp);
-    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size() && f.flush()
-                         && ::fsync(f.handle()) == 0;
-    f.close();
-    if (!written || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(m_bookRunsPath).constData()) != 0)
-        fail(ERR_PATH_ACCESS, m_bookRunsPath + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    const QByteArray tempName = QFile::encodeName(temp);
+    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        failOnFile(ERR_PATH_ACCESS, FileAct::Write, m_bookRunsPath, errno);
+    bool written = true;
+    for (qsizetype done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        written = n > 0;
+        done += written ? n : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    const int writeErr = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(tempName.constData());
+        failOnFile(ERR_PATH_ACCESS, FileAct::Write, m_bookRunsPath, writeErr);
+    }
+    if (::rename(tempName.constData(), QFile::encodeName(m_bookRunsPath).constData()) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        failOnFile(ERR_PATH_ACCESS, FileAct::Rename, m_bookRunsPath, err);
+    }
 }
 
 const TotalClass::BookRun *TotalClass::bookRun(const QString &name, int period, int category) const
@@ -1082,15 +1346,18 @@ void TotalClass::settleBookRuns(const Books &books, int period)
 {
     // Another raw file's save cut short: the book's note says whether it went through, until
     // this run replaces the book. What it says is recorded first. A book saved since by another
-    // program cannot say; a book gone holds nothing; one that does not open is left to its
-    // next writer (it is kept aside and made anew).
+    // program cannot say; a book gone, or a copy of its template, holds nothing; one that does
+    // not open is left to its next writer (it is kept aside and made anew).
     bool changed = false;
+    const Block h(m_header);
     for (int c = 0; c < 6; ++c) {
         const auto waiting = [&](const BookRun &r) { return r.period == period && r.category == c && r.state == 's' && r.name != m_sourceName; };
         if (std::none_of(m_bookRuns.cbegin(), m_bookRuns.cend(), waiting))
             continue;
         const QString &path = books.path[size_t(c)];
-        if (!QFileInfo::exists(path)) {
+        const QString templ =
+            platform::appFile(QStringLiteral("XLFormat/") + periodPrefix(period) + categorySuffix(c) + QStringLiteral(".xlsx"));
+        if (!QFileInfo::exists(path) || isTemplateCopy(path, templ)) {
             changed = m_bookRuns.removeIf(waiting) > 0 || changed;
             continue;
         }
@@ -1102,16 +1369,17 @@ void TotalClass::settleBookRuns(const Books &books, int period)
             if (!waiting(r))
                 continue;
             Worksheet *sheet = opened.value()->sheet(r.sheet);
-            const QByteArray note = sheet ? sheet->note() : QByteArray();
+            const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
             changed = true;
-            if (takenIn(note).contains(r.name))
+            if (note.taken.contains(r.name) || note.held.contains(r.name))
                 r.state = 'h';
-            else if (note.isEmpty())
+            else if (!note.ours || note.undecided.contains(r.name))
                 r.state = 'u';
             else
                 m_bookRuns.removeAt(i);
         }
     }
+    (void)h;
     if (changed)
         writeBookRuns();
 }
@@ -1123,18 +1391,32 @@ void TotalClass::MarkCategoryMade(int period, int category)
         fail(ERR_PERMISSION, f.fileName() + QStringLiteral(": ") + f.errorString());
 }
 
+void TotalClass::MarkCategoryBegun(int period, int category)
+{
+    // Readers take only 1 as made: 2 says a save of the category's book was begun, so that a raw
+    // file without it is known to be in no book. On disk before the save begins.
+    if (m_info.Begun[size_t(period)][size_t(category)])
+        return;
+    QFile f(m_info.Path[size_t(period)]);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(18 + category) || f.write("\x02", 1) != 1 || !f.flush() || ::fsync(f.handle()) != 0)
+        fail(ERR_PERMISSION, f.fileName() + QStringLiteral(": ") + f.errorString());
+    m_info.Begun[size_t(period)][size_t(category)] = true;
+}
+
 void TotalClass::MoveSourceToDat(const QString &dat, const QString &source)
 {
     if (!QFileInfo::exists(dat) && !QDir().mkdir(dat))
-        fail(ERR_PATH_NOT_FOUND, dat);
+        failOnFile(ERR_PATH_NOT_FOUND, FileAct::Write, dat, writeCause(errno));
     const QString target = dat + u'/' + QFileInfo(source).fileName();
+    errno = 0;
     if (QFileInfo::exists(target)) {
         if (!QFile::remove(source))
-            fail(ERR_PATH_ACCESS, source);
+            failOnFile(ERR_PATH_ACCESS, FileAct::Remove, source, writeCause(errno));
     } else if (!QFile::rename(source, target)) {
-        fail(ERR_PATH_ACCESS, target);
+        failOnFile(ERR_PATH_ACCESS, FileAct::Rename, source, writeCause(errno), QStringLiteral("to ") + target);
     }
 }
+
 
 // Heading cells that depend on the device's registration, read from the ranges they go back to
 // in the book about to be written (the line book's class row serves the group book too).

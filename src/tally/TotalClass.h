@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "common/ProgressSource.h"
@@ -23,6 +24,21 @@ struct TallySourceInfo {
     std::array<bool, 5> Handled{};
     std::array<qint16, 5> BooksToMake{};
     std::array<std::array<bool, 6>, 5> Made{};
+    // A save of the category's book was begun (made flag 2): its book may hold the file.
+    std::array<std::array<bool, 6>, 5> Begun{};
+};
+
+// A book a run could not tell holds a raw file: the raw file stays, not made for that book, and
+// the run goes on. Asked where an operator is, with the books free meanwhile.
+struct UndecidedBook {
+    QString source;   // the raw file's name without extension
+    QString rawFile;  // its path
+    int period = 0;
+    int category = 0;
+    QString book;     // the book's path
+    QString first, last;  // the raw file's first and last period as the book's rows show them
+    QString stamp;    // the book as it was when asked: an answer holds for that book only
+    bool recordLost = false;  // the device's record could not be read whole
 };
 
 // Period folder word, template prefix, extension; category book word and template suffix.
@@ -50,8 +66,20 @@ public:
 
     bool IsCancelable() const { return m_cancelable; }
     bool Cancel();
-    // SaveFolder loses a trailing separator, also in the caller's variable.
+    // SaveFolder loses a trailing separator, also in the caller's variable. A book that cannot
+    // tell whether it holds a raw file is left undecided (undecidedBooks()); the configuration
+    // program's run (not IsAutoTotal) then asks, with the books free, and runs again with the
+    // answers (false when the operator cancels). The collector's never asks.
     bool MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, bool IsAutoTotal, bool DeleteOldBook);
+
+    // The program folder's folder the raw files are read from, when not the run's own (the
+    // configuration program deciding what the collector left undecided in Work/Auto).
+    void setSourceFolder(const QString &relative) { m_sourceFolder = relative; }
+    // Books the last run could not tell whether they hold its raw file (left undecided).
+    const QList<UndecidedBook> &undecidedBooks() const { return m_undecided; }
+    // An operator's answer for an undecided book: add the rows (true) or take it as held. It holds
+    // for the next run while the book is the one asked about.
+    void decide(const UndecidedBook &book, bool add);
 
     // The title of the run's message boxes: the collector gives its own; empty (the default) is
     // the configuration program's.
@@ -75,6 +103,18 @@ public:
     void setLeaveSettledRowsPacked(bool on) { m_leavePacked = on; }
     // Sheets of the last run whose settled rows stayed compressed.
     int sheetsWithSettledRowsPacked() const { return m_sheetsPacked; }
+
+    // A line of the device's record `.books.runs`: a raw file whose save of a book was cut short.
+    struct BookRunLine {
+        QString name;
+        int period = 0;
+        int category = 0;
+        char state = 's';  // s: the book's note tells whether its save went through; h: it did; u: unknown
+        int sheet = 0;     // the sheet whose note names the raw file
+    };
+    // The record's lines when it reads whole (its digest matches, or, written by an earlier build,
+    // every line reads); nullopt otherwise. lost: it says an earlier copy was lost.
+    static std::optional<QList<BookRunLine>> parseBookRuns(const QByteArray &text, bool *lost = nullptr);
 
     // Points of a run where a test may stop the process as a kill would.
     enum class RunStep {
@@ -111,24 +151,31 @@ private:
     // One writer at a time for the device's books, across processes; waits while another has them.
     void lockDeviceBooks(const QString &deviceFolder);
     // Whether the book already holds this run's raw file (saved, the made flag never set);
-    // Unknown where the book cannot say (saved by another program after a run cut short).
+    // Unknown where neither the book nor the record can say.
     enum class Held { No, Yes, Unknown };
-    // fresh: the book was made from its template by this run.
-    Held holdsSource(platform::Workbook *book, int category, bool fresh) const;
-    // Unknown is put to the operator: true to add, false when the book holds it; a cancel ends the run.
-    bool askToAdd(const QString &bookPath);
-    // A written sheet's note: its settled rows and the raw file the saved book took last.
+    // fresh: the book was made from its template by this run; templ: its template.
+    Held holdsSource(platform::Workbook *book, int category, bool fresh, const QString &templ) const;
+    // What a book of ours says of the raw files whose save was cut short (its first written sheet's note).
+    struct BookNote {
+        bool ours = false;   // written by a save of ours
+        bool whole = false;  // names every pending and undecided raw file of the book
+        QStringList taken, held, undecided;
+    };
+    static BookNote readNote(const QByteArray &note);
+    // The answer an operator gave for this book, if any: true add, false held.
+    std::optional<bool> answerFor(const QString &bookPath, int category) const;
+    // The names the book about to be written holds or could not decide, still pending (m_noteHeld,
+    // m_noteUndecided): from its note of ours and the record's lines.
+    void collectPending(platform::Workbook *book, int category);
+    // Asks about the last run's undecided books; false when cancelled.
+    bool askUndecided();
+    // A written sheet's note: its settled rows, the raw file the saved book took last and the
+    // other raw files it holds or could not decide that are not in DAT yet.
     QByteArray noteOfSave(const QByteArray &settled) const;
     // The device's record of raw files whose book was being replaced (`.books.runs`), kept while
     // the books are this run's. A raw file's entry for a book is written before the book takes
     // the file's rows and removed once the file is in DAT.
-    struct BookRun {
-        QString name;
-        int period = 0;
-        int category = 0;
-        char state = 's';  // s: the book's note tells whether its save went through; h: it did; u: unknown
-        int sheet = 0;     // the sheet whose note names the raw file
-    };
+    using BookRun = BookRunLine;
     void readBookRuns(const QString &deviceFolder);
     void writeBookRuns();
     const BookRun *bookRun(const QString &name, int period, int category) const;
@@ -137,6 +184,9 @@ private:
     void settleBookRuns(const Books &books, int period);
     void saveBook(Books &books, int category);
     void MarkCategoryMade(int period, int category);
+    void MarkCategoryBegun(int period, int category);
+    // Whether the raw file of the period is in the device's DAT folder (made, never made again).
+    bool inDat(const QString &name, int period) const;
     void MoveSourceToDat(const QString &datFolder, const QString &sourcePath);
     int CountSheetsToWrite(int periods) const;
     void writeBook(Books &books, int category, const SourceRecords &records);
@@ -172,6 +222,16 @@ private:
     std::array<bool, 6> m_heldByBook{};  // by category, for the period being made
     QString m_bookRunsPath;
     QList<BookRun> m_bookRuns;
+    bool m_bookRunsWhole = false;  // read whole and verified: a raw file without a line has none
+    QString m_datFolder;
+    QStringList m_noteHeld, m_noteUndecided;  // for the book being written
+    QList<UndecidedBook> m_undecided;
+    struct Answer {
+        UndecidedBook book;
+        bool add = false;
+    };
+    QList<Answer> m_answers;
+    QString m_sourceFolder;
 };
 
 } // namespace tally

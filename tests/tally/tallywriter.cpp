@@ -1,7 +1,10 @@
 // One tally run in a process of its own, as either program makes it: the books of one raw
 // collection, from Work (the configuration program) or Work/Auto (the collector).
 //
-//   tallywriter APP SAVE NAME [auto] [name=DEVICE] [pause=STEP[:N]] [kill=STEP[:N]] [answer=yes|no]
+//   tallywriter APP SAVE NAME [auto|fromauto] [name=DEVICE] [pause=STEP[:N]] [kill=STEP[:N]] [answer=yes|no]
+//
+// auto: the collector's run; fromauto: the configuration program's run on a raw file the
+// collector left in Work/Auto.
 //
 // STEP is a step of the run (busy, opened, replaced, flagged, todat, indat) or "rename" (the
 // saved file complete, before it takes the book's name); N counts its times, from 1. At pause
@@ -59,13 +62,15 @@ int main(int argc, char **argv)
     platform::setAppPath(args[1]);
     QString save = args[2];
     const QString name = args[3];
-    bool isAuto = false;
+    bool isAuto = false, fromAuto = false;
     QString device;
     static Stop pause, kill;
     static int answer = 0;
     for (const QString &a : args.mid(4)) {
         if (a == u"auto")
             isAuto = true;
+        else if (a == u"fromauto")
+            fromAuto = true;
         else if (a.startsWith(u"name="))
             device = a.mid(5);
         else if (a.startsWith(u"pause="))
@@ -105,9 +110,13 @@ int main(int argc, char **argv)
         return true;
     });
     TotalClass total;
+    if (fromAuto)
+        total.setSourceFolder(QStringLiteral("Work/Auto"));
     if (!device.isEmpty())
         total.setDeviceNameLookup([device](const QString &) { return device; });
     const bool ok = total.MakeTotal(name, save, isAuto, false);
+    for (const tally::UndecidedBook &u : total.undecidedBooks())
+        say(QStringLiteral("undecided %1 %2").arg(u.source, u.book));
     say(QStringLiteral("result %1").arg(ok ? 1 : 0));
     return 0;
 }

@@ -14,9 +14,12 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "TallyFileWriter.h"
 #include "platform/workbook/Workbook.h"
+#include "tally/TotalClass.h"
 #include "support/TestSupport.h"
 
 using namespace tallytest;
@@ -139,6 +142,29 @@ protected:
         return lines;
     }
 
+    // A run killed where asked.
+    void killAt(const QString &name, bool collector, const char *where)
+    {
+        auto killed = start(name, collector, {QString::fromLatin1(where)});
+        ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
+        ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit) << "killed at " << where;
+    }
+    // The book saved by a spreadsheet program (openpyxl), which keeps no note of ours.
+    static void saveWithAnotherProgram(const QString &path)
+    {
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import os, sys, openpyxl\n"
+                                 "p = sys.argv[1]\n"
+                                 "openpyxl.load_workbook(p).save(p + '.saved')\n"
+                                 "os.replace(p + '.saved', p)\n"),
+                  path});
+        ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    }
+    static QString writtenName(int run) { return QStringLiteral("001_2021%1000000").arg(run, 6, 10, QLatin1Char('0')); }
+
     QString book(const char *category) const { return save + s("/001/時集計/時集計(") + s(category) + QStringLiteral(").xlsx"); }
 
     // The numbers of one column from the first period row down to the total row.
@@ -183,6 +209,13 @@ protected:
             QFile f(save + QStringLiteral("/001/DAT/") + name);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             EXPECT_EQ(f.read(20).mid(18), QByteArray("\x01\x01")) << name.toStdString();
+        }
+        // Nothing is pending any more: the record of cut-short saves reads whole and lists nothing.
+        QFile record(save + QStringLiteral("/001/.books.runs"));
+        if (record.open(QIODevice::ReadOnly)) {
+            const auto lines = tally::TotalClass::parseBookRuns(record.readAll());
+            ASSERT_TRUE(lines.has_value());
+            EXPECT_TRUE(lines->isEmpty()) << lines->first().name.toStdString();
         }
     }
 
@@ -319,42 +352,189 @@ TEST_F(BookWritersTest, AKillThenASaveFromAnotherProgramFolder)
 }
 
 // Killed once the line book has taken the raw file; the operator then saves that book with another
-// program (openpyxl here), which drops what the book noted. The next run cannot tell whether the
-// book holds the raw file: it asks, and adds nothing unless told. Cancelled, the raw file stays;
-// answered "already there", the day is in every book once. A re-saved book with no run cut short
-// takes the next day without a question.
+// program (openpyxl here), which drops what the book noted. The collector's next run cannot tell
+// whether the line book holds the raw file: it asks nobody, makes the other books, leaves the raw
+// file in Work/Auto and says which book it left undecided. The configuration program's run on that
+// file asks, with the periods to look for; told "already there", the day is in every book once. A
+// re-saved book with no run cut short takes the next day without a question.
 TEST_F(BookWritersTest, ABookSavedByAnotherProgramAfterAKill)
 {
     const QString name = writeRaw({1, {hour(1), hour(2), hour(3)}}, true);
-    auto killed = start(name, true, {QStringLiteral("kill=replaced:1")});
-    ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
-    ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit);
-    const QString lineBook = book("回線別");
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"),
-             {QStringLiteral("-c"),
-              QStringLiteral("import os, sys, openpyxl\n"
-                             "p = sys.argv[1]\n"
-                             "openpyxl.load_workbook(p).save(p + '.saved')\n"
-                             "os.replace(p + '.saved', p)\n"),
-              lineBook});
-    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
-    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    killAt(name, true, "kill=replaced:1");
+    saveWithAnotherProgram(book("回線別"));
 
-    const QStringList asked = finish(*start(name, true));
-    ASSERT_EQ(asked.size(), 2) << asked.join(u'|').toStdString();
-    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("box ")) && asked[0].contains(name) && asked[0].contains(s("時集計(回線別).xlsx")))
-        << asked[0].toStdString();
-    EXPECT_EQ(asked[1], QStringLiteral("result 0"));
+    const QStringList left = finish(*start(name, true));
+    EXPECT_EQ(left.filter(QStringLiteral("box")), QStringList()) << "the collector asks nobody";
+    EXPECT_EQ(left, (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
     EXPECT_TRUE(QFileInfo::exists(app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith")))) << "the raw file stays";
-    expectEveryHourOnce(1);
+    expectEveryHourOnce();
 
-    const QStringList told = finish(*start(name, true, {QStringLiteral("answer=no")}));
-    EXPECT_EQ(told.filter(QStringLiteral("box")).size(), 1);
+    const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")}));
+    ASSERT_EQ(told.filter(QStringLiteral("box")).size(), 1) << told.join(u'|').toStdString();
+    const QString box = told.filter(QStringLiteral("box")).first();
+    EXPECT_TRUE(box.contains(name) && box.contains(s("時集計(回線別).xlsx"))) << box.toStdString();
+    // The first and last period as the book's rows show them.
+    EXPECT_TRUE(box.contains(s("2021年03月01日(月) 01時00分～02時00分")) && box.contains(s("2021年03月01日(月) 03時00分～04時00分")))
+        << box.toStdString();
     EXPECT_EQ(told.last(), QStringLiteral("result 1"));
     EXPECT_EQ(finish(*start(writeRaw({2, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
     expectEveryHourOnce();
     expectAllInDat();
+}
+
+// The books of a day saved by another program; the next day's save killed before its line book's
+// rename, so the book cannot say whether it took the day. Asked, the operator finds the day missing
+// and answers "add": the day is in every book once.
+TEST_F(BookWritersTest, AnsweredAddAfterAKillBeforeTheRename)
+{
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, false), false)).last(), QStringLiteral("result 1"));
+    saveWithAnotherProgram(book("回線別"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, false);
+    killAt(name, false, "kill=rename:1");
+    const QStringList said = finish(*start(name, false, {QStringLiteral("answer=yes")}));
+    EXPECT_EQ(said.filter(QStringLiteral("box")).size(), 1) << said.join(u'|').toStdString();
+    EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill after the line book took its raw file, the book re-saved by another program, then another
+// raw file of the device and period made before the first runs again: the second run's save cannot
+// drop what nobody can tell. The first raw file is left undecided, not added again.
+TEST_F(BookWritersTest, AnotherRawFileBetweenAReSaveAndTheNextRun)
+{
+    const QString first = writeRaw({1, {hour(1), hour(2)}}, true);
+    killAt(first, true, "kill=replaced:1");
+    saveWithAnotherProgram(book("回線別"));
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(3)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    const QStringList left = finish(*start(first, true));
+    EXPECT_EQ(left.filter(QStringLiteral("undecided")).size(), 1) << left.join(u'|').toStdString();
+    expectEveryHourOnce();
+    EXPECT_EQ(finish(*start(first, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill before the line book's rename, then another raw file's run, whose book of ours names only
+// the raw file before: the cut-short save never went through, and the line that said it was
+// saving goes. The book then re-saved by another program, the first raw file's run adds its day
+// without a question.
+TEST_F(BookWritersTest, ANoteOfOursNamingAnotherRawFileSettlesACutShortSave)
+{
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    killAt(name, true, "kill=rename:1");
+    EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    saveWithAnotherProgram(book("回線別"));
+    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// Kills alone never raise a question, whatever book the killed save was replacing: a device's
+// first books, a book deleted, a book kept aside as damaged; killed between the record's line and
+// the rename of the line book or of the group book.
+TEST_F(BookWritersTest, KillsAloneRaiseNoQuestion)
+{
+    const struct {
+        const char *before;
+        std::function<void()> arrange;
+    } befores[] = {
+        {"a device's first books", nullptr},
+        {"the books deleted",
+         [&] {
+             for (const Column &c : kColumns)
+                 QFile::remove(book(c.book));
+         }},
+        {"the books damaged (kept aside)",
+         [&] {
+             for (const Column &c : kColumns)
+                 ASSERT_TRUE(testsupport::damageZipEntry(book(c.book), QStringLiteral("[Content_Types].xml")));
+         }},
+    };
+    for (const auto &b : befores) {
+        for (const char *kill : {"kill=rename:1", "kill=rename:2"}) {
+            SCOPED_TRACE(std::string(b.before) + ", " + kill);
+            ASSERT_TRUE(QDir(save).removeRecursively());
+            QDir().mkpath(save);
+            written.clear();
+            if (b.arrange) {
+                ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+                b.arrange();
+            }
+            const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+            killAt(name, true, kill);
+            const QStringList said = finish(*start(name, true));
+            EXPECT_EQ(said.filter(QStringLiteral("box ")).filter(s("確認できません")), QStringList());
+            EXPECT_EQ(said.filter(QStringLiteral("undecided")), QStringList());
+            EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+            if (b.arrange)
+                written.erase(written.begin());  // the day before went with the books
+            expectEveryHourOnce();
+            QFile::remove(save + QStringLiteral("/001/DAT/") + writtenName(1) + QStringLiteral(".ith"));
+        }
+    }
+}
+
+// The record of cut-short saves damaged or deleted, the books untouched: a run killed after its line
+// book's rename, a save from a second program folder, the damage, then the killed raw file's run.
+// No damage changes the outcome: no question, every hour once.
+TEST_F(BookWritersTest, ADamagedRecordChangesNoOutcome)
+{
+    testsupport::TempAppDir other;
+    const QString killed = writeRaw({1, {hour(1), hour(2), hour(3)}}, true);
+    killAt(killed, true, "kill=replaced:1");
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(4)}}, false, &other), false, {}, &other)), QStringList{QStringLiteral("result 1")});
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    QFile in(record);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray text = in.readAll();
+    in.close();
+    const qsizetype line = text.indexOf(killed.toUtf8());
+    ASSERT_GE(line, 0) << text.constData();
+    const qsizetype tab = text.indexOf('\t', line);
+    const QByteArray saved = app->file(QStringLiteral("saved")).toUtf8(), raw = app->file(QStringLiteral("Work/Auto/") + killed + QStringLiteral(".ith")).toUtf8();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), save, QString::fromUtf8(saved)}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QString::fromUtf8(raw), QString::fromUtf8(saved) + QStringLiteral(".raw")}), 0);
+    const auto changed = [&](qsizetype at, char c) {
+        QByteArray t = text;
+        t[at] = c;
+        return t;
+    };
+    const auto lineOf = [&] { return text.mid(line, text.indexOf('\n', line) + 1 - line); };
+    const struct {
+        const char *damage;
+        std::optional<QByteArray> to;  // nullopt: deleted
+    } cases[] = {
+        {"deleted", std::nullopt},
+        {"emptied", QByteArray()},
+        {"cut to 19 bytes", text.left(19)},
+        {"cut to 24 bytes", text.left(24)},
+        {"a byte of the name changed", changed(line + 2, text[line + 2] == 'x' ? 'y' : 'x')},
+        {"a tab changed to a space", changed(tab, ' ')},
+        {"the period digit 0 to 1", changed(tab + 1, '1')},
+        {"the category digit 0 to 1", changed(tab + 3, '1')},
+        {"no final newline", text.chopped(1)},
+        {"a line repeated", text + lineOf()},
+        {"CRLF", QByteArray(text).replace("\n", "\r\n")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QString::fromUtf8(saved), save}), 0);
+        QFile::remove(QString::fromUtf8(raw));
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(saved) + QStringLiteral(".raw"), QString::fromUtf8(raw)));
+        if (c.to) {
+            QFile out(record);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(*c.to);
+        } else {
+            ASSERT_TRUE(QFile::remove(record));
+        }
+        EXPECT_EQ(finish(*start(killed, true)), QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
 }
 
 // Many runs in a row killed once the line book has taken their raw file, each with a later one

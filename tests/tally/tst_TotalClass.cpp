@@ -649,10 +649,16 @@ TEST_F(TotalClassTest, RefusedFilesAreNamedWithTheirCause)
         EXPECT_EQ(boxes.asked()[0].text, head + s("ファイル(") + QFileInfo(c.file).fileName() + u')' + c.act + s("\r\n") + c.cause
                                              + s("\r\n") + c.file);
         EXPECT_EQ(boxes.asked()[0].style, 48);
-        // The raw file is where it was, as it was.
+        // The raw file is where it was, as it was but for a made flag saying a save was begun
+        // (2): none says made (1).
         ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        EXPECT_EQ(in.readAll(), rawBefore);
+        const QByteArray rawAfter = in.readAll();
         in.close();
+        ASSERT_EQ(rawAfter.size(), rawBefore.size());
+        EXPECT_EQ(rawAfter.left(18), rawBefore.left(18));
+        EXPECT_EQ(rawAfter.mid(24), rawBefore.mid(24));
+        for (int i = 18; i < 24; ++i)
+            EXPECT_TRUE(rawAfter[i] == rawBefore[i] || (rawBefore[i] == 0 && rawAfter[i] == 2)) << i;
     }
 }
 
