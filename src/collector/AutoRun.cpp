@@ -556,6 +556,14 @@ bool AutoRun::makeTotal(tally::TotalClass &builder, const QString &name)
         connect(&builder, &tally::TotalClass::DamagedSource, this, [this, &builder] { writeLog(builder.damagedSourceText(), true); });
     const bool ok = m_makeHook ? m_makeHook(builder, name, folder) : builder.MakeTotal(name, folder, true, false);
     disconnect(named);
+    // A book that cannot tell whether it holds the raw file is not decided here: nobody may be
+    // at the collector. The raw file stays in Work/Auto, not made for that book; the tally menu
+    // of the configuration program asks.
+    for (const tally::UndecidedBook &u : builder.undecidedBooks())
+        writeLog(QStringLiteral("集計元のファイル(") + QFileInfo(u.rawFile).fileName() + QStringLiteral(")のデータが集計ファイル(")
+                     + QDir::fromNativeSeparators(u.book)
+                     + QStringLiteral(")に含まれているか確認できないため、作成せずに残しました。集計メニューで確認してください。"),
+                 true);
     return ok;
 }
 

@@ -39,6 +39,17 @@ Leftover classifyLeftover(const QString &path)
     return head.size() > 18 && quint8(head.at(18)) == 0xFF ? Leftover::Empty : Leftover::Pending;
 }
 
+bool isLeftUndecided(const QString &path)
+{
+    if (classifyLeftover(path) != Leftover::Pending)
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray flags = f.read(24).mid(18);
+    return flags.contains('\x02');
+}
+
 QString leftoverBaseName(const QString &fileName) { return fileName.left(fileName.size() - 4); }
 
 } // namespace tally

@@ -15,6 +15,9 @@ enum class Leftover {
 bool isLeftoverName(const QString &fileName);
 // Name, magic ("RUD-9286DAT4") and the first made flag (0xFF: no tally data) of a file.
 Leftover classifyLeftover(const QString &path);
+// A raw file of the collector's (Work/Auto) whose book could not tell whether it holds it: a
+// save of one of its books was begun (made flag 2) and the file is still there.
+bool isLeftUndecided(const QString &path);
 // The collection's base name: the file name without its extension.
 QString leftoverBaseName(const QString &fileName);
 

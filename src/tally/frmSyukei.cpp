@@ -264,9 +264,16 @@ void frmSyukei::msbCheckLeftoverFiles()
     const QString work = platform::appFile(QStringLiteral("Work"));
     if (!QFileInfo::exists(work))
         QDir().mkpath(work);
-    const QStringList names = QDir(work).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
-    for (const QString &name : names) {
-        const QString path = work + u'/' + name;
+    QStringList names = QDir(work).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted);
+    // The collector asks nobody: what it could not decide is asked here.
+    const QString collected = platform::appFile(QStringLiteral("Work/Auto"));
+    for (const QString &name : QDir(collected).entryList(QDir::Files | QDir::Hidden, QDir::Unsorted))
+        if (isLeftUndecided(collected + u'/' + name))
+            names << QStringLiteral("Auto/") + name;
+    for (const QString &entry : std::as_const(names)) {
+        const bool fromCollector = entry.startsWith(QStringLiteral("Auto/"));
+        const QString name = fromCollector ? entry.mid(5) : entry;
+        const QString path = (fromCollector ? collected : work) + u'/' + name;
         // A file that a build has moved away meanwhile is no longer there.
         if (!QFileInfo::exists(path))
             continue;
@@ -285,9 +292,11 @@ void frmSyukei::msbCheckLeftoverFiles()
                 return;
         }
         if (answer == kDelete) {
-            QFile::remove(path);
+            // The collector's raw files are not the menu's to delete.
+            if (!fromCollector)
+                QFile::remove(path);
         } else if (answer == kMake) {
-            if (!makeLeftover(name))
+            if (!makeLeftover(name, fromCollector))
                 return;
         } else {
             if (answer != kCancel)
@@ -298,7 +307,7 @@ void frmSyukei::msbCheckLeftoverFiles()
     }
 }
 
-bool frmSyukei::makeLeftover(const QString &fileName)
+bool frmSyukei::makeLeftover(const QString &fileName, bool fromCollector)
 {
     QPointer<frmSyukei> self(this);
     if (!saveFolderExists()) {
@@ -322,6 +331,8 @@ bool frmSyukei::makeLeftover(const QString &fileName)
     }
     msbSetControlsEnabled(1);
     m_total = std::make_unique<TotalClass>();
+    if (fromCollector)
+        m_total->setSourceFolder(QStringLiteral("Work/Auto"));
     gsbShowProgress(PROGRESS_TALLY_START, nullptr, m_total.get());
     QCoreApplication::processEvents();
     if (!self)

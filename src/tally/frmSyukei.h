@@ -37,7 +37,8 @@ private:
     bool mfnfSelectSavePath();
     void msbCheckLeftoverFiles();
     // False when the scan has to end (the top screen has replaced the menu).
-    bool makeLeftover(const QString &fileName);
+    // fromCollector: a raw file the collector left undecided in Work/Auto.
+    bool makeLeftover(const QString &fileName, bool fromCollector = false);
     void msbSetControlsEnabled(int iMode);
     bool saveFolderExists() const;
     void warnMissingFolder();

@@ -2,6 +2,7 @@
 #include "RunFixture.h"
 
 #include <QFile>
+#include <QProcess>
 
 #include "tally/TallyFileWriter.h"
 #include "collector/mdlMainModule.h"
@@ -681,4 +682,70 @@ TEST_F(RunFixture, TheBuildersBoxesTakeTheCollectorsTitle)
         for (const QString &f : QDir(folder).entryList(QDir::Files))
             QFile::remove(folder + f);
     }
+}
+
+// A raw file whose line book cannot tell whether it holds it (a save of it was begun, the book
+// saved since by a spreadsheet program, the record of cut-short saves lost): the collector asks
+// nobody and does not end. It makes the raw file's other books, leaves it in Work/Auto with a log
+// line naming it and the book, builds the next device's file and does not take the left one up
+// again in that start.
+TEST_F(RunFixture, AnUndecidedBookStopsNothing)
+{
+    testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
+    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
+    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
+    tallytest::TallyHeader header;
+    header.line(1, 1, 1);
+    const auto raw = [&](const QString &name, int hour) {
+        tallytest::TallyRecord record;
+        record.period(QDateTime(QDate(2026, 12, 14), QTime(hour, 0)), QDateTime(QDate(2026, 12, 14), QTime(hour + 1, 0)));
+        EXPECT_TRUE(tallytest::writeTallyFile(folder + name, header, {record}));
+    };
+    const auto start = [&](FakeHost &h, AutoRun &r, int devices) {
+        r.setNameLookup([](const QString &) { return QString(); });
+        EXPECT_TRUE(r.load(collectortest::RunFixture::devices(devices)));
+        for (int i = 0; i < 5 && r.runState() == RUN_LEFTOVERS; ++i)
+            r.tickMakeTotal();
+        EXPECT_EQ(h.closes, 0);
+    };
+    raw(QStringLiteral("001_20261214100000.ith"), 9);
+    {
+        FakeHost h;
+        AutoRun r(h);
+        start(h, r, 1);
+    }
+    const QString lineBook = save + QStringLiteral("/001/時集計/時集計(回線別).xlsx");
+    ASSERT_TRUE(QFile::exists(lineBook));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                  QStringLiteral("import os, sys, openpyxl\n"
+                                                                 "p = sys.argv[1]\n"
+                                                                 "openpyxl.load_workbook(p).save(p + '.saved')\n"
+                                                                 "os.replace(p + '.saved', p)\n"),
+                                                  lineBook});
+    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    ASSERT_TRUE(QFile::remove(save + QStringLiteral("/001/.books.runs")));
+    const QString left = QStringLiteral("001_20261214120000.ith");
+    raw(left, 11);
+    {
+        QFile f(folder + left);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(18) && f.write("\x02", 1) == 1);  // a save of its line book begun
+    }
+    raw(QStringLiteral("002_20261214120000.ith"), 11);
+    boxes.clear();
+    FakeHost h;
+    AutoRun r(h);
+    start(h, r, 2);
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(r.runState(), RUN_WAITING);
+    EXPECT_TRUE(QFile::exists(folder + left)) << "left where it was";
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/002/時集計/時集計(回線別).xlsx"))) << "the next device's file is built";
+    const QString text = r.log().text();
+    EXPECT_TRUE(text.contains(QStringLiteral("集計元のファイル(") + left + QStringLiteral(")のデータが集計ファイル(") + lineBook
+                              + QStringLiteral(")に含まれているか確認できないため、作成せずに残しました。")))
+        << text.toStdString();
+    QFile f(folder + left);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.read(20).mid(18), QByteArray("\x02\x01")) << "its group book made, its line book not";
 }

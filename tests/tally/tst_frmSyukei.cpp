@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -87,6 +88,7 @@ private slots:
     void leftoversMadeWithOneQuestion();
     void leftoversDeleted();
     void leftoversCancelLeavesThemAndShowsTheTop();
+    void whatTheCollectorLeftUndecidedIsAskedHere();
     void missingFolderAndRefusedPaths();
     void collectorRunningRefusesCardManualAndFolder();
     void leftoverBuildWaitsForTheBooksTheCollectorWrites();
@@ -204,6 +206,52 @@ void tst_frmSyukei::leftoversCancelLeavesThemAndShowsTheTop()
     QCOMPARE(r.texts(), QStringList{kQuestion});
     QVERIFY(TallyRig::files(work).contains(QStringLiteral("001_20261213120000.ith")));
     QVERIFY(TallyRig::files(work).contains(QStringLiteral("002_20261213120000.ith")));
+}
+
+// A raw file the collector left in Work/Auto because its line book could not tell whether it holds
+// it (a save begun, the book saved since by a spreadsheet program, the record lost): the menu's scan
+// offers it with the others, and its build asks, naming the raw file, the book and the periods to
+// look for. Answered "already there", the raw file is made without adding its rows again.
+void tst_frmSyukei::whatTheCollectorLeftUndecidedIsAskedHere()
+{
+    TallyRig r;
+    writeRaw(r.app->file(QStringLiteral("Work/001_20261213120000.ith")), 2);
+    r.boxes.answer(kMake);
+    r.openMenu();
+    QCOMPARE(r.texts(), (QStringList{kQuestion, kDone}));
+    const QString device = r.save + QStringLiteral("/本店");
+    const QString lineBook = device + QStringLiteral("/時集計/時集計(回線別).xlsx");
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                  QStringLiteral("import os, sys, openpyxl\n"
+                                                                 "p = sys.argv[1]\n"
+                                                                 "openpyxl.load_workbook(p).save(p + '.saved')\n"
+                                                                 "os.replace(p + '.saved', p)\n"),
+                                                  lineBook});
+    QVERIFY(py.waitForFinished(testsupport::waitBoundMs(120000)));
+    QCOMPARE(py.exitCode(), 0);
+    QVERIFY(QFile::remove(device + QStringLiteral("/.books.runs")));
+    const QString left = r.app->file(QStringLiteral("Work/Auto/001_20261213140000.ith"));
+    writeRaw(left, 1, false, 14);
+    {
+        QFile f(left);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(18) && f.write("\x02", 1) == 1);
+    }
+    r.boxes.clear();
+    r.boxes.answer(kMake);
+    r.boxes.answer(7);  // いいえ: the book holds it
+    r.openMenu();
+    const QStringList texts = r.texts();
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts[0], kQuestion);
+    QVERIFY2(texts[1].contains(QStringLiteral("001_20261213140000.ith")) && texts[1].contains(lineBook)
+                 && texts[1].contains(QStringLiteral("14時00分～15時00分")),
+             qPrintable(texts[1]));
+    QCOMPARE(texts[2], kDone);
+    QVERIFY(!QFile::exists(left));
+    QFile made(device + QStringLiteral("/DAT/001_20261213140000.ith"));
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    QCOMPARE(made.read(19).mid(18), QByteArray("\x01"));
 }
 
 void tst_frmSyukei::missingFolderAndRefusedPaths()
