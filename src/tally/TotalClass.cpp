@@ -1405,15 +1405,25 @@ void TotalClass::MarkCategoryBegun(int period, int category)
 
 void TotalClass::MoveSourceToDat(const QString &dat, const QString &source)
 {
-    if (!QFileInfo::exists(dat) && !QDir().mkdir(dat))
-        failOnFile(ERR_PATH_NOT_FOUND, FileAct::Write, dat, writeCause(errno));
+    // Refused as a book is: the message names the file and why.
+    const QByteArray folder = QFile::encodeName(dat);
+    if (!QFileInfo::exists(dat) && ::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
+        failOnFile(ERR_PATH_NOT_FOUND, FileAct::Write, dat, errno);
     const QString target = dat + u'/' + QFileInfo(source).fileName();
-    errno = 0;
+    const QByteArray from = QFile::encodeName(source);
     if (QFileInfo::exists(target)) {
-        if (!QFile::remove(source))
-            failOnFile(ERR_PATH_ACCESS, FileAct::Remove, source, writeCause(errno));
-    } else if (!QFile::rename(source, target)) {
-        failOnFile(ERR_PATH_ACCESS, FileAct::Rename, source, writeCause(errno), QStringLiteral("to ") + target);
+        if (::unlink(from.constData()) != 0)
+            failOnFile(ERR_PATH_ACCESS, FileAct::Remove, source, errno);
+    } else if (::rename(from.constData(), QFile::encodeName(target).constData()) != 0) {
+        // The work folder on another drive than the books: copied, then removed.
+        int err = errno;
+        if (err == EXDEV) {
+            errno = 0;
+            if (QFile::rename(source, target))
+                return;
+            err = writeCause(errno);
+        }
+        failOnFile(ERR_PATH_ACCESS, FileAct::Rename, source, err, QStringLiteral("to ") + target);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 #include <sys/fsuid.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -659,6 +660,84 @@ TEST_F(TotalClassTest, RefusedFilesAreNamedWithTheirCause)
         EXPECT_EQ(rawAfter.mid(24), rawBefore.mid(24));
         for (int i = 18; i < 24; ++i)
             EXPECT_TRUE(rawAfter[i] == rawBefore[i] || (rawBefore[i] == 0 && rawAfter[i] == 2)) << i;
+    }
+}
+
+// The device's record of cut-short saves and the move to DAT are refused as the books are: on a
+// real full drive and a real read-only drive (a small tmpfs and a read-only bind mount of it, made
+// by the test), with a folder in the record's place and a file in DAT's, the run's message names
+// the file and the cause, a failed write leaves no temporary copy, and the raw file stays. (A
+// record only its owner may read cannot be made for root, which reads every file.)
+TEST_F(TotalClassTest, TheRecordAndTheMoveToDatAreRefusedByName)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting the drives needs root";
+    const QString drive = app->file(QStringLiteral("drive")), readOnly = app->file(QStringLiteral("readonly"));
+    QDir().mkpath(drive);
+    QDir().mkpath(readOnly);
+    if (::mount("tmpfs", QFile::encodeName(drive).constData(), "tmpfs", 0, "size=16m") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] {
+        ::umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
+        ::umount2(QFile::encodeName(drive).constData(), MNT_DETACH);
+    });
+    const QString head = s("集計ファイル作成中にエラーが発生しました。(75)\r\n");
+    int run = 0;
+    // The next raw file made into `folder`; the box it ended with (empty when none).
+    const auto next = [&](const QString &folder, bool wantMade) {
+        ++run;
+        const QString name = writeHours(run, {run}, QStringLiteral("202005%1").arg(10 + run) + QStringLiteral("090000"));
+        boxes.clear();
+        total = std::make_unique<TotalClass>();
+        QString f = folder;
+        EXPECT_EQ(total->MakeTotal(name, f, false, false), wantMade) << name.toStdString();
+        EXPECT_EQ(QFile::exists(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"))), !wantMade) << "the raw file stays";
+        return std::pair{name, boxes.asked().isEmpty() ? QString() : boxes.asked().last().text};
+    };
+    ASSERT_TRUE(next(drive, true).second.isEmpty());
+    const QString record = drive + QStringLiteral("/001/.books.runs");
+    ASSERT_TRUE(QFile::exists(record));
+    {
+        SCOPED_TRACE("full drive");
+        QFile filler(drive + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 16, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        const auto [name, box] = next(drive, false);
+        EXPECT_EQ(box, head + s("ファイル(.books.runs)を書き込むことができませんでした。\r\n原因：ディスクの空き容量が足りません。\r\n") + record);
+        EXPECT_FALSE(QFile::exists(record + QStringLiteral(".new")));
+        QFile::remove(drive + QStringLiteral("/filler"));
+    }
+    {
+        SCOPED_TRACE("read-only drive");
+        ASSERT_EQ(::mount(QFile::encodeName(drive).constData(), QFile::encodeName(readOnly).constData(), nullptr, MS_BIND, nullptr), 0);
+        ASSERT_EQ(::mount(nullptr, QFile::encodeName(readOnly).constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+        const auto [name, box] = next(readOnly, false);
+        EXPECT_EQ(box, head + s("ファイル(.books.runs)を書き込むことができませんでした。\r\n原因：読み取り専用のドライブです。\r\n") + readOnly
+                           + QStringLiteral("/001/.books.runs"));
+        ::umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
+    }
+    {
+        SCOPED_TRACE("a folder in the record's place");
+        ASSERT_TRUE(QFile::remove(record));
+        ASSERT_TRUE(QDir().mkpath(record));
+        const auto [name, box] = next(drive, false);
+        EXPECT_EQ(box, head + s("ファイル(.books.runs)を開くことができませんでした。\r\n原因：同じ名前のフォルダがあります。\r\n") + record);
+        ASSERT_TRUE(QDir(record).removeRecursively());
+    }
+    {
+        SCOPED_TRACE("a file in DAT's place");
+        const QString dat = drive + QStringLiteral("/001/DAT");
+        ASSERT_TRUE(QDir(dat).removeRecursively());
+        QFile f(dat);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        const auto [name, box] = next(drive, false);
+        const QString raw = app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"));
+        EXPECT_EQ(box, head + s("ファイル(") + name + s(".ith)の名前を変更することができませんでした。\r\n原因：フォルダが見つかりません。\r\n") + raw);
     }
 }
 
