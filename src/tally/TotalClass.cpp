@@ -646,10 +646,11 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
             continue;
         step(RunStep::SourceToDat, p);
         MoveSourceToDat(books.dat, path);
-        // In DAT the raw file is never made again: its books need not tell whether they hold it.
+        step(RunStep::SourceInDat, p);
+        // In DAT the raw file is never made again: its books need not tell whether they hold it
+        // (a kill before this leaves its lines to the next writer, which drops them).
         if (m_bookRuns.removeIf([&](const BookRun &r) { return r.name == sourceName && r.period == p; }) > 0)
             writeBookRuns();
-        step(RunStep::SourceInDat, p);
     }
     // Files without a record have nothing to make; they leave the work folder so that later
     // runs and the leftover scans do not meet them again.

@@ -293,7 +293,7 @@ TEST_F(BookWritersTest, KillOnEitherSideOfEachStepThenTheNextRun)
         {"group book complete, before its rename", "kill=rename:2"},
         {"group book renamed, before its flag (the line book's set)", "kill=replaced:2"},
         {"group book's flag set, before the move to DAT", "kill=todat"},
-        {"raw file moved to DAT", "kill=indat"},
+        {"raw file moved to DAT, its lines still in the record", "kill=indat"},
     };
     // The books as an earlier run left them, for every case.
     ASSERT_EQ(finish(*start(writeRaw({1, {hour(9), hour(10)}}, false), false)).last(), QStringLiteral("result 1"));
@@ -309,6 +309,9 @@ TEST_F(BookWritersTest, KillOnEitherSideOfEachStepThenTheNextRun)
         ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
         ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit) << "killed where asked";
         EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")}) << "the next run, without a box";
+        expectEveryHourOnce();
+        // Another raw file's run after it: whatever the kill left of the record goes.
+        EXPECT_EQ(finish(*start(writeRaw({3, {hour(13)}}, true), true)), QStringList{QStringLiteral("result 1")});
         expectEveryHourOnce();
         expectAllInDat();
     }
