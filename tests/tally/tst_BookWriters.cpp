@@ -434,6 +434,25 @@ TEST_F(BookWritersTest, ANoteOfOursNamingAnotherRawFileSettlesACutShortSave)
     expectAllInDat();
 }
 
+// The selection book's first sheet is not written when its first pattern is not in use: the record
+// names the sheet the raw file wrote. Killed once that book took the raw file, a save from a second
+// program folder settles it from that sheet ("held"), and with the book then saved by another
+// program the record alone tells the raw file's next run that the book holds it.
+TEST_F(BookWritersTest, TheRecordNamesTheSheetTheRawFileWrote)
+{
+    header.set(1129, 1);
+    header.set(1130, 1);     // selection transfers in use: the transfer and selection books too
+    header.set(718 + 2, 1);  // pattern 3 only
+    testsupport::TempAppDir other;
+    const QString killed = writeRaw({1, {hour(1), hour(2)}}, true);
+    killAt(killed, true, "kill=replaced:4");
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(3)}}, false, &other), false, {}, &other)), QStringList{QStringLiteral("result 1")});
+    saveWithAnotherProgram(book("選択転送先別"));
+    EXPECT_EQ(finish(*start(killed, true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
 // Kills alone never raise a question, whatever book the killed save was replacing: a device's
 // first books, a book deleted, a book kept aside as damaged; killed between the record's line and
 // the rename of the line book or of the group book.
