@@ -453,6 +453,29 @@ TEST_F(BookWritersTest, TheRecordNamesTheSheetTheRawFileWrote)
     expectAllInDat();
 }
 
+// A full book (over 100 MiB) that took the raw file before a kill is not archived by that raw
+// file's next run: the day would stand in the archive and again in the new book.
+TEST_F(BookWritersTest, AFullBookThatHoldsTheRawFileIsNotArchivedWithIt)
+{
+    const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    const QString lineBook = book("回線別");
+    QFile::setPermissions(lineBook, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess py;  // padded with a stored member beyond the limit
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                  QStringLiteral("import sys,zipfile\n"
+                                                                 "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
+                                                                 "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
+                                                  lineBook});
+    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    ASSERT_GT(QFileInfo(lineBook).size(), 104857600);
+    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+    EXPECT_EQ(QDir(save + s("/001/時集計")).entryList({s("時集計(回線別)_*")}), QStringList()) << "not archived";
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
 // Kills alone never raise a question, whatever book the killed save was replacing: a device's
 // first books, a book deleted, a book kept aside as damaged; killed between the record's line and
 // the rename of the line book or of the group book.
