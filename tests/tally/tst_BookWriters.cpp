@@ -476,6 +476,20 @@ TEST_F(BookWritersTest, AFullBookThatHoldsTheRawFileIsNotArchivedWithIt)
     expectAllInDat();
 }
 
+// A kill once the line book took the raw file, then the book deleted before another raw file's run:
+// the cut-short save's line goes with the book (the new book holds nothing of it), and the raw
+// file's next run adds its day without a question.
+TEST_F(BookWritersTest, ABookGoneAfterAKill)
+{
+    const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    ASSERT_TRUE(QFile::remove(book("回線別")));
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(3)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
 // Kills alone never raise a question, whatever book the killed save was replacing: a device's
 // first books, a book deleted, a book kept aside as damaged; killed between the record's line and
 // the rename of the line book or of the group book.

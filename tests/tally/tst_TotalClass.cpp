@@ -570,6 +570,10 @@ TEST_F(TotalClassTest, RefusedFilesAreNamedWithTheirCause)
              ::chmod(QFile::encodeName(lock).constData(), ::geteuid() == 0 ? 0600 : 0);
          },
          lock, s("を開くことができませんでした。"), denied},
+        // The record of cut-short saves, made by an earlier run, only its owner may read.
+        {"record another user's", true,
+         [&](auto &, auto &) { ::chmod(QFile::encodeName(device + QStringLiteral("/.books.runs")).constData(), ::geteuid() == 0 ? 0600 : 0); },
+         device + QStringLiteral("/.books.runs"), s("を開くことができませんでした。"), denied},
         {"books folder read-only, no book yet", false,
          [&](auto &folder, auto &) {
              QDir().mkpath(hours);
@@ -608,7 +612,7 @@ TEST_F(TotalClassTest, RefusedFilesAreNamedWithTheirCause)
             std::optional<FileSizeLimit> full;
             c.arrange(folder, full);
             // Root reads every file: the run is another user's, for the file system.
-            const bool otherUsers = std::string(c.what) == "lock file another user's";
+            const bool otherUsers = std::string(c.what).find("another user's") != std::string::npos;
             const bool asOther = otherUsers && ::geteuid() == 0;
             // The folders above the program folder and the save folder (a scratch folder only its
             // owner may enter, say) are opened to every user for the run; the modes are put back.
