@@ -1078,11 +1078,11 @@ TotalClass::Held TotalClass::holdsSource(Workbook *book, int category, bool fres
         return Held::No;
     }
     // The book cannot say (saved by another program since, or its note could not name them
-    // all): the record does, when it is whole.
-    if (!m_bookRunsWhole)
-        return note.ours && !run ? Held::No : Held::Unknown;
+    // all): the record's line does, and its lack of one when the record is whole. A "saving"
+    // line beside a note of ours that does not name the raw file is a save that never went
+    // through (a later save would have settled it first).
     if (!run)
-        return Held::No;
+        return m_bookRunsWhole ? Held::No : Held::Unknown;
     if (run->state == 'h')
         return Held::Yes;
     if (run->state == 's' && note.ours)
@@ -1350,7 +1350,6 @@ void TotalClass::settleBookRuns(const Books &books, int period)
     // program cannot say; a book gone, or a copy of its template, holds nothing; one that does
     // not open is left to its next writer (it is kept aside and made anew).
     bool changed = false;
-    const Block h(m_header);
     for (int c = 0; c < 6; ++c) {
         const auto waiting = [&](const BookRun &r) { return r.period == period && r.category == c && r.state == 's' && r.name != m_sourceName; };
         if (std::none_of(m_bookRuns.cbegin(), m_bookRuns.cend(), waiting))
@@ -1380,7 +1379,6 @@ void TotalClass::settleBookRuns(const Books &books, int period)
                 m_bookRuns.removeAt(i);
         }
     }
-    (void)h;
     if (changed)
         writeBookRuns();
 }
