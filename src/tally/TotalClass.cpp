@@ -971,10 +971,12 @@ void TotalClass::saveBook(Books &books, int category)
     int sheet = 1;
     while (sheet < sheetsOfBook(category) && !sheetWritten(h, category, sheet))
         ++sheet;
-    MarkCategoryBegun(m_period, category);
     m_bookRuns.removeIf([&](const BookRun &r) { return r.name == m_sourceName && r.period == m_period && r.category == category; });
     m_bookRuns << BookRun{m_sourceName, m_period, category, 's', sheet};
     writeBookRuns();
+    // After the line: a run killed between the two leaves a line beside an unchanged book (its
+    // note or template copy settles it), never a begun raw file that a lost record cannot place.
+    MarkCategoryBegun(m_period, category);
     // The layer writes a temporary file beside the book and renames it over the book, so the
     // old book stays whole until its replacement is complete; that file is read-only before it
     // takes the book's name.
