@@ -10,8 +10,8 @@
 // saved file complete, before it takes the book's name); N counts its times, from 1. At pause
 // the process says "paused STEP" and goes on after a line on its input; at kill it is killed
 // (SIGKILL). It says "waiting" when another program has the books, each box's text as
-// "box TEXT", and "result 1" or "result 0" at the end. A box is answered with its default
-// button, or with yes or no where it offers them.
+// "box TEXT", each book it left undecided as "undecided NAME BOOK", and "result 1" or "result 0"
+// at the end. A box is answered with its default button, or with yes or no where it offers them.
 #include <QCoreApplication>
 #include <QMap>
 
