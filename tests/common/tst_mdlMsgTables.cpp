@@ -190,7 +190,7 @@ TEST(MsgTables, WriteMessages)
         {"14", writeMessage(14, {QStringLiteral("メイン"), QStringLiteral("27")}), C,
          QStringLiteral("メインプログラムのファイルが壊れています。\r\n27行目のレコードが途中で切れています。"), 48, 0},
         {"15", writeMessage(15, {QStringLiteral("メイン"), QStringLiteral("27")}), C,
-         QStringLiteral("メインプログラムのファイルが壊れています。\r\n27行目のレコードに16進数でない文字があります。"), 48, 0},
+         QStringLiteral("メインプログラムのファイルが壊れています。\r\n27行目に16進数でない文字があります。"), 48, 0},
         {"16", writeMessage(16, {QStringLiteral("メイン"), QStringLiteral("130")}), C,
          QStringLiteral("メインプログラムのファイルが壊れています。\r\n130行目にNUL文字があります。"), 48, 0},
         {"17", writeMessage(17, {}), P, QString(), 0, 0},

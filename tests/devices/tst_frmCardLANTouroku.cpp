@@ -850,7 +850,7 @@ void tst_frmCardLANTouroku::firmwareRefusalSaysWhy_data()
     QByteArray badDigit = whole;
     badDigit[third + 12] = 'G';
     QTest::newRow("not hexadecimal in a record") << badDigit
-                                                 << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードに16進数でない文字があります。");
+                                                 << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目に16進数でない文字があります。");
     QByteArray nuls = whole;
     nuls.replace(third + 12, 8, QByteArray(8, '\0'));
     QTest::newRow("NUL bytes in a record") << nuls
