@@ -185,6 +185,17 @@ struct Rig {
         screens::gfnfConnectAndChange(f.frame->currentScreen(), QStringLiteral("frmCardLANTouroku"), mode);
     }
     QStringList texts() const { return f.boxes.texts(); }
+    // Chooses an entry of the top screen's version-up menu, which service mode shows; false when
+    // the menu or the entry is not there to choose.
+    bool verUp(const char *entry) const
+    {
+        auto *menu = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuVerUp"));
+        auto *action = f.frame->currentScreen()->findChild<QAction *>(QLatin1String(entry));
+        if (!menu || !menu->menuAction()->isVisible() || !action || !action->isEnabled())
+            return false;
+        action->trigger();
+        return true;
+    }
     // On a ready LAN write: names the data, confirms the overwrite and writes; true when the
     // write ended back on the edit menu with its message.
     bool writeAs(const QString &name)
@@ -883,7 +894,10 @@ void tst_frmCardLANTouroku::firmwareRefusalSaysWhy()
         f.write(file);
     }
     common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
-    r.openLan(5);
+    // The service engineer's road: the top screen's version-up menu in service mode.
+    gfServiceMode = true;
+    r.f.showTop();
+    QVERIFY(r.verUp("menuVerUp_LAN"));
     QVERIFY(r.ready());
     r.find<QRadioButton>("optFileType_0")->setChecked(true);
     // An operator who would say yes to the update: a file taken for a program would be sent.
@@ -1166,8 +1180,10 @@ void tst_frmCardLANTouroku::firmwareWithAHoleByCard()
         f.write(text);
     }
     common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    gfServiceMode = true;
     r.f.showTop();
-    r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = 2});
+    QVERIFY(r.verUp("menuVerUp_Card"));
+    QVERIFY(r.screen());
     auto *zka = r.screen()->zkaCard();
     zka->watchTimer()->setInterval(24 * 3600 * 1000);
     card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
