@@ -131,13 +131,13 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
             // record the file ends inside is a file cut short like any other.
             const size_t whole = wholeRecord(line, s);
             if (holdsNul(line, whole ? s + whole : line.size()))
-                return {SRecordFault::Nul, lineNo, "NUL in the end record"};
+                return {SRecordFault::Nul, lineNo, "end record"};
             if (!restIsBlank(file))
                 last.clear();
             break;
         }
         if (holdsNul(line, line.size()))
-            return {SRecordFault::Nul, lineNo, "NUL in the line"};
+            return {SRecordFault::Nul, lineNo, "line"};
         if (s == std::string::npos || s + 1 >= line.size() || line[s + 1] != '2')
             continue;
         // Byte count, then that many bytes: 3 address bytes, the data and the checksum.
@@ -146,7 +146,7 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
         if (count < 0)
             return fieldFault(count, lineNo, "byte count");
         if (count < 4)
-            return {SRecordFault::ByteCount, lineNo, "byte count below 4"};
+            return {SRecordFault::ByteCount, lineNo, "byte count"};
         bytes.resize(size_t(count));
         unsigned sum = unsigned(count);
         for (int i = 1; i <= count; ++i) {
@@ -157,16 +157,16 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
             sum += unsigned(b);
         }
         if ((sum & 0xFF) != 0xFF)
-            return {SRecordFault::Checksum, lineNo, "checksum does not match"};
+            return {SRecordFault::Checksum, lineNo, "checksum"};
         const uint32_t address = uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
         onData({address, bytes.data() + 3, uint32_t(count) - 4});
     }
     if (std::ferror(file))
-        return {SRecordFault::Unreadable, 0, "read error"};
+        return {SRecordFault::Unreadable, 0, "file"};
     if (!last.empty()) {
         const size_t s = last.find('S');
         if (s != std::string::npos && !wholeRecord(last, s))
-            return {SRecordFault::CutShort, lastNo, "the file ends inside a record"};
+            return {SRecordFault::CutShort, lastNo, "the last record"};
     }
     return {};
 }

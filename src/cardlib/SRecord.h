@@ -39,7 +39,7 @@ enum class SRecordFault {
 struct SRecordRead {
     SRecordFault fault = SRecordFault::None;
     int line = 0;           // the line at fault, counted from 1
-    const char *what = "";  // the part of the record at fault, for a log
+    const char *what = "";  // where in the line or the file the fault lies, for a log
     bool ok() const { return fault == SRecordFault::None; }
 };
 

@@ -56,6 +56,22 @@ HexLoadFailure::Damage damageOf(cardlib::SRecordFault fault)
     return Damage::None;
 }
 
+// For the log.
+const char *faultText(cardlib::SRecordFault fault)
+{
+    using Fault = cardlib::SRecordFault;
+    switch (fault) {
+    case Fault::Nul: return "a NUL byte";
+    case Fault::NotHex: return "not hexadecimal";
+    case Fault::CutShort: return "cut short";
+    case Fault::Checksum: return "wrong checksum";
+    case Fault::ByteCount: return "byte count below 4";
+    case Fault::None:
+    case Fault::Unreadable: break;
+    }
+    return "";
+}
+
 } // namespace
 
 bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure)
@@ -81,7 +97,8 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
     if (read.fault == cardlib::SRecordFault::Unreadable)
         return fail(failure, QStringLiteral("cannot read %1").arg(sFileName));
     if (!read.ok())
-        return fail(failure, QStringLiteral("line %1: %2").arg(read.line).arg(QLatin1String(read.what)), damageOf(read.fault), read.line);
+        return fail(failure, QStringLiteral("line %1: %2 (%3)").arg(read.line).arg(QLatin1String(faultText(read.fault)), QLatin1String(read.what)),
+                    damageOf(read.fault), read.line);
 
     const QByteArray ident(w.ident);
     if (image.mid(3, ident.size()) != ident)
