@@ -56,9 +56,9 @@ struct SRecordData {
 //   passed over ("s" in lower case starts nothing).
 // - A data record is "S2", a byte count of at least 4, then that many bytes, all hexadecimal: three
 //   address bytes, the data and a checksum, which makes the bytes from the count on add up to 0xFF.
-//   What follows them on the line is not read.
-// - A NUL byte anywhere before the end record damages the file, in a line that is otherwise passed
-//   over too: a hole the reading would not see.
+//   What follows them on the line is not read, but for the NUL bytes below.
+// - A NUL byte anywhere before the end record damages the file, also in a line that is otherwise
+//   passed over: a page a crash left zeroed is a hole the reading would not see.
 // - A file whose last line that is not blank holds no whole record from its first "S" on (a type
 //   digit, a byte count and the bytes it counts, all hexadecimal) ends inside a record; a bare "S" is
 //   no end record. Nothing after the end record's line is read.
