@@ -1,5 +1,6 @@
-// Firmware files in S-record form, through both loaders: the program's (which checks the program
-// name and writes Work/Prg.bin) and the card library's (which fills a program window).
+// Firmware files in S-record form, through both users of the one reader: the program's loader
+// (which checks the program name and writes Work/Prg.bin) and the card library's image (which fills
+// a program window). Both refuse the same files.
 #include "FuzzSupport.h"
 
 #include "cardlib/SRecord.h"
@@ -30,11 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(f);
     std::vector<uint8_t> image;
     uint32_t used = 12345;
-    const auto result = cardlib::readSRecords(f, window, image, used);
+    const cardlib::SRecordRead result = cardlib::readSRecordImage(f, window, image, used);
     std::fclose(f);
     FUZZ_CHECK(image.size() == window.bytes());
-    if (result == cardlib::SRecordResult::Ok)
+    if (result.ok())
         FUZZ_CHECK(used <= image.size());
+    else
+        FUZZ_CHECK(result.line >= 1 && result.line <= int(text.count('\n')) + 1);
 
     QFile::remove(prg);
     FUZZ_CHECK(fuzz::writeFile(file, text));
@@ -44,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A refused file writes nothing; a loaded one leaves its whole image. A damaged record (a wrong
     // checksum, a record cut short) is named by a line of the file; no other refusal names one.
     FUZZ_CHECK(loaded == QFile::exists(prg));
+    // A file the card refuses is no program for the LAN either, and a damaged one is damaged for both.
+    FUZZ_CHECK(result.ok() || !loaded);
+    FUZZ_CHECK(!why.damagedRecord() || !result.ok());
     if (!loaded) {
         const int lines = int(text.count('\n')) + 1;
         FUZZ_CHECK(!why.detail.isEmpty());

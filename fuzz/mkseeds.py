@@ -55,6 +55,17 @@ def srecord():
     nuls = bytearray(good)
     nuls[third + 12:third + 20] = bytes(8)
     put("srecord", "damaged-nul", bytes([0]) + bytes(nuls))
+    # A page of NULs from a line start, as a crash leaves it, in a longer program; the end record cut
+    # before its checksum.
+    longer = b"S0030000FC\r\n" + s2(first, b"\x01\x00\x00" + ident)
+    longer += b"".join(s2(first + 0x100 + 16 * k, [k] * 16) for k in range(200)) + b"S804000000FB\r\n"
+    at = 0
+    for _ in range(129):
+        at = longer.index(b"\n", at) + 1
+    page = bytearray(longer)
+    page[at:at + 4096] = bytes(4096)
+    put("srecord", "damaged-nul-page", bytes([0]) + bytes(page))
+    put("srecord", "damaged-cut-end", bytes([0]) + good[:good.index(b"S804") + 10])
 
 
 def ulaw_wav(samples, fact=True, extra=b""):

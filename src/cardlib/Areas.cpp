@@ -215,10 +215,10 @@ int opWriteTouroku(int32_t ownerArg, const char *fileName)
     std::vector<uint8_t> image;
     uint32_t imageBytes = 0;
     if (hex) {
-        const SRecordResult read = readSRecords(file.get(), window, image, imageBytes);
+        const SRecordRead read = readSRecordImage(file.get(), window, image, imageBytes);
         if (file.failed())
             return ZKA_ERR_FILE_OPEN;
-        if (read != SRecordResult::Ok)
+        if (!read.ok())
             return ZKA_ERR_FILE_FORMAT;
     } else {
         imageBytes = uint32_t(fileLength); // at most 64 blocks here

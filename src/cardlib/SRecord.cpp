@@ -2,6 +2,7 @@
 
 #include "cardlib/ZKAC9286.h"
 
+#include <cstring>
 #include <string>
 
 namespace cardlib {
@@ -19,16 +20,83 @@ int hexDigit(char c)
     return -1;
 }
 
+constexpr int kNotHex = -1;
+constexpr int kLineEnded = -2;
+
+// Two hexadecimal characters at at; kLineEnded when the line ends before them, kNotHex when they are
+// not hexadecimal.
+int hexByte(const std::string &line, size_t at)
+{
+    if (at + 2 > line.size())
+        return kLineEnded;
+    const int hi = hexDigit(line[at]), lo = hexDigit(line[at + 1]);
+    return hi < 0 || lo < 0 ? kNotHex : hi << 4 | lo;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool blankLine(const std::string &line)
+{
+    for (char c : line)
+        if (!isBlank(c))
+            return false;
+    return true;
+}
+
+// The next line without its line end (a CR before the LF, or several, go with it); false at the
+// end of the file.
 bool readLine(std::FILE *file, std::string &line)
 {
     line.clear();
     int c;
-    while ((c = std::fgetc(file)) != EOF) {
+    bool any = false;
+    while ((c = std::getc(file)) != EOF) {
+        any = true;
         if (c == '\n')
-            return true;
+            break;
         line.push_back(char(c));
     }
-    return !line.empty();
+    while (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return any;
+}
+
+// True when nothing but blanks is left in the file.
+bool restIsBlank(std::FILE *file)
+{
+    int c;
+    while ((c = std::getc(file)) != EOF)
+        if (!isBlank(char(c)))
+            return false;
+    return true;
+}
+
+// The length of the whole record at s ("S", a type digit, a byte count and the bytes it counts, all
+// hexadecimal); 0 when there is none.
+size_t wholeRecord(const std::string &line, size_t s)
+{
+    if (s + 1 >= line.size() || line[s + 1] < '0' || line[s + 1] > '9')
+        return 0;
+    const int count = hexByte(line, s + 2);
+    if (count < 0)
+        return 0;
+    for (int i = 1; i <= count; ++i)
+        if (hexByte(line, s + 2 + 2 * size_t(i)) < 0)
+            return 0;
+    return 2 + 2 * (size_t(count) + 1);
+}
+
+bool holdsNul(const std::string &line, size_t length)
+{
+    return std::memchr(line.data(), '\0', length) != nullptr;
+}
+
+SRecordRead fieldFault(int value, int line, const char *what)
+{
+    return {value == kLineEnded ? SRecordFault::CutShort : SRecordFault::NotHex, line, what};
 }
 
 } // namespace
@@ -36,67 +104,89 @@ bool readLine(std::FILE *file, std::string &line)
 bool programWindow(uint8_t owner, ProgramWindow &window)
 {
     switch (owner) {
-    case OWNER_MAIN: window = {0xF90000, 0xFBFFFF}; return true;
-    case OWNER_LINE: window = {0x0E8000, 0x0FBFFF}; return true;
-    case OWNER_RP: window = {0xFB0000, 0xFCFFFF}; return true;
+    case OWNER_MAIN: window = MainProgramWindow; return true;
+    case OWNER_LINE: window = LineProgramWindow; return true;
+    case OWNER_RP: window = RPProgramWindow; return true;
     default: return false;
     }
 }
 
-SRecordResult readSRecords(std::FILE *file, const ProgramWindow &window, std::vector<uint8_t> &image,
-                           uint32_t &usedBytes)
+SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecordData &)> &onData)
+{
+    std::string line;
+    // The last line that is not blank, where a file cut short ends.
+    std::string last;
+    int lastNo = 0;
+    int lineNo = 0;
+    std::vector<uint8_t> bytes;
+    while (readLine(file, line)) {
+        ++lineNo;
+        if (!blankLine(line)) {
+            last = line;
+            lastNo = lineNo;
+        }
+        const size_t s = line.find('S');
+        if (s != std::string::npos && s + 1 < line.size() && line[s + 1] == '8') {
+            // The end record: what follows it is not read, but its own characters are, and an end
+            // record the file ends inside is a file cut short like any other.
+            const size_t whole = wholeRecord(line, s);
+            if (holdsNul(line, whole ? s + whole : line.size()))
+                return {SRecordFault::Nul, lineNo, "end record"};
+            if (!restIsBlank(file))
+                last.clear();
+            break;
+        }
+        if (holdsNul(line, line.size()))
+            return {SRecordFault::Nul, lineNo, "line"};
+        if (s == std::string::npos || s + 1 >= line.size() || line[s + 1] != '2')
+            continue;
+        // Byte count, then that many bytes: 3 address bytes, the data and the checksum.
+        const size_t at = s + 2;
+        const int count = hexByte(line, at);
+        if (count < 0)
+            return fieldFault(count, lineNo, "byte count");
+        if (count < 4)
+            return {SRecordFault::ByteCount, lineNo, "byte count"};
+        bytes.resize(size_t(count));
+        unsigned sum = unsigned(count);
+        for (int i = 1; i <= count; ++i) {
+            const int b = hexByte(line, at + 2 * size_t(i));
+            if (b < 0)
+                return fieldFault(b, lineNo, i <= 3 ? "address" : i < count ? "data" : "checksum");
+            bytes[size_t(i) - 1] = uint8_t(b);
+            sum += unsigned(b);
+        }
+        if ((sum & 0xFF) != 0xFF)
+            return {SRecordFault::Checksum, lineNo, "checksum"};
+        const uint32_t address = uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
+        onData({address, bytes.data() + 3, uint32_t(count) - 4});
+    }
+    if (std::ferror(file))
+        return {SRecordFault::Unreadable, 0, "file"};
+    if (!last.empty()) {
+        const size_t s = last.find('S');
+        if (s != std::string::npos && !wholeRecord(last, s))
+            return {SRecordFault::CutShort, lastNo, "the last record"};
+    }
+    return {};
+}
+
+SRecordRead readSRecordImage(std::FILE *file, const ProgramWindow &window, std::vector<uint8_t> &image,
+                             uint32_t &usedBytes)
 {
     image.assign(window.bytes(), 0xFF);
     usedBytes = 0;
-    std::string line;
-    std::vector<uint8_t> bytes;
-    while (readLine(file, line)) {
-        const auto s = line.find('S');
-        if (s == std::string::npos || s + 1 >= line.size())
-            continue;
-        const char type = line[s + 1];
-        if (type == '8')
-            break;
-        if (type != '2')
-            continue;
-        // Byte count, then that many bytes: 3 address bytes, the data and the checksum.
-        size_t at = s + 2;
-        auto nextByte = [&](uint8_t &v) {
-            if (at + 2 > line.size())
-                return false;
-            const int hi = hexDigit(line[at]), lo = hexDigit(line[at + 1]);
-            if (hi < 0 || lo < 0)
-                return false;
-            v = uint8_t(hi << 4 | lo);
-            at += 2;
-            return true;
-        };
-        uint8_t count = 0;
-        if (!nextByte(count) || count < 4)
-            return SRecordResult::BadFormat;
-        bytes.resize(count);
-        unsigned sum = count;
-        for (uint8_t i = 0; i < count; ++i) {
-            if (!nextByte(bytes[i]))
-                return SRecordResult::BadFormat;
-            if (i + 1u < count)
-                sum += bytes[i];
-        }
-        if (uint8_t(~sum) != bytes[count - 1])
-            return SRecordResult::BadFormat;
-        const uint32_t address = uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
-        const uint32_t dataBytes = count - 4u;
-        for (uint32_t i = 0; i < dataBytes; ++i) {
-            const uint32_t a = address + i;
+    return readSRecords(file, [&](const SRecordData &record) {
+        for (uint32_t i = 0; i < record.count; ++i) {
+            const uint32_t a = record.address + i;
             if (a < window.first || a > window.last)
                 continue;
             const uint32_t offset = a - window.first;
-            image[offset] = bytes[3 + i];
+            image[offset] = record.bytes[i];
             if (offset + 1 > usedBytes)
                 usedBytes = offset + 1;
         }
-    }
-    return SRecordResult::Ok;
+    });
 }
 
 } // namespace cardlib

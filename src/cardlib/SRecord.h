@@ -1,9 +1,12 @@
 #pragma once
 
-// Firmware programs in S-record form, turned into the image of the program's address window.
+// Firmware programs in S-record form: the one reader of such files, for the card library (which
+// writes a program to a card) and for the programs (which check a program and send it over the
+// LAN). Plain C++: the programs link it as the library `cardlib_srecord`.
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace cardlib {
@@ -14,16 +17,58 @@ struct ProgramWindow {
     uint32_t bytes() const { return last - first + 1; }
 };
 
+// The address windows of the device's programs (the remote modem's program has the R/P window).
+inline constexpr ProgramWindow MainProgramWindow{0xF90000, 0xFBFFFF};
+inline constexpr ProgramWindow LineProgramWindow{0x0E8000, 0x0FBFFF};
+inline constexpr ProgramWindow RPProgramWindow{0xFB0000, 0xFCFFFF};
+
 // The window of a program area owner; false for other owners.
 bool programWindow(uint8_t owner, ProgramWindow &window);
 
-enum class SRecordResult { Ok, BadFormat };
+// Why the reading of a file stopped short of its end record or its end.
+enum class SRecordFault {
+    None,
+    Unreadable, // a read error
+    Nul,        // a NUL byte before the end record, as a crash leaves a page of them
+    NotHex,     // a data record holding a character that is no hexadecimal digit
+    CutShort,   // a data record whose line ends before the record does, or a file that ends inside a record
+    Checksum,   // a data record whose bytes do not add up to its checksum
+    ByteCount,  // a data record counting fewer than 4 bytes
+};
 
-// Reads the records up to "S8" or the end of the file into a window image pre-filled with 0xFF.
-// Each "S2" record lands at its address less the window's first address, clipped to the window.
-// A byte count below 4, a bad hex digit, a short record or a wrong checksum is a bad format.
-// usedBytes is the image length up to the last byte written (0 when nothing fell in the window).
-SRecordResult readSRecords(std::FILE *file, const ProgramWindow &window, std::vector<uint8_t> &image,
-                           uint32_t &usedBytes);
+struct SRecordRead {
+    SRecordFault fault = SRecordFault::None;
+    int line = 0;           // the line at fault, counted from 1
+    const char *what = "";  // where in the line or the file the fault lies, for a log
+    bool ok() const { return fault == SRecordFault::None; }
+};
+
+// The bytes of one data record ("S2"): its 24-bit address and its data.
+struct SRecordData {
+    uint32_t address;
+    const uint8_t *bytes;
+    uint32_t count;
+};
+
+// Reads the records of a file up to its end record ("S8") or its end, giving each data record to
+// onData in file order; stops at the first fault, in file order.
+// - A record starts at the first "S" of its line; lines without one, and lines of other types, are
+//   passed over ("s" in lower case starts nothing).
+// - A data record is "S2", a byte count of at least 4, then that many bytes, all hexadecimal: three
+//   address bytes, the data and a checksum, which makes the bytes from the count on add up to 0xFF.
+//   What follows them on the line is not read, but for the NUL bytes below.
+// - A NUL byte anywhere before the end record damages the file, also in a line that is otherwise
+//   passed over: a page a crash left zeroed is a hole the reading would not see.
+// - A file whose last line that is not blank holds no whole record from its first "S" on (a type
+//   digit, a byte count and the bytes it counts, all hexadecimal) ends inside a record; a bare "S" is
+//   no end record. Nothing after the end record's line is read.
+SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecordData &)> &onData);
+
+// The card's image of a program: the window pre-filled with 0xFF; each data byte lands at its
+// address less the window's first address, the bytes outside the window are dropped. usedBytes is
+// the image length up to the last byte written (0 when nothing fell in the window). The image is
+// only meant to be used when the file was read without a fault.
+SRecordRead readSRecordImage(std::FILE *file, const ProgramWindow &window, std::vector<uint8_t> &image,
+                             uint32_t &usedBytes);
 
 } // namespace cardlib

@@ -1,5 +1,6 @@
 #include "common/mdlHexFile.h"
 
+#include "cardlib/SRecord.h"
 #include "common/mdlMsgTables.h"
 #include "platform/AppPath.h"
 
@@ -7,47 +8,25 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 Q_LOGGING_CATEGORY(lcHexFile, "rud.common.hexfile")
 
 namespace {
 
 struct Window {
-    quint32 first;
-    quint32 last;
+    cardlib::ProgramWindow addresses;
     const char *ident;
 };
 
 const Window kWindows[] = {
-    {0xF90000, 0xFBFFFF, "ZEZ9286-MAIN"},
-    {0x0E8000, 0x0FBFFF, "ZEZ9286-LINE"},
-    {0xFB0000, 0xFCFFFF, "ZEZ9286-RP"},
-    {0xFB0000, 0xFCFFFF, "ZEZ9286-REMOT"},
+    {cardlib::MainProgramWindow, "ZEZ9286-MAIN"},
+    {cardlib::LineProgramWindow, "ZEZ9286-LINE"},
+    {cardlib::RPProgramWindow, "ZEZ9286-RP"},
+    {cardlib::RPProgramWindow, "ZEZ9286-REMOT"},
 };
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-constexpr int kNotHex = -1;
-constexpr int kLineEnded = -2;
-
-// Two hexadecimal characters at pos; kLineEnded when the line ends before them, kNotHex when they
-// are not hexadecimal.
-int hexByte(const QByteArray &line, int pos)
-{
-    if (pos + 2 > line.size())
-        return kLineEnded;
-    const int hi = hexValue(line.at(pos));
-    const int lo = hexValue(line.at(pos + 1));
-    return hi < 0 || lo < 0 ? kNotHex : hi * 16 + lo;
-}
 
 bool fail(HexLoadFailure *failure, const QString &why, HexLoadFailure::Damage damage = HexLoadFailure::Damage::None,
           int line = 0)
@@ -61,37 +40,36 @@ bool fail(HexLoadFailure *failure, const QString &why, HexLoadFailure::Damage da
     return false;
 }
 
-// A record whose line ends before the record does is a file cut short; one with a character that is
-// no hexadecimal digit (a NUL of a write that never finished, a damaged byte) is damaged as well.
-bool failField(HexLoadFailure *failure, int value, int lineNo, const char *field)
+HexLoadFailure::Damage damageOf(cardlib::SRecordFault fault)
 {
-    if (value == kLineEnded)
-        return fail(failure, QStringLiteral("line %1: the line ends inside the record (%2)").arg(lineNo).arg(QLatin1String(field)),
-                    HexLoadFailure::Damage::CutShort, lineNo);
-    return fail(failure, QStringLiteral("line %1: %2 not hexadecimal").arg(lineNo).arg(QLatin1String(field)),
-                HexLoadFailure::Damage::NotHex, lineNo);
+    using Fault = cardlib::SRecordFault;
+    using Damage = HexLoadFailure::Damage;
+    switch (fault) {
+    case Fault::Checksum: return Damage::Checksum;
+    case Fault::CutShort: return Damage::CutShort;
+    case Fault::NotHex: return Damage::NotHex;
+    case Fault::Nul: return Damage::Nul;
+    case Fault::None:
+    case Fault::Unreadable:
+    case Fault::ByteCount: break;
+    }
+    return Damage::None;
 }
 
-// "S", a type digit, a byte count and the bytes it counts, all hexadecimal; what follows them is
-// not looked at, as in a data record.
-bool wholeRecord(const QByteArray &line)
+// For the log.
+const char *faultText(cardlib::SRecordFault fault)
 {
-    if (line.size() < 2 || line.at(0) != 'S' || line.at(1) < '0' || line.at(1) > '9')
-        return false;
-    const int count = hexByte(line, 2);
-    if (count < 0)
-        return false;
-    for (int i = 1; i <= count; ++i)
-        if (hexByte(line, 2 + 2 * i) < 0)
-            return false;
-    return true;
-}
-
-QByteArray withoutLineEnd(QByteArray line)
-{
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return line;
+    using Fault = cardlib::SRecordFault;
+    switch (fault) {
+    case Fault::Nul: return "a NUL byte";
+    case Fault::NotHex: return "not hexadecimal";
+    case Fault::CutShort: return "cut short";
+    case Fault::Checksum: return "wrong checksum";
+    case Fault::ByteCount: return "byte count below 4";
+    case Fault::None:
+    case Fault::Unreadable: break;
+    }
+    return "";
 }
 
 } // namespace
@@ -101,64 +79,26 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
     if (lCpuKind < 0 || lCpuKind > 3)
         return fail(failure, QStringLiteral("unknown program kind %1").arg(lCpuKind));
     const Window &w = kWindows[lCpuKind];
-    QFile in(sFileName);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Text))
+    const cardlib::ProgramWindow &window = w.addresses;
+    // A directory opens as well and fails its first read.
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(QFile::encodeName(sFileName).constData(), "rb"), &std::fclose);
+    if (!in)
         return fail(failure, QStringLiteral("cannot read %1").arg(sFileName));
 
-    QByteArray image(int(w.last - w.first + 1), '\0');
-    int lineNo = 0;
-    // The last line that is not blank, where a file cut short ends.
-    QByteArray last;
-    int lastNo = 0;
-    while (!in.atEnd()) {
-        ++lineNo;
-        const QByteArray line = withoutLineEnd(in.readLine());
-        if (!line.trimmed().isEmpty()) {
-            last = line;
-            lastNo = lineNo;
-        }
-        if (line.startsWith("S8")) {
-            // The end record: what follows is not read, but an end record the file ends inside is
-            // a file cut short like any other.
-            while (!in.atEnd()) {
-                if (!in.readLine().trimmed().isEmpty()) {
-                    last.clear();
-                    break;
-                }
-            }
-            break;
-        }
-        if (!line.startsWith("S2"))
-            continue;
-        const int count = hexByte(line, 2);
-        if (count < 0)
-            return failField(failure, count, lineNo, "byte count");
-        if (count < 4)
-            return fail(failure, QStringLiteral("line %1: byte count %2 below 4").arg(lineNo).arg(count));
-        // Byte count, three address bytes, the data and the checksum.
-        QByteArray bytes;
-        for (int i = 0; i <= count; ++i) {
-            const int b = hexByte(line, 2 + 2 * i);
-            if (b < 0)
-                return failField(failure, b, lineNo, i <= 3 ? "address" : i < count ? "data" : "checksum");
-            bytes.append(char(b));
-        }
-        unsigned sum = 0;
-        for (char b : bytes)
-            sum += quint8(b);
-        if ((sum & 0xFF) != 0xFF)
-            return fail(failure, QStringLiteral("line %1: checksum does not match").arg(lineNo), HexLoadFailure::Damage::Checksum, lineNo);
-        const quint32 a = quint32(quint8(bytes[1])) << 16 | quint32(quint8(bytes[2])) << 8 | quint8(bytes[3]);
-        const int n = count - 4;
+    QByteArray image(int(window.bytes()), '\0');
+    const cardlib::SRecordRead read = cardlib::readSRecords(in.get(), [&](const cardlib::SRecordData &record) {
         // A record is kept only when every one of its bytes lies inside the window.
-        if (a < w.first || qint64(a) + n - 1 > qint64(w.last))
-            continue;
-        for (int i = 0; i < n; ++i)
-            image[int(a - w.first) + i] = bytes[4 + i];
-    }
-    in.close();
-    if (last.startsWith('S') && !wholeRecord(last))
-        return fail(failure, QStringLiteral("line %1: the file ends inside a record").arg(lastNo), HexLoadFailure::Damage::CutShort, lastNo);
+        const quint32 a = record.address;
+        if (record.count == 0 || a < window.first || qint64(a) + record.count - 1 > qint64(window.last))
+            return;
+        std::memcpy(image.data() + (a - window.first), record.bytes, record.count);
+    });
+    in.reset();
+    if (read.fault == cardlib::SRecordFault::Unreadable)
+        return fail(failure, QStringLiteral("cannot read %1").arg(sFileName));
+    if (!read.ok())
+        return fail(failure, QStringLiteral("line %1: %2 (%3)").arg(read.line).arg(QLatin1String(faultText(read.fault)), QLatin1String(read.what)),
+                    damageOf(read.fault), read.line);
 
     const QByteArray ident(w.ident);
     if (image.mid(3, ident.size()) != ident)
@@ -179,8 +119,11 @@ int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure)
     case HexLoadFailure::Damage::Checksum:
         return gfnvMsgWrite(msgtables::WRITE_DAMAGED_PROGRAM, {label, QString::number(failure.line)});
     case HexLoadFailure::Damage::CutShort:
-    case HexLoadFailure::Damage::NotHex:
         return gfnvMsgWrite(msgtables::WRITE_CUT_PROGRAM, {label, QString::number(failure.line)});
+    case HexLoadFailure::Damage::NotHex:
+        return gfnvMsgWrite(msgtables::WRITE_NOT_HEX_PROGRAM, {label, QString::number(failure.line)});
+    case HexLoadFailure::Damage::Nul:
+        return gfnvMsgWrite(msgtables::WRITE_NUL_PROGRAM, {label, QString::number(failure.line)});
     case HexLoadFailure::Damage::None:
         break;
     }

@@ -6,11 +6,12 @@
 enum CpuKind : int { CPU_MAIN = 0, CPU_LINE = 1, CPU_RP = 2, CPU_REMOTE_MODEM = 3 };
 
 // Why a program file was refused. A data record whose checksum does not match, whose line ends
-// before the record does or that holds a character that is no hexadecimal digit, and a file that
-// ends inside a record of any type, is a damaged file, told as such with its line; anything else
-// means the file is no program of the kind.
+// before the record does or that holds a character that is no hexadecimal digit, a file that ends
+// inside a record of any type, and a NUL byte anywhere before the end record (a page a crash left
+// zeroed), is a damaged file, told as such with its line; anything else means the file is no
+// program of the kind. The reading is the card library's (cardlib/SRecord.h).
 struct HexLoadFailure {
-    enum class Damage { None, Checksum, CutShort, NotHex };
+    enum class Damage { None, Checksum, CutShort, NotHex, Nul };
     Damage damage = Damage::None;
     int line = 0;   // the damaged record's line, counted from 1
     QString detail; // for the log
@@ -25,5 +26,6 @@ struct HexLoadFailure {
 bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure = nullptr);
 
 // Tells the operator why the program file for the part named label was refused: a damaged file
-// with the line to look at, otherwise no program of that part (WriteMessages 11). Gives the button.
+// with the line to look at and what is wrong there, otherwise no program of that part
+// (WriteMessages 11). Gives the button.
 int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure);

@@ -175,6 +175,8 @@ const Table &writeTable()
         // Our own: a program file with a damaged record; {1} its line.
         {WRITE_DAMAGED_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のチェックサムが一致しません。", 48, 0)},
         {WRITE_CUT_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のレコードが途中で切れています。", 48, 0)},
+        {WRITE_NOT_HEX_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目に16進数でない文字があります。", 48, 0)},
+        {WRITE_NUL_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目にNUL文字があります。", 48, 0)},
     };
     return t;
 }

@@ -51,6 +51,10 @@ Shown cardError(int code);
 constexpr int WRITE_DAMAGED_PROGRAM = 13;
 // Our own: a program file whose record is cut short (items: the program part, the record's line).
 constexpr int WRITE_CUT_PROGRAM = 14;
+// Our own: a program file with a character that is no hexadecimal digit in a record, and one with a
+// NUL byte before its end record (items: the program part, the line).
+constexpr int WRITE_NOT_HEX_PROGRAM = 15;
+constexpr int WRITE_NUL_PROGRAM = 16;
 Shown writeMessage(int code, const QStringList &items);
 // Our own: a LAN transfer the device finished whole whose end of the connection went unanswered.
 // The completion and, on lines of their own, what was not confirmed.

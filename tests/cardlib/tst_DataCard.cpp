@@ -155,6 +155,57 @@ TEST_F(DataCard, ProgramFromSRecordsAndItsVersion)
     EXPECT_EQ(entriesOf(OWNER_LINE), 5);
 }
 
+// A damaged program file is refused whole before the card changes, the old program kept: a page of
+// NULs a crash left from a line start or from mid-line, a file cut after the "S" of its last line or
+// in its end record, a record that is not hexadecimal.
+TEST_F(DataCard, DamagedProgramFileLeavesTheCardAsItWas)
+{
+    const std::string hex = path("main.hex");
+    writeText(hex, s2(0xF90000, {'V', '1', '2'}) + "S804000000FB\r\n");
+    ASSERT_EQ(zkaWriteTouroku(OWNER_MAIN, hex.c_str()), ZKA_OK);
+
+    // 300 records of 16 bytes after the version, the end record on line 302.
+    std::string program = s2(0xF90000, {'V', '9', '9'});
+    for (uint32_t k = 0; k < 300; ++k)
+        program += s2(0xF90010 + 16 * k, std::vector<uint8_t>(16, uint8_t(k)));
+    const std::string end = "S804000000FB\r\n";
+    size_t line130 = 0;
+    for (int l = 1; l < 130; ++l)
+        line130 = program.find('\n', line130) + 1;
+    const std::string page(4096, '\0');
+    std::string pageAtLine = program + end, pageMidLine = program + end;
+    pageAtLine.replace(line130, page.size(), page);
+    pageMidLine.replace(line130 + 20, page.size(), page);
+    std::string badDigit = program + end;
+    badDigit[line130 + 12] = 'G';
+    const std::pair<const char *, std::string> files[] = {
+        {"a page of NULs from a line start", pageAtLine},
+        {"a page of NULs from mid-line", pageMidLine},
+        {"cut after S", program + "S"},
+        {"cut after S, blank lines after it", program + "S\r\n\r\n"},
+        {"the end record cut before its checksum", program + "S804000000"},
+        {"not hexadecimal", badDigit},
+    };
+    for (const auto &[name, text] : files) {
+        SCOPED_TRACE(name);
+        writeText(hex, text);
+        const uint64_t erasesBefore = adapter.stats().erases;
+        EXPECT_EQ(zkaWriteTouroku(OWNER_MAIN, hex.c_str()), ZKA_ERR_FILE_FORMAT);
+        EXPECT_EQ(adapter.stats().erases, erasesBefore);
+        uint8_t version[3] = {};
+        ASSERT_EQ(zkaReadProgVer(OWNER_MAIN, version), ZKA_OK);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(version), 3), "V12");
+    }
+    // The same program whole goes on the card.
+    writeText(hex, program + end);
+    ASSERT_EQ(zkaWriteTouroku(OWNER_MAIN, hex.c_str()), ZKA_OK);
+    const std::string bin = path("main.bin");
+    ASSERT_EQ(zkaReadTouroku(OWNER_MAIN, bin.c_str()), ZKA_OK);
+    const auto image = readFile(bin);
+    ASSERT_EQ(image.size(), 16384u);
+    EXPECT_EQ(image[0x10 + 16 * 299], 299 % 256);
+}
+
 TEST_F(DataCard, DataAreaCapacityAndOnePagePerBlock)
 {
     const std::string dat = path("bb.dat");

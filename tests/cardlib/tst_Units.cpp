@@ -129,7 +129,7 @@ TEST(SRecords, RecordsLandAtTheirAddressClippedToTheWindow)
     std::FILE *f = textFile(dir, text);
     std::vector<uint8_t> image;
     uint32_t used = 0;
-    ASSERT_EQ(readSRecords(f, w, image, used), SRecordResult::Ok);
+    ASSERT_TRUE(readSRecordImage(f, w, image, used).ok());
     std::fclose(f);
     ASSERT_EQ(image.size(), 196608u);
     EXPECT_EQ(used, 196608u);
@@ -156,14 +156,130 @@ TEST(SRecords, BadRecordsAreAFormatError)
         std::FILE *f = textFile(dir, text);
         std::vector<uint8_t> image;
         uint32_t used = 0;
-        EXPECT_EQ(readSRecords(f, w, image, used), SRecordResult::BadFormat) << text;
+        EXPECT_FALSE(readSRecordImage(f, w, image, used).ok()) << text;
         std::fclose(f);
     }
     std::FILE *f = textFile(dir, "s2" + good.substr(2)); // lower-case type letter: not a record
     std::vector<uint8_t> image;
     uint32_t used = 0;
-    EXPECT_EQ(readSRecords(f, w, image, used), SRecordResult::Ok);
+    EXPECT_TRUE(readSRecordImage(f, w, image, used).ok());
     EXPECT_EQ(used, 0u);
+    std::fclose(f);
+}
+
+namespace {
+
+struct Reading {
+    SRecordRead read;
+    std::vector<uint32_t> addresses; // of the data records given, in order
+};
+
+Reading readText(QTemporaryDir &dir, const std::string &text)
+{
+    std::FILE *f = textFile(dir, text);
+    Reading r;
+    r.read = readSRecords(f, [&r](const SRecordData &d) { r.addresses.push_back(d.address); });
+    std::fclose(f);
+    return r;
+}
+
+std::string withAt(std::string text, size_t at, char c)
+{
+    text[at] = c;
+    return text;
+}
+
+// A main program of n records of 16 bytes after a header line: record k on line k + 2.
+std::string longProgram(int n)
+{
+    std::string text = "S0030000FC\r\n";
+    for (int k = 0; k < n; ++k)
+        text += s2(0xF90000 + 16 * uint32_t(k), std::vector<uint8_t>(16, uint8_t(k)));
+    return text + "S804000000FB\r\n";
+}
+
+size_t lineStart(const std::string &text, int line)
+{
+    size_t at = 0;
+    for (int l = 1; l < line; ++l)
+        at = text.find('\n', at) + 1;
+    return at;
+}
+
+} // namespace
+
+// Every rule of the reading, the card library's and the programs' loader's alike: what is a record,
+// what is passed over, where the reading ends and what makes a file damaged, at which line.
+TEST(SRecords, OneReaderForEveryRule)
+{
+    using F = SRecordFault;
+    const std::string head = "S0030000FC\r\n" + s2(0xF90000, {1, 0, 0}); // lines 1 and 2
+    const std::string b = "S206F90100556644\r\n";                     // line 3: 55 66 at F90100
+    ASSERT_EQ(b, s2(0xF90100, {0x55, 0x66}));
+    const std::string end = "S804000000FB\r\n";
+    const std::vector<uint32_t> both = {0xF90000, 0xF90100};
+    const std::string page(4096, '\0');
+    const std::string many = longProgram(300);
+    std::string pageAtLine = many, pageMidLine = many;
+    pageAtLine.replace(lineStart(many, 130), page.size(), page);
+    pageMidLine.replace(lineStart(many, 130) + 20, page.size(), page);
+    struct Case {
+        const char *name;
+        std::string text;
+        F fault;
+        int line;
+        std::vector<uint32_t> read; // checked when the file is read whole
+    };
+    const Case cases[] = {
+        {"records up to the end record", head + b + end, F::None, 0, both},
+        {"no end record: read to the end", head + b, F::None, 0, both},
+        {"LF line ends, lower-case digits", "S0030000FC\n" + std::string("S206f90100556644\n") + "S804000000FB", F::None, 0, {0xF90100}},
+        {"nothing after the end record is read", head + end + b + "S206F9GG\r\nS2\r\nS\r\n" + page + withAt(b, 15, '5'), F::None, 0, {0xF90000}},
+        {"a cut line and NULs after the end record", head + end + "S2" + page, F::None, 0, {0xF90000}},
+        {"NULs after the whole end record on its line", head + "S804000000FB" + page, F::None, 0, {0xF90000}},
+        {"a record from the first S of its line", "  x" + head + "\t" + b + end, F::None, 0, both},
+        {"lines without S, lower-case s and other types passed over",
+         head + "junk line\r\ns206F90100556644\r\nS5030002FA\r\nS3\r\nS9\r\nS1130000\r\nS\r\n" + b + end, F::None, 0, both},
+        {"a whole S9 last, no end record", head + b + "S9030000FC", F::None, 0, both},
+        {"a cut lower-case line last", head + b + "s2", F::None, 0, both},
+        {"an end record cut, a line after it", head + "S804\r\n" + b, F::None, 0, {0xF90000}},
+        {"wrong checksum", head + withAt(b, 15, '5') + end, F::Checksum, 3, {}},
+        {"byte count below 4", head + "S203F90100FF\r\n" + end, F::ByteCount, 3, {}},
+        {"a bad digit in the byte count", head + withAt(b, 3, 'G') + end, F::NotHex, 3, {}},
+        {"a bad digit in the address", head + withAt(b, 6, 'g') + end, F::NotHex, 3, {}},
+        {"a bad digit in the data", head + withAt(b, 11, 'Z') + end, F::NotHex, 3, {}},
+        {"a bad digit in the checksum", head + withAt(b, 14, ' ') + end, F::NotHex, 3, {}},
+        {"a line shorter than its count", head + "S206F901005566\r\n" + end, F::CutShort, 3, {}},
+        {"the file cut inside the address", head + b.substr(0, 7), F::CutShort, 3, {}},
+        {"the file cut after S", head + "S", F::CutShort, 3, {}},
+        {"the file cut after S, blank lines after it", head + "S\r\n\r\n \t\r\n", F::CutShort, 3, {}},
+        {"a bare S8 last", head + "S8", F::CutShort, 3, {}},
+        {"the end record cut just before its checksum", head + "S804000000", F::CutShort, 3, {}},
+        {"the file cut inside an S9 record", head + "S9030", F::CutShort, 3, {}},
+        {"a page of NULs from a line start", pageAtLine, F::Nul, 130, {}},
+        {"a page of NULs from mid-line", pageMidLine, F::Nul, 130, {}},
+        {"a NUL in a line otherwise passed over", head + std::string("S0\0\0FC\r\n", 8) + end, F::Nul, 3, {}},
+        {"a NUL in a data record", head + withAt(b, 10, '\0') + end, F::Nul, 3, {}},
+        {"a NUL inside the end record", head + std::string("S804\0\0\0\0\0\0FB\r\n", 14), F::Nul, 3, {}},
+        {"the first fault in the file counts", head + withAt(b, 15, '5') + page, F::Checksum, 3, {}},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reading r = readText(dir, c.text);
+        EXPECT_EQ(r.read.fault, c.fault);
+        EXPECT_EQ(r.read.line, c.line);
+        if (c.fault == F::None) {
+            EXPECT_EQ(r.addresses, c.read);
+        }
+    }
+    // Read whole, the long program gives every record.
+    EXPECT_EQ(readText(dir, many).addresses.size(), 300u);
+
+    // A directory opens and fails its first read.
+    std::FILE *f = std::fopen(dir.path().toStdString().c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(readSRecords(f, [](const SRecordData &) {}).fault, F::Unreadable);
     std::fclose(f);
 }
 

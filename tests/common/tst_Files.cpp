@@ -269,8 +269,9 @@ TEST(HexLoader, WindowEdges)
 }
 
 // A data record whose checksum does not match, whose line ends before the record does or that holds
-// a character that is no hexadecimal digit, and a file that ends inside a record of any type, is a
-// damaged file named by its line; any other refusal is no program, with no line.
+// a character that is no hexadecimal digit, a file that ends inside a record of any type, and a NUL
+// byte before the end record, is a damaged file named by its line; any other refusal is no program,
+// with no line.
 TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
 {
     using Damage = HexLoadFailure::Damage;
@@ -296,9 +297,9 @@ TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
         {"not hexadecimal after S8: never read", good + "S2" "05" "F90300" "G1" "00\r\n", true, Damage::None, 0},
         {"a data field not hexadecimal", "S2" "05" "F90300" "G1" "00\r\n" + good, false, Damage::NotHex, 1},
         {"a bad digit in an address", withAt(good, third + 6, 'G'), false, Damage::NotHex, 3},
-        {"a NUL in a data field", withAt(good, third + 12, '\0'), false, Damage::NotHex, 3},
-        {"NULs over the checksum", withAt(withAt(good, third + 42, '\0'), third + 43, '\0'), false, Damage::NotHex, 3},
-        {"a NUL in the byte count", withAt(good, third + 2, '\0'), false, Damage::NotHex, 3},
+        {"a NUL in a data field", withAt(good, third + 12, '\0'), false, Damage::Nul, 3},
+        {"NULs over the checksum", withAt(withAt(good, third + 42, '\0'), third + 43, '\0'), false, Damage::Nul, 3},
+        {"a NUL in the byte count", withAt(good, third + 2, '\0'), false, Damage::Nul, 3},
         {"a line shorter than its count", "S2" "08" "F903\r\n" + good, false, Damage::CutShort, 1},
         {"file cut inside a data field", good.left(third + 20), false, Damage::CutShort, 3},
         {"file cut before the checksum", good.left(third + 42), false, Damage::CutShort, 3},
@@ -306,6 +307,8 @@ TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
         {"file cut after S2", upToThird + "S2", false, Damage::CutShort, 3},
         {"a line cut, the file goes on", upToThird + "S214F901005555\r\nS804000000FB\r\n", false, Damage::CutShort, 3},
         {"file ends at a record's end, no S8", good.left(good.indexOf("S804")), true, Damage::None, 0},
+        {"a NUL in a line otherwise passed over", withAt(good, 2, '\0'), false, Damage::Nul, 1},
+        {"NULs after the end record: never read", good + QByteArray(4096, '\0'), true, Damage::None, 0},
         {"file cut after S", upToThird + "S", false, Damage::CutShort, 3},
         {"file cut after S, blank lines after it", upToThird + "S\r\n\r\n \r\n", false, Damage::CutShort, 3},
         {"file cut after the S of the end record", good.left(end + 1), false, Damage::CutShort, 4},

@@ -189,7 +189,11 @@ TEST(MsgTables, WriteMessages)
          QStringLiteral("メインプログラムのファイルが壊れています。\r\n27行目のチェックサムが一致しません。"), 48, 0},
         {"14", writeMessage(14, {QStringLiteral("メイン"), QStringLiteral("27")}), C,
          QStringLiteral("メインプログラムのファイルが壊れています。\r\n27行目のレコードが途中で切れています。"), 48, 0},
-        {"15", writeMessage(15, {}), P, QString(), 0, 0},
+        {"15", writeMessage(15, {QStringLiteral("メイン"), QStringLiteral("27")}), C,
+         QStringLiteral("メインプログラムのファイルが壊れています。\r\n27行目に16進数でない文字があります。"), 48, 0},
+        {"16", writeMessage(16, {QStringLiteral("メイン"), QStringLiteral("130")}), C,
+         QStringLiteral("メインプログラムのファイルが壊れています。\r\n130行目にNUL文字があります。"), 48, 0},
+        {"17", writeMessage(17, {}), P, QString(), 0, 0},
         // Items that look like placeholders are inserted as they are.
         {"8 braces", writeMessage(8, {QStringLiteral("{1}"), QStringLiteral("x")}), P,
          QStringLiteral("{1}プログラムを書き込みますか？\r\n{1}プログラムバージョン：x"), 52, 0},

@@ -69,6 +69,24 @@ QByteArray readAll(const QString &path)
 using testsupport::program;
 using testsupport::s2;
 
+// A main program of version 1.1.0 with 300 filler records of 16 bytes after its identification:
+// 303 lines, the end record last.
+QByteArray longProgram()
+{
+    QByteArray text = "S0030000FC\r\n" + s2(0xF90000, QByteArray("\x01\x01\x00", 3) + "ZEZ9286-MAIN");
+    for (int k = 0; k < 300; ++k)
+        text += s2(0xF90100 + 16 * quint32(k), QByteArray(16, char(k)));
+    return text + "S804000000FB\r\n";
+}
+
+qsizetype lineStart(const QByteArray &text, int line)
+{
+    qsizetype at = 0;
+    for (int l = 1; l < line; ++l)
+        at = text.indexOf('\n', at) + 1;
+    return at;
+}
+
 // The destinations of the working data, as (name, number) pairs in list order.
 QStringList destinations()
 {
@@ -167,6 +185,17 @@ struct Rig {
         screens::gfnfConnectAndChange(f.frame->currentScreen(), QStringLiteral("frmCardLANTouroku"), mode);
     }
     QStringList texts() const { return f.boxes.texts(); }
+    // Chooses an entry of the top screen's version-up menu, which service mode shows; false when
+    // the menu or the entry is not there to choose.
+    bool verUp(const char *entry) const
+    {
+        auto *menu = f.frame->currentScreen()->findChild<QMenu *>(QStringLiteral("menuVerUp"));
+        auto *action = f.frame->currentScreen()->findChild<QAction *>(QLatin1String(entry));
+        if (!menu || !menu->menuAction()->isVisible() || !action || !action->isEnabled())
+            return false;
+        action->trigger();
+        return true;
+    }
     // On a ready LAN write: names the data, confirms the overwrite and writes; true when the
     // write ended back on the edit menu with its message.
     bool writeAs(const QString &name)
@@ -270,6 +299,7 @@ private slots:
     void messageCardWhereSCardIsNeeded();
     void adapterLostOnMessageCardGivesOneBoxEachTime();
     void firmwareByCard();
+    void firmwareWithAHoleByCard();
     void adapterPictureOnEmptyGround_data();
     void adapterPictureOnEmptyGround();
     void connectDialogChoosesAndRemembers();
@@ -831,11 +861,22 @@ void tst_frmCardLANTouroku::firmwareRefusalSaysWhy_data()
     QByteArray badDigit = whole;
     badDigit[third + 12] = 'G';
     QTest::newRow("not hexadecimal in a record") << badDigit
-                                                 << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードが途中で切れています。");
+                                                 << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目に16進数でない文字があります。");
     QByteArray nuls = whole;
     nuls.replace(third + 12, 8, QByteArray(8, '\0'));
     QTest::newRow("NUL bytes in a record") << nuls
-                                           << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードが途中で切れています。");
+                                           << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目にNUL文字があります。");
+    // A page a crash left zeroed in a longer program: 4,096 NULs from the start of line 130, and the
+    // same from the middle of that line.
+    const QByteArray longer = longProgram();
+    const qsizetype line130 = lineStart(longer, 130);
+    QByteArray pageAtLine = longer, pageMidLine = longer;
+    pageAtLine.replace(line130, 4096, QByteArray(4096, '\0'));
+    pageMidLine.replace(line130 + 20, 4096, QByteArray(4096, '\0'));
+    QTest::newRow("a page of NULs from a line start") << pageAtLine
+                                                      << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n130行目にNUL文字があります。");
+    QTest::newRow("a page of NULs from mid-line") << pageMidLine
+                                                  << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n130行目にNUL文字があります。");
     QTest::newRow("line program as main") << program(0x0E8000, "ZEZ9286-LINE") << QStringLiteral("Mainプログラムではありません。");
 }
 
@@ -853,7 +894,10 @@ void tst_frmCardLANTouroku::firmwareRefusalSaysWhy()
         f.write(file);
     }
     common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
-    r.openLan(5);
+    // The service engineer's road: the top screen's version-up menu in service mode.
+    gfServiceMode = true;
+    r.f.showTop();
+    QVERIFY(r.verUp("menuVerUp_LAN"));
     QVERIFY(r.ready());
     r.find<QRadioButton>("optFileType_0")->setChecked(true);
     // An operator who would say yes to the update: a file taken for a program would be sent.
@@ -1117,6 +1161,47 @@ void tst_frmCardLANTouroku::firmwareByCard()
     QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("110"));
     grab(r, "card-program");
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
+    common::setPickerHandler({});
+}
+
+// A program file with a page of NULs from a line start, as a crash leaves it, on the card road: the
+// operator is told the line and the card is not touched.
+void tst_frmCardLANTouroku::firmwareWithAHoleByCard()
+{
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('S');
+    const QString hex = platform::appFile(QStringLiteral("main.hex"));
+    {
+        QByteArray text = longProgram();
+        text.replace(lineStart(text, 130), 4096, QByteArray(4096, '\0'));
+        QFile f(hex);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    gfServiceMode = true;
+    r.f.showTop();
+    QVERIFY(r.verUp("menuVerUp_Card"));
+    QVERIFY(r.screen());
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
+    const auto before = card.adapter.stats();
+    // An operator who would say yes to the write.
+    r.f.boxes.answerWherever(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 6; ++i)
+        zka->tmrStatusWatch_Timer();
+    card.transport.onPump = nullptr;
+    QCOMPARE(r.texts(), QStringList{QStringLiteral("Mainプログラムのファイルが壊れています。\r\n130行目にNUL文字があります。")});
+    QCOMPARE(card.adapter.stats().erases, before.erases);
+    QCOMPARE(card.adapter.stats().pageWrites, before.pageWrites);
+    QCOMPARE(card.adapter.stats().blockWrites, before.blockWrites);
+    QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("---"));
     common::setPickerHandler({});
 }
 
