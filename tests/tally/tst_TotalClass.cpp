@@ -587,6 +587,10 @@ TEST_F(TotalClassTest, BooksMadeBeforeTheColumnStylesGetTheBodyFontInTheRowsARun
             EXPECT_EQ(cell(is, at("A", k.f0 + 4).toLatin1().constData()).toString(), s("計"));
         }
         EXPECT_GT(written, 0);
+        // To be looked at in a spreadsheet program (RUD_SHOT_DIR).
+        const QString shown = testsupport::shotDir() + QStringLiteral("/continued-") + QString::fromLatin1(k.templ) + QStringLiteral(".xlsx");
+        QFile::remove(shown);
+        QFile::copy(book("日集計", k.category), shown);
     }
 }
 
