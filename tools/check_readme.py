@@ -25,7 +25,11 @@ compiled: the other trees are configured only, and what a command builds is read
   build`) follows the same rule, and every ctest line runs in the test command's tree (`cd build &&`).
 - The full-rights password recipe runs the program the run command starts, from the same folder.
 - Every program the run command starts, in each branch (with a display and without), is built by
-  its targets into build-release/, and a script it hands to bash is in the source tree.
+  its targets into build-release/, and a script it hands to bash is in the source tree. The program
+  of a line is the one the shell would start: past any command that runs another (nice, env -u,
+  exec -a NAME, dbus-run-session --, one this check does not know), from the folder the line's `cd`s
+  give (undone at the end of a subshell's parentheses).
+- A variable the README sets is matched by its whole name (RUD_JOB is not read where RUD_JOBS is).
 - A variable the README sets before a command (`RUD_JOBS=2 bash tools/run.sh`) is read by that
   command's script or by the programs it starts; a source path it names (tools/..., docs/...,
   bench/...) exists; a test program `ctest -R` names is built by the test command, and the label
