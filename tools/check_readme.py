@@ -25,7 +25,11 @@ compiled: the other trees are configured only, and what a command builds is read
   build`) follows the same rule, and every ctest line runs in the test command's tree (`cd build &&`).
 - The full-rights password recipe runs the program the run command starts, from the same folder.
 - Every program the run command starts, in each branch (with a display and without), is built by
-  its targets into build-release/, and a script it hands to bash is in the source tree.
+  its targets into build-release/, and a script it hands to bash is in the source tree. The program
+  of a line is the one the shell would start: past any command that runs another (nice, env -u,
+  exec -a NAME, dbus-run-session --, one this check does not know), from the folder the line's `cd`s
+  give (undone at the end of a subshell's parentheses).
+- A variable the README sets is matched by its whole name (RUD_JOB is not read where RUD_JOBS is).
 - A variable the README sets before a command (`RUD_JOBS=2 bash tools/run.sh`) is read by that
   command's script or by the programs it starts; a source path it names (tools/..., docs/...,
   bench/...) exists; a test program `ctest -R` names is built by the test command, and the label
@@ -281,31 +285,93 @@ def check_paths(readme, trees, scripts, findings):
 
 
 def check_password_recipe(readme, run_script, findings):
-    started = re.findall(r'(\S+/app/RUD-9286PC)\b', run_script)
+    started = [path for _, path in started_programs(run_script) if os.path.basename(path) == 'RUD-9286PC']
     recipes = [(n, l) for n, _, l in lines_with_sections(readme) if '--set-full-rights-password' in l]
     if not recipes:
         findings.append('README.md: no full-rights password recipe (--set-full-rights-password)')
     for number, line in recipes:
         m = re.search(r'(\S+/RUD-9286PC)\s+--set-full-rights-password', line)
-        if not m or not started or m.group(1) != started[-1]:
+        if not m or not started or os.path.normpath(m.group(1)) != started[-1]:
             findings.append(f'README.md:{number}: the password recipe runs {m.group(1) if m else "no program"}, '
                             f'but the run command starts {started[-1] if started else "no program"}')
 
 
-# Words that run the next word of the command as the program (their options skipped), and those
-# whose options take a value.
-WRAPPERS = {'exec': set(), 'env': set(), 'nohup': set(), 'setsid': set(), 'command': set(),
-            'xvfb-run': {'-e', '-f', '-n', '-p', '-s', '-w'}, 'timeout': {'-s', '-k'}}
+# A command line's program is found past whatever stands before it: assignments, keywords, and any
+# command that runs another (nice, env, taskset, stdbuf, dbus-run-session, exec -a NAME, ...), whose
+# options and their values are passed over up to the next word that names a program: a path, an
+# interpreter with its script, or a command the shell finds. Only the commands below start nothing
+# of their words; a command not listed is taken as one that may start the program after it, so a
+# wrapper this check does not know still has its program checked.
+STARTS_NOTHING = {'cd', 'pushd', 'popd', 'kill', 'wait', 'trap', 'echo', 'printf', 'mkdir', 'rm', 'rmdir', 'cp',
+                  'mv', 'ln', 'cat', 'tee', 'touch', 'chmod', 'test', '[', '[[', 'exit', 'return', 'set', 'unset',
+                  'shift', 'local', 'export', 'declare', 'readonly', 'read', 'true', 'false', ':', 'cmake', 'ninja',
+                  'ctest', 'sleep', 'for', 'case', 'function', 'nproc', 'dirname', 'basename', 'grep', 'sed'}
+# Options of known wrappers that take the next word as their value (a value may be a command's name).
+VALUE_OPTIONS = {'exec': {'-a'}, 'env': {'-u', '-C', '-S'}, 'nice': {'-n'}, 'timeout': {'-s', '-k'},
+                 'xvfb-run': {'-e', '-f', '-n', '-p', '-s', '-w'}, 'stdbuf': {'-i', '-o', '-e'},
+                 'setsid': set(), 'nohup': set(), 'command': set()}
 INTERPRETERS = {'bash', 'sh', 'python3', 'python'}
 SEPARATORS = {';', '&&', '||', '|', '|&', '&', '(', ')', '()', '{', '}', ';;'}
-KEYWORDS = {'if', 'then', 'else', 'elif', 'do', 'while', 'until', '!', 'time'}
+KEYWORDS = {'if', 'then', 'else', 'elif', 'do', 'while', 'until', '!', 'time', 'fi', 'done'}
 ASSIGNMENT = re.compile(r'[A-Za-z_][A-Za-z0-9_]*\+?=')
 
 
-def started_programs(script):
-    """[(line number, path)]: every program a script starts by a path, and every script it hands to
-    an interpreter (bash tools/setup.sh), in every branch: each simple command of each line."""
+OPERATORS = ('&&', '||', ';;', '|&', '>>', '>&', '<&', '&>', '<<', '<>', '(', ')', ';', '&', '|', '<', '>')
+REDIRECTIONS = {'>>', '>&', '<&', '&>', '<<', '<>', '<', '>'}
+
+
+def operators(tokens):
+    """The tokens with each run of operator characters the lexer gives as one (`);`, `()`) split into
+    the shell's operators."""
+    out = []
+    for token in tokens:
+        if not token or any(c not in '();<>|&' for c in token):
+            out.append(token)
+            continue
+        while token:
+            op = next(o for o in OPERATORS if token.startswith(o))
+            out.append(op)
+            token = token[len(op):]
+    return out
+
+
+def names_program(word):
+    """Whether a word after a wrapper's options names the program it runs."""
+    return ('/' in word or word in INTERPRETERS or word in STARTS_NOTHING or word in VALUE_OPTIONS
+            or shutil.which(word) is not None)
+
+
+def program_of(words):
+    """The program a simple command starts (a path as written, or the script an interpreter is handed),
+    or None."""
+    while words and (words[0] in KEYWORDS or ASSIGNMENT.match(words[0])):
+        words = words[1:]
+    while words:
+        command, words = words[0], words[1:]
+        if '/' in command:
+            return command
+        if command in INTERPRETERS:
+            return next((w for w in words if not w.startswith('-')), None)
+        if command in STARTS_NOTHING:
+            return None
+        # A command that may run another: its options, their values and its own words up to the
+        # next word that names a program.
+        takes_value = VALUE_OPTIONS.get(command, set())
+        while words and not (not words[0].startswith('-') and names_program(words[0])):
+            words = words[2:] if words[0] in takes_value else words[1:]
+            if words and words[0] == '--':
+                words = words[1:]
+    return None
+
+
+def started_programs(script, folder='tools'):
+    """[(line number, path)]: every program a script (in folder of the source tree) starts, and every
+    script it hands to an interpreter (bash tools/setup.sh), in every branch: each simple command of
+    each line. A path is given from the source tree, as the folder the script stands in at that
+    command makes it (`cd` read in order, undone at the end of a subshell's parentheses); it keeps a
+    `$` where the folder or the path is one this check cannot read."""
     started, lines = [], script.splitlines()
+    here, stack = '.', []
     number = 0
     while number < len(lines):
         first, line = number + 1, lines[number]
@@ -316,32 +382,38 @@ def started_programs(script):
         lexer = shlex.shlex(line, posix=True, punctuation_chars=True)
         lexer.whitespace_split, lexer.commenters = True, '#'
         try:
-            tokens = list(lexer)
+            tokens = operators(list(lexer))
         except ValueError:
             tokens = line.split('#', 1)[0].split()
-        command = []
+        command, redirected = [], False
         for token in tokens + [';']:
-            if token not in SEPARATORS:
-                command.append(token)
+            if redirected or token in REDIRECTIONS:
+                # A redirection and the file it names (with the descriptor before it) start nothing.
+                if token in REDIRECTIONS and command and command[-1].isdigit():
+                    command.pop()
+                redirected = token in REDIRECTIONS
                 continue
-            words = list(command)
-            command = []
+            if token not in SEPARATORS:
+                # The script's own folder, as `cd "$(dirname "$0")/.."` names it.
+                command.append(token.replace('$(dirname $0)', folder))
+                continue
+            words, command = command, []
             while words and (words[0] in KEYWORDS or ASSIGNMENT.match(words[0])):
                 words.pop(0)
-            while words and words[0] in WRAPPERS:
-                wrapper = words.pop(0)
-                while words and (words[0].startswith('-') or ASSIGNMENT.match(words[0])):
-                    words = words[2:] if words[0] in WRAPPERS[wrapper] else words[1:]
-                if wrapper == 'timeout':
-                    words = words[1:]  # the duration
-            if not words or words[0] in ('[', '[[', 'test', 'for', 'case', 'function'):
-                continue
-            if words[0] in INTERPRETERS:
-                script_path = next((w for w in words[1:] if not w.startswith('-')), None)
-                if script_path:
-                    started.append((first, script_path))
-            elif '/' in words[0]:
-                started.append((first, words[0]))
+            if words[:1] == ['cd']:
+                to = next((w for w in words[1:] if not w.startswith('-')), None)
+                if to is not None:
+                    here = to if '$' in to or os.path.isabs(to) else os.path.normpath(os.path.join(here, to))
+            else:
+                path = program_of(words)
+                if path is not None:
+                    if not os.path.isabs(path) and '$' not in path:
+                        path = os.path.normpath(os.path.join(here, path)) if '$' not in here else here + '/' + path
+                    started.append((first, path))
+            if token == '(':
+                stack.append(here)
+            elif token == ')' and stack:
+                here = stack.pop()
     return started
 
 
@@ -378,12 +450,14 @@ def check_variables(source, readme, findings):
             path = os.path.join(source, m.group(2))
             script = read(path) if os.path.isfile(path) else ''
             for name in re.findall(r'([A-Z][A-Z0-9_]*)=', m.group(1)):
-                if name in script:
+                # The name whole: RUD_JOB is not read where RUD_JOBS is.
+                whole = re.compile(rf'(?<![A-Za-z0-9_]){name}(?![A-Za-z0-9_])')
+                if whole.search(script):
                     continue
                 if programs is None:
                     programs = ''.join(read(os.path.join(d, f)) for d, _, fs in os.walk(os.path.join(source, 'src'))
                                        for f in fs if f.endswith(('.cpp', '.h')))
-                if name not in programs:
+                if not whole.search(programs):
                     findings.append(f'README.md:{number}: neither {m.group(2)} nor the programs read {name}')
 
 

@@ -355,10 +355,17 @@ void frmAutoMain::Unload()
         m_tray->DeleteIcon();
     if (gfDebugMode && m_socketState)
         m_socketState->close();
+    // The connections end with the window: one still receiving would otherwise give its image
+    // its name after the removal below, between here and the end of the event loop.
+    for (const auto &sck : m_sck) {
+        if (sck) {
+            sck->Abort();
+            sck->setEnabled(false);
+        }
+    }
     gsbReleaseAutoMutexes();
     if (!gfDebugMode)
-        for (int i = 0; i < kMaxDevices; ++i)
-            QFile::remove(platform::appFile(QStringLiteral("Work/Auto/Sock%1").arg(i) + kTourokuImageName));
+        removeConnectionImages();
 }
 
 void frmAutoMain::turnDebugOn()

@@ -1,11 +1,14 @@
 #include "collector/mdlMainModule.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
 #include <memory>
 
+#include "collector/AutoRun.h"
 #include "common/Globals.h"
+#include "common/mdlPath.h"
 #include "common/mdlMsgTables.h"
 #include "platform/AppPath.h"
 #include "platform/Fatal.h"
@@ -144,6 +147,12 @@ bool CheckIVRListDB()
     case shell::DeviceListState::Busy: critical(msgtables::databaseBusyText()); return false;
     default: return true;
     }
+}
+
+void removeConnectionImages()
+{
+    for (int i = 0; i < kMaxDevices; ++i)
+        QFile::remove(platform::appFile(QStringLiteral("Work/Auto/Sock%1").arg(i) + kTourokuImageName));
 }
 
 } // namespace collector

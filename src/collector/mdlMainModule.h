@@ -19,6 +19,9 @@ bool autoMutexesHeld();
 void CheckEnvironment();
 // False when IVRList.dat is damaged (after its message); a read-only file ends the program.
 bool CheckIVRListDB();
+// Removes the registration images the connections received (Work/Auto/Sock<n>Touroku.dat): they
+// belong to one run of the program.
+void removeConnectionImages();
 
 void gsbShowAutoMessage(int code);
 void gsbAutoDebugMsg(const QString &text);

@@ -344,6 +344,19 @@ bool sheetWritten(const Block &h, int category, int pos)
     }
 }
 
+// The body font: that of the first data row of the book's template (A of its first sheet). Books
+// made before their columns carried it in their styles would give the cells a run adds in A and
+// B the book's default font. Null when the template does not read: the cells keep their own.
+platform::CellFont templateBodyFont(const QString &templ, int category)
+{
+    auto opened = Workbook::open(templ);
+    if (!opened)
+        return {};
+    Worksheet *first = opened.value()->sheet(1);
+    const int kind = category == CAT_TRANS ? SHEET_TRANS : category == CAT_TREE_TRANS ? SHEET_TREE_TRANS : SHEET_LINE;
+    return first ? first->font(firstDataRow(kind), 1) : platform::CellFont();
+}
+
 } // namespace
 
 TotalClass::TotalClass(QObject *parent) : common::TallyStatusSource(parent), m_deviceName(gfnsGetIVRName) {}
@@ -1539,6 +1552,7 @@ void TotalClass::writeBook(Books &books, int category, const SourceRecords &reco
     Workbook *book = books.book[size_t(category)].get();
     if (!book)
         return;
+    m_bodyFont = templateBodyFont(books.templ[size_t(category)], category);
     // The filled formulas are shared by the sheets of this book only.
     struct Forget {
         FilledTexts &texts;
@@ -1692,6 +1706,8 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
     sheet->setValues(CellRange{f, 1, g, kColumns}, std::move(values));
     sheet->setHorizontalAlignment(CellRange{g, 1, g, 2}, platform::HorizontalAlignment::Center);
     sheet->merge(CellRange{g, 1, g, 2});
+    // The period labels and "計" in the body font, whatever the book's column styles give new cells.
+    sheet->setFont(CellRange{f, 1, g, 2}, m_bodyFont);
     const ColumnVisibility vis = GetColumnVisibility(Block(m_header), kind, tab);
     for (const QString &piece : SplitRangeList(vis.hide))
         check(sheet->setColumnsHidden(piece, true), ERR_BOOK, QStringLiteral("hide columns"));

@@ -213,6 +213,7 @@ private:
     QList<QPair<QString, QString>> m_keptBooks;  // book, the name it was kept under
     std::function<QString(const QString &)> m_deviceName;
     FilledTexts m_filledTexts;  // while a book is written
+    platform::CellFont m_bodyFont;  // the A and B cells a run writes take it; of the book being written
     platform::CellGrid m_spareRows;  // the line and group books' rows are built in it in turn
     bool m_leavePacked = true;
     int m_sheetsPacked = 0;

@@ -2,11 +2,18 @@
 // the configuration program starting, seeing and closing the real collector.
 #include "collector/mdlMainModule.h"
 
+#include "DeviceSim.h"
+#include "collector/AutoRun.h"
+#include "collector/AutoSchedule.h"
+#include "link/LanFrame.h"
+
 #include <QDir>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -214,7 +221,22 @@ public:
         return done();
     }
     bool shows(const QString &text) const { return m_log.contains("box shown: ") && QString::fromUtf8(m_log).contains(text); }
-    void terminate() const { ::kill(pid_t(m_p.processId()), SIGTERM); }
+    // Reads its output while the test's own event loop runs (a simulated device of the test answers
+    // meanwhile) until done holds or it ended (bounded); whether done came.
+    bool serveUntil(const std::function<bool()> &done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && m_p.state() != QProcess::NotRunning && t.elapsed() < testsupport::waitBoundMs(60000)) {
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, &QEventLoop::quit);
+            loop.exec();
+            m_log += m_p.readAllStandardError();
+        }
+        return done();
+    }
+    void terminate() const { signal(SIGTERM); }
+    void signal(int number) const { ::kill(pid_t(m_p.processId()), number); }
     // Whether it ended within the bound, with 0 and no report of the sanitizers.
     ::testing::AssertionResult endsCleanly(int boundMs)
     {
@@ -256,6 +278,14 @@ TEST_F(Program, QuitRequestEndsTheCollectorWhileABoxIsOpen)
              ASSERT_TRUE(QFile::remove(platform::appFile(QStringLiteral("IVRList.dat"))));
          },
          QStringLiteral("自動集計する装置が登録されていません。")},
+        // Before the window exists: the device list's own check.
+        {"damaged device list",
+         [] {
+             QFile list(platform::appFile(QStringLiteral("IVRList.dat")));
+             ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+             list.write(QByteArray(4096, 'x'));
+         },
+         QStringLiteral("装置情報登録のデータベースが壊れています。")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,4 +314,69 @@ TEST_F(Program, QuitRequestEndsARunningCollectorCleanly)
     collector.terminate();
     EXPECT_TRUE(collector.endsCleanly(20000));
     EXPECT_FALSE(gfnfIsAutoRunning(nullptr));
+}
+
+namespace {
+
+// Bytes that came over the loopback connection from port and wait unread by the other end
+// (/proc/net/tcp: the receive queue of the connected socket whose peer is port); -1 when there is none.
+qint64 unreadFrom(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    table.readLine();
+    while (!table.atEnd()) {
+        const QList<QByteArray> f = table.readLine().simplified().split(' ');
+        // Established connections only (state 01): an earlier one may still be listed closing.
+        if (f.size() < 5 || f[2].split(':').value(1).toUInt(nullptr, 16) != port || f[3] != "01")
+            continue;
+        return f[4].split(':').value(1).toLongLong(nullptr, 16);
+    }
+    return -1;
+}
+
+} // namespace
+
+// A quit request while the collector receives a device's registration image ends the connection
+// with the program: no image is left, whether or not the image's last block came together with the
+// request. The collector is held (SIGSTOP) while that block reaches it, so that the request and the
+// block wait side by side when it goes on.
+TEST_F(Program, QuitRequestDuringACollectionLeavesNoImage)
+{
+    // The LAN connections need the network module beside the program.
+    ASSERT_TRUE(QFile::copy(testsupport::TempAppDir::templateDir() + QStringLiteral("/libRUDNet.so"),
+                            platform::appFile(QStringLiteral("libRUDNet.so"))));
+    devicesim::DeviceSim sim;
+    ASSERT_TRUE(sim.listen());
+    int index = 0;
+    {
+        ASSERT_TRUE(QFile::remove(platform::appFile(QStringLiteral("IVRList.dat"))));
+        IVRListClass list;
+        ASSERT_TRUE(list.AddIVRInfo({0, QStringLiteral("001"), QStringLiteral("本社"), 1, QStringLiteral("127.0.0.1"), sim.port(), 1}));
+        index = list.GetFirstIVRInfo().Index;
+    }
+    const QString image = platform::appFile(QStringLiteral("Work/Auto/Sock0Touroku.dat"));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // A collection stored as under way resumes as the collector starts.
+        gsbWriteAutoTurn(RUN_COLLECTING, index);
+        sim.clearRules();
+        // The answer that completes the image (to the acknowledgement after its fourth block) is
+        // held back until the collector is held too.
+        sim.addRule({0xF0, 5, devicesim::Fault::Delay, 0, 3, 1, 300});
+        Collector collector;
+        ASSERT_TRUE(collector.serveUntil([&] {
+            return QFileInfo(image + QStringLiteral(".part")).size() == devicesim::kImageSize && sim.nextHeldDue() >= 0;
+        })) << collector.log().constData();
+        collector.signal(SIGSTOP);
+        ASSERT_TRUE(collector.serveUntil([&] { return sim.nextHeldDue() < 0 && unreadFrom(sim.port()) >= lanlink::kAnswerSize; }))
+            << collector.log().constData();
+        collector.terminate();
+        collector.signal(SIGCONT);
+        EXPECT_TRUE(collector.endsCleanly(20000));
+        EXPECT_FALSE(QFile::exists(image));
+        EXPECT_FALSE(QFile::exists(image + QStringLiteral(".part")));
+        EXPECT_FALSE(gfnfIsAutoRunning(nullptr));
+    }
 }

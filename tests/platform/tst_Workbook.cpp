@@ -1106,6 +1106,38 @@ TEST_F(WorkbookTest, AlignmentMergesFillsAndBorders)
     EXPECT_EQ(sides("E7"), QStringLiteral("thin,thin,thin,thin"));
 }
 
+// A font taken from a cell of one book and given to cells of another: a reader shows them in it,
+// with their borders and fills; cells outside the range, and a record that is no font, keep theirs.
+TEST_F(WorkbookTest, AFontFromAnotherBookReachesTheCellsItIsGiven)
+{
+    const QString other = dir.path() + QStringLiteral("/line.xlsx");
+    ASSERT_TRUE(QFile::copy(templatePath(QStringLiteral("HourLine.xlsx")), other));
+    const platform::CellFont titleFont = openBook(other)->sheet(1)->font(1, 1);
+    ASSERT_FALSE(titleFont.isNull());
+    auto wb = openBook();
+    auto *ws = wb->sheet(1);
+    for (int r = 20; r <= 21; ++r)
+        for (int c = 1; c <= 3; ++c)
+            ws->setInput(r, c, QStringLiteral("x"));
+    ws->setBorder(R("A20:C21"), {BorderEdge::Left, BorderEdge::Top, BorderEdge::Bottom, BorderEdge::Right}, BorderLine::Thin);
+    ws->setFillColorIndex(R("A20:C20"), 34);
+    ws->setFont(R("A20:B21"), titleFont);
+    ws->setFont(R("C20:C21"), platform::CellFont{"<fill/>"});
+    ASSERT_TRUE(wb->save().ok());
+
+    const QString title = sheetDump(other, 0)[QStringLiteral("fonts")].toObject()[QStringLiteral("A1")].toString();
+    const QJsonObject s = sheetDump(book, 0);
+    const QJsonObject fonts = s[QStringLiteral("fonts")].toObject();
+    ASSERT_FALSE(title.isEmpty());
+    for (const char *cell : {"A20", "B20", "A21", "B21"})
+        EXPECT_EQ(fonts[QLatin1String(cell)].toString(), title) << cell;
+    EXPECT_NE(fonts[QStringLiteral("C20")].toString(), title);
+    EXPECT_EQ(fonts[QStringLiteral("C20")].toString(), fonts[QStringLiteral("C21")].toString());
+    EXPECT_EQ(s[QStringLiteral("fills")].toObject()[QStringLiteral("A20")].toString(), QStringLiteral("CCFFFF"));
+    // left, right, top, bottom: B21 stands on the block's bottom edge.
+    EXPECT_EQ(s[QStringLiteral("borders")].toObject()[QStringLiteral("B21")].toArray().at(3).toString(), QStringLiteral("thin"));
+}
+
 // Each edge draws its sides on the cells it names, alone or given together with others: Left
 // the left side of the first column, Inside vertical the sides between columns, and so on. Cells
 // outside the range and sides no edge names keep what they had.

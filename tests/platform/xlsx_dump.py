@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Independent reader for the workbook tests: opens books with openpyxl and prints, as JSON,
 what the tests compare (sheet names and states, cell values and formulas, merges, hidden
-columns, column number formats, fills (the colour shown) and borders of written cells).
+columns, column number formats, fills (the colour shown), borders and fonts (name, size, bold) of
+written cells).
 
     xlsx_dump.py BOOK... [--no-cells]
 """
@@ -44,7 +45,7 @@ def dump(path, cells):
         s["hidden"] = sorted(set(hidden), key=lambda x: (len(x), x))
         s["colfmt"] = fmts
         if cells:
-            vals, fills, borders = {}, {}, {}
+            vals, fills, borders, fonts = {}, {}, {}, {}
             for row in ws.iter_rows():
                 for c in row:
                     if c.value is not None:
@@ -56,7 +57,9 @@ def dump(path, cells):
                     sides = [b.left.style or "", b.right.style or "", b.top.style or "", b.bottom.style or ""]
                     if any(sides):
                         borders[c.coordinate] = sides
-            s["cells"], s["fills"], s["borders"] = vals, fills, borders
+                    if c.value is not None or any(sides):
+                        fonts[c.coordinate] = "%s %g%s" % (c.font.name, c.font.sz, " bold" if c.font.b else "")
+            s["cells"], s["fills"], s["borders"], s["fonts"] = vals, fills, borders, fonts
         out["sheets"].append(s)
     return out
 

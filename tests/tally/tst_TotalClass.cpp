@@ -71,13 +71,27 @@ protected:
     // One raw file per call: hourly records from the given hours of 2020-05-11 (Monday).
     QString writeHours(int run, std::initializer_list<int> hours, const QString &stamp, const QString &ext = QStringLiteral(".ith"))
     {
+        std::vector<QDateTime> starts;
+        for (int h : hours)
+            starts.emplace_back(QDate(2020, 5, 11), QTime(h, 0));
+        return writePeriods(run, starts, 3600, stamp, ext);
+    }
+    // Daily records of the given days from 2020-05-11 on.
+    QString writeDays(int run, std::initializer_list<int> days, const QString &stamp)
+    {
+        std::vector<QDateTime> starts;
+        for (int d : days)
+            starts.emplace_back(QDate(2020, 5, 11).addDays(d), QTime(0, 0));
+        return writePeriods(run, starts, 24 * 3600, stamp, QStringLiteral(".itd"));
+    }
+    QString writePeriods(int run, const std::vector<QDateTime> &starts, int seconds, const QString &stamp, const QString &ext)
+    {
         std::vector<TallyRecord> records;
         int j = 0;
-        for (int h : hours) {
+        for (const QDateTime &start : starts) {
             ++j;
             TallyRecord r;
-            const QDateTime start(QDate(2020, 5, 11), QTime(h, 0));
-            r.period(start, start.addSecs(3600));
+            r.period(start, start.addSecs(seconds));
             for (int l = 1; l <= 4; ++l)
                 for (int k = 0; k < 32; ++k)
                     r.line(l, k, lineValue(run, j, l, k));
@@ -118,6 +132,26 @@ protected:
         const QString name = QStringLiteral("001_2020060%1000000").arg(run);
         EXPECT_TRUE(writeTallyFile(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith")), header, records));
         return name;
+    }
+
+    // Every mode in use: all six books are made.
+    void allModesInUse()
+    {
+        for (int off : {1129, 1130, 1131, 1134})
+            header.set(off, 1);
+        header.tel(1, QStringLiteral("3012"));
+        header.name(3152, s("営業"));
+        header.name(3172, s("総務"));  // destination 2: a name, no number
+        header.set(739, 1);
+        header.name(5552, s("=1+1"));
+        header.set(718, 1);
+        header.name(5152, s("受付"));
+        header.set(10615, 1);
+        header.set(10616, 0);
+        for (int s2 = 2; s2 < 10; ++s2)
+            header.set(10615 + s2, 200);
+        header.set(767, 0x1A);
+        header.set(10815, 1);
     }
 
     bool make(const QString &name, bool isAuto = false, bool deleteOld = false)
@@ -410,21 +444,7 @@ TEST_F(TotalClassTest, CancelWhileWritingSavesNothing)
 // Every book of a collection with all modes in use: destinations, selections, trees.
 TEST_F(TotalClassTest, AllSixBooks)
 {
-    for (int off : {1129, 1130, 1131, 1134})
-        header.set(off, 1);
-    header.tel(1, QStringLiteral("3012"));
-    header.name(3152, s("営業"));
-    header.name(3172, s("総務"));  // destination 2: a name, no number
-    header.set(739, 1);
-    header.name(5552, s("=1+1"));
-    header.set(718, 1);
-    header.name(5152, s("受付"));
-    header.set(10615, 1);
-    header.set(10616, 0);
-    for (int s2 = 2; s2 < 10; ++s2)
-        header.set(10615 + s2, 200);
-    header.set(767, 0x1A);
-    header.set(10815, 1);
+    allModesInUse();
     const QString name = writeHours(1, {9}, QStringLiteral("20200511110000"), QStringLiteral(".itd"));
     record();
     ASSERT_TRUE(make(name));
@@ -463,6 +483,116 @@ TEST_F(TotalClassTest, AllSixBooks)
     EXPECT_EQ(cell(tt, "D4").toDouble(), 0) << "destination 2 has no number";
     EXPECT_EQ(cell(tt, "DA4").toString(), s("=SUM($C4:$CZ4)"));
     EXPECT_EQ(cell(tt, "A5").toString(), s("計"));
+}
+
+namespace {
+
+// Rewrites the sheets of a package as Python's zip code writes it again, its mode kept:
+// "columns" takes the column style off A, B and DH:DN (the templates before those columns carried
+// the body font); "cells" takes the style off the A and B cells below the first data row f0, as the
+// rows and the total a run added to such a book had none of their own.
+bool editPackage(const QString &path, const char *what, int f0)
+{
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral(
+                  "import os,re,sys,zipfile\n"
+                  "path, what, f0 = sys.argv[1], sys.argv[2], int(sys.argv[3])\n"
+                  "z = zipfile.ZipFile(path); parts = [(i.filename, z.read(i)) for i in z.infolist()]; z.close()\n"
+                  "def num(tag, name):\n"
+                  "    m = re.search(r'\\s%s=\"(\\d+)\"' % name, tag); return int(m.group(1)) if m else 0\n"
+                  "def unstyled(tag): return re.sub(r'\\ss=\"\\d+\"', '', tag) if what == 'cells' else re.sub(r'\\sstyle=\"\\d+\"', '', tag)\n"
+                  "def column(m):\n"
+                  "    t = m.group(0); cols = set(range(num(t, 'min'), num(t, 'max') + 1))\n"
+                  "    return unstyled(t) if cols & ({1, 2} | set(range(112, 119))) else t\n"
+                  "def cell(m):\n"
+                  "    t = m.group(0); r = re.search(r'\\sr=\"([A-Z]+)(\\d+)\"', t)\n"
+                  "    return unstyled(t) if r and r.group(1) in ('A', 'B') and int(r.group(2)) > f0 else t\n"
+                  "changed = 0\n"
+                  "for i, (n, d) in enumerate(parts):\n"
+                  "    if n.startswith('xl/worksheets/sheet'):\n"
+                  "        x = d.decode(); y = re.sub(r'<col\\b[^>]*>', column, x) if what == 'columns' else re.sub(r'<c\\b[^>]*>', cell, x)\n"
+                  "        changed += x != y; parts[i] = (n, y.encode())\n"
+                  "assert changed\n"
+                  "mode = os.stat(path).st_mode; os.chmod(path, mode | 0o200)\n"
+                  "with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as out:\n"
+                  "    for n, d in parts: out.writestr(n, d)\n"
+                  "os.chmod(path, mode)\n"),
+              path, QString::fromLatin1(what), QString::number(f0)});
+    const bool done = py.waitForFinished(60000) && py.exitStatus() == QProcess::NormalExit && py.exitCode() == 0;
+    if (!done)
+        std::cerr << py.readAllStandardError().constData();
+    return done;
+}
+
+} // namespace
+
+// Books made before the columns a run writes carried the body font in their styles: the A and B
+// cells of every row a run adds, and the total "計", come in the font of the template's first data
+// row, in every kind of book; the rows before keep the fonts they had.
+TEST_F(TotalClassTest, BooksMadeBeforeTheColumnStylesGetTheBodyFontInTheRowsARunAdds)
+{
+    allModesInUse();
+    struct Kind {
+        const char *category, *templ;
+        int f0;
+    };
+    const Kind kinds[] = {{"回線別", "DayLine", 6},          {"回線グループ別", "DayLineGroup", 6},
+                          {"転送先別", "DayTrans", 7},       {"選択転送先別", "DaySentakuTrans", 6},
+                          {"ツリーメッセージ別", "DayTree", 6}, {"ツリー転送先別", "DayTreeTrans", 4}};
+    const auto templ = [&](const Kind &k) { return app->file(QStringLiteral("XLFormat/%1.xlsx").arg(QString::fromLatin1(k.templ))); };
+    for (const Kind &k : kinds)
+        ASSERT_TRUE(editPackage(templ(k), "columns", 0)) << k.templ;
+    ASSERT_TRUE(make(writeDays(1, {0, 1}, QStringLiteral("20200513000000"))));
+    for (const Kind &k : kinds) {
+        ASSERT_TRUE(editPackage(book("日集計", k.category), "cells", k.f0)) << k.category;
+        // The templates installed now.
+        ASSERT_TRUE(QFile::remove(templ(k)));
+        ASSERT_TRUE(QFile::copy(testsupport::TempAppDir::templateDir() + QStringLiteral("/XLFormat/%1.xlsx").arg(QString::fromLatin1(k.templ)), templ(k)));
+    }
+    QStringList positions;
+    for (int pos = 1; pos <= 102; ++pos)
+        positions << QString::number(pos);
+    std::vector<QJsonObject> before;
+    for (const Kind &k : kinds)
+        before.push_back(read(book("日集計", k.category), positions));
+
+    ASSERT_TRUE(make(writeDays(2, {2, 3}, QStringLiteral("20200515000000"))));
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        const Kind &k = kinds[i];
+        SCOPED_TRACE(k.category);
+        const QString ref = QStringLiteral("A%1").arg(k.f0);
+        const QString bodyFont = sheet(read(templ(k), {QStringLiteral("1")}), 1)[QStringLiteral("fonts")].toObject()[ref].toString();
+        ASSERT_FALSE(bodyFont.isEmpty());
+        const QJsonObject now = read(book("日集計", k.category), positions);
+        int written = 0;
+        for (int pos = 1; pos <= int(now[QStringLiteral("sheets")].toArray().size()); ++pos) {
+            const QJsonObject was = sheet(before[i], pos), is = sheet(now, pos);
+            if (is[QStringLiteral("state")].toString() != QLatin1String("visible"))
+                continue;
+            SCOPED_TRACE(is[QStringLiteral("name")].toString().toStdString());
+            ++written;
+            const QJsonObject wasFonts = was[QStringLiteral("fonts")].toObject(), fonts = is[QStringLiteral("fonts")].toObject();
+            const auto at = [](const char *column, int row) { return QString::fromLatin1(column) + QString::number(row); };
+            ASSERT_NE(wasFonts[at("B", k.f0 + 1)].toString(), bodyFont) << "the first run's second row as that program left it";
+            for (int row = k.f0; row <= k.f0 + 4; ++row) {
+                for (const char *column : {"A", "B"}) {
+                    const QString cellRef = at(column, row);
+                    if (row == k.f0 + 4 && *column == 'B')
+                        continue;  // merged into the total's A
+                    // The first run's rows stay as they were; the old total is the first of this run's.
+                    const QString expected = row < k.f0 + 2 ? wasFonts[cellRef].toString() : bodyFont;
+                    EXPECT_EQ(fonts[cellRef].toString().toStdString(), expected.toStdString()) << cellRef.toStdString();
+                }
+            }
+            EXPECT_EQ(cell(is, at("A", k.f0 + 4).toLatin1().constData()).toString(), s("計"));
+        }
+        EXPECT_GT(written, 0);
+        // To be looked at in a spreadsheet program (RUD_SHOT_DIR).
+        const QString shown = testsupport::shotDir() + QStringLiteral("/continued-") + QString::fromLatin1(k.templ) + QStringLiteral(".xlsx");
+        QFile::remove(shown);
+        QFile::copy(book("日集計", k.category), shown);
+    }
 }
 
 // A book never ends with every sheet hidden, and names from the device stay plain text.

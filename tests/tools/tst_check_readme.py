@@ -64,6 +64,11 @@ class ReadmeCheckBreaks(unittest.TestCase):
             ('`tools/mkassets.py`', '`tools/mkasset.py`', 'tools/mkasset.py is not in the source tree'),
             ('RUD_JOBS=2 bash tools/run.sh', 'RUD_BUILD_JOBS=2 bash tools/run.sh',
              'neither tools/run.sh nor the programs read RUD_BUILD_JOBS'),
+            # A name is read whole, not as a part of a longer one.
+            ('RUD_JOBS=2 bash tools/run.sh', 'RUD_JOB=2 bash tools/run.sh',
+             'neither tools/run.sh nor the programs read RUD_JOB'),
+            ('ZKAC9286_TRANSPORT=sim:/tmp/zka.sock bash', 'ZKAC9286_TRANS=sim:/tmp/zka.sock bash',
+             'neither tools/run.sh nor the programs read ZKAC9286_TRANS'),
             ('ctest -R tst_platform_database', 'ctest -R tst_platform_databases',
              'the test command (tools/test.sh) builds no test program tst_platform_databases'),
             # A tree named without a path, and where ctest runs.
@@ -150,6 +155,34 @@ class ReadmeCheckBreaks(unittest.TestCase):
             ('bash tools/setup.sh', 'bash tools/set-up.sh', 'starts tools/set-up.sh, which is not in the source tree'),
         ]
         self.assert_each_break_fails('tools/run.sh', cases)
+
+    def test_the_program_a_line_starts_is_found_behind_any_wrapper(self):
+        # The program the branch with a display starts, as the shell would start it: behind wrappers
+        # and from another folder. A wrong program is caught whatever stands before it, a right one
+        # passes whatever way it is started.
+        line = 'build-release/app/RUD-9286PC || status=$?\nfi'
+        right, wrong = 'build-release/app/RUD-9286PC', 'build-release/app/RUD-9286'
+        not_built = f'starts {wrong}, which it does not build'
+        wrappers = ['nice -n 5 ', 'taskset -c 0-7 ', 'env -u WAYLAND_DISPLAY ', 'dbus-run-session -- xvfb-run -a ',
+                    'exec -a NAME ', 'stdbuf -oL ', 'timeout -s KILL 10 ', 'RUD_X=1 nohup ', 'env A=1 B=2 nice ']
+        cases = [(w + right, None) for w in wrappers] + [(w + wrong, not_built) for w in wrappers] + [
+            ('./' + right, None),
+            ('./' + wrong, not_built),
+            ('(cd build-release/app && ./RUD-9286PC)', None),
+            ('(cd build-release && cd app && exec ./RUD-9286PC)', None),
+            ('(cd build-release/app && ./RUD-9286)', not_built),
+            ('(cd build-release && ./RUD-9286PC)', 'starts build-release/RUD-9286PC, which it does not build'),
+            # The folder goes back at the end of the parentheses.
+            ('(cd build-release/app) && ./RUD-9286PC', 'starts RUD-9286PC, which is not in the source tree'),
+            ('nice -n 5 ./build/app/RUD-9286PC', 'starts build/app/RUD-9286PC, which is not in build-release/'),
+        ]
+        for new, caught in cases:
+            with self.subTest(new=new):
+                found = self.findings({'tools/run.sh': self.replaced('tools/run.sh', line, new + ' || status=$?\nfi')})
+                if caught is None:
+                    self.assertEqual(found, [])
+                else:
+                    self.assertTrue(any(caught in f for f in found), '\n'.join(found))
 
 
 if __name__ == '__main__':

@@ -78,6 +78,13 @@ using ValueGrid = Grid<QVariant>;
 using CellGrid = Grid<CellValue>;
 
 enum class HorizontalAlignment { General, Center };
+
+// A cell's font as its book's style part records it (the font element's XML), to be given to
+// cells of this book or of another one. Null: no font was found.
+struct CellFont {
+    QByteArray record;
+    bool isNull() const { return record.isEmpty(); }
+};
 enum class BorderEdge { Left, Top, Bottom, Right, InsideVertical, InsideHorizontal };
 enum class BorderLine { None, Thin, Double };
 
@@ -153,6 +160,11 @@ public:
     QString numberFormat(int row, int col);
 
     void setHorizontalAlignment(const CellRange &range, HorizontalAlignment alignment);
+    // The font of a cell (what a new cell there would take, where it has none).
+    CellFont font(int row, int col);
+    // Gives every cell of the range that font, whatever the column or row formats would give it;
+    // their other formats stay. A null or unreadable font changes nothing.
+    void setFont(const CellRange &range, const CellFont &font);
     void merge(const CellRange &range);
     // Undoes every merge that touches the range.
     void unmerge(const CellRange &range);

@@ -6,6 +6,7 @@ namespace {
 const QString kFills = QStringLiteral("fills");
 const QString kBorders = QStringLiteral("borders");
 const QString kXfs = QStringLiteral("cellXfs");
+const QString kFonts = QStringLiteral("fonts");
 
 // The spreadsheet program's colour index N (1-56) is entry N + 7 of the package's indexed palette,
 // whose first eight entries (0-7) come before it: index 34, light turquoise, is written as 41.
@@ -202,6 +203,36 @@ quint32 Styles::withBorder(quint32 xf, int sides, BorderLine line)
         derived.setAttr(QStringLiteral("borderId"), QString::number(addUnique(kBorders, ordered)));
         derived.setAttr(QStringLiteral("applyBorder"), QStringLiteral("1"));
     });
+}
+
+quint32 Styles::withFont(quint32 xf, int fontId)
+{
+    if (fontId < 0)
+        return xf;
+    return derive(xf, (quint64(4) << 24) | quint64(fontId & 0xFFFFFF), [&](XmlNode &derived) {
+        derived.setAttr(QStringLiteral("fontId"), QString::number(fontId));
+        derived.setAttr(QStringLiteral("applyFont"), QStringLiteral("1"));
+    });
+}
+
+QByteArray Styles::fontRecord(quint32 xf) const
+{
+    const XmlNode *x = xfNode(xf);
+    bool known = false;
+    const int id = x ? x->attr(QStringLiteral("fontId")).toInt(&known) : 0;
+    const XmlNode *font = recordOf(kFonts, known ? id : 0);
+    return font ? serializeXml(*font) : QByteArray();
+}
+
+int Styles::addFont(const QByteArray &record)
+{
+    if (!m_present || record.isEmpty())
+        return -1;
+    bool ok = false;
+    const XmlNode font = parseXml(record, &ok);
+    if (!ok || font.name != QLatin1String("font"))
+        return -1;
+    return addUnique(kFonts, font);
 }
 
 QString Styles::numberFormat(quint32 xf) const

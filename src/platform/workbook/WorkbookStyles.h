@@ -26,6 +26,13 @@ public:
     quint32 withFill(quint32 xf, int colorIndex);
     quint32 withAlignment(quint32 xf, HorizontalAlignment alignment);
     quint32 withBorder(quint32 xf, int sides, BorderLine line);
+    // fontId: an entry of the fonts section (addFont).
+    quint32 withFont(quint32 xf, int fontId);
+    // The font element of xf as XML text; empty when it has none.
+    QByteArray fontRecord(quint32 xf) const;
+    // The fonts section's entry equal to that element, added when there is none; -1 when the
+    // text is no font element or the book has no style part.
+    int addFont(const QByteArray &record);
 
     QString numberFormat(quint32 xf) const;
     int fillColorIndex(quint32 xf) const;  // -1 when the record has no palette fill

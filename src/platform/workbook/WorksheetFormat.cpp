@@ -92,6 +92,18 @@ void Worksheet::setHorizontalAlignment(const CellRange &range, HorizontalAlignme
     restyle(data(range.row1, range.row2), range, [&](quint32 s, int, int) { return memo.get(s, 0, [&] { return styles.withAlignment(s, alignment); }); });
 }
 
+CellFont Worksheet::font(int row, int col) { return {m_book->loadedStyles().fontRecord(quint32(cellStyle(row, col)))}; }
+
+void Worksheet::setFont(const CellRange &range, const CellFont &font)
+{
+    auto &styles = m_book->loadedStyles();
+    const int fontId = styles.addFont(font.record);
+    if (fontId < 0)
+        return;
+    StyleMemo memo;
+    restyle(data(range.row1, range.row2), range, [&](quint32 s, int, int) { return memo.get(s, 0, [&] { return styles.withFont(s, fontId); }); });
+}
+
 void Worksheet::merge(const CellRange &range)
 {
     auto &d = loaded();
