@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "tally/BookResave.h"
 #include "tally/TallyFileWriter.h"
 #include "collector/mdlMainModule.h"
 
@@ -716,15 +717,7 @@ TEST_F(RunFixture, AnUndecidedBookStopsNothing)
     }
     const QString lineBook = save + QStringLiteral("/001/時集計/時集計(回線別).xlsx");
     ASSERT_TRUE(QFile::exists(lineBook));
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
-                                                  QStringLiteral("import os, sys, openpyxl\n"
-                                                                 "p = sys.argv[1]\n"
-                                                                 "openpyxl.load_workbook(p).save(p + '.saved')\n"
-                                                                 "os.replace(p + '.saved', p)\n"),
-                                                  lineBook});
-    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
-    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    ASSERT_EQ(testsupport::saveWithAnotherProgram(lineBook).toStdString(), std::string());
     ASSERT_TRUE(QFile::remove(save + QStringLiteral("/001/.books.runs")));
     const QString left = QStringLiteral("001_20261214120000.ith");
     raw(left, 11);

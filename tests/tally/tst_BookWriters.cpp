@@ -21,6 +21,7 @@
 #include "platform/workbook/Workbook.h"
 #include "tally/TotalClass.h"
 #include "support/TestSupport.h"
+#include "tally/BookResave.h"
 
 using namespace tallytest;
 
@@ -149,19 +150,9 @@ protected:
         ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
         ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit) << "killed at " << where;
     }
-    // The book saved by a spreadsheet program (openpyxl), which keeps no note of ours.
     static void saveWithAnotherProgram(const QString &path)
     {
-        QProcess py;
-        py.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import os, sys, openpyxl\n"
-                                 "p = sys.argv[1]\n"
-                                 "openpyxl.load_workbook(p).save(p + '.saved')\n"
-                                 "os.replace(p + '.saved', p)\n"),
-                  path});
-        ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
-        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+        ASSERT_EQ(testsupport::saveWithAnotherProgram(path).toStdString(), std::string());
     }
     static QString writtenName(int run) { return QStringLiteral("001_2021%1000000").arg(run, 6, 10, QLatin1Char('0')); }
 

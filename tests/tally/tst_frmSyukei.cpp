@@ -1,5 +1,6 @@
 // The tally menu (save folder, leftover scan, refusals while the collector runs) and the
 // automatic collection settings (timetable keys, device choice, setting and unsetting the collector).
+#include "BookResave.h"
 #include "TallyScreenRig.h"
 
 #include "common/SpreadGrid.h"
@@ -221,15 +222,7 @@ void tst_frmSyukei::whatTheCollectorLeftUndecidedIsAskedHere()
     QCOMPARE(r.texts(), (QStringList{kQuestion, kDone}));
     const QString device = r.save + QStringLiteral("/本店");
     const QString lineBook = device + QStringLiteral("/時集計/時集計(回線別).xlsx");
-    QProcess py;
-    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
-                                                  QStringLiteral("import os, sys, openpyxl\n"
-                                                                 "p = sys.argv[1]\n"
-                                                                 "openpyxl.load_workbook(p).save(p + '.saved')\n"
-                                                                 "os.replace(p + '.saved', p)\n"),
-                                                  lineBook});
-    QVERIFY(py.waitForFinished(testsupport::waitBoundMs(120000)));
-    QCOMPARE(py.exitCode(), 0);
+    QCOMPARE(testsupport::saveWithAnotherProgram(lineBook), QString());
     QVERIFY(QFile::remove(device + QStringLiteral("/.books.runs")));
     const QString left = r.app->file(QStringLiteral("Work/Auto/001_20261213140000.ith"));
     writeRaw(left, 1, false, 14);
