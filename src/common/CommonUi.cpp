@@ -92,21 +92,24 @@ QWidget *ownerWidget(QObject *owner)
 
 QString runPicker(const common::PickerRequest &r)
 {
-    QWidget *owner = ownerWidget(r.owner);
-    if (r.kind == common::PickerRequest::Folder)
-        return QFileDialog::getExistingDirectory(owner, r.title, r.startFolder);
-    if (r.kind == common::PickerRequest::SaveFile) {
+    // Not the owner's child, as every box: it stays up whatever becomes of its owner.
+    QFileDialog dialog(nullptr, r.title, r.startFolder, r.kind == common::PickerRequest::Folder ? QString() : r.filterDescription);
+    platform::setOwner(&dialog, ownerWidget(r.owner));
+    if (r.kind == common::PickerRequest::Folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else if (r.kind == common::PickerRequest::SaveFile) {
         // The dialog adds the suffix itself, so its question about an existing file names the
         // file that will be written.
-        QFileDialog dialog(owner, r.title, r.startFolder, r.filterDescription);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(r.defaultSuffix);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().constFirst();
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
     }
-    return QFileDialog::getOpenFileName(owner, r.title, r.startFolder, r.filterDescription);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 QPointer<frmModelessMsgBox> g_box;
@@ -115,7 +118,9 @@ int g_lastResult = 0;
 int runModelessBox(const common::ModelessMsgRequest &r)
 {
     delete g_box; // a box left loaded by an earlier use
-    g_box = new frmModelessMsgBox(platform::ownerWindow());
+    // Not the owner's child: it is deleted here alone, whatever becomes of its owner meanwhile.
+    g_box = new frmModelessMsgBox;
+    platform::setOwner(g_box, platform::ownerWindow());
     g_box->Result = g_lastResult;
     g_box->Prompt = r.prompt;
     g_box->TiTle = r.title;
@@ -138,7 +143,8 @@ int runModelessBox(const common::ModelessMsgRequest &r)
 
 int runOverwrite(const QString &existFile, const QString &overwriteFile)
 {
-    frmOverwrite box(platform::ownerWindow());
+    frmOverwrite box;
+    platform::setOwner(&box, platform::ownerWindow());
     box.OverwriteFile = overwriteFile;
     box.ExistFile = existFile;
     box.Form_Load();

@@ -167,7 +167,10 @@ private:
 int runBox(const msgbox::Request &req)
 {
     using namespace msgbox;
-    UnwrappedBox box(ownerWindow());
+    // Not the owner's child: an owner that closes itself while the box is open (a progress window
+    // at the end of its read, the alarm list) leaves the box up.
+    UnwrappedBox box;
+    setOwner(&box, ownerWindow());
     box.setWindowTitle(req.caption);
     box.setTextFormat(Qt::PlainText);
     // The texts carry their own line breaks ("\r", "\r\n"); Japanese has no spaces, so letting the

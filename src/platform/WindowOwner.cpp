@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -25,6 +26,52 @@ QPointer<QWidget> &programWindow()
 }
 
 bool shown(const QWidget *w) { return w && w->isVisible() && !w->isMinimized(); }
+
+const QString kOwnerLinkName = QStringLiteral("platformOwner");
+
+// The owner of a window, kept by the window itself; tells the manager at every show.
+class OwnerLink final : public QObject {
+public:
+    OwnerLink(QWidget *window, QWidget *owner) : QObject(window), m_window(window), m_owner(owner)
+    {
+        setObjectName(kOwnerLinkName);
+        window->installEventFilter(this);
+    }
+    QWidget *owner() const { return m_owner; }
+    void setOwner(QWidget *owner)
+    {
+        m_owner = owner;
+        tellManager();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The native window is made by now and mapped after this.
+        if (watched == m_window && event->type() == QEvent::Show)
+            tellManager();
+        return false;
+    }
+
+private:
+    void tellManager()
+    {
+        QWindow *window = m_window->windowHandle();
+        if (!window)
+            return;
+        QWindow *over = m_owner ? m_owner->window()->windowHandle() : nullptr;
+        if (window->transientParent() != over)
+            window->setTransientParent(over);
+    }
+
+    QWidget *m_window;
+    QPointer<QWidget> m_owner;
+};
+
+OwnerLink *linkOf(const QWidget *window)
+{
+    return window->findChild<OwnerLink *>(kOwnerLinkName, Qt::FindDirectChildrenOnly);
+}
 
 // What the manager says about the window's frame; false where it says nothing.
 bool serverFrameExtents(const QWidget *w, QMargins *margins)
@@ -98,11 +145,30 @@ bool requestedFrameExtents(QWidget *w, QMargins *margins)
 
 void setProgramWindow(QWidget *window) { programWindow() = window; }
 
+void setOwner(QWidget *window, QWidget *owner)
+{
+    if (!window)
+        return;
+    if (OwnerLink *link = linkOf(window))
+        link->setOwner(owner);
+    else
+        new OwnerLink(window, owner);
+}
+
+QWidget *ownerOf(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    if (const OwnerLink *link = linkOf(window))
+        return link->owner() ? link->owner()->window() : nullptr;
+    return window->parentWidget() ? window->parentWidget()->window() : nullptr;
+}
+
 QWidget *ownerWindow()
 {
     QWidget *active = QApplication::activeWindow();
     while (active && !active->isVisible())
-        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+        active = ownerOf(active);
     if (active)
         return active;
     QWidget *main = programWindow();
@@ -125,7 +191,7 @@ void placeOnOwner(QWidget *window)
 {
     if (!window)
         return;
-    const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    const QWidget *owner = ownerOf(window);
     const QSize size = window->size();
     const QScreen *fallback = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     QPoint centre;

@@ -18,13 +18,24 @@ void setProgramWindow(QWidget *window);
 // the screen nor to the window that has gone.
 QWidget *ownerWindow();
 
+// Makes a top-level window made without a parent belong to an owner without being its child: no
+// window is deleted with another (an owner that closes itself while its box is open leaves the box
+// up until it is answered). The window stands over its owner (the manager is told the owner's
+// window as the one it is transient for) and is placed on it; once the owner has gone it belongs
+// to nobody and stands on the screen.
+void setOwner(QWidget *window, QWidget *owner);
+
+// The window a window belongs to: the owner given to setOwner while that lives, else the window
+// of its parent; null when there is none.
+QWidget *ownerOf(const QWidget *window);
+
 // The frame the window manager drew around a shown top-level window. Under X11 it is read from the
 // server each time (_NET_FRAME_EXTENTS): Qt takes its own figure once and keeps it, and a figure
 // taken before the manager framed the window stays empty. Null while there is no frame.
 QMargins frameMargins(const QWidget *window);
 
-// Places a top-level window at its size: its frame centred on its owner's frame (the window of its
-// parent; the screen's free area when that is not shown) and kept whole within that area. Called
+// Places a top-level window at its size: its frame centred on its owner's frame (ownerOf; the
+// screen's free area when there is none or it is not shown) and kept whole within that area. Called
 // just before it is shown, so that it is made and mapped there and never moved after (a move asked
 // before the map crosses the server's answers to earlier ones, and Qt then tells the manager a
 // position that has gone: the top left corner at worst). The position is the client area's, which
