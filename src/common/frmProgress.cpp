@@ -410,8 +410,8 @@ void frmProgress::reject()
 
 void frmProgress::setVisible(bool visible)
 {
-    platform::placeBeforeShow(this, visible);
-    QDialog::setVisible(visible);
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
 }
 
 frmProgress *progressWindow() { return g_window; }

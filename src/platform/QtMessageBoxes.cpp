@@ -105,7 +105,13 @@ public:
         if (visible && !isVisible()) {
             ensurePolished();
             unwrap();
-            place();
+            // Shown once the manager has said what frame it will draw (the show comes again).
+            if (!platform::placeBeforeShow(this, true))
+                return;
+            m_placedRect = geometry();
+            m_confirmed = false;
+        } else if (!visible) {
+            static_cast<void>(platform::placeBeforeShow(this, false));
         }
         QMessageBox::setVisible(visible);
     }

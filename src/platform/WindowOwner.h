@@ -39,12 +39,16 @@ QMargins frameMargins(const QWidget *window);
 // just before it is shown, so that it is made and mapped there and never moved after (a move asked
 // before the map crosses the server's answers to earlier ones, and Qt then tells the manager a
 // position that has gone: the top left corner at worst). The position is the client area's, which
-// the manager keeps. The frame is the window's own once the manager has drawn one,
-// else the one the manager says it will draw (asked before the map), else the owner's (the manager
-// draws its windows alike), else a title bar of the style's height.
+// the manager keeps. The frame is the window's own once the manager has drawn one (or the one it
+// said it will draw: placeBeforeShow), else the owner's (the manager draws its windows alike), else
+// nothing where no manager runs, else a title bar of the style's height.
 void placeOnOwner(QWidget *window);
 
-// For a window's setVisible: placed on its owner when it is about to be shown.
-void placeBeforeShow(QWidget *window, bool visible);
+// For a window's setVisible: placed on its owner when it is about to be shown; it is shown only
+// when this gives true. Under a window manager that answers _NET_REQUEST_FRAME_EXTENTS the show
+// waits for the answer through the event loop (nothing sleeps): false, and the window is shown
+// again by itself once the answer is in, or once the manager is seen to give none. A hide asked
+// meanwhile calls that show off.
+[[nodiscard]] bool placeBeforeShow(QWidget *window, bool visible);
 
 } // namespace platform

@@ -54,6 +54,15 @@ constexpr uint32_t kDecorBorder = 2, kDecorResizeH = 4, kDecorTitle = 8, kDecorM
 
 xcb_window_t xid(const QWidget *w) { return xcb_window_t(w->winId()); }
 
+// The message box open now, once it is shown: its show waits for the manager's word on its frame.
+QMessageBox *shownBox()
+{
+    QMessageBox *box = nullptr;
+    static_cast<void>(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
+                                      testsupport::waitBoundMs(10000)));
+    return box;
+}
+
 class CloseCounter final : public QWidget {
 public:
     int closes = 0;
@@ -301,7 +310,7 @@ private slots:
                 failure += when + QStringLiteral(": ") + wrong;
         };
         QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *box = shownBox();
             if (!box) {
                 failure = QStringLiteral("no box");
                 return;
@@ -362,7 +371,7 @@ private slots:
         QWidget *owner = nullptr;
         QString wrong = QStringLiteral("no box");
         QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *box = shownBox();
             if (!box)
                 return;
             owner = platform::ownerOf(box);
