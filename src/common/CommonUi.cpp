@@ -92,24 +92,21 @@ QWidget *ownerWidget(QObject *owner)
 
 QString runPicker(const common::PickerRequest &r)
 {
-    // Not the owner's child, as every box: it stays up whatever becomes of its owner.
-    QFileDialog dialog(nullptr, r.title, r.startFolder, r.kind == common::PickerRequest::Folder ? QString() : r.filterDescription);
-    platform::setOwner(&dialog, ownerWidget(r.owner));
-    if (r.kind == common::PickerRequest::Folder) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-    } else if (r.kind == common::PickerRequest::SaveFile) {
+    QWidget *owner = ownerWidget(r.owner);
+    if (r.kind == common::PickerRequest::Folder)
+        return QFileDialog::getExistingDirectory(owner, r.title, r.startFolder);
+    if (r.kind == common::PickerRequest::SaveFile) {
         // The dialog adds the suffix itself, so its question about an existing file names the
         // file that will be written.
+        QFileDialog dialog(owner, r.title, r.startFolder, r.filterDescription);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(r.defaultSuffix);
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return QFileDialog::getOpenFileName(owner, r.title, r.startFolder, r.filterDescription);
 }
 
 QPointer<frmModelessMsgBox> g_box;

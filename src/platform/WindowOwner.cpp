@@ -176,6 +176,11 @@ public:
             m_questions.erase(it);
             return true;
         }
+        // A question left by a window gone whose id the server has given again.
+        if (it != m_questions.end()) {
+            delete it->bound;
+            m_questions.erase(it);
+        }
         // A window shown before keeps the frame the manager gave it.
         *known = serverFrameExtents(w, frame);
         xcb_connection_t *c = x11Connection();
