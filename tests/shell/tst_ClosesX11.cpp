@@ -93,7 +93,8 @@ private slots:
         QString selfClosing;
         if (road == QLatin1String("alarm")) {
             steps << QStringLiteral("click frmMain/cmdMonitor") << QStringLiteral("click frmConnectIVR/cmdOK")
-                  << QStringLiteral("tab frmMonitor/tabMonitor/件数モニター") << QStringLiteral("wait frmAlarmList");
+                  << QStringLiteral("tab frmMonitor/tabMonitor/件数モニター") << QStringLiteral("wait frmAlarmList")
+                  << QStringLiteral("active frmAlarmList");
             selfClosing = QStringLiteral("装置アラーム情報");
         } else {
             steps << QStringLiteral("click frmMain/cmdEditIVR") << QStringLiteral("click frmConnectIVR/cmdOK")
@@ -102,7 +103,7 @@ private slots:
                 steps << QStringLiteral("wait frmEditMenu") << QStringLiteral("click frmEditMenu/cmdSaveIVR")
                       << QStringLiteral("click frmConnectIVR/cmdOK") << QStringLiteral("click frmCardLANTouroku/cmdAction")
                       << QStringLiteral("click frmModelessMsgBox/cmdYes"); // the device holds data: overwritten
-            steps << QStringLiteral("wait frmProgress");
+            steps << QStringLiteral("wait frmProgress") << QStringLiteral("active frmProgress");
             selfClosing = QStringLiteral("処理中");
         }
         const int closeAt = int(steps.size()) - 1;
@@ -144,10 +145,11 @@ private slots:
             }
         });
 
-        QVERIFY2(waitOrFail([&] { return stepDone(closeAt) && !titled(p.processId(), selfClosing).isEmpty(); }), log.constData());
-        // The window that closes by itself is the active one, as the operator's click on it makes it.
+        // The window that closes by itself is the active one, as the operator's click on it makes
+        // it, and the program has been told so.
+        QVERIFY2(waitOrFail([&] { return stepDone(closeAt - 1) && !titled(p.processId(), selfClosing).isEmpty(); }), log.constData());
         const xcb_window_t closing = titled(p.processId(), selfClosing).value(0);
-        QVERIFY2(waitOrFail([&] { return activate(closing); }), log.constData());
+        QVERIFY2(waitOrFail([&] { return activate(closing) && stepDone(closeAt); }), log.constData());
         const QList<xcb_window_t> frames = titled(p.processId(), kProgramTitle);
         QCOMPARE(frames.size(), 1);
         const xcb_window_t frame = frames.first();

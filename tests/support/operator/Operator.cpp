@@ -7,6 +7,7 @@
 //   tab WINDOW/TABS/TEXT   a click on the tab of that text
 //   wait WINDOW            until the widget is shown
 //   answer BUTTON          a click on the button of that text of the message box open now
+//   active WINDOW          until the window of that name is the program's active window
 //   file PATH              until the file exists (the test has looked at the process meanwhile)
 //   stop                   ends the script
 // A name is a widget's objectName; WINDOW/CONTROL is a control inside a shown widget of that name.
@@ -141,6 +142,11 @@ private:
         }
         if (verb == QLatin1String("file")) {
             if (QFile::exists(step.section(QLatin1Char(' '), 1)))
+                done();
+            return;
+        }
+        if (verb == QLatin1String("active")) {
+            if (QApplication::activeWindow() && QApplication::activeWindow()->objectName() == step.section(QLatin1Char(' '), 1))
                 done();
             return;
         }
