@@ -115,7 +115,9 @@ int g_lastResult = 0;
 int runModelessBox(const common::ModelessMsgRequest &r)
 {
     delete g_box; // a box left loaded by an earlier use
-    g_box = new frmModelessMsgBox(platform::ownerWindow());
+    // Not the owner's child: it is deleted here alone, whatever becomes of its owner meanwhile.
+    g_box = new frmModelessMsgBox;
+    platform::setOwner(g_box, platform::ownerWindow());
     g_box->Result = g_lastResult;
     g_box->Prompt = r.prompt;
     g_box->TiTle = r.title;
@@ -138,7 +140,8 @@ int runModelessBox(const common::ModelessMsgRequest &r)
 
 int runOverwrite(const QString &existFile, const QString &overwriteFile)
 {
-    frmOverwrite box(platform::ownerWindow());
+    frmOverwrite box;
+    platform::setOwner(&box, platform::ownerWindow());
     box.OverwriteFile = overwriteFile;
     box.ExistFile = existFile;
     box.Form_Load();

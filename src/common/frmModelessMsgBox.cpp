@@ -223,8 +223,8 @@ bool frmModelessMsgBox::eventFilter(QObject *watched, QEvent *event)
 
 void frmModelessMsgBox::setVisible(bool visible)
 {
-    platform::placeBeforeShow(this, visible);
-    QDialog::setVisible(visible);
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
 }
 
 // The box has no control menu and no cancel key: Escape does nothing.

@@ -92,6 +92,6 @@ void frmOverwrite::answer(int a)
 
 void frmOverwrite::setVisible(bool visible)
 {
-    platform::placeBeforeShow(this, visible);
-    QDialog::setVisible(visible);
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
 }

@@ -339,8 +339,8 @@ void frmProgress::CTotal_StatusChange(qint32 State, qint32 UnitTime, qint32 Part
                                       qint16 MaxWriteSheet, qint16 NowWriteSheet)
 {
     setCursor(Qt::WaitCursor);
-    if (parentWidget())
-        parentWidget()->setCursor(Qt::WaitCursor);
+    if (QWidget *owner = platform::ownerOf(this))
+        owner->setCursor(Qt::WaitCursor);
     if (State == 0 || State == 4) {
         DisplayProgressMode = State == 0 ? 21 : 23;
         msbApplyMode();
@@ -410,8 +410,8 @@ void frmProgress::reject()
 
 void frmProgress::setVisible(bool visible)
 {
-    platform::placeBeforeShow(this, visible);
-    QDialog::setVisible(visible);
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
 }
 
 frmProgress *progressWindow() { return g_window; }
@@ -422,8 +422,12 @@ void installProgressWindow()
     h.show = [](int mode, common::CardProgressSource *zka, common::TallyStatusSource *ctotal, common::LanProgressSource *lan,
                 int modal) {
         const bool fresh = !g_window;
-        if (fresh)
-            g_window = new frmProgress(platform::ownerWindow());
+        if (fresh) {
+            // Not the owner's child: it is deleted by its close alone, whatever becomes of its
+            // owner meanwhile (an owner deleted with it would take a modal run's window away).
+            g_window = new frmProgress;
+            platform::setOwner(g_window, platform::ownerWindow());
+        }
         frmProgress *w = g_window;
         w->DisplayProgressMode = mode;
         w->ZKA = zka;
@@ -441,7 +445,7 @@ void installProgressWindow()
     };
     h.isLoaded = [] { return !g_window.isNull(); };
     h.close = [] {
-        if (QWidget *owner = g_window ? g_window->parentWidget() : nullptr)
+        if (QWidget *owner = g_window ? platform::ownerOf(g_window) : nullptr)
             owner->unsetCursor();
         if (!g_window)
             return;

@@ -105,7 +105,13 @@ public:
         if (visible && !isVisible()) {
             ensurePolished();
             unwrap();
-            place();
+            // Shown once the manager has said what frame it will draw (the show comes again).
+            if (!platform::placeBeforeShow(this, true))
+                return;
+            m_placedRect = geometry();
+            m_confirmed = false;
+        } else if (!visible) {
+            static_cast<void>(platform::placeBeforeShow(this, false));
         }
         QMessageBox::setVisible(visible);
     }
@@ -167,7 +173,10 @@ private:
 int runBox(const msgbox::Request &req)
 {
     using namespace msgbox;
-    UnwrappedBox box(ownerWindow());
+    // Not the owner's child: an owner that closes itself while the box is open (a progress window
+    // at the end of its read, the alarm list) leaves the box up.
+    UnwrappedBox box;
+    setOwner(&box, ownerWindow());
     box.setWindowTitle(req.caption);
     box.setTextFormat(Qt::PlainText);
     // The texts carry their own line breaks ("\r", "\r\n"); Japanese has no spaces, so letting the

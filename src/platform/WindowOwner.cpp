@@ -3,12 +3,14 @@
 #include "platform/X11Atom.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QAbstractNativeEventFilter>
+#include <QHash>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
-#include <QThread>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -25,6 +27,52 @@ QPointer<QWidget> &programWindow()
 }
 
 bool shown(const QWidget *w) { return w && w->isVisible() && !w->isMinimized(); }
+
+const QString kOwnerLinkName = QStringLiteral("platformOwner");
+
+// The owner of a window, kept by the window itself; tells the manager at every show.
+class OwnerLink final : public QObject {
+public:
+    OwnerLink(QWidget *window, QWidget *owner) : QObject(window), m_window(window), m_owner(owner)
+    {
+        setObjectName(kOwnerLinkName);
+        window->installEventFilter(this);
+    }
+    QWidget *owner() const { return m_owner; }
+    void setOwner(QWidget *owner)
+    {
+        m_owner = owner;
+        tellManager();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The native window is made by now and mapped after this.
+        if (watched == m_window && event->type() == QEvent::Show)
+            tellManager();
+        return false;
+    }
+
+private:
+    void tellManager()
+    {
+        QWindow *window = m_window->windowHandle();
+        if (!window)
+            return;
+        QWindow *over = m_owner ? m_owner->window()->windowHandle() : nullptr;
+        if (window->transientParent() != over)
+            window->setTransientParent(over);
+    }
+
+    QWidget *m_window;
+    QPointer<QWidget> m_owner;
+};
+
+OwnerLink *linkOf(const QWidget *window)
+{
+    return window->findChild<OwnerLink *>(kOwnerLinkName, Qt::FindDirectChildrenOnly);
+}
 
 // What the manager says about the window's frame; false where it says nothing.
 bool serverFrameExtents(const QWidget *w, QMargins *margins)
@@ -49,60 +97,289 @@ bool serverFrameExtents(const QWidget *w, QMargins *margins)
     return found;
 }
 
-// Asks the manager for the frame it will give a window not yet mapped (_NET_REQUEST_FRAME_EXTENTS):
-// it reckons that from the window's own hints (a box of fixed size gets no resize handle, unlike
-// its owner). False where the manager does not answer such requests, or not within a moment.
-bool requestedFrameExtents(QWidget *w, QMargins *margins)
+xcb_connection_t *x11Connection()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return false;
+        return nullptr;
     auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t *c = x11 ? x11->connection() : nullptr;
-    if (!c)
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootWindow(xcb_connection_t *c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+
+// A window manager runs: it holds the screen's manager selection (a question to the server alone).
+bool managerRuns(xcb_connection_t *c)
+{
+    const xcb_atom_t selection = x11Atom(c, "WM_S0");
+    if (selection == XCB_ATOM_NONE)
         return false;
+    xcb_get_selection_owner_reply_t *r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool runs = r && r->owner != XCB_WINDOW_NONE;
+    std::free(r);
+    return runs;
+}
+
+// The manager lists _NET_REQUEST_FRAME_EXTENTS among what it supports.
+bool managerTakesFrameRequests(xcb_connection_t *c)
+{
     const xcb_atom_t request = x11Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t supported = x11Atom(c, "_NET_SUPPORTED");
     if (request == XCB_ATOM_NONE || supported == XCB_ATOM_NONE)
         return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_get_property_reply_t *r =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    bool answers = false;
+        xcb_get_property_reply(c, xcb_get_property(c, 0, rootWindow(c), supported, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    bool listed = false;
     if (r && r->format == 32) {
         const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
-        answers = std::find(atoms, atoms + xcb_get_property_value_length(r) / 4, request) != atoms + xcb_get_property_value_length(r) / 4;
+        const auto *end = atoms + xcb_get_property_value_length(r) / 4;
+        listed = std::find(atoms, end, request) != end;
     }
     std::free(r);
-    if (!answers)
-        return false;
-    xcb_client_message_event_t m{};
-    m.response_type = XCB_CLIENT_MESSAGE;
-    m.format = 32;
-    m.window = xcb_window_t(w->winId());
-    m.type = request;
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char *>(&m));
-    xcb_flush(c);
-    // The manager answers within milliseconds when it is not busy, and within a second on a loaded
-    // machine; a box is not held back longer for it.
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        if (serverFrameExtents(w, margins))
+    return listed;
+}
+
+// The frame the manager will give a window not yet mapped, asked of it before the show
+// (_NET_REQUEST_FRAME_EXTENTS): it reckons that from the window's own hints (a box of fixed size
+// gets no resize handle, unlike its owner). The window is shown once the answer has come through
+// the event loop; nothing waits for it meanwhile. Some managers list the request and never answer
+// it. So each request is followed by one the manager always carries out (a size for a window of
+// this program's own that is never mapped), and a manager handles its requests in turn: that one
+// done with no answer before it means there is none to come, and the window is shown at once with
+// the frame its owner has. A manager that does neither is given a second.
+class FrameQuestions final : public QObject, public QAbstractNativeEventFilter {
+public:
+    static FrameQuestions *instance()
+    {
+        static const QString name = QStringLiteral("platformFrameQuestions");
+        auto *q = qApp->findChild<FrameQuestions *>(name, Qt::FindDirectChildrenOnly);
+        if (!q) {
+            q = new FrameQuestions;
+            q->setObjectName(name);
+        }
+        return q;
+    }
+    // Goes with the application, after its connection: the probe goes with the connection, and
+    // the filter takes itself off the application.
+    ~FrameQuestions() override = default;
+
+    // True with the frame once the manager's word on it is in: its answer (known), or none. False
+    // while it is asked: the window is shown again from the event loop when the word comes.
+    bool ask(QWidget *w, QMargins *frame, bool *known)
+    {
+        const xcb_window_t id = xcb_window_t(w->winId());
+        auto it = m_questions.find(id);
+        if (it != m_questions.end() && it->window == w) {
+            if (!it->done)
+                return false;
+            *frame = it->frame;
+            *known = it->answered;
+            m_questions.erase(it);
             return true;
-        QThread::usleep(2000);
-    } while (waited.elapsed() < 1000);
-    return false;
+        }
+        // A question left by a window gone whose id the server has given again.
+        if (it != m_questions.end()) {
+            delete it->bound;
+            m_questions.erase(it);
+        }
+        // A window shown before keeps the frame the manager gave it.
+        *known = serverFrameExtents(w, frame);
+        xcb_connection_t *c = x11Connection();
+        if (*known || !c || c != m_c || m_probe == XCB_WINDOW_NONE)
+            return true;
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = id;
+        m.type = x11Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&m));
+        // The probe's width goes between 1 and 2: each request is a change, told back by the server.
+        const uint32_t width = m_fencesSent % 2 == 0 ? 2 : 1;
+        xcb_configure_window(c, m_probe, XCB_CONFIG_WINDOW_WIDTH, &width);
+        xcb_flush(c);
+        Question q;
+        q.window = w;
+        q.fence = ++m_fencesSent;
+        q.bound = new QTimer(this);
+        q.bound->setSingleShot(true);
+        connect(q.bound, &QTimer::timeout, this, [this, id] { settle(id, false); });
+        q.bound->start(1000);
+        m_questions.insert(id, q);
+        return false;
+    }
+
+    // A window hidden before its show came: nothing is shown for it.
+    void forget(QWidget *w)
+    {
+        if (!w->testAttribute(Qt::WA_WState_Created))
+            return;
+        auto it = m_questions.find(xcb_window_t(w->winId()));
+        if (it != m_questions.end() && it->window == w) {
+            delete it->bound;
+            m_questions.erase(it);
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (type != "xcb_generic_event_t" || m_questions.isEmpty())
+            return false;
+        const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        switch (e->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
+            if (p->state == XCB_PROPERTY_NEW_VALUE && p->atom == x11Atom(m_c, "_NET_FRAME_EXTENTS"))
+                settle(p->window, true);
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            const auto *n = reinterpret_cast<const xcb_configure_notify_event_t *>(e);
+            if (n->window != m_probe)
+                break;
+            ++m_fencesDone;
+            QList<xcb_window_t> silent;
+            for (auto it = m_questions.cbegin(); it != m_questions.cend(); ++it)
+                if (!it->done && it->fence <= m_fencesDone)
+                    silent << it.key();
+            for (xcb_window_t id : silent)
+                settle(id, false);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    struct Question {
+        QPointer<QWidget> window;
+        quint64 fence = 0;
+        bool done = false;
+        bool answered = false;
+        QMargins frame;
+        QTimer *bound = nullptr;
+    };
+
+    FrameQuestions() : QObject(qApp)
+    {
+        m_c = x11Connection();
+        if (!m_c)
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_probe = xcb_generate_id(m_c);
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_probe, screen->root, -100, -100, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(m_c);
+        qApp->installNativeEventFilter(this);
+    }
+
+    // The manager's word is in: the window is shown from the event loop.
+    void settle(xcb_window_t id, bool answered)
+    {
+        auto it = m_questions.find(id);
+        if (it == m_questions.end() || it->done)
+            return;
+        it->done = true;
+        if (answered && it->window)
+            it->answered = serverFrameExtents(it->window, &it->frame);
+        delete it->bound;
+        it->bound = nullptr;
+        QMetaObject::invokeMethod(this, [this, id] {
+            auto q = m_questions.find(id);
+            if (q == m_questions.end() || !q->done)
+                return;
+            const QPointer<QWidget> w = q->window;
+            if (!w)
+                m_questions.erase(q);
+            else if (!w->isVisible())
+                w->setVisible(true);
+        }, Qt::QueuedConnection);
+    }
+
+    xcb_connection_t *m_c = nullptr;
+    xcb_window_t m_probe = XCB_WINDOW_NONE;
+    quint64 m_fencesSent = 0;
+    quint64 m_fencesDone = 0;
+    QHash<xcb_window_t, Question> m_questions;
+};
+
+// Places a window at its size on its owner with the frame the manager gives it (known), else the
+// best guess at it.
+void place(QWidget *window, QMargins frame, bool known)
+{
+    const QWidget *owner = ownerOf(window);
+    const QSize size = window->size();
+    const QScreen *fallback = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    QPoint centre;
+    if (shown(owner))
+        centre = owner->geometry().marginsAdded(frameMargins(owner)).center();
+    else if (fallback)
+        centre = fallback->availableGeometry().center();
+    else
+        return;
+    const QScreen *where = QGuiApplication::screenAt(centre);
+    if (!where)
+        where = fallback;
+    if (!where)
+        return;
+
+    if (!known && window->isVisible())
+        known = !(frame = frameMargins(window)).isNull();
+    if (!known && shown(owner))
+        known = !(frame = frameMargins(owner)).isNull();
+    if (!known) {
+        const auto windows = QApplication::topLevelWidgets();
+        for (const QWidget *other : windows)
+            if (other != window && shown(other) && !(frame = frameMargins(other)).isNull()) {
+                known = true;
+                break;
+            }
+    }
+    // With no window manager nothing is drawn around the window: it is centred as it is. A manager
+    // that has framed nothing yet is counted a title bar.
+    if (!known) {
+        xcb_connection_t *c = x11Connection();
+        if (!c || managerRuns(c))
+            frame = QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 0, 0);
+    }
+
+    QRect box = QRect(QPoint(0, 0), size).marginsAdded(frame);
+    box.moveCenter(centre);
+    const QRect area = where->availableGeometry();
+    box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() - box.width() + 1)));
+    box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() - box.height() + 1)));
+    window->setGeometry(QRect(box.topLeft() + QPoint(frame.left(), frame.top()), size));
 }
 } // namespace
 
 void setProgramWindow(QWidget *window) { programWindow() = window; }
 
+void setOwner(QWidget *window, QWidget *owner)
+{
+    if (!window)
+        return;
+    if (OwnerLink *link = linkOf(window))
+        link->setOwner(owner);
+    else
+        new OwnerLink(window, owner);
+}
+
+QWidget *ownerOf(const QWidget *window)
+{
+    if (!window)
+        return nullptr;
+    if (const OwnerLink *link = linkOf(window))
+        return link->owner() ? link->owner()->window() : nullptr;
+    return window->parentWidget() ? window->parentWidget()->window() : nullptr;
+}
+
 QWidget *ownerWindow()
 {
     QWidget *active = QApplication::activeWindow();
     while (active && !active->isVisible())
-        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+        active = ownerOf(active);
     if (active)
         return active;
     QWidget *main = programWindow();
@@ -123,50 +400,28 @@ QMargins frameMargins(const QWidget *window)
 
 void placeOnOwner(QWidget *window)
 {
-    if (!window)
-        return;
-    const QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    const QSize size = window->size();
-    const QScreen *fallback = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    QPoint centre;
-    if (shown(owner))
-        centre = owner->geometry().marginsAdded(frameMargins(owner)).center();
-    else if (fallback)
-        centre = fallback->availableGeometry().center();
-    else
-        return;
-    const QScreen *where = QGuiApplication::screenAt(centre);
-    if (!where)
-        where = fallback;
-    if (!where)
-        return;
-
-    QMargins frame = frameMargins(window);
-    if (frame.isNull() && !window->isVisible())
-        requestedFrameExtents(window, &frame);
-    if (frame.isNull() && shown(owner))
-        frame = frameMargins(owner);
-    if (frame.isNull()) {
-        const auto windows = QApplication::topLevelWidgets();
-        for (const QWidget *other : windows)
-            if (other != window && shown(other) && !(frame = frameMargins(other)).isNull())
-                break;
-    }
-    if (frame.isNull())
-        frame.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
-
-    QRect box = QRect(QPoint(0, 0), size).marginsAdded(frame);
-    box.moveCenter(centre);
-    const QRect area = where->availableGeometry();
-    box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() - box.width() + 1)));
-    box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() - box.height() + 1)));
-    window->setGeometry(QRect(box.topLeft() + QPoint(frame.left(), frame.top()), size));
+    if (window)
+        place(window, {}, false);
 }
 
-void placeBeforeShow(QWidget *window, bool visible)
+bool placeBeforeShow(QWidget *window, bool visible)
 {
-    if (visible && window && !window->isVisible())
-        placeOnOwner(window);
+    if (!window)
+        return true;
+    xcb_connection_t *c = x11Connection();
+    if (!visible) {
+        if (c)
+            FrameQuestions::instance()->forget(window);
+        return true;
+    }
+    if (window->isVisible())
+        return true;
+    QMargins frame;
+    bool known = false;
+    if (c && managerRuns(c) && managerTakesFrameRequests(c) && !FrameQuestions::instance()->ask(window, &frame, &known))
+        return false;
+    place(window, frame, known);
+    return true;
 }
 
 } // namespace platform

@@ -18,22 +18,37 @@ void setProgramWindow(QWidget *window);
 // the screen nor to the window that has gone.
 QWidget *ownerWindow();
 
+// Makes a top-level window made without a parent belong to an owner without being its child: no
+// window is deleted with another (an owner that closes itself while its box is open leaves the box
+// up until it is answered). The window stands over its owner (the manager is told the owner's
+// window as the one it is transient for) and is placed on it; once the owner has gone it belongs
+// to nobody and stands on the screen.
+void setOwner(QWidget *window, QWidget *owner);
+
+// The window a window belongs to: the owner given to setOwner while that lives, else the window
+// of its parent; null when there is none.
+QWidget *ownerOf(const QWidget *window);
+
 // The frame the window manager drew around a shown top-level window. Under X11 it is read from the
 // server each time (_NET_FRAME_EXTENTS): Qt takes its own figure once and keeps it, and a figure
 // taken before the manager framed the window stays empty. Null while there is no frame.
 QMargins frameMargins(const QWidget *window);
 
-// Places a top-level window at its size: its frame centred on its owner's frame (the window of its
-// parent; the screen's free area when that is not shown) and kept whole within that area. Called
+// Places a top-level window at its size: its frame centred on its owner's frame (ownerOf; the
+// screen's free area when there is none or it is not shown) and kept whole within that area. Called
 // just before it is shown, so that it is made and mapped there and never moved after (a move asked
 // before the map crosses the server's answers to earlier ones, and Qt then tells the manager a
 // position that has gone: the top left corner at worst). The position is the client area's, which
-// the manager keeps. The frame is the window's own once the manager has drawn one,
-// else the one the manager says it will draw (asked before the map), else the owner's (the manager
-// draws its windows alike), else a title bar of the style's height.
+// the manager keeps. The frame is the window's own once the manager has drawn one (or the one it
+// said it will draw: placeBeforeShow), else the owner's (the manager draws its windows alike), else
+// nothing where no manager runs, else a title bar of the style's height.
 void placeOnOwner(QWidget *window);
 
-// For a window's setVisible: placed on its owner when it is about to be shown.
-void placeBeforeShow(QWidget *window, bool visible);
+// For a window's setVisible: placed on its owner when it is about to be shown; it is shown only
+// when this gives true. Under a window manager that answers _NET_REQUEST_FRAME_EXTENTS the show
+// waits for the answer through the event loop (nothing sleeps): false, and the window is shown
+// again by itself once the answer is in, or once the manager is seen to give none. A hide asked
+// meanwhile calls that show off.
+[[nodiscard]] bool placeBeforeShow(QWidget *window, bool visible);
 
 } // namespace platform

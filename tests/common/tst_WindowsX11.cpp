@@ -54,6 +54,15 @@ constexpr uint32_t kDecorBorder = 2, kDecorResizeH = 4, kDecorTitle = 8, kDecorM
 
 xcb_window_t xid(const QWidget *w) { return xcb_window_t(w->winId()); }
 
+// The message box open now, once it is shown: its show waits for the manager's word on its frame.
+QMessageBox *shownBox()
+{
+    QMessageBox *box = nullptr;
+    static_cast<void>(QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
+                                      testsupport::waitBoundMs(10000)));
+    return box;
+}
+
 class CloseCounter final : public QWidget {
 public:
     int closes = 0;
@@ -301,7 +310,7 @@ private slots:
                 failure += when + QStringLiteral(": ") + wrong;
         };
         QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *box = shownBox();
             if (!box) {
                 failure = QStringLiteral("no box");
                 return;
@@ -309,8 +318,11 @@ private slots:
             // The box is always answered: a check that fails is only told.
             if (!QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && m_x.frameRect(xid(box)).isValid(); }, testsupport::waitBoundMs(20000)))
                 failure += QStringLiteral("not managed; ");
-            if (box->parentWidget() != &owner)
+            if (platform::ownerOf(box) != &owner)
                 failure += QStringLiteral("not owned by the active window; ");
+            // The manager keeps it over its owner: the box is no child of it.
+            if (m_x.cardinals(xid(box), "WM_TRANSIENT_FOR").value(0) != xid(&owner))
+                failure += QStringLiteral("not transient for its owner; ");
             check(box, QStringLiteral("shown"));
             // A longer text once shown: the box sizes itself again, and stands again.
             const int before = box->height();
@@ -344,7 +356,7 @@ private slots:
         gsbShowProgress(11);
         frmProgress *progress = progressWindow();
         QVERIFY(progress);
-        QCOMPARE(progress->parentWidget(), &frame);
+        QCOMPARE(platform::ownerOf(progress), &frame);
         QTRY_VERIFY_WITH_TIMEOUT(m_x.wmState(xid(progress)) == 1, testsupport::waitBoundMs(20000));
         const QPoint onFrame = m_x.frameRect(xid(&frame)).center();
         QTRY_VERIFY2_WITH_TIMEOUT(m_x.misplaced(xid(progress), onFrame).isEmpty(), qPrintable(m_x.misplaced(xid(progress), onFrame)),
@@ -359,10 +371,10 @@ private slots:
         QWidget *owner = nullptr;
         QString wrong = QStringLiteral("no box");
         QTimer::singleShot(0, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            auto *box = shownBox();
             if (!box)
                 return;
-            owner = box->parentWidget();
+            owner = platform::ownerOf(box);
             const QPoint centre = m_x.frameRect(xid(&frame)).center();
             wrong = QTest::qWaitFor([&] { return m_x.wmState(xid(box)) == 1 && m_x.misplaced(xid(box), centre).isEmpty(); },
                                     testsupport::waitBoundMs(20000))

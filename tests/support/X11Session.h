@@ -74,29 +74,50 @@ public:
         ::setenv("DISPLAY", (":" + display.trimmed()).constData(), 1);
         ::unsetenv("WAYLAND_DISPLAY");
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        m_wm = spawn({"openbox", "--sm-disable"}, -1);
-        // The manager is there once it holds the screen's manager selection.
+        if (!useManager("openbox", "--sm-disable"))
+            fail("openbox did not take the screen");
+    }
+
+    // Ends the window manager running and starts another (none when program is null): the
+    // manager is there once it holds the screen's manager selection and frames a window. False
+    // when it did not take the screen.
+    bool useManager(const char *program, const char *argument = nullptr)
+    {
         xcb_connection_t *c = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(c))
             fail("no connection to Xvfb");
         const xcb_atom_t wmS0 = internAtom(c, "WM_S0");
-        bool managed = false;
-        while (!managed && waited.elapsed() < 60000) {
-            if (ended(m_wm))
-                fail("openbox ended before it took the screen");
+        const auto selectionHeld = [&] {
             xcb_get_selection_owner_reply_t *r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, wmS0), nullptr);
-            managed = r && r->owner != XCB_WINDOW_NONE;
+            const bool held = r && r->owner != XCB_WINDOW_NONE;
             std::free(r);
-            if (!managed)
+            return held;
+        };
+        QElapsedTimer waited;
+        waited.start();
+        if (m_wm > 0) {
+            ::kill(m_wm, SIGTERM);
+            ::waitpid(m_wm, nullptr, 0);
+            m_wm = -1;
+            while (selectionHeld() && waited.elapsed() < 20000)
                 ::usleep(20000);
         }
-        // openbox holds the selection some time before it takes in windows: a window mapped then is
-        // lost (never framed, never shown). It is ready once it frames a window of its own here.
-        if (managed)
-            managed = frames(c, waited);
+        bool managed = !program;
+        if (program) {
+            m_wm = argument ? spawn({program, argument}, -1) : spawn({program}, -1);
+            while (!managed && waited.elapsed() < 60000 && !ended(m_wm)) {
+                managed = selectionHeld();
+                if (!managed)
+                    ::usleep(20000);
+            }
+            // openbox holds the selection some time before it takes in windows: a window mapped
+            // then is lost (never framed, never shown). It is ready once it frames a window of its
+            // own here.
+            if (managed)
+                managed = frames(c, waited);
+        }
         xcb_disconnect(c);
-        if (!managed)
-            fail("openbox did not take the screen");
+        return managed;
     }
     ~X11Session()
     {

@@ -6,6 +6,8 @@
 //   click WINDOW/CONTROL   a mouse click on the control (a button, a tool button)
 //   tab WINDOW/TABS/TEXT   a click on the tab of that text
 //   wait WINDOW            until the widget is shown
+//   answer BUTTON          a click on the button of that text of the message box open now
+//   active WINDOW          until the window of that name is the program's active window
 //   file PATH              until the file exists (the test has looked at the process meanwhile)
 //   stop                   ends the script
 // A name is a widget's objectName; WINDOW/CONTROL is a control inside a shown widget of that name.
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QGenericPlugin>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -142,6 +145,22 @@ private:
                 done();
             return;
         }
+        if (verb == QLatin1String("active")) {
+            if (QApplication::activeWindow() && QApplication::activeWindow()->objectName() == step.section(QLatin1Char(' '), 1))
+                done();
+            return;
+        }
+        if (verb == QLatin1String("answer")) {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            const QString text = step.section(QLatin1Char(' '), 1);
+            QAbstractButton *button = nullptr;
+            for (QAbstractButton *b : box ? box->buttons() : QList<QAbstractButton *>())
+                if (b->isVisible() && b->text().remove(QLatin1Char('&')).startsWith(text))
+                    button = b;
+            if (button)
+                clickLater(button, button->rect().center());
+            return;
+        }
         QString tabText;
         if (verb == QLatin1String("tab"))
             tabText = path.takeLast();
@@ -166,6 +185,10 @@ private:
             w = tabs->tabBar();
             at = tabs->tabBar()->tabRect(index).center();
         }
+        clickLater(w, at);
+    }
+    void clickLater(QWidget *w, const QPoint &at)
+    {
         m_clickPending = true;
         QPointer<QWidget> target(w);
         QTimer::singleShot(0, this, [this, target, at] {

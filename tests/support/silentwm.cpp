@@ -1,0 +1,109 @@
+// A window manager for the x11 tests that lists _NET_REQUEST_FRAME_EXTENTS among what it supports
+// and never answers it, as some managers do. It takes the screen, maps the windows asked for with
+// the frame it says it draws (_NET_FRAME_EXTENTS, set once a window is mapped; nothing is drawn),
+// gives them the focus, carries out every configure request as asked, and activates a window when
+// asked to.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+// The frame it says it draws: left, right, top, bottom.
+constexpr uint32_t kFrame[4] = {3, 3, 22, 3};
+
+} // namespace
+
+int main()
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 1;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t root = screen->root;
+    const uint32_t rootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_void_cookie_t taken = xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &rootEvents);
+    if (xcb_generic_error_t *e = xcb_request_check(c, taken)) {
+        std::free(e);
+        return 1; // another manager holds the screen
+    }
+    const xcb_window_t check = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, check, root, -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    const xcb_atom_t wmCheck = atom(c, "_NET_SUPPORTING_WM_CHECK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, wmCheck, XCB_ATOM_WINDOW, 32, 1, &check);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, check, wmCheck, XCB_ATOM_WINDOW, 32, 1, &check);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, check, atom(c, "_NET_WM_NAME"), atom(c, "UTF8_STRING"), 8, 8, "silentwm");
+    const xcb_atom_t frameExtents = atom(c, "_NET_FRAME_EXTENTS");
+    const xcb_atom_t activeWindow = atom(c, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t supported[] = {atom(c, "_NET_REQUEST_FRAME_EXTENTS"), frameExtents, wmCheck, activeWindow};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 4, supported);
+    xcb_set_selection_owner(c, check, atom(c, "WM_S0"), XCB_CURRENT_TIME);
+    const xcb_atom_t wmState = atom(c, "WM_STATE");
+    xcb_flush(c);
+
+    const auto focus = [&](xcb_window_t w) {
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1, &w);
+    };
+    while (xcb_generic_event_t *e = xcb_wait_for_event(c)) {
+        switch (e->response_type & 0x7f) {
+        case XCB_MAP_REQUEST: {
+            const xcb_window_t w = reinterpret_cast<xcb_map_request_event_t *>(e)->window;
+            const uint32_t state[2] = {1, XCB_WINDOW_NONE};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, state);
+            xcb_map_window(c, w);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, frameExtents, XCB_ATOM_CARDINAL, 32, 4, kFrame);
+            focus(w);
+            break;
+        }
+        case XCB_CONFIGURE_REQUEST: {
+            const auto *r = reinterpret_cast<xcb_configure_request_event_t *>(e);
+            uint32_t values[7];
+            int n = 0;
+            if (r->value_mask & XCB_CONFIG_WINDOW_X)
+                values[n++] = uint32_t(int32_t(r->x));
+            if (r->value_mask & XCB_CONFIG_WINDOW_Y)
+                values[n++] = uint32_t(int32_t(r->y));
+            if (r->value_mask & XCB_CONFIG_WINDOW_WIDTH)
+                values[n++] = r->width;
+            if (r->value_mask & XCB_CONFIG_WINDOW_HEIGHT)
+                values[n++] = r->height;
+            if (r->value_mask & XCB_CONFIG_WINDOW_BORDER_WIDTH)
+                values[n++] = r->border_width;
+            if (r->value_mask & XCB_CONFIG_WINDOW_SIBLING)
+                values[n++] = r->sibling;
+            if (r->value_mask & XCB_CONFIG_WINDOW_STACK_MODE)
+                values[n++] = r->stack_mode;
+            xcb_configure_window(c, r->window, r->value_mask, values);
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
+            if (m->type == activeWindow)
+                focus(m->window);
+            break; // the frame request among them: never answered
+        }
+        case XCB_UNMAP_NOTIFY: {
+            const auto *u = reinterpret_cast<xcb_unmap_notify_event_t *>(e);
+            xcb_delete_property(c, u->window, wmState);
+            break;
+        }
+        default:
+            break;
+        }
+        std::free(e);
+        xcb_flush(c);
+    }
+    return 0;
+}
