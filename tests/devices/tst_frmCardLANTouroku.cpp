@@ -69,6 +69,18 @@ QByteArray readAll(const QString &path)
 using testsupport::program;
 using testsupport::s2;
 
+// The file the operator picks in the file box: written into the program folder and handed to the
+// picker. Empty when it could not be written.
+QString pickedFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = platform::appFile(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    common::setPickerHandler([path](const common::PickerRequest &) { return path; });
+    return path;
+}
+
 // A main program of version 1.1.0 with 300 filler records of 16 bytes after its identification:
 // 303 lines, the end record last.
 QByteArray longProgram()
@@ -522,13 +534,8 @@ void tst_frmCardLANTouroku::readOrProgramWhoseEndGoesUnansweredTellsOnce()
     r.sim.image = packed(QStringLiteral("DEVICE"));
     QVERIFY(!r.sim.image.isEmpty());
     QFile::remove(platform::appFile(QStringLiteral("Work.dat")));
-    const QString hex = platform::appFile(QStringLiteral("prog.hex"));
-    {
-        QFile f(hex);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
-    }
-    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    const QString hex = pickedFile(QStringLiteral("prog.hex"), program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
+    QVERIFY(!hex.isEmpty());
     r.sim.addRule({lanlink::CMD_DISCONNECT, 0, devicesim::Fault(fault), 0, 3, -1});
     r.openLan(mode);
     QVERIFY(r.ready());
@@ -578,12 +585,7 @@ void tst_frmCardLANTouroku::refusedLastBlockIsNoSuccess()
         QVERIFY(r.ready());
         r.find<QLineEdit>("txtFileName")->setText(QStringLiteral("MINE"));
     } else {
-        const QString hex = platform::appFile(QStringLiteral("prog.hex"));
-        QFile f(hex);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(program(first, ident, QByteArray("\x01\x01\x00", 3)));
-        f.close();
-        common::setPickerHandler([hex](const common::PickerRequest &) { return hex; });
+        QVERIFY(!pickedFile(QStringLiteral("prog.hex"), program(first, ident, QByteArray("\x01\x01\x00", 3))).isEmpty());
         r.openLan(5);
         QVERIFY(r.ready());
         r.find<QRadioButton>(qPrintable(QStringLiteral("optFileType_%1").arg(kind)))->setChecked(true);
@@ -806,13 +808,8 @@ void tst_frmCardLANTouroku::firmwareByLan()
     QFETCH(QByteArray, ident);
     QFETCH(int, blocks);
     Rig r;
-    const QString hex = platform::appFile(QStringLiteral("prog.hex"));
-    {
-        QFile f(hex);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(program(first, ident, QByteArray("\x01\x01\x00", 3)));
-    }
-    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    const QString hex = pickedFile(QStringLiteral("prog.hex"), program(first, ident, QByteArray("\x01\x01\x00", 3)));
+    QVERIFY(!hex.isEmpty());
     r.sim.info.alarm = 1u << 4; // an alarm does not stop an upgrade
     r.openLan(5);
     QVERIFY(r.ready());
@@ -887,13 +884,8 @@ void tst_frmCardLANTouroku::firmwareRefusalSaysWhy()
     QFETCH(QByteArray, file);
     QFETCH(QString, told);
     Rig r;
-    const QString hex = platform::appFile(QStringLiteral("prog.hex"));
-    {
-        QFile f(hex);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(file);
-    }
-    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    const QString hex = pickedFile(QStringLiteral("prog.hex"), file);
+    QVERIFY(!hex.isEmpty());
     // The service engineer's road: the top screen's version-up menu in service mode.
     gfServiceMode = true;
     r.f.showTop();
@@ -1123,13 +1115,8 @@ void tst_frmCardLANTouroku::firmwareByCard()
     Rig r;
     CardSim card(r.f.app->path());
     card.insert('S');
-    const QString hex = platform::appFile(QStringLiteral("main.hex"));
-    {
-        QFile f(hex);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
-    }
-    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    const QString hex = pickedFile(QStringLiteral("main.hex"), program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
+    QVERIFY(!hex.isEmpty());
     r.f.showTop();
     r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = 2});
     auto *zka = r.screen()->zkaCard();
@@ -1171,15 +1158,10 @@ void tst_frmCardLANTouroku::firmwareWithAHoleByCard()
     Rig r;
     CardSim card(r.f.app->path());
     card.insert('S');
-    const QString hex = platform::appFile(QStringLiteral("main.hex"));
-    {
-        QByteArray text = longProgram();
-        text.replace(lineStart(text, 130), 4096, QByteArray(4096, '\0'));
-        QFile f(hex);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    common::setPickerHandler([&](const common::PickerRequest &) { return hex; });
+    QByteArray text = longProgram();
+    text.replace(lineStart(text, 130), 4096, QByteArray(4096, '\0'));
+    const QString hex = pickedFile(QStringLiteral("main.hex"), text);
+    QVERIFY(!hex.isEmpty());
     gfServiceMode = true;
     r.f.showTop();
     QVERIFY(r.verUp("menuVerUp_Card"));
