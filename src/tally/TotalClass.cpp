@@ -1220,11 +1220,25 @@ std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line)
 
 QByteArray runsDigest(const QByteArray &body) { return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex(); }
 
+// Every line ends with a newline and reads as a line of the record, or none is used.
+std::optional<QList<TotalClass::BookRunLine>> parseRunLines(const QByteArray &text)
+{
+    if (!text.endsWith('\n'))
+        return std::nullopt;
+    QList<TotalClass::BookRunLine> lines;
+    for (const QByteArray &line : text.chopped(1).split('\n')) {
+        const auto parsed = parseRunLine(line);
+        if (!parsed)
+            return std::nullopt;
+        lines << *parsed;
+    }
+    return lines;
+}
+
 } // namespace
 
 std::optional<QList<TotalClass::BookRunLine>> TotalClass::parseBookRuns(const QByteArray &text, bool *lost)
 {
-    QList<BookRunLine> lines;
     const qsizetype end = text.indexOf('\n');
     const QList<QByteArray> head = text.left(end).split('\t');
     const bool current = end > 0 && head.size() == 4 && head[0] == kRunsMagic;
@@ -1236,27 +1250,14 @@ std::optional<QList<TotalClass::BookRunLine>> TotalClass::parseBookRuns(const QB
         if (lost)
             *lost = head[2] == "1";
         if (body.isEmpty())
-            return lines;
-        if (!body.endsWith('\n'))
-            return std::nullopt;
-        for (const QByteArray &line : body.chopped(1).split('\n')) {
-            const auto parsed = parseRunLine(line);
-            if (!parsed)
-                return std::nullopt;
-            lines << *parsed;
-        }
-        return lines;
+            return QList<BookRunLine>();
+        return parseRunLines(body);
     }
-    // A record of an earlier build, without a digest: only when every line reads as one.
-    if (text.isEmpty() || !text.endsWith('\n'))
+    // A version 1 record, lines only without a digest: used only when every line reads as one.
+    if (text.isEmpty())
         return std::nullopt;
-    for (const QByteArray &line : text.chopped(1).split('\n')) {
-        const auto parsed = parseRunLine(line);
-        if (!parsed)
-            return std::nullopt;
-        lines << *parsed;
-    }
-    if (lost)
+    auto lines = parseRunLines(text);
+    if (lines && lost)
         *lost = false;
     return lines;
 }

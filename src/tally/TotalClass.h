@@ -112,8 +112,8 @@ public:
         char state = 's';  // s: the book's note tells whether its save went through; h: it did; u: unknown
         int sheet = 0;     // the sheet whose note names the raw file
     };
-    // The record's lines when it reads whole (its digest matches, or, written by an earlier build,
-    // every line reads); nullopt otherwise. lost: it says an earlier copy was lost.
+    // The record's lines when it reads whole (its digest matches, or, a version 1
+    // record of lines only, every line reads); nullopt otherwise. lost: it says an earlier copy was lost.
     static std::optional<QList<BookRunLine>> parseBookRuns(const QByteArray &text, bool *lost = nullptr);
 
     // Points of a run where a test may stop the process as a kill would.

@@ -155,7 +155,7 @@ TEST_F(DataCard, ProgramFromSRecordsAndItsVersion)
     EXPECT_EQ(entriesOf(OWNER_LINE), 5);
 }
 
-// A damaged program file is refused whole before the card changes, the old program kept: a page of
+// A damaged program file is refused whole before the card changes, the program on the card kept: a page of
 // NULs a crash left from a line start or from mid-line, a file cut after the "S" of its last line or
 // in its end record, a record that is not hexadecimal.
 TEST_F(DataCard, DamagedProgramFileLeavesTheCardAsItWas)

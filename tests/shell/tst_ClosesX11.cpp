@@ -5,6 +5,7 @@
 // is answered with a close request of its own, and the program goes on.
 #include "devices/IVRListClass.h"
 #include "DeviceSim.h"
+#include "support/OperatorRun.h"
 #include "support/TestSupport.h"
 #include "support/X11Session.h"
 
@@ -121,13 +122,8 @@ private slots:
 
         QByteArray log;
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("RUD9286_APP_PATH"), app.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(RUD_OPERATOR_PLUGINS));
-        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("rudoperator"));
+        QProcessEnvironment env = testsupport::operatorEnvironment(app.path(), QStringLiteral("xcb"), steps);
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("rud.msgbox.debug=true"));
-        env.insert(QStringLiteral("RUD_OPERATOR_SCRIPT"), steps.join(QLatin1Char(';')));
         p.setProcessEnvironment(env);
         connect(&p, &QProcess::readyReadStandardError, this, [&] { log += p.readAllStandardError(); });
         p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {});

@@ -9,6 +9,7 @@
 #include "platform/Ini.h"
 #include "platform/InstanceLock.h"
 #include "support/CloseDialogHelper.h"
+#include "support/OperatorRun.h"
 #include "support/PickerResponder.h"
 #include "support/TestSupport.h"
 #include "support/WindowBoxes.h"
@@ -290,13 +291,7 @@ private slots:
         };
         QByteArray log;
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("RUD9286_APP_PATH"), app.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(RUD_OPERATOR_PLUGINS));
-        env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("rudoperator"));
-        env.insert(QStringLiteral("RUD_OPERATOR_SCRIPT"), steps.join(QLatin1Char(';')));
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(testsupport::operatorEnvironment(app.path(), QStringLiteral("offscreen"), steps));
         connect(&p, &QProcess::readyReadStandardError, this, [&] { log += p.readAllStandardError(); });
         const auto stepDone = [&](int i) { return log.contains("operator: done " + QByteArray::number(i) + ' '); };
         p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {});
