@@ -570,7 +570,7 @@ bool AutoRun::makeTotal(tally::TotalClass &builder, const QString &name, const Q
     // of the configuration program asks. Each such outcome, and what a file of DAT made the
     // builder do, is a line of its own with its time and the device.
     for (const tally::SourceNotice &n : builder.sourceNotices())
-        writeOwnLine(label + n.text(QStringLiteral(" ")));
+        writeOwnLine(label + n.logText());
     for (const tally::UndecidedBook &u : builder.undecidedBooks())
         writeOwnLine(label + QStringLiteral("集計元のファイル(") + QFileInfo(u.rawFile).fileName() + QStringLiteral(")のデータが集計ファイル(")
                      + QDir::fromNativeSeparators(u.book)

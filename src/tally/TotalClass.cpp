@@ -483,7 +483,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
         QStringList texts;
         bool keptBoth = false;
         for (const SourceNotice &n : std::as_const(m_sourceNotices)) {
-            texts << n.text(QStringLiteral("\r\n"));
+            texts << n.boxText();
             keptBoth = keptBoth || n.kind == SourceNotice::Kind::KeptBoth;
         }
         gfniShowMsg(texts.join(QStringLiteral("\r\n\r\n")), keptBoth ? platform::msgbox::Exclamation : platform::msgbox::Information,
@@ -1497,18 +1497,39 @@ void TotalClass::dropSourcesInDat(const QString &dat)
     }
 }
 
-QString SourceNotice::text(const QString &lineBreak) const
+namespace {
+
+// A notice's parts: its sentences, then the paths it names. A box shows each on a line of its own
+// (a box is as wide as its longest line); a log line puts them in a row.
+struct NoticeParts {
+    QStringList sentences, paths;
+};
+
+NoticeParts noticeParts(const SourceNotice &n)
 {
-    const QString file = QFileInfo(source).fileName();
-    if (kind == Kind::AlreadyMade)
-        return QStringLiteral("集計元のファイル(") + file + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。") + lineBreak
-               + QStringLiteral("同じ内容のファイル：") + QDir::fromNativeSeparators(inDat);
-    return QStringLiteral("集計元のファイル(") + file
-           + QStringLiteral(")と同じ名前で内容の異なるファイルがあったため、集計元のファイルを別の名前で残しました。") + lineBreak
-           + QStringLiteral("同じ名前のファイル：") + QDir::fromNativeSeparators(inDat) + lineBreak + QStringLiteral("集計元のファイル：")
-           + QDir::fromNativeSeparators(kept);
+    const QString file = QFileInfo(n.source).fileName();
+    if (n.kind == SourceNotice::Kind::AlreadyMade)
+        return {{QStringLiteral("集計元のファイル(") + file + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。")},
+                {QStringLiteral("同じ内容のファイル：") + QDir::fromNativeSeparators(n.inDat)}};
+    return {{QStringLiteral("集計元のファイル(") + file + QStringLiteral(")と同じ名前で内容の異なるファイルがあったため、"),
+             QStringLiteral("集計元のファイルを別の名前で残しました。")},
+            {QStringLiteral("同じ名前のファイル：") + QDir::fromNativeSeparators(n.inDat),
+             QStringLiteral("集計元のファイル：") + QDir::fromNativeSeparators(n.kept)}};
 }
 
+} // namespace
+
+QString SourceNotice::boxText() const
+{
+    const NoticeParts parts = noticeParts(*this);
+    return (parts.sentences + parts.paths).join(QStringLiteral("\r\n"));
+}
+
+QString SourceNotice::logText() const
+{
+    const NoticeParts parts = noticeParts(*this);
+    return parts.sentences.join(QString()) + u' ' + parts.paths.join(u' ');
+}
 
 // Heading cells that depend on the device's registration, read from the ranges they go back to
 // in the book about to be written (the line book's class row serves the group book too).

@@ -51,8 +51,10 @@ struct SourceNotice {
     QString source;  // the raw file's path where it was
     QString inDat;   // the file of DAT with its name (AlreadyMade: the one holding the same tally)
     QString kept;    // KeptBoth: the raw file's path in DAT
-    // Its sentences, joined by `lineBreak` (the box: one a line; the log: one line).
-    QString text(const QString &lineBreak) const;
+    // Its text for a box (each sentence and path on a line of its own: a box is as wide as its
+    // longest line) and for a log line.
+    QString boxText() const;
+    QString logText() const;
 };
 
 // Period folder word, template prefix, extension; category book word and template suffix.

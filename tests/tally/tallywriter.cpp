@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     for (const tally::UndecidedBook &u : total.undecidedBooks())
         say(QStringLiteral("undecided %1 %2").arg(u.source, u.book));
     for (const tally::SourceNotice &n : total.sourceNotices())
-        say(QStringLiteral("notice ") + n.text(QStringLiteral(" ")));
+        say(QStringLiteral("notice ") + n.logText());
     say(QStringLiteral("result %1").arg(ok ? 1 : 0));
     return 0;
 }

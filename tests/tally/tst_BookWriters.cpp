@@ -759,7 +759,8 @@ TEST_F(BookWritersTest, ADifferentFileOfTheNameInDatIsKeptBesideTheRawFile)
         QStringList want{QStringLiteral("notice ") + notice + s(" 同じ名前のファイル：") + inDat + s(" 集計元のファイル：") + kept,
                          QStringLiteral("result 1")};
         if (!collector)
-            want.prepend(said(notice + s("\r\n同じ名前のファイル：") + inDat + s("\r\n集計元のファイル：") + kept));
+            want.prepend(said(QString(notice).replace(s("ため、"), s("ため、\r\n")) + s("\r\n同じ名前のファイル：") + inDat
+                              + s("\r\n集計元のファイル：") + kept));
         EXPECT_EQ(finish(*start(name, collector)), want);
         EXPECT_FALSE(QFileInfo::exists(raw));
         EXPECT_EQ(readAll(inDat), whole.left(2 * 16384 + 4096)) << "DAT's file untouched";
