@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "common/Globals.h"
 #include "common/mdlIni.h"
 #include "devices/mdlIVRName.h"
@@ -545,7 +547,14 @@ bool AutoRun::FindLeftoverFile()
     return false;
 }
 
-bool AutoRun::makeTotal(tally::TotalClass &builder, const QString &name)
+void AutoRun::writeOwnLine(const QString &text)
+{
+    if (!m_log.text().isEmpty() && !m_log.text().endsWith(QLatin1Char('\n')))
+        writeLog(QString(), true);
+    writeLog(text, true);
+}
+
+bool AutoRun::makeTotal(tally::TotalClass &builder, const QString &name, const QString &label)
 {
     QString folder = m_savePath;
     // The builder's boxes are the collector's: they take its title.
@@ -558,12 +567,14 @@ bool AutoRun::makeTotal(tally::TotalClass &builder, const QString &name)
     disconnect(named);
     // A book that cannot tell whether it holds the raw file is not decided here: nobody may be
     // at the collector. The raw file stays in Work/Auto, not made for that book; the tally menu
-    // of the configuration program asks.
+    // of the configuration program asks. Each such outcome, and what a file of DAT made the
+    // builder do, is a line of its own with its time and the device.
+    for (const tally::SourceNotice &n : builder.sourceNotices())
+        writeOwnLine(label + n.logText());
     for (const tally::UndecidedBook &u : builder.undecidedBooks())
-        writeLog(QStringLiteral("集計元のファイル(") + QFileInfo(u.rawFile).fileName() + QStringLiteral(")のデータが集計ファイル(")
+        writeOwnLine(label + QStringLiteral("集計元のファイル(") + QFileInfo(u.rawFile).fileName() + QStringLiteral(")のデータが集計ファイル(")
                      + QDir::fromNativeSeparators(u.book)
-                     + QStringLiteral(")に含まれているか確認できないため、作成せずに残しました。集計メニューで確認してください。"),
-                 true);
+                     + QStringLiteral(")に含まれているか確認できないため、作成せずに残しました。集計メニューで確認してください。"));
     return ok;
 }
 
@@ -583,7 +594,7 @@ bool AutoRun::MakeLeftoverTotal()
     m_host.showBalloon(kBalloonStartTitle, kBalloonStartText);
     m_triedLeftovers.insert(m_leftoverName);
     tally::TotalClass builder;
-    const bool ok = makeTotal(builder, m_leftoverName);
+    const bool ok = makeTotal(builder, m_leftoverName, label);
     if (!ok) {
         closeWindow();
         return false;
@@ -592,14 +603,30 @@ bool AutoRun::MakeLeftoverTotal()
         closeWindow();
         return false;
     }
-    writeLog(QStringLiteral("完了しました。"), true);
+    // "完了" only for a build that made its raw files: one left undecided waits for the tally
+    // menu (its row says so), one whose tally DAT held already was not made.
+    const bool left = !builder.undecidedBooks().isEmpty();
+    const bool notMade = std::any_of(builder.sourceNotices().cbegin(), builder.sourceNotices().cend(),
+                                     [](const tally::SourceNotice &n) { return n.kind == tally::SourceNotice::Kind::AlreadyMade; });
+    if (left) {
+        m_leftoverLeft = true;
+        for (int p = 0; p < kMaxDevices; ++p)
+            if (!m_rows[size_t(p)].ivrNo.isEmpty() && m_rows[size_t(p)].ivrNo == no)
+                setStatus(p, kLeftForMenuText, true);
+    } else if (!notMade) {
+        if (m_log.text().endsWith(QLatin1Char('\n')))
+            writeLog(label + QStringLiteral("完了しました。"), true);
+        else
+            writeLog(QStringLiteral("完了しました。"), true);
+    }
     if (FindLeftoverFile()) {
         m_runState = RUN_LEFTOVERS;
     } else {
         m_runState = RUN_WAITING;
         m_leftoverName.clear();
         gsbSetAutoState(1);
-        m_host.showBalloon(kBalloonEndTitle, kBalloonEndText);
+        m_host.showBalloon(kBalloonEndTitle, m_leftoverLeft ? kLeftForMenuText : kBalloonEndText);
+        m_leftoverLeft = false;
     }
     return true;
 }
@@ -626,6 +653,7 @@ bool AutoRun::MakeAllTotals()
     const int n = m_deviceCount - m_runFirstPos;
     m_madeOrdinal = 0;
     bool madeAny = false;
+    bool leftAny = false;
     m_tlc = std::make_unique<tally::TotalClass>();
     connect(m_tlc.get(), &tally::TotalClass::StatusChange, this,
             [this](qint32 state, qint32 unitTime, qint32 part, qint16, qint16, qint16 maxSheet, qint16 nowSheet) {
@@ -639,7 +667,7 @@ bool AutoRun::MakeAllTotals()
         if (m_states[size_t(p)] == DEV_DONE) {
             m_makingPos = p;
             AutoLink *l = m_host.link(p);
-            const bool ok = makeTotal(*m_tlc, l ? l->OriFileName() : QString());
+            const bool ok = makeTotal(*m_tlc, l ? l->OriFileName() : QString(), label);
             if (!ok) {
                 m_tlc.reset();
                 closeWindow();
@@ -650,9 +678,12 @@ bool AutoRun::MakeAllTotals()
                 closeWindow();
                 return true;
             }
-            setStatus(p, QStringLiteral("集計ファイルの作成が完了しました。"), false);
+            // A raw file left undecided waits for the tally menu: the row and the line say so.
+            const bool left = !m_tlc->undecidedBooks().isEmpty();
+            leftAny = leftAny || left;
+            setStatus(p, left ? kLeftForMenuText : QStringLiteral("集計ファイルの作成が完了しました。"), left);
             SetEndTime(p);
-            writeLog(label + QStringLiteral("集計完了しました。") + count, true);
+            writeLog(label + (left ? kLeftForMenuText : QStringLiteral("集計完了しました。")) + count, true);
             m_states[size_t(p)] = DEV_MADE;
             madeAny = true;
         } else if (m_states[size_t(p)] == DEV_FAILED) {
@@ -667,7 +698,7 @@ bool AutoRun::MakeAllTotals()
     }
     m_tlc.reset();
     if (madeAny)
-        m_host.showBalloon(kBalloonEndTitle, kBalloonEndText);
+        m_host.showBalloon(kBalloonEndTitle, leftAny ? kLeftForMenuText : kBalloonEndText);
     MarkDeviceRows();
     gsbSetAutoState(1);
     if (gfnfGetAutoAfterEnd())

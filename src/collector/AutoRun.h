@@ -55,6 +55,8 @@ const QString kBalloonStartTitle = QStringLiteral("RUD-9286自動集計ソフト
 const QString kBalloonStartText = QStringLiteral("集計を開始します。");
 const QString kBalloonEndTitle = QStringLiteral("RUD-9286自動集計ソフト 集計終了");
 const QString kBalloonEndText = QStringLiteral("集計ファイルの作成が完了しました。");
+// The device's row, its log line and the end balloon when a raw file was left undecided.
+const QString kLeftForMenuText = QStringLiteral("集計メニューで確認が必要なファイルを残しました。");
 
 // One row of the device grid ssIVRList (position = row - 1).
 struct DeviceRow {
@@ -190,7 +192,10 @@ private:
     void noteProgress(int pos);
     void onBuilderStatus(int state, int unitTime, int part, int maxWriteSheet, int nowWriteSheet);
     void closeWindow();
-    bool makeTotal(tally::TotalClass &builder, const QString &name);
+    // label: the device's, which begins each log line the builder's outcome gives.
+    bool makeTotal(tally::TotalClass &builder, const QString &name, const QString &label);
+    // A log line of its own: a line left open is ended first.
+    void writeOwnLine(const QString &text);
     bool anyStillServing() const;
 
     AutoHost &m_host;
@@ -216,6 +221,7 @@ private:
     QString m_savePath;
     QString m_leftoverName;
     QSet<QString> m_triedLeftovers;
+    bool m_leftoverLeft = false;  // a leftover of this leftover phase was left undecided
     std::unique_ptr<tally::TotalClass> m_tlc;
     int m_makingPos = 0;
     int m_madeOrdinal = 0;

@@ -27,6 +27,7 @@
 #include "devices/mdlIVRName.h"
 #include "platform/AppPath.h"
 #include "platform/MsgBox.h"
+#include "tally/SourceMove.h"
 #include "tally/TallyText.h"
 
 Q_LOGGING_CATEGORY(lcTally, "rud.tally")
@@ -427,6 +428,7 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
     m_badTemplate.clear();
     m_sourceInUse.clear();
     m_undecided.clear();
+    m_sourceNotices.clear();
     emit StatusChange(TALLYSTATE_STARTED, 0, 0, 0, 0, 0, 0);
     pumpEvents();
     m_info = TallySourceInfo{};
@@ -475,6 +477,17 @@ bool TotalClass::MakeTotal(const QString &SourceNameNoExt, QString &SaveFolder, 
             text += QStringLiteral("\r\n") + book + QStringLiteral(" → ") + kept;
         m_keptBooks.clear();
         gfniShowMsg(text, platform::msgbox::Exclamation, m_messageTitle);
+    }
+    // What DAT's files of a raw file's name made the run do (the collector writes it in its log).
+    if (!IsAutoTotal && !m_sourceNotices.isEmpty()) {
+        QStringList texts;
+        bool keptBoth = false;
+        for (const SourceNotice &n : std::as_const(m_sourceNotices)) {
+            texts << n.boxText();
+            keptBoth = keptBoth || n.kind == SourceNotice::Kind::KeptBoth;
+        }
+        gfniShowMsg(texts.join(QStringLiteral("\r\n\r\n")), keptBoth ? platform::msgbox::Exclamation : platform::msgbox::Information,
+                    m_messageTitle);
     }
     if (m_lastError != 0) {
         QString text = QStringLiteral("集計ファイル作成中にエラーが発生しました。");
@@ -553,6 +566,9 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
     FindSourceFiles(sourceName, isAuto);
     m_sourceName = sourceName;
     readBookRuns(device);
+    // What a killed move left in DAT goes; a raw file DAT holds already is not made again.
+    removeMoveLeftovers(m_datFolder);
+    dropSourcesInDat(m_datFolder);
     int periods = 0;
     for (int p = 0; p < 5; ++p) {
         m_maxUnit = qint16(m_maxUnit + m_info.BooksToMake[size_t(p)]);
@@ -1424,24 +1440,96 @@ void TotalClass::MoveSourceToDat(const QString &dat, const QString &source)
     const QByteArray folder = QFile::encodeName(dat);
     if (!QFileInfo::exists(dat) && ::mkdir(folder.constData(), 0777) != 0 && errno != EEXIST)
         failOnFile(ERR_PATH_NOT_FOUND, FileAct::Write, dat, errno);
-    const QString target = dat + u'/' + QFileInfo(source).fileName();
-    const QByteArray from = QFile::encodeName(source);
-    if (QFileInfo::exists(target)) {
-        if (::unlink(from.constData()) != 0)
+    // DAT holds the same tally already (a move cut short once its copy had the name): the raw
+    // file goes. A different file of its name is never taken for it: both are kept.
+    if (!sameTallyInDat(dat, source).isEmpty()) {
+        if (::unlink(QFile::encodeName(source).constData()) != 0)
             failOnFile(ERR_PATH_ACCESS, FileAct::Remove, source, errno);
-    } else if (::rename(from.constData(), QFile::encodeName(target).constData()) != 0) {
-        // The work folder on another drive than the books: copied, then removed.
-        int err = errno;
-        if (err == EXDEV) {
-            errno = 0;
-            if (QFile::rename(source, target))
-                return;
-            err = writeCause(errno);
-        }
-        failOnFile(ERR_PATH_ACCESS, FileAct::Rename, source, err, QStringLiteral("to ") + target);
+        return;
+    }
+    QString target = dat + u'/' + QFileInfo(source).fileName();
+    const bool taken = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
+    if (taken)
+        target = keptNameInDat(dat, QFileInfo(source).fileName());
+    const auto refused = moveSource(
+        source, target, [this] { step(RunStep::SourceCopiedToDat, m_period); }, [this] { step(RunStep::SourceNamedInDat, m_period); });
+    if (refused)
+        throw FileError(ERR_PATH_ACCESS, FileAct(int(refused->act)), refused->path, refused->err, refused->detail);
+    if (taken) {
+        qCWarning(lcTally) << "DAT holds another file named as" << source << "- kept as" << target;
+        m_sourceNotices << SourceNotice{SourceNotice::Kind::KeptBoth, source, dat + u'/' + QFileInfo(source).fileName(), target};
     }
 }
 
+void TotalClass::dropSourcesInDat(const QString &dat)
+{
+    // A raw file put back into the work folder after it was made (restored from a copy, or
+    // copied back from DAT with its flags cleared) would add its periods twice. One with every
+    // book made is a move cut short after its copy took its name in DAT: it goes without a word.
+    const Block h(m_header);
+    for (int p = 0; p < 5; ++p) {
+        const QString path = m_info.Path[size_t(p)];
+        if (path.isEmpty())
+            continue;
+        const QString same = sameTallyInDat(dat, path);
+        if (same.isEmpty())
+            continue;
+        bool made = true;
+        for (int c = 0; c < 6; ++c)
+            if (m_info.BlockCount[size_t(p)] > 0 && isMadeForCollection(h, c) && !m_info.Made[size_t(p)][size_t(c)])
+                made = false;
+        if (::unlink(QFile::encodeName(path).constData()) != 0)
+            failOnFile(ERR_PATH_ACCESS, FileAct::Remove, path, errno);
+        qCInfo(lcTally) << "raw file already in DAT, not made again:" << path << "=" << same;
+        if (!made)
+            m_sourceNotices << SourceNotice{SourceNotice::Kind::AlreadyMade, path, same, {}};
+        m_info.Path[size_t(p)].clear();
+        m_info.BlockCount[size_t(p)] = 0;
+        m_info.BooksToMake[size_t(p)] = 0;
+        m_info.Made[size_t(p)] = {};
+        m_info.Begun[size_t(p)] = {};
+        if (m_headerPath == path) {
+            m_headerPath.clear();
+            for (const QString &other : m_info.Path)
+                if (!other.isEmpty())
+                    m_headerPath = other;
+        }
+    }
+}
+
+namespace {
+
+// A notice's parts: its sentences, then the paths it names. A box shows each on a line of its own
+// (a box is as wide as its longest line); a log line puts them in a row.
+struct NoticeParts {
+    QStringList sentences, paths;
+};
+
+NoticeParts noticeParts(const SourceNotice &n)
+{
+    const QString file = QFileInfo(n.source).fileName();
+    if (n.kind == SourceNotice::Kind::AlreadyMade)
+        return {{QStringLiteral("集計元のファイル(") + file + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。")},
+                {QStringLiteral("同じ内容のファイル：") + QDir::fromNativeSeparators(n.inDat)}};
+    return {{QStringLiteral("集計元のファイル(") + file + QStringLiteral(")と同じ名前で内容の異なるファイルがあったため、"),
+             QStringLiteral("集計元のファイルを別の名前で残しました。")},
+            {QStringLiteral("同じ名前のファイル：") + QDir::fromNativeSeparators(n.inDat),
+             QStringLiteral("集計元のファイル：") + QDir::fromNativeSeparators(n.kept)}};
+}
+
+} // namespace
+
+QString SourceNotice::boxText() const
+{
+    const NoticeParts parts = noticeParts(*this);
+    return (parts.sentences + parts.paths).join(QStringLiteral("\r\n"));
+}
+
+QString SourceNotice::logText() const
+{
+    const NoticeParts parts = noticeParts(*this);
+    return parts.sentences.join(QString()) + u' ' + parts.paths.join(u' ');
+}
 
 // Heading cells that depend on the device's registration, read from the ranges they go back to
 // in the book about to be written (the line book's class row serves the group book too).

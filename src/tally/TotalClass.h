@@ -41,6 +41,22 @@ struct UndecidedBook {
     bool recordLost = false;  // the device's record could not be read whole
 };
 
+// What a run did with a raw file because DAT held a file of its name, for the operator.
+struct SourceNotice {
+    enum class Kind {
+        AlreadyMade,  // the same tally is in DAT: not made again, the raw file removed
+        KeptBoth,     // a different file has its name in DAT: the raw file went in under another
+    };
+    Kind kind = Kind::AlreadyMade;
+    QString source;  // the raw file's path where it was
+    QString inDat;   // the file of DAT with its name (AlreadyMade: the one holding the same tally)
+    QString kept;    // KeptBoth: the raw file's path in DAT
+    // Its text for a box (each sentence and path on a line of its own: a box is as wide as its
+    // longest line) and for a log line.
+    QString boxText() const;
+    QString logText() const;
+};
+
 // Period folder word, template prefix, extension; category book word and template suffix.
 QString periodWord(int period);
 QString periodPrefix(int period);
@@ -75,6 +91,9 @@ public:
     // The program folder's folder the raw files are read from, when not the run's own (the
     // configuration program deciding what the collector left undecided in Work/Auto).
     void setSourceFolder(const QString &relative) { m_sourceFolder = relative; }
+    // Raw files of the last run that DAT held a file of the name of. The configuration program's
+    // run shows them in a box; the collector's writes them in its log.
+    const QList<SourceNotice> &sourceNotices() const { return m_sourceNotices; }
     // Books the last run could not tell whether they hold its raw file (left undecided).
     const QList<UndecidedBook> &undecidedBooks() const { return m_undecided; }
     // An operator's answer for an undecided book: add the rows (true) or take it as held. It holds
@@ -124,6 +143,8 @@ public:
         MadeFlagSet,   // the raw file says the category is made
         SourceToDat,   // every book of the period passed; the raw file not yet moved
         SourceInDat,   // the raw file moved out of the work folder
+        SourceCopiedToDat,  // DAT on another drive: the copy whole under a temporary name
+        SourceNamedInDat,   // that copy has the raw file's name, the raw file not yet removed
     };
     // Test seam, process-wide: called at each step with the period and category (-1 for none).
     static void setStepHook(std::function<void(RunStep step, int period, int category)> hook);
@@ -188,6 +209,8 @@ private:
     // Whether the raw file of the period is in the device's DAT folder (made, never made again).
     bool inDat(const QString &name, int period) const;
     void MoveSourceToDat(const QString &datFolder, const QString &sourcePath);
+    // The raw files whose tally DAT holds already are not made again: taken out of the run.
+    void dropSourcesInDat(const QString &datFolder);
     int CountSheetsToWrite(int periods) const;
     void writeBook(Books &books, int category, const SourceRecords &records);
     void writeBookOrAnew(Books &books, int category, const SourceRecords &records);
@@ -227,6 +250,7 @@ private:
     QString m_datFolder;
     QStringList m_noteHeld, m_noteUndecided;  // for the book being written
     QList<UndecidedBook> m_undecided;
+    QList<SourceNotice> m_sourceNotices;
     struct Answer {
         UndecidedBook book;
         bool add = false;

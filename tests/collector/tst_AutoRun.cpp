@@ -3,9 +3,11 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "tally/BookResave.h"
 #include "tally/TallyFileWriter.h"
+#include "tally/TotalClass.h"
 #include "collector/mdlMainModule.h"
 
 using namespace collector;
@@ -734,11 +736,130 @@ TEST_F(RunFixture, AnUndecidedBookStopsNothing)
     EXPECT_EQ(r.runState(), RUN_WAITING);
     EXPECT_TRUE(QFile::exists(folder + left)) << "left where it was";
     EXPECT_TRUE(QFile::exists(save + QStringLiteral("/002/時集計/時集計(回線別).xlsx"))) << "the next device's file is built";
+    // The left file's line of its own, with its time and device, after the open line of its
+    // build; no "完了" for it. The other device's build ends its line as ever.
     const QString text = r.log().text();
-    EXPECT_TRUE(text.contains(QStringLiteral("集計元のファイル(") + left + QStringLiteral(")のデータが集計ファイル(") + lineBook
-                              + QStringLiteral(")に含まれているか確認できないため、作成せずに残しました。")))
+    const QString stamp = QStringLiteral("\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2} ");
+    const QString leftLine = QStringLiteral("装置番号001：集計元のファイル(") + left + QStringLiteral(")のデータが集計ファイル(") + lineBook
+                             + QStringLiteral(")に含まれているか確認できないため、作成せずに残しました。集計メニューで確認してください。");
+    const QRegularExpression leftBuild(
+        QStringLiteral("(^|\\r\\n)") + stamp + QRegularExpression::escape(QStringLiteral("装置番号001：未作成の集計ファイルが見つかりました。作成を開始します...\r\n"))
+        + stamp + QRegularExpression::escape(leftLine + QStringLiteral("\r\n")));
+    EXPECT_TRUE(leftBuild.match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" 装置番号002：未作成の集計ファイルが見つかりました。作成を開始します...完了しました。\r\n")))
         << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("完了しました。")), 1) << text.toStdString();
+    // The device's row and the end balloon say that a file waits for the tally menu.
+    EXPECT_EQ(r.row(0).status, QStringLiteral("集計メニューで確認が必要なファイルを残しました。"));
+    EXPECT_TRUE(r.row(0).statusRed);
+    ASSERT_FALSE(h.balloons.isEmpty());
+    EXPECT_EQ(h.balloons.last(), qMakePair(QStringLiteral("RUD-9286自動集計ソフト 集計終了"), QStringLiteral("集計メニューで確認が必要なファイルを残しました。")));
     QFile f(folder + left);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.read(20).mid(18), QByteArray("\x02\x01")) << "its group book made, its line book not";
+}
+
+// A raw file put back into Work/Auto after it was made (copied back from DAT, its made flags
+// cleared) is not made again: the collector's log says so on a line of its own with its time and
+// device, and no "完了" follows for it.
+TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
+{
+    testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
+    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
+    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
+    tallytest::TallyHeader header;
+    header.line(1, 1, 1);
+    tallytest::TallyRecord record;
+    record.period(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    const QString name = QStringLiteral("001_20261214100000.ith");
+    ASSERT_TRUE(tallytest::writeTallyFile(folder + name, header, {record}));
+    const auto start = [&](FakeHost &h, AutoRun &r) {
+        r.setNameLookup([](const QString &) { return QString(); });
+        EXPECT_TRUE(r.load(collectortest::RunFixture::devices(1)));
+        for (int i = 0; i < 5 && r.runState() == RUN_LEFTOVERS; ++i)
+            r.tickMakeTotal();
+        EXPECT_EQ(h.closes, 0);
+    };
+    {
+        FakeHost h;
+        AutoRun r(h);
+        start(h, r);
+    }
+    const QString inDat = save + QStringLiteral("/001/DAT/") + name;
+    QFile made(inDat);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    QByteArray back = made.readAll();
+    back.replace(18, 6, QByteArray(6, '\0'));
+    QFile put(folder + name);
+    ASSERT_TRUE(put.open(QIODevice::WriteOnly) && put.write(back) == back.size());
+    put.close();
+    FakeHost h;
+    AutoRun r(h);
+    start(h, r);
+    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
+    EXPECT_FALSE(QFile::exists(folder + name));
+    const QStringList lines = r.log().text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3) << r.log().text().toStdString();
+    const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2} "));
+    EXPECT_TRUE(stamp.match(lines[0]).hasMatch() && stamp.match(lines[1]).hasMatch()) << r.log().text().toStdString();
+    EXPECT_EQ(lines[0].section(u' ', 2), QStringLiteral("装置番号001：未作成の集計ファイルが見つかりました。作成を開始します..."));
+    EXPECT_EQ(lines[1].section(u' ', 2), QStringLiteral("装置番号001：集計元のファイル(") + name
+                                             + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。 同じ内容のファイル：") + inDat);
+    EXPECT_EQ(lines[2], QString());
+}
+
+// A pass whose device's raw file is left undecided (a save of its line book begun, the book saved
+// by a spreadsheet program since, the record of cut-short saves lost): the device's row, its log
+// line and the end balloon say that a file was left for the tally menu, not that the books are done.
+TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
+{
+    testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
+    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
+    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
+    tallytest::TallyHeader header;
+    header.line(1, 1, 1);
+    const auto raw = [&](const QString &name, int hour) {
+        tallytest::TallyRecord record;
+        record.period(QDateTime(QDate(2026, 12, 14), QTime(hour, 0)), QDateTime(QDate(2026, 12, 14), QTime(hour + 1, 0)));
+        EXPECT_TRUE(tallytest::writeTallyFile(folder + name, header, {record}));
+    };
+    raw(QStringLiteral("001_20261214090000.ith"), 8);
+    {
+        tally::TotalClass first;
+        QString f = save;
+        ASSERT_TRUE(first.MakeTotal(QStringLiteral("001_20261214090000"), f, true, false));
+    }
+    const QString lineBook = save + QStringLiteral("/001/時集計/時集計(回線別).xlsx");
+    ASSERT_EQ(testsupport::saveWithAnotherProgram(lineBook).toStdString(), std::string());
+    ASSERT_TRUE(QFile::remove(save + QStringLiteral("/001/.books.runs")));
+
+    run.setMakeTotalHook(nullptr);
+    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
+    ASSERT_TRUE(run.load(devices(1)));
+    tick();
+    exchange(0);
+    tick();
+    ASSERT_EQ(run.runState(), RUN_MAKING);
+    // The file the exchange received, a save of its line book begun before.
+    const QString name = host.links[0].ori + QStringLiteral(".ith");
+    raw(name, 9);
+    {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(18) && f.write("\x02", 1) == 1);
+    }
+    run.tickMakeTotal();
+    EXPECT_EQ(host.closes, 0);
+    EXPECT_TRUE(QFile::exists(folder + name)) << "left where it was";
+    EXPECT_EQ(run.row(0).status, QStringLiteral("集計メニューで確認が必要なファイルを残しました。"));
+    EXPECT_TRUE(run.row(0).statusRed);
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("装置番号001：集計元のファイル(") + name + QStringLiteral(")のデータが集計ファイル(") + lineBook
+                               + QStringLiteral(")に含まれているか確認できないため、作成せずに残しました。集計メニューで確認してください。")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("装置番号001：集計メニューで確認が必要なファイルを残しました。[1 台中 1 台目]")))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("完了")).isEmpty()) << lines.join(u'\n').toStdString();
+    ASSERT_FALSE(host.balloons.isEmpty());
+    EXPECT_EQ(host.balloons.last(), qMakePair(QStringLiteral("RUD-9286自動集計ソフト 集計終了"), QStringLiteral("集計メニューで確認が必要なファイルを残しました。")));
 }

@@ -6,12 +6,12 @@
 // auto: the collector's run; fromauto: the configuration program's run on a raw file the
 // collector left in Work/Auto.
 //
-// STEP is a step of the run (busy, opened, replaced, flagged, todat, indat) or "rename" (the
-// saved file complete, before it takes the book's name); N counts its times, from 1. At pause
-// the process says "paused STEP" and goes on after a line on its input; at kill it is killed
-// (SIGKILL). It says "waiting" when another program has the books, each box's text as
-// "box TEXT", each book it left undecided as "undecided NAME BOOK", and "result 1" or "result 0"
-// at the end. A box is answered with its default button, or with yes or no where it offers them.
+// STEP is a step of the run (busy, opened, replaced, flagged, todat, copied, named, indat) or
+// "rename" (the saved file complete, before it takes the book's name); N counts its times, from 1.
+// At pause the process says "paused STEP" and goes on after a line on its input; at kill it is
+// killed (SIGKILL). It says "waiting" when another program has the books, each box's text as
+// "box TEXT", each book it left undecided as "undecided NAME BOOK", what a file of DAT made it do
+// as "notice TEXT" (the collector's log line), and "result 1" or "result 0" at the end. A box is answered with its default button, or with yes or no where it offers them.
 #include <QCoreApplication>
 #include <QMap>
 
@@ -103,6 +103,7 @@ int main(int argc, char **argv)
         {TotalClass::RunStep::BooksBusy, QStringLiteral("busy")},       {TotalClass::RunStep::BooksOpened, QStringLiteral("opened")},
         {TotalClass::RunStep::BookReplaced, QStringLiteral("replaced")}, {TotalClass::RunStep::MadeFlagSet, QStringLiteral("flagged")},
         {TotalClass::RunStep::SourceToDat, QStringLiteral("todat")},    {TotalClass::RunStep::SourceInDat, QStringLiteral("indat")},
+        {TotalClass::RunStep::SourceCopiedToDat, QStringLiteral("copied")}, {TotalClass::RunStep::SourceNamedInDat, QStringLiteral("named")},
     };
     TotalClass::setStepHook([reached](TotalClass::RunStep step, int, int) { reached(steps.value(step)); });
     platform::Workbook::setBeforeRenameHook([reached](const QString &) {
@@ -117,6 +118,8 @@ int main(int argc, char **argv)
     const bool ok = total.MakeTotal(name, save, isAuto, false);
     for (const tally::UndecidedBook &u : total.undecidedBooks())
         say(QStringLiteral("undecided %1 %2").arg(u.source, u.book));
+    for (const tally::SourceNotice &n : total.sourceNotices())
+        say(QStringLiteral("notice ") + n.logText());
     say(QStringLiteral("result %1").arg(ok ? 1 : 0));
     return 0;
 }

@@ -20,6 +20,7 @@
 #include "TallyFileWriter.h"
 #include "platform/workbook/Workbook.h"
 #include "tally/TotalClass.h"
+#include "support/SmallDrive.h"
 #include "support/TestSupport.h"
 #include "tally/BookResave.h"
 
@@ -28,6 +29,21 @@ using namespace tallytest;
 namespace {
 
 QString s(const char *utf8) { return QString::fromUtf8(utf8); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// A box's text as tallywriter says it, on one line.
+QString said(const QString &box) { return QStringLiteral("box ") + QString(box).replace(u'\n', u' ').replace(u'\r', u' '); }
 
 // Counter k of line l in record j of raw file `run`: distinct for every line, record and file.
 double lineValue(int run, int j, int l, int k) { return run * 10000 + l * 1000 + j * 100 + k; }
@@ -604,4 +620,151 @@ TEST_F(BookWritersTest, ManyKillsAfterTheLineBookThenTheRuns)
         EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")}) << name.left(20).toStdString();
     expectEveryHourOnce();
     expectAllInDat();
+}
+
+// The books on a drive of their own (a real small tmpfs; DAT lives beside the books), full when the
+// raw file moves to DAT, from the work folder on another drive: the run says which file of DAT the
+// drive refused and why, the raw file stays in its work folder whole, and DAT holds no part of it.
+// With the space back, the next run moves it whole, says nothing and adds nothing twice.
+TEST_F(BookWritersTest, AFullBooksDriveDuringTheMoveToDatCutsNothing)
+{
+    SmallDrive drive(save, "8m");
+    if (!drive.why().empty())
+        GTEST_SKIP() << drive.why();
+    QStringList inDat;  // what DAT holds, hidden files too
+    for (const bool collector : {false, true}) {
+        SCOPED_TRACE(collector ? "the collector" : "the configuration program");
+        std::vector<QDateTime> hours;  // three days: 73 blocks, 1,196,032 bytes
+        for (int h = 0; h < 72; ++h)
+            hours.push_back(hour(100 * int(collector) + h));
+        const QString name = writeRaw({int(collector) + 1, hours}, collector);
+        const QString raw = app->file((collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/")) + name + QStringLiteral(".ith"));
+        auto run = start(name, collector, {QStringLiteral("pause=todat")});
+        ASSERT_TRUE(waitForLine(*run, QStringLiteral("paused")));
+        const QByteArray whole = readAll(raw);  // its books made, its flags set
+        ASSERT_EQ(whole.size(), 73 * 16384);
+        ASSERT_TRUE(drive.fill());
+        run->write("\n");
+        run->waitForBytesWritten(testsupport::waitBoundMs(30000));
+        const QString dat = save + QStringLiteral("/001/DAT");
+        const QString box = s("集計ファイル作成中にエラーが発生しました。") + (collector ? s("自動集計ソフトを終了します。") : QString())
+                            + s("(75)\r\nファイル(") + name + s(".ith)を書き込むことができませんでした。\r\n原因：ディスクの空き容量が足りません。\r\n")
+                            + dat + u'/' + name + QStringLiteral(".ith");
+        EXPECT_EQ(finish(*run), (QStringList{said(box), QStringLiteral("result 0")}));
+        EXPECT_EQ(readAll(raw), whole) << "the raw file stays whole";
+        EXPECT_EQ(QDir(dat).entryList(QDir::Files | QDir::Hidden), inDat) << "no part of it in DAT";
+        drive.empty();
+        EXPECT_EQ(finish(*start(name, collector)), QStringList{QStringLiteral("result 1")});
+        EXPECT_FALSE(QFileInfo::exists(raw));
+        EXPECT_EQ(readAll(dat + u'/' + name + QStringLiteral(".ith")), whole);
+        inDat << name + QStringLiteral(".ith");
+        EXPECT_EQ(QDir(dat).entryList(QDir::Files | QDir::Hidden), inDat);
+        expectEveryHourOnce();
+    }
+    expectAllInDat();
+}
+
+// The move to DAT across drives killed with its copy whole under a temporary name, and with that
+// copy named but the raw file not yet removed: the next run removes the temporary copy, DAT holds
+// the raw file whole, and nothing is told or added twice.
+TEST_F(BookWritersTest, AMoveToDatKilledHalfWayIsEndedByTheNextRun)
+{
+    SmallDrive drive(save, "16m");
+    if (!drive.why().empty())
+        GTEST_SKIP() << drive.why();
+    const QString dat = save + QStringLiteral("/001/DAT");
+    QStringList inDat;
+    int n = 0;
+    for (const char *kill : {"kill=copied", "kill=named"}) {
+        SCOPED_TRACE(kill);
+        ++n;
+        const QString name = writeRaw({n, {hour(2 * n), hour(2 * n + 1)}}, true);
+        const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
+        killAt(name, true, kill);
+        const QByteArray whole = readAll(raw);
+        ASSERT_EQ(whole.size(), 3 * 16384) << "the raw file is where it was";
+        const QStringList left = QDir(dat).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left.size(), inDat.size() + 1) << left.join(u' ').toStdString();
+        EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+        EXPECT_FALSE(QFileInfo::exists(raw));
+        EXPECT_EQ(readAll(dat + u'/' + name + QStringLiteral(".ith")), whole);
+        inDat << name + QStringLiteral(".ith");
+        EXPECT_EQ(QDir(dat).entryList(QDir::Files | QDir::Hidden), inDat) << "no temporary copy left";
+        expectEveryHourOnce();
+    }
+    // Another raw file's run after them: whatever the kills left of the record goes.
+    EXPECT_EQ(finish(*start(writeRaw({3, {hour(9)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A raw file put back into Work or Work/Auto after it was made, copied back from DAT with its made
+// flags cleared or restored from a copy taken before its run, is not made again: its run says so
+// (the configuration program in a box, the collector in its log) and removes it; DAT and the books
+// stay as they were.
+TEST_F(BookWritersTest, ARawFilePutBackAfterItWasMadeIsNotMadeAgain)
+{
+    const QString dat = save + QStringLiteral("/001/DAT");
+    int n = 0;
+    for (const bool collector : {false, true}) {
+        for (const bool fromDat : {true, false}) {
+            SCOPED_TRACE(std::string(collector ? "Work/Auto" : "Work") + (fromDat ? ", copied back from DAT" : ", restored from a copy"));
+            ++n;
+            const QString name = writeRaw({n, {hour(3 * n), hour(3 * n + 1)}}, collector);
+            const QString raw = app->file((collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/")) + name + QStringLiteral(".ith"));
+            const QByteArray before = readAll(raw);
+            ASSERT_EQ(finish(*start(name, collector)).last(), QStringLiteral("result 1"));
+            const QString inDat = dat + u'/' + name + QStringLiteral(".ith");
+            const QByteArray made = readAll(inDat);
+            ASSERT_EQ(made.size(), before.size());
+            QByteArray back = fromDat ? made : before;
+            if (fromDat)
+                back.replace(18, 6, QByteArray(6, '\0'));
+            ASSERT_TRUE(writeAll(raw, back));
+            const QByteArray lineBook = readAll(book("回線別")), groupBook = readAll(book("回線グループ別"));
+            const QString notice = s("集計元のファイル(") + name + s(".ith)は集計済みのため、集計ファイルに追加せずに削除しました。");
+            QStringList want{QStringLiteral("notice ") + notice + s(" 同じ内容のファイル：") + inDat, QStringLiteral("result 1")};
+            if (!collector)
+                want.prepend(said(notice + s("\r\n同じ内容のファイル：") + inDat));
+            EXPECT_EQ(finish(*start(name, collector)), want);
+            EXPECT_FALSE(QFileInfo::exists(raw));
+            EXPECT_EQ(readAll(inDat), made);
+            EXPECT_TRUE(readAll(book("回線別")) == lineBook && readAll(book("回線グループ別")) == groupBook) << "the books untouched";
+            expectEveryHourOnce();
+        }
+    }
+    expectAllInDat();
+}
+
+// DAT holding another file under the raw file's name (here a copy cut short, as an earlier build
+// left one when the books drive was full) is never taken for the raw file: the raw file goes into
+// DAT beside it under another name, nothing is added twice, and the operator is told both names.
+TEST_F(BookWritersTest, ADifferentFileOfTheNameInDatIsKeptBesideTheRawFile)
+{
+    const QString dat = save + QStringLiteral("/001/DAT");
+    int n = 0;
+    for (const bool collector : {false, true}) {
+        SCOPED_TRACE(collector ? "the collector" : "the configuration program");
+        ++n;
+        const QString name = writeRaw({n, {hour(3 * n), hour(3 * n + 1), hour(3 * n + 2)}}, collector);
+        const QString raw = app->file((collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/")) + name + QStringLiteral(".ith"));
+        ASSERT_EQ(finish(*start(name, collector)).last(), QStringLiteral("result 1"));
+        // The raw file made, whole in its work folder; DAT's copy cut short.
+        const QString inDat = dat + u'/' + name + QStringLiteral(".ith");
+        const QByteArray whole = readAll(inDat);
+        ASSERT_TRUE(writeAll(raw, whole));
+        ASSERT_TRUE(writeAll(inDat, whole.left(2 * 16384 + 4096)));
+        const QString kept = dat + u'/' + name + QStringLiteral("(2).ith");
+        const QString notice = s("集計元のファイル(") + name + s(".ith)と同じ名前で内容の異なるファイルがあったため、集計元のファイルを別の名前で残しました。");
+        QStringList want{QStringLiteral("notice ") + notice + s(" 同じ名前のファイル：") + inDat + s(" 集計元のファイル：") + kept,
+                         QStringLiteral("result 1")};
+        if (!collector)
+            want.prepend(said(QString(notice).replace(s("ため、"), s("ため、\r\n")) + s("\r\n同じ名前のファイル：") + inDat
+                              + s("\r\n集計元のファイル：") + kept));
+        EXPECT_EQ(finish(*start(name, collector)), want);
+        EXPECT_FALSE(QFileInfo::exists(raw));
+        EXPECT_EQ(readAll(inDat), whole.left(2 * 16384 + 4096)) << "DAT's file untouched";
+        EXPECT_EQ(readAll(kept), whole);
+        expectEveryHourOnce();
+    }
 }

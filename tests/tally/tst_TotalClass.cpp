@@ -27,6 +27,7 @@
 #include "support/TestSupport.h"
 #include "support/BookRecord.h"
 #include "support/FileSizeLimit.h"
+#include "support/SmallDrive.h"
 #include "support/UnwritableFolder.h"
 #include "tally/TotalClass.h"
 
@@ -1052,6 +1053,36 @@ mode_t modeOf(const QString &path)
 }
 
 } // namespace
+
+// A book's save refused by a full drive (a real small tmpfs with two pages left: the record of
+// cut-short saves fits, the book does not) names the book, the cause and its path; the book before
+// stays as it was, no temporary file is left beside it, and the raw file stays.
+TEST_F(TotalClassTest, ABookSaveRefusedByAFullDriveSaysWhy)
+{
+    const QString drive = app->file(QStringLiteral("drive"));
+    QDir().mkpath(drive);
+    SmallDrive small(drive, "16m");
+    if (!small.why().empty())
+        GTEST_SKIP() << small.why();
+    QString folder = drive;
+    ASSERT_TRUE(total->MakeTotal(writeHours(1, {9}, QStringLiteral("20200511100000")), folder, false, false));
+    const QString lineBook = drive + s("/001/時集計/時集計(回線別).xlsx");
+    const QByteArray before = readAll(lineBook);
+    ASSERT_FALSE(before.isEmpty());
+    const QString name = writeHours(2, {10, 11, 12}, QStringLiteral("20200511130000"));
+    ASSERT_TRUE(small.fill(2 * 4096));
+    boxes.clear();
+    total = std::make_unique<TotalClass>();
+    EXPECT_FALSE(total->MakeTotal(name, folder, false, false));
+    ASSERT_EQ(boxes.asked().size(), 1) << boxes.texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes.asked()[0].text, s("集計ファイル作成中にエラーが発生しました。(75)\r\nファイル(時集計(回線別).xlsx)を書き込むことができませんでした。\r\n"
+                                       "原因：ディスクの空き容量が足りません。\r\n")
+                                         + lineBook);
+    EXPECT_EQ(readAll(lineBook), before);
+    EXPECT_EQ(QDir(drive + s("/001/時集計")).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{s("時集計(回線グループ別).xlsx"), s("時集計(回線別).xlsx")}));
+    EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"))));
+}
 
 // A book over 100 MiB is put aside under the stamp of its last period, byte for byte, and started
 // anew. Only its first sheet is read for that: damage elsewhere leaves with it unread; a first
