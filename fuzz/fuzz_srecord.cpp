@@ -43,17 +43,18 @@ cardsim::SimTransport &transport()
     return t;
 }
 
-// A data card formatted once; each input starts from a copy.
-const cardsim::CardImage &formattedCard()
+// A data card formatted once for the run; each input starts with the program areas erased.
+void emptyCard()
 {
-    static std::unique_ptr<cardsim::CardImage> card;
-    if (!card) {
-        auto fresh = std::make_shared<cardsim::CardImage>(0x73);
-        adapter().insert(fresh);
-        FUZZ_CHECK(zkaCardFormat('S') == ZKA_OK);
-        card = std::make_unique<cardsim::CardImage>(*fresh);
+    static const bool formatted = [] {
+        adapter().insert(std::make_shared<cardsim::CardImage>(0x73));
+        return zkaCardFormat('S') == ZKA_OK;
+    }();
+    FUZZ_CHECK(formatted);
+    for (int owner : {OWNER_MAIN, OWNER_LINE, OWNER_RP}) {
+        const int erased = zkaWriteTouroku(owner, "");
+        FUZZ_CHECK(erased == ZKA_OK || erased == ZKA_ERR_NO_AREA);
     }
-    return *card;
 }
 
 // The line ends of the text: LF, CR LF and a CR alone each end one line.
@@ -139,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The card road: refused as a damaged file with the card left as it was, or the area holding
     // the model's image up to the block of its last byte.
-    adapter().insert(std::make_shared<cardsim::CardImage>(formattedCard()));
+    emptyCard();
     const std::string hexPath = QFile::encodeName(hex).toStdString(), backPath = QFile::encodeName(back).toStdString();
     const int written = zkaWriteTouroku(owners[kind], hexPath.c_str());
     QFile::remove(back);
