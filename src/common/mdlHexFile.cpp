@@ -74,16 +74,33 @@ const char *faultText(cardlib::SRecordFault fault)
     return "";
 }
 
+// The whole file; false when it cannot be opened or read (a directory opens and fails its first read).
+bool readWhole(const QString &path, QByteArray &bytes)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(QFile::encodeName(path).constData(), "rb"), &std::fclose);
+    if (!in)
+        return false;
+    bytes.clear();
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0)
+        bytes.append(chunk, qsizetype(got));
+    return !std::ferror(in.get());
+}
+
 } // namespace
 
-bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure)
+bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure, QByteArray *checkedFile)
 {
     if (lCpuKind < 0 || lCpuKind > 3)
         return fail(failure, QStringLiteral("unknown program kind %1").arg(lCpuKind));
     const Window &w = kWindows[lCpuKind];
     const cardlib::ProgramWindow &window = w.addresses;
-    // A directory opens as well and fails its first read.
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(QFile::encodeName(sFileName).constData(), "rb"), &std::fclose);
+    // The file is read once, whole: the bytes checked are the bytes a caller may hand on.
+    QByteArray file;
+    if (!readWhole(sFileName, file))
+        return fail(failure, QStringLiteral("cannot read %1").arg(sFileName));
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(fmemopen(file.data(), size_t(file.size()), "rb"), &std::fclose);
     if (!in)
         return fail(failure, QStringLiteral("cannot read %1").arg(sFileName));
 
@@ -109,6 +126,8 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
     if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
         return fail(failure, QStringLiteral("cannot write Work/Prg.bin"));
     sVersion = version;
+    if (checkedFile)
+        *checkedFile = file;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // CpuKind: which program an S-record file must hold.
@@ -23,8 +24,10 @@ struct HexLoadFailure {
 // Reads an S-record file into the program window of the CPU kind, checks the identification text,
 // gives the version text ("100" for bytes 1, 0, 0) and writes the image to Work/Prg.bin.
 // False, with nothing written, for a file that is not such a program or that is damaged;
-// failure (if given) says why.
-bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure = nullptr);
+// failure (if given) says why. checkedFile (if given) gets the file's bytes as they were read and
+// checked, so that a caller handing the program on in its file form hands on exactly those.
+bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure = nullptr,
+                     QByteArray *checkedFile = nullptr);
 
 // Tells the operator why the program file for the part named label was refused: a damaged file
 // with the line to look at and what is wrong there, otherwise no program of that part

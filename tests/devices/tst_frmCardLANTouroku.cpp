@@ -37,6 +37,7 @@
 #include "DeviceSim.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QTimer>
@@ -314,6 +315,8 @@ private slots:
     void firmwareWithAHoleByCard();
     void firmwareFileBothRoadsAlike_data();
     void firmwareFileBothRoadsAlike();
+    void cardWritesTheFileAsChecked_data();
+    void cardWritesTheFileAsChecked();
     void adapterPictureOnEmptyGround_data();
     void adapterPictureOnEmptyGround();
     void connectDialogChoosesAndRemembers();
@@ -1341,6 +1344,84 @@ void tst_frmCardLANTouroku::firmwareFileBothRoadsAlike()
         QCOMPARE(card.adapter.stats().blockWrites, before.blockWrites);
         QCOMPARE(readTouroku(OWNER_MAIN, QFile::encodeName(back).constData()), int(ZKA_ERR_NO_AREA));
     }
+    common::setPickerHandler({});
+}
+
+void tst_frmCardLANTouroku::cardWritesTheFileAsChecked_data()
+{
+    // What becomes of the chosen file on disk while the operator is asked.
+    QTest::addColumn<QByteArray>("replacement"); // empty: the file is removed
+    const QByteArray other = "S0030000FC\r\n" + s2(0xF90000, QByteArray("\x02\x00\x00", 3) + "ZEZ9286-MAIN")
+                             + s2(0xF94000, QByteArray(16, '\x3C')) + "S804000000FB\r\n";
+    QByteArray damaged = other;
+    damaged[damaged.indexOf("S2", 12) + 12] = 'G';
+    QTest::newRow("another program") << other;
+    QTest::newRow("a damaged file") << damaged;
+    QTest::newRow("removed") << QByteArray();
+}
+
+// The card gets the program the loader checked and the operator agreed to: a chosen file replaced
+// or removed between the check and the answer to the question changes nothing on the card, and the
+// copy handed to the card library is gone once the write is over.
+void tst_frmCardLANTouroku::cardWritesTheFileAsChecked()
+{
+    QFETCH(QByteArray, replacement);
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('S');
+    // Version 1.1.0: identification, and 16 bytes 0x55 at 0x100 in the window.
+    const QString hex = pickedFile(QStringLiteral("main.hex"), program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
+    QVERIFY(!hex.isEmpty());
+    QByteArray checked(16384, '\xFF');
+    checked.replace(0, 15, QByteArray("\x01\x01\x00", 3) + "ZEZ9286-MAIN");
+    checked.replace(0x100, 16, QByteArray(16, '\x55'));
+
+    gfServiceMode = true;
+    r.f.showTop();
+    QVERIFY(r.verUp("menuVerUp_Card"));
+    QVERIFY(r.screen());
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
+    r.find<QRadioButton>("optFileType_0")->setChecked(true);
+
+    // The operator answers はい to the question; before the answer the file changes on disk.
+    const platform::msgbox::Handler answering = platform::msgbox::handler();
+    bool changed = false;
+    platform::msgbox::setHandler([&](const platform::msgbox::Request &req) {
+        if (req.text.startsWith(QStringLiteral("Mainプログラムを書き込みますか？"))) {
+            QFile::remove(hex);
+            if (!replacement.isEmpty()) {
+                QFile f(hex);
+                changed = f.open(QIODevice::WriteOnly) && f.write(replacement) == replacement.size();
+            } else {
+                changed = !QFile::exists(hex);
+            }
+        }
+        return answering(req);
+    });
+    r.f.boxes.answer(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 6; ++i)
+        zka->tmrStatusWatch_Timer();
+    platform::msgbox::setHandler(answering);
+    card.transport.onPump = nullptr;
+    QVERIFY(changed);
+
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("Mainプログラムを書き込みますか？\r\nMainプログラムバージョン：110"),
+                                     QStringLiteral("プログラムデータの書き込みが完了しました。")}));
+    QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("110"));
+    const QString back = platform::appFile(QStringLiteral("main.bin"));
+    QCOMPARE(card.fn<ZkaReadTourokuFn>("zkaReadTouroku")(OWNER_MAIN, QFile::encodeName(back).constData()), int(ZKA_OK));
+    const QByteArray onCard = readAll(back);
+    QCOMPARE(onCard.size(), checked.size());
+    QVERIFY(onCard == checked);
+    // The chosen file is as the operator left it; Work holds no copy of it.
+    QCOMPARE(readAll(hex), replacement);
+    QCOMPARE(QDir(platform::appFile(QStringLiteral("Work"))).entryList(QDir::Files), QStringList{QStringLiteral("Prg.bin")});
     common::setPickerHandler({});
 }
 
