@@ -66,6 +66,18 @@ def srecord():
     page[at:at + 4096] = bytes(4096)
     put("srecord", "damaged-nul-page", bytes([0]) + bytes(page))
     put("srecord", "damaged-cut-end", bytes([0]) + good[:good.index(b"S804") + 10])
+    # Line ends: CR alone, with and without the header; a LF file whose LF became VT (two records on
+    # a line); records reaching past either end of the window and one ending on its last address; a
+    # byte count below 4.
+    put("srecord", "cr-line-ends", bytes([0]) + good.replace(b"\r\n", b"\r"))
+    put("srecord", "cr-line-ends-no-header", bytes([0]) + good[good.index(b"S2"):].replace(b"\r\n", b"\r"))
+    lf = good.replace(b"\r\n", b"\n")
+    third_lf = lf.index(b"S2", lf.index(b"S2") + 2)
+    put("srecord", "damaged-joined", bytes([0]) + lf[:third_lf - 1] + b"\v" + lf[third_lf:])
+    end = good.index(b"S804")
+    put("srecord", "window-edges", bytes([0]) + good[:end] + s2(first - 8, [0x55] * 16) + s2(first + 0x2FFF8, [0x77] * 16)
+        + s2(first + 0x2FFF0, [0x66] * 16) + good[end:])
+    put("srecord", "damaged-byte-count", bytes([0]) + good[:third] + b"S203F90000FF\r\n" + good[third:])
 
 
 def ulaw_wav(samples, fact=True, extra=b""):

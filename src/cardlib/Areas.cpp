@@ -215,7 +215,7 @@ int opWriteTouroku(int32_t ownerArg, const char *fileName)
     std::vector<uint8_t> image;
     uint32_t imageBytes = 0;
     if (hex) {
-        const SRecordRead read = readSRecordImage(file.get(), window, image, imageBytes);
+        const SRecordRead read = readSRecordImage(file.get(), window, 0xFF, image, imageBytes);
         if (file.failed())
             return ZKA_ERR_FILE_OPEN;
         if (!read.ok())

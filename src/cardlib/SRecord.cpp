@@ -2,6 +2,7 @@
 
 #include "cardlib/ZKAC9286.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -46,8 +47,7 @@ bool blankLine(const std::string &line)
     return true;
 }
 
-// The next line without its line end (a CR before the LF, or several, go with it); false at the
-// end of the file.
+// The next line without its line end (LF, CR LF or a CR alone); false at the end of the file.
 bool readLine(std::FILE *file, std::string &line)
 {
     line.clear();
@@ -57,10 +57,14 @@ bool readLine(std::FILE *file, std::string &line)
         any = true;
         if (c == '\n')
             break;
+        if (c == '\r') {
+            const int next = std::getc(file);
+            if (next != '\n' && next != EOF)
+                std::ungetc(next, file);
+            break;
+        }
         line.push_back(char(c));
     }
-    while (!line.empty() && line.back() == '\r')
-        line.pop_back();
     return any;
 }
 
@@ -87,6 +91,15 @@ size_t wholeRecord(const std::string &line, size_t s)
         if (hexByte(line, s + 2 + 2 * size_t(i)) < 0)
             return 0;
     return 2 + 2 * (size_t(count) + 1);
+}
+
+// True when the line holds a record after the one at its first "S" (at s): an "S" and a type digit.
+bool furtherRecord(const std::string &line, size_t s)
+{
+    for (size_t at = line.find('S', s + 1); at != std::string::npos; at = line.find('S', at + 1))
+        if (at + 1 < line.size() && line[at + 1] >= '0' && line[at + 1] <= '9')
+            return true;
+    return false;
 }
 
 bool holdsNul(const std::string &line, size_t length)
@@ -138,8 +151,13 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
         }
         if (holdsNul(line, line.size()))
             return {SRecordFault::Nul, lineNo, "line"};
-        if (s == std::string::npos || s + 1 >= line.size() || line[s + 1] != '2')
+        if (s == std::string::npos)
             continue;
+        if (s + 1 >= line.size() || line[s + 1] != '2') {
+            if (furtherRecord(line, s))
+                return {SRecordFault::Joined, lineNo, "a further record"};
+            continue;
+        }
         // Byte count, then that many bytes: 3 address bytes, the data and the checksum.
         const size_t at = s + 2;
         const int count = hexByte(line, at);
@@ -158,6 +176,9 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
         }
         if ((sum & 0xFF) != 0xFF)
             return {SRecordFault::Checksum, lineNo, "checksum"};
+        // The bytes counted hold no "S"; what follows them does not either, unless it is a record.
+        if (furtherRecord(line, s))
+            return {SRecordFault::Joined, lineNo, "a further record after the checksum"};
         const uint32_t address = uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
         onData({address, bytes.data() + 3, uint32_t(count) - 4});
     }
@@ -171,21 +192,22 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
     return {};
 }
 
-SRecordRead readSRecordImage(std::FILE *file, const ProgramWindow &window, std::vector<uint8_t> &image,
+bool inWindow(const ProgramWindow &window, const SRecordData &record)
+{
+    return record.address >= window.first && uint64_t(record.address) + record.count <= uint64_t(window.last) + 1;
+}
+
+SRecordRead readSRecordImage(std::FILE *file, const ProgramWindow &window, uint8_t fill, std::vector<uint8_t> &image,
                              uint32_t &usedBytes)
 {
-    image.assign(window.bytes(), 0xFF);
+    image.assign(window.bytes(), fill);
     usedBytes = 0;
     return readSRecords(file, [&](const SRecordData &record) {
-        for (uint32_t i = 0; i < record.count; ++i) {
-            const uint32_t a = record.address + i;
-            if (a < window.first || a > window.last)
-                continue;
-            const uint32_t offset = a - window.first;
-            image[offset] = record.bytes[i];
-            if (offset + 1 > usedBytes)
-                usedBytes = offset + 1;
-        }
+        if (record.count == 0 || !inWindow(window, record))
+            return;
+        const uint32_t offset = record.address - window.first;
+        std::memcpy(image.data() + offset, record.bytes, record.count);
+        usedBytes = std::max(usedBytes, offset + record.count);
     });
 }
 

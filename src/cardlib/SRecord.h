@@ -34,6 +34,7 @@ enum class SRecordFault {
     CutShort,   // a data record whose line ends before the record does, or a file that ends inside a record
     Checksum,   // a data record whose bytes do not add up to its checksum
     ByteCount,  // a data record counting fewer than 4 bytes
+    Joined,     // a line holding a further record after its first, as a line end lost or changed leaves it
 };
 
 struct SRecordRead {
@@ -51,24 +52,33 @@ struct SRecordData {
 };
 
 // Reads the records of a file up to its end record ("S8") or its end, giving each data record to
-// onData in file order; stops at the first fault, in file order.
+// onData in file order; stops at the first fault, in file order. No record is passed over unseen.
+// - A line ends at LF, at CR LF or at a CR alone.
 // - A record starts at the first "S" of its line; lines without one, and lines of other types, are
 //   passed over ("s" in lower case starts nothing).
 // - A data record is "S2", a byte count of at least 4, then that many bytes, all hexadecimal: three
 //   address bytes, the data and a checksum, which makes the bytes from the count on add up to 0xFF.
-//   What follows them on the line is not read, but for the NUL bytes below.
+//   What follows them on the line is not read (nor compared with the count), unless it holds a
+//   further record.
+// - A further record on a line ("S" and a type digit after the line's first "S", before the end
+//   record) damages the file: it is what a line end lost or changed into another character leaves,
+//   and reading one record a line would drop it.
 // - A NUL byte anywhere before the end record damages the file, also in a line that is otherwise
 //   passed over: a page a crash left zeroed is a hole the reading would not see.
 // - A file whose last line that is not blank holds no whole record from its first "S" on (a type
 //   digit, a byte count and the bytes it counts, all hexadecimal) ends inside a record; a bare "S" is
-//   no end record. Nothing after the end record's line is read.
+//   no end record. Nothing after the end record is read.
 SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecordData &)> &onData);
 
-// The card's image of a program: the window pre-filled with 0xFF; each data byte lands at its
-// address less the window's first address, the bytes outside the window are dropped. usedBytes is
-// the image length up to the last byte written (0 when nothing fell in the window). The image is
-// only meant to be used when the file was read without a fault.
-SRecordRead readSRecordImage(std::FILE *file, const ProgramWindow &window, std::vector<uint8_t> &image,
+// Whether a data record goes into the image of the window: only when all its bytes lie inside it. A
+// record reaching past either end of the window is skipped whole, however much of it lies inside.
+bool inWindow(const ProgramWindow &window, const SRecordData &record);
+
+// The image of a program, the same for the card and the LAN: the window filled with fill (0xFF on
+// the card, 0x00 in the image sent over the LAN); each data record inWindow lands at its address less
+// the window's first address, in file order. usedBytes is the image length up to the last byte placed
+// (0 when none was). The image is only meant to be used when the file was read without a fault.
+SRecordRead readSRecordImage(std::FILE *file, const ProgramWindow &window, uint8_t fill, std::vector<uint8_t> &image,
                              uint32_t &usedBytes);
 
 } // namespace cardlib

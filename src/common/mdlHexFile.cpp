@@ -9,8 +9,8 @@
 #include <QSaveFile>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcHexFile, "rud.common.hexfile")
 
@@ -49,9 +49,10 @@ HexLoadFailure::Damage damageOf(cardlib::SRecordFault fault)
     case Fault::CutShort: return Damage::CutShort;
     case Fault::NotHex: return Damage::NotHex;
     case Fault::Nul: return Damage::Nul;
+    case Fault::ByteCount: return Damage::ByteCount;
+    case Fault::Joined: return Damage::Joined;
     case Fault::None:
-    case Fault::Unreadable:
-    case Fault::ByteCount: break;
+    case Fault::Unreadable: break;
     }
     return Damage::None;
 }
@@ -66,33 +67,47 @@ const char *faultText(cardlib::SRecordFault fault)
     case Fault::CutShort: return "cut short";
     case Fault::Checksum: return "wrong checksum";
     case Fault::ByteCount: return "byte count below 4";
+    case Fault::Joined: return "two records on one line";
     case Fault::None:
     case Fault::Unreadable: break;
     }
     return "";
 }
 
+// The whole file; false when it cannot be opened or read (a directory opens and fails its first read).
+bool readWhole(const QString &path, QByteArray &bytes)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(QFile::encodeName(path).constData(), "rb"), &std::fclose);
+    if (!in)
+        return false;
+    bytes.clear();
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0)
+        bytes.append(chunk, qsizetype(got));
+    return !std::ferror(in.get());
+}
+
 } // namespace
 
-bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure)
+bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, HexLoadFailure *failure, QByteArray *checkedFile)
 {
     if (lCpuKind < 0 || lCpuKind > 3)
         return fail(failure, QStringLiteral("unknown program kind %1").arg(lCpuKind));
     const Window &w = kWindows[lCpuKind];
     const cardlib::ProgramWindow &window = w.addresses;
-    // A directory opens as well and fails its first read.
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(QFile::encodeName(sFileName).constData(), "rb"), &std::fclose);
+    // The file is read once, whole: the bytes checked are the bytes a caller may hand on.
+    QByteArray file;
+    if (!readWhole(sFileName, file))
+        return fail(failure, QStringLiteral("cannot read %1").arg(sFileName));
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(fmemopen(file.data(), size_t(file.size()), "rb"), &std::fclose);
     if (!in)
         return fail(failure, QStringLiteral("cannot read %1").arg(sFileName));
 
-    QByteArray image(int(window.bytes()), '\0');
-    const cardlib::SRecordRead read = cardlib::readSRecords(in.get(), [&](const cardlib::SRecordData &record) {
-        // A record is kept only when every one of its bytes lies inside the window.
-        const quint32 a = record.address;
-        if (record.count == 0 || a < window.first || qint64(a) + record.count - 1 > qint64(window.last))
-            return;
-        std::memcpy(image.data() + (a - window.first), record.bytes, record.count);
-    });
+    // The card's image of the same file, 0x00 where no record lands.
+    std::vector<uint8_t> bytes;
+    uint32_t used = 0;
+    const cardlib::SRecordRead read = cardlib::readSRecordImage(in.get(), window, 0x00, bytes, used);
     in.reset();
     if (read.fault == cardlib::SRecordFault::Unreadable)
         return fail(failure, QStringLiteral("cannot read %1").arg(sFileName));
@@ -100,6 +115,7 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
         return fail(failure, QStringLiteral("line %1: %2 (%3)").arg(read.line).arg(QLatin1String(faultText(read.fault)), QLatin1String(read.what)),
                     damageOf(read.fault), read.line);
 
+    const QByteArray image(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
     const QByteArray ident(w.ident);
     if (image.mid(3, ident.size()) != ident)
         return fail(failure, QStringLiteral("%1 does not hold the program %2").arg(sFileName, QString::fromLatin1(ident)));
@@ -110,6 +126,8 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
     if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.commit())
         return fail(failure, QStringLiteral("cannot write Work/Prg.bin"));
     sVersion = version;
+    if (checkedFile)
+        *checkedFile = file;
     return true;
 }
 
@@ -124,6 +142,10 @@ int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure)
         return gfnvMsgWrite(msgtables::WRITE_NOT_HEX_PROGRAM, {label, QString::number(failure.line)});
     case HexLoadFailure::Damage::Nul:
         return gfnvMsgWrite(msgtables::WRITE_NUL_PROGRAM, {label, QString::number(failure.line)});
+    case HexLoadFailure::Damage::ByteCount:
+        return gfnvMsgWrite(msgtables::WRITE_SHORT_COUNT_PROGRAM, {label, QString::number(failure.line)});
+    case HexLoadFailure::Damage::Joined:
+        return gfnvMsgWrite(msgtables::WRITE_JOINED_PROGRAM, {label, QString::number(failure.line)});
     case HexLoadFailure::Damage::None:
         break;
     }

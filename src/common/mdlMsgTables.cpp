@@ -177,6 +177,8 @@ const Table &writeTable()
         {WRITE_CUT_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のレコードが途中で切れています。", 48, 0)},
         {WRITE_NOT_HEX_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目に16進数でない文字があります。", 48, 0)},
         {WRITE_NUL_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目にNUL文字があります。", 48, 0)},
+        {WRITE_SHORT_COUNT_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のレコードのバイト数が4未満です。", 48, 0)},
+        {WRITE_JOINED_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目にレコードが2つ以上あります。", 48, 0)},
     };
     return t;
 }

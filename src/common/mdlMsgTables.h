@@ -55,6 +55,10 @@ constexpr int WRITE_CUT_PROGRAM = 14;
 // NUL byte before its end record (items: the program part, the line).
 constexpr int WRITE_NOT_HEX_PROGRAM = 15;
 constexpr int WRITE_NUL_PROGRAM = 16;
+// Our own: a program file with a data record counting fewer than 4 bytes, and one with a line
+// holding a further record after its first (items: the program part, the line).
+constexpr int WRITE_SHORT_COUNT_PROGRAM = 17;
+constexpr int WRITE_JOINED_PROGRAM = 18;
 Shown writeMessage(int code, const QStringList &items);
 // Our own: a LAN transfer the device finished whole whose end of the connection went unanswered.
 // The completion and, on lines of their own, what was not confirmed.

@@ -42,6 +42,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -658,7 +659,19 @@ void frmCardLANTouroku::actionProgram()
         msbSetControlState(2);
     QString version;
     HexLoadFailure failure;
-    if (!gfnfLoadHexFile(file, kind, version, &failure)) {
+    QByteArray checked;
+    // The card library reads a program in its file form. It is handed a file of the screen's own
+    // in Work holding the bytes the loader checked, not the chosen file, which may change on disk
+    // while the operator is asked; the copy goes when this write is over. A copy that cannot be
+    // made is refused as a Prg.bin that cannot be written is.
+    QTemporaryFile copy(workFile(QStringLiteral("Prg-XXXXXX.hex")));
+    bool loaded = gfnfLoadHexFile(file, kind, version, &failure, lan ? nullptr : &checked);
+    if (loaded && !lan && (!copy.open() || copy.write(checked) != checked.size() || !copy.flush())) {
+        qCWarning(lcTransfer) << "cannot write the checked program file" << copy.fileName() << copy.errorString();
+        failure = HexLoadFailure{};
+        loaded = false;
+    }
+    if (!loaded) {
         gfnvMsgHexRefused(pk.label, failure);
         if (self)
             closingSteps();
@@ -686,7 +699,8 @@ void frmCardLANTouroku::actionProgram()
         m_sckLAN->SendFile(workFile(QStringLiteral("Prg.bin")), pk.lanFileType);
         return;
     }
-    const qint32 atEntry = m_zkaCard->PWrite(file, kind);
+    const qint32 atEntry = m_zkaCard->PWrite(copy.fileName(), kind);
+    copy.remove();
     if (self)
         gsbCloseProgress();
     if (atEntry != lanlink::ZKA_STANDBY && self) {

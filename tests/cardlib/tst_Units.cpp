@@ -115,7 +115,9 @@ TEST(TallyIndex, NewerCopyByGenerationAndValidity)
     }
 }
 
-TEST(SRecords, RecordsLandAtTheirAddressClippedToTheWindow)
+// A record lands whole at its address less the window's first address, or not at all: one that
+// reaches past either end of the window is skipped, however much of it lies inside.
+TEST(SRecords, RecordsLandWholeInsideTheWindowOrNotAtAll)
 {
     QTemporaryDir dir;
     ProgramWindow w{};
@@ -126,21 +128,31 @@ TEST(SRecords, RecordsLandAtTheirAddressClippedToTheWindow)
                              + s2(0xF90008, {0x08})                                // out of order
                              + "  " + s2(0xFBFFFF, {0xEE, 0xEF})                   // straddles the end
                              + "S804000000FB\r\n" + s2(0xF90020, {0x20});          // after S8: ignored
-    std::FILE *f = textFile(dir, text);
+    for (const uint8_t fill : {uint8_t(0xFF), uint8_t(0x00)}) {
+        SCOPED_TRACE(int(fill));
+        std::FILE *f = textFile(dir, text);
+        std::vector<uint8_t> image;
+        uint32_t used = 0;
+        ASSERT_TRUE(readSRecordImage(f, w, fill, image, used).ok());
+        std::fclose(f);
+        ASSERT_EQ(image.size(), 196608u);
+        EXPECT_EQ(used, 0x12u);
+        std::vector<uint8_t> expected(196608, fill);
+        expected[8] = 0x08;
+        expected[0x10] = 0x10;
+        expected[0x11] = 0x11;
+        EXPECT_EQ(image, expected);
+    }
+    // A record whose last byte is the window's last address lies inside it.
+    std::FILE *f = textFile(dir, s2(0xFBFFFE, {0xEE, 0xEF}));
     std::vector<uint8_t> image;
     uint32_t used = 0;
-    ASSERT_TRUE(readSRecordImage(f, w, image, used).ok());
+    ASSERT_TRUE(readSRecordImage(f, w, 0xFF, image, used).ok());
     std::fclose(f);
-    ASSERT_EQ(image.size(), 196608u);
     EXPECT_EQ(used, 196608u);
-    EXPECT_EQ(image[0], 0xA3);
-    EXPECT_EQ(image[1], 0xA4);
-    EXPECT_EQ(image[2], 0xFF);
-    EXPECT_EQ(image[8], 0x08);
-    EXPECT_EQ(image[0x10], 0x10);
-    EXPECT_EQ(image[0x11], 0x11);
-    EXPECT_EQ(image[0x20], 0xFF);
-    EXPECT_EQ(image[196607], 0xEE);
+    EXPECT_EQ(image[196606], 0xEE);
+    EXPECT_EQ(image[196607], 0xEF);
+    EXPECT_EQ(image[196605], 0xFF);
 }
 
 TEST(SRecords, BadRecordsAreAFormatError)
@@ -156,13 +168,13 @@ TEST(SRecords, BadRecordsAreAFormatError)
         std::FILE *f = textFile(dir, text);
         std::vector<uint8_t> image;
         uint32_t used = 0;
-        EXPECT_FALSE(readSRecordImage(f, w, image, used).ok()) << text;
+        EXPECT_FALSE(readSRecordImage(f, w, 0xFF, image, used).ok()) << text;
         std::fclose(f);
     }
     std::FILE *f = textFile(dir, "s2" + good.substr(2)); // lower-case type letter: not a record
     std::vector<uint8_t> image;
     uint32_t used = 0;
-    EXPECT_TRUE(readSRecordImage(f, w, image, used).ok());
+    EXPECT_TRUE(readSRecordImage(f, w, 0xFF, image, used).ok());
     EXPECT_EQ(used, 0u);
     std::fclose(f);
 }
@@ -198,6 +210,24 @@ std::string longProgram(int n)
     return text + "S804000000FB\r\n";
 }
 
+// The text with its CRLF line ends as CR, or as LF.
+std::string cr(std::string text)
+{
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1))
+        text.erase(at + 1, 1);
+    return text;
+}
+
+std::string lf(std::string text)
+{
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    return text;
+}
+
+// A line without its line end.
+std::string bare(const std::string &line) { return line.substr(0, line.find('\r')); }
+
 size_t lineStart(const std::string &text, int line)
 {
     size_t at = 0;
@@ -216,8 +246,10 @@ TEST(SRecords, OneReaderForEveryRule)
     const std::string head = "S0030000FC\r\n" + s2(0xF90000, {1, 0, 0}); // lines 1 and 2
     const std::string b = "S206F90100556644\r\n";                     // line 3: 55 66 at F90100
     ASSERT_EQ(b, s2(0xF90100, {0x55, 0x66}));
+    const std::string c = s2(0xF90200, {0x77});                        // line 4
     const std::string end = "S804000000FB\r\n";
     const std::vector<uint32_t> both = {0xF90000, 0xF90100};
+    const std::vector<uint32_t> all = {0xF90000, 0xF90100, 0xF90200};
     const std::string page(4096, '\0');
     const std::string many = longProgram(300);
     std::string pageAtLine = many, pageMidLine = many;
@@ -262,6 +294,25 @@ TEST(SRecords, OneReaderForEveryRule)
         {"a NUL in a data record", head + withAt(b, 10, '\0') + end, F::Nul, 3, {}},
         {"a NUL inside the end record", head + std::string("S804\0\0\0\0\0\0FB\r\n", 14), F::Nul, 3, {}},
         {"the first fault in the file counts", head + withAt(b, 15, '5') + page, F::Checksum, 3, {}},
+        // A lone CR ends a line as CRLF and LF do.
+        {"CR line ends", cr(head + b + end), F::None, 0, both},
+        {"CR line ends, no header", cr(s2(0xF90000, {1, 0, 0}) + b + c + end), F::None, 0, all},
+        {"CR line ends, the lines counted", cr(head + b + withAt(c, 13, '0') + end), F::Checksum, 4, {}},
+        {"CR CR LF: a blank line between", head + bare(b) + "\r\r\n" + withAt(c, 13, '0') + end, F::Checksum, 5, {}},
+        {"the LF of a CRLF flipped to VT: the CR ends the line", head + bare(b) + "\r\v" + c + end, F::None, 0, all},
+        // A further record on a line would be dropped unseen: the file is refused at that line.
+        {"two records joined", head + bare(b) + c + end, F::Joined, 3, {}},
+        {"two records joined by a space", head + bare(b) + " " + c + end, F::Joined, 3, {}},
+        {"two records joined by a CR", head + bare(b) + "\r" + c + end, F::None, 0, all},
+        {"an LF flipped to VT", lf(head + bare(b) + "\v" + c + end), F::Joined, 3, {}},
+        {"an LF flipped to BS", lf(head + bare(b) + "\b" + c + end), F::Joined, 3, {}},
+        {"a record joined to the end record", head + bare(b) + end, F::Joined, 3, {}},
+        {"a record after a whole header", bare(head.substr(0, 12)) + b + end, F::Joined, 1, {}},
+        {"a record after a cut S3 line", head + "S3" + b + end, F::Joined, 3, {}},
+        {"a record in a line that is none", head + "Sum: " + b + end, F::Joined, 3, {}},
+        // Other text after the checksum is not read, nor compared with the byte count.
+        {"other text after the checksum", head + bare(b) + "12 ; s2 line\tSx\r\n" + c + end, F::None, 0, all},
+        {"a record after the end record on its line", head + bare(end) + b, F::None, 0, {0xF90000}},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {

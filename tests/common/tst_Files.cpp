@@ -293,7 +293,10 @@ TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
     };
     const Case cases[] = {
         {"wrong checksum", badSum, false, Damage::Checksum, 3},
-        {"byte count below 4", "S2" "03" "F90000" "00\r\n" + good, false, Damage::None, 0},
+        {"byte count below 4", "S2" "03" "F90000" "00\r\n" + good, false, Damage::ByteCount, 1},
+        {"a record joined to the next", QByteArray(good).replace(third - 2, 2, ""), false, Damage::Joined, 2},
+        {"CR line ends", QByteArray(good).replace("\r\n", "\r"), true, Damage::None, 0},
+        {"CR line ends, no header", good.mid(good.indexOf("S2")).replace("\r\n", "\r"), true, Damage::None, 0},
         {"not hexadecimal after S8: never read", good + "S2" "05" "F90300" "G1" "00\r\n", true, Damage::None, 0},
         {"a data field not hexadecimal", "S2" "05" "F90300" "G1" "00\r\n" + good, false, Damage::NotHex, 1},
         {"a bad digit in an address", withAt(good, third + 6, 'G'), false, Damage::NotHex, 3},

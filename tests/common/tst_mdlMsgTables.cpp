@@ -193,7 +193,11 @@ TEST(MsgTables, WriteMessages)
          QStringLiteral("メインプログラムのファイルが壊れています。\r\n27行目に16進数でない文字があります。"), 48, 0},
         {"16", writeMessage(16, {QStringLiteral("メイン"), QStringLiteral("130")}), C,
          QStringLiteral("メインプログラムのファイルが壊れています。\r\n130行目にNUL文字があります。"), 48, 0},
-        {"17", writeMessage(17, {}), P, QString(), 0, 0},
+        {"17", writeMessage(17, {QStringLiteral("メイン"), QStringLiteral("3")}), C,
+         QStringLiteral("メインプログラムのファイルが壊れています。\r\n3行目のレコードのバイト数が4未満です。"), 48, 0},
+        {"18", writeMessage(18, {QStringLiteral("メイン"), QStringLiteral("3")}), C,
+         QStringLiteral("メインプログラムのファイルが壊れています。\r\n3行目にレコードが2つ以上あります。"), 48, 0},
+        {"19", writeMessage(19, {}), P, QString(), 0, 0},
         // Items that look like placeholders are inserted as they are.
         {"8 braces", writeMessage(8, {QStringLiteral("{1}"), QStringLiteral("x")}), P,
          QStringLiteral("{1}プログラムを書き込みますか？\r\n{1}プログラムバージョン：x"), 52, 0},

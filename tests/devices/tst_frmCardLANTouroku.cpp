@@ -37,6 +37,7 @@
 #include "DeviceSim.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QTimer>
@@ -312,6 +313,10 @@ private slots:
     void adapterLostOnMessageCardGivesOneBoxEachTime();
     void firmwareByCard();
     void firmwareWithAHoleByCard();
+    void firmwareFileBothRoadsAlike_data();
+    void firmwareFileBothRoadsAlike();
+    void cardWritesTheFileAsChecked_data();
+    void cardWritesTheFileAsChecked();
     void adapterPictureOnEmptyGround_data();
     void adapterPictureOnEmptyGround();
     void connectDialogChoosesAndRemembers();
@@ -1184,6 +1189,239 @@ void tst_frmCardLANTouroku::firmwareWithAHoleByCard()
     QCOMPARE(card.adapter.stats().pageWrites, before.pageWrites);
     QCOMPARE(card.adapter.stats().blockWrites, before.blockWrites);
     QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("---"));
+    common::setPickerHandler({});
+}
+
+namespace {
+
+struct Placed {
+    quint32 address;
+    QByteArray bytes;
+};
+
+// The image a road must write for the records that lie whole inside the main program's window
+// (0xF90000-0xFBFFFF): over the LAN the whole window, 0x00 where no record lands; on the card up to
+// the end of the 16 KB block that holds the last byte placed, 0xFF where no record lands.
+QByteArray mainImage(const QList<Placed> &records, bool card)
+{
+    constexpr quint32 first = 0xF90000, size = 0x30000, block = 16384;
+    QByteArray image(size, card ? '\xFF' : '\0');
+    quint32 end = 0;
+    for (const Placed &p : records) {
+        image.replace(int(p.address - first), p.bytes.size(), p.bytes);
+        end = std::max(end, p.address - first + quint32(p.bytes.size()));
+    }
+    return card ? image.left(int((end + block - 1) / block * block)) : image;
+}
+
+// S-record lines without their line ends, ended one by one as given.
+QByteArray lines(const QList<QByteArray> &texts, const QList<QByteArray> &ends)
+{
+    QByteArray out;
+    for (int i = 0; i < texts.size(); ++i)
+        out += texts.at(i) + ends.value(i, ends.last());
+    return out;
+}
+
+QByteArray bare(const QByteArray &record) { return record.left(record.indexOf('\r')); }
+
+} // namespace
+
+Q_DECLARE_METATYPE(Placed)
+
+void tst_frmCardLANTouroku::firmwareFileBothRoadsAlike_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("told");            // empty: the program is written
+    QTest::addColumn<QList<Placed>>("placed");    // the records the written image holds
+    // A main program of version 1.2.3: header, identification, two records of 16 bytes, end record.
+    const Placed id{0xF90000, QByteArray("\x01\x02\x03", 3) + "ZEZ9286-MAIN"};
+    const Placed a{0xF90100, QByteArray(16, '\xA5')}, b{0xF90110, QByteArray(16, '\x5A')};
+    const QByteArray head = "S0030000FC", end = "S804000000FB";
+    const QByteArray idLine = bare(s2(id.address, id.bytes)), aLine = bare(s2(a.address, a.bytes)), bLine = bare(s2(b.address, b.bytes));
+    const QList<Placed> all{id, a, b};
+    const QString joined = QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目にレコードが2つ以上あります。");
+
+    // One bit of a line end changed: in an LF file the next record joins the line; the CR of a CRLF
+    // still ends it.
+    QTest::newRow("LF file, an LF flipped to VT") << lines({head, idLine, aLine, bLine, end}, {"\n", "\n", "\v", "\n"}) << joined << QList<Placed>{};
+    QTest::newRow("LF file, an LF flipped to BS") << lines({head, idLine, aLine, bLine, end}, {"\n", "\n", "\b", "\n"}) << joined << QList<Placed>{};
+    QTest::newRow("CRLF file, an LF flipped to VT") << lines({head, idLine, aLine, bLine, end}, {"\r\n", "\r\n", "\r\v", "\r\n"}) << QString() << all;
+    // Two records on one line.
+    QTest::newRow("two records joined") << lines({head, idLine, aLine + bLine, end}, {"\r\n"}) << joined << QList<Placed>{};
+    QTest::newRow("two records joined by a space") << lines({head, idLine, aLine + " " + bLine, end}, {"\r\n"}) << joined << QList<Placed>{};
+    QTest::newRow("two records joined by a CR") << lines({head, idLine, aLine + "\r" + bLine, end}, {"\r\n"}) << QString() << all;
+    // CR line ends, with and without a header line.
+    QTest::newRow("CR line ends") << lines({head, idLine, aLine, bLine, end}, {"\r"}) << QString() << all;
+    QTest::newRow("CR line ends, no header") << lines({idLine, aLine, bLine, end}, {"\r"}) << QString() << all;
+    // Records reaching past an end of the window are skipped whole; one ending on its last address
+    // lies inside it.
+    const QByteArray below = bare(s2(0xF8FFF8, QByteArray(16, '\x55'))), above = bare(s2(0xFBFFF8, QByteArray(16, '\x77')));
+    const Placed last{0xFBFFF0, QByteArray(16, '\x77')};
+    QTest::newRow("a record straddling the first address") << lines({head, idLine, below, aLine, bLine, end}, {"\r\n"}) << QString() << all;
+    QTest::newRow("a record straddling the last address") << lines({head, idLine, aLine, bLine, above, end}, {"\r\n"}) << QString() << all;
+    QTest::newRow("a record ending on the last address") << lines({head, idLine, aLine, bLine, bare(s2(last.address, last.bytes)), end}, {"\r\n"})
+                                                         << QString() << QList<Placed>{id, a, b, last};
+    // A data record counting fewer bytes than its address and checksum take.
+    QTest::newRow("a byte count below 4") << lines({head, idLine, "S203F90000FF", aLine, bLine, end}, {"\r\n"})
+                                          << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードのバイト数が4未満です。") << QList<Placed>{};
+}
+
+// A firmware file through both roads the service engineer has, バージョンアップ(LAN経由) against the
+// simulated device and バージョンアップ(カード経由) against the simulated card adapter: either both
+// refuse it with the line to look at and send nothing, or both write exactly the image of its records,
+// the device the whole window and the card its blocks. The card library asked directly refuses the
+// same file as damaged.
+void tst_frmCardLANTouroku::firmwareFileBothRoadsAlike()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, told);
+    QFETCH(QList<Placed>, placed);
+    const bool written = told.isEmpty();
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('S');
+    const QString hex = pickedFile(QStringLiteral("main.hex"), file);
+    QVERIFY(!hex.isEmpty());
+    gfServiceMode = true;
+
+    // Over the LAN, from the top screen's version-up menu.
+    r.f.showTop();
+    QVERIFY(r.verUp("menuVerUp_LAN"));
+    QVERIFY(r.ready());
+    r.find<QRadioButton>("optFileType_0")->setChecked(true);
+    r.f.boxes.answerWherever(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    QVERIFY(r.pump([&] { return !r.texts().isEmpty(); }));
+    if (written) {
+        QCOMPARE(r.texts(), QStringList{QStringLiteral("Mainプログラムを更新しますか？\r\n100 → 123")});
+        QVERIFY(r.at(QStringLiteral("frmMain")));
+        QCOMPARE(r.sim.mainProgram.size(), 196608);
+        QVERIFY(r.sim.mainProgram == mainImage(placed, false));
+    } else {
+        QCOMPARE(r.texts(), QStringList{told});
+        QVERIFY(r.pump([&] { return r.f.current() != QLatin1String("frmCardLANTouroku") || r.find<QPushButton>("cmdAction")->isEnabled(); }));
+        QCOMPARE(r.sim.receivedCount(lanlink::CMD_MDATA_BLOCK), 0);
+        QVERIFY(r.sim.mainProgram.isEmpty());
+    }
+
+    // To the card, from the same menu.
+    r.f.boxes.clear();
+    r.f.showTop();
+    QVERIFY(r.verUp("menuVerUp_Card"));
+    QVERIFY(r.screen());
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
+    r.find<QRadioButton>("optFileType_0")->setChecked(true);
+    const auto before = card.adapter.stats();
+    r.f.boxes.answerWherever(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 6; ++i)
+        zka->tmrStatusWatch_Timer();
+    card.transport.onPump = nullptr;
+    const QString back = platform::appFile(QStringLiteral("main.bin"));
+    const auto readTouroku = card.fn<ZkaReadTourokuFn>("zkaReadTouroku");
+    if (written) {
+        QCOMPARE(r.texts(), (QStringList{QStringLiteral("Mainプログラムを書き込みますか？\r\nMainプログラムバージョン：123"),
+                                         QStringLiteral("プログラムデータの書き込みが完了しました。")}));
+        QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("123"));
+        QCOMPARE(readTouroku(OWNER_MAIN, QFile::encodeName(back).constData()), int(ZKA_OK));
+        const QByteArray onCard = readAll(back);
+        QCOMPARE(onCard.size(), mainImage(placed, true).size());
+        QVERIFY(onCard == mainImage(placed, true));
+    } else {
+        QCOMPARE(r.texts(), QStringList{told});
+        QCOMPARE(card.adapter.stats().erases, before.erases);
+        QCOMPARE(card.adapter.stats().blockWrites, before.blockWrites);
+        QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("---"));
+        // The card library, handed the file itself, refuses it as damaged and leaves the card.
+        QCOMPARE(card.fn<ZkaWriteTourokuFn>("zkaWriteTouroku")(OWNER_MAIN, QFile::encodeName(hex).constData()), int(ZKA_ERR_FILE_FORMAT));
+        QCOMPARE(card.adapter.stats().erases, before.erases);
+        QCOMPARE(card.adapter.stats().blockWrites, before.blockWrites);
+        QCOMPARE(readTouroku(OWNER_MAIN, QFile::encodeName(back).constData()), int(ZKA_ERR_NO_AREA));
+    }
+    common::setPickerHandler({});
+}
+
+void tst_frmCardLANTouroku::cardWritesTheFileAsChecked_data()
+{
+    // What becomes of the chosen file on disk while the operator is asked.
+    QTest::addColumn<QByteArray>("replacement"); // empty: the file is removed
+    const QByteArray other = "S0030000FC\r\n" + s2(0xF90000, QByteArray("\x02\x00\x00", 3) + "ZEZ9286-MAIN")
+                             + s2(0xF94000, QByteArray(16, '\x3C')) + "S804000000FB\r\n";
+    QByteArray damaged = other;
+    damaged[damaged.indexOf("S2", 12) + 12] = 'G';
+    QTest::newRow("another program") << other;
+    QTest::newRow("a damaged file") << damaged;
+    QTest::newRow("removed") << QByteArray();
+}
+
+// The card gets the program the loader checked and the operator agreed to: a chosen file replaced
+// or removed between the check and the answer to the question changes nothing on the card, and the
+// copy handed to the card library is gone once the write is over.
+void tst_frmCardLANTouroku::cardWritesTheFileAsChecked()
+{
+    QFETCH(QByteArray, replacement);
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('S');
+    // Version 1.1.0: identification, and 16 bytes 0x55 at 0x100 in the window.
+    const QString hex = pickedFile(QStringLiteral("main.hex"), program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
+    QVERIFY(!hex.isEmpty());
+    QByteArray checked(16384, '\xFF');
+    checked.replace(0, 15, QByteArray("\x01\x01\x00", 3) + "ZEZ9286-MAIN");
+    checked.replace(0x100, 16, QByteArray(16, '\x55'));
+
+    gfServiceMode = true;
+    r.f.showTop();
+    QVERIFY(r.verUp("menuVerUp_Card"));
+    QVERIFY(r.screen());
+    auto *zka = r.screen()->zkaCard();
+    zka->watchTimer()->setInterval(24 * 3600 * 1000);
+    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
+    for (int i = 0; i < 4; ++i)
+        zka->tmrStatusWatch_Timer();
+    QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
+    r.find<QRadioButton>("optFileType_0")->setChecked(true);
+
+    // The operator answers はい to the question; before the answer the file changes on disk.
+    const platform::msgbox::Handler answering = platform::msgbox::handler();
+    bool changed = false;
+    platform::msgbox::setHandler([&](const platform::msgbox::Request &req) {
+        if (req.text.startsWith(QStringLiteral("Mainプログラムを書き込みますか？"))) {
+            QFile::remove(hex);
+            if (!replacement.isEmpty()) {
+                QFile f(hex);
+                changed = f.open(QIODevice::WriteOnly) && f.write(replacement) == replacement.size();
+            } else {
+                changed = !QFile::exists(hex);
+            }
+        }
+        return answering(req);
+    });
+    r.f.boxes.answer(6);
+    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
+    for (int i = 0; i < 6; ++i)
+        zka->tmrStatusWatch_Timer();
+    platform::msgbox::setHandler(answering);
+    card.transport.onPump = nullptr;
+    QVERIFY(changed);
+
+    QCOMPARE(r.texts(), (QStringList{QStringLiteral("Mainプログラムを書き込みますか？\r\nMainプログラムバージョン：110"),
+                                     QStringLiteral("プログラムデータの書き込みが完了しました。")}));
+    QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("110"));
+    const QString back = platform::appFile(QStringLiteral("main.bin"));
+    QCOMPARE(card.fn<ZkaReadTourokuFn>("zkaReadTouroku")(OWNER_MAIN, QFile::encodeName(back).constData()), int(ZKA_OK));
+    const QByteArray onCard = readAll(back);
+    QCOMPARE(onCard.size(), checked.size());
+    QVERIFY(onCard == checked);
+    // The chosen file is as the operator left it; Work holds no copy of it.
+    QCOMPARE(readAll(hex), replacement);
+    QCOMPARE(QDir(platform::appFile(QStringLiteral("Work"))).entryList(QDir::Files), QStringList{QStringLiteral("Prg.bin")});
     common::setPickerHandler({});
 }
 
