@@ -286,12 +286,13 @@ private slots:
         m_x.click(xid(&below), below.button->geometry().center());
         QVERIFY2(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, testsupport::waitBoundMs(30000)),
                  "the box was not shown");
-        QCOMPARE(below.closes, 1);
-        QCOMPARE(below.clicks, 0);
-        QCOMPARE(watch.shown.size(), 1);
+        // The second close was refused as the first: the window is there, its handler asked once.
         QVERIFY(below.isVisible());
         QVERIFY(below.windowHandle() && below.windowHandle()->handle());
         QVERIFY(m_x.viewable(xid(&below)));
+        QCOMPARE(below.closes, 1);
+        QCOMPARE(watch.shown.size(), 1);
+        QCOMPARE(below.clicks, 0);
         // Once answered the window below takes a click again.
         m_x.click(xid(&below), below.button->geometry().center());
         QTRY_COMPARE_WITH_TIMEOUT(below.clicks, 1, testsupport::waitBoundMs(10000));
