@@ -298,6 +298,32 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(below.clicks, 1, testsupport::waitBoundMs(10000));
     }
 
+    // A question withdrawn while its box waits for the manager (what it asks has lost its reason)
+    // closes unanswered then and there, and its box never comes; the next box comes as ever.
+    void aBoxWithdrawnWhileItWaitsNeverComes()
+    {
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        Watch watch(&below);
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
+                box->accept();
+        });
+        answer.start();
+        QTimer::singleShot(0, this, [] { mb::withdraw(1); });
+        QCOMPARE(mb::show(QStringLiteral("サービスモードで動作しますか？"), mb::YesNo | mb::Exclamation, kTitle), int(mb::IdNo));
+        QVERIFY(watch.shown.isEmpty());
+        // The next box's word comes after the first one's would have.
+        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
+        QCOMPARE(watch.shown.size(), 1);
+    }
+
     void aWindowHiddenBeforeTheManagersWordStaysHidden_data()
     {
         QTest::addColumn<QString>("manager");
