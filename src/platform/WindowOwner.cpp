@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QAbstractNativeEventFilter>
-#include <QCloseEvent>
 #include <QHash>
 #include <QPointer>
 #include <QScreen>
