@@ -239,8 +239,12 @@ int runBox(const msgbox::Request &req)
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy)
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-    // A withdrawn question closes unanswered; show() then gives its closed answer.
-    msgbox::onWithdraw([&box] { box.reject(); });
+    // A withdrawn question closes unanswered; show() then gives its closed answer. A box whose show
+    // still waits for the manager is called off too (reject() hides only a box that is shown).
+    msgbox::onWithdraw([&box] {
+        box.reject();
+        box.hide();
+    });
     box.exec();
     msgbox::onWithdraw({});
     if (busy)

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace platform {
 
@@ -27,6 +28,12 @@ QPointer<QWidget> &programWindow()
 }
 
 bool shown(const QWidget *w) { return w && w->isVisible() && !w->isMinimized(); }
+
+int &answerBoundMs()
+{
+    static int ms = 1000;
+    return ms;
+}
 
 const QString kOwnerLinkName = QStringLiteral("platformOwner");
 
@@ -146,6 +153,9 @@ bool managerTakesFrameRequests(xcb_connection_t *c)
 // this program's own that is never mapped), and a manager handles its requests in turn: that one
 // done with no answer before it means there is none to come, and the window is shown at once with
 // the frame its owner has. A manager that does neither is given a second.
+// A modal window holds the program from its show on, also while its show waits: no input and no
+// close request from outside reaches the windows it will stand over, as once it is shown (Qt holds
+// them only from the map on, and a close let through then would be taken for accepted).
 class FrameQuestions final : public QObject, public QAbstractNativeEventFilter {
 public:
     static FrameQuestions *instance()
@@ -203,7 +213,7 @@ public:
         q.bound = new QTimer(this);
         q.bound->setSingleShot(true);
         connect(q.bound, &QTimer::timeout, this, [this, id] { settle(id, false); });
-        q.bound->start(1000);
+        q.bound->start(answerBoundMs());
         m_questions.insert(id, q);
         return false;
     }
@@ -218,6 +228,24 @@ public:
             delete it->bound;
             m_questions.erase(it);
         }
+    }
+
+    // What a modal window waiting for its show would stop once shown: input and the manager's close
+    // requests to the windows it stands over.
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (m_questions.isEmpty() || !heldWhilePending(event))
+            return false;
+        if (event->type() == QEvent::Close && !event->spontaneous())
+            return false; // the program's own close
+        if (!held(receiver))
+            return false;
+        // A held key overrides every shortcut; a close refused stays refused.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        else
+            event->ignore();
+        return true;
     }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
@@ -261,6 +289,84 @@ private:
         QTimer *bound = nullptr;
     };
 
+    static bool heldWhilePending(const QEvent *event)
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+        case QEvent::Close:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The top-level widget an event goes to (through its native window, as the manager's close
+    // comes); null for what is in no window (an action's shortcut).
+    static QWidget *windowOf(QObject *receiver)
+    {
+        if (receiver->isWidgetType())
+            return static_cast<QWidget *>(receiver)->window();
+        if (receiver->isWindowType()) {
+            const auto windows = QApplication::topLevelWidgets();
+            for (QWidget *w : windows)
+                if (w->windowHandle() == receiver)
+                    return w;
+        }
+        return nullptr;
+    }
+
+    static bool belongsTo(const QWidget *window, const QWidget *owner)
+    {
+        for (const QWidget *w = window; w; w = ownerOf(w))
+            if (w == owner)
+                return true;
+        return false;
+    }
+
+    // Held by a modal window whose show waits: every other window (application modal) or the
+    // windows it stands over (window modal).
+    bool held(QObject *receiver) const
+    {
+        const QWidget *target = windowOf(receiver);
+        for (const Question &q : m_questions) {
+            const QWidget *waiting = q.window;
+            if (!waiting || waiting->isVisible() || !waiting->isModal())
+                continue;
+            if (target && belongsTo(target, waiting))
+                continue;
+            if (waiting->windowModality() == Qt::WindowModal && !(target && belongsTo(ownerOf(waiting), target)))
+                continue;
+            return true;
+        }
+        return false;
+    }
+
     FrameQuestions() : QObject(qApp)
     {
         m_c = x11Connection();
@@ -273,6 +379,7 @@ private:
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         xcb_flush(m_c);
         qApp->installNativeEventFilter(this);
+        qApp->installEventFilter(this);
     }
 
     // The manager's word is in: the window is shown from the event loop.
@@ -355,6 +462,8 @@ void place(QWidget *window, QMargins frame, bool known)
 } // namespace
 
 void setProgramWindow(QWidget *window) { programWindow() = window; }
+
+int setFrameAnswerBound(int ms) { return std::exchange(answerBoundMs(), ms); }
 
 void setOwner(QWidget *window, QWidget *owner)
 {

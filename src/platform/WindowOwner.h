@@ -48,7 +48,14 @@ void placeOnOwner(QWidget *window);
 // when this gives true. Under a window manager that answers _NET_REQUEST_FRAME_EXTENTS the show
 // waits for the answer through the event loop (nothing sleeps): false, and the window is shown
 // again by itself once the answer is in, or once the manager is seen to give none. A hide asked
-// meanwhile calls that show off.
+// meanwhile calls that show off. A modal window holds the program from this call on, as once it is
+// shown: no input and no close request from outside reaches the windows it will stand over while
+// its show waits.
 [[nodiscard]] bool placeBeforeShow(QWidget *window, bool visible);
+
+// How long a show waits for a manager that answers neither the frame request nor the request that
+// follows it (a second). A test that must tell which answer showed a window gives more; gives
+// the bound it replaces.
+int setFrameAnswerBound(int ms);
 
 } // namespace platform

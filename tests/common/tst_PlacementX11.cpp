@@ -1,8 +1,15 @@
 // Boxes under each kind of window manager: openbox (it answers the request for the frame it will
-// draw), a manager that lists that request and never answers it (tests/support/silentwm.cpp), and
-// none. The program's thread goes on with its events while a box is placed, the box comes at once
-// where the manager does not answer, and it stands centred on its owner with the frame drawn
-// around both, or on what is drawn where nothing is drawn around them.
+// draw), a manager that lists that request and never answers it but carries out the request that
+// follows it (tests/support/silentwm.cpp), one that answers neither (silentwm --deaf), and none.
+// A box comes on the manager's word (its answer, or the follow-up done with no answer before it),
+// the program's thread serves its timers and windows while the box waits, the box stands centred
+// on its owner, and from the call that asks for it until it is answered no input and no close
+// request reaches the window below.
+#include "common/ProgressSource.h"
+#include "common/CommonUi.h"
+#include "common/frmOverwrite.h"
+#include "common/frmProgress.h"
+#include "common/mdlModelessMsg.h"
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/WindowOwner.h"
@@ -10,14 +17,17 @@
 #include "support/X11Session.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QCloseEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace mb = platform::msgbox;
 
@@ -25,21 +35,92 @@ namespace {
 
 testsupport::X11Session *g_session = nullptr;
 
+const QString kTitle = QStringLiteral("RUD-9286データ入力ソフト");
+
 xcb_window_t xid(const QWidget *w) { return xcb_window_t(w->winId()); }
 
-// The time from a box's call to its show (the moment before it is mapped).
-class ShowClock final : public QObject {
+// Puts the manager of a row in place (the one running is kept).
+bool useManager(const QString &which)
+{
+    static QString running = QStringLiteral("openbox");
+    if (which == running)
+        return true;
+    bool taken = false;
+    if (which == QLatin1String("openbox"))
+        taken = g_session->useManager("openbox", "--sm-disable");
+    else if (which == QLatin1String("silent"))
+        taken = g_session->useManager(SILENTWM);
+    else if (which == QLatin1String("deaf"))
+        taken = g_session->useManager(SILENTWM, "--deaf");
+    else
+        taken = g_session->useManager(nullptr);
+    running = taken ? which : QString();
+    return taken;
+}
+
+// A window of the program with a button, whose close handler asks something and refuses the close,
+// as the frame does away from the top screen.
+class Below final : public QWidget {
 public:
-    QElapsedTimer clock;
-    qint64 shownAt = -1;
+    Below()
+    {
+        setWindowTitle(kTitle);
+        button = new QPushButton(QStringLiteral("終了"), this);
+        button->setGeometry(20, 20, 160, 60);
+        connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+    }
+    QPushButton *button;
+    std::function<void()> ask;
+    int closes = 0;
+    int clicks = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!event->spontaneous()) {
+            event->accept();
+            return;
+        }
+        ++closes;
+        if (ask)
+            ask();
+        event->ignore();
+    }
+};
+
+// What the program did from a box's call to its show: the windows shown (but the one below), and
+// the ticks of a timer and the paints of the window below before the first of them.
+class Watch final : public QObject {
+public:
+    explicit Watch(QWidget *below) : m_below(below)
+    {
+        qApp->installEventFilter(this);
+        m_ticker.setInterval(10);
+        QObject::connect(&m_ticker, &QTimer::timeout, this, [this] {
+            if (shown.isEmpty())
+                ++ticksBefore;
+        });
+        m_ticker.start();
+    }
+    ~Watch() override { qApp->removeEventFilter(this); }
+    QList<QPointer<QWidget>> shown;
+    int ticksBefore = 0;
+    int paintsBefore = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && shownAt < 0 && qobject_cast<QMessageBox *>(watched))
-            shownAt = clock.elapsed();
+        if (event->type() == QEvent::Show && watched->isWidgetType() && watched != m_below
+            && static_cast<QWidget *>(watched)->isWindow())
+            shown << static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint && watched == m_below && shown.isEmpty())
+            ++paintsBefore;
         return false;
     }
+
+private:
+    QWidget *m_below;
+    QTimer m_ticker;
 };
 
 } // namespace
@@ -49,54 +130,63 @@ class tst_PlacementX11 : public QObject {
 
     testsupport::X11Probe m_x;
 
+    // The window below, shown where the manager of the row has framed it and active.
+    bool showBelow(Below &below, bool framed)
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        below.setGeometry(area.left() + 150, area.top() + 100, 640, 480);
+        platform::setProgramWindow(&below);
+        below.show();
+        if (!QTest::qWaitFor([&] { return m_x.viewable(xid(&below)) && (!framed || m_x.frameRect(xid(&below)).isValid()); },
+                             testsupport::waitBoundMs(20000)))
+            return false;
+        below.activateWindow();
+        return QTest::qWaitFor([&] { return below.isActiveWindow(); }, testsupport::waitBoundMs(20000));
+    }
+
 private slots:
-    void aBoxComesAtOnceCentredOnItsOwner_data()
+    void cleanup() { platform::setProgramWindow(nullptr); }
+
+    void aBoxComesOnTheManagersWordCentredOnItsOwner_data()
     {
         QTest::addColumn<QString>("manager");
         QTest::newRow("openbox") << QStringLiteral("openbox");
-        QTest::newRow("a manager that never answers") << QStringLiteral(SILENTWM);
+        QTest::newRow("a manager that answers only the follow-up") << QStringLiteral("silent");
+        QTest::newRow("a manager that answers neither") << QStringLiteral("deaf");
         QTest::newRow("no manager") << QString();
     }
 
-    void aBoxComesAtOnceCentredOnItsOwner()
+    // Where the manager answers (the frame request, or only the request that follows it), the
+    // box comes on that answer: the bound for a manager that answers nothing is put out of reach.
+    // Where it answers neither, the box comes at the bound, and the program's timers and its other
+    // windows are served meanwhile.
+    void aBoxComesOnTheManagersWordCentredOnItsOwner()
     {
         QFETCH(QString, manager);
-        const QByteArray program = manager.toLocal8Bit();
-        QVERIFY(g_session->useManager(manager.isEmpty() ? nullptr : program.constData(),
-                                      manager == QLatin1String("openbox") ? "--sm-disable" : nullptr));
+        QVERIFY(useManager(manager));
         const bool framed = !manager.isEmpty();
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-        QWidget owner;
-        owner.setWindowTitle(QStringLiteral("RUD-9286データ入力ソフト"));
-        owner.setGeometry(area.left() + 150, area.top() + 100, 640, 480);
-        platform::setProgramWindow(&owner);
-        owner.show();
-        QVERIFY(QTest::qWaitFor([&] { return m_x.viewable(xid(&owner)) && (!framed || m_x.frameRect(xid(&owner)).isValid()); },
-                                testsupport::waitBoundMs(20000)));
-        owner.activateWindow();
+        const bool answers = manager != QLatin1String("deaf");
+        Below owner;
+        QVERIFY(showBelow(owner, framed));
         const auto previous = mb::handler();
         platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(answers ? 24 * 3600 * 1000 : 1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
 
         QString wrong;
         for (int round = 1; round <= 3; ++round) {
-            ShowClock shown;
-            qApp->installEventFilter(&shown);
-            // The longest the thread went without a tick of a timer, from the call to the show.
-            qint64 lastTick = 0, longestStall = 0;
-            QTimer ticker;
-            ticker.setInterval(10);
-            connect(&ticker, &QTimer::timeout, this, [&] {
-                if (shown.shownAt >= 0)
-                    return;
-                longestStall = std::max(longestStall, shown.clock.elapsed() - lastTick);
-                lastTick = shown.clock.elapsed();
-            });
+            Watch watch(&owner);
             QString placed = QStringLiteral("no box");
             QTimer::singleShot(0, this, [&] {
                 QMessageBox *box = nullptr;
                 if (!QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())); },
-                                     testsupport::waitBoundMs(10000)))
+                                     testsupport::waitBoundMs(20000))) {
+                    mb::withdraw(1);
                     return;
+                }
                 // Answered whatever is found: a check that fails is only told.
                 const auto where = [&] {
                     if (framed)
@@ -113,26 +203,191 @@ private slots:
                     owner.repaint();
                     box->repaint();
                     QGuiApplication::primaryScreen()->grabWindow(0).save(
-                        qEnvironmentVariable("RUD_SHOT_DIR") + QStringLiteral("/box-%1.png").arg(framed ? QFileInfo(manager).fileName() : QStringLiteral("nomanager")));
+                        qEnvironmentVariable("RUD_SHOT_DIR") + QStringLiteral("/box-%1.png").arg(framed ? manager : QStringLiteral("nomanager")));
                 }
                 box->accept();
             });
-            shown.clock.start();
-            ticker.start();
-            mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, QStringLiteral("RUD-9286データ入力ソフト"));
-            qApp->removeEventFilter(&shown);
+            owner.update();
+            mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
             if (!placed.isEmpty())
                 wrong += QStringLiteral("round %1: %2\n").arg(round).arg(placed);
-            longestStall = std::max(longestStall, shown.shownAt - lastTick);
-            // The one second a manager that answers is given for it, were it spent asleep.
-            if (longestStall >= 1000)
-                wrong += QStringLiteral("round %1: the program stood still %2 ms\n").arg(round).arg(longestStall);
-            if (manager != QLatin1String("openbox") && shown.shownAt >= 1000)
-                wrong += QStringLiteral("round %1: shown %2 ms after the call\n").arg(round).arg(shown.shownAt);
+            if (!answers && (watch.ticksBefore < 1 || watch.paintsBefore < 1))
+                wrong += QStringLiteral("round %1: while the box waited %2 ticks of a timer and %3 paints of the window below\n")
+                             .arg(round)
+                             .arg(watch.ticksBefore)
+                             .arg(watch.paintsBefore);
         }
-        mb::setHandler(previous);
-        platform::setProgramWindow(nullptr);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    void nothingReachesTheWindowBelowWhileABoxWaits_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::addColumn<QString>("kind");
+        for (const char *manager : {"openbox", "silent", "deaf"})
+            for (const char *kind : {"message box", "progress window", "program's own box", "overwrite question"})
+                QTest::addRow("%s, %s", manager, kind) << QString::fromLatin1(manager) << QString::fromLatin1(kind);
+    }
+
+    // Two close requests to the window below and a click on its button, sent together: the first
+    // close asks (a box, or the modal progress window), and what comes after it while the box waits
+    // for the manager is held as once the box is shown. The program stays, one box is shown.
+    void nothingReachesTheWindowBelowWhileABoxWaits()
+    {
+        QFETCH(QString, manager);
+        QFETCH(QString, kind);
+        QVERIFY(useManager(manager));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        const auto previous = mb::handler();
+        const common_ui::CommonUi ui;
+        platform::installQtMessageBoxes();
+        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        below.ask = [kind] {
+            if (kind == QLatin1String("message box")) {
+                mb::show(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation | mb::SystemModal, kTitle);
+            } else if (kind == QLatin1String("progress window")) {
+                gsbShowProgress(PROGRESS_TALLY_WAITING, nullptr, nullptr, nullptr, 1);
+            } else if (kind == QLatin1String("program's own box")) {
+                QString prompt = QStringLiteral("トップ画面で終了して下さい。"), caption = kTitle;
+                gfniModelessMsg(prompt, caption, 3, 0, false);
+            } else {
+                // As the overwrite question is asked (the question itself reads the channel's name
+                // from the registration data first).
+                frmOverwrite question;
+                platform::setOwner(&question, platform::ownerWindow());
+                question.ExistFile = QStringLiteral("CH001.wav");
+                question.OverwriteFile = QStringLiteral("1ch 案内");
+                question.Form_Load();
+                question.exec();
+            }
+        };
+        Watch watch(&below);
+        // The box is answered once it is shown (the progress window closed by the program).
+        bool answered = false;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            if (answered || !box || !m_x.viewable(xid(box)))
+                return;
+            answered = true;
+            if (auto *message = qobject_cast<QMessageBox *>(box))
+                message->accept();
+            else if (qobject_cast<frmProgress *>(box))
+                gsbCloseProgress();
+            else if (auto *dialog = qobject_cast<QDialog *>(box))
+                dialog->done(QDialog::Accepted);
+        });
+        answer.start();
+
+        m_x.sendDelete(xid(&below));
+        m_x.sendDelete(xid(&below));
+        m_x.click(xid(&below), below.button->geometry().center());
+        QVERIFY2(QTest::qWaitFor([&] { return answered && !QApplication::activeModalWidget(); }, testsupport::waitBoundMs(30000)),
+                 "the box was not shown");
+        // The second close was refused as the first: the window is there, its handler asked once.
+        QVERIFY(below.isVisible());
+        QVERIFY(below.windowHandle() && below.windowHandle()->handle());
+        QVERIFY(m_x.viewable(xid(&below)));
+        QCOMPARE(below.closes, 1);
+        QCOMPARE(watch.shown.size(), 1);
+        QCOMPARE(below.clicks, 0);
+        // Once answered the window below takes a click again.
+        m_x.click(xid(&below), below.button->geometry().center());
+        QTRY_COMPARE_WITH_TIMEOUT(below.clicks, 1, testsupport::waitBoundMs(10000));
+    }
+
+    // A question withdrawn while its box waits for the manager (what it asks has lost its reason)
+    // closes unanswered then and there, and its box never comes; the next box comes as ever.
+    void aBoxWithdrawnWhileItWaitsNeverComes()
+    {
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        Watch watch(&below);
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
+                box->accept();
+        });
+        answer.start();
+        QTimer::singleShot(0, this, [] { mb::withdraw(1); });
+        QCOMPARE(mb::show(QStringLiteral("サービスモードで動作しますか？"), mb::YesNo | mb::Exclamation, kTitle), int(mb::IdNo));
+        QVERIFY(watch.shown.isEmpty());
+        // The next box's word comes after the first one's would have.
+        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
+        QCOMPARE(watch.shown.size(), 1);
+    }
+
+    void aWindowHiddenBeforeTheManagersWordStaysHidden_data()
+    {
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("openbox") << QStringLiteral("openbox");
+        QTest::newRow("a manager that answers only the follow-up") << QStringLiteral("silent");
+        QTest::newRow("a manager that answers neither") << QStringLiteral("deaf");
+    }
+
+    // A window shown and hidden again before the manager's word on its frame comes: the word
+    // shows nothing. A second window asked after it comes on its own word, which comes later.
+    void aWindowHiddenBeforeTheManagersWordStaysHidden()
+    {
+        QFETCH(QString, manager);
+        QVERIFY(useManager(manager));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        frmOverwrite first, second;
+        platform::setOwner(&first, &below);
+        platform::setOwner(&second, &below);
+        Watch watch(&below);
+        first.show();
+        first.hide();
+        second.show();
+        QTRY_VERIFY_WITH_TIMEOUT(second.isVisible() && m_x.viewable(xid(&second)), testsupport::waitBoundMs(20000));
+        QCOMPARE(watch.shown.size(), 1);
+        QCOMPARE(watch.shown.first().data(), &second);
+        QVERIFY(!first.isVisible());
+        QVERIFY(!m_x.viewable(xid(&first)));
+    }
+
+    // A window whose show waits, destroyed; the server gives its id to the next window of the
+    // program (the connection's own ids all handed out, the next come from the server's free
+    // ones). That window is shown on its own word, not held by the question of the one gone.
+    void aWindowGivenTheIdOfOneGoneIsShown()
+    {
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11);
+        xcb_connection_t *c = x11->connection();
+        const xcb_setup_t *setup = xcb_get_setup(c);
+        const uint32_t mask = setup->resource_id_mask;
+        const uint32_t step = mask & (~mask + 1);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+        // A resource just below the window: the server's free ids start above it.
+        const xcb_pixmap_t mark = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, mark, screen->root, 1, 1);
+
+        auto first = std::make_unique<frmOverwrite>();
+        platform::setOwner(first.get(), &below);
+        first->show();
+        const xcb_window_t gone = xid(first.get());
+        QVERIFY(!first->isVisible());
+        first.reset();
+        while ((xcb_generate_id(c) & mask) != mask - step + 1) {
+        }
+        frmOverwrite second;
+        platform::setOwner(&second, &below);
+        second.show();
+        QCOMPARE(xid(&second), gone);
+        QTRY_VERIFY_WITH_TIMEOUT(second.isVisible() && m_x.viewable(xid(&second)), testsupport::waitBoundMs(20000));
+        xcb_free_pixmap(c, mark);
+        xcb_flush(c);
     }
 };
 

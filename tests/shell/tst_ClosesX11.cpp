@@ -2,7 +2,9 @@
 // manager's close, as its close button and Alt+F4 give it) while a window that closes by itself is
 // the active one: a progress window of a read or a write from the device, the alarm list. The frame
 // refuses the close with its box, the window below the box ends by itself, and the box stays up,
-// is answered with a close request of its own, and the program goes on.
+// is answered with a close request of its own, and the program goes on. Two close requests on the
+// frame over the edit menu, sent together: the first asks, the second is refused as the first while
+// that box waits for the manager, under openbox and under a manager that answers nothing.
 #include "devices/IVRListClass.h"
 #include "DeviceSim.h"
 #include "support/OperatorRun.h"
@@ -19,6 +21,7 @@
 namespace {
 
 const QString kProgramTitle = QStringLiteral("RUD-9286データ入力ソフト");
+testsupport::X11Session *g_session = nullptr;
 
 } // namespace
 
@@ -32,7 +35,19 @@ class tst_ClosesX11 : public QObject {
     {
         QHash<xcb_window_t, QString> found;
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_x.connection())).data->root;
-        for (uint32_t w : m_x.cardinals(root, "_NET_CLIENT_LIST")) {
+        QVector<uint32_t> clients = m_x.cardinals(root, "_NET_CLIENT_LIST");
+        // A manager that keeps no list leaves the windows on the root window as they are.
+        if (clients.isEmpty()) {
+            xcb_query_tree_reply_t *tree = xcb_query_tree_reply(m_x.connection(), xcb_query_tree(m_x.connection(), root), nullptr);
+            if (tree) {
+                const xcb_window_t *children = xcb_query_tree_children(tree);
+                for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+                    if (m_x.viewable(children[i]))
+                        clients << children[i];
+            }
+            std::free(tree);
+        }
+        for (uint32_t w : clients) {
             if (m_x.cardinals(w, "_NET_WM_PID").value(0) != uint32_t(pid))
                 continue;
             xcb_get_property_reply_t *r = xcb_get_property_reply(
@@ -66,6 +81,68 @@ class tst_ClosesX11 : public QObject {
     }
 
 private slots:
+    void cleanup() { QVERIFY(g_session->useManager("openbox", "--sm-disable")); }
+
+    void twoClosesOverTheEditMenu_data()
+    {
+        QTest::addColumn<bool>("deaf");
+        QTest::newRow("openbox") << false;
+        QTest::newRow("a manager that answers neither the frame request nor the one after it") << true;
+    }
+
+    void twoClosesOverTheEditMenu()
+    {
+        QFETCH(bool, deaf);
+        if (deaf)
+            QVERIFY(g_session->useManager(SILENTWM, "--deaf"));
+        testsupport::TempAppDir app;
+        const QString gate = app.file(QStringLiteral("answered"));
+        const QStringList steps{QStringLiteral("click frmMain/cmdNew"), QStringLiteral("wait frmEditMenu"),
+                                QStringLiteral("file ") + gate, QStringLiteral("wait frmEditMenu")};
+        QByteArray log;
+        QProcess p;
+        QProcessEnvironment env = testsupport::operatorEnvironment(app.path(), QStringLiteral("xcb"), steps);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("rud.msgbox.debug=true"));
+        p.setProcessEnvironment(env);
+        connect(&p, &QProcess::readyReadStandardError, this, [&] { log += p.readAllStandardError(); });
+        p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {});
+        QVERIFY(p.waitForStarted());
+        const auto cleanUp = qScopeGuard([&] {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished();
+            }
+        });
+        const auto waitOrFail = [&](const std::function<bool()> &done) {
+            return QTest::qWaitFor([&] { return done() || p.state() == QProcess::NotRunning; }, testsupport::waitBoundMs(60000))
+                   && done();
+        };
+        const auto stepDone = [&](int i) { return log.contains("operator: done " + QByteArray::number(i) + ' '); };
+        QVERIFY2(waitOrFail([&] { return stepDone(1) && titled(p.processId(), kProgramTitle).size() == 1; }), log.constData());
+        const xcb_window_t frame = titled(p.processId(), kProgramTitle).first();
+
+        m_x.sendDelete(frame);
+        m_x.sendDelete(frame);
+        // One box over the frame, the program running.
+        QList<xcb_window_t> windows;
+        QVERIFY2(waitOrFail([&] {
+                     windows = titled(p.processId(), kProgramTitle);
+                     return windows.size() == 2 && m_x.viewable(windows.value(0)) && m_x.viewable(windows.value(1));
+                 }),
+                 log.constData());
+        QCOMPARE(log.count("box shown: "), 1);
+        QVERIFY2(log.contains(("box shown: " + kProgramTitle + QStringLiteral(" トップ画面で終了して下さい。")).toUtf8()), log.constData());
+        windows.removeAll(frame);
+        m_x.sendDelete(windows.first());
+        QVERIFY2(waitOrFail([&] { return titled(p.processId(), kProgramTitle).size() == 1; }), log.constData());
+        // The edit menu is still there.
+        QFile(gate).open(QIODevice::WriteOnly);
+        QVERIFY2(waitOrFail([&] { return stepDone(3); }), log.constData());
+        QCOMPARE(p.state(), QProcess::Running);
+        QCOMPARE(log.count("box shown: "), 1);
+        QVERIFY2(!log.contains("AddressSanitizer") && !log.contains("runtime error:"), log.constData());
+    }
+
     void aCloseWhileAWindowClosesItself_data()
     {
         QTest::addColumn<QString>("road");
@@ -177,5 +254,14 @@ private slots:
     }
 };
 
-X11TEST_MAIN(tst_ClosesX11)
+int main(int argc, char *argv[])
+{
+    testsupport::X11Session x11(argc, argv);
+    g_session = &x11;
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_ClosesX11 tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_ClosesX11.moc"

@@ -444,6 +444,30 @@ public:
         xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&m));
         sync();
     }
+    // A click of the first button at a point of a window (client coordinates), as the server
+    // sends it to the program that made the window.
+    void click(xcb_window_t w, const QPoint &at)
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        const QRect client = clientRect(w);
+        for (const bool press : {true, false}) {
+            xcb_button_press_event_t b{};
+            b.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+            b.detail = 1;
+            b.time = XCB_CURRENT_TIME;
+            b.root = screen->root;
+            b.event = w;
+            b.child = XCB_WINDOW_NONE;
+            b.root_x = int16_t(client.x() + at.x());
+            b.root_y = int16_t(client.y() + at.y());
+            b.event_x = int16_t(at.x());
+            b.event_y = int16_t(at.y());
+            b.state = press ? 0 : XCB_BUTTON_MASK_1;
+            b.same_screen = 1;
+            xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&b));
+        }
+        sync();
+    }
     // A request to the window manager about a window (a client message to the root window):
     // _NET_CLOSE_WINDOW as its close button or a task list, WM_CHANGE_STATE 3 as its minimise.
     void askManager(xcb_window_t w, const char *request, uint32_t value)

@@ -2,7 +2,8 @@
 // and never answers it, as some managers do. It takes the screen, maps the windows asked for with
 // the frame it says it draws (_NET_FRAME_EXTENTS, set once a window is mapped; nothing is drawn),
 // gives them the focus, carries out every configure request as asked, and activates a window when
-// asked to.
+// asked to. With --deaf it does not carry out a configure request for an input-only window either
+// (the one a program may follow its frame request with): a manager that answers neither.
 #include <xcb/xcb.h>
 
 #include <cstdint>
@@ -24,8 +25,9 @@ constexpr uint32_t kFrame[4] = {3, 3, 22, 3};
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const bool deaf = argc > 1 && !std::strcmp(argv[1], "--deaf");
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;
@@ -69,6 +71,13 @@ int main()
         }
         case XCB_CONFIGURE_REQUEST: {
             const auto *r = reinterpret_cast<xcb_configure_request_event_t *>(e);
+            if (deaf) {
+                xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, r->window), nullptr);
+                const bool inputOnly = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+                std::free(a);
+                if (inputOnly)
+                    break;
+            }
             uint32_t values[7];
             int n = 0;
             if (r->value_mask & XCB_CONFIG_WINDOW_X)
