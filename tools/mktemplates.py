@@ -8,11 +8,19 @@ layout, and which columns show ratios. Every template holds, on every sheet: a t
 heading rows above the first data row, "計" in column A of the first data row (the journal's
 total row before any run), ratio columns formatted as percentages by their column style, and
 the bookkeeping columns DH:DN hidden.
+
+The same sources give the same bytes: the document's times and the package's entry times and
+attributes are fixed, so every build's templates are equal and a book copied from one is
+recognised by another program folder's.
 """
+import datetime
+import io
 import os
 import sys
+import zipfile
 
 from openpyxl import Workbook
+from openpyxl.xml.functions import tostring
 from openpyxl.styles import Alignment, Border, Font, PatternFill, Side
 from openpyxl.utils import column_index_from_string, get_column_letter
 
@@ -246,6 +254,33 @@ def write_sheet(ws, period, book_word, title_suffix, layout):
     ws.freeze_panes = f"C{f0}"
 
 
+# The document's creation and modification time and every entry's time in the package.
+FIXED_TIME = datetime.datetime(2020, 1, 1)
+ENTRY_TIME = (1980, 1, 1, 0, 0, 0)  # the earliest a zip directory can hold
+
+
+def fixed_package(wb):
+    """The workbook's package with nothing of the time or machine it was made on."""
+    wb.properties.created = FIXED_TIME
+    wb.properties.modified = FIXED_TIME
+    made = io.BytesIO()
+    wb.save(made)
+    # The writer may stamp the time of the save; the properties are written again as fixed.
+    wb.properties.created = FIXED_TIME
+    wb.properties.modified = FIXED_TIME
+    core = tostring(wb.properties.to_tree())
+    out = io.BytesIO()
+    with zipfile.ZipFile(made) as src, zipfile.ZipFile(out, "w") as dst:
+        for entry in src.infolist():
+            data = core if entry.filename == "docProps/core.xml" else src.read(entry)
+            info = zipfile.ZipInfo(entry.filename, date_time=ENTRY_TIME)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.create_system = 3
+            info.external_attr = 0o644 << 16
+            dst.writestr(info, data)
+    return out.getvalue()
+
+
 def make_book(path, period, book):
     suffix, book_word, sheets = book
     wb = Workbook()
@@ -253,7 +288,8 @@ def make_book(path, period, book):
     for tab, title, layout in sheets:
         write_sheet(wb.create_sheet(tab), period, book_word, title, LAYOUTS[layout])
     tmp = path + ".tmp"
-    wb.save(tmp)
+    with open(tmp, "wb") as f:
+        f.write(fixed_package(wb))
     os.replace(tmp, path)
 
 

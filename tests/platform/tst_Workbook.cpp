@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QXmlStreamReader>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -1136,6 +1137,111 @@ TEST_F(WorkbookTest, AFontFromAnotherBookReachesTheCellsItIsGiven)
     EXPECT_EQ(s[QStringLiteral("fills")].toObject()[QStringLiteral("A20")].toString(), QStringLiteral("CCFFFF"));
     // left, right, top, bottom: B21 stands on the block's bottom edge.
     EXPECT_EQ(s[QStringLiteral("borders")].toObject()[QStringLiteral("B21")].toArray().at(3).toString(), QStringLiteral("thin"));
+}
+
+// A spreadsheet program's save can leave equal style records twice (one kept two fonts and a
+// cell format, another formats and a fill). A book with every font, fill, border and cell format
+// twice, given the same formats as a book without the doubles: every cell looks the same in both
+// to another reader (number format, font, fill, alignment, borders), and every section of the
+// style part counts the records it holds.
+TEST_F(WorkbookTest, StyleRecordsStandingTwiceChangeNoCellsLooks)
+{
+    const QString plain = dir.path() + QStringLiteral("/plain.xlsx");
+    const QString doubled = dir.path() + QStringLiteral("/doubled.xlsx");
+    ASSERT_TRUE(QFile::copy(templatePath(QStringLiteral("HourLine.xlsx")), plain));
+    QFile(plain).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    copyWithParts(plain, doubled, [](const QString &name, QByteArray data) {
+        if (name != QLatin1String("xl/styles.xml"))
+            return data;
+        for (const QByteArray section : {"fonts", "fills", "borders", "cellXfs"}) {
+            const QRegularExpression re(QStringLiteral("<%1 count=\"(\\d+)\">(.*)</%1>").arg(QString::fromLatin1(section)),
+                                        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::InvertedGreedinessOption);
+            const QString text = QString::fromUtf8(data);
+            const auto m = re.match(text);
+            EXPECT_TRUE(m.hasMatch()) << section.constData();
+            const QString twice = QStringLiteral("<%1 count=\"%2\">%3%3</%1>")
+                                      .arg(QString::fromLatin1(section), QString::number(m.captured(1).toInt() * 2), m.captured(2));
+            data = (text.left(m.capturedStart()) + twice + text.mid(m.capturedEnd())).toUtf8();
+        }
+        return data;
+    });
+    const platform::CellFont arial{"<font><name val=\"Arial\"/><b val=\"1\"/><sz val=\"10\"/></font>"};
+    for (const QString &path : {plain, doubled}) {
+        SCOPED_TRACE(path.toStdString());
+        auto wb = openBook(path);
+        auto *ws = wb->sheet(1);
+        const platform::CellFont body = ws->font(6, 1);
+        platform::ValueGrid g(3, 17);
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 17; ++c)
+                g.at(r, c) = c <= 2 ? QStringLiteral("'x") : QString::number(r * 100 + c);
+        ws->unmerge(R("A6"));
+        ws->setHorizontalAlignment(R("A6"), HorizontalAlignment::General);
+        ws->setValues(R("A6:Q8"), g);
+        ws->setInput(9, 1, QStringLiteral("計"));
+        ws->setFont(R("A6:B9"), body);
+        ws->setFont(R("C6:C9"), arial);
+        ws->setHorizontalAlignment(R("A9:B9"), HorizontalAlignment::Center);
+        ws->merge(R("A9:B9"));
+        ws->setBorder(R("A6:Q9"), {BorderEdge::Left, BorderEdge::Top, BorderEdge::Bottom, BorderEdge::Right, BorderEdge::InsideVertical,
+                                    BorderEdge::InsideHorizontal},
+                      BorderLine::Thin);
+        ws->setBorder(R("A9:Q9"), BorderEdge::Top, BorderLine::Double);
+        ws->setFillColorIndex(R("A6:Q8"), 34);
+        ws->clearRowFill(6, 6);
+        ASSERT_TRUE(wb->save().ok());
+    }
+
+    QString err;
+    const QJsonObject read = dumpWithOpenpyxl({plain, doubled}, true, &err);
+    ASSERT_EQ(read.size(), 2) << err.toStdString();
+    const auto looks = [&](const QString &path) {
+        return read[path].toObject()[QStringLiteral("sheets")].toArray().at(0).toObject()[QStringLiteral("looks")].toObject();
+    };
+    const QJsonObject want = looks(plain), got = looks(doubled);
+    // The formats given, as the book without doubles shows them.
+    EXPECT_EQ(want[QStringLiteral("P7")].toString(), QStringLiteral("0.0%|ＭＳ Ｐゴシック 9|CCFFFF||thin,thin,thin,thin"));
+    EXPECT_EQ(want[QStringLiteral("C8")].toString(), QStringLiteral("General|Arial 10 bold|CCFFFF||thin,thin,thin,thin"));
+    EXPECT_EQ(want[QStringLiteral("D6")].toString(), QStringLiteral("General|ＭＳ Ｐゴシック 9|||thin,thin,thin,thin"));
+    EXPECT_EQ(want[QStringLiteral("A9")].toString(), QStringLiteral("General|ＭＳ Ｐゴシック 9||center|thin,thin,double,thin"));
+    int compared = 0;
+    for (auto it = want.begin(); it != want.end(); ++it, ++compared)
+        EXPECT_EQ(got[it.key()].toString().toStdString(), it.value().toString().toStdString()) << it.key().toStdString();
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_GT(compared, 4 * 17);
+
+    // Every section counts what it holds.
+    QXmlStreamReader styles(entryOf(doubled, QStringLiteral("xl/styles.xml")));
+    struct Section {
+        QString name;
+        int count = -1, records = 0;
+    };
+    std::vector<Section> sections;
+    int depth = 0;
+    bool counted = false;  // inside a section that gives its count
+    while (!styles.atEnd()) {
+        styles.readNext();
+        if (styles.isStartElement()) {
+            ++depth;
+            if (depth == 2) {
+                counted = styles.attributes().hasAttribute(QStringLiteral("count"));
+                if (counted)
+                    sections.push_back({styles.name().toString(), styles.attributes().value(QStringLiteral("count")).toInt()});
+            } else if (depth == 3 && counted) {
+                ++sections.back().records;
+            }
+        } else if (styles.isEndElement()) {
+            --depth;
+        }
+    }
+    ASSERT_FALSE(styles.hasError());
+    QStringList names;
+    for (const Section &sec : sections) {
+        names << sec.name;
+        EXPECT_EQ(sec.count, sec.records) << sec.name.toStdString();
+    }
+    for (const char *name : {"fonts", "fills", "borders", "cellXfs"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
 }
 
 // Each edge draws its sides on the cells it names, alone or given together with others: Left

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <map>
@@ -120,6 +122,33 @@ TEST(XlTemplates, ThereAreExactlyTheThirtyTemplates)
     expected.sort();
     found.sort();
     EXPECT_EQ(found, expected);
+}
+
+// The same sources give the same bytes: the generator run again, later and under another time
+// zone (the package's entry times are local), makes every template equal byte for byte to the
+// build's, so a book copied from one program folder's template is a copy of any other's.
+TEST(XlTemplates, AnotherRunOfTheGeneratorGivesTheSameBytes)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess py;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), env.value(QStringLiteral("TZ")) == QLatin1String("XST-14") ? QStringLiteral("YST+11")
+                                                                                                 : QStringLiteral("XST-14"));
+    py.setProcessEnvironment(env);
+    py.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    py.start(QStringLiteral(RUD_PYTHON_PATH), {QStringLiteral(MKTEMPLATES_SCRIPT), out.path()});
+    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(240000)));
+    ASSERT_EQ(py.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(py.exitCode(), 0);
+    const QStringList made = QDir(out.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name);
+    EXPECT_EQ(made, QDir(templateFolder()).entryList({QStringLiteral("*.xlsx")}, QDir::Files, QDir::Name));
+    EXPECT_EQ(made.size(), 30);
+    for (const QString &name : made) {
+        QFile a(out.path() + u'/' + name), b(templateFolder() + u'/' + name);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(a.readAll() == b.readAll()) << name.toStdString() << " differs from the build's";
+    }
 }
 
 TEST(XlTemplates, EverySheetOfEveryTemplateHasWhatTheBuilderNeeds)

@@ -2,7 +2,8 @@
 """Independent reader for the workbook tests: opens books with openpyxl and prints, as JSON,
 what the tests compare (sheet names and states, cell values and formulas, merges, hidden
 columns, column number formats, fills (the colour shown), borders and fonts (name, size, bold) of
-written cells).
+written cells, and how every cell with a value or a style looks: number format, font, fill,
+horizontal alignment and borders).
 
     xlsx_dump.py BOOK... [--no-cells]
 """
@@ -28,6 +29,15 @@ def shown_fill(cell):
     return "%s %s" % (f.fgColor.type, f.fgColor.value)
 
 
+def looks_of(cell):
+    """What a reader shows of a cell's style, as one text."""
+    f, b = cell.font, cell.border
+    font = "%s %g%s%s%s" % (f.name, f.sz or 0, " bold" if f.b else "", " italic" if f.i else "",
+                            " underline" if f.u else "")
+    sides = ",".join(s.style or "" for s in (b.left, b.right, b.top, b.bottom))
+    return "|".join([cell.number_format, font, shown_fill(cell) or "", cell.alignment.horizontal or "", sides])
+
+
 def dump(path, cells):
     wb = load_workbook(path)
     out = {"calc_full": bool(wb.calculation.fullCalcOnLoad), "sheets": []}
@@ -45,7 +55,7 @@ def dump(path, cells):
         s["hidden"] = sorted(set(hidden), key=lambda x: (len(x), x))
         s["colfmt"] = fmts
         if cells:
-            vals, fills, borders, fonts = {}, {}, {}, {}
+            vals, fills, borders, fonts, looks = {}, {}, {}, {}, {}
             for row in ws.iter_rows():
                 for c in row:
                     if c.value is not None:
@@ -59,7 +69,9 @@ def dump(path, cells):
                         borders[c.coordinate] = sides
                     if c.value is not None or any(sides):
                         fonts[c.coordinate] = "%s %g%s" % (c.font.name, c.font.sz, " bold" if c.font.b else "")
-            s["cells"], s["fills"], s["borders"], s["fonts"] = vals, fills, borders, fonts
+                    if c.value is not None or c.has_style:
+                        looks[c.coordinate] = looks_of(c)
+            s["cells"], s["fills"], s["borders"], s["fonts"], s["looks"] = vals, fills, borders, fonts, looks
         out["sheets"].append(s)
     return out
 

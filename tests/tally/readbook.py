@@ -5,7 +5,7 @@
 Every sheet gives its name, state and title; the listed sheets also give their non-empty cells
 from row 2 on, merged ranges, hidden columns, the rows highlighted light turquoise, the colour
 shown by every solid fill (RRGGBB, an indexed colour through the package's default palette) and
-the font (name and size) of every non-empty cell and of columns A and B and the cells of columns
+the font (name, size, bold, italic) of every non-empty cell and of columns A and B and the cells of columns
 A and B shown centred (merged ones but the first left out).
 """
 import json
@@ -24,7 +24,8 @@ LIGHT_TURQUOISE = "CCFFFF"
 
 
 def shown_font(cell):
-    return "%s %g" % (cell.font.name, cell.font.sz)
+    f = cell.font
+    return "%s %g%s%s" % (f.name, f.sz, " bold" if f.b else "", " italic" if f.i else "")
 
 
 book = load_workbook(sys.argv[1])

@@ -92,21 +92,28 @@ const XmlNode *Styles::xfNode(quint32 xf) const { return recordOf(kXfs, int(xf))
 int Styles::addUnique(const QString &sectionName, const XmlNode &node)
 {
     XmlNode *s = section(sectionName, true);
-    auto &known = m_known[sectionName];
-    if (known.isEmpty()) {
-        int i = 0;
-        for (const auto &c : s->children)
-            if (!c.isText())
-                known.insert(nodeKey(c), i++);
+    Known &known = m_known[sectionName];
+    if (known.records < 0) {
+        // A spreadsheet program's save can leave equal records twice: a record is numbered by
+        // its place in the section, and an equal one is found at its first place.
+        known.records = 0;
+        for (const auto &c : s->children) {
+            if (c.isText())
+                continue;
+            const QString key = nodeKey(c);
+            if (!known.index.contains(key))
+                known.index.insert(key, known.records);
+            ++known.records;
+        }
     }
     const QString key = nodeKey(node);
-    const auto it = known.constFind(key);
-    if (it != known.constEnd())
+    const auto it = known.index.constFind(key);
+    if (it != known.index.constEnd())
         return it.value();
-    const int index = int(known.size());
+    const int index = known.records++;
     s->children.append(node);
-    s->setAttr(QStringLiteral("count"), QString::number(index + 1));
-    known.insert(key, index);
+    s->setAttr(QStringLiteral("count"), QString::number(known.records));
+    known.index.insert(key, index);
     m_modified = true;
     return index;
 }

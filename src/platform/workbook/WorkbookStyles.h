@@ -53,7 +53,11 @@ private:
     bool m_present = false;
     bool m_modified = false;
     XmlNode m_root;
-    QHash<QString, QHash<QString, int>> m_known;  // section -> record text -> index
+    struct Known {
+        QHash<QString, int> index;  // record text -> its first place
+        int records = -1;           // records in the section; -1 before it is read
+    };
+    QHash<QString, Known> m_known;  // by section
     QHash<quint64, quint32> m_derived;
 };
 
