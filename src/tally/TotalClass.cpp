@@ -1136,9 +1136,10 @@ TotalClass::Held TotalClass::holdsSource(Workbook *book, int category, bool fres
     if (run && run->state == 'h')
         return Held::Yes;
     // A missing line, a line of the older formats, a note that could not name them all: the
-    // book cannot say. Of a book of ours, the record's line that would have told is gone.
+    // book cannot say. Where the book is as our saves left it, what is missing is the record's
+    // line that would have told (a book saved by another program since keeps no note of ours).
     if (recordLost)
-        *recordLost = note.ours && (!run || run->state == 's');
+        *recordLost = note.ours;
     return Held::Unknown;
 }
 
@@ -1426,7 +1427,7 @@ void TotalClass::settleBookRuns(const Books &books, int period)
         const QString &path = books.path[size_t(c)];
         const QString stamp = bookStamp(path);
         std::unique_ptr<Workbook> book;
-        if (!stamp.isEmpty()) {
+        if (QFileInfo::exists(path)) {
             auto opened = Workbook::open(path);
             if (!opened)
                 continue;

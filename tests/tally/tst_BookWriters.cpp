@@ -865,7 +865,8 @@ TEST_F(BookWritersTest, ARecordThatLeavesARawFileUnsaidAddsNoDay)
         expectEveryHourOnce();
         // キャンセル (the box's default) leaves the raw file waiting, its line book not made.
         const QStringList cancelled = finish(*start(killed, false, {QStringLiteral("fromauto")}));
-        EXPECT_EQ(cancelled.filter(QStringLiteral("box")).size(), 1) << cancelled.join(u'|').toStdString();
+        EXPECT_EQ(cancelled.filter(s("box 集計ファイルが集計の中断後に他のアプリケーションで保存されたため、")).size(), 1)
+            << cancelled.join(u'|').toStdString();
         EXPECT_EQ(cancelled.last(), QStringLiteral("result 0"));
         const QByteArray flags = readAll(app->file(QStringLiteral("Work/Auto/") + killed + QStringLiteral(".ith"))).mid(18, 2);
         EXPECT_EQ(flags, QByteArray("\x02\x01")) << "the line book still begun, the group book made";
@@ -906,6 +907,36 @@ TEST_F(BookWritersTest, WhatSaysARawFileIsNotInTheBook)
         ASSERT_TRUE(QDir(save).removeRecursively());
         ASSERT_TRUE(QDir().rename(copy, save));
         EXPECT_EQ(finish(*start(writeRaw({2, {hour(3)}}, true), true)), QStringList{QStringLiteral("result 1")});
+        EXPECT_EQ(finish(*start(killed, true)), QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnce();
+        expectAllInDat();
+    }    {
+        SCOPED_TRACE("a device's first group book killed before it took its name, the books copied and the templates made by another build");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        const QString killed = writeRaw({1, {hour(1), hour(2)}}, true);
+        killAt(killed, true, "kill=rename:2");
+        const QString copy = save + QStringLiteral(".copy");
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), save, copy}), 0);
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        ASSERT_TRUE(QDir().rename(copy, save));
+        // The same parts under other times: another build's template.
+        const QString templ = app->file(QStringLiteral("XLFormat/HourLineGroup.xlsx"));
+        const QByteArray before = readAll(templ);
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                       "src = zipfile.ZipFile(sys.argv[1]).infolist()\n"
+                                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                       "parts = [(i.filename, z.read(i.filename)) for i in src]\n"
+                                                       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as out:\n"
+                                                       "    for name, data in parts:\n"
+                                                       "        out.writestr(zipfile.ZipInfo(name, (2031, 1, 2, 3, 4, 6)), data)\n"),
+                  templ});
+        ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+        ASSERT_NE(readAll(templ), before);
         EXPECT_EQ(finish(*start(killed, true)), QStringList{QStringLiteral("result 1")});
         expectEveryHourOnce();
         expectAllInDat();
@@ -967,8 +998,12 @@ TEST_F(BookWritersTest, ANoteThatCouldNotNameThemAllAndAnOlderRecord)
     }
     expectEveryHourOnce();
     EXPECT_FALSE(undecided.isEmpty());
-    for (const QString &name : std::as_const(undecided))
-        EXPECT_EQ(finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(), QStringLiteral("result 1"));
+    // The books are as our saves left them: what is missing is the record's line.
+    for (const QString &name : std::as_const(undecided)) {
+        const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")}));
+        EXPECT_EQ(told.filter(s("box 集計の中断後に集計の記録(.books.runs)が失われたため、")).size(), 1) << told.join(u'|').toStdString();
+        EXPECT_EQ(told.last(), QStringLiteral("result 1"));
+    }
     expectEveryHourOnce();
     expectAllInDat();
 }
