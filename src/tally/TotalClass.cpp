@@ -876,7 +876,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         books.fresh[size_t(c)] = copy;
         // Only a book that went to the archive passes on what it held (one kept aside or deleted holds
         // nothing the tally reads any more).
-        books.replaced[size_t(c)] = copy && !keepOld && archived ? std::optional<BookNote>(full) : std::nullopt;
+        books.replaced[size_t(c)] = archived ? std::optional<BookNote>(full) : std::nullopt;
         books.book[size_t(c)] = openForWriting(path);
     }
 }
@@ -1013,7 +1013,7 @@ void TotalClass::saveBook(Books &books, int category)
     const QString &path = books.path[size_t(category)];
     // Recorded before the book can take the raw file's rows, with the book as it is now: a run cut
     // short from here on leaves the next writer of the books to ask the book whether the save went
-    // through (the same file unchanged, or a note of ours that does not name it: it did not).
+    // through (the same file unchanged: it did not).
     const Block h(m_header);
     int sheet = 1;
     while (sheet < sheetsOfBook(category) && !sheetWritten(h, category, sheet))
@@ -1021,8 +1021,8 @@ void TotalClass::saveBook(Books &books, int category)
     m_bookRuns.removeIf([&](const BookRun &r) { return r.name == m_sourceName && r.period == m_period && r.category == category; });
     m_bookRuns << BookRun{m_sourceName, m_period, category, 's', sheet, bookStamp(path)};
     writeBookRuns();
-    // After the line: a run killed between the two leaves a line beside an unchanged book (its
-    // note or template copy settles it), never a begun raw file that a lost record cannot place.
+    // After the line: a run killed between the two leaves a line beside an unchanged book (the
+    // flag still 0 says the save never began), never a begun raw file without its line.
     MarkCategoryBegun(m_period, category);
     // The layer writes a temporary file beside the book and renames it over the book, so the
     // old book stays whole until its replacement is complete; that file is read-only before it
