@@ -865,8 +865,10 @@ TEST_F(BookWritersTest, ARecordThatLeavesARawFileUnsaidAddsNoDay)
         expectEveryHourOnce();
         // キャンセル (the box's default) leaves the raw file waiting, its line book not made.
         const QStringList cancelled = finish(*start(killed, false, {QStringLiteral("fromauto")}));
-        EXPECT_EQ(cancelled.filter(s("box 集計ファイルが集計の中断後に他のアプリケーションで保存されたため、")).size(), 1)
-            << cancelled.join(u'|').toStdString();
+        // The book as the spreadsheet program left it; or, saved by ours since, with the record's line gone.
+        const char *why = c.beforeTheOtherRun ? "box 集計の中断後に集計の記録(.books.runs)が失われたため、"
+                                              : "box 集計ファイルが集計の中断後に他のアプリケーションで保存されたため、";
+        EXPECT_EQ(cancelled.filter(s(why)).size(), 1) << cancelled.join(u'|').toStdString();
         EXPECT_EQ(cancelled.last(), QStringLiteral("result 0"));
         const QByteArray flags = readAll(app->file(QStringLiteral("Work/Auto/") + killed + QStringLiteral(".ith"))).mid(18, 2);
         EXPECT_EQ(flags, QByteArray("\x02\x01")) << "the line book still begun, the group book made";
