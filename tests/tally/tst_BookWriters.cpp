@@ -742,33 +742,31 @@ void DamagedRecordTest::run(bool resaved)
         {"CRLF", QByteArray(text).replace("\n", "\r\n")},
     };
     ASSERT_EQ(text[tab + 5], 'h') << text.constData();
-    {
-        for (const auto &c : cases) {
-            SCOPED_TRACE(std::string(c.damage) + (resaved ? ", the line book saved by a spreadsheet program" : ""));
-            ASSERT_TRUE(QDir(save).removeRecursively());
-            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QString::fromUtf8(saved), save}), 0);
-            QFile::remove(QString::fromUtf8(raw));
-            ASSERT_TRUE(QFile::copy(QString::fromUtf8(saved) + QStringLiteral(".raw"), QString::fromUtf8(raw)));
-            if (resaved)
-                saveWithAnotherProgram(book("回線別"));
-            if (c.to) {
-                QFile out(record);
-                ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                out.write(*c.to);
-            } else {
-                ASSERT_TRUE(QFile::remove(record));
-            }
-            const bool asks = resaved && c.to != text;
-            EXPECT_EQ(finish(*start(killed, true)),
-                      asks ? (QStringList{QStringLiteral("undecided ") + killed + u' ' + book("回線別"), QStringLiteral("result 1")})
-                           : QStringList{QStringLiteral("result 1")});
-            expectEveryHourOnce();
-            if (asks) {
-                EXPECT_EQ(finish(*start(killed, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(),
-                          QStringLiteral("result 1"));
-            }
-            expectAllInDat();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.damage) + (resaved ? ", the line book saved by a spreadsheet program" : ""));
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QString::fromUtf8(saved), save}), 0);
+        QFile::remove(QString::fromUtf8(raw));
+        ASSERT_TRUE(QFile::copy(QString::fromUtf8(saved) + QStringLiteral(".raw"), QString::fromUtf8(raw)));
+        if (resaved)
+            saveWithAnotherProgram(book("回線別"));
+        if (c.to) {
+            QFile out(record);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(*c.to);
+        } else {
+            ASSERT_TRUE(QFile::remove(record));
         }
+        const bool asks = resaved && c.to != text;
+        EXPECT_EQ(finish(*start(killed, true)),
+                  asks ? (QStringList{QStringLiteral("undecided ") + killed + u' ' + book("回線別"), QStringLiteral("result 1")})
+                       : QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnce();
+        if (asks) {
+            EXPECT_EQ(finish(*start(killed, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(),
+                      QStringLiteral("result 1"));
+        }
+        expectAllInDat();
     }
 }
 
