@@ -9,8 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
-    bool lost = false;
-    const auto lines = tally::TotalClass::parseBookRuns(text, &lost);
+    const auto lines = tally::TotalClass::parseBookRuns(text);
     if (!lines)
         return 0;
     FUZZ_CHECK(text.endsWith('\n'));
@@ -19,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!line.name.contains(u'\t') && !line.name.contains(u'\n'));
         FUZZ_CHECK(line.period >= 0 && line.period <= 4);
         FUZZ_CHECK(line.category >= 0 && line.category <= 5);
-        FUZZ_CHECK(line.state == 's' || line.state == 'h' || line.state == 'u');
+        FUZZ_CHECK(line.state == 's' || line.state == 'h' || line.state == 'u' || line.state == 'n');
         FUZZ_CHECK(line.sheet >= 1 && line.sheet <= 102);
+        FUZZ_CHECK(!line.stamp.contains(u'\t') && !line.stamp.contains(u'\n'));
     }
     // A record with a line more, or one byte less, is another record: never the same lines read
     // from a damaged copy of a current one.

@@ -193,13 +193,27 @@ QString bookStamp(const QString &path)
     return QStringLiteral("%1:%2:%3.%4").arg(st.st_ino).arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
 }
 
-// A book byte for byte its template's copy has no rows of any raw file.
-bool isTemplateCopy(const QString &book, const QString &templ)
+// The first period row of a category's sheets.
+int firstRowOfBook(int category)
 {
-    if (templ.isEmpty() || QFileInfo(book).size() != QFileInfo(templ).size())
+    return firstDataRow(category == CAT_TRANS ? SHEET_TRANS : category == CAT_TREE_TRANS ? SHEET_TREE_TRANS : SHEET_LINE);
+}
+
+// A sheet whose total row is its first period row holds no row of any raw file, whatever program
+// saved it and whatever build made its template. Read from its part when it is not loaded.
+bool sheetHoldsNoRows(Worksheet *sheet, int category)
+{
+    if (!sheet)
         return false;
-    QFile a(book), b(templ);
-    return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && a.readAll() == b.readAll();
+    const int f0 = firstRowOfBook(category);
+    bool none = false;
+    const platform::Status read = sheet->readLeadingColumns(1, [&](int row, const CellValue *cells) {
+        if (row < f0)
+            return true;
+        none = row == f0 && cells[0].kind == CellValue::Kind::Text && cells[0].text == QStringLiteral("計");
+        return false;
+    });
+    return read && none;
 }
 
 std::function<void(TotalClass::RunStep, int, int)> &stepHook()
@@ -313,6 +327,7 @@ struct TotalClass::Books {
     std::array<QString, 6> templ;
     std::array<QString, 6> fileName;
     std::array<bool, 6> fresh{};  // made from its template by this run: it holds no raw file
+    std::array<std::optional<BookNote>, 6> replaced;  // the note of the full book a fresh one replaced (archived)
     QString dat;
     CellGrid classRow;
     std::vector<CellGrid> selectionHeadings;
@@ -343,6 +358,15 @@ bool sheetWritten(const Block &h, int category, int pos)
     case CAT_SENTAKU_TRANS: return h.byte(718 + pos - 1) == 1;
     default: return h.byte(738 + pos) == 1;  // the two trees
     }
+}
+
+// No sheet of the book holds a row of any raw file.
+bool bookHoldsNoRows(Workbook *book, int category)
+{
+    for (int pos = 1; pos <= sheetsOfBook(category); ++pos)
+        if (!sheetHoldsNoRows(book->sheet(pos), category))
+            return false;
+    return true;
 }
 
 // The body font: that of the first data row of the book's template (A of its first sheet). Books
@@ -628,14 +652,15 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
                     break;
                 }
             auto &book = books.book[size_t(category)];
-            Held held = holdsSource(book.get(), category, books.fresh[size_t(category)], books.templ[size_t(category)]);
+            bool recordLost = false, changed = false;
+            Held held = holdsSource(book.get(), category, books.fresh[size_t(category)], &recordLost);
             if (held == Held::Unknown) {
-                if (const std::optional<bool> add = answerFor(books.path[size_t(category)], category)) {
+                if (const std::optional<bool> add = answerFor(books.path[size_t(category)], category, &changed)) {
                     held = *add ? Held::No : Held::Yes;
                 } else {
                     // Not written for this raw file: it stays, and the others go on.
                     UndecidedBook u{sourceName, path, p, category, books.path[size_t(category)], {}, {}, bookStamp(books.path[size_t(category)]),
-                                    !m_bookRunsWhole};
+                                    recordLost, changed};
                     if (!records.labels.empty()) {
                         const auto text = [](const PeriodLabel &l) { return (l.label1 + u' ' + l.label2).trimmed(); };
                         u.first = text(records.labels.front());
@@ -649,7 +674,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
                 }
             }
             m_heldByBook[size_t(category)] = held == Held::Yes;
-            collectPending(book.get(), category);
+            collectPending(book.get(), category, books.fresh[size_t(category)], books.replaced[size_t(category)]);
             writeBookOrAnew(books, category, records);
             pollCancel();
             saveBook(books, category);
@@ -828,19 +853,24 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         const QString &templ = books.templ[size_t(c)] =
             platform::appFile(QStringLiteral("XLFormat/") + periodPrefix(period) + categorySuffix(c) + QStringLiteral(".xlsx"));
         bool copy = !QFileInfo::exists(path);
-        bool keepOld = false;
+        bool keepOld = false, archived = false;
         // A full book that already holds this raw file (its save went through, the made flag was
         // never set) stays: it is not saved this run, and the next run archives it.
         bool held = false;
+        BookNote full;
         if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES)
-            if (auto opened = Workbook::open(path))
-                held = holdsSource(opened.value().get(), c, false, templ) != Held::No;
+            if (auto opened = Workbook::open(path)) {
+                held = holdsSource(opened.value().get(), c, false) != Held::No;
+                // What it holds of raw files still pending goes on in the note of the book after it.
+                if (Worksheet *first = opened.value()->sheet(1))
+                    full = readNote(first->note());
+            }
         if (!copy && !held) {
             // A full book leaves under the period of its last row, read from its first sheet; the
             // rest of it (a year of sheets is a gigabyte of XML) is kept as it is, unread. One whose
             // first sheet does not read is checked whole below.
             if (QFileInfo(path).size() > BOOK_ARCHIVE_BYTES && archiveBigBook(period, path, false))
-                copy = true;
+                copy = archived = true;
         }
         if (!copy) {
             // A book that is not whole would fail every later run: it is kept under another
@@ -855,11 +885,14 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         }
         if (!copy && !held && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES) {
             archiveBigBook(period, path, true);
-            copy = true;
+            copy = archived = true;
         }
         if (copy)
             makeBookFromTemplate(templ, path, keepOld);
         books.fresh[size_t(c)] = copy;
+        // Only a book that went to the archive passes on what it held (one kept aside or deleted holds
+        // nothing the tally reads any more).
+        books.replaced[size_t(c)] = archived ? std::optional<BookNote>(full) : std::nullopt;
         books.book[size_t(c)] = openForWriting(path);
     }
 }
@@ -994,17 +1027,18 @@ void TotalClass::saveBook(Books &books, int category)
     pumpEvents();
     m_cancelable = false;
     const QString &path = books.path[size_t(category)];
-    // Recorded before the book can take the raw file's rows: a run cut short from here on leaves
-    // the next writer of the books to ask the book's note whether the save went through.
+    // Recorded before the book can take the raw file's rows, with the book as it is now: a run cut
+    // short from here on leaves the next writer of the books to ask the book whether the save went
+    // through (the same file unchanged: it did not).
     const Block h(m_header);
     int sheet = 1;
     while (sheet < sheetsOfBook(category) && !sheetWritten(h, category, sheet))
         ++sheet;
     m_bookRuns.removeIf([&](const BookRun &r) { return r.name == m_sourceName && r.period == m_period && r.category == category; });
-    m_bookRuns << BookRun{m_sourceName, m_period, category, 's', sheet};
+    m_bookRuns << BookRun{m_sourceName, m_period, category, 's', sheet, bookStamp(path)};
     writeBookRuns();
-    // After the line: a run killed between the two leaves a line beside an unchanged book (its
-    // note or template copy settles it), never a begun raw file that a lost record cannot place.
+    // After the line: a run killed between the two leaves a line beside an unchanged book (the
+    // flag still 0 says the save never began), never a begun raw file without its line.
     MarkCategoryBegun(m_period, category);
     // The layer writes a temporary file beside the book and renames it over the book, so the
     // old book stays whole until its replacement is complete; that file is read-only before it
@@ -1072,60 +1106,69 @@ TotalClass::BookNote TotalClass::readNote(const QByteArray &note)
     n.taken = names("taken");
     n.held = names("held");
     n.undecided = names("undecided");
-    n.whole = o.value(QStringLiteral("whole")).toBool();
+    // Notes of the builds before this one said "whole" of any note that fitted, knowing or not: not believed.
+    n.whole = o.value(QStringLiteral("complete")).toBool();
     return n;
 }
 
-TotalClass::Held TotalClass::holdsSource(Workbook *book, int category, bool fresh, const QString &templ) const
+TotalClass::Held TotalClass::holdsSource(Workbook *book, int category, bool fresh, bool *recordLost) const
 {
     if (!book || m_info.Made[size_t(m_period)][size_t(category)])
         return Held::No;
-    // Every sheet the raw file writes names it in its note when the book is saved; the first such
-    // sheet is asked. A raw file that writes no sheet of the book adds nothing to it twice.
+    // A raw file that writes no sheet of the book adds nothing to it twice. Every sheet a save of
+    // ours writes carries its note; the first sheet the raw file writes is asked.
     const Block h(m_header);
     int pos = 1;
     while (pos <= sheetsOfBook(category) && !sheetWritten(h, category, pos))
         ++pos;
     if (pos > sheetsOfBook(category))
         return Held::No;
-    const BookRun *run = bookRun(m_sourceName, m_period, category);
-    // No save of this raw file was ever begun on the book (a line without the flag is one cut
-    // short by a run that did not set it).
-    if (!m_info.Begun[size_t(m_period)][size_t(category)] && !run)
+    // "Not held" only on evidence: no save of this raw file's was ever begun on the book (its flag
+    // becomes 2, on disk, before the save begins).
+    if (!m_info.Begun[size_t(m_period)][size_t(category)])
         return Held::No;
-    // A save found through (`h`) holds, also when its book has gone aside since.
+    const BookRun *run = bookRun(m_sourceName, m_period, category);
+    // A book this run made from its template holds nothing; a save found through (`h`) holds,
+    // also when its book has gone aside since.
     if (fresh)
         return run && run->state == 'h' ? Held::Yes : Held::No;
     Worksheet *sheet = book->sheet(pos);
     const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
-    if (note.ours) {
-        if (note.taken.contains(m_sourceName) || note.held.contains(m_sourceName))
-            return Held::Yes;
-        if (note.undecided.contains(m_sourceName))
-            return Held::Unknown;
-        if (note.whole)
-            return Held::No;
-    } else if (isTemplateCopy(book->path(), templ)) {
-        return Held::No;
-    }
-    // The book cannot say (saved by another program since, or its note could not name them
-    // all): the record's line does, and its lack of one when the record is whole. A "saving"
-    // line beside a note of ours that does not name the raw file is a save that never went
-    // through (a later save would have settled it first).
-    if (!run)
-        return m_bookRunsWhole ? Held::No : Held::Unknown;
-    if (run->state == 'h')
+    if (note.taken.contains(m_sourceName) || note.held.contains(m_sourceName))
         return Held::Yes;
-    if (run->state == 's' && note.ours)
+    if (note.undecided.contains(m_sourceName))
+        return Held::Unknown;
+    // A note written knowing every raw file pending on the book, not naming this one.
+    if (note.whole)
         return Held::No;
+    // Settled before on such evidence; or the book is the very file the save began on, never
+    // replaced; or it holds no rows.
+    if (run && run->state == 'n')
+        return Held::No;
+    if (run && run->state == 's' && !run->stamp.isEmpty() && run->stamp == bookStamp(book->path()))
+        return Held::No;
+    if (sheetHoldsNoRows(sheet, category))
+        return Held::No;
+    if (run && run->state == 'h')
+        return Held::Yes;
+    // A missing line, a line of the older formats, a note that could not name them all: the
+    // book cannot say. Where the book is as our saves left it, what is missing is the record's
+    // line that would have told (a book saved by another program since keeps no note of ours).
+    if (recordLost)
+        *recordLost = note.ours;
     return Held::Unknown;
 }
 
-std::optional<bool> TotalClass::answerFor(const QString &bookPath, int category) const
+std::optional<bool> TotalClass::answerFor(const QString &bookPath, int category, bool *changed) const
 {
     for (const Answer &a : m_answers)
-        if (a.book.source == m_sourceName && a.book.period == m_period && a.book.category == category && a.book.book == bookPath)
-            return a.book.stamp == bookStamp(bookPath) ? std::optional<bool>(a.add) : std::nullopt;
+        if (a.book.source == m_sourceName && a.book.period == m_period && a.book.category == category && a.book.book == bookPath) {
+            if (a.book.stamp == bookStamp(bookPath))
+                return a.add;
+            if (changed)
+                *changed = true;
+            return std::nullopt;
+        }
     return std::nullopt;
 }
 
@@ -1143,8 +1186,11 @@ bool TotalClass::askUndecided()
     const QList<UndecidedBook> asked = m_undecided;
     for (const UndecidedBook &u : asked) {
         // Each sentence on a line of its own: the box is as wide as its longest line.
-        const QString why = u.recordLost ? QStringLiteral("集計の中断後に集計の記録(.books.runs)が失われたため、\r\n")
-                                         : QStringLiteral("集計ファイルが集計の中断後に他のアプリケーションで保存されたため、\r\n");
+        QString why = u.recordLost ? QStringLiteral("集計の中断後に集計の記録(.books.runs)が失われたため、\r\n")
+                                   : QStringLiteral("集計ファイルが集計の中断後に他のアプリケーションで保存されたため、\r\n");
+        // The answer given before was for the book as it was then.
+        if (u.changedSince)
+            why.prepend(QStringLiteral("前回の確認の後に集計ファイルが変更されたため、もう一度確認します。\r\n"));
         const int answer = gfniShowMsg(
             why + QStringLiteral("集計元のファイル(") + QFileInfo(u.rawFile).fileName()
                 + QStringLiteral(")のデータが含まれているか確認できません。\r\n") + QDir::fromNativeSeparators(u.book)
@@ -1163,25 +1209,37 @@ bool TotalClass::askUndecided()
     return true;
 }
 
-void TotalClass::collectPending(Workbook *book, int category)
+void TotalClass::collectPending(Workbook *book, int category, bool fresh, const std::optional<BookNote> &replaced)
 {
     m_noteHeld.clear();
     m_noteUndecided.clear();
+    m_noteWhole = false;
     const auto add = [&](QStringList &to, const QString &name) {
         if (name != m_sourceName && !to.contains(name) && !inDat(name, m_period))
             to << name;
     };
-    if (book) {
+    const auto take = [&](const BookNote &note) {
+        for (const QString &name : note.taken + note.held)
+            add(m_noteHeld, name);
+        for (const QString &name : std::as_const(note.undecided))
+            add(m_noteUndecided, name);
+    };
+    // The save knows every raw file pending on the book when the book's note knew them all, or the
+    // book holds no rows: a book made this run from its template (after a full book that went to the
+    // archive, what that one's note knew), or one that holds none (a first book's copy).
+    if (book && fresh) {
+        m_noteWhole = !replaced || replaced->whole;
+        if (replaced)
+            take(*replaced);
+    } else if (book) {
         const Block h(m_header);
         int pos = 1;
         while (pos < sheetsOfBook(category) && !sheetWritten(h, category, pos))
             ++pos;
         Worksheet *sheet = book->sheet(pos);
         const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
-        for (const QString &name : note.taken + note.held)
-            add(m_noteHeld, name);
-        for (const QString &name : std::as_const(note.undecided))
-            add(m_noteUndecided, name);
+        take(note);
+        m_noteWhole = note.ours ? note.whole : bookHoldsNoRows(book, category);
     }
     for (const BookRun &r : std::as_const(m_bookRuns)) {
         if (r.period != m_period || r.category != category || r.name == m_sourceName)
@@ -1201,14 +1259,15 @@ constexpr int kMaxSheetNote = 1024;  // the most a sheet's note holds (the layer
 QByteArray TotalClass::noteOfSave(const QByteArray &settled) const
 {
     // The book's note names what it holds of raw files not yet in DAT and what it could not
-    // decide, so that it tells by itself; a note too long for the sheet names its own raw file
-    // only, and the device's record tells the rest.
+    // decide, so that it tells by itself, and says whether that is all (the save knew every raw
+    // file pending on the book); a note too long for the sheet names its own raw file only, and
+    // the device's record tells the rest.
     QJsonObject note = QJsonDocument::fromJson(settled).object();
     note.insert(QStringLiteral("taken"), QJsonArray{m_sourceName});
     QJsonObject whole = note;
     whole.insert(QStringLiteral("held"), QJsonArray::fromStringList(m_noteHeld));
     whole.insert(QStringLiteral("undecided"), QJsonArray::fromStringList(m_noteUndecided));
-    whole.insert(QStringLiteral("whole"), true);
+    whole.insert(QStringLiteral("complete"), m_noteWhole);
     const QByteArray text = QJsonDocument(whole).toJson(QJsonDocument::Compact);
     return text.size() <= kMaxSheetNote ? text : QJsonDocument(note).toJson(QJsonDocument::Compact);
 }
@@ -1217,11 +1276,12 @@ namespace {
 
 constexpr char kRunsMagic[] = "books.runs";
 
-// One line of the record: name, period, category, state, sheet; nothing else is a line.
-std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line)
+// One line of the record: name, period, category, state, sheet and, in the current format, the
+// book's stamp; nothing else is a line. The older formats know no "n" and no stamp.
+std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line, bool current)
 {
     const QList<QByteArray> f = line.split('\t');
-    if (f.size() != 5 || f[0].isEmpty() || f[3].size() != 1 || !QByteArrayView("shu").contains(f[3].at(0)))
+    if (f.size() != (current ? 6 : 5) || f[0].isEmpty() || f[3].size() != 1 || !QByteArrayView(current ? "shun" : "shu").contains(f[3].at(0)))
         return std::nullopt;
     bool ok1 = false, ok2 = false, ok3 = false;
     const int period = f[1].toInt(&ok1), category = f[2].toInt(&ok2), sheet = f[4].toInt(&ok3);
@@ -1231,19 +1291,20 @@ std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line)
     const QString name = QString::fromUtf8(f[0]);
     if (name.toUtf8() != f[0])
         return std::nullopt;
-    return TotalClass::BookRunLine{name, period, category, f[3].at(0), sheet};
+    const QString stamp = current ? QString::fromLatin1(f[5]) : QString();
+    return TotalClass::BookRunLine{name, period, category, f[3].at(0), sheet, stamp};
 }
 
 QByteArray runsDigest(const QByteArray &body) { return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex(); }
 
 // Every line ends with a newline and reads as a line of the record, or none is used.
-std::optional<QList<TotalClass::BookRunLine>> parseRunLines(const QByteArray &text)
+std::optional<QList<TotalClass::BookRunLine>> parseRunLines(const QByteArray &text, bool current)
 {
     if (!text.endsWith('\n'))
         return std::nullopt;
     QList<TotalClass::BookRunLine> lines;
     for (const QByteArray &line : text.chopped(1).split('\n')) {
-        const auto parsed = parseRunLine(line);
+        const auto parsed = parseRunLine(line, current);
         if (!parsed)
             return std::nullopt;
         lines << *parsed;
@@ -1253,29 +1314,28 @@ std::optional<QList<TotalClass::BookRunLine>> parseRunLines(const QByteArray &te
 
 } // namespace
 
-std::optional<QList<TotalClass::BookRunLine>> TotalClass::parseBookRuns(const QByteArray &text, bool *lost)
+std::optional<QList<TotalClass::BookRunLine>> TotalClass::parseBookRuns(const QByteArray &text)
 {
+    // Written by a rename with the digest of its lines: whole or not used at all. A line tells
+    // what it says; a missing one tells nothing, so no record is taken as complete.
     const qsizetype end = text.indexOf('\n');
     const QList<QByteArray> head = text.left(end).split('\t');
-    const bool current = end > 0 && head.size() == 4 && head[0] == kRunsMagic;
-    if (current) {
-        // Written by a rename with the digest of its lines: whole or not used at all.
-        const QByteArray body = text.mid(end + 1);
+    const QByteArray body = text.mid(end + 1);
+    if (end > 0 && head.size() == 3 && head[0] == kRunsMagic && head[1] == "3") {
+        if (head[2] != runsDigest(body))
+            return std::nullopt;
+        return body.isEmpty() ? QList<BookRunLine>() : parseRunLines(body, true);
+    }
+    // The format before: a header that also said whether an earlier copy was lost.
+    if (end > 0 && head.size() == 4 && head[0] == kRunsMagic) {
         if (head[1] != "2" || (head[2] != "0" && head[2] != "1") || head[3] != runsDigest(body))
             return std::nullopt;
-        if (lost)
-            *lost = head[2] == "1";
-        if (body.isEmpty())
-            return QList<BookRunLine>();
-        return parseRunLines(body);
+        return body.isEmpty() ? QList<BookRunLine>() : parseRunLines(body, false);
     }
-    // A version 1 record, lines only without a digest: used only when every line reads as one.
-    if (text.isEmpty())
+    // The first format, lines only without a digest: used only when every line reads as one.
+    if (text.isEmpty() || text.startsWith(kRunsMagic))
         return std::nullopt;
-    auto lines = parseRunLines(text);
-    if (lines && lost)
-        *lost = false;
-    return lines;
+    return parseRunLines(text, false);
 }
 
 void TotalClass::readBookRuns(const QString &device)
@@ -1283,18 +1343,14 @@ void TotalClass::readBookRuns(const QString &device)
     m_bookRunsPath = device + QStringLiteral("/.books.runs");
     m_datFolder = device + QStringLiteral("/DAT");
     m_bookRuns.clear();
-    m_bookRunsWhole = false;
     const QByteArray file = QFile::encodeName(m_bookRunsPath);
     const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        // None: nothing was begun, or it was lost (a dot-file in a shared folder is easily
+        // deleted, and a program of the builds before deletes an empty one). Either way a raw file
+        // without a line is asked about where its book cannot tell.
         if (errno != ENOENT)
             failOnFile(ERR_PATH_ACCESS, FileAct::Open, m_bookRunsPath, errno);
-        // None on a device whose books were never made: nothing can be pending. Missing beside
-        // books, it is lost (a dot-file in a shared folder is easily deleted): it cannot tell.
-        bool books = QFileInfo::exists(m_datFolder);
-        for (int p = 0; p < 5 && !books; ++p)
-            books = QFileInfo::exists(device + u'/' + periodWord(p));
-        m_bookRunsWhole = !books;
         return;
     }
     QByteArray text;
@@ -1313,15 +1369,12 @@ void TotalClass::readBookRuns(const QString &device)
         text.append(buffer, n);
     }
     ::close(fd);
-    bool lost = true;
-    const auto lines = parseBookRuns(text, &lost);
+    const auto lines = parseBookRuns(text);
     if (!lines) {
         qCWarning(lcTally) << "record of cut-short saves does not verify, not used:" << m_bookRunsPath;
         return;
     }
-    m_bookRunsWhole = !lost;
-    for (const BookRunLine &r : *lines)
-        m_bookRuns << BookRun{r.name, r.period, r.category, r.state, r.sheet};
+    m_bookRuns = *lines;
     // In DAT the raw file is never made again: its lines go (a kill just after the move left them).
     m_bookRuns.removeIf([&](const BookRun &r) { return inDat(r.name, r.period); });
 }
@@ -1333,13 +1386,12 @@ bool TotalClass::inDat(const QString &name, int period) const
 
 void TotalClass::writeBookRuns()
 {
-    // Replaced by a rename, so a run killed while writing it leaves the record before. A record
-    // that was lost says so in every later copy: a raw file without a line may have had one.
+    // Replaced by a rename, so a run killed while writing it leaves the record before.
     QByteArray body;
     for (const BookRun &r : std::as_const(m_bookRuns))
         body += r.name.toUtf8() + '\t' + QByteArray::number(r.period) + '\t' + QByteArray::number(r.category) + '\t' + r.state
-                + '\t' + QByteArray::number(r.sheet) + '\n';
-    const QByteArray text = QByteArray(kRunsMagic) + "\t2\t" + (m_bookRunsWhole ? "0" : "1") + '\t' + runsDigest(body) + '\n' + body;
+                + '\t' + QByteArray::number(r.sheet) + '\t' + r.stamp.toLatin1() + '\n';
+    const QByteArray text = QByteArray(kRunsMagic) + "\t3\t" + runsDigest(body) + '\n' + body;
     const QString temp = m_bookRunsPath + QStringLiteral(".new");
     const QByteArray tempName = QFile::encodeName(temp);
     const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -1377,38 +1429,44 @@ const TotalClass::BookRun *TotalClass::bookRun(const QString &name, int period, 
 
 void TotalClass::settleBookRuns(const Books &books, int period)
 {
-    // Another raw file's save cut short: the book's note says whether it went through, until
-    // this run replaces the book. What it says is recorded first. A book saved since by another
-    // program cannot say; a book gone, or a copy of its template, holds nothing; one that does
-    // not open is left to its next writer (it is kept aside and made anew).
+    // Another raw file's save cut short: the book says whether it went through, until this run
+    // replaces it. What it says is recorded first: a note naming the raw file, held; listing it
+    // undecided, unknown. Not held only on evidence: the book is gone, is the very file the save
+    // began on, has a note written knowing every raw file pending on it, or holds no rows. A book
+    // saved since by another program cannot say (unknown); one that does not open is left to its
+    // next writer (it is kept aside and made anew).
     bool changed = false;
     for (int c = 0; c < 6; ++c) {
         const auto waiting = [&](const BookRun &r) { return r.period == period && r.category == c && r.state == 's' && r.name != m_sourceName; };
         if (std::none_of(m_bookRuns.cbegin(), m_bookRuns.cend(), waiting))
             continue;
         const QString &path = books.path[size_t(c)];
-        const QString templ =
-            platform::appFile(QStringLiteral("XLFormat/") + periodPrefix(period) + categorySuffix(c) + QStringLiteral(".xlsx"));
-        if (!QFileInfo::exists(path) || isTemplateCopy(path, templ)) {
-            changed = m_bookRuns.removeIf(waiting) > 0 || changed;
-            continue;
+        const QString stamp = bookStamp(path);
+        std::unique_ptr<Workbook> book;
+        if (QFileInfo::exists(path)) {
+            auto opened = Workbook::open(path);
+            if (!opened)
+                continue;
+            book = std::move(opened.value());
         }
-        auto opened = Workbook::open(path);
-        if (!opened)
-            continue;
-        for (qsizetype i = m_bookRuns.size() - 1; i >= 0; --i) {
-            BookRun &r = m_bookRuns[i];
+        for (BookRun &r : m_bookRuns) {
             if (!waiting(r))
                 continue;
-            Worksheet *sheet = opened.value()->sheet(r.sheet);
-            const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
             changed = true;
+            if (!book || (!r.stamp.isEmpty() && r.stamp == stamp)) {
+                r.state = 'n';
+                continue;
+            }
+            Worksheet *sheet = book->sheet(r.sheet);
+            const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
             if (note.taken.contains(r.name) || note.held.contains(r.name))
                 r.state = 'h';
-            else if (!note.ours || note.undecided.contains(r.name))
+            else if (note.undecided.contains(r.name))
                 r.state = 'u';
+            else if (note.whole || sheetHoldsNoRows(sheet, c))
+                r.state = 'n';
             else
-                m_bookRuns.removeAt(i);
+                r.state = 'u';
         }
     }
     if (changed)
@@ -1772,6 +1830,9 @@ void TotalClass::WriteSheet(Worksheet *sheet, int kind, int n, bool visible, Cel
         qCInfo(lcTally) << "sheet kept visible:" << sheet->name();
     if (!visible) {
         values = CellGrid();  // not taken by the sheet: not to be built in again
+        // A sheet the save does not write tells as its written sheets do: a later raw file may
+        // write it, and asks it. Its rows stay as they were, settled as its note said.
+        sheet->setNote(noteOfSave(before && before->f0 == f0 && before->total == f ? before->encode() : QByteArray()));
         return;
     }
     const QString e = lastBorderedColumn(kind);

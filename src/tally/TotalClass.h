@@ -38,7 +38,8 @@ struct UndecidedBook {
     QString book;     // the book's path
     QString first, last;  // the raw file's first and last period as the book's rows show them
     QString stamp;    // the book as it was when asked: an answer holds for that book only
-    bool recordLost = false;  // the device's record could not be read whole
+    bool recordLost = false;    // the book is ours: the record's line that would have told is gone
+    bool changedSince = false;  // asked before, and the book changed while the question was open
 };
 
 // What a run did with a raw file because DAT held a file of its name, for the operator.
@@ -128,12 +129,15 @@ public:
         QString name;
         int period = 0;
         int category = 0;
-        char state = 's';  // s: the book's note tells whether its save went through; h: it did; u: unknown
+        // s: saving (the book, or its stamp, tells whether the save went through); h: the book holds
+        // it; n: it does not; u: unknown
+        char state = 's';
         int sheet = 0;     // the sheet whose note names the raw file
+        QString stamp;     // the book as it was when the save began (empty in records of the older formats)
     };
-    // The record's lines when it reads whole (its digest matches, or, a version 1
-    // record of lines only, every line reads); nullopt otherwise. lost: it says an earlier copy was lost.
-    static std::optional<QList<BookRunLine>> parseBookRuns(const QByteArray &text, bool *lost = nullptr);
+    // The record's lines when it reads whole (its digest matches, or, a record of the first format
+    // of lines only, every line reads); nullopt otherwise.
+    static std::optional<QList<BookRunLine>> parseBookRuns(const QByteArray &text);
 
     // Points of a run where a test may stop the process as a kill would.
     enum class RunStep {
@@ -174,20 +178,23 @@ private:
     // Whether the book already holds this run's raw file (saved, the made flag never set);
     // Unknown where neither the book nor the record can say.
     enum class Held { No, Yes, Unknown };
-    // fresh: the book was made from its template by this run; templ: its template.
-    Held holdsSource(platform::Workbook *book, int category, bool fresh, const QString &templ) const;
+    // fresh: the book was made from its template by this run. recordLost: Unknown because the
+    // record's line that would tell is gone (the book is ours).
+    Held holdsSource(platform::Workbook *book, int category, bool fresh, bool *recordLost = nullptr) const;
     // What a book of ours says of the raw files whose save was cut short (its first written sheet's note).
     struct BookNote {
         bool ours = false;   // written by a save of ours
-        bool whole = false;  // names every pending and undecided raw file of the book
+        bool whole = false;  // written knowing every raw file pending on the book, and names them all
         QStringList taken, held, undecided;
     };
     static BookNote readNote(const QByteArray &note);
-    // The answer an operator gave for this book, if any: true add, false held.
-    std::optional<bool> answerFor(const QString &bookPath, int category) const;
+    // The answer an operator gave for this book, if any: true add, false held. changed: one was
+    // given, and the book changed since.
+    std::optional<bool> answerFor(const QString &bookPath, int category, bool *changed = nullptr) const;
     // The names the book about to be written holds or could not decide, still pending (m_noteHeld,
-    // m_noteUndecided): from its note of ours and the record's lines.
-    void collectPending(platform::Workbook *book, int category);
+    // m_noteUndecided), and whether they are all it holds (m_noteWhole): from its note of ours
+    // (or, made this run, the note of the full book it replaced) and the record's lines.
+    void collectPending(platform::Workbook *book, int category, bool fresh, const std::optional<BookNote> &replaced);
     // Asks about the last run's undecided books; false when cancelled.
     bool askUndecided();
     // A written sheet's note: its settled rows, the raw file the saved book took last and the
@@ -246,9 +253,9 @@ private:
     std::array<bool, 6> m_heldByBook{};  // by category, for the period being made
     QString m_bookRunsPath;
     QList<BookRun> m_bookRuns;
-    bool m_bookRunsWhole = false;  // read whole and verified: a raw file without a line has none
     QString m_datFolder;
     QStringList m_noteHeld, m_noteUndecided;  // for the book being written
+    bool m_noteWhole = false;
     QList<UndecidedBook> m_undecided;
     QList<SourceNotice> m_sourceNotices;
     struct Answer {

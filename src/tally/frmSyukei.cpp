@@ -261,6 +261,7 @@ void frmSyukei::msbCheckLeftoverFiles()
 {
     QPointer<frmSyukei> self(this);
     int answer = 0;
+    QStringList kept;  // the collector's raw files 削除 left
     const QString work = platform::appFile(QStringLiteral("Work"));
     if (!QFileInfo::exists(work))
         QDir().mkpath(work);
@@ -292,9 +293,11 @@ void frmSyukei::msbCheckLeftoverFiles()
                 return;
         }
         if (answer == kDelete) {
-            // The collector's raw files are not the menu's to delete.
+            // The collector's raw files are not the menu's to delete: a book may hold them.
             if (!fromCollector)
                 QFile::remove(path);
+            else
+                kept << name;
         } else if (answer == kMake) {
             if (!makeLeftover(name, fromCollector))
                 return;
@@ -305,6 +308,12 @@ void frmSyukei::msbCheckLeftoverFiles()
             return;
         }
     }
+    // The operator is told why the question comes again at the next visit.
+    if (!kept.isEmpty())
+        gfniShowMsg(QStringLiteral("自動集計ソフトが残した次の集計元のファイルは削除しませんでした。\r\n")
+                        + QStringLiteral("集計ファイルにそのデータが含まれているか確認できないため、作成して確認するまで残します。\r\n")
+                        + kept.join(QStringLiteral("\r\n")),
+                    mb::Exclamation);
 }
 
 bool frmSyukei::makeLeftover(const QString &fileName, bool fromCollector)

@@ -2,6 +2,7 @@
 // collection, from Work (the configuration program) or Work/Auto (the collector).
 //
 //   tallywriter APP SAVE NAME [auto|fromauto] [name=DEVICE] [pause=STEP[:N]] [kill=STEP[:N]] [answer=yes|no]
+//               [change=BOOK]
 //
 // auto: the collector's run; fromauto: the configuration program's run on a raw file the
 // collector left in Work/Auto.
@@ -12,7 +13,10 @@
 // killed (SIGKILL). It says "waiting" when another program has the books, each box's text as
 // "box TEXT", each book it left undecided as "undecided NAME BOOK", what a file of DAT made it do
 // as "notice TEXT" (the collector's log line), and "result 1" or "result 0" at the end. A box is answered with its default button, or with yes or no where it offers them.
+// change: while the first box is open, BOOK is saved again by another program (the same bytes
+// written to a new file that takes its name).
 #include <QCoreApplication>
+#include <QFile>
 #include <QMap>
 
 #include <csignal>
@@ -66,6 +70,7 @@ int main(int argc, char **argv)
     QString device;
     static Stop pause, kill;
     static int answer = 0;
+    static QString change;
     for (const QString &a : args.mid(4)) {
         if (a == u"auto")
             isAuto = true;
@@ -81,9 +86,18 @@ int main(int argc, char **argv)
             answer = platform::msgbox::IdYes;
         else if (a == u"answer=no")
             answer = platform::msgbox::IdNo;
+        else if (a.startsWith(u"change="))
+            change = a.mid(7);
     }
     platform::msgbox::setHandler([](const platform::msgbox::Request &r) {
         say(QStringLiteral("box ") + QString(r.text).replace(u'\n', u' ').replace(u'\r', u' '));
+        if (!change.isEmpty()) {
+            QFile in(change), out(change + QStringLiteral(".changed"));
+            const bool done = in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) && out.write(in.readAll()) >= 0 && out.flush()
+                              && QFile::remove(change) && out.rename(change);
+            say(done ? QStringLiteral("changed") : QStringLiteral("not changed"));
+            change.clear();
+        }
         const int buttons = r.style & 7;
         const bool yesNo = buttons == platform::msgbox::YesNoCancel || buttons == platform::msgbox::YesNo;
         return answer && yesNo ? answer : platform::msgbox::defaultAnswer(r.style);

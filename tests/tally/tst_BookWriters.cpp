@@ -4,6 +4,7 @@
 // exactly once.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -48,11 +49,20 @@ QString said(const QString &box) { return QStringLiteral("box ") + QString(box).
 // Counter k of line l in record j of raw file `run`: distinct for every line, record and file.
 double lineValue(int run, int j, int l, int k) { return run * 10000 + l * 1000 + j * 100 + k; }
 
-// One raw file as the books must show it: its number and the hours of its records.
+// One raw file as the books must show it: its number and the hours of its records; the
+// selection patterns and trees its header uses (filled in when it is written).
 struct Raw {
     int run;
     std::vector<QDateTime> hours;
+    std::vector<int> patterns = {}, trees = {};
+    bool lineBookArchived = false;  // its rows left with an archived line book
 };
+
+// Selection pattern p's first counter, tree t's first message and tree t's own transfers in record
+// j of raw file `run`.
+double patternValue(int run, int j, int p) { return run * 10000 + j * 100 + 10 + p; }
+double treeValue(int run, int j, int t) { return run * 10000 + j * 100 + 50 + t; }
+double treeTransValue(int run, int j, int t) { return run * 10000 + j * 100 + 70 + t; }
 
 // What a book's sheet holds in one column, by the model: line 1's counter 0 (line book, sheet 2),
 // lines 1 and 2's counters 11-24 (group book, group 1).
@@ -102,13 +112,42 @@ protected:
             for (int l = 1; l <= 3; ++l)
                 for (int k = 0; k < 32; ++k)
                     r.line(l, k, qint32(lineValue(raw.run, j, l, k)));
+            for (int p = 1; p <= 20; ++p)
+                r.counter(896 + 40 * (p - 1), qint32(patternValue(raw.run, j, p)));
+            for (int t = 1; t <= 2; ++t) {
+                r.counter(t == 1 ? 168 : 532, qint32(treeValue(raw.run, j, t)));
+                r.counter(5824 + 4 * (t == 1 ? 18 : 19), qint32(treeTransValue(raw.run, j, t)));
+            }
             records.push_back(r);
         }
         const QString name = QStringLiteral("001_2021%1000000").arg(raw.run, 6, 10, QLatin1Char('0')) + tail;
         const QString folder = collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/");
         EXPECT_TRUE(writeTallyFile((in ? in : app.get())->file(folder + name + QStringLiteral(".ith")), header, records));
-        written.push_back(raw);
+        Raw kept = raw;
+        kept.patterns.clear();
+        kept.trees.clear();
+        if (header.at(1129) && header.at(1130))
+            for (int p = 1; p <= 20; ++p)
+                if (header.at(718 + p - 1) == 1)
+                    kept.patterns.push_back(p);
+        if (header.at(1129) && header.at(1131))
+            for (int t = 1; t <= 2; ++t)
+                if (header.at(738 + t) == 1)
+                    kept.trees.push_back(t);
+        written.push_back(kept);
         return name;
+    }
+    // The header of the raw files written next uses every book: transfers, selection pattern p and
+    // tree t (the others off).
+    void useEveryBook(int pattern, int tree)
+    {
+        header.set(1129, 1);
+        header.set(1130, 1);
+        header.set(1131, 1);
+        for (int p = 1; p <= 20; ++p)
+            header.set(718 + p - 1, p == pattern);
+        for (int t = 1; t <= 2; ++t)
+            header.set(738 + t, t == tree);
     }
 
     // A tally run in a process of its own (tallywriter); extra: its pause and kill points.
@@ -199,10 +238,47 @@ protected:
                 break;
             std::vector<double> want;
             for (const Raw &raw : written)
-                for (int j = 1; j <= int(raw.hours.size()); ++j)
-                    want.push_back(c.value(raw.run, j));
+                if (!(raw.lineBookArchived && &c == kColumns))
+                    for (int j = 1; j <= int(raw.hours.size()); ++j)
+                        want.push_back(c.value(raw.run, j));
             std::sort(want.begin(), want.end());
             EXPECT_EQ(numbers(book(c.book), c), want) << c.book;
+        }
+    }
+    // The numbers of one column of a sheet from its first period row down to the total row.
+    static std::vector<double> columnOf(const QString &path, int sheet, int firstRow, int column)
+    {
+        return numbers(path, Column{"", sheet, firstRow, column, nullptr});
+    }
+    // Every hour of every raw file once in the selection, tree and tree-destination books too, in
+    // the sheets of the patterns and trees its header uses.
+    void expectEveryHourOnceInEveryBook()
+    {
+        expectEveryHourOnce();
+        const struct {
+            const char *book;
+            int firstRow, column;
+            bool tree;
+            double (*value)(int run, int j, int n);
+        } books[] = {
+            {"選択転送先別", 6, 12, false, patternValue},
+            {"ツリーメッセージ別", 6, 3, true, treeValue},
+            {"ツリー転送先別", 4, 103, true, treeTransValue},
+        };
+        for (const auto &b : books) {
+            for (int n = 1; n <= (b.tree ? 2 : 20); ++n) {
+                std::vector<double> want;
+                for (const Raw &raw : written) {
+                    const std::vector<int> &used = b.tree ? raw.trees : raw.patterns;
+                    if (std::find(used.begin(), used.end(), n) != used.end())
+                        for (int j = 1; j <= int(raw.hours.size()); ++j)
+                            want.push_back(b.value(raw.run, j, n));
+                }
+                if (want.empty())
+                    continue;
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(columnOf(book(b.book), n, b.firstRow, b.column), want) << b.book << " sheet " << n;
+            }
         }
     }
     // Every raw file in DAT with its two books made, none left in a work folder.
@@ -215,14 +291,19 @@ protected:
         for (const QString &name : dat) {
             QFile f(save + QStringLiteral("/001/DAT/") + name);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            EXPECT_EQ(f.read(20).mid(18), QByteArray("\x01\x01")) << name.toStdString();
+            const QByteArray flags = f.read(24).mid(18);
+            EXPECT_EQ(flags.left(2), QByteArray("\x01\x01")) << name.toStdString();
+            EXPECT_FALSE(flags.contains('\x02')) << name.toStdString();
         }
-        // Nothing is pending any more: the record of cut-short saves reads whole and lists nothing.
+        // Nothing is pending any more: the record of cut-short saves reads whole and lists none of
+        // these raw files (lines put in for others stay: they tell nothing of these).
         QFile record(save + QStringLiteral("/001/.books.runs"));
         if (record.open(QIODevice::ReadOnly)) {
             const auto lines = tally::TotalClass::parseBookRuns(record.readAll());
             ASSERT_TRUE(lines.has_value());
-            EXPECT_TRUE(lines->isEmpty()) << lines->first().name.toStdString();
+            for (const auto &line : *lines)
+                for (const Raw &raw : written)
+                    EXPECT_FALSE(line.name.startsWith(writtenName(raw.run))) << line.name.toStdString();
         }
     }
 
@@ -393,19 +474,33 @@ TEST_F(BookWritersTest, ABookSavedByAnotherProgramAfterAKill)
 }
 
 // The books of a day saved by another program; the next day's save killed before its line book's
-// rename, so the book cannot say whether it took the day. Asked, the operator finds the day missing
-// and answers "add": the day is in every book once.
-TEST_F(BookWritersTest, AnsweredAddAfterAKillBeforeTheRename)
+// rename. The book is the very file the save began on: the day is not in it, and the next run adds
+// it without a question. With the books folder copied meanwhile (the same books as other files), the
+// book cannot tell: asked, the operator finds the day missing and answers "add". Either way the
+// day is in every book once.
+TEST_F(BookWritersTest, AKillBeforeTheRenameOfABookSavedByAnotherProgram)
 {
-    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, false), false)).last(), QStringLiteral("result 1"));
-    saveWithAnotherProgram(book("回線別"));
-    const QString name = writeRaw({2, {hour(2), hour(3)}}, false);
-    killAt(name, false, "kill=rename:1");
-    const QStringList said = finish(*start(name, false, {QStringLiteral("answer=yes")}));
-    EXPECT_EQ(said.filter(QStringLiteral("box")).size(), 1) << said.join(u'|').toStdString();
-    EXPECT_EQ(said.last(), QStringLiteral("result 1"));
-    expectEveryHourOnce();
-    expectAllInDat();
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "the books folder copied" : "the books as they were");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, false), false)).last(), QStringLiteral("result 1"));
+        saveWithAnotherProgram(book("回線別"));
+        const QString name = writeRaw({2, {hour(2), hour(3)}}, false);
+        killAt(name, false, "kill=rename:1");
+        if (copied) {
+            const QString copy = save + QStringLiteral(".copy");
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), save, copy}), 0);
+            ASSERT_TRUE(QDir(save).removeRecursively());
+            ASSERT_TRUE(QDir().rename(copy, save));
+        }
+        const QStringList said = finish(*start(name, false, {QStringLiteral("answer=yes")}));
+        EXPECT_EQ(said.filter(QStringLiteral("box")).size(), copied ? 1 : 0) << said.join(u'|').toStdString();
+        EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
 }
 
 // A kill after the line book took its raw file, the book re-saved by another program, then another
@@ -460,27 +555,39 @@ TEST_F(BookWritersTest, TheRecordNamesTheSheetTheRawFileWrote)
     expectAllInDat();
 }
 
-// A full book (over 100 MiB) that took the raw file before a kill is not archived by that raw
-// file's next run: the day would stand in the archive and again in the new book.
+// A full book (over 100 MiB) that took the raw file before a kill, or may have (saved by a
+// spreadsheet program since), is not archived by that raw file's next run: the day would stand in
+// the archive and again in the new book.
 TEST_F(BookWritersTest, AFullBookThatHoldsTheRawFileIsNotArchivedWithIt)
 {
-    const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
-    killAt(name, true, "kill=replaced:1");
-    const QString lineBook = book("回線別");
-    QFile::setPermissions(lineBook, QFile::ReadOwner | QFile::WriteOwner);
-    QProcess py;  // padded with a stored member beyond the limit
-    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
-                                                  QStringLiteral("import sys,zipfile\n"
-                                                                 "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
-                                                                 "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
-                                                  lineBook});
-    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
-    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
-    ASSERT_GT(QFileInfo(lineBook).size(), 104857600);
-    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
-    EXPECT_EQ(QDir(save + s("/001/時集計")).entryList({s("時集計(回線別)_*")}), QStringList()) << "not archived";
-    expectEveryHourOnce();
-    expectAllInDat();
+    for (const bool resaved : {false, true}) {
+        SCOPED_TRACE(resaved ? "re-saved by a spreadsheet program (undecided)" : "its note names the raw file");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
+        killAt(name, true, "kill=replaced:1");
+        const QString lineBook = book("回線別");
+        if (resaved)
+            saveWithAnotherProgram(lineBook);
+        QFile::setPermissions(lineBook, QFile::ReadOwner | QFile::WriteOwner);
+        QProcess py;  // padded with a stored member beyond the limit
+        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                      QStringLiteral("import sys,zipfile\n"
+                                                                     "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
+                                                                     "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
+                                                      lineBook});
+        ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+        ASSERT_GT(QFileInfo(lineBook).size(), 104857600);
+        EXPECT_EQ(finish(*start(name, true)),
+                  resaved ? (QStringList{QStringLiteral("undecided ") + name + u' ' + lineBook, QStringLiteral("result 1")})
+                          : QStringList{QStringLiteral("result 1")});
+        EXPECT_EQ(QDir(save + s("/001/時集計")).entryList({s("時集計(回線別)_*")}), QStringList()) << "not archived";
+        expectEveryHourOnce();
+        if (!resaved)
+            expectAllInDat();
+    }
 }
 
 // A kill once the line book took the raw file, then the book deleted before another raw file's run:
@@ -498,54 +605,118 @@ TEST_F(BookWritersTest, ABookGoneAfterAKill)
 }
 
 // Kills alone never raise a question, whatever book the killed save was replacing: a device's
-// first books, a book deleted, a book kept aside as damaged; killed between the record's line and
-// the rename of the line book or of the group book.
-TEST_F(BookWritersTest, KillsAloneRaiseNoQuestion)
-{
-    const struct {
-        const char *before;
-        std::function<void()> arrange;
-    } befores[] = {
-        {"a device's first books", nullptr},
-        {"the books deleted",
-         [&] {
-             for (const Column &c : kColumns)
-                 QFile::remove(book(c.book));
-         }},
-        {"the books damaged (kept aside)",
-         [&] {
-             for (const Column &c : kColumns)
-                 ASSERT_TRUE(testsupport::damageZipEntry(book(c.book), QStringLiteral("[Content_Types].xml")));
-         }},
-    };
-    for (const auto &b : befores) {
-        for (const char *kill : {"kill=rename:1", "kill=rename:2"}) {
-            SCOPED_TRACE(std::string(b.before) + ", " + kill);
+// first books, the books deleted, kept aside as damaged or archived as full; killed between the
+// record's line and the rename or after the rename, in every book kind, with the patterns and trees
+// of the raw files changing (a sheet the killed raw file writes is one the save before did not),
+// and then another raw file's run (which settles the record) or the record deleted, or both.
+class KillsAloneTest : public BookWritersTest {
+protected:
+    void run(const char *before, const std::function<void()> &arrange)
+    {
+        const struct {
+            const char *kill;
+            bool another;       // another raw file's run before the killed one's
+            bool deleteRecord;  // then the record deleted
+        } kills[] = {
+            {"kill=rename:1", false, false}, {"kill=rename:2", true, false},  {"kill=rename:4", false, true},
+            {"kill=replaced:4", false, true}, {"kill=rename:6", true, true},  {"kill=replaced:6", true, false},
+        };
+        for (const auto &k : kills) {
+            SCOPED_TRACE(std::string(before) + ", " + k.kill + (k.another ? ", another raw file's run" : "")
+                         + (k.deleteRecord ? ", the record deleted" : ""));
             ASSERT_TRUE(QDir(save).removeRecursively());
             QDir().mkpath(save);
             written.clear();
-            if (b.arrange) {
+            if (arrange) {
+                useEveryBook(5, 1);
                 ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-                b.arrange();
+                arrange();
             }
+            useEveryBook(7, 2);
             const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-            killAt(name, true, kill);
+            killAt(name, true, k.kill);
+            if (k.another) {
+                useEveryBook(5, 1);
+                EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+            }
+            if (k.deleteRecord)
+                QFile::remove(save + QStringLiteral("/001/.books.runs"));
             const QStringList said = finish(*start(name, true));
-            EXPECT_EQ(said.filter(QStringLiteral("box ")).filter(s("確認できません")), QStringList());
-            EXPECT_EQ(said.filter(QStringLiteral("undecided")), QStringList());
-            EXPECT_EQ(said.last(), QStringLiteral("result 1"));
-            if (b.arrange)
-                written.erase(written.begin());  // the day before went with the books
-            expectEveryHourOnce();
-            QFile::remove(save + QStringLiteral("/001/DAT/") + writtenName(1) + QStringLiteral(".ith"));
+            EXPECT_EQ(said, QStringList{QStringLiteral("result 1")});
+            expectEveryHourOnceInEveryBook();
+            expectAllInDat();
         }
     }
+    // The raw file before went with its books.
+    void forgetTheFirst()
+    {
+        QFile::remove(save + QStringLiteral("/001/DAT/") + writtenName(written.front().run) + QStringLiteral(".ith"));
+        written.erase(written.begin());
+    }
+    // Every book of the period folder.
+    QStringList books() const
+    {
+        const QDir folder(save + s("/001/時集計"));
+        QStringList out;
+        for (const QString &name : folder.entryList({QStringLiteral("*.xlsx")}, QDir::Files))
+            out << folder.filePath(name);
+        return out;
+    }
+};
+
+TEST_F(KillsAloneTest, KillsAloneRaiseNoQuestion) { run("a device's first books", nullptr); }
+
+TEST_F(KillsAloneTest, KillsAloneAfterTheBooksDeletedRaiseNoQuestion)
+{
+    run("the books deleted", [&] {
+        for (const QString &b : books())
+            ASSERT_TRUE(QFile::remove(b));
+        forgetTheFirst();
+    });
 }
 
-// The record of cut-short saves damaged or deleted, the books untouched: a run killed after its line
-// book's rename, a save from a second program folder, the damage, then the killed raw file's run.
-// No damage changes the outcome: no question, every hour once.
-TEST_F(BookWritersTest, ADamagedRecordChangesNoOutcome)
+TEST_F(KillsAloneTest, KillsAloneAfterTheBooksKeptAsideRaiseNoQuestion)
+{
+    run("the books damaged (kept aside)", [&] {
+        for (const QString &b : books())
+            ASSERT_TRUE(testsupport::damageZipEntry(b, QStringLiteral("[Content_Types].xml")));
+        forgetTheFirst();
+    });
+}
+
+TEST_F(KillsAloneTest, KillsAloneAfterAnArchiveRaiseNoQuestion)
+{
+    run("the line book full (archived)", [&] {
+        const QString lineBook = book("回線別");
+        QFile::setPermissions(lineBook, QFile::ReadOwner | QFile::WriteOwner);
+        QProcess py;  // padded with a stored member beyond the limit
+        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                      QStringLiteral("import sys,zipfile\n"
+                                                                     "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
+                                                                     "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
+                                                      lineBook});
+        ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+        written.front().lineBookArchived = true;
+    });
+}
+
+// The record of cut-short saves damaged or deleted: a run killed after its line book's rename, a
+// save from a second program folder (its note names the killed raw file held, and so does the
+// record), the damage, then the killed raw file's run. With the books as our saves left them the
+// note decides and no damage changes the outcome. With the line book saved by a spreadsheet program
+// since, the record's line decides: a record that does not read whole tells nothing, and the book is
+// left undecided (asked, never a day added twice); the undamaged record says it holds the day.
+class DamagedRecordTest : public BookWritersTest {
+protected:
+    void run(bool resaved);
+};
+
+TEST_F(DamagedRecordTest, ADamagedRecordChangesNoOutcome) { run(false); }
+
+TEST_F(DamagedRecordTest, ADamagedRecordBesideAReSavedBookAsks) { run(true); }
+
+void DamagedRecordTest::run(bool resaved)
 {
     testsupport::TempAppDir other;
     const QString killed = writeRaw({1, {hour(1), hour(2), hour(3)}}, true);
@@ -572,6 +743,7 @@ TEST_F(BookWritersTest, ADamagedRecordChangesNoOutcome)
         const char *damage;
         std::optional<QByteArray> to;  // nullopt: deleted
     } cases[] = {
+        {"undamaged", text},
         {"deleted", std::nullopt},
         {"emptied", QByteArray()},
         {"cut to 19 bytes", text.left(19)},
@@ -580,16 +752,20 @@ TEST_F(BookWritersTest, ADamagedRecordChangesNoOutcome)
         {"a tab changed to a space", changed(tab, ' ')},
         {"the period digit 0 to 1", changed(tab + 1, '1')},
         {"the category digit 0 to 1", changed(tab + 3, '1')},
+        {"the state h to n", changed(tab + 5, 'n')},
         {"no final newline", text.chopped(1)},
         {"a line repeated", text + lineOf()},
         {"CRLF", QByteArray(text).replace("\n", "\r\n")},
     };
+    ASSERT_EQ(text[tab + 5], 'h') << text.constData();
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.damage);
+        SCOPED_TRACE(std::string(c.damage) + (resaved ? ", the line book saved by a spreadsheet program" : ""));
         ASSERT_TRUE(QDir(save).removeRecursively());
         ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QString::fromUtf8(saved), save}), 0);
         QFile::remove(QString::fromUtf8(raw));
         ASSERT_TRUE(QFile::copy(QString::fromUtf8(saved) + QStringLiteral(".raw"), QString::fromUtf8(raw)));
+        if (resaved)
+            saveWithAnotherProgram(book("回線別"));
         if (c.to) {
             QFile out(record);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -597,8 +773,15 @@ TEST_F(BookWritersTest, ADamagedRecordChangesNoOutcome)
         } else {
             ASSERT_TRUE(QFile::remove(record));
         }
-        EXPECT_EQ(finish(*start(killed, true)), QStringList{QStringLiteral("result 1")});
+        const bool asks = resaved && c.to != text;
+        EXPECT_EQ(finish(*start(killed, true)),
+                  asks ? (QStringList{QStringLiteral("undecided ") + killed + u' ' + book("回線別"), QStringLiteral("result 1")})
+                       : QStringList{QStringLiteral("result 1")});
         expectEveryHourOnce();
+        if (asks) {
+            EXPECT_EQ(finish(*start(killed, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(),
+                      QStringLiteral("result 1"));
+        }
         expectAllInDat();
     }
 }
@@ -698,6 +881,212 @@ TEST_F(BookWritersTest, AMoveToDatKilledHalfWayIsEndedByTheNextRun)
     expectAllInDat();
 }
 
+namespace {
+
+// A record as the program before this one wrote it: a header with its digest, then the lines.
+QByteArray recordOfTheFormerFormat(const QByteArray &lines)
+{
+    return "books.runs\t2\t0\t" + QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex() + '\n' + lines;
+}
+
+} // namespace
+
+// The record of cut-short saves put back from a copy, taken from another device or written in the
+// older format, or deleted, where the line book was saved by a spreadsheet program after a kill:
+// neither the book nor the record can say that the killed raw file is not in the line book, so its
+// next run leaves that book undecided (the collector asks nobody) instead of adding the day again.
+// Asked in the configuration program, キャンセル leaves the raw file as it was; told "already there",
+// every hour is in the books once.
+TEST_F(BookWritersTest, ARecordThatLeavesARawFileUnsaidAddsNoDay)
+{
+    testsupport::TempAppDir other;
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    const struct {
+        const char *what;
+        bool beforeTheOtherRun;  // the book re-saved and the record changed before the run from b
+        std::function<std::optional<QByteArray>(const QString &killed, const QByteArray &before)> record;
+    } cases[] = {
+        {"the copy from before the kill put back", false, [](const QString &, const QByteArray &before) { return before; }},
+        {"device 002's record put in", false,
+         [](const QString &, const QByteArray &) { return recordOfTheFormerFormat("002_20210301000000\t0\t0\th\t1\n"); }},
+        {"an older-format record without the killed raw file's line", false,
+         [](const QString &, const QByteArray &) { return QByteArray("001_20219999000000\t0\t0\th\t1\n"); }},
+        {"the killed raw file's older-format line with another category", false,
+         [](const QString &killed, const QByteArray &) { return killed.toUtf8() + "\t0\t1\th\t2\n"; }},
+        {"the record deleted before another raw file's run", true,
+         [](const QString &, const QByteArray &) { return std::optional<QByteArray>(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, false), false)).last(), QStringLiteral("result 1"));
+        const QByteArray before = readAll(record);
+        const QString killed = writeRaw({2, {hour(2), hour(3)}}, true);
+        killAt(killed, true, "kill=replaced:1");
+        const auto damage = [&] {
+            saveWithAnotherProgram(book("回線別"));
+            if (const std::optional<QByteArray> to = c.record(killed, before))
+                ASSERT_TRUE(writeAll(record, *to));
+            else
+                ASSERT_TRUE(QFile::remove(record));
+        };
+        if (c.beforeTheOtherRun)
+            damage();
+        EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, false, &other), false, {}, &other)), QStringList{QStringLiteral("result 1")});
+        if (!c.beforeTheOtherRun)
+            damage();
+        EXPECT_EQ(finish(*start(killed, true)),
+                  (QStringList{QStringLiteral("undecided ") + killed + u' ' + book("回線別"), QStringLiteral("result 1")}));
+        expectEveryHourOnce();
+        // キャンセル (the box's default) leaves the raw file waiting, its line book not made.
+        const QStringList cancelled = finish(*start(killed, false, {QStringLiteral("fromauto")}));
+        // The book as the spreadsheet program left it; or, saved by ours since, with the record's line gone.
+        const char *why = c.beforeTheOtherRun ? "box 集計の中断後に集計の記録(.books.runs)が失われたため、"
+                                              : "box 集計ファイルが集計の中断後に他のアプリケーションで保存されたため、";
+        EXPECT_EQ(cancelled.filter(s(why)).size(), 1) << cancelled.join(u'|').toStdString();
+        EXPECT_EQ(cancelled.last(), QStringLiteral("result 0"));
+        const QByteArray flags = readAll(app->file(QStringLiteral("Work/Auto/") + killed + QStringLiteral(".ith"))).mid(18, 2);
+        EXPECT_EQ(flags, QByteArray("\x02\x01")) << "the line book still begun, the group book made";
+        const QStringList told = finish(*start(killed, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")}));
+        EXPECT_EQ(told.filter(QStringLiteral("box")).size(), 1) << told.join(u'|').toStdString();
+        EXPECT_EQ(told.last(), QStringLiteral("result 1"));
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
+}
+
+// What does say that a book does not hold a raw file, whatever became of the record: a raw file
+// whose save never began (its flag), a book that holds no rows (a kill before a device's first line
+// book took its name). Added without a question, every hour once.
+TEST_F(BookWritersTest, WhatSaysARawFileIsNotInTheBook)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    {
+        SCOPED_TRACE("never begun: the books re-saved by a spreadsheet program and the record deleted");
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, false), false)).last(), QStringLiteral("result 1"));
+        saveWithAnotherProgram(book("回線別"));
+        saveWithAnotherProgram(book("回線グループ別"));
+        ASSERT_TRUE(QFile::remove(record));
+        EXPECT_EQ(finish(*start(writeRaw({2, {hour(2)}}, true), true)), QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
+    {
+        SCOPED_TRACE("a device's first line book killed before it took its name, another raw file's run, the first again");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        const QString killed = writeRaw({1, {hour(1), hour(2)}}, true);
+        killAt(killed, true, "kill=rename:1");
+        // Moved as a copy of the books folder would be: the book is another file with the same contents.
+        const QString copy = save + QStringLiteral(".copy");
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), save, copy}), 0);
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        ASSERT_TRUE(QDir().rename(copy, save));
+        EXPECT_EQ(finish(*start(writeRaw({2, {hour(3)}}, true), true)), QStringList{QStringLiteral("result 1")});
+        EXPECT_EQ(finish(*start(killed, true)), QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnce();
+        expectAllInDat();
+    }    {
+        SCOPED_TRACE("a device's first group book killed before it took its name, the books copied and the templates made by another build");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        const QString killed = writeRaw({1, {hour(1), hour(2)}}, true);
+        killAt(killed, true, "kill=rename:2");
+        const QString copy = save + QStringLiteral(".copy");
+        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), save, copy}), 0);
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        ASSERT_TRUE(QDir().rename(copy, save));
+        // The same parts under other times: another build's template.
+        const QString templ = app->file(QStringLiteral("XLFormat/HourLineGroup.xlsx"));
+        const QByteArray before = readAll(templ);
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                                       "src = zipfile.ZipFile(sys.argv[1]).infolist()\n"
+                                                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                       "parts = [(i.filename, z.read(i.filename)) for i in src]\n"
+                                                       "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as out:\n"
+                                                       "    for name, data in parts:\n"
+                                                       "        out.writestr(zipfile.ZipInfo(name, (2031, 1, 2, 3, 4, 6)), data)\n"),
+                  templ});
+        ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+        ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+        ASSERT_NE(readAll(templ), before);
+        EXPECT_EQ(finish(*start(killed, true)), QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
+}
+
+// Killed once the selection, tree or tree-destination book took the raw file; a run from a second
+// program folder with another header (another pattern and tree) writes those books, so that the
+// sheet the killed raw file wrote is one that save does not write; the record from before the kill
+// put back. No spreadsheet program saved a book: the books tell by themselves, on every sheet, and
+// the killed raw file's next run asks nothing and adds no hour twice.
+TEST_F(BookWritersTest, EverySheetTellsWhetherItHoldsARawFile)
+{
+    testsupport::TempAppDir other;
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    for (const char *kill : {"kill=replaced:4", "kill=replaced:5", "kill=replaced:6"}) {
+        SCOPED_TRACE(kill);
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        useEveryBook(5, 1);
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, false), false)).last(), QStringLiteral("result 1"));
+        const QByteArray before = readAll(record);
+        const QString killed = writeRaw({2, {hour(2), hour(3)}}, true);
+        killAt(killed, true, kill);
+        useEveryBook(7, 2);
+        EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, false, &other), false, {}, &other)), QStringList{QStringLiteral("result 1")});
+        ASSERT_TRUE(writeAll(record, before));
+        EXPECT_EQ(finish(*start(killed, true)), QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnceInEveryBook();
+        expectAllInDat();
+    }
+}
+
+// Runs killed in a row once the line book took their raw file, with names long enough that the
+// book's note soon cannot name them all; the record as it was after the second kill put back; then
+// every raw file runs again. A note that named only its own raw file cannot say the others are not
+// there: those left undecided, and answered, no hour is in the books twice.
+TEST_F(BookWritersTest, ANoteThatCouldNotNameThemAllAndAnOlderRecord)
+{
+    const QString tail = u'_' + QString(200, u'x');
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    QStringList names;
+    QByteArray afterTheSecond;
+    for (int run = 1; run <= 6; ++run) {
+        names << writeRaw({run, {hour(2 * run), hour(2 * run + 1)}}, true, nullptr, tail);
+        killAt(names.last(), true, "kill=replaced:1");
+        if (run == 2)
+            afterTheSecond = readAll(record);
+    }
+    ASSERT_TRUE(writeAll(record, afterTheSecond));
+    QStringList undecided;
+    for (const QString &name : std::as_const(names)) {
+        const QStringList said = finish(*start(name, true));
+        EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+        EXPECT_EQ(said.filter(QStringLiteral("box")), QStringList());
+        if (!said.filter(QStringLiteral("undecided")).isEmpty())
+            undecided << name;
+    }
+    expectEveryHourOnce();
+    EXPECT_FALSE(undecided.isEmpty());
+    // The books are as our saves left them: what is missing is the record's line.
+    for (const QString &name : std::as_const(undecided)) {
+        const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")}));
+        EXPECT_EQ(told.filter(s("box 集計の中断後に集計の記録(.books.runs)が失われたため、")).size(), 1) << told.join(u'|').toStdString();
+        EXPECT_EQ(told.last(), QStringLiteral("result 1"));
+    }
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
 // A raw file put back into Work or Work/Auto after it was made, copied back from DAT with its made
 // flags cleared or restored from a copy taken before its run, is not made again: its run says so
 // (the configuration program in a box, the collector in its log) and removes it; DAT and the books
@@ -767,4 +1156,26 @@ TEST_F(BookWritersTest, ADifferentFileOfTheNameInDatIsKeptBesideTheRawFile)
         EXPECT_EQ(readAll(kept), whole);
         expectEveryHourOnce();
     }
+}
+
+// The line book saved by a spreadsheet program after a kill, the record deleted: the configuration
+// program asks; while the box is open the book is saved again. The answer was for the book as it
+// was: the run asks again, saying that the book changed since, and counts only that answer.
+TEST_F(BookWritersTest, ABookChangedWhileAskedIsAskedAgain)
+{
+    const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    saveWithAnotherProgram(book("回線別"));
+    ASSERT_TRUE(QFile::remove(save + QStringLiteral("/001/.books.runs")));
+    const QStringList said =
+        finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no"), QStringLiteral("change=") + book("回線別")}));
+    const QStringList boxes = said.filter(QStringLiteral("box "));
+    ASSERT_EQ(boxes.size(), 2) << said.join(u'|').toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("changed")));
+    EXPECT_FALSE(boxes[0].contains(s("変更された"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].startsWith(s("box 前回の確認の後に集計ファイルが変更されたため、もう一度確認します。"))) << boxes[1].toStdString();
+    EXPECT_TRUE(boxes[1].contains(s("他のアプリケーションで保存されたため"))) << boxes[1].toStdString();
+    EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
 }

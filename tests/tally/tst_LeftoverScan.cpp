@@ -50,3 +50,28 @@ TEST(LeftoverScan, MagicAndTheUnfinishedDownloadFlag)
     EXPECT_EQ(tally::classifyLeftover(write("001_20240101120000.ITH", header)), Leftover::None);
     EXPECT_EQ(tally::classifyLeftover(app.file(QStringLiteral("002_20240101120000.ith"))), Leftover::None);
 }
+
+// What the collector left undecided: a save of any one of the six books begun (its flag 2).
+TEST(LeftoverScan, ASaveBegunOnAnyBookIsLeftUndecided)
+{
+    testsupport::TempAppDir app(false);
+    QByteArray header(16384, '\0');
+    header.replace(0, 12, "RUD-9286DAT4");
+    const QString path = app.file(QStringLiteral("001_20240101120000.ith"));
+    const auto with = [&](const QByteArray &flags) {
+        QByteArray bytes = header;
+        bytes.replace(18, 6, flags);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        return tally::isLeftUndecided(path);
+    };
+    EXPECT_FALSE(with(QByteArray(6, '\0')));
+    EXPECT_FALSE(with(QByteArray(6, '\x01')));
+    for (int category = 0; category < 6; ++category) {
+        QByteArray flags(6, '\x01');
+        flags[category] = '\x02';
+        EXPECT_TRUE(with(flags)) << "category " << category;
+    }
+}

@@ -90,6 +90,7 @@ private slots:
     void leftoversDeleted();
     void leftoversCancelLeavesThemAndShowsTheTop();
     void whatTheCollectorLeftUndecidedIsAskedHere();
+    void deleteKeepsTheCollectorsFilesAndSaysWhy();
     void missingFolderAndRefusedPaths();
     void collectorRunningRefusesCardManualAndFolder();
     void leftoverBuildWaitsForTheBooksTheCollectorWrites();
@@ -245,6 +246,34 @@ void tst_frmSyukei::whatTheCollectorLeftUndecidedIsAskedHere()
     QFile made(device + QStringLiteral("/DAT/001_20261213140000.ith"));
     QVERIFY(made.open(QIODevice::ReadOnly));
     QCOMPARE(made.read(19).mid(18), QByteArray("\x01"));
+}
+
+// 削除 deletes the menu's own leftovers but not what the collector left undecided (a book may hold
+// it): the operator is told that those are kept and why, at this visit and the next.
+void tst_frmSyukei::deleteKeepsTheCollectorsFilesAndSaysWhy()
+{
+    TallyRig r;
+    const QString own = r.app->file(QStringLiteral("Work/001_20261213120000.ith"));
+    writeRaw(own, 1);
+    // Its last book's save begun (the tree-destination book's flag), the others made.
+    const QString left = r.app->file(QStringLiteral("Work/Auto/001_20261213140000.ith"));
+    writeRaw(left, 1, false, 14);
+    {
+        QFile f(left);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(18) && f.write("\x01\x01\x01\x01\x01\x02", 6) == 6);
+    }
+    const QString kept = QStringLiteral("自動集計ソフトが残した次の集計元のファイルは削除しませんでした。\r\n"
+                                        "集計ファイルにそのデータが含まれているか確認できないため、作成して確認するまで残します。\r\n"
+                                        "001_20261213140000.ith");
+    for (int visit = 1; visit <= 2; ++visit) {
+        r.boxes.clear();
+        r.boxes.answer(kDelete);
+        r.openMenu();
+        QCOMPARE(r.texts(), (QStringList{kQuestion, kept}));
+        QVERIFY(!QFile::exists(own));
+        QVERIFY(QFile::exists(left));
+        QCOMPARE(r.count(PROGRESS_TALLY_START), 0);
+    }
 }
 
 void tst_frmSyukei::missingFolderAndRefusedPaths()
