@@ -548,13 +548,8 @@ TEST_F(RunFixture, Leftovers)
 
 TEST_F(RunFixture, LeftoversOfARunAreBuiltAfterItsMaking)
 {
-    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
-    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
-    ASSERT_TRUE(run.load(devices(1)));
-    tick();
-    exchange(0);
+    ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
     // The files of the first exchange stay when an error follows them.
-    tick();
     run.tickMakeTotal();
     ASSERT_EQ(run.runState(), RUN_WAITING);
     writeRaw(app.file("Work/Auto/001_20261214103000.ith"), 0, 1);
@@ -831,12 +826,7 @@ TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
     ASSERT_TRUE(QFile::remove(save + QStringLiteral("/001/.books.runs")));
 
     run.setMakeTotalHook(nullptr);
-    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
-    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
-    ASSERT_TRUE(run.load(devices(1)));
-    tick();
-    exchange(0);
-    tick();
+    ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
     ASSERT_EQ(run.runState(), RUN_MAKING);
     // The file the exchange received, a save of its line book begun before.
     const QString name = host.links[0].ori + QStringLiteral(".ith");
