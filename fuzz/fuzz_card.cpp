@@ -6,9 +6,8 @@
 // Input: one byte (bit 0: message card), then patches of [offset u32][length u8][bytes].
 #include "FuzzSupport.h"
 
-#include "AdapterSim.h"
+#include "CardAdapter.h"
 #include "CardImage.h"
-#include "SimTransport.h"
 
 #include "cardlib/ZKAC9286.h"
 #include "cardlib/ZKATest.h"
@@ -21,20 +20,11 @@
 
 namespace {
 
+using fuzz::adapter;
+using fuzz::transport;
+
 constexpr uint8_t kChip = 0x73;
 constexpr uint32_t kPatchBlocks = 64; // the structures live in the first blocks
-
-cardsim::AdapterSim &adapter()
-{
-    static cardsim::AdapterSim a;
-    return a;
-}
-
-cardsim::SimTransport &transport()
-{
-    static cardsim::SimTransport t{adapter()};
-    return t;
-}
 
 // A card formatted once per kind; each input starts from a copy.
 const cardsim::CardImage &formatted(char kind)

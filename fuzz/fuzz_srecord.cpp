@@ -9,9 +9,8 @@
 // Input: one byte (the program kind, 0-3), then the file.
 #include "FuzzSupport.h"
 
-#include "AdapterSim.h"
+#include "CardAdapter.h"
 #include "CardImage.h"
-#include "SimTransport.h"
 
 #include "cardlib/SRecord.h"
 #include "cardlib/ZKAC9286.h"
@@ -29,19 +28,10 @@
 
 namespace {
 
+using fuzz::adapter;
+using fuzz::transport;
+
 constexpr uint32_t kBlockBytes = 16384; // a 16 MB card
-
-cardsim::AdapterSim &adapter()
-{
-    static cardsim::AdapterSim a;
-    return a;
-}
-
-cardsim::SimTransport &transport()
-{
-    static cardsim::SimTransport t{adapter()};
-    return t;
-}
 
 // A data card formatted once for the run; each input starts with the program areas erased.
 void emptyCard()

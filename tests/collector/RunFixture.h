@@ -118,6 +118,17 @@ protected:
         ev(pos, 33);
         ev(pos, 0);
     }
+    // A pass on the timetable (turn 2, from list index 11) over one device: its whole exchange and
+    // the tick after it.
+    void passOverOneDevice()
+    {
+        gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
+        gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
+        ASSERT_TRUE(run.load(devices(1)));
+        tick();
+        exchange(0);
+        tick();
+    }
     QStringList logLines() const
     {
         QStringList lines = run.log().text().split(QStringLiteral("\r\n"));

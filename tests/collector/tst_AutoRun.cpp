@@ -25,6 +25,38 @@ void writeRaw(const QString &path, quint8 byte18, int records, const QByteArray 
     for (int i = 0; i < records; ++i)
         f.write(QByteArray(16384, '\1'));
 }
+
+// A program folder with the workbook templates, which the real builder needs, its books saved in
+// `save`; the raw files of device 001, one line, go into its Work/Auto.
+struct TemplatesFolder {
+    explicit TemplatesFolder(const QString &save)
+    {
+        gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
+        header.line(1, 1, 1);
+    }
+    // A raw file of one record, the hour from `hour` o'clock on 2026-12-14.
+    void raw(const QString &name, int hour) const
+    {
+        tallytest::TallyRecord record;
+        record.period(QDateTime(QDate(2026, 12, 14), QTime(hour, 0)), QDateTime(QDate(2026, 12, 14), QTime(hour + 1, 0)));
+        EXPECT_TRUE(tallytest::writeTallyFile(folder + name, header, {record}));
+    }
+
+    testsupport::TempAppDir withTemplates;
+    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
+    tallytest::TallyHeader header;
+};
+
+// One start of a collector on `devices` that builds what it finds left over, as far as it goes with
+// nobody answering; it does not end.
+void startOnLeftovers(FakeHost &h, AutoRun &r, const std::vector<IVRListItem> &devices)
+{
+    r.setNameLookup([](const QString &) { return QString(); });
+    EXPECT_TRUE(r.load(devices));
+    for (int i = 0; i < 5 && r.runState() == RUN_LEFTOVERS; ++i)
+        r.tickMakeTotal();
+    EXPECT_EQ(h.closes, 0);
+}
 } // namespace
 
 TEST_F(RunFixture, PassOnTheTimetableWithOneFailedDevice)
@@ -516,13 +548,8 @@ TEST_F(RunFixture, Leftovers)
 
 TEST_F(RunFixture, LeftoversOfARunAreBuiltAfterItsMaking)
 {
-    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
-    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
-    ASSERT_TRUE(run.load(devices(1)));
-    tick();
-    exchange(0);
+    ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
     // The files of the first exchange stay when an error follows them.
-    tick();
     run.tickMakeTotal();
     ASSERT_EQ(run.runState(), RUN_WAITING);
     writeRaw(app.file("Work/Auto/001_20261214103000.ith"), 0, 1);
@@ -612,13 +639,11 @@ TEST_F(RunFixture, DamagedRawFileIsKeptAsideAndTheNextStartGoesOn)
 // kept aside, a template refused (1004), a damaged raw file; each takes the collector's title.
 TEST_F(RunFixture, TheBuildersBoxesTakeTheCollectorsTitle)
 {
-    testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
-    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
-    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
-    const QString templ = withTemplates.file(QStringLiteral("XLFormat/HourLine.xlsx"));
+    const TemplatesFolder templates(save);
+    const QString &folder = templates.folder;
+    const tallytest::TallyHeader &header = templates.header;
+    const QString templ = templates.withTemplates.file(QStringLiteral("XLFormat/HourLine.xlsx"));
     const QString book = save + QStringLiteral("/001/時集計/時集計(回線別).xlsx");
-    tallytest::TallyHeader header;
-    header.line(1, 1, 1);
     tallytest::TallyRecord record;
     record.period(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
     int files = 0;
@@ -694,44 +719,29 @@ TEST_F(RunFixture, TheBuildersBoxesTakeTheCollectorsTitle)
 // again in that start.
 TEST_F(RunFixture, AnUndecidedBookStopsNothing)
 {
-    testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
-    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
-    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
-    tallytest::TallyHeader header;
-    header.line(1, 1, 1);
-    const auto raw = [&](const QString &name, int hour) {
-        tallytest::TallyRecord record;
-        record.period(QDateTime(QDate(2026, 12, 14), QTime(hour, 0)), QDateTime(QDate(2026, 12, 14), QTime(hour + 1, 0)));
-        EXPECT_TRUE(tallytest::writeTallyFile(folder + name, header, {record}));
-    };
-    const auto start = [&](FakeHost &h, AutoRun &r, int devices) {
-        r.setNameLookup([](const QString &) { return QString(); });
-        EXPECT_TRUE(r.load(collectortest::RunFixture::devices(devices)));
-        for (int i = 0; i < 5 && r.runState() == RUN_LEFTOVERS; ++i)
-            r.tickMakeTotal();
-        EXPECT_EQ(h.closes, 0);
-    };
-    raw(QStringLiteral("001_20261214100000.ith"), 9);
+    const TemplatesFolder templates(save);
+    const QString &folder = templates.folder;
+    templates.raw(QStringLiteral("001_20261214100000.ith"), 9);
     {
         FakeHost h;
         AutoRun r(h);
-        start(h, r, 1);
+        startOnLeftovers(h, r, devices(1));
     }
     const QString lineBook = save + QStringLiteral("/001/時集計/時集計(回線別).xlsx");
     ASSERT_TRUE(QFile::exists(lineBook));
     ASSERT_EQ(testsupport::saveWithAnotherProgram(lineBook).toStdString(), std::string());
     ASSERT_TRUE(QFile::remove(save + QStringLiteral("/001/.books.runs")));
     const QString left = QStringLiteral("001_20261214120000.ith");
-    raw(left, 11);
+    templates.raw(left, 11);
     {
         QFile f(folder + left);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(18) && f.write("\x02", 1) == 1);  // a save of its line book begun
     }
-    raw(QStringLiteral("002_20261214120000.ith"), 11);
+    templates.raw(QStringLiteral("002_20261214120000.ith"), 11);
     boxes.clear();
     FakeHost h;
     AutoRun r(h);
-    start(h, r, 2);
+    startOnLeftovers(h, r, devices(2));
     EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_EQ(r.runState(), RUN_WAITING);
     EXPECT_TRUE(QFile::exists(folder + left)) << "left where it was";
@@ -764,26 +774,16 @@ TEST_F(RunFixture, AnUndecidedBookStopsNothing)
 // device, and no "完了" follows for it.
 TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
 {
-    testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
-    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
-    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
-    tallytest::TallyHeader header;
-    header.line(1, 1, 1);
+    const TemplatesFolder templates(save);
+    const QString &folder = templates.folder;
     tallytest::TallyRecord record;
     record.period(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
     const QString name = QStringLiteral("001_20261214100000.ith");
-    ASSERT_TRUE(tallytest::writeTallyFile(folder + name, header, {record}));
-    const auto start = [&](FakeHost &h, AutoRun &r) {
-        r.setNameLookup([](const QString &) { return QString(); });
-        EXPECT_TRUE(r.load(collectortest::RunFixture::devices(1)));
-        for (int i = 0; i < 5 && r.runState() == RUN_LEFTOVERS; ++i)
-            r.tickMakeTotal();
-        EXPECT_EQ(h.closes, 0);
-    };
+    ASSERT_TRUE(tallytest::writeTallyFile(folder + name, templates.header, {record}));
     {
         FakeHost h;
         AutoRun r(h);
-        start(h, r);
+        startOnLeftovers(h, r, devices(1));
     }
     const QString inDat = save + QStringLiteral("/001/DAT/") + name;
     QFile made(inDat);
@@ -795,7 +795,7 @@ TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
     put.close();
     FakeHost h;
     AutoRun r(h);
-    start(h, r);
+    startOnLeftovers(h, r, devices(1));
     EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
     EXPECT_FALSE(QFile::exists(folder + name));
     const QStringList lines = r.log().text().split(QStringLiteral("\r\n"));
@@ -813,17 +813,9 @@ TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
 // line and the end balloon say that a file was left for the tally menu, not that the books are done.
 TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
 {
-    testsupport::TempAppDir withTemplates;  // the real builder needs the workbook templates
-    gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
-    const QString folder = withTemplates.file(QStringLiteral("Work/Auto/"));
-    tallytest::TallyHeader header;
-    header.line(1, 1, 1);
-    const auto raw = [&](const QString &name, int hour) {
-        tallytest::TallyRecord record;
-        record.period(QDateTime(QDate(2026, 12, 14), QTime(hour, 0)), QDateTime(QDate(2026, 12, 14), QTime(hour + 1, 0)));
-        EXPECT_TRUE(tallytest::writeTallyFile(folder + name, header, {record}));
-    };
-    raw(QStringLiteral("001_20261214090000.ith"), 8);
+    const TemplatesFolder templates(save);
+    const QString &folder = templates.folder;
+    templates.raw(QStringLiteral("001_20261214090000.ith"), 8);
     {
         tally::TotalClass first;
         QString f = save;
@@ -834,16 +826,11 @@ TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
     ASSERT_TRUE(QFile::remove(save + QStringLiteral("/001/.books.runs")));
 
     run.setMakeTotalHook(nullptr);
-    gfnfWriteIni(kSettingFile, "Auto", "Turn", "2");
-    gfnfWriteIni(kSettingFile, "Auto", "NowIndex", "11");
-    ASSERT_TRUE(run.load(devices(1)));
-    tick();
-    exchange(0);
-    tick();
+    ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
     ASSERT_EQ(run.runState(), RUN_MAKING);
     // The file the exchange received, a save of its line book begun before.
     const QString name = host.links[0].ori + QStringLiteral(".ith");
-    raw(name, 9);
+    templates.raw(name, 9);
     {
         QFile f(folder + name);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(18) && f.write("\x02", 1) == 1);

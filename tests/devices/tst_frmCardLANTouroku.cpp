@@ -209,6 +209,57 @@ struct Rig {
         action->trigger();
         return true;
     }
+    // The service engineer's road to the main program over the LAN: service mode, the top screen's
+    // version-up menu, the main program chosen and the update started by an operator who would say
+    // yes to it; true once the first box came.
+    bool updateMainByLan()
+    {
+        gfServiceMode = true;
+        f.showTop();
+        if (!verUp("menuVerUp_LAN") || !ready())
+            return false;
+        find<QRadioButton>("optFileType_0")->setChecked(true);
+        f.boxes.answerWherever(6);
+        QTest::mouseClick(find<QPushButton>("cmdAction"), Qt::LeftButton);
+        return pump([this] { return !texts().isEmpty(); });
+    }
+    // After a main program the LAN road refused: the operator was told `told` alone, the screen is
+    // left or ready again, and the device got no program block.
+    void lanSentNothing(const QString &told)
+    {
+        QCOMPARE(texts(), QStringList{told});
+        QVERIFY(pump([this] { return f.current() != QLatin1String("frmCardLANTouroku") || find<QPushButton>("cmdAction")->isEnabled(); }));
+        QCOMPARE(sim.receivedCount(lanlink::CMD_MDATA_BLOCK), 0);
+        QVERIFY(sim.mainProgram.isEmpty());
+    }
+    // The card screen's card control, its watch ticked by hand (and by the simulated adapter's
+    // pump) until it has read the card.
+    lanlink::ZKAControl *watchCard(CardSim &card)
+    {
+        auto *zka = screen()->zkaCard();
+        zka->watchTimer()->setInterval(24 * 3600 * 1000);
+        card.transport.onPump = [zka] { zka->tmrStatusWatch_Timer(); };
+        for (int i = 0; i < 4; ++i)
+            zka->tmrStatusWatch_Timer();
+        return zka;
+    }
+    // The card screen from the top screen's version-up menu in service mode, watching the card;
+    // null when the menu did not open it.
+    lanlink::ZKAControl *cardByVerUp(CardSim &card)
+    {
+        gfServiceMode = true;
+        f.showTop();
+        if (!verUp("menuVerUp_Card") || !screen())
+            return nullptr;
+        return watchCard(card);
+    }
+    // Starts the card screen's action and lets the watch carry it through.
+    void actOnCard(lanlink::ZKAControl *zka)
+    {
+        QTest::mouseClick(find<QPushButton>("cmdAction"), Qt::LeftButton);
+        for (int i = 0; i < 6; ++i)
+            zka->tmrStatusWatch_Timer();
+    }
     // On a ready LAN write: names the data, confirms the overwrite and writes; true when the
     // write ended back on the edit menu with its message.
     bool writeAs(const QString &name)
@@ -891,20 +942,11 @@ void tst_frmCardLANTouroku::firmwareRefusalSaysWhy()
     Rig r;
     const QString hex = pickedFile(QStringLiteral("prog.hex"), file);
     QVERIFY(!hex.isEmpty());
-    // The service engineer's road: the top screen's version-up menu in service mode.
-    gfServiceMode = true;
-    r.f.showTop();
-    QVERIFY(r.verUp("menuVerUp_LAN"));
-    QVERIFY(r.ready());
-    r.find<QRadioButton>("optFileType_0")->setChecked(true);
     // An operator who would say yes to the update: a file taken for a program would be sent.
-    r.f.boxes.answerWherever(6);
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    QVERIFY(r.pump([&] { return !r.texts().isEmpty(); }));
-    QCOMPARE(r.texts(), QStringList{told});
-    QVERIFY(r.pump([&] { return r.f.current() != QLatin1String("frmCardLANTouroku") || r.find<QPushButton>("cmdAction")->isEnabled(); }));
-    QCOMPARE(r.sim.receivedCount(lanlink::CMD_MDATA_BLOCK), 0);
-    QVERIFY(r.sim.mainProgram.isEmpty());
+    QVERIFY(r.updateMainByLan());
+    r.lanSentNothing(told);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!QFile::exists(platform::appFile(QStringLiteral("Work/Prg.bin"))));
     common::setPickerHandler({});
 }
@@ -1124,11 +1166,7 @@ void tst_frmCardLANTouroku::firmwareByCard()
     QVERIFY(!hex.isEmpty());
     r.f.showTop();
     r.f.frame->changeForm(QStringLiteral("frmCardLANTouroku"), nullptr, screens::ScreenArgs{.cardLANMode = 2});
-    auto *zka = r.screen()->zkaCard();
-    zka->watchTimer()->setInterval(24 * 3600 * 1000);
-    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
-    for (int i = 0; i < 4; ++i)
-        zka->tmrStatusWatch_Timer();
+    auto *zka = r.watchCard(card);
     QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("---"));
     // A small picture of the card adapter, not a text, in the room the card frame's caption leaves.
     auto *pic = r.find<QLabel>("picZKA");
@@ -1144,9 +1182,7 @@ void tst_frmCardLANTouroku::firmwareByCard()
         ++lead;
     QVERIFY(pic->geometry().right() <= caption.left() + frameBox->fontMetrics().horizontalAdvance(title.left(lead)) + 16);
     r.f.boxes.answer(6);
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    for (int i = 0; i < 6; ++i)
-        zka->tmrStatusWatch_Timer();
+    r.actOnCard(zka);
     card.transport.onPump = nullptr;
     QCOMPARE(r.texts(), (QStringList{QStringLiteral("Mainプログラムを書き込みますか？\r\nMainプログラムバージョン：110"),
                                      QStringLiteral("プログラムデータの書き込みが完了しました。")}));
@@ -1167,22 +1203,13 @@ void tst_frmCardLANTouroku::firmwareWithAHoleByCard()
     text.replace(lineStart(text, 130), 4096, QByteArray(4096, '\0'));
     const QString hex = pickedFile(QStringLiteral("main.hex"), text);
     QVERIFY(!hex.isEmpty());
-    gfServiceMode = true;
-    r.f.showTop();
-    QVERIFY(r.verUp("menuVerUp_Card"));
-    QVERIFY(r.screen());
-    auto *zka = r.screen()->zkaCard();
-    zka->watchTimer()->setInterval(24 * 3600 * 1000);
-    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
-    for (int i = 0; i < 4; ++i)
-        zka->tmrStatusWatch_Timer();
+    auto *zka = r.cardByVerUp(card);
+    QVERIFY(zka);
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
     const auto before = card.adapter.stats();
     // An operator who would say yes to the write.
     r.f.boxes.answerWherever(6);
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    for (int i = 0; i < 6; ++i)
-        zka->tmrStatusWatch_Timer();
+    r.actOnCard(zka);
     card.transport.onPump = nullptr;
     QCOMPARE(r.texts(), QStringList{QStringLiteral("Mainプログラムのファイルが壊れています。\r\n130行目にNUL文字があります。")});
     QCOMPARE(card.adapter.stats().erases, before.erases);
@@ -1283,45 +1310,29 @@ void tst_frmCardLANTouroku::firmwareFileBothRoadsAlike()
     card.insert('S');
     const QString hex = pickedFile(QStringLiteral("main.hex"), file);
     QVERIFY(!hex.isEmpty());
-    gfServiceMode = true;
 
     // Over the LAN, from the top screen's version-up menu.
-    r.f.showTop();
-    QVERIFY(r.verUp("menuVerUp_LAN"));
-    QVERIFY(r.ready());
-    r.find<QRadioButton>("optFileType_0")->setChecked(true);
-    r.f.boxes.answerWherever(6);
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    QVERIFY(r.pump([&] { return !r.texts().isEmpty(); }));
+    QVERIFY(r.updateMainByLan());
     if (written) {
         QCOMPARE(r.texts(), QStringList{QStringLiteral("Mainプログラムを更新しますか？\r\n100 → 123")});
         QVERIFY(r.at(QStringLiteral("frmMain")));
         QCOMPARE(r.sim.mainProgram.size(), 196608);
         QVERIFY(r.sim.mainProgram == mainImage(placed, false));
     } else {
-        QCOMPARE(r.texts(), QStringList{told});
-        QVERIFY(r.pump([&] { return r.f.current() != QLatin1String("frmCardLANTouroku") || r.find<QPushButton>("cmdAction")->isEnabled(); }));
-        QCOMPARE(r.sim.receivedCount(lanlink::CMD_MDATA_BLOCK), 0);
-        QVERIFY(r.sim.mainProgram.isEmpty());
+        r.lanSentNothing(told);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // To the card, from the same menu.
     r.f.boxes.clear();
-    r.f.showTop();
-    QVERIFY(r.verUp("menuVerUp_Card"));
-    QVERIFY(r.screen());
-    auto *zka = r.screen()->zkaCard();
-    zka->watchTimer()->setInterval(24 * 3600 * 1000);
-    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
-    for (int i = 0; i < 4; ++i)
-        zka->tmrStatusWatch_Timer();
+    auto *zka = r.cardByVerUp(card);
+    QVERIFY(zka);
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
     r.find<QRadioButton>("optFileType_0")->setChecked(true);
     const auto before = card.adapter.stats();
     r.f.boxes.answerWherever(6);
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    for (int i = 0; i < 6; ++i)
-        zka->tmrStatusWatch_Timer();
+    r.actOnCard(zka);
     card.transport.onPump = nullptr;
     const QString back = platform::appFile(QStringLiteral("main.bin"));
     const auto readTouroku = card.fn<ZkaReadTourokuFn>("zkaReadTouroku");
@@ -1376,15 +1387,8 @@ void tst_frmCardLANTouroku::cardWritesTheFileAsChecked()
     checked.replace(0, 15, QByteArray("\x01\x01\x00", 3) + "ZEZ9286-MAIN");
     checked.replace(0x100, 16, QByteArray(16, '\x55'));
 
-    gfServiceMode = true;
-    r.f.showTop();
-    QVERIFY(r.verUp("menuVerUp_Card"));
-    QVERIFY(r.screen());
-    auto *zka = r.screen()->zkaCard();
-    zka->watchTimer()->setInterval(24 * 3600 * 1000);
-    card.transport.onPump = [&] { zka->tmrStatusWatch_Timer(); };
-    for (int i = 0; i < 4; ++i)
-        zka->tmrStatusWatch_Timer();
+    auto *zka = r.cardByVerUp(card);
+    QVERIFY(zka);
     QVERIFY(r.find<QPushButton>("cmdAction")->isEnabled());
     r.find<QRadioButton>("optFileType_0")->setChecked(true);
 
@@ -1404,9 +1408,7 @@ void tst_frmCardLANTouroku::cardWritesTheFileAsChecked()
         return answering(req);
     });
     r.f.boxes.answer(6);
-    QTest::mouseClick(r.find<QPushButton>("cmdAction"), Qt::LeftButton);
-    for (int i = 0; i < 6; ++i)
-        zka->tmrStatusWatch_Timer();
+    r.actOnCard(zka);
     platform::msgbox::setHandler(answering);
     card.transport.onPump = nullptr;
     QVERIFY(changed);

@@ -23,6 +23,37 @@ namespace {
 const QString kProgramTitle = QStringLiteral("RUD-9286データ入力ソフト");
 testsupport::X11Session *g_session = nullptr;
 
+// The configuration program run by the operator plugin through its steps, what it logs of its
+// boxes gathered; killed when the test leaves it running.
+struct OperatedProgram {
+    ~OperatedProgram()
+    {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+    // Starts the program on the X server in the program folder appPath; whether it started.
+    bool start(const QString &appPath, const QStringList &steps)
+    {
+        QProcessEnvironment env = testsupport::operatorEnvironment(appPath, QStringLiteral("xcb"), steps);
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("rud.msgbox.debug=true"));
+        p.setProcessEnvironment(env);
+        QObject::connect(&p, &QProcess::readyReadStandardError, &p, [this] { log += p.readAllStandardError(); });
+        p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {});
+        return p.waitForStarted();
+    }
+    // Waits for done; false when the program ended or the wait ran out first.
+    bool waitOrFail(const std::function<bool()> &done)
+    {
+        return QTest::qWaitFor([&] { return done() || p.state() == QProcess::NotRunning; }, testsupport::waitBoundMs(60000)) && done();
+    }
+    bool stepDone(int i) const { return log.contains("operator: done " + QByteArray::number(i) + ' '); }
+
+    QByteArray log;
+    QProcess p;
+};
+
 } // namespace
 
 class tst_ClosesX11 : public QObject {
@@ -99,33 +130,18 @@ private slots:
         const QString gate = app.file(QStringLiteral("answered"));
         const QStringList steps{QStringLiteral("click frmMain/cmdNew"), QStringLiteral("wait frmEditMenu"),
                                 QStringLiteral("file ") + gate, QStringLiteral("wait frmEditMenu")};
-        QByteArray log;
-        QProcess p;
-        QProcessEnvironment env = testsupport::operatorEnvironment(app.path(), QStringLiteral("xcb"), steps);
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("rud.msgbox.debug=true"));
-        p.setProcessEnvironment(env);
-        connect(&p, &QProcess::readyReadStandardError, this, [&] { log += p.readAllStandardError(); });
-        p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {});
-        QVERIFY(p.waitForStarted());
-        const auto cleanUp = qScopeGuard([&] {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished();
-            }
-        });
-        const auto waitOrFail = [&](const std::function<bool()> &done) {
-            return QTest::qWaitFor([&] { return done() || p.state() == QProcess::NotRunning; }, testsupport::waitBoundMs(60000))
-                   && done();
-        };
-        const auto stepDone = [&](int i) { return log.contains("operator: done " + QByteArray::number(i) + ' '); };
-        QVERIFY2(waitOrFail([&] { return stepDone(1) && titled(p.processId(), kProgramTitle).size() == 1; }), log.constData());
+        OperatedProgram run;
+        QVERIFY(run.start(app.path(), steps));
+        const QByteArray &log = run.log;
+        QProcess &p = run.p;
+        QVERIFY2(run.waitOrFail([&] { return run.stepDone(1) && titled(p.processId(), kProgramTitle).size() == 1; }), log.constData());
         const xcb_window_t frame = titled(p.processId(), kProgramTitle).first();
 
         m_x.sendDelete(frame);
         m_x.sendDelete(frame);
         // One box over the frame, the program running.
         QList<xcb_window_t> windows;
-        QVERIFY2(waitOrFail([&] {
+        QVERIFY2(run.waitOrFail([&] {
                      windows = titled(p.processId(), kProgramTitle);
                      return windows.size() == 2 && m_x.viewable(windows.value(0)) && m_x.viewable(windows.value(1));
                  }),
@@ -134,10 +150,10 @@ private slots:
         QVERIFY2(log.contains(("box shown: " + kProgramTitle + QStringLiteral(" トップ画面で終了して下さい。")).toUtf8()), log.constData());
         windows.removeAll(frame);
         m_x.sendDelete(windows.first());
-        QVERIFY2(waitOrFail([&] { return titled(p.processId(), kProgramTitle).size() == 1; }), log.constData());
+        QVERIFY2(run.waitOrFail([&] { return titled(p.processId(), kProgramTitle).size() == 1; }), log.constData());
         // The edit menu is still there.
         QFile(gate).open(QIODevice::WriteOnly);
-        QVERIFY2(waitOrFail([&] { return stepDone(3); }), log.constData());
+        QVERIFY2(run.waitOrFail([&] { return run.stepDone(3); }), log.constData());
         QCOMPARE(p.state(), QProcess::Running);
         QCOMPARE(log.count("box shown: "), 1);
         QVERIFY2(!log.contains("AddressSanitizer") && !log.contains("runtime error:"), log.constData());
@@ -197,56 +213,41 @@ private slots:
         else if (road == QLatin1String("write"))
             steps << QStringLiteral("wait frmEditMenu");
 
-        QByteArray log;
-        QProcess p;
-        QProcessEnvironment env = testsupport::operatorEnvironment(app.path(), QStringLiteral("xcb"), steps);
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("rud.msgbox.debug=true"));
-        p.setProcessEnvironment(env);
-        connect(&p, &QProcess::readyReadStandardError, this, [&] { log += p.readAllStandardError(); });
-        p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {});
-        QVERIFY(p.waitForStarted());
-        const auto waitOrFail = [&](const std::function<bool()> &done) {
-            return QTest::qWaitFor([&] { return done() || p.state() == QProcess::NotRunning; }, testsupport::waitBoundMs(60000))
-                   && done();
-        };
-        const auto stepDone = [&](int i) { return log.contains("operator: done " + QByteArray::number(i) + ' '); };
+        OperatedProgram run;
+        QVERIFY(run.start(app.path(), steps));
+        const QByteArray &log = run.log;
+        QProcess &p = run.p;
         const auto boxShown = [&](const QString &text) { return log.contains(("box shown: " + kProgramTitle + ' ' + text).toUtf8()); };
-        const auto cleanUp = qScopeGuard([&] {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished();
-            }
-        });
 
         // The window that closes by itself is the active one, as the operator's click on it makes
         // it, and the program has been told so.
-        QVERIFY2(waitOrFail([&] { return stepDone(closeAt - 1) && !titled(p.processId(), selfClosing).isEmpty(); }), log.constData());
+        QVERIFY2(run.waitOrFail([&] { return run.stepDone(closeAt - 1) && !titled(p.processId(), selfClosing).isEmpty(); }), log.constData());
         const xcb_window_t closing = titled(p.processId(), selfClosing).value(0);
-        QVERIFY2(waitOrFail([&] { return activate(closing) && stepDone(closeAt); }), log.constData());
+        QVERIFY2(run.waitOrFail([&] { return activate(closing) && run.stepDone(closeAt); }), log.constData());
         const QList<xcb_window_t> frames = titled(p.processId(), kProgramTitle);
         QCOMPARE(frames.size(), 1);
         const xcb_window_t frame = frames.first();
         m_x.askManager(frame, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME);
-        QVERIFY2(waitOrFail([&] { return boxShown(QStringLiteral("トップ画面で終了して下さい。")); }), log.constData());
+        QVERIFY2(run.waitOrFail([&] { return boxShown(QStringLiteral("トップ画面で終了して下さい。")); }), log.constData());
 
         // The window below the box ends by itself: the device's alarm clears, the read or the write ends.
         if (road == QLatin1String("alarm"))
             device.info.alarm = 0;
-        QVERIFY2(waitOrFail([&] { return titled(p.processId(), selfClosing).isEmpty(); }), log.constData());
+        QVERIFY2(run.waitOrFail([&] { return titled(p.processId(), selfClosing).isEmpty(); }), log.constData());
         QFile(gate).open(QIODevice::WriteOnly);
-        QVERIFY2(waitOrFail([&] {
-                     return stepDone(answerAt - 1)
+        QVERIFY2(run.waitOrFail([&] {
+                     return run.stepDone(answerAt - 1)
                             && (road != QLatin1String("write") || boxShown(QStringLiteral("登録データの書き込みが完了しました。")));
                  }),
                  log.constData());
         QVERIFY2(titled(p.processId(), kProgramTitle).size() >= 2, log.constData()); // the frame and its boxes
         // Every box left is answered with a close request of its own, as the operator closes it.
         QFile(gate + QStringLiteral(".answered")).open(QIODevice::WriteOnly);
-        QVERIFY2(waitOrFail([&] {
+        QVERIFY2(run.waitOrFail([&] {
                      for (xcb_window_t w : titled(p.processId(), kProgramTitle))
                          if (w != frame)
                              m_x.askManager(w, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME);
-                     return stepDone(int(steps.size()) - 1);
+                     return run.stepDone(int(steps.size()) - 1);
                  }),
                  log.constData());
         QCOMPARE(p.state(), QProcess::Running);
