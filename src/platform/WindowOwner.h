@@ -51,12 +51,12 @@ void placeOnOwner(QWidget *window);
 // For a window's setVisible: placed on its owner (or on the screen) when it is about to be shown,
 // at the size its show gives it; it is shown only when this gives true. A dialog made with a
 // parent calls it too: Qt's own placement on the parent counts a frame of its own reckoning, some
-// pixels off under most managers. Under a window manager that answers _NET_REQUEST_FRAME_EXTENTS the show
-// waits for the answer through the event loop (nothing sleeps): false, and the window is shown
-// again by itself once the answer is in, or once the manager is seen to give none. A hide asked
-// meanwhile calls that show off. A modal window holds the program from this call on, as once it is
-// shown: no input and no close request from outside reaches the windows it will stand over while
-// its show waits.
+// pixels off under most managers. Under a window manager that answers
+// _NET_REQUEST_FRAME_EXTENTS the show waits for the answer through the event loop (nothing
+// sleeps): false, and the window is shown again by itself once the answer is in, or once the
+// manager is seen to give none. A hide asked meanwhile calls that show off. A modal window holds
+// the program from this call on, as once it is shown: no input and no close request from outside
+// reaches the windows it will stand over while its show waits.
 [[nodiscard]] bool placeBeforeShow(QWidget *window, bool visible, Centre on = Centre::OnOwner);
 
 // How long a show waits for a manager that answers neither the frame request nor the request that
