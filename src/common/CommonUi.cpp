@@ -90,11 +90,37 @@ QWidget *ownerWidget(QObject *owner)
     return platform::ownerWindow();
 }
 
+// The folder picker: opened at a start folder, it stands centred on the screen its owner stands on;
+// without one, centred on its owner as the boxes are. It is Qt's own dialog: a picker of the
+// desktop's toolkit is a window of that toolkit, which this program cannot place.
+class FolderPicker final : public QFileDialog {
+public:
+    FolderPicker(QWidget *owner, const QString &title, const QString &startFolder)
+        : QFileDialog(owner, title, startFolder), m_centre(startFolder.isEmpty() ? platform::Centre::OnOwner : platform::Centre::OnScreen)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::ShowDirsOnly);
+        setFileMode(QFileDialog::Directory);
+    }
+    void setVisible(bool visible) override
+    {
+        if (platform::placeBeforeShow(this, visible, m_centre))
+            QFileDialog::setVisible(visible);
+    }
+
+private:
+    platform::Centre m_centre;
+};
+
 QString runPicker(const common::PickerRequest &r)
 {
     QWidget *owner = ownerWidget(r.owner);
-    if (r.kind == common::PickerRequest::Folder)
-        return QFileDialog::getExistingDirectory(owner, r.title, r.startFolder);
+    if (r.kind == common::PickerRequest::Folder) {
+        FolderPicker picker(owner, r.title, r.startFolder);
+        if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
+            return QString();
+        return picker.selectedFiles().constFirst();
+    }
     if (r.kind == common::PickerRequest::SaveFile) {
         // The dialog adds the suffix itself, so its question about an existing file names the
         // file that will be written.

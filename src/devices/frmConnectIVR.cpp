@@ -7,6 +7,7 @@
 #include "devices/IVRListClass.h"
 #include "platform/MsgBox.h"
 #include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -23,6 +24,12 @@ namespace {
 const QString kSection = QStringLiteral("DefaultConnect");
 const QString kKey = QStringLiteral("Index");
 } // namespace
+
+void frmConnectIVR::setVisible(bool visible)
+{
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
+}
 
 frmConnectIVR::frmConnectIVR(QWidget *owner) : QDialog(owner)
 {

@@ -26,6 +26,9 @@ public:
     // The device chosen with OK.
     std::optional<screens::ConnectTarget> chosen() const { return m_chosen; }
 
+    // Opens with its frame centred on its owner's frame, placed before it is mapped.
+    void setVisible(bool visible) override;
+
 protected:
     // Esc is bound to nothing: OK or キャンセル only.
     void keyPressEvent(QKeyEvent *event) override;

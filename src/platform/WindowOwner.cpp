@@ -414,7 +414,7 @@ private:
 
 // Places a window at its size on its owner with the frame the manager gives it (known), else the
 // best guess at it.
-void place(QWidget *window, QMargins frame, bool known)
+void place(QWidget *window, QMargins frame, bool known, Centre on)
 {
     const QWidget *owner = ownerOf(window);
     const QSize size = window->size();
@@ -431,6 +431,8 @@ void place(QWidget *window, QMargins frame, bool known)
         where = fallback;
     if (!where)
         return;
+    if (on == Centre::OnScreen)
+        centre = where->availableGeometry().center();
 
     if (!known && window->isVisible())
         known = !(frame = frameMargins(window)).isNull();
@@ -510,10 +512,10 @@ QMargins frameMargins(const QWidget *window)
 void placeOnOwner(QWidget *window)
 {
     if (window)
-        place(window, {}, false);
+        place(window, {}, false, Centre::OnOwner);
 }
 
-bool placeBeforeShow(QWidget *window, bool visible)
+bool placeBeforeShow(QWidget *window, bool visible, Centre on)
 {
     if (!window)
         return true;
@@ -525,11 +527,17 @@ bool placeBeforeShow(QWidget *window, bool visible)
     }
     if (window->isVisible())
         return true;
+    // The size its show would give a window whose size nothing has set (one laid out by its
+    // layout): it is placed at that size.
+    if (!window->testAttribute(Qt::WA_Resized)) {
+        window->ensurePolished();
+        window->adjustSize();
+    }
     QMargins frame;
     bool known = false;
     if (c && managerRuns(c) && managerTakesFrameRequests(c) && !FrameQuestions::instance()->ask(window, &frame, &known))
         return false;
-    place(window, frame, known);
+    place(window, frame, known, on);
     return true;
 }
 

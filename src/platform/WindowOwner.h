@@ -34,6 +34,10 @@ QWidget *ownerOf(const QWidget *window);
 // taken before the manager framed the window stays empty. Null while there is no frame.
 QMargins frameMargins(const QWidget *window);
 
+// Where a window opens: its frame centred on its owner's frame (ownerOf; the screen's free area
+// when there is none or it is not shown), or on the free area of the screen its owner stands on.
+enum class Centre { OnOwner, OnScreen };
+
 // Places a top-level window at its size: its frame centred on its owner's frame (ownerOf; the
 // screen's free area when there is none or it is not shown) and kept whole within that area. Called
 // just before it is shown, so that it is made and mapped there and never moved after (a move asked
@@ -44,14 +48,16 @@ QMargins frameMargins(const QWidget *window);
 // nothing where no manager runs, else a title bar of the style's height.
 void placeOnOwner(QWidget *window);
 
-// For a window's setVisible: placed on its owner when it is about to be shown; it is shown only
-// when this gives true. Under a window manager that answers _NET_REQUEST_FRAME_EXTENTS the show
-// waits for the answer through the event loop (nothing sleeps): false, and the window is shown
-// again by itself once the answer is in, or once the manager is seen to give none. A hide asked
-// meanwhile calls that show off. A modal window holds the program from this call on, as once it is
-// shown: no input and no close request from outside reaches the windows it will stand over while
-// its show waits.
-[[nodiscard]] bool placeBeforeShow(QWidget *window, bool visible);
+// For a window's setVisible: placed on its owner (or on the screen) when it is about to be shown,
+// at the size its show gives it; it is shown only when this gives true. A dialog made with a
+// parent calls it too: Qt's own placement on the parent counts a frame of its own reckoning, some
+// pixels off under most managers. Under a window manager that answers
+// _NET_REQUEST_FRAME_EXTENTS the show waits for the answer through the event loop (nothing
+// sleeps): false, and the window is shown again by itself once the answer is in, or once the
+// manager is seen to give none. A hide asked meanwhile calls that show off. A modal window holds
+// the program from this call on, as once it is shown: no input and no close request from outside
+// reaches the windows it will stand over while its show waits.
+[[nodiscard]] bool placeBeforeShow(QWidget *window, bool visible, Centre on = Centre::OnOwner);
 
 // How long a show waits for a manager that answers neither the frame request nor the request that
 // follows it (a second). A test that must tell which answer showed a window gives more; gives

@@ -3,6 +3,7 @@
 #include "common/mdlMessage.h"
 #include "common/mdlWindow.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowOwner.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -31,6 +32,12 @@ void setChecked(QButtonGroup *g, int index)
     g->setExclusive(true);
 }
 } // namespace
+
+void frmRemoteSetting::setVisible(bool visible)
+{
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
+}
 
 frmRemoteSetting::frmRemoteSetting(QWidget *parent) : QDialog(parent)
 {

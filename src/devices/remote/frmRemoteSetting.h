@@ -30,6 +30,9 @@ public:
     // Called by "閉じる", the close box and the unload to store every setting.
     void setStoreHandler(std::function<void()> store) { m_store = std::move(store); }
 
+    // Opens with its frame centred on its owner's frame, placed before it is mapped.
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -9,6 +9,7 @@
 #include "editors/calendar/HolidayStore.h"
 #include "model/DayCalendar.h"
 #include "platform/Database.h"
+#include "platform/WindowOwner.h"
 #include "print/mdlSpreadPrint.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "registration/mdlPrintCheck.h"
@@ -47,6 +48,12 @@ void frmSyukujitu::showModal(platform::Database &db, QWidget *parent)
 {
     frmSyukujitu dlg(db, parent);
     dlg.exec();
+}
+
+void frmSyukujitu::setVisible(bool visible)
+{
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
 }
 
 frmSyukujitu::frmSyukujitu(platform::Database &db, QWidget *parent) : QDialog(parent), m_db(db)

@@ -33,6 +33,9 @@ public:
     // Makes a row (1-25) the current one and loads it into the inputs.
     void setCurrentRow(int row);
 
+    // Opens with its frame centred on its owner's frame, placed before it is mapped.
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 

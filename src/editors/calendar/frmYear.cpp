@@ -11,6 +11,7 @@
 #include "editors/daypattern/TimeChart.h"
 #include "platform/Database.h"
 #include "platform/MsgBox.h"
+#include "platform/WindowOwner.h"
 #include "print/ui/mdlPrintDialog.h"
 
 #include <QApplication>
@@ -35,6 +36,12 @@ namespace {
 const char *const kShortWeekdays[] = {"日", "月", "火", "水", "木", "金", "土"};
 
 } // namespace
+
+void frmYear::setVisible(bool visible)
+{
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
+}
 
 frmYear::frmYear(platform::Database &db, QWidget *parent) : QDialog(parent), m_db(db)
 {

@@ -30,6 +30,9 @@ public:
     frmYear(const frmYear &) = delete;
     frmYear &operator=(const frmYear &) = delete;
 
+    // Opens with its frame centred on its owner's frame, placed before it is mapped.
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -16,6 +16,7 @@
 #include "registration/mdlUsedTrans.h"
 #include "print/ui/mdlPrintDialog.h"
 #include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -139,6 +140,12 @@ private:
 bool isDigitKey(const QString &t) { return t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9'); }
 
 } // namespace
+
+void frmTourokuAs::setVisible(bool visible)
+{
+    if (platform::placeBeforeShow(this, visible, platform::Centre::OnScreen))
+        QDialog::setVisible(visible);
+}
 
 frmTourokuAs::frmTourokuAs(int kind, QWidget *parent) : QDialog(parent), m_kind(kind)
 {

@@ -55,6 +55,9 @@ public:
     int selectedRow() const { return m_selRow; }
     bool rowGrey(int row) const;
 
+    // Opens with its frame centred on the screen its owner stands on, placed before it is mapped.
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

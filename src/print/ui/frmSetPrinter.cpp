@@ -7,6 +7,7 @@
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -65,6 +66,12 @@ private:
 };
 
 } // namespace
+
+void frmSetPrinter::setVisible(bool visible)
+{
+    if (platform::placeBeforeShow(this, visible, platform::Centre::OnScreen))
+        QDialog::setVisible(visible);
+}
 
 frmSetPrinter::frmSetPrinter(const QList<print::PrinterEntry> &printers, const QString &defaultPrinter, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_printers(printers)

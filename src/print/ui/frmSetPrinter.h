@@ -48,6 +48,9 @@ public:
     int rangeMode() const;
     int printObject() const;
 
+    // Opens with its frame centred on the screen its owner stands on, placed before it is mapped.
+    void setVisible(bool visible) override;
+
 protected:
     void reject() override;
 

@@ -5,6 +5,7 @@
 #include "platform/QtMessageBoxes.h"
 #include "registration/check/CheckDB2File.h"
 #include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -39,6 +40,12 @@ QIcon levelIcon(int level)
 }
 
 } // namespace
+
+void frmErrorList::setVisible(bool visible)
+{
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
+}
 
 frmErrorList::frmErrorList(QWidget *owner) : QDialog(owner)
 {

@@ -31,6 +31,9 @@ public:
     // findings modally and returns the operator's answer. A data error is reported and reads False.
     static bool CheckDB2File(QWidget *owner);
 
+    // Opens with its frame centred on its owner's frame, placed before it is mapped.
+    void setVisible(bool visible) override;
+
 protected:
     void reject() override;
 
