@@ -1139,6 +1139,54 @@ TEST_F(WorkbookTest, AFontFromAnotherBookReachesTheCellsItIsGiven)
     EXPECT_EQ(s[QStringLiteral("borders")].toObject()[QStringLiteral("B21")].toArray().at(3).toString(), QStringLiteral("thin"));
 }
 
+// A spreadsheet program's save can give the book a palette of its own, in which the indexes stand
+// for other colours: a fill given then shows the colour it shows in a book without one, and reads
+// back as its colour index.
+TEST_F(WorkbookTest, AFillShowsItsColourInABookWithAPaletteOfItsOwn)
+{
+    const QString plain = dir.path() + QStringLiteral("/plain.xlsx");
+    const QString own = dir.path() + QStringLiteral("/own.xlsx");
+    ASSERT_TRUE(QFile::copy(templatePath(QStringLiteral("HourLine.xlsx")), plain));
+    QFile(plain).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    // The palette a spreadsheet program wrote on its save: entry 41 is no longer light turquoise.
+    static const char *const kOwn[] = {
+        "000000", "FFFFFF", "FF0000", "00FF00", "0000FF", "FFFF00", "FF00FF", "00FFFF", "800000", "008000", "000080", "808000",
+        "800080", "008080", "C0C0C0", "808080", "9999FF", "993366", "FFFFCC", "CCFFFF", "660066", "FF8080", "0066CC", "CCCCFF",
+        "000080", "FF00FF", "FFFF00", "00FFFF", "800080", "800000", "008080", "0000FF", "00CCFF", "DDEBF7", "CCFFCC", "FFFF99",
+        "99CCFF", "FF99CC", "CC99FF", "FFCC99", "3366FF", "33CCCC", "99CC00", "FFCC00", "FF9900", "FF6600", "666699", "969696",
+        "003366", "339966", "003300", "333300", "993300", "993366", "333399", "333333"};
+    copyWithParts(plain, own, [](const QString &name, QByteArray data) {
+        if (name != QLatin1String("xl/styles.xml"))
+            return data;
+        QByteArray colors = "<colors><indexedColors>";
+        for (const char *c : kOwn)
+            colors += QByteArray("<rgbColor rgb=\"FF") + c + "\"/>";
+        colors += "</indexedColors></colors>";
+        const qsizetype at = data.indexOf("<extLst") >= 0 ? data.indexOf("<extLst") : data.indexOf("</styleSheet>");
+        EXPECT_GE(at, 0);
+        return data.insert(at, colors);
+    });
+    for (const QString &path : {plain, own}) {
+        SCOPED_TRACE(path.toStdString());
+        auto wb = openBook(path);
+        auto *ws = wb->sheet(1);
+        ws->setFillColorIndex(R("A6:Q7"), 34);
+        EXPECT_EQ(ws->fillColorIndex(7, 17), 34);
+        ASSERT_TRUE(wb->save().ok());
+        auto again = openBook(path);
+        EXPECT_EQ(again->sheet(1)->fillColorIndex(6, 1), 34);
+    }
+
+    QString err;
+    const QJsonObject read = dumpWithOpenpyxl({plain, own}, true, &err);
+    ASSERT_EQ(read.size(), 2) << err.toStdString();
+    for (const QString &path : {plain, own}) {
+        const QJsonObject looks = read[path].toObject()[QStringLiteral("sheets")].toArray().at(0).toObject()[QStringLiteral("looks")].toObject();
+        for (const char *cell : {"A6", "Q7"})
+            EXPECT_EQ(looks[QString::fromLatin1(cell)].toString().section(u'|', 2, 2), QStringLiteral("CCFFFF")) << path.toStdString() << " " << cell;
+    }
+}
+
 // A spreadsheet program's save can leave equal style records twice (one kept two fonts and a
 // cell format, another formats and a fill). A book with every font, fill, border and cell format
 // twice, given the same formats as a book without the doubles: every cell looks the same in both

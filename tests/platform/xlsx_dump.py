@@ -17,13 +17,15 @@ from openpyxl.utils import get_column_letter
 
 def shown_fill(cell):
     """The colour a reader shows for a cell's solid fill, as RRGGBB (an indexed colour through the
-    package's default palette); None without a solid fill."""
+    book's own palette where it has one, else the package's default palette); None without a solid
+    fill."""
     f = cell.fill
     if f is None or f.fill_type != "solid" or f.fgColor is None:
         return None
     if f.fgColor.type == "indexed":
         i = f.fgColor.indexed
-        return COLOR_INDEX[i][-6:] if 0 <= i < len(COLOR_INDEX) else "system %d" % i
+        palette = getattr(cell.parent.parent, "_colors", None) or COLOR_INDEX
+        return palette[i][-6:] if 0 <= i < len(palette) else "system %d" % i
     if f.fgColor.type == "rgb":
         return f.fgColor.rgb[-6:]
     return "%s %s" % (f.fgColor.type, f.fgColor.value)

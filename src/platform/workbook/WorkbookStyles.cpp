@@ -14,6 +14,20 @@ const QString kFonts = QStringLiteral("fonts");
 constexpr int kPaletteAhead = 7;
 constexpr int kLastPaletteEntry = 63;
 
+// The package's default indexed palette, entries 0-63 (ARGB).
+constexpr quint32 kDefaultPalette[kLastPaletteEntry + 1] = {
+    0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF, 0xFF00FFFF,
+    0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF, 0xFF00FFFF,
+    0xFF800000, 0xFF008000, 0xFF000080, 0xFF808000, 0xFF800080, 0xFF008080, 0xFFC0C0C0, 0xFF808080,
+    0xFF9999FF, 0xFF993366, 0xFFFFFFCC, 0xFFCCFFFF, 0xFF660066, 0xFFFF8080, 0xFF0066CC, 0xFFCCCCFF,
+    0xFF000080, 0xFFFF00FF, 0xFFFFFF00, 0xFF00FFFF, 0xFF800080, 0xFF800000, 0xFF008080, 0xFF0000FF,
+    0xFF00CCFF, 0xFFCCFFFF, 0xFFCCFFCC, 0xFFFFFF99, 0xFF99CCFF, 0xFFFF99CC, 0xFFCC99FF, 0xFFFFCC99,
+    0xFF3366FF, 0xFF33CCCC, 0xFF99CC00, 0xFFFFCC00, 0xFFFF9900, 0xFFFF6600, 0xFF666699, 0xFF969696,
+    0xFF003366, 0xFF339966, 0xFF003300, 0xFF333300, 0xFF993300, 0xFF993366, 0xFF333399, 0xFF333333,
+};
+
+QString argbText(quint32 argb) { return QStringLiteral("%1").arg(argb, 8, 16, QLatin1Char('0')).toUpper(); }
+
 QString builtinFormat(int id)
 {
     switch (id) {
@@ -71,6 +85,12 @@ XmlNode *Styles::section(const QString &name, bool create)
 }
 
 const XmlNode *Styles::section(const QString &name) const { return m_root.child(name); }
+
+bool Styles::hasOwnPalette() const
+{
+    const XmlNode *colors = section(QStringLiteral("colors"));
+    return colors && colors->child(QStringLiteral("indexedColors"));
+}
 
 const XmlNode *Styles::recordOf(const QString &sectionName, int index) const
 {
@@ -145,7 +165,13 @@ quint32 Styles::withFill(quint32 xf, int colorIndex)
             fill.children.append(element(QStringLiteral("patternFill"), {{QStringLiteral("patternType"), QStringLiteral("none")}}));
         } else {
             XmlNode pattern = element(QStringLiteral("patternFill"), {{QStringLiteral("patternType"), QStringLiteral("solid")}});
-            pattern.children.append(element(QStringLiteral("fgColor"), {{QStringLiteral("indexed"), QString::number(colorIndex + kPaletteAhead)}}));
+            // A book with a palette of its own (a spreadsheet program writes one on its save) would
+            // show an index through that palette: the colour is then named by its value.
+            const int entry = colorIndex + kPaletteAhead;
+            if (hasOwnPalette() && entry <= kLastPaletteEntry)
+                pattern.children.append(element(QStringLiteral("fgColor"), {{QStringLiteral("rgb"), argbText(kDefaultPalette[entry])}}));
+            else
+                pattern.children.append(element(QStringLiteral("fgColor"), {{QStringLiteral("indexed"), QString::number(entry)}}));
             pattern.children.append(element(QStringLiteral("bgColor"), {{QStringLiteral("indexed"), QStringLiteral("64")}}));
             fill.children.append(pattern);
         }
@@ -261,9 +287,20 @@ int Styles::fillColorIndex(quint32 xf) const
     const XmlNode *fill = x ? recordOf(kFills, x->attr(QStringLiteral("fillId")).toInt()) : nullptr;
     const XmlNode *pattern = fill ? fill->child(QStringLiteral("patternFill")) : nullptr;
     const XmlNode *fg = pattern ? pattern->child(QStringLiteral("fgColor")) : nullptr;
-    if (!fg || pattern->attr(QStringLiteral("patternType")) != QLatin1String("solid") || !fg->hasAttr(QStringLiteral("indexed")))
+    if (!fg || pattern->attr(QStringLiteral("patternType")) != QLatin1String("solid"))
         return -1;
     bool ok = false;
+    if (fg->hasAttr(QStringLiteral("rgb"))) {
+        // A colour named by its value: the colour index whose default palette entry it is (the
+        // later one where a colour stands twice, as light turquoise, 34, does).
+        const quint32 argb = fg->attr(QStringLiteral("rgb")).toUInt(&ok, 16);
+        for (int entry = kLastPaletteEntry; ok && entry > kPaletteAhead; --entry)
+            if (kDefaultPalette[entry] == argb)
+                return entry - kPaletteAhead;
+        return -1;
+    }
+    if (!fg->hasAttr(QStringLiteral("indexed")))
+        return -1;
     const int indexed = fg->attr(QStringLiteral("indexed")).toInt(&ok);
     if (!ok || indexed < 0 || indexed > kLastPaletteEntry)
         return -1;

@@ -45,6 +45,7 @@ private:
     static quint64 derivedKey(quint32 xf, quint64 change) { return (quint64(xf) << 32) | change; }
     XmlNode *section(const QString &name, bool create);
     const XmlNode *section(const QString &name) const;
+    bool hasOwnPalette() const;
     const XmlNode *xfNode(quint32 xf) const;
     const XmlNode *recordOf(const QString &sectionName, int index) const;
     int addUnique(const QString &sectionName, const XmlNode &node);
