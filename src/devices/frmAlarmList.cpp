@@ -1,6 +1,7 @@
 #include "devices/frmAlarmList.h"
 
 #include "devices/monitor/MonitorLogic.h"
+#include "platform/WindowOwner.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -52,6 +53,12 @@ QIcon levelIcon(int level)
 } // namespace
 
 frmAlarmList *frmAlarmList::instance() { return current(); }
+
+void frmAlarmList::setVisible(bool visible)
+{
+    if (platform::placeBeforeShow(this, visible, platform::Centre::OnScreen))
+        QDialog::setVisible(visible);
+}
 
 frmAlarmList::frmAlarmList(QWidget *caller)
     : QDialog(caller ? caller->window() : nullptr,

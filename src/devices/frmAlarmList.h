@@ -22,6 +22,9 @@ public:
 
     ~frmAlarmList() override;
 
+    // Opens with its frame centred on the screen its caller stands on, placed before it is mapped.
+    void setVisible(bool visible) override;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

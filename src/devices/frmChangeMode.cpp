@@ -9,6 +9,7 @@
 #include "link/SocketControl.h"
 #include "platform/AppPath.h"
 #include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -66,6 +67,12 @@ SpreadGrid *makeList(const QString &name, int rows, const QStringList &heads, QW
     return g;
 }
 } // namespace
+
+void frmChangeMode::setVisible(bool visible)
+{
+    if (platform::placeBeforeShow(this, visible))
+        QDialog::setVisible(visible);
+}
 
 frmChangeMode::frmChangeMode(frmMonitor *monitor)
     : QDialog(monitor, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_monitor(monitor)

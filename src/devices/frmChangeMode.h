@@ -42,6 +42,9 @@ public:
     void handDriven();
     int lockState() const { return m_lockState; }
 
+    // Opens with its frame centred on its owner's frame, placed before it is mapped.
+    void setVisible(bool visible) override;
+
 private:
     void buildControls();
     void msbLoadModeData();

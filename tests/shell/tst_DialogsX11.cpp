@@ -7,7 +7,10 @@
 #include "common/CommonUi.h"
 #include "common/mdlPath.h"
 #include "devices/IVRListClass.h"
+#include "devices/frmAlarmList.h"
+#include "devices/frmChangeMode.h"
 #include "devices/frmConnectIVR.h"
+#include "devices/frmMonitor.h"
 #include "devices/remote/frmRemoteSetting.h"
 #include "editors/calendar/frmSyukujitu.h"
 #include "editors/calendar/frmYear.h"
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -85,6 +89,31 @@ const QHash<QString, Row> &rows()
               remotelink::ui::frmRemoteSetting dialog(screen);
               dialog.exec();
           }}},
+        // The monitor opens the mode change as a sub-screen and goes on; the row returns once it is gone.
+        {QStringLiteral("frmChangeMode"),
+         {Where::Owner, "devices::frmChangeMode",
+          [](QWidget *screen, FlowDb &) {
+              auto *monitor = new devices::frmMonitor;
+              monitor->setParent(screen);
+              monitor->setGeometry(screen->rect());
+              monitor->show();
+              const QPointer<devices::frmChangeMode> dialog = new devices::frmChangeMode(monitor);
+              dialog->open();
+              static_cast<void>(QTest::qWaitFor([&] { return dialog.isNull(); }, testsupport::waitBoundMs(30000)));
+              delete dialog.data();
+              delete monitor;
+          }}},
+        // The alarm list is shown without holding its caller: the row returns once it has been
+        // seen and hidden, and unloads it as "閉じる" does.
+        {QStringLiteral("frmAlarmList"),
+         {Where::Screen, "devices::frmAlarmList",
+          [](QWidget *screen, FlowDb &) {
+              devices::frmAlarmList::DisplayIVRAlarm(screen, 4 | (1 << 16));
+              const auto shown = [] { return devices::frmAlarmList::isLoaded() && devices::frmAlarmList::instance()->isVisible(); };
+              if (QTest::qWaitFor(shown, testsupport::waitBoundMs(30000)))
+                  static_cast<void>(QTest::qWaitFor([&] { return !shown(); }, testsupport::waitBoundMs(30000)));
+              devices::frmAlarmList::unloadList();
+          }}},
     };
     return table;
 }
@@ -117,7 +146,7 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         for (const char *name : {"接続先の選択", "folder picker with a start folder", "folder picker without a start folder", "frmTourokuAs",
-                                 "frmYear", "frmSyukujitu", "frmErrorList", "frmSetPrinter", "frmRemoteSetting"})
+                                 "frmYear", "frmSyukujitu", "frmErrorList", "frmSetPrinter", "frmRemoteSetting", "frmChangeMode", "frmAlarmList"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 
@@ -149,6 +178,10 @@ private slots:
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, this, [&] {
             auto *shown = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            // A window that does not hold its caller (the alarm list) is the dialog shown over the owner.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (!shown && w->isVisible() && w != &owner)
+                    shown = qobject_cast<QDialog *>(w);
             if (seen || !shown || !m_x.viewable(xid(shown)) || !m_x.frameRect(xid(shown)).isValid())
                 return;
             seen = true;
