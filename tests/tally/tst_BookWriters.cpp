@@ -973,33 +973,31 @@ TEST_F(BookWritersTest, WhatSaysARawFileIsNotInTheBook)
         expectEveryHourOnce();
         expectAllInDat();
     }
-    {
-        SCOPED_TRACE("a device's first line book killed before it took its name, another raw file's run, the first again");
-        ASSERT_TRUE(QDir(save).removeRecursively());
+    // A new device's raw file killed at `kill`, then the books folder moved as a copy of it would be:
+    // each book is another file with the same contents.
+    const auto killedThenCopied = [&](const char *kill) {
+        EXPECT_TRUE(QDir(save).removeRecursively());
         QDir().mkpath(save);
         written.clear();
         const QString killed = writeRaw({1, {hour(1), hour(2)}}, true);
-        killAt(killed, true, "kill=rename:1");
-        // Moved as a copy of the books folder would be: the book is another file with the same contents.
+        killAt(killed, true, kill);
         const QString copy = save + QStringLiteral(".copy");
-        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), save, copy}), 0);
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        ASSERT_TRUE(QDir().rename(copy, save));
+        EXPECT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), save, copy}), 0);
+        EXPECT_TRUE(QDir(save).removeRecursively());
+        EXPECT_TRUE(QDir().rename(copy, save));
+        return killed;
+    };
+    {
+        SCOPED_TRACE("a device's first line book killed before it took its name, another raw file's run, the first again");
+        const QString killed = killedThenCopied("kill=rename:1");
         EXPECT_EQ(finish(*start(writeRaw({2, {hour(3)}}, true), true)), QStringList{QStringLiteral("result 1")});
         EXPECT_EQ(finish(*start(killed, true)), QStringList{QStringLiteral("result 1")});
         expectEveryHourOnce();
         expectAllInDat();
-    }    {
+    }
+    {
         SCOPED_TRACE("a device's first group book killed before it took its name, the books copied and the templates made by another build");
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        QDir().mkpath(save);
-        written.clear();
-        const QString killed = writeRaw({1, {hour(1), hour(2)}}, true);
-        killAt(killed, true, "kill=rename:2");
-        const QString copy = save + QStringLiteral(".copy");
-        ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), save, copy}), 0);
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        ASSERT_TRUE(QDir().rename(copy, save));
+        const QString killed = killedThenCopied("kill=rename:2");
         // The same parts under other times: another build's template.
         const QString templ = app->file(QStringLiteral("XLFormat/HourLineGroup.xlsx"));
         const QByteArray before = readAll(templ);
