@@ -28,8 +28,8 @@ void writeRaw(const QString &path, quint8 byte18, int records, const QByteArray 
 
 // A program folder with the workbook templates, which the real builder needs, its books saved in
 // `save`; the raw files of device 001, one line, go into its Work/Auto.
-struct TemplatesFolder {
-    explicit TemplatesFolder(const QString &save)
+struct CollectorTallies {
+    explicit CollectorTallies(const QString &save)
     {
         gfnfWriteIni(kSettingFile, "Syukei", "SavePath", save);
         header.line(1, 1, 1);
@@ -639,10 +639,10 @@ TEST_F(RunFixture, DamagedRawFileIsKeptAsideAndTheNextStartGoesOn)
 // kept aside, a template refused (1004), a damaged raw file; each takes the collector's title.
 TEST_F(RunFixture, TheBuildersBoxesTakeTheCollectorsTitle)
 {
-    const TemplatesFolder templates(save);
-    const QString &folder = templates.folder;
-    const tallytest::TallyHeader &header = templates.header;
-    const QString templ = templates.withTemplates.file(QStringLiteral("XLFormat/HourLine.xlsx"));
+    const CollectorTallies tallies(save);
+    const QString &folder = tallies.folder;
+    const tallytest::TallyHeader &header = tallies.header;
+    const QString templ = tallies.withTemplates.file(QStringLiteral("XLFormat/HourLine.xlsx"));
     const QString book = save + QStringLiteral("/001/時集計/時集計(回線別).xlsx");
     tallytest::TallyRecord record;
     record.period(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
@@ -719,9 +719,9 @@ TEST_F(RunFixture, TheBuildersBoxesTakeTheCollectorsTitle)
 // again in that start.
 TEST_F(RunFixture, AnUndecidedBookStopsNothing)
 {
-    const TemplatesFolder templates(save);
-    const QString &folder = templates.folder;
-    templates.raw(QStringLiteral("001_20261214100000.ith"), 9);
+    const CollectorTallies tallies(save);
+    const QString &folder = tallies.folder;
+    tallies.raw(QStringLiteral("001_20261214100000.ith"), 9);
     {
         FakeHost h;
         AutoRun r(h);
@@ -732,12 +732,12 @@ TEST_F(RunFixture, AnUndecidedBookStopsNothing)
     ASSERT_EQ(testsupport::saveWithAnotherProgram(lineBook).toStdString(), std::string());
     ASSERT_TRUE(QFile::remove(save + QStringLiteral("/001/.books.runs")));
     const QString left = QStringLiteral("001_20261214120000.ith");
-    templates.raw(left, 11);
+    tallies.raw(left, 11);
     {
         QFile f(folder + left);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(18) && f.write("\x02", 1) == 1);  // a save of its line book begun
     }
-    templates.raw(QStringLiteral("002_20261214120000.ith"), 11);
+    tallies.raw(QStringLiteral("002_20261214120000.ith"), 11);
     boxes.clear();
     FakeHost h;
     AutoRun r(h);
@@ -774,12 +774,12 @@ TEST_F(RunFixture, AnUndecidedBookStopsNothing)
 // device, and no "完了" follows for it.
 TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
 {
-    const TemplatesFolder templates(save);
-    const QString &folder = templates.folder;
+    const CollectorTallies tallies(save);
+    const QString &folder = tallies.folder;
     tallytest::TallyRecord record;
     record.period(QDateTime(QDate(2026, 12, 14), QTime(9, 0)), QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
     const QString name = QStringLiteral("001_20261214100000.ith");
-    ASSERT_TRUE(tallytest::writeTallyFile(folder + name, templates.header, {record}));
+    ASSERT_TRUE(tallytest::writeTallyFile(folder + name, tallies.header, {record}));
     {
         FakeHost h;
         AutoRun r(h);
@@ -813,9 +813,9 @@ TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
 // line and the end balloon say that a file was left for the tally menu, not that the books are done.
 TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
 {
-    const TemplatesFolder templates(save);
-    const QString &folder = templates.folder;
-    templates.raw(QStringLiteral("001_20261214090000.ith"), 8);
+    const CollectorTallies tallies(save);
+    const QString &folder = tallies.folder;
+    tallies.raw(QStringLiteral("001_20261214090000.ith"), 8);
     {
         tally::TotalClass first;
         QString f = save;
@@ -830,7 +830,7 @@ TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
     ASSERT_EQ(run.runState(), RUN_MAKING);
     // The file the exchange received, a save of its line book begun before.
     const QString name = host.links[0].ori + QStringLiteral(".ith");
-    templates.raw(name, 9);
+    tallies.raw(name, 9);
     {
         QFile f(folder + name);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(18) && f.write("\x02", 1) == 1);
