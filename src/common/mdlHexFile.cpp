@@ -3,6 +3,7 @@
 #include "cardlib/SRecord.h"
 #include "common/mdlMsgTables.h"
 #include "platform/AppPath.h"
+#include "platform/HeldFile.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -150,4 +151,11 @@ int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure)
         break;
     }
     return gfnvMsgWrite(11, {label});
+}
+
+void gsbRemoveLeftProgramFiles()
+{
+    const QString work = platform::appFile(QStringLiteral("Work"));
+    if (platform::HeldFile::removeLeftovers(work, kProgramCopyPrefix, kProgramCopySuffix) == 0)
+        QFile::remove(platform::appFile(QStringLiteral("Work/Prg.bin")));
 }
