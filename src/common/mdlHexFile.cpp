@@ -156,6 +156,9 @@ int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure)
 void gsbRemoveLeftProgramFiles()
 {
     const QString work = platform::appFile(QStringLiteral("Work"));
-    if (platform::HeldFile::removeLeftovers(work, kProgramCopyPrefix, kProgramCopySuffix) == 0)
+    int removed = 0;
+    // Prg.bin goes only with a killed write's copy: alone it is what a debug-mode run or the remote
+    // screen's transfer leaves on purpose.
+    if (platform::HeldFile::removeLeftovers(work, kProgramCopyPrefix, kProgramCopySuffix, &removed) == 0 && removed > 0)
         QFile::remove(platform::appFile(QStringLiteral("Work/Prg.bin")));
 }

@@ -41,6 +41,7 @@ inline const QString kProgramCopyPrefix = QStringLiteral("Prg-");
 inline const QString kProgramCopySuffix = QStringLiteral(".hex");
 
 // Removes from Work what a firmware write cut short (its process killed) left there: every
-// program copy that no live write holds, and Prg.bin unless a live write holds a copy. Called at
+// program copy that no live write holds, and with such a copy Prg.bin, unless a live write holds
+// a copy (Prg.bin without a killed write's copy stays: debug mode keeps it). Called at
 // start-up, with the program's single-instance lock held, so no other run of it is using them.
 void gsbRemoveLeftProgramFiles();

@@ -97,8 +97,10 @@ void HeldFile::remove()
     m_fd = -1;
 }
 
-int HeldFile::removeLeftovers(const QString &folder, const QString &prefix, const QString &suffix)
+int HeldFile::removeLeftovers(const QString &folder, const QString &prefix, const QString &suffix, int *removed)
 {
+    if (removed)
+        *removed = 0;
     const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(prefix) + QStringLiteral("[A-Za-z0-9]{6}")
                                  + QRegularExpression::escape(suffix) + QLatin1Char('$'));
     const QDir dir(folder);
@@ -122,8 +124,11 @@ int HeldFile::removeLeftovers(const QString &folder, const QString &prefix, cons
                 ++held;
             else if (::unlink(path.constData()) != 0)
                 qCWarning(lcHeldFile) << "cannot remove leftover" << dir.filePath(name);
-            else
+            else {
                 qCInfo(lcHeldFile) << "removed what a killed run left:" << dir.filePath(name);
+                if (removed)
+                    ++*removed;
+            }
         }
         ::close(fd);
     }

@@ -26,8 +26,9 @@ public:
     void remove();
 
     // Removes from the folder every file under such a name that no live run holds: what a killed
-    // run left, whatever its age or size. Gives how many such files live runs hold.
-    static int removeLeftovers(const QString &folder, const QString &prefix, const QString &suffix);
+    // run left, whatever its age or size. Gives how many such files live runs hold; *removed (when
+    // given) how many it removed.
+    static int removeLeftovers(const QString &folder, const QString &prefix, const QString &suffix, int *removed = nullptr);
 
 private:
     int m_fd = -1;

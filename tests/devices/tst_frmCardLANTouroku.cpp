@@ -1529,6 +1529,14 @@ void tst_frmCardLANTouroku::aKilledCardWriteLeavesNothingAfterTheNextStart()
     expected.sort();
     QCOMPARE(work.entryList(QDir::Files, QDir::Name), expected);
     QVERIFY(QFileInfo::exists(otherCopy));
+
+    // A Prg.bin without a killed write's copy is what debug mode and the remote screen keep: it stays.
+    QVERIFY(QFile(work.filePath(QStringLiteral("Prg.bin"))).open(QIODevice::WriteOnly));
+    failed = start();
+    QVERIFY2(failed.isEmpty(), failed.constData());
+    expected.append(QStringLiteral("Prg.bin"));
+    expected.sort();
+    QCOMPARE(work.entryList(QDir::Files, QDir::Name), expected);
 }
 
 void tst_frmCardLANTouroku::adapterPictureOnEmptyGround_data()
