@@ -43,13 +43,13 @@ Timetable readTimetable()
     return t;
 }
 
-int vbWeekday(const QDate &date) { return date.dayOfWeek() % 7 + 1; }
+int weekdayFromSunday(const QDate &date) { return date.dayOfWeek() % 7 + 1; }
 
 QDateTime NextWeekdayDate(const QDateTime &base, int weekday)
 {
     for (int i = 1; i <= 7; ++i) {
         const QDateTime d = base.addDays(i);
-        if (vbWeekday(d.date()) == weekday)
+        if (weekdayFromSunday(d.date()) == weekday)
             return d;
     }
     return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
@@ -78,7 +78,7 @@ QString NextWeeklyTime(const QDateTime &now, int weekday, int hour, int minute)
 {
     if (!validTime(hour, minute))
         return QString();
-    if (vbWeekday(now.date()) == weekday) {
+    if (weekdayFromSunday(now.date()) == weekday) {
         const QDateTime target = at(now.date(), hour, minute);
         return timeText(minutesUntil(now, target) >= 0 ? target : target.addDays(7));
     }
@@ -103,7 +103,7 @@ bool IsScheduleTime(const Timetable &t, const QDateTime &now, bool &latch)
     switch (t.UnitTime) {
     case UNIT_HOURLY: match = m == t.HourlyMinute; break;
     case UNIT_DAILY: match = h == t.DaylyHour && m == t.DaylyMinute; break;
-    case UNIT_WEEKLY: match = vbWeekday(now.date()) == t.WeeklyWeektoDay && h == t.WeeklyHour && m == t.WeeklyMinute; break;
+    case UNIT_WEEKLY: match = weekdayFromSunday(now.date()) == t.WeeklyWeektoDay && h == t.WeeklyHour && m == t.WeeklyMinute; break;
     default: return false;
     }
     if (!match) {

@@ -23,8 +23,8 @@ struct Timetable {
 // which never matches and shows no time.
 Timetable readTimetable();
 
-// Sunday = 1 ... Saturday = 7.
-int vbWeekday(const QDate &date);
+// The week day of the timetable: Sunday = 1 ... Saturday = 7.
+int weekdayFromSunday(const QDate &date);
 
 // The first of the seven days after base that falls on weekday; the zero date (1899/12/30 00:00)
 // when weekday is outside 1-7.

@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Start-up of the tally collector: its two locks (in place of the named mutexes), the checks of
-// its program folder and device list, its messages and error report.
+// Start-up of the tally collector: its two single-instance locks, the checks of its program
+// folder and device list, its messages and error report.
 namespace collector {
 
 inline const QString kAutoTitle = QStringLiteral("RUD-9286 集計ソフト");

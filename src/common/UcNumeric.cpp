@@ -16,7 +16,7 @@ using platform::twips;
 
 namespace common_ui {
 
-int vbKeyCode(int qtKey)
+int keyCode(int qtKey)
 {
     if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z))
         return qtKey;
@@ -55,12 +55,12 @@ int vbKeyCode(int qtKey)
     }
 }
 
-int vbShift(Qt::KeyboardModifiers m)
+int modifierMask(Qt::KeyboardModifiers m)
 {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }
 
-int vbButton(Qt::MouseButtons b)
+int mouseButtonMask(Qt::MouseButtons b)
 {
     return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
 }
@@ -210,8 +210,8 @@ bool UcNumeric::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto *k = static_cast<QKeyEvent *>(event);
-        int code = common_ui::vbKeyCode(k->key());
-        int shift = common_ui::vbShift(k->modifiers());
+        int code = common_ui::keyCode(k->key());
+        int shift = common_ui::modifierMask(k->modifiers());
         emit KeyDown(code, shift);
         const QString text = k->text();
         // Shortcuts (select all, copy, paste, undo) go to the text box as they are; only
@@ -233,8 +233,8 @@ bool UcNumeric::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::KeyRelease: {
         auto *k = static_cast<QKeyEvent *>(event);
-        int code = common_ui::vbKeyCode(k->key());
-        int shift = common_ui::vbShift(k->modifiers());
+        int code = common_ui::keyCode(k->key());
+        int shift = common_ui::modifierMask(k->modifiers());
         emit KeyUp(code, shift);
         return false;
     }
@@ -242,8 +242,8 @@ bool UcNumeric::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease: {
         auto *m = static_cast<QMouseEvent *>(event);
-        int button = common_ui::vbButton(event->type() == QEvent::MouseMove ? m->buttons() : m->button());
-        int shift = common_ui::vbShift(m->modifiers());
+        int button = common_ui::mouseButtonMask(event->type() == QEvent::MouseMove ? m->buttons() : m->button());
+        int shift = common_ui::modifierMask(m->modifiers());
         float x = float(m->position().x() * 15);
         float y = float(m->position().y() * 15);
         if (event->type() == QEvent::MouseButtonPress)

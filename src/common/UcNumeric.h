@@ -85,8 +85,12 @@ private:
 };
 
 namespace common_ui {
-// The key code (KeyDown/KeyUp) and shift state of a key event, as the controls' key events carry them.
-int vbKeyCode(int qtKey);
-int vbShift(Qt::KeyboardModifiers m);
-int vbButton(Qt::MouseButtons b);
+// What the controls' key and mouse events carry. The key code (KeyDown/KeyUp): a digit or letter
+// key its character, Backspace 8, Tab 9, Return 13, Shift 16, Ctrl 17, Esc 27, Space 32, End 35,
+// Home 36, the arrows 37-40 (left, up, right, down), Delete 46, any other key 0.
+int keyCode(int qtKey);
+// The modifier mask (Shift): Shift 1, Ctrl 2, Alt 4, added together.
+int modifierMask(Qt::KeyboardModifiers m);
+// The mouse button mask (Button): left 1, right 2, middle 4, added together.
+int mouseButtonMask(Qt::MouseButtons b);
 } // namespace common_ui

@@ -3,6 +3,7 @@
 #include "cardlib/SRecord.h"
 #include "common/mdlMsgTables.h"
 #include "platform/AppPath.h"
+#include "platform/HeldFile.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -150,4 +151,14 @@ int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure)
         break;
     }
     return gfnvMsgWrite(11, {label});
+}
+
+void gsbRemoveLeftProgramFiles()
+{
+    const QString work = platform::appFile(QStringLiteral("Work"));
+    int removed = 0;
+    // Prg.bin goes only with a killed write's copy: alone it is what a debug-mode run or the remote
+    // screen's transfer leaves on purpose.
+    if (platform::HeldFile::removeLeftovers(work, kProgramCopyPrefix, kProgramCopySuffix, &removed) == 0 && removed > 0)
+        QFile::remove(platform::appFile(QStringLiteral("Work/Prg.bin")));
 }

@@ -33,3 +33,15 @@ bool gfnfLoadHexFile(const QString &sFileName, int lCpuKind, QString &sVersion, 
 // with the line to look at and what is wrong there, otherwise no program of that part
 // (WriteMessages 11). Gives the button.
 int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure);
+
+// The card library reads a program in its file form: it is handed a copy in Work of the bytes the
+// loader checked, Work/Prg-XXXXXX.hex (six letters or digits), held by its write for as long as
+// the write runs (platform::HeldFile).
+inline const QString kProgramCopyPrefix = QStringLiteral("Prg-");
+inline const QString kProgramCopySuffix = QStringLiteral(".hex");
+
+// Removes from Work what a firmware write cut short (its process killed) left there: every
+// program copy that no live write holds, and with such a copy Prg.bin, unless a live write holds
+// a copy (Prg.bin without a killed write's copy stays: debug mode keeps it). Called at
+// start-up, with the program's single-instance lock held, so no other run of it is using them.
+void gsbRemoveLeftProgramFiles();

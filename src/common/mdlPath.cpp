@@ -129,7 +129,7 @@ QString gfnsSelectIVDFile(QObject *owner, QString &sTitle)
 
 bool gfnfIsValidPath(const QString &sPath)
 {
-    // The root "/" is skipped as the drive root was.
+    // A leading "/" (the root) is passed over; every character after it is checked.
     const QString rest = sPath.startsWith(QLatin1Char('/')) ? sPath.mid(1) : sPath;
     static const QString forbidden = QStringLiteral("[]<>?:|*");
     for (const QChar c : rest)

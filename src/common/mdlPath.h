@@ -40,7 +40,7 @@ QString gfnsSelectHexFile(QObject *owner, const QString &sTitle, QString &sFolde
 // program file's name, also in the caller's variable.
 QString gfnsSelectIVDFile(QObject *owner, QString &sTitle);
 
-// Path rules, in their form for this file system: the root "/" takes the place of a drive root.
+// Path rules. The character check passes over a path's leading "/" (the root) and looks at the rest.
 bool gfnfIsValidPath(const QString &sPath);
 bool gfnfIsPathLengthOK(const QString &sPath);
 QString gfnsRemoveInvalidChars(const QString &sName);

@@ -20,6 +20,7 @@
 #include "platform/AppPath.h"
 #include "platform/Clock.h"
 #include "platform/Database.h"
+#include "platform/HeldFile.h"
 #include "platform/MsgBox.h"
 #include "registration/TourokuClass.h"
 #include "registration/check/PreSend.h"
@@ -42,9 +43,12 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 namespace mb = platform::msgbox;
 
@@ -662,14 +666,18 @@ void frmCardLANTouroku::actionProgram()
     QByteArray checked;
     // The card library reads a program in its file form. It is handed a file of the screen's own
     // in Work holding the bytes the loader checked, not the chosen file, which may change on disk
-    // while the operator is asked; the copy goes when this write is over. A copy that cannot be
-    // made is refused as a Prg.bin that cannot be written is.
-    QTemporaryFile copy(workFile(QStringLiteral("Prg-XXXXXX.hex")));
+    // while the operator is asked; the copy goes when this write is over, and what a killed write
+    // left goes at the next start. A copy that cannot be made is refused as a Prg.bin that cannot
+    // be written is.
+    std::optional<platform::HeldFile> copy;
     bool loaded = gfnfLoadHexFile(file, kind, version, &failure, lan ? nullptr : &checked);
-    if (loaded && !lan && (!copy.open() || copy.write(checked) != checked.size() || !copy.flush())) {
-        qCWarning(lcTransfer) << "cannot write the checked program file" << copy.fileName() << copy.errorString();
-        failure = HexLoadFailure{};
-        loaded = false;
+    if (loaded && !lan) {
+        copy.emplace(platform::appFile(QStringLiteral("Work")), kProgramCopyPrefix, kProgramCopySuffix);
+        if (!copy->isOpen() || !copy->write(checked)) {
+            qCWarning(lcTransfer) << "cannot write the checked program file" << copy->path() << std::strerror(errno);
+            failure = HexLoadFailure{};
+            loaded = false;
+        }
     }
     if (!loaded) {
         gfnvMsgHexRefused(pk.label, failure);
@@ -699,8 +707,8 @@ void frmCardLANTouroku::actionProgram()
         m_sckLAN->SendFile(workFile(QStringLiteral("Prg.bin")), pk.lanFileType);
         return;
     }
-    const qint32 atEntry = m_zkaCard->PWrite(copy.fileName(), kind);
-    copy.remove();
+    const qint32 atEntry = m_zkaCard->PWrite(copy->path(), kind);
+    copy->remove();
     if (self)
         gsbCloseProgress();
     if (atEntry != lanlink::ZKA_STANDBY && self) {

@@ -7,10 +7,10 @@
 
 namespace platform {
 
-// Named single-instance lock in place of a machine-wide named mutex: a local socket bound to a name
-// in the abstract namespace. The name is machine-wide (not tied to a program folder), there is no
-// file to plant a link on, and the kernel releases it when the holder dies. RUD9286_LOCK_SCOPE
-// gives the names another scope (tests, so that runs in parallel do not meet).
+// Named single-instance lock: a local socket bound to a name in the abstract namespace. The name
+// is machine-wide (not tied to a program folder), there is no file to plant a link on, and the
+// kernel releases it when the holder dies. RUD9286_LOCK_SCOPE gives the names another scope
+// (tests, so that runs in parallel do not meet).
 class InstanceLock final {
 public:
     ~InstanceLock();

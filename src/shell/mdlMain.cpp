@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "common/mdlDatabase.h"
+#include "common/mdlHexFile.h"
 #include "common/mdlMessage.h"
 #include "common/mdlMsgTables.h"
 #include "devices/IVRListClass.h"
@@ -374,6 +375,8 @@ bool Main(shell::StartupScreens &screens)
     gsRegistDatPath = platform::appFile(QStringLiteral("Regist.dat"));
     // 3, 4
     msbCheckEnvironment();
+    // What a firmware write killed mid-way left in Work; no other run of this program is alive.
+    gsbRemoveLeftProgramFiles();
     if (!mfnfCheckIVRListDB()) {
         gsbReleaseAppMutex();
         return false;

@@ -55,6 +55,10 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using devices::frmCardLANTouroku;
 
 namespace {
@@ -368,6 +372,7 @@ private slots:
     void firmwareFileBothRoadsAlike();
     void cardWritesTheFileAsChecked_data();
     void cardWritesTheFileAsChecked();
+    void aKilledCardWriteLeavesNothingAfterTheNextStart();
     void adapterPictureOnEmptyGround_data();
     void adapterPictureOnEmptyGround();
     void connectDialogChoosesAndRemembers();
@@ -1425,6 +1430,113 @@ void tst_frmCardLANTouroku::cardWritesTheFileAsChecked()
     QCOMPARE(readAll(hex), replacement);
     QCOMPARE(QDir(platform::appFile(QStringLiteral("Work"))).entryList(QDir::Files), QStringList{QStringLiteral("Prg.bin")});
     common::setPickerHandler({});
+}
+
+// A firmware write to the card killed mid-way leaves its copy of the program (and Prg.bin) in
+// Work. A start of the program while that write is still alive leaves them alone; the start after
+// the writer was killed removes them, and nothing else: files in Work under other names, a copy
+// in another program folder.
+void tst_frmCardLANTouroku::aKilledCardWriteLeavesNothingAfterTheNextStart()
+{
+    Rig r;
+    CardSim card(r.f.app->path());
+    card.insert('S');
+    const QString hex = pickedFile(QStringLiteral("main.hex"), program(0xF90000, "ZEZ9286-MAIN", QByteArray("\x01\x01\x00", 3)));
+    QVERIFY(!hex.isEmpty());
+    auto *zka = r.cardByVerUp(card);
+    QVERIFY(zka);
+    r.find<QRadioButton>("optFileType_0")->setChecked(true);
+    r.f.boxes.answer(6);
+
+    // Each a name a copy does not have: five and seven characters, another extension, a character
+    // that is no letter or digit, a small letter at the start.
+    const QStringList others = {QStringLiteral("Prg-ABCDE.hex"), QStringLiteral("Prg-ABCDEFG.hex"), QStringLiteral("Prg-ABCDEF.bin"),
+                                QStringLiteral("Prg-ABC_EF.hex"), QStringLiteral("prg-ABCDEF.hex")};
+    const QDir work(platform::appFile(QStringLiteral("Work")));
+    for (const QString &name : others)
+        QVERIFY(QFile(work.filePath(name)).open(QIODevice::WriteOnly));
+    QTemporaryDir otherFolder;
+    const QString otherCopy = otherFolder.filePath(QStringLiteral("Work/Prg-ABCDEF.hex"));
+    QVERIFY(QDir().mkpath(QFileInfo(otherCopy).path()) && QFile(otherCopy).open(QIODevice::WriteOnly));
+
+    // The write, in a process of its own that stops itself in the middle of the card's write: its
+    // area map written, the program's block not yet.
+    const pid_t writer = ::fork();
+    QVERIFY(writer >= 0);
+    if (writer == 0) {
+        int pumps = 0;
+        card.transport.onPump = [zka, &pumps] {
+            if (zka->Status() == lanlink::ZKA_WRITE && ++pumps == 2)
+                ::raise(SIGSTOP);
+            zka->tmrStatusWatch_Timer();
+        };
+        r.actOnCard(zka);
+        ::_exit(3); // the write ended without stopping
+    }
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{writer};
+    int status = 0;
+    QVERIFY(QTest::qWaitFor([&] { return ::waitpid(writer, &status, WNOHANG | WUNTRACED) == writer; }, testsupport::waitBoundMs(60000)));
+    QVERIFY2(WIFSTOPPED(status), "the write ended before it was stopped");
+
+    const QRegularExpression copyName(QStringLiteral("^Prg-[A-Za-z0-9]{6}\\.hex$"));
+    const QStringList midWrite = work.entryList(QDir::Files, QDir::Name);
+    QCOMPARE(midWrite.filter(copyName).size(), 1);
+    QStringList expected = others + midWrite.filter(copyName) + QStringList{QStringLiteral("Prg.bin")};
+    expected.sort();
+    QCOMPARE(midWrite, expected);
+
+    // The real program started on this folder, as far as its top screen, then ended.
+    const auto start = [&]() -> QByteArray {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RUD9286_APP_PATH"), r.f.app->path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("rud.shell.startup.debug=true"));
+        p.setProcessEnvironment(env);
+        QByteArray log;
+        connect(&p, &QProcess::readyReadStandardError, this, [&] { log += p.readAllStandardError(); });
+        p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {});
+        const bool started = p.waitForStarted()
+                             && QTest::qWaitFor([&] { return log.contains("start-up done") || p.state() == QProcess::NotRunning; },
+                                                testsupport::waitBoundMs(60000))
+                             && p.state() == QProcess::Running;
+        p.kill();
+        p.waitForFinished();
+        return started ? QByteArray() : "no start-up:\n" + log + p.readAllStandardError();
+    };
+    QByteArray failed = start();
+    QVERIFY2(failed.isEmpty(), failed.constData());
+    QCOMPARE(work.entryList(QDir::Files, QDir::Name), midWrite);
+
+    QVERIFY(::kill(writer, SIGKILL) == 0);
+    QVERIFY(::waitpid(writer, &status, 0) == writer);
+    reaper.pid = 0;
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QCOMPARE(work.entryList(QDir::Files, QDir::Name), midWrite);
+
+    failed = start();
+    QVERIFY2(failed.isEmpty(), failed.constData());
+    expected = others;
+    expected.sort();
+    QCOMPARE(work.entryList(QDir::Files, QDir::Name), expected);
+    QVERIFY(QFileInfo::exists(otherCopy));
+
+    // A Prg.bin without a killed write's copy is what debug mode and the remote screen keep: it stays.
+    QVERIFY(QFile(work.filePath(QStringLiteral("Prg.bin"))).open(QIODevice::WriteOnly));
+    failed = start();
+    QVERIFY2(failed.isEmpty(), failed.constData());
+    expected.append(QStringLiteral("Prg.bin"));
+    expected.sort();
+    QCOMPARE(work.entryList(QDir::Files, QDir::Name), expected);
 }
 
 void tst_frmCardLANTouroku::adapterPictureOnEmptyGround_data()
