@@ -78,6 +78,11 @@ def srecord():
     put("srecord", "window-edges", bytes([0]) + good[:end] + s2(first - 8, [0x55] * 16) + s2(first + 0x2FFF8, [0x77] * 16)
         + s2(first + 0x2FFF0, [0x66] * 16) + good[end:])
     put("srecord", "damaged-byte-count", bytes([0]) + good[:third] + b"S203F90000FF\r\n" + good[third:])
+    # A data record's "S2" read as "R2"; count records, one right and one short; text lines that hold
+    # "S" and a digit.
+    put("srecord", "damaged-record-start", bytes([0]) + good[:third] + b"R" + good[third + 1:])
+    put("srecord", "count-records", bytes([0]) + good[:third] + b"S5030001FB\r\n" + good[third:end] + b"S5030001FB\r\n" + good[end:])
+    put("srecord", "text-lines", bytes([0]) + b"Sample S1 file\r\n" + good[:third] + b"; see S2 records below\r\n" + good[third:])
 
 
 def ulaw_wav(samples, fact=True, extra=b""):

@@ -78,28 +78,74 @@ bool restIsBlank(std::FILE *file)
     return true;
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes of the record whose two type characters stand at r: its byte count and the bytes it
+// counts, all hexadecimal; false when the line holds no whole record there.
+bool recordBytes(const std::string &line, size_t r, std::vector<uint8_t> &bytes)
+{
+    const int count = hexByte(line, r + 2);
+    if (count < 0)
+        return false;
+    bytes.assign(1, uint8_t(count));
+    for (int i = 1; i <= count; ++i) {
+        const int b = hexByte(line, r + 2 + 2 * size_t(i));
+        if (b < 0)
+            return false;
+        bytes.push_back(uint8_t(b));
+    }
+    return true;
+}
+
+// Whether the bytes from the byte count on add up to 0xFF, the checksum with them.
+bool addsUp(const std::vector<uint8_t> &bytes)
+{
+    unsigned sum = 0;
+    for (uint8_t b : bytes)
+        sum += b;
+    return (sum & 0xFF) == 0xFF;
+}
+
 // The length of the whole record at s ("S", a type digit, a byte count and the bytes it counts, all
 // hexadecimal); 0 when there is none.
 size_t wholeRecord(const std::string &line, size_t s)
 {
-    if (s + 1 >= line.size() || line[s + 1] < '0' || line[s + 1] > '9')
+    std::vector<uint8_t> bytes;
+    if (s + 1 >= line.size() || !isDigit(line[s + 1]) || !recordBytes(line, s, bytes))
         return 0;
-    const int count = hexByte(line, s + 2);
-    if (count < 0)
-        return 0;
-    for (int i = 1; i <= count; ++i)
-        if (hexByte(line, s + 2 + 2 * size_t(i)) < 0)
-            return 0;
-    return 2 + 2 * (size_t(count) + 1);
+    return 2 + 2 * bytes.size();
 }
 
 // True when the line holds a record after the one at its first "S" (at s): an "S" and a type digit.
 bool furtherRecord(const std::string &line, size_t s)
 {
     for (size_t at = line.find('S', s + 1); at != std::string::npos; at = line.find('S', at + 1))
-        if (at + 1 < line.size() && line[at + 1] >= '0' && line[at + 1] <= '9')
+        if (at + 1 < line.size() && isDigit(line[at + 1]))
             return true;
     return false;
+}
+
+// True when the line holds a whole record after from.
+bool furtherWholeRecord(const std::string &line, size_t from)
+{
+    for (size_t at = line.find('S', from); at != std::string::npos; at = line.find('S', at + 1))
+        if (wholeRecord(line, at))
+            return true;
+    return false;
+}
+
+// True when the text from s is the start of a record cut short: "S", then perhaps a type digit and
+// hexadecimal digits, with nothing else on the line.
+bool cutRecord(const std::string &line, size_t s)
+{
+    size_t at = s + 1;
+    if (at < line.size() && isDigit(line[at]))
+        for (++at; at < line.size() && hexDigit(line[at]) >= 0;)
+            ++at;
+    for (; at < line.size(); ++at)
+        if (!isBlank(line[at]))
+            return false;
+    return !wholeRecord(line, s);
 }
 
 bool holdsNul(const std::string &line, size_t length)
@@ -132,14 +178,25 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
     int lastNo = 0;
     int lineNo = 0;
     std::vector<uint8_t> bytes;
+    // The data records so far, of any address width, which a count record counts.
+    uint32_t dataRecords = 0;
+    // An S2 line seen: from then on the file's data records are S2 records.
+    bool s2Seen = false;
+    // The line of the first S1 or S3 record before any S2 line: another width than the data records
+    // that may follow, known as such only when the first S2 line comes.
+    int otherWidth = 0;
     while (readLine(file, line)) {
         ++lineNo;
-        if (!blankLine(line)) {
-            last = line;
-            lastNo = lineNo;
-        }
+        if (blankLine(line))
+            continue;
+        last = line;
+        lastNo = lineNo;
         const size_t s = line.find('S');
-        if (s != std::string::npos && s + 1 < line.size() && line[s + 1] == '8') {
+        const size_t start = line.find_first_not_of(" \t\r\n\v\f");
+        // A record starts at the first "S" of its line; after other text only when a whole record
+        // follows it: a line of text that merely holds "S" and a digit is passed over.
+        const bool recordAtS = s != std::string::npos && s + 1 < line.size() && (s == start || wholeRecord(line, s));
+        if (recordAtS && line[s + 1] == '8') {
             // The end record: what follows it is not read, but its own characters are, and an end
             // record the file ends inside is a file cut short like any other.
             const size_t whole = wholeRecord(line, s);
@@ -151,13 +208,57 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
         }
         if (holdsNul(line, line.size()))
             return {SRecordFault::Nul, lineNo, "line"};
-        if (s == std::string::npos)
-            continue;
-        if (s + 1 >= line.size() || line[s + 1] != '2') {
-            if (furtherRecord(line, s))
+        if (!recordAtS || line[s + 1] != '2') {
+            // Any other line: a record of another type, a record whose first two characters were
+            // damaged (it starts where the line's text does when the line holds no "S"), or text.
+            const size_t r = s != std::string::npos ? s : start;
+            if (!recordBytes(line, r, bytes) || !addsUp(bytes)) {
+                // Text, or no whole record that adds up: passed over, unless a whole record stands
+                // after its start, as a line end lost leaves it.
+                if (furtherWholeRecord(line, r + 1))
+                    return {SRecordFault::Joined, lineNo, "a further record"};
+                continue;
+            }
+            const char type = line[r] == 'S' ? line[r + 1] : '\0';
+            switch (type) {
+            case '0':
+                if (s2Seen)
+                    return {SRecordFault::RecordType, lineNo, "a header after the data"};
+                break;
+            case '1':
+            case '3':
+                if (s2Seen)
+                    return {SRecordFault::RecordType, lineNo, "a data record of another address width"};
+                if (!otherWidth)
+                    otherWidth = lineNo;
+                ++dataRecords;
+                break;
+            case '5':
+            case '6': {
+                // The count in 2 (S5) or 3 (S6) bytes, and nothing else before the checksum.
+                const size_t width = type == '5' ? 2 : 3;
+                uint32_t counted = 0;
+                if (bytes[0] == width + 1)
+                    for (size_t i = 1; i <= width; ++i)
+                        counted = counted << 8 | bytes[i];
+                if (bytes[0] != width + 1 || counted != dataRecords)
+                    return {SRecordFault::RecordCount, lineNo, "count record"};
+                break;
+            }
+            case '7':
+            case '9':
+                // End records of other widths: passed over, the reading goes on.
+                break;
+            default:
+                return {SRecordFault::RecordType, lineNo, "a record type that does not exist"};
+            }
+            if (furtherRecord(line, r))
                 return {SRecordFault::Joined, lineNo, "a further record"};
             continue;
         }
+        if (otherWidth)
+            return {SRecordFault::RecordType, otherWidth, "a data record of another address width"};
+        s2Seen = true;
         // Byte count, then that many bytes: 3 address bytes, the data and the checksum.
         const size_t at = s + 2;
         const int count = hexByte(line, at);
@@ -179,14 +280,16 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
         // The bytes counted hold no "S"; what follows them does not either, unless it is a record.
         if (furtherRecord(line, s))
             return {SRecordFault::Joined, lineNo, "a further record after the checksum"};
+        ++dataRecords;
         const uint32_t address = uint32_t(bytes[0]) << 16 | uint32_t(bytes[1]) << 8 | bytes[2];
         onData({address, bytes.data() + 3, uint32_t(count) - 4});
     }
     if (std::ferror(file))
         return {SRecordFault::Unreadable, 0, "file"};
     if (!last.empty()) {
+        // A file cut inside a record; a last line of text is no record.
         const size_t s = last.find('S');
-        if (s != std::string::npos && !wholeRecord(last, s))
+        if (s != std::string::npos && s == last.find_first_not_of(" \t\r\n\v\f") && cutRecord(last, s))
             return {SRecordFault::CutShort, lastNo, "the last record"};
     }
     return {};

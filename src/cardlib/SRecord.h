@@ -35,6 +35,8 @@ enum class SRecordFault {
     Checksum,   // a data record whose bytes do not add up to its checksum
     ByteCount,  // a data record counting fewer than 4 bytes
     Joined,     // a line holding a further record after its first, as a line end lost or changed leaves it
+    RecordType, // a whole record of a type that does not fit the file, as a damaged record start leaves it
+    RecordCount, // a count record (S5, S6) that does not count the data records before it
 };
 
 struct SRecordRead {
@@ -54,8 +56,15 @@ struct SRecordData {
 // Reads the records of a file up to its end record ("S8") or its end, giving each data record to
 // onData in file order; stops at the first fault, in file order. No record is passed over unseen.
 // - A line ends at LF, at CR LF or at a CR alone.
-// - A record starts at the first "S" of its line; lines without one, and lines of other types, are
-//   passed over ("s" in lower case starts nothing).
+// - A record starts at the first "S" of its line, after other text only when a whole record follows
+//   it; a line of text that merely holds "S" and a digit is passed over, as are blank lines.
+// - A line whose text after its first two characters (from its first "S", or from its first
+//   character that is not blank when it holds none) is a whole record adding up to its checksum is a
+//   record, whatever those two characters are: one bit changed in "S2" leaves such a line. Its type
+//   must fit the file: S0 (a header) only before the first S2 record, S5 / S6 only counting in 2 / 3
+//   bytes the data records before them, S7 and S9 (end records of other widths) passed over, S1 and
+//   S3 (data records of other widths) only in a file without S2 records; any other type does not
+//   exist. A record that does not fit damages the file at its line.
 // - A data record is "S2", a byte count of at least 4, then that many bytes, all hexadecimal: three
 //   address bytes, the data and a checksum, which makes the bytes from the count on add up to 0xFF.
 //   What follows them on the line is not read (nor compared with the count), unless it holds a

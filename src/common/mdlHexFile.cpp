@@ -52,6 +52,8 @@ HexLoadFailure::Damage damageOf(cardlib::SRecordFault fault)
     case Fault::Nul: return Damage::Nul;
     case Fault::ByteCount: return Damage::ByteCount;
     case Fault::Joined: return Damage::Joined;
+    case Fault::RecordType: return Damage::RecordType;
+    case Fault::RecordCount: return Damage::RecordCount;
     case Fault::None:
     case Fault::Unreadable: break;
     }
@@ -69,6 +71,8 @@ const char *faultText(cardlib::SRecordFault fault)
     case Fault::Checksum: return "wrong checksum";
     case Fault::ByteCount: return "byte count below 4";
     case Fault::Joined: return "two records on one line";
+    case Fault::RecordType: return "a record type that does not fit the file";
+    case Fault::RecordCount: return "a count record that does not count the data records";
     case Fault::None:
     case Fault::Unreadable: break;
     }
@@ -147,6 +151,10 @@ int gfnvMsgHexRefused(const QString &label, const HexLoadFailure &failure)
         return gfnvMsgWrite(msgtables::WRITE_SHORT_COUNT_PROGRAM, {label, QString::number(failure.line)});
     case HexLoadFailure::Damage::Joined:
         return gfnvMsgWrite(msgtables::WRITE_JOINED_PROGRAM, {label, QString::number(failure.line)});
+    case HexLoadFailure::Damage::RecordType:
+        return gfnvMsgWrite(msgtables::WRITE_TYPE_PROGRAM, {label, QString::number(failure.line)});
+    case HexLoadFailure::Damage::RecordCount:
+        return gfnvMsgWrite(msgtables::WRITE_COUNT_PROGRAM, {label, QString::number(failure.line)});
     case HexLoadFailure::Damage::None:
         break;
     }

@@ -179,6 +179,8 @@ const Table &writeTable()
         {WRITE_NUL_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目にNUL文字があります。", 48, 0)},
         {WRITE_SHORT_COUNT_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のレコードのバイト数が4未満です。", 48, 0)},
         {WRITE_JOINED_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目にレコードが2つ以上あります。", 48, 0)},
+        {WRITE_TYPE_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のレコードの種類が不正です。", 48, 0)},
+        {WRITE_COUNT_PROGRAM, custom("{0}プログラムのファイルが壊れています。\r\n{1}行目のレコード数が一致しません。", 48, 0)},
     };
     return t;
 }

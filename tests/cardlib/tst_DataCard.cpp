@@ -206,6 +206,50 @@ TEST_F(DataCard, DamagedProgramFileLeavesTheCardAsItWas)
     EXPECT_EQ(image[0x10 + 16 * 299], 299 % 256);
 }
 
+// A damaged record start is refused before the card changes, the program on the card kept: every
+// one-bit change of a data record's "S2" (the rest of its line a whole record that adds up), a header
+// after the data, a count record that does not count the records before it. Text lines that merely
+// hold "S" and a digit are passed over and the program goes on the card.
+TEST_F(DataCard, DamagedRecordStartLeavesTheCardAsItWas)
+{
+    const std::string hex = path("main.hex");
+    writeText(hex, s2(0xF90000, {'V', '1', '2'}) + "S804000000FB\r\n");
+    ASSERT_EQ(zkaWriteTouroku(OWNER_MAIN, hex.c_str()), ZKA_OK);
+
+    const std::string head = "S0030000FC\r\n" + s2(0xF90000, {'V', '9', '9'});
+    const std::string b = s2(0xF90100, std::vector<uint8_t>(16, 0x55)), c = s2(0xF90110, std::vector<uint8_t>(16, 0x66));
+    const std::string end = "S804000000FB\r\n";
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"a header after the data", head + b + "S0030000FC\r\n" + c + end},
+        {"a count record one short", head + b + "S5030001FB\r\n" + c + end},
+    };
+    for (size_t at = 0; at < 2; ++at)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string damaged = b;
+            damaged[at] = char(damaged[at] ^ (1 << bit));
+            files.push_back({"S2 read as \"" + damaged.substr(0, 2) + "\"", head + damaged + c + end});
+        }
+    for (const auto &[name, text] : files) {
+        SCOPED_TRACE(name);
+        writeText(hex, text);
+        const uint64_t erasesBefore = adapter.stats().erases;
+        EXPECT_EQ(zkaWriteTouroku(OWNER_MAIN, hex.c_str()), ZKA_ERR_FILE_FORMAT);
+        EXPECT_EQ(adapter.stats().erases, erasesBefore);
+        uint8_t version[3] = {};
+        ASSERT_EQ(zkaReadProgVer(OWNER_MAIN, version), ZKA_OK);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(version), 3), "V12");
+    }
+    writeText(hex, "Sample S1 file\r\n" + head + b + "; see S2 records below\r\n" + c + end);
+    ASSERT_EQ(zkaWriteTouroku(OWNER_MAIN, hex.c_str()), ZKA_OK);
+    const std::string bin = path("main.bin");
+    ASSERT_EQ(zkaReadTouroku(OWNER_MAIN, bin.c_str()), ZKA_OK);
+    const auto image = readFile(bin);
+    ASSERT_EQ(image.size(), 16384u);
+    EXPECT_EQ(std::string(image.begin(), image.begin() + 3), "V99");
+    EXPECT_EQ(image[0x100], 0x55);
+    EXPECT_EQ(image[0x11F], 0x66);
+}
+
 TEST_F(DataCard, DataAreaCapacityAndOnePagePerBlock)
 {
     const std::string dat = path("bb.dat");

@@ -122,8 +122,8 @@ TEST(SRecords, RecordsLandWholeInsideTheWindowOrNotAtAll)
     QTemporaryDir dir;
     ProgramWindow w{};
     ASSERT_TRUE(programWindow(OWNER_MAIN, w));
-    const std::string text = "junk line\r\n" + s2(0xF8FFFE, {0xA1, 0xA2, 0xA3, 0xA4}) // straddles the start
-                             + "S0030000FC\r\n"                                    // other type ignored
+    const std::string text = "junk line\r\n" + std::string("S0030000FC\r\n")    // other type ignored
+                             + s2(0xF8FFFE, {0xA1, 0xA2, 0xA3, 0xA4})              // straddles the start
                              + s2(0xF90010, {0x10, 0x11})                          // gap before it
                              + s2(0xF90008, {0x08})                                // out of order
                              + "  " + s2(0xFBFFFF, {0xEE, 0xEF})                   // straddles the end
@@ -163,7 +163,8 @@ TEST(SRecords, BadRecordsAreAFormatError)
     std::string good = s2(0x0E8000, {1, 2, 3});
     std::string badSum = good;
     badSum[badSum.size() - 3] = badSum[badSum.size() - 3] == '0' ? '1' : '0';
-    const std::string cases[] = {badSum, "S203E80000\r\n", "S2080E8000010203\r\n", "S2070E8000010G0304\r\n"};
+    // The last: a lower-case type letter before a whole record, as one bit changed leaves "S2".
+    const std::string cases[] = {badSum, "S203E80000\r\n", "S2080E8000010203\r\n", "S2070E8000010G0304\r\n", "s2" + good.substr(2)};
     for (const std::string &text : cases) {
         std::FILE *f = textFile(dir, text);
         std::vector<uint8_t> image;
@@ -171,12 +172,6 @@ TEST(SRecords, BadRecordsAreAFormatError)
         EXPECT_FALSE(readSRecordImage(f, w, 0xFF, image, used).ok()) << text;
         std::fclose(f);
     }
-    std::FILE *f = textFile(dir, "s2" + good.substr(2)); // lower-case type letter: not a record
-    std::vector<uint8_t> image;
-    uint32_t used = 0;
-    EXPECT_TRUE(readSRecordImage(f, w, 0xFF, image, used).ok());
-    EXPECT_EQ(used, 0u);
-    std::fclose(f);
 }
 
 namespace {
@@ -270,8 +265,8 @@ TEST(SRecords, OneReaderForEveryRule)
         {"a cut line and NULs after the end record", head + end + "S2" + page, F::None, 0, {0xF90000}},
         {"NULs after the whole end record on its line", head + "S804000000FB" + page, F::None, 0, {0xF90000}},
         {"a record from the first S of its line", "  x" + head + "\t" + b + end, F::None, 0, both},
-        {"lines without S, lower-case s and other types passed over",
-         head + "junk line\r\ns206F90100556644\r\nS5030002FA\r\nS3\r\nS9\r\nS1130000\r\nS\r\n" + b + end, F::None, 0, both},
+        {"lines without S, cut lines of lower-case s and other types passed over",
+         head + "junk line\r\ns206F901005566\r\nS5030001FB\r\nS3\r\nS9\r\nS1130000\r\nS\r\n" + b + end, F::None, 0, both},
         {"a whole S9 last, no end record", head + b + "S9030000FC", F::None, 0, both},
         {"a cut lower-case line last", head + b + "s2", F::None, 0, both},
         {"an end record cut, a line after it", head + "S804\r\n" + b, F::None, 0, {0xF90000}},
@@ -332,6 +327,69 @@ TEST(SRecords, OneReaderForEveryRule)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(readSRecords(f, [](const SRecordData &) {}).fault, F::Unreadable);
     std::fclose(f);
+}
+
+// A damaged record start: a line whose text after its first two characters is a whole record that
+// adds up is a record, and refused at its line when its type does not fit the file: a type that does
+// not exist, a header after the first data record, a data record of another address width than the
+// file's S2 records, a count record that does not count the data records before it. What is plainly
+// not a record, text that merely holds "S" and a digit among them, is passed over.
+TEST(SRecords, ARecordWhoseTypeDoesNotFitTheFileIsRefused)
+{
+    using F = SRecordFault;
+    const std::string head = "S0030000FC\r\n" + s2(0xF90000, {1, 0, 0}); // lines 1 and 2
+    const std::string b = s2(0xF90100, {0x55, 0x66});                  // line 3
+    const std::string c = s2(0xF90200, {0x77});                        // line 4
+    const std::string end = "S804000000FB\r\n";
+    const std::vector<uint32_t> all = {0xF90000, 0xF90100, 0xF90200};
+    const auto typed = [](const std::string &line, const std::string &type) { return type + line.substr(2); };
+    struct Case {
+        std::string name;
+        std::string text;
+        F fault;
+        int line;
+        std::vector<uint32_t> read; // checked when the file is read whole
+    };
+    std::vector<Case> cases = {
+        {"a record of a type that does not exist", head + typed(b, "S4") + c + end, F::RecordType, 3, {}},
+        {"the first data record as S3, S2 records after it", "S0030000FC\r\n" + typed(s2(0xF90000, {1, 0, 0}), "S3") + b + c + end,
+         F::RecordType, 2, {}},
+        {"an S1 record after the data", head + b + c + "S1050100AABB94\r\n" + end, F::RecordType, 5, {}},
+        {"a header after the first data record", head + "S0030000FC\r\n" + b + c + end, F::RecordType, 3, {}},
+        {"a count record counting one record too few", head + b + "S5030001FB\r\n" + c + end, F::RecordCount, 4, {}},
+        {"a 24-bit count record counting one too many", head + b + "S604000003F8\r\n" + c + end, F::RecordCount, 4, {}},
+        {"a count record of the other width's length", head + b + "S504000002F9\r\n" + c + end, F::RecordCount, 4, {}},
+        // Fitting the file, or no record at all: passed over, every data record read.
+        {"headers before the first data record", "S0030000FC\r\nS0030000FC\r\n" + s2(0xF90000, {1, 0, 0}) + b + c + end, F::None, 0, all},
+        {"count records that count the data records", head + b + "S5030002FA\r\n" + c + "S604000003F8\r\n" + end, F::None, 0, all},
+        {"end records of other widths", head + "S70500000000FA\r\n" + b + "S9030000FC\r\n" + c + end, F::None, 0, all},
+        {"text holding S and a digit", "Sample S1 file\r\n" + head + "; see S2 records below\r\n" + b + "; S8 ends it\r\n" + c + end,
+         F::None, 0, all},
+        {"text holding S and a digit last", head + b + c + "Sample S1 file", F::None, 0, all},
+        {"a whole data record after other text", head + "x" + b + c + end, F::None, 0, all},
+        // A file of S3 records alone holds no data record of the program's kind: nothing read.
+        {"S3 records alone", typed(s2(0xF90000, {1, 0, 0}), "S3") + typed(b, "S3"), F::None, 0, {}},
+    };
+    // Every one-bit change of the data record's "S2" on line 3: refused there. As "S6" it is a count
+    // record that counts no records.
+    const std::string type = "S2";
+    for (size_t at = 0; at < 2; ++at)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string damaged = type;
+            damaged[at] = char(damaged[at] ^ (1 << bit));
+            cases.push_back({"S2 read as \"" + damaged + "\"", head + typed(b, damaged) + c + end,
+                             damaged == "S6" ? F::RecordCount : F::RecordType, 3, {}});
+        }
+    QTemporaryDir dir;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        const Reading r = readText(dir, k.text);
+        EXPECT_EQ(r.read.fault, k.fault);
+        EXPECT_EQ(r.read.line, k.line);
+        if (k.fault == F::None) {
+            EXPECT_EQ(r.addresses, k.read);
+        }
+    }
 }
 
 TEST(Settings, EnvironmentBeforeTheFileBesideTheLibrary)

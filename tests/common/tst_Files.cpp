@@ -259,19 +259,19 @@ TEST(HexLoader, WindowEdges)
     ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "b.hex", head + s2(0xFBFFF1, QByteArray(16, '\x22')) + tail), CPU_MAIN, version));
     EXPECT_EQ(readPrg().right(16), QByteArray(16, '\0'));
     // Starting 8 bytes before the window: skipped although it reaches into it.
-    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "c.hex", s2(0xF8FFF8, QByteArray(16, '\x33')) + head + tail), CPU_MAIN, version));
+    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "c.hex", head + s2(0xF8FFF8, QByteArray(16, '\x33')) + tail), CPU_MAIN, version));
     EXPECT_EQ(readPrg().mid(15, 8), QByteArray(8, '\0'));
     // Records after S8 are not read; lower-case hex digits are fine.
-    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "d.hex", (head + tail + s2(0xF90200, QByteArray(4, '\x44'))).toLower().replace("s2", "S2").replace("s8", "S8")),
+    ASSERT_TRUE(gfnfLoadHexFile(writeFile(dir, "d.hex", (head + tail + s2(0xF90200, QByteArray(4, '\x44'))).toLower().replace("s0", "S0").replace("s2", "S2").replace("s8", "S8")),
                                 CPU_MAIN, version));
     EXPECT_EQ(readPrg().mid(0x200, 4), QByteArray(4, '\0'));
     EXPECT_EQ(readPrg().mid(3, 12), QByteArray("ZEZ9286-MAIN"));
 }
 
 // A data record whose checksum does not match, whose line ends before the record does or that holds
-// a character that is no hexadecimal digit, a file that ends inside a record of any type, and a NUL
-// byte before the end record, is a damaged file named by its line; any other refusal is no program,
-// with no line.
+// a character that is no hexadecimal digit, a file that ends inside a record of any type, a NUL
+// byte before the end record, and a whole record whose type does not fit the file, is a damaged file
+// named by its line; any other refusal is no program, with no line.
 TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
 {
     using Damage = HexLoadFailure::Damage;
@@ -324,6 +324,16 @@ TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
         // Lines of other types, cut or not, and lower-case lines are passed over, and the reading goes on.
         {"read on past other lines", good.left(end) + "S5030002FA\r\ns2GG\r\nS3\r\nS1130000\r\n" + withAt(s2(0xF90300, "abcd"), 13, 'F'),
          false, Damage::Checksum, 8},
+        // A whole record whose type does not fit the file: a damaged record start.
+        {"a data record's S2 read as R2", QByteArray(good).replace(third, 1, "R"), false, Damage::RecordType, 3},
+        {"a data record's S2 read as s2", QByteArray(good).replace(third, 1, "s"), false, Damage::RecordType, 3},
+        {"a data record's S2 read as S:", QByteArray(good).replace(third + 1, 1, ":"), false, Damage::RecordType, 3},
+        {"the first data record's S2 read as S3", QByteArray(good).replace(good.indexOf("S2") + 1, 1, "3"), false, Damage::RecordType, 2},
+        {"a header after the first data record", upToThird + "S0030000FC\r\n" + good.mid(third), false, Damage::RecordType, 3},
+        {"a data record's S2 read as S6", QByteArray(good).replace(third + 1, 1, "6"), false, Damage::RecordCount, 3},
+        {"a count record one short", good.left(end) + "S5030001FB\r\n" + good.mid(end), false, Damage::RecordCount, 4},
+        // Text that merely holds "S" and a digit is passed over.
+        {"text holding S and a digit", "Sample S1 file\r\n; see S2 records below\r\n" + good.left(end) + "Sample S1 file", true, Damage::None, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

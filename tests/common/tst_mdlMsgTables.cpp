@@ -197,7 +197,11 @@ TEST(MsgTables, WriteMessages)
          QStringLiteral("メインプログラムのファイルが壊れています。\r\n3行目のレコードのバイト数が4未満です。"), 48, 0},
         {"18", writeMessage(18, {QStringLiteral("メイン"), QStringLiteral("3")}), C,
          QStringLiteral("メインプログラムのファイルが壊れています。\r\n3行目にレコードが2つ以上あります。"), 48, 0},
-        {"19", writeMessage(19, {}), P, QString(), 0, 0},
+        {"19", writeMessage(19, {QStringLiteral("メイン"), QStringLiteral("3")}), C,
+         QStringLiteral("メインプログラムのファイルが壊れています。\r\n3行目のレコードの種類が不正です。"), 48, 0},
+        {"20", writeMessage(20, {QStringLiteral("メイン"), QStringLiteral("4")}), C,
+         QStringLiteral("メインプログラムのファイルが壊れています。\r\n4行目のレコード数が一致しません。"), 48, 0},
+        {"21", writeMessage(21, {}), P, QString(), 0, 0},
         // Items that look like placeholders are inserted as they are.
         {"8 braces", writeMessage(8, {QStringLiteral("{1}"), QStringLiteral("x")}), P,
          QStringLiteral("{1}プログラムを書き込みますか？\r\n{1}プログラムバージョン：x"), 52, 0},

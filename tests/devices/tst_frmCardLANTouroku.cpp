@@ -1297,6 +1297,20 @@ void tst_frmCardLANTouroku::firmwareFileBothRoadsAlike_data()
     // A data record counting fewer bytes than its address and checksum take.
     QTest::newRow("a byte count below 4") << lines({head, idLine, "S203F90000FF", aLine, bLine, end}, {"\r\n"})
                                           << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードのバイト数が4未満です。") << QList<Placed>{};
+    // A data record's "S2" changed by one bit, the rest of its line a whole record that adds up: the
+    // record is not passed over, the file is refused at its line.
+    const QString wrongType = QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコードの種類が不正です。");
+    for (const QByteArray type : {"R2", "Q2", "s2", "S3", "S0", "S:"})
+        QTest::newRow(("S2 read as " + type).constData()) << lines({head, idLine, type + aLine.mid(2), bLine, end}, {"\r\n"}) << wrongType
+                                                         << QList<Placed>{};
+    QTest::newRow("S2 read as S6") << lines({head, idLine, "S6" + aLine.mid(2), bLine, end}, {"\r\n"})
+                                   << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコード数が一致しません。") << QList<Placed>{};
+    QTest::newRow("the identification's S2 read as S3") << lines({head, "S3" + idLine.mid(2), aLine, bLine, end}, {"\r\n"})
+                                                        << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n2行目のレコードの種類が不正です。")
+                                                        << QList<Placed>{};
+    // Text that merely holds "S" and a digit is no record: passed over.
+    QTest::newRow("text holding S and a digit") << lines({"Sample S1 file", head, idLine, aLine, "; see S2 records below", bLine, end}, {"\r\n"})
+                                                << QString() << all;
 }
 
 // A firmware file through both roads the service engineer has, バージョンアップ(LAN経由) against the
