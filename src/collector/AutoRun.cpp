@@ -15,6 +15,8 @@
 #include "platform/Clock.h"
 #include "common/mdlAuto.h"
 #include "collector/mdlMainModule.h"
+#include "tally/LeftoverScan.h"
+#include "tally/RunOutcome.h"
 #include "tally/TotalClass.h"
 
 namespace collector {
@@ -603,17 +605,17 @@ bool AutoRun::MakeLeftoverTotal()
         closeWindow();
         return false;
     }
-    // "完了" only for a build that made its raw files: one left undecided waits for the tally
-    // menu (its row says so), one whose tally DAT held already was not made.
+    // "完了" only for a build that made a raw file: one left undecided waits for the tally menu
+    // (its row says so); one whose every raw file DAT held already made nothing.
     const bool left = !builder.undecidedBooks().isEmpty();
-    const bool notMade = std::any_of(builder.sourceNotices().cbegin(), builder.sourceNotices().cend(),
-                                     [](const tally::SourceNotice &n) { return n.kind == tally::SourceNotice::Kind::AlreadyMade; });
+    const bool made = !tally::madeNothing(builder);
     if (left) {
         m_leftoverLeft = true;
         for (int p = 0; p < kMaxDevices; ++p)
             if (!m_rows[size_t(p)].ivrNo.isEmpty() && m_rows[size_t(p)].ivrNo == no)
                 setStatus(p, kLeftForMenuText, true);
-    } else if (!notMade) {
+    } else if (made) {
+        m_leftoverMade = true;
         if (m_log.text().endsWith(QLatin1Char('\n')))
             writeLog(label + QStringLiteral("完了しました。"), true);
         else
@@ -625,8 +627,10 @@ bool AutoRun::MakeLeftoverTotal()
         m_runState = RUN_WAITING;
         m_leftoverName.clear();
         gsbSetAutoState(1);
-        m_host.showBalloon(kBalloonEndTitle, m_leftoverLeft ? kLeftForMenuText : kBalloonEndText);
-        m_leftoverLeft = false;
+        // A phase that made nothing has no end balloon, as a pass that made no device has none.
+        if (m_leftoverLeft || m_leftoverMade)
+            m_host.showBalloon(kBalloonEndTitle, m_leftoverLeft ? kLeftForMenuText : kBalloonEndText);
+        m_leftoverLeft = m_leftoverMade = false;
     }
     return true;
 }
@@ -678,14 +682,21 @@ bool AutoRun::MakeAllTotals()
                 closeWindow();
                 return true;
             }
-            // A raw file left undecided waits for the tally menu: the row and the line say so.
+            // A raw file left undecided waits for the tally menu: the row and the line say so, and
+            // the row goes on saying so while a file the device left earlier waits. A build whose
+            // raw files DAT held already made nothing: its notice line is all it says.
             const bool left = !m_tlc->undecidedBooks().isEmpty();
+            const bool made = !tally::madeNothing(*m_tlc);
             leftAny = leftAny || left;
-            setStatus(p, left ? kLeftForMenuText : QStringLiteral("集計ファイルの作成が完了しました。"), left);
+            if (left || waitsForTallyMenu(m_rows[size_t(p)].ivrNo))
+                setStatus(p, kLeftForMenuText, true);
+            else if (made)
+                setStatus(p, QStringLiteral("集計ファイルの作成が完了しました。"), false);
             SetEndTime(p);
-            writeLog(label + (left ? kLeftForMenuText : QStringLiteral("集計完了しました。")) + count, true);
+            if (left || made)
+                writeLog(label + (left ? kLeftForMenuText : QStringLiteral("集計完了しました。")) + count, true);
             m_states[size_t(p)] = DEV_MADE;
-            madeAny = true;
+            madeAny = madeAny || left || made;
         } else if (m_states[size_t(p)] == DEV_FAILED) {
             writeLog(label + QStringLiteral("集計ファイルを作成できませんでした。") + count, true);
         }
@@ -704,6 +715,13 @@ bool AutoRun::MakeAllTotals()
     if (gfnfGetAutoAfterEnd())
         closeWindow();
     return true;
+}
+
+bool AutoRun::waitsForTallyMenu(const QString &ivrNo) const
+{
+    const QDir dir(platform::appFile(QStringLiteral("Work/Auto")));
+    const QStringList names = dir.entryList({ivrNo + QStringLiteral("_*")}, QDir::Files | QDir::Hidden, QDir::Unsorted);
+    return std::any_of(names.cbegin(), names.cend(), [&](const QString &name) { return tally::isLeftUndecided(dir.filePath(name)); });
 }
 
 bool AutoRun::anyStillServing() const

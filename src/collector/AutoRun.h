@@ -197,6 +197,8 @@ private:
     // A log line of its own: a line left open is ended first.
     void writeOwnLine(const QString &text);
     bool anyStillServing() const;
+    // A raw file of the device waits in Work/Auto for the tally menu's question.
+    bool waitsForTallyMenu(const QString &ivrNo) const;
 
     AutoHost &m_host;
     CollectorRunState m_runState = RUN_WAITING;
@@ -222,6 +224,7 @@ private:
     QString m_leftoverName;
     QSet<QString> m_triedLeftovers;
     bool m_leftoverLeft = false;  // a leftover of this leftover phase was left undecided
+    bool m_leftoverMade = false;  // a leftover of this leftover phase made a raw file
     std::unique_ptr<tally::TotalClass> m_tlc;
     int m_makingPos = 0;
     int m_madeOrdinal = 0;

@@ -8,6 +8,7 @@
 #include "devices/mdlIVRName.h"
 #include "platform/AppPath.h"
 #include "platform/MsgBox.h"
+#include "tally/RunOutcome.h"
 #include "tally/TotalClass.h"
 
 #include <QAction>
@@ -42,6 +43,11 @@ QMenu *makeHelpMenu(QWidget *owner)
 void setTextColour(QLabel *label, unsigned rgb)
 {
     label->setStyleSheet(QStringLiteral("color: #%1;").arg(rgb, 6, 16, QLatin1Char('0')));
+}
+
+QString completionText(const TotalClass &run)
+{
+    return madeNothing(run) ? QString() : QStringLiteral("集計ファイルの作成が完了しました。");
 }
 
 void openDeviceFolder(QWidget *owner, const QString &saveFolder, const QString &sourceName)

@@ -352,17 +352,20 @@ bool frmSyukei::makeLeftover(const QString &fileName, bool fromCollector)
     const bool ok = m_total->MakeTotal(leftoverBaseName(fileName), folder, false, false);
     QApplication::restoreOverrideCursor();
     gsbCloseProgress();
-    m_total.reset();
     if (!self)
         return false;
+    const QString done = completionText(*m_total);
+    m_total.reset();
     if (!ok) {
         msbSetControlsEnabled(0);
         leaveTo(QStringLiteral("frmMain"));
         return false;
     }
-    gfniShowMsg(QStringLiteral("集計ファイルの作成が完了しました。"), mb::OkOnly);
-    if (!self)
-        return false;
+    if (!done.isEmpty()) {
+        gfniShowMsg(done, mb::OkOnly);
+        if (!self)
+            return false;
+    }
     msbSetControlsEnabled(0);
     return true;
 }

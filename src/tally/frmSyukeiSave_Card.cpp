@@ -291,12 +291,15 @@ bool frmSyukeiSave_Card::mfnfMakeTotalFiles()
     QApplication::restoreOverrideCursor();
     if (!self)
         return false;
+    const QString done = completionText(*mclsTotal);
     mclsTotal.reset();
     if (!ok)
         return false;
-    mfniShowMsg(QStringLiteral("集計ファイルの作成が完了しました。"), mb::OkOnly);
-    if (!self)
-        return false;
+    if (!done.isEmpty()) {
+        mfniShowMsg(done, mb::OkOnly);
+        if (!self)
+            return false;
+    }
     openDeviceFolder(this, saveFolder, msSyukeiFileName);
     return true;
 }

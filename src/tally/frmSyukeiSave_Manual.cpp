@@ -473,9 +473,11 @@ bool frmSyukeiSave_Manual::mfnfMakeTotalFiles()
     QApplication::restoreOverrideCursor();
     if (!self || !ok)
         return false;
-    gfniShowMsg(QStringLiteral("集計ファイルの作成が完了しました。"), mb::OkOnly);
-    if (!self)
-        return false;
+    if (const QString done = completionText(builder); !done.isEmpty()) {
+        gfniShowMsg(done, mb::OkOnly);
+        if (!self)
+            return false;
+    }
     openDeviceFolder(this, saveFolder, source);
     return true;
 }

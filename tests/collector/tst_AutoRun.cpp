@@ -771,7 +771,8 @@ TEST_F(RunFixture, AnUndecidedBookStopsNothing)
 
 // A raw file put back into Work/Auto after it was made (copied back from DAT, its made flags
 // cleared) is not made again: the collector's log says so on a line of its own with its time and
-// device, and no "完了" follows for it.
+// device, and no "完了" follows for it, in the log or in a balloon. Put back beside a raw file of
+// its build that is made, the build's "完了" follows for that one.
 TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
 {
     const CollectorTallies tallies(save);
@@ -790,27 +791,52 @@ TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     QByteArray back = made.readAll();
     back.replace(18, 6, QByteArray(6, '\0'));
-    QFile put(folder + name);
-    ASSERT_TRUE(put.open(QIODevice::WriteOnly) && put.write(back) == back.size());
-    put.close();
+    const auto putBack = [&] {
+        QFile put(folder + name);
+        ASSERT_TRUE(put.open(QIODevice::WriteOnly) && put.write(back) == back.size());
+    };
+    ASSERT_NO_FATAL_FAILURE(putBack());
+    const QString started = QStringLiteral("装置番号001：未作成の集計ファイルが見つかりました。作成を開始します...");
+    const QString notice = QStringLiteral("装置番号001：集計元のファイル(") + name
+                           + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。 同じ内容のファイル：") + inDat;
+    const auto startBalloon = qMakePair(QStringLiteral("RUD-9286自動集計ソフト 集計開始"), QStringLiteral("集計を開始します。"));
+    {
+        FakeHost h;
+        AutoRun r(h);
+        startOnLeftovers(h, r, devices(1));
+        EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
+        EXPECT_FALSE(QFile::exists(folder + name));
+        const QStringList lines = r.log().text().split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 3) << r.log().text().toStdString();
+        const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2} "));
+        EXPECT_TRUE(stamp.match(lines[0]).hasMatch() && stamp.match(lines[1]).hasMatch()) << r.log().text().toStdString();
+        EXPECT_EQ(lines[0].section(u' ', 2), started);
+        EXPECT_EQ(lines[1].section(u' ', 2), notice);
+        EXPECT_EQ(lines[2], QString());
+        // Nothing was made: no end balloon says the books were.
+        EXPECT_EQ(h.balloons, (QList<QPair<QString, QString>>{startBalloon})) << h.balloons.value(1).second.toStdString();
+    }
+    // The same file put back with a daily raw file of its build that DAT does not hold.
+    ASSERT_NO_FATAL_FAILURE(putBack());
+    tallies.raw(QStringLiteral("001_20261214100000.itd"), 9);
     FakeHost h;
     AutoRun r(h);
     startOnLeftovers(h, r, devices(1));
-    EXPECT_TRUE(boxes.asked().isEmpty()) << boxes.texts().join(u'|').toStdString();
-    EXPECT_FALSE(QFile::exists(folder + name));
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/001/DAT/001_20261214100000.itd")));
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/001/日集計/日集計(回線別).xlsx")));
     const QStringList lines = r.log().text().split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 3) << r.log().text().toStdString();
-    const QRegularExpression stamp(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}:\\d{2} "));
-    EXPECT_TRUE(stamp.match(lines[0]).hasMatch() && stamp.match(lines[1]).hasMatch()) << r.log().text().toStdString();
-    EXPECT_EQ(lines[0].section(u' ', 2), QStringLiteral("装置番号001：未作成の集計ファイルが見つかりました。作成を開始します..."));
-    EXPECT_EQ(lines[1].section(u' ', 2), QStringLiteral("装置番号001：集計元のファイル(") + name
-                                             + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。 同じ内容のファイル：") + inDat);
-    EXPECT_EQ(lines[2], QString());
+    ASSERT_EQ(lines.size(), 4) << r.log().text().toStdString();
+    EXPECT_EQ(lines[0].section(u' ', 2), started);
+    EXPECT_EQ(lines[1].section(u' ', 2), notice);
+    EXPECT_EQ(lines[2].section(u' ', 2), QStringLiteral("装置番号001：完了しました。"));
+    EXPECT_EQ(h.balloons,
+              (QList<QPair<QString, QString>>{startBalloon, {QStringLiteral("RUD-9286自動集計ソフト 集計終了"), QStringLiteral("集計ファイルの作成が完了しました。")}}));
 }
 
 // A pass whose device's raw file is left undecided (a save of its line book begun, the book saved
 // by a spreadsheet program since, the record of cut-short saves lost): the device's row, its log
 // line and the end balloon say that a file was left for the tally menu, not that the books are done.
+// The row keeps saying so at later passes while the file waits, until the tally menu has made it.
 TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
 {
     const CollectorTallies tallies(save);
@@ -849,4 +875,82 @@ TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
     EXPECT_TRUE(lines.filter(QStringLiteral("完了")).isEmpty()) << lines.join(u'\n').toStdString();
     ASSERT_FALSE(host.balloons.isEmpty());
     EXPECT_EQ(host.balloons.last(), qMakePair(QStringLiteral("RUD-9286自動集計ソフト 集計終了"), QStringLiteral("集計メニューで確認が必要なファイルを残しました。")));
+    // What the pass left is taken up once more as a leftover of this start, and left again.
+    ASSERT_EQ(run.runState(), RUN_LEFTOVERS);
+    run.tickMakeTotal();
+    ASSERT_EQ(run.runState(), RUN_WAITING);
+    ASSERT_TRUE(QFile::exists(folder + name));
+
+    // A later pass on the timetable whose own raw file (received as `later`) is made.
+    const auto passMaking = [&](const QString &later, int hour) {
+        const int minute = clock.time().minute() + 1;
+        gfnfWriteIni(kSettingFile, "Auto", "HourlyMinute", QString::number(minute));
+        run.setHourlyForTrial(0, minute);
+        clock = clock.addSecs(60);
+        tick();
+        exchange(0);
+        host.links[0].ori = later;
+        tallies.raw(later + QStringLiteral(".ith"), hour);
+        tick();
+        ASSERT_EQ(run.runState(), RUN_MAKING);
+        run.tickMakeTotal();
+        EXPECT_FALSE(QFile::exists(folder + later + QStringLiteral(".ith"))) << "made";
+        EXPECT_EQ(logLines().last(), QStringLiteral("装置番号001：集計完了しました。[1 台中 1 台目]"));
+    };
+    ASSERT_NO_FATAL_FAILURE(passMaking(QStringLiteral("001_20261214103200"), 10));
+    EXPECT_EQ(run.row(0).status, QStringLiteral("集計メニューで確認が必要なファイルを残しました。")) << "the left file still waits";
+    EXPECT_TRUE(run.row(0).statusRed);
+
+    // The tally menu's build of the left file, answered "already there" where it asks.
+    {
+        boxes.answerWherever(7);
+        tally::TotalClass menu;
+        menu.setSourceFolder(QStringLiteral("Work/Auto"));
+        QString f = save;
+        ASSERT_TRUE(menu.MakeTotal(name.left(18), f, false, false));
+        ASSERT_FALSE(QFile::exists(folder + name));
+    }
+    ASSERT_NO_FATAL_FAILURE(passMaking(QStringLiteral("001_20261214103300"), 11));
+    EXPECT_EQ(run.row(0).status, QStringLiteral("集計ファイルの作成が完了しました。"));
+    EXPECT_FALSE(run.row(0).statusRed);
+}
+
+// A pass whose received raw file holds a tally DAT holds already under its name (the device handed
+// the same tally over again at a time the PC's clock had given before): nothing is made, and the
+// device's row, its count line and the end balloon do not say that the books were; the log's
+// notice tells what happened.
+TEST_F(RunFixture, APassThatMadeNothingIsNotToldDone)
+{
+    const CollectorTallies tallies(save);
+    const QString name = QStringLiteral("001_20261214103100.ith");
+    tallies.raw(name, 9);
+    {
+        tally::TotalClass first;
+        QString f = save;
+        ASSERT_TRUE(first.MakeTotal(name.left(18), f, true, false));
+    }
+    QFile made(save + QStringLiteral("/001/DAT/") + name);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    QByteArray again = made.readAll();
+    again.replace(18, 6, QByteArray(6, '\0'));
+
+    run.setMakeTotalHook(nullptr);
+    ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
+    ASSERT_EQ(run.runState(), RUN_MAKING);
+    ASSERT_EQ(host.links[0].ori + QStringLiteral(".ith"), name);
+    {
+        QFile received(tallies.folder + name);
+        ASSERT_TRUE(received.open(QIODevice::WriteOnly) && received.write(again) == again.size());
+    }
+    run.tickMakeTotal();
+    EXPECT_EQ(host.closes, 0);
+    EXPECT_FALSE(QFile::exists(tallies.folder + name));
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("装置番号001：集計元のファイル(") + name
+                               + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。 同じ内容のファイル：") + made.fileName()))
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("完了")).isEmpty()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(run.row(0).status, QStringLiteral("集計ファイルの取得が完了しました。"));
+    for (const auto &b : std::as_const(host.balloons))
+        EXPECT_NE(b.first, QStringLiteral("RUD-9286自動集計ソフト 集計終了")) << b.second.toStdString();
 }

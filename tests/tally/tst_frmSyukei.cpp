@@ -89,6 +89,7 @@ private slots:
     void leftoversMadeWithOneQuestion();
     void leftoversDeleted();
     void leftoversCancelLeavesThemAndShowsTheTop();
+    void leftoverWhoseTallyIsInDatIsNotToldDone();
     void whatTheCollectorLeftUndecidedIsAskedHere();
     void deleteKeepsTheCollectorsFilesAndSaysWhy();
     void missingFolderAndRefusedPaths();
@@ -208,6 +209,47 @@ void tst_frmSyukei::leftoversCancelLeavesThemAndShowsTheTop()
     QCOMPARE(r.texts(), QStringList{kQuestion});
     QVERIFY(TallyRig::files(work).contains(QStringLiteral("001_20261213120000.ith")));
     QVERIFY(TallyRig::files(work).contains(QStringLiteral("002_20261213120000.ith")));
+}
+
+// A leftover put back into Work after it was made (copied back from DAT, its made flags cleared)
+// is not made again: the run's box says so, and no completion box follows, since nothing was
+// made. Put back beside a raw file of its collection that is made, the completion box follows.
+void tst_frmSyukei::leftoverWhoseTallyIsInDatIsNotToldDone()
+{
+    TallyRig r;
+    const QString name = QStringLiteral("001_20261213120000.ith");
+    const QString work = r.app->file(QStringLiteral("Work/"));
+    writeRaw(work + name, 2);
+    r.boxes.answer(kMake);
+    r.openMenu();
+    QCOMPARE(r.texts(), (QStringList{kQuestion, kDone}));
+    const QString device = r.save + QStringLiteral("/本店");
+    const QString inDat = device + QStringLiteral("/DAT/") + name;
+    QFile made(inDat);
+    QVERIFY(made.open(QIODevice::ReadOnly));
+    QByteArray back = made.readAll();
+    back.replace(18, 6, QByteArray(6, '\0'));
+    const auto putBack = [&] {
+        QFile put(work + name);
+        QVERIFY(put.open(QIODevice::WriteOnly) && put.write(back) == back.size());
+    };
+    const QString notice = QStringLiteral("集計元のファイル(") + name + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。\r\n")
+                           + QStringLiteral("同じ内容のファイル：") + inDat;
+    putBack();
+    r.boxes.clear();
+    r.boxes.answer(kMake);
+    r.openMenu();
+    QCOMPARE(r.texts(), (QStringList{kQuestion, notice}));
+    QVERIFY(!QFile::exists(work + name));
+    QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+
+    putBack();
+    writeRaw(work + QStringLiteral("001_20261213120000.itd"), 1);
+    r.boxes.clear();
+    r.boxes.answer(kMake);
+    r.openMenu();
+    QCOMPARE(r.texts(), (QStringList{kQuestion, notice, kDone}));
+    QVERIFY(QFile::exists(device + QStringLiteral("/DAT/001_20261213120000.itd")));
 }
 
 // A raw file the collector left in Work/Auto because its line book could not tell whether it holds

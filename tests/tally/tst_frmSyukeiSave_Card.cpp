@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <map>
 
@@ -99,6 +100,7 @@ class tst_frmSyukeiSave_Card : public QObject {
     Q_OBJECT
 private slots:
     void cardTalliesBecomeBooks();
+    void tallyDatHoldsAlreadyIsNotToldDone();
     void noCardMessageCardAndEmptyCard();
     void pulledCardIsOneBoxWithTheWindowClosed();
 };
@@ -142,6 +144,42 @@ void tst_frmSyukeiSave_Card::cardTalliesBecomeBooks()
     QVERIFY2(books.contains(QStringLiteral("時集計/時集計(回線別).xlsx")), qPrintable(books.join(u',')));
     QVERIFY(books.contains(QStringLiteral("臨時集計/臨時集計(回線別).xlsx")));
     QVERIFY(TallyRig::openpyxlSheets(device + QStringLiteral("/日集計/日集計(回線別).xlsx")) > 0);
+}
+
+// The same tallies read from the card again at a time the PC's clock gave before: DAT holds each
+// raw file's tally under its name already, so nothing is made. The run's box says so, and no
+// completion box follows; the device's book folder opens as after any read.
+void tst_frmSyukeiSave_Card::tallyDatHoldsAlreadyIsNotToldDone()
+{
+    platform::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 0)); });
+    const auto realClock = qScopeGuard([] { platform::setClock(nullptr); });
+    CardRig r;
+    const QString confirm = QStringLiteral("集計ファイルを作成します。\r\nカード内の集計データは消去されますが、よろしいですか？");
+    const QString device = r.save + QStringLiteral("/本店");
+    r.card.insert('S');
+    for (int read = 1; read <= 2; ++read) {
+        r.putTallies();
+        r.open();
+        r.boxes.clear();
+        r.boxes.answer(kYes);
+        QTest::mouseClick(r.find<QPushButton>("cmdMake"), Qt::LeftButton);
+        r.watch(3);
+        QCOMPARE(r.current(), QStringLiteral("frmSyukei"));
+    }
+    const QStringList dat = TallyRig::files(device + QStringLiteral("/DAT"));
+    QCOMPARE(dat.size(), 3);
+    QStringList notices;
+    for (const QString &name : dat)
+        notices << QStringLiteral("集計元のファイル(") + name + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。\r\n")
+                       + QStringLiteral("同じ内容のファイル：") + device + QStringLiteral("/DAT/") + name;
+    const QStringList texts = r.texts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], confirm);
+    QCOMPARE(QStringList(texts[1].split(QStringLiteral("\r\n\r\n"))).size(), 3);
+    for (const QString &n : std::as_const(notices))
+        QVERIFY2(texts[1].split(QStringLiteral("\r\n\r\n")).contains(n), qPrintable(texts[1]));
+    QCOMPARE(r.opened, (QStringList{device, device}));
+    QVERIFY(TallyRig::files(r.app->file(QStringLiteral("Work"))).filter(QStringLiteral(".it")).isEmpty());
 }
 
 void tst_frmSyukeiSave_Card::noCardMessageCardAndEmptyCard()

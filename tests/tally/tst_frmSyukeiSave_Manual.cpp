@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 constexpr int kYes = 6;
@@ -20,6 +21,7 @@ private slots:
     void tallyOfTheTickedKinds_data();
     void tallyOfTheTickedKinds();
     void unnamedDeviceFolderIsItsNumber();
+    void tallyDatHoldsAlreadyIsNotToldDone();
     void folderTheDesktopCannotOpenIsNamed();
     void otherDeviceNumberIsReported();
     void extraRefusedReturnsToTheFirstStep();
@@ -131,6 +133,41 @@ void tst_frmSyukeiSave_Manual::unnamedDeviceFolderIsItsNumber()
     QCOMPARE(r.tallyRequests(), (QList<int>{0xA1, 0xA2}));
     QCOMPARE(r.opened, QStringList{r.save + QStringLiteral("/001")});
     QVERIFY(!TallyRig::books(r.save + QStringLiteral("/001")).isEmpty());
+}
+
+// The same tallies handed over again at a time the PC's clock gave before: DAT holds each raw
+// file's tally under its name already, so nothing is made. The run's box says so, and no
+// completion box follows; the device's book folder opens as after any tally.
+void tst_frmSyukeiSave_Manual::tallyDatHoldsAlreadyIsNotToldDone()
+{
+    platform::setClock([] { return QDateTime(QDate(2026, 12, 14), QTime(9, 0)); });
+    const auto realClock = qScopeGuard([] { platform::setClock(nullptr); });
+    TallyRig r;
+    const QString device = r.save + QStringLiteral("/本店");
+    for (int tally = 1; tally <= 2; ++tally) {
+        r.sim.tallies = devicesim::sampleTallies(QDate(2026, 12, 13));
+        r.openMenu();
+        QTest::mouseClick(r.find<QPushButton>("cmdManualSyukei_LAN"), Qt::LeftButton);
+        QVERIFY(r.manualReady());
+        r.boxes.clear();
+        r.boxes.answer(kYes);
+        QTest::mouseClick(r.find<QPushButton>("cmdStartSyukei"), Qt::LeftButton);
+        QVERIFY(r.at(QStringLiteral("frmSyukei")));
+    }
+    const QStringList dat = TallyRig::files(device + QStringLiteral("/DAT"));
+    QCOMPARE(dat.size(), 2);
+    QStringList notices;
+    for (const QString &name : dat)
+        notices << QStringLiteral("集計元のファイル(") + name + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。\r\n")
+                       + QStringLiteral("同じ内容のファイル：") + device + QStringLiteral("/DAT/") + name;
+    const QStringList texts = r.texts();
+    QCOMPARE(texts.size(), 2);
+    QCOMPARE(texts[0], QStringLiteral("集計ファイルを作成します。\r\n装置内の集計データは消去されますが、\r\nよろしいですか？"));
+    const QStringList told = texts[1].split(QStringLiteral("\r\n\r\n"));
+    QCOMPARE(told.size(), 2);
+    for (const QString &n : std::as_const(notices))
+        QVERIFY2(told.contains(n), qPrintable(texts[1]));
+    QCOMPARE(r.opened, (QStringList{device, device}));
 }
 
 // A desktop without a file manager opens nothing: the operator is told where the books are.
