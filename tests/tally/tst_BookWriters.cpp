@@ -521,19 +521,32 @@ TEST_F(BookWritersTest, AnotherRawFileBetweenAReSaveAndTheNextRun)
 }
 
 // A kill before the line book's rename, then another raw file's run, whose book of ours names only
-// the raw file before: the cut-short save never went through, and the line that said it was
-// saving goes. The book then re-saved by another program, the first raw file's run adds its day
-// without a question.
+// the raw file before: the cut-short save never went through on the book that run replaced, and
+// that run's save added only its own rows. The first raw file's run adds its day without a
+// question. With the book then re-saved by another program nothing binds what was settled to the
+// book any more: asked, the operator finds the day missing, and it is added once.
 TEST_F(BookWritersTest, ANoteOfOursNamingAnotherRawFileSettlesACutShortSave)
 {
-    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-    killAt(name, true, "kill=rename:1");
-    EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
-    saveWithAnotherProgram(book("回線別"));
-    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
-    expectEveryHourOnce();
-    expectAllInDat();
+    for (const bool resaved : {false, true}) {
+        SCOPED_TRACE(resaved ? "the book re-saved by a spreadsheet program" : "the books as our saves left them");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+        const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+        killAt(name, true, "kill=rename:1");
+        EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+        if (resaved)
+            saveWithAnotherProgram(book("回線別"));
+        EXPECT_EQ(finish(*start(name, true)),
+                  resaved ? (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")})
+                          : QStringList{QStringLiteral("result 1")});
+        if (resaved) {
+            EXPECT_EQ(finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=yes")})).last(), QStringLiteral("result 1"));
+        }
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
 }
 
 // The selection book's first sheet is not written when its first pattern is not in use: the record
@@ -1075,10 +1088,14 @@ TEST_F(BookWritersTest, ANoteThatCouldNotNameThemAllAndAnOlderRecord)
     }
     expectEveryHourOnce();
     EXPECT_FALSE(undecided.isEmpty());
-    // The books are as our saves left them: what is missing is the record's line.
+    // The books are as our saves left them: the record's line that would tell is missing, or names
+    // the book as it was before the saves since replaced it.
     for (const QString &name : std::as_const(undecided)) {
         const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")}));
-        EXPECT_EQ(told.filter(s("box 集計の中断後に集計の記録(.books.runs)が失われたため、")).size(), 1) << told.join(u'|').toStdString();
+        EXPECT_EQ(told.filter(s("box 集計の中断後に集計の記録(.books.runs)が失われたため、")).size()
+                      + told.filter(s("box 集計の中断後に集計ファイルが別のファイルに置き換えられたため、")).size(),
+                  1)
+            << told.join(u'|').toStdString();
         EXPECT_EQ(told.last(), QStringLiteral("result 1"));
     }
     expectEveryHourOnce();
