@@ -100,8 +100,9 @@ protected:
     }
 
     // A raw file of the configuration program (Work) or the collector (Work/Auto), in the program
-    // folder `in` (the test's own when null); tail lengthens its name.
-    QString writeRaw(const Raw &raw, bool collector, testsupport::TempAppDir *in = nullptr, const QString &tail = {})
+    // folder `in` (the test's own when null); tail lengthens its name; as: another name (that of
+    // another raw file, taken again after the PC's clock was set back).
+    QString writeRaw(const Raw &raw, bool collector, testsupport::TempAppDir *in = nullptr, const QString &tail = {}, const QString &as = {})
     {
         std::vector<TallyRecord> records;
         int j = 0;
@@ -120,7 +121,7 @@ protected:
             }
             records.push_back(r);
         }
-        const QString name = QStringLiteral("001_2021%1000000").arg(raw.run, 6, 10, QLatin1Char('0')) + tail;
+        const QString name = !as.isEmpty() ? as : QStringLiteral("001_2021%1000000").arg(raw.run, 6, 10, QLatin1Char('0')) + tail;
         const QString folder = collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/");
         EXPECT_TRUE(writeTallyFile((in ? in : app.get())->file(folder + name + QStringLiteral(".ith")), header, records));
         Raw kept = raw;
@@ -1191,6 +1192,117 @@ TEST_F(BookWritersTest, ABookChangedWhileAskedIsAskedAgain)
     EXPECT_TRUE(boxes[1].startsWith(s("box 前回の確認の後に集計ファイルが変更されたため、もう一度確認します。"))) << boxes[1].toStdString();
     EXPECT_TRUE(boxes[1].contains(s("他のアプリケーションで保存されたため"))) << boxes[1].toStdString();
     EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A raw file that takes the name of another one DAT holds (a download named after the PC's clock
+// was set back), killed once its line book took it, another raw file's run, then its own again: a
+// name in DAT tells nothing of the bytes. The day is in every book once, and the raw file goes into
+// DAT beside the other file of its name. Both roads: Work and Work/Auto.
+TEST_F(BookWritersTest, ANameInDatDecidesNothing)
+{
+    for (const bool collector : {false, true}) {
+        SCOPED_TRACE(collector ? "Work/Auto" : "Work");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, collector), collector)).last(), QStringLiteral("result 1"));
+        const QString taken = writeRaw({2, {hour(2), hour(3)}}, collector);
+        ASSERT_EQ(finish(*start(taken, collector)).last(), QStringLiteral("result 1"));
+        const QString again = writeRaw({3, {hour(4), hour(5)}}, collector, nullptr, {}, taken);
+        killAt(again, collector, "kill=replaced:1");
+        EXPECT_EQ(finish(*start(writeRaw({4, {hour(6)}}, collector), collector)), QStringList{QStringLiteral("result 1")});
+        const QStringList said = finish(*start(again, collector));
+        EXPECT_EQ(said.filter(QStringLiteral("undecided")), QStringList());
+        EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+        expectEveryHourOnce();
+        EXPECT_TRUE(QFileInfo::exists(save + QStringLiteral("/001/DAT/") + taken + QStringLiteral("(2).ith")));
+        expectAllInDat();
+    }
+}
+
+// A record put back from a copy after another kill: its "not in the book" line spoke of the book as
+// it was then. With the line book since re-saved by a spreadsheet program nothing tells: the raw
+// file is left undecided, never added twice.
+TEST_F(BookWritersTest, ANotInLineSpeaksOnlyOfTheBookItWasSettledOn)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    killAt(name, true, "kill=rename:1");
+    EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    const QByteArray copy = readAll(record);
+    ASSERT_TRUE(copy.contains("\tn\t")) << copy.constData();
+    killAt(name, true, "kill=replaced:1");
+    ASSERT_TRUE(writeAll(record, copy));
+    saveWithAnotherProgram(book("回線別"));
+    EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
+    expectEveryHourOnce();
+    const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")}));
+    EXPECT_EQ(told.filter(s("box 集計ファイルが集計の中断後に他のアプリケーションで保存されたため、")).size(), 1) << told.join(u'|').toStdString();
+    EXPECT_EQ(told.last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A made flag of 0 says that no save of ours began only where nothing says otherwise: builds before
+// the begun flag set 1 after the save, and a flag set back by hand proves nothing. The line book
+// took the raw file before a kill, the flag then 0: its note names the raw file (held), or, the book
+// re-saved by a spreadsheet program, the record's line keeps it from being added twice (asked).
+TEST_F(BookWritersTest, AFlagOfZeroIsOutweighedByANoteOrALine)
+{
+    for (const bool resaved : {false, true}) {
+        SCOPED_TRACE(resaved ? "the line book re-saved: the line tells" : "the note names the raw file");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+        const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+        killAt(name, true, "kill=replaced:1");
+        const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
+        QByteArray bytes = readAll(raw);
+        ASSERT_EQ(bytes.mid(18, 2), QByteArray("\x02\x00", 2));
+        bytes[18] = 0;
+        ASSERT_TRUE(writeAll(raw, bytes));
+        if (resaved)
+            saveWithAnotherProgram(book("回線別"));
+        EXPECT_EQ(finish(*start(name, true)),
+                  resaved ? (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")})
+                          : QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnce();
+        if (resaved) {
+            EXPECT_EQ(finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(), QStringLiteral("result 1"));
+        }
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
+}
+
+// A spreadsheet program deletes the period rows of the line book's first sheet only, after a kill
+// once that book took the raw file: the other sheets the raw file writes still hold its rows, so
+// the book is no book without rows. Left undecided, never added twice.
+TEST_F(BookWritersTest, OneEmptiedSheetIsNoBookWithoutRows)
+{
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import os, sys, openpyxl\n"
+                                                   "p = sys.argv[1]\n"
+                                                   "wb = openpyxl.load_workbook(p)\n"
+                                                   "ws = wb.worksheets[0]\n"
+                                                   "total = next(r for r in range(1, ws.max_row + 1) if ws.cell(r, 1).value == '計')\n"
+                                                   "ws.delete_rows(6, total - 6)\n"
+                                                   "wb.save(p + '.saved')\n"
+                                                   "os.replace(p + '.saved', p)\n"),
+              book("回線別")});
+    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
+    expectEveryHourOnce();
+    EXPECT_EQ(finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(), QStringLiteral("result 1"));
     expectEveryHourOnce();
     expectAllInDat();
 }
