@@ -1306,3 +1306,154 @@ TEST_F(BookWritersTest, OneEmptiedSheetIsNoBookWithoutRows)
     expectEveryHourOnce();
     expectAllInDat();
 }
+
+namespace {
+
+// The notes of every sheet of a book as a build before this one wrote them: raw files named by
+// name alone, nothing listed as absent, and "whole" said of any note that fitted. Written by the
+// workbook layer, as such a save left the book.
+void toEarlierBuildNotes(const QString &path)
+{
+    auto opened = platform::Workbook::open(path);
+    ASSERT_TRUE(bool(opened)) << path.toStdString();
+    platform::Workbook &book = *opened.value();
+    for (int i = 1; i <= book.sheetCount(); ++i) {
+        platform::Worksheet *sheet = book.sheet(i);
+        QJsonObject note = QJsonDocument::fromJson(sheet->note()).object();
+        if (!note.contains(QStringLiteral("taken")))
+            continue;
+        for (const char *key : {"taken", "held", "undecided"}) {
+            QJsonArray names;
+            for (const QJsonValue &v : note.value(QLatin1String(key)).toArray())
+                names.append(v.toString().section(u'#', 0, 0));
+            if (note.contains(QLatin1String(key)))
+                note.insert(QLatin1String(key), names);
+        }
+        if (note.contains(QStringLiteral("complete")))
+            note.insert(QStringLiteral("whole"), true);
+        note.remove(QStringLiteral("complete"));
+        note.remove(QStringLiteral("absent"));
+        sheet->setNote(QJsonDocument(note).toJson(QJsonDocument::Compact));
+        sheet->setText(1, 1, sheet->cell(1, 1).text);  // the same title: the sheet is written again
+        sheet->finish();
+    }
+    ASSERT_TRUE(bool(book.saveReadOnly(path)));
+}
+
+} // namespace
+
+// A note of an earlier build said "whole" of any note that fitted, knowing or not: here one written
+// over a book a spreadsheet program had saved after a kill, the record then deleted. It is not
+// taken as knowing every raw file the book holds: the killed raw file is asked about, not added again.
+TEST_F(BookWritersTest, AnEarlierBuildsWholeNoteIsNotBelieved)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    saveWithAnotherProgram(book("回線別"));
+    ASSERT_TRUE(QFile::remove(record));
+    EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    toEarlierBuildNotes(book("回線別"));
+    QFile::remove(record);
+    EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
+    expectEveryHourOnce();
+    EXPECT_EQ(finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill before the line book's rename where the book's note is not complete (a spreadsheet
+// program saved the book before the run it was written by), then another raw file's run, then the
+// killed one's: the book was the very file the save began on when the other run settled the line,
+// and that run's save added only its own rows. No question.
+TEST_F(BookWritersTest, AKillBeforeTheRenameSettledOnTheVeryFile)
+{
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    saveWithAnotherProgram(book("回線別"));
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(2)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    const QString name = writeRaw({3, {hour(3), hour(4)}}, true);
+    killAt(name, true, "kill=rename:1");
+    EXPECT_EQ(finish(*start(writeRaw({4, {hour(5)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill before the line book's rename, then the books folder copied (every book another file: no
+// stamp tells), on books whose notes are complete: made by runs of ours, or made anew after the
+// books were kept aside as damaged. The complete note decides, on the raw file's own run and on
+// another raw file's run before it. No question.
+TEST_F(BookWritersTest, ACompleteNoteDecidesWhereNoStampCan)
+{
+    for (const bool keptAside : {false, true}) {
+        for (const bool anotherFirst : {false, true}) {
+            SCOPED_TRACE(std::string(keptAside ? "books kept aside and made anew" : "books of our runs")
+                         + (anotherFirst ? ", another raw file's run first" : ""));
+            ASSERT_TRUE(QDir(save).removeRecursively());
+            QDir().mkpath(save);
+            written.clear();
+            ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+            if (keptAside) {
+                for (const char *b : {"回線別", "回線グループ別"})
+                    ASSERT_TRUE(testsupport::damageZipEntry(book(b), QStringLiteral("[Content_Types].xml")));
+                QFile::remove(save + QStringLiteral("/001/DAT/") + writtenName(1) + QStringLiteral(".ith"));
+                written.clear();
+                ASSERT_EQ(finish(*start(writeRaw({5, {hour(9)}}, true), true)).last(), QStringLiteral("result 1"));
+            }
+            const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+            killAt(name, true, "kill=rename:1");
+            const QString copy = save + QStringLiteral(".copy");
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), save, copy}), 0);
+            ASSERT_TRUE(QDir(save).removeRecursively());
+            ASSERT_TRUE(QDir().rename(copy, save));
+            if (anotherFirst) {
+                EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+            }
+            EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+            expectEveryHourOnce();
+            expectAllInDat();
+        }
+    }
+}
+
+// A kill once the line book took the raw file, another raw file's run (the record's line settled
+// "in the book"), the book then saved by a spreadsheet program, and a third raw file's run: the
+// record's line carries on into the book's note as held, not undecided. No question.
+TEST_F(BookWritersTest, AnInLineIsCarriedIntoTheNoteAsHeld)
+{
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    saveWithAnotherProgram(book("回線別"));
+    EXPECT_EQ(finish(*start(writeRaw({4, {hour(5)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill once a device's first line book took the raw file; the book then full, archived by another
+// raw file's run: the fresh book's note carries what the archived one held. The killed raw file's
+// rows stay in the archive only.
+TEST_F(BookWritersTest, AnArchivedBooksNoteGoesOnInTheFreshBook)
+{
+    const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    const QString lineBook = book("回線別");
+    QFile::setPermissions(lineBook, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess py;  // padded with a stored member beyond the limit
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                  QStringLiteral("import sys,zipfile\n"
+                                                                 "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
+                                                                 "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
+                                                  lineBook});
+    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(3)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    ASSERT_EQ(QDir(save + s("/001/時集計")).entryList({s("時集計(回線別)_*")}).size(), 1) << "archived";
+    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+    written.front().lineBookArchived = true;
+    expectEveryHourOnce();
+    expectAllInDat();
+}
