@@ -1457,3 +1457,46 @@ TEST_F(BookWritersTest, AnArchivedBooksNoteGoesOnInTheFreshBook)
     expectEveryHourOnce();
     expectAllInDat();
 }
+
+// A run of an earlier build killed before its line book's rename, on books that hold rows: its
+// record (version 2) names the save without the book's stamp, and its notes do not say whether they
+// knew every raw file pending. Nothing binds the line to the book: the run asks, saying why, and
+// never that the record was lost.
+TEST_F(BookWritersTest, AKillOfAnEarlierBuildBeforeItsRenameIsAskedWithItsCause)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    toEarlierBuildNotes(book("回線別"));
+    toEarlierBuildNotes(book("回線グループ別"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
+    QByteArray bytes = readAll(raw);
+    bytes[18] = 2;
+    ASSERT_TRUE(writeAll(raw, bytes));
+    ASSERT_TRUE(writeAll(record, recordOfTheFormerFormat(name.toUtf8() + "\t0\t0\ts\t1\n")));
+    EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
+    const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=yes")}));
+    EXPECT_EQ(told.filter(s("box 以前のバージョンのプログラムで集計が中断されたため、")).size(), 1) << told.join(u'|').toStdString();
+    EXPECT_EQ(told.filter(s("失われた")), QStringList());
+    EXPECT_EQ(told.last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill after the raw file's move to DAT leaves its lines in the record. The next run, one that
+// saves no book (a raw file without records), can tell that DAT holds that raw file: the lines go
+// from the record on disk.
+TEST_F(BookWritersTest, WhatAKillAfterTheMoveLeftGoesWithTheNextRun)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
+    killAt(name, true, "kill=indat");
+    ASSERT_TRUE(readAll(record).contains(name.toUtf8()));
+    const QString empty = writeRaw({2, {}}, true);
+    written.pop_back();
+    EXPECT_EQ(finish(*start(empty, true)), QStringList{QStringLiteral("result 1")});
+    const auto lines = tally::TotalClass::parseBookRuns(readAll(record));
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_TRUE(lines->isEmpty()) << readAll(record).constData();
+    expectEveryHourOnce();
+}
