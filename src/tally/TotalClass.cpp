@@ -1201,6 +1201,7 @@ HoldingVerdict TotalClass::holdsSource(Workbook *book, int category, bool fresh)
         return {Holding::NotHeld, AskCause::None};
     const Block h(m_header);
     const QString &tally = m_tally[size_t(m_period)];
+    // A raw file whose tally DAT holds was taken out of the run before (dropSourcesInDat).
     HoldingFacts f;
     const int pos = firstSheetWritten(h, category);
     f.writesNoSheet = pos > sheetsOfBook(category);
