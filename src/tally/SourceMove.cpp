@@ -1,5 +1,6 @@
 #include "tally/SourceMove.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +116,46 @@ bool sameTally(const QString &a, const QString &b)
     }
 }
 
+QString tallyDigest(const QString &path)
+{
+    const Fd f(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (f.fd < 0)
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const std::unique_ptr<char[]> buffer(new char[kChunk]);
+    for (qint64 at = 0;;) {
+        const ssize_t n = readFull(f.fd, buffer.get(), kChunk);
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        for (qint64 i = std::max(kFlagsFrom, at); i < std::min(kFlagsTo, at + n); ++i)
+            buffer[size_t(i - at)] = 0;
+        hash.addData(QByteArrayView(buffer.get(), n));
+        at += n;
+    }
+    return QString::fromLatin1(hash.result().toHex().left(32));
+}
+
+// The names a raw file's tally may have in DAT: its own, then the kept names "<stem>(2)<ext>", …
+// while they are taken.
+template <typename Take>
+QString eachNameInDat(const QString &dat, const QString &fileName, const Take &take)
+{
+    QString name = dat + u'/' + fileName;
+    for (int i = 2; QFileInfo(name).isFile(); ++i) {
+        if (take(name))
+            return name;
+        name = dat + u'/' + fileName.chopped(4) + QStringLiteral("(%1)").arg(i) + fileName.right(4);
+    }
+    return QString();
+}
+
+bool datHoldsTally(const QString &dat, const QString &fileName, const QString &digest)
+{
+    return !digest.isEmpty() && !eachNameInDat(dat, fileName, [&](const QString &name) { return tallyDigest(name) == digest; }).isEmpty();
+}
+
 QString keptNameInDat(const QString &dat, const QString &fileName)
 {
     const QString stem = fileName.chopped(4), ext = fileName.right(4);
@@ -128,14 +169,7 @@ QString keptNameInDat(const QString &dat, const QString &fileName)
 
 QString sameTallyInDat(const QString &dat, const QString &source)
 {
-    const QString fileName = QFileInfo(source).fileName();
-    QString name = dat + u'/' + fileName;
-    for (int i = 2; QFileInfo(name).isFile(); ++i) {
-        if (sameTally(source, name))
-            return name;
-        name = dat + u'/' + fileName.chopped(4) + QStringLiteral("(%1)").arg(i) + fileName.right(4);
-    }
-    return QString();
+    return eachNameInDat(dat, QFileInfo(source).fileName(), [&](const QString &name) { return sameTally(source, name); });
 }
 
 std::optional<SourceMoveRefusal> moveSource(const QString &source, const QString &target, const std::function<void()> &copied,

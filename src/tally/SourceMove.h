@@ -21,6 +21,14 @@ struct SourceMoveRefusal {
 // 18-23, the builder's own marks, which the link clears) left out. False when either cannot be read.
 bool sameTally(const QString &a, const QString &b);
 
+// What identifies a raw file's tally: a digest of its bytes, the made flags left out (hex; empty
+// when it cannot be read). Two raw files of one name are told apart by it.
+QString tallyDigest(const QString &path);
+
+// Whether `dat` holds a file of the tally `digest` under `fileName` or a name a different file's
+// name made it take (kept name).
+bool datHoldsTally(const QString &dat, const QString &fileName, const QString &digest);
+
 // The file in `dat` that holds the same tally as `source`: under its name or under a name a
 // different file's name made it take (kept name); empty when there is none.
 QString sameTallyInDat(const QString &dat, const QString &source);

@@ -360,13 +360,22 @@ bool sheetWritten(const Block &h, int category, int pos)
     }
 }
 
-// No sheet of the book holds a row of any raw file.
-bool bookHoldsNoRows(Workbook *book, int category)
+// No sheet of the book holds a row of any raw file; with a header, no sheet that raw file writes.
+bool bookHoldsNoRows(Workbook *book, int category, const Block *h = nullptr)
 {
     for (int pos = 1; pos <= sheetsOfBook(category); ++pos)
-        if (!sheetHoldsNoRows(book->sheet(pos), category))
+        if ((!h || sheetWritten(*h, category, pos)) && !sheetHoldsNoRows(book->sheet(pos), category))
             return false;
     return true;
+}
+
+// The first sheet the raw file writes (past the last when it writes none).
+int firstSheetWritten(const Block &h, int category)
+{
+    int pos = 1;
+    while (pos <= sheetsOfBook(category) && !sheetWritten(h, category, pos))
+        ++pos;
+    return pos;
 }
 
 // The body font: that of the first data row of the book's template (A of its first sheet). Books
@@ -593,6 +602,9 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
     // What a killed move left in DAT goes; a raw file DAT holds already is not made again.
     removeMoveLeftovers(m_datFolder);
     dropSourcesInDat(m_datFolder);
+    // What the books' notes and the record name this run's raw files by: their bytes.
+    for (int p = 0; p < 5; ++p)
+        m_tally[size_t(p)] = m_info.Path[size_t(p)].isEmpty() ? QString() : tallyDigest(m_info.Path[size_t(p)]);
     int periods = 0;
     for (int p = 0; p < 5; ++p) {
         m_maxUnit = qint16(m_maxUnit + m_info.BooksToMake[size_t(p)]);
@@ -652,15 +664,16 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
                     break;
                 }
             auto &book = books.book[size_t(category)];
-            bool recordLost = false, changed = false;
-            Held held = holdsSource(book.get(), category, books.fresh[size_t(category)], &recordLost);
-            if (held == Held::Unknown) {
+            bool changed = false;
+            const HoldingVerdict verdict = holdsSource(book.get(), category, books.fresh[size_t(category)]);
+            Holding held = verdict.holding;
+            if (held == Holding::Ask) {
                 if (const std::optional<bool> add = answerFor(books.path[size_t(category)], category, &changed)) {
-                    held = *add ? Held::No : Held::Yes;
+                    held = *add ? Holding::NotHeld : Holding::Held;
                 } else {
                     // Not written for this raw file: it stays, and the others go on.
                     UndecidedBook u{sourceName, path, p, category, books.path[size_t(category)], {}, {}, bookStamp(books.path[size_t(category)]),
-                                    recordLost, changed};
+                                    verdict.cause, verdict.cause == AskCause::LineMissing, changed};
                     if (!records.labels.empty()) {
                         const auto text = [](const PeriodLabel &l) { return (l.label1 + u' ' + l.label2).trimmed(); };
                         u.first = text(records.labels.front());
@@ -673,7 +686,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
                     return;
                 }
             }
-            m_heldByBook[size_t(category)] = held == Held::Yes;
+            m_alreadyInBook[size_t(category)] = held == Holding::Held;
             collectPending(book.get(), category, books.fresh[size_t(category)], books.replaced[size_t(category)]);
             writeBookOrAnew(books, category, records);
             pollCancel();
@@ -703,7 +716,7 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         step(RunStep::SourceInDat, p);
         // In DAT the raw file is never made again: its books need not tell whether they hold it
         // (a kill before this leaves its lines to the next writer, which drops them).
-        if (m_bookRuns.removeIf([&](const BookRun &r) { return r.name == sourceName && r.period == p; }) > 0)
+        if (m_bookRuns.removeIf([&](const BookRun &r) { return r.period == p && entryNames(sourceId(r.name, r.tally), sourceName, m_tally[size_t(p)]); }) > 0)
             writeBookRuns();
     }
     // Files without a record have nothing to make; they leave the work folder so that later
@@ -775,8 +788,10 @@ void TotalClass::ReadHeaderFlags(int p)
     auto &made = m_info.Made[size_t(p)];
     made = {};
     auto &begun = m_info.Begun[size_t(p)];
-    for (int c = 0; c < 6; ++c)
+    for (int c = 0; c < 6; ++c) {
         begun[size_t(c)] = h.byte(18 + c) == 2;
+        m_flags[size_t(p)][size_t(c)] = h.byte(18 + c);
+    }
     made[CAT_LINE] = h.byte(18) == 1;
     made[CAT_LINE_GROUP] = h.byte(19) == 1;
     made[CAT_TRANS] = h.byte(20) == 1;
@@ -860,7 +875,7 @@ void TotalClass::openBooks(Books &books, int period, const QString &saveFolder, 
         BookNote full;
         if (!copy && QFileInfo(path).size() > BOOK_ARCHIVE_BYTES)
             if (auto opened = Workbook::open(path)) {
-                held = holdsSource(opened.value().get(), c, false) != Held::No;
+                held = holdsSource(opened.value().get(), c, false).holding != Holding::NotHeld;
                 // What it holds of raw files still pending goes on in the note of the book after it.
                 if (Worksheet *first = opened.value()->sheet(1))
                     full = readNote(first->note());
@@ -1014,7 +1029,7 @@ void TotalClass::saveBook(Books &books, int category)
     auto &book = books.book[size_t(category)];
     if (!book || m_info.Made[size_t(m_period)][size_t(category)])
         return;
-    if (m_heldByBook[size_t(category)]) {
+    if (m_alreadyInBook[size_t(category)]) {
         // The book took this raw file in a run that ended before the flag: the flag follows it
         // now, and the rows are not added again.
         qCInfo(lcTally) << "book already holds" << m_sourceName << "- made flag set:" << books.path[size_t(category)];
@@ -1031,14 +1046,16 @@ void TotalClass::saveBook(Books &books, int category)
     // short from here on leaves the next writer of the books to ask the book whether the save went
     // through (the same file unchanged: it did not).
     const Block h(m_header);
-    int sheet = 1;
-    while (sheet < sheetsOfBook(category) && !sheetWritten(h, category, sheet))
-        ++sheet;
-    m_bookRuns.removeIf([&](const BookRun &r) { return r.name == m_sourceName && r.period == m_period && r.category == category; });
-    m_bookRuns << BookRun{m_sourceName, m_period, category, 's', sheet, bookStamp(path)};
+    const int sheet = std::min(firstSheetWritten(h, category), int(sheetsOfBook(category)));
+    const QString &tally = m_tally[size_t(m_period)];
+    const QString before = bookStamp(path);
+    m_bookRuns.removeIf([&](const BookRun &r) {
+        return r.period == m_period && r.category == category && entryNames(sourceId(r.name, r.tally), m_sourceName, tally);
+    });
+    m_bookRuns << BookRun{m_sourceName, m_period, category, line::Saving, sheet, before, tally};
     writeBookRuns();
-    // After the line: a run killed between the two leaves a line beside an unchanged book (the
-    // flag still 0 says the save never began), never a begun raw file without its line.
+    // After the line: a run killed between the two leaves a line beside the very book it names,
+    // never a begun raw file without its line.
     MarkCategoryBegun(m_period, category);
     // The layer writes a temporary file beside the book and renames it over the book, so the
     // old book stays whole until its replacement is complete; that file is read-only before it
@@ -1046,6 +1063,19 @@ void TotalClass::saveBook(Books &books, int category)
     errno = 0;
     if (const platform::Status saved = book->saveReadOnly(path); !saved)
         failOnFile(ERR_PATH_ACCESS, FileAct::Write, path, writeCause(errno), saved.error().detail);
+    // The lines settled not to be in the book before still speak of it: the save added this raw
+    // file's rows only. (Its note says so too, where it has room.)
+    {
+        const QString after = bookStamp(path);
+        bool restamped = false;
+        for (BookRun &r : m_bookRuns)
+            if (r.period == m_period && r.category == category && r.state == line::NotIn && !r.stamp.isEmpty() && r.stamp == before) {
+                r.stamp = after;
+                restamped = true;
+            }
+        if (restamped)
+            writeBookRuns();
+    }
     step(RunStep::BookReplaced, m_period, category);
     book->close();
     book.reset();
@@ -1104,59 +1134,94 @@ TotalClass::BookNote TotalClass::readNote(const QByteArray &note)
         return out;
     };
     n.taken = names("taken");
-    n.held = names("held");
+    n.carried = names("held");
     n.undecided = names("undecided");
+    n.absent = names("absent");
     // Notes of the builds before this one said "whole" of any note that fitted, knowing or not: not believed.
-    n.whole = o.value(QStringLiteral("complete")).toBool();
+    n.complete = o.value(QStringLiteral("complete")).toBool();
     return n;
 }
 
-TotalClass::Held TotalClass::holdsSource(Workbook *book, int category, bool fresh, bool *recordLost) const
+QString TotalClass::sourceId(const QString &name, const QString &tally)
 {
-    if (!book || m_info.Made[size_t(m_period)][size_t(category)])
-        return Held::No;
-    // A raw file that writes no sheet of the book adds nothing to it twice. Every sheet a save of
-    // ours writes carries its note; the first sheet the raw file writes is asked.
+    return tally.isEmpty() ? name : name + u'#' + tally;
+}
+
+bool TotalClass::entryNames(const QString &entry, const QString &name, const QString &tally)
+{
+    // An entry of an earlier build names a raw file by its name only.
+    return entry == name || (!tally.isEmpty() && entry == sourceId(name, tally));
+}
+
+NoteSays TotalClass::noteSays(const BookNote &note, const QString &name, const QString &tally) const
+{
+    const auto lists = [&](const QStringList &entries) {
+        return std::any_of(entries.cbegin(), entries.cend(), [&](const QString &e) { return entryNames(e, name, tally); });
+    };
+    if (!note.ours)
+        return NoteSays::NotOurs;
+    if (lists(note.taken) || lists(note.carried))
+        return NoteSays::NamesIt;
+    if (lists(note.undecided))
+        return NoteSays::Undecided;
+    if (lists(note.absent))
+        return NoteSays::Absent;
+    return note.complete ? NoteSays::CompleteWithout : NoteSays::Silent;
+}
+
+bool TotalClass::finished(const QString &entry, int period, bool *byName) const
+{
+    if (m_datFolder.isEmpty())
+        return false;
+    const qsizetype hash = entry.indexOf(u'#');
+    const QString name = hash < 0 ? entry : entry.left(hash);
+    const QString file = name + periodExtension(period);
+    if (hash >= 0) {
+        // Each file of DAT is read once a run: a year's raw file is 140 MB.
+        const QString key = file + u'#' + entry.mid(hash + 1);
+        const auto known = m_finished.constFind(key);
+        if (known != m_finished.cend())
+            return *known;
+        return m_finished[key] = datHoldsTally(m_datFolder, file, entry.mid(hash + 1));
+    }
+    const bool there = QFileInfo::exists(m_datFolder + u'/' + file);
+    if (there && byName)
+        *byName = true;
+    return there;
+}
+
+bool TotalClass::finished(const BookRunLine &line, bool *byName) const
+{
+    return finished(sourceId(line.name, line.tally), line.period, byName);
+}
+
+HoldingVerdict TotalClass::holdsSource(Workbook *book, int category, bool fresh) const
+{
+    if (!book)
+        return {Holding::NotHeld, AskCause::None};
     const Block h(m_header);
-    int pos = 1;
-    while (pos <= sheetsOfBook(category) && !sheetWritten(h, category, pos))
-        ++pos;
-    if (pos > sheetsOfBook(category))
-        return Held::No;
-    // "Not held" only on evidence: no save of this raw file's was ever begun on the book (its flag
-    // becomes 2, on disk, before the save begins).
-    if (!m_info.Begun[size_t(m_period)][size_t(category)])
-        return Held::No;
+    const QString &tally = m_tally[size_t(m_period)];
+    // A raw file whose tally DAT holds was taken out of the run before (dropSourcesInDat).
+    HoldingFacts f;
+    const int pos = firstSheetWritten(h, category);
+    f.writesNoSheet = pos > sheetsOfBook(category);
+    f.flag = m_flags[size_t(m_period)][size_t(category)];
+    f.fresh = fresh;
     const BookRun *run = bookRun(m_sourceName, m_period, category);
-    // A book this run made from its template holds nothing; a save found through (`h`) holds,
-    // also when its book has gone aside since.
-    if (fresh)
-        return run && run->state == 'h' ? Held::Yes : Held::No;
-    Worksheet *sheet = book->sheet(pos);
-    const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
-    if (note.taken.contains(m_sourceName) || note.held.contains(m_sourceName))
-        return Held::Yes;
-    if (note.undecided.contains(m_sourceName))
-        return Held::Unknown;
-    // A note written knowing every raw file pending on the book, not naming this one.
-    if (note.whole)
-        return Held::No;
-    // Settled before on such evidence; or the book is the very file the save began on, never
-    // replaced; or it holds no rows.
-    if (run && run->state == 'n')
-        return Held::No;
-    if (run && run->state == 's' && !run->stamp.isEmpty() && run->stamp == bookStamp(book->path()))
-        return Held::No;
-    if (sheetHoldsNoRows(sheet, category))
-        return Held::No;
-    if (run && run->state == 'h')
-        return Held::Yes;
-    // A missing line, a line of the older formats, a note that could not name them all: the
-    // book cannot say. Where the book is as our saves left it, what is missing is the record's
-    // line that would have told (a book saved by another program since keeps no note of ours).
-    if (recordLost)
-        *recordLost = note.ours;
-    return Held::Unknown;
+    if (run) {
+        f.line = run->state;
+        f.lineStamped = !run->stamp.isEmpty();
+        f.lineOnThisBook = f.lineStamped && run->stamp == bookStamp(book->path());
+    }
+    if (!fresh && !f.writesNoSheet && f.flag != 1) {
+        Worksheet *sheet = book->sheet(pos);
+        f.note = noteSays(readNote(sheet ? sheet->note() : QByteArray()), m_sourceName, tally);
+        // Read only where a save may have begun: every sheet the raw file writes is looked at.
+        const bool named = f.note == NoteSays::NamesIt || f.note == NoteSays::Undecided || f.note == NoteSays::Absent;
+        if (f.flag == 2 || f.line != line::None || named)
+            f.noRows = bookHoldsNoRows(book, category, &h);
+    }
+    return decideHolding(f);
 }
 
 std::optional<bool> TotalClass::answerFor(const QString &bookPath, int category, bool *changed) const
@@ -1180,14 +1245,28 @@ void TotalClass::decide(const UndecidedBook &book, bool add)
     m_answers << Answer{book, add};
 }
 
+namespace {
+
+// The question's first line: why the book cannot tell.
+QString askCauseText(AskCause cause)
+{
+    switch (cause) {
+    case AskCause::LineMissing: return QStringLiteral("集計の中断後に集計の記録(.books.runs)が失われたため、");
+    case AskCause::BookReplaced: return QStringLiteral("集計の中断後に集計ファイルが別のファイルに置き換えられたため、");
+    case AskCause::EarlierBuild: return QStringLiteral("以前のバージョンのプログラムで集計が中断されたため、");
+    default: return QStringLiteral("集計ファイルが集計の中断後に他のアプリケーションで保存されたため、");
+    }
+}
+
+} // namespace
+
 bool TotalClass::askUndecided()
 {
     namespace mb = platform::msgbox;
     const QList<UndecidedBook> asked = m_undecided;
     for (const UndecidedBook &u : asked) {
         // Each sentence on a line of its own: the box is as wide as its longest line.
-        QString why = u.recordLost ? QStringLiteral("集計の中断後に集計の記録(.books.runs)が失われたため、\r\n")
-                                   : QStringLiteral("集計ファイルが集計の中断後に他のアプリケーションで保存されたため、\r\n");
+        QString why = askCauseText(u.cause) + QStringLiteral("\r\n");
         // The answer given before was for the book as it was then.
         if (u.changedSince)
             why.prepend(QStringLiteral("前回の確認の後に集計ファイルが変更されたため、もう一度確認します。\r\n"));
@@ -1211,45 +1290,64 @@ bool TotalClass::askUndecided()
 
 void TotalClass::collectPending(Workbook *book, int category, bool fresh, const std::optional<BookNote> &replaced)
 {
-    m_noteHeld.clear();
+    m_noteCarried.clear();
     m_noteUndecided.clear();
-    m_noteWhole = false;
-    const auto add = [&](QStringList &to, const QString &name) {
-        if (name != m_sourceName && !to.contains(name) && !inDat(name, m_period))
-            to << name;
+    m_noteAbsent.clear();
+    m_noteComplete = false;
+    const QString &tally = m_tally[size_t(m_period)];
+    // A raw file in DAT is pending no more. One an earlier build named by name alone may be another
+    // file of that name: a note that leaves it out does not know all it holds.
+    bool droppedByName = false;
+    const auto add = [&](QStringList &to, const QString &entry) {
+        if (entryNames(entry, m_sourceName, tally) || to.contains(entry))
+            return;
+        bool byName = false;
+        if (finished(entry, m_period, &byName)) {
+            droppedByName = droppedByName || byName;
+            return;
+        }
+        to << entry;
     };
     const auto take = [&](const BookNote &note) {
-        for (const QString &name : note.taken + note.held)
-            add(m_noteHeld, name);
+        for (const QString &name : note.taken + note.carried)
+            add(m_noteCarried, name);
         for (const QString &name : std::as_const(note.undecided))
             add(m_noteUndecided, name);
+        for (const QString &name : std::as_const(note.absent))
+            add(m_noteAbsent, name);
     };
     // The save knows every raw file pending on the book when the book's note knew them all, or the
     // book holds no rows: a book made this run from its template (after a full book that went to the
     // archive, what that one's note knew), or one that holds none (a first book's copy).
+    QString stamp;
     if (book && fresh) {
-        m_noteWhole = !replaced || replaced->whole;
+        m_noteComplete = !replaced || replaced->complete;
         if (replaced)
             take(*replaced);
     } else if (book) {
         const Block h(m_header);
-        int pos = 1;
-        while (pos < sheetsOfBook(category) && !sheetWritten(h, category, pos))
-            ++pos;
+        const int pos = std::min(firstSheetWritten(h, category), int(sheetsOfBook(category)));
         Worksheet *sheet = book->sheet(pos);
         const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
         take(note);
-        m_noteWhole = note.ours ? note.whole : bookHoldsNoRows(book, category);
+        m_noteComplete = note.ours ? note.complete : bookHoldsNoRows(book, category);
+        stamp = bookStamp(book->path());
     }
     for (const BookRun &r : std::as_const(m_bookRuns)) {
-        if (r.period != m_period || r.category != category || r.name == m_sourceName)
+        if (r.period != m_period || r.category != category)
             continue;
-        if (r.state == 'h')
-            add(m_noteHeld, r.name);
-        else if (r.state == 'u')
-            add(m_noteUndecided, r.name);
+        const QString entry = sourceId(r.name, r.tally);
+        if (r.state == line::In)
+            add(m_noteCarried, entry);
+        else if (r.state == line::Unknown)
+            add(m_noteUndecided, entry);
+        // Settled on the book this save replaces: not in the book it makes either.
+        else if (r.state == line::NotIn && !r.stamp.isEmpty() && r.stamp == stamp)
+            add(m_noteAbsent, entry);
     }
-    m_noteUndecided.removeIf([&](const QString &name) { return m_noteHeld.contains(name); });
+    m_noteUndecided.removeIf([&](const QString &name) { return m_noteCarried.contains(name); });
+    m_noteAbsent.removeIf([&](const QString &name) { return m_noteCarried.contains(name) || m_noteUndecided.contains(name); });
+    m_noteComplete = m_noteComplete && !droppedByName;
 }
 
 namespace {
@@ -1258,17 +1356,18 @@ constexpr int kMaxSheetNote = 1024;  // the most a sheet's note holds (the layer
 
 QByteArray TotalClass::noteOfSave(const QByteArray &settled) const
 {
-    // The book's note names what it holds of raw files not yet in DAT and what it could not
-    // decide, so that it tells by itself, and says whether that is all (the save knew every raw
-    // file pending on the book); a note too long for the sheet names its own raw file only, and
-    // the device's record tells the rest.
+    // The book's note names what it holds of raw files not yet in DAT, what it could not decide
+    // and what is known not to be in it, so that it tells by itself, and says whether that is all
+    // (the save knew every raw file pending on the book); a note too long for the sheet names its
+    // own raw file only, and the device's record tells the rest.
     QJsonObject note = QJsonDocument::fromJson(settled).object();
-    note.insert(QStringLiteral("taken"), QJsonArray{m_sourceName});
-    QJsonObject whole = note;
-    whole.insert(QStringLiteral("held"), QJsonArray::fromStringList(m_noteHeld));
-    whole.insert(QStringLiteral("undecided"), QJsonArray::fromStringList(m_noteUndecided));
-    whole.insert(QStringLiteral("complete"), m_noteWhole);
-    const QByteArray text = QJsonDocument(whole).toJson(QJsonDocument::Compact);
+    note.insert(QStringLiteral("taken"), QJsonArray{sourceId(m_sourceName, m_tally[size_t(m_period)])});
+    QJsonObject full = note;
+    full.insert(QStringLiteral("held"), QJsonArray::fromStringList(m_noteCarried));
+    full.insert(QStringLiteral("undecided"), QJsonArray::fromStringList(m_noteUndecided));
+    full.insert(QStringLiteral("absent"), QJsonArray::fromStringList(m_noteAbsent));
+    full.insert(QStringLiteral("complete"), m_noteComplete);
+    const QByteArray text = QJsonDocument(full).toJson(QJsonDocument::Compact);
     return text.size() <= kMaxSheetNote ? text : QJsonDocument(note).toJson(QJsonDocument::Compact);
 }
 
@@ -1276,12 +1375,15 @@ namespace {
 
 constexpr char kRunsMagic[] = "books.runs";
 
-// One line of the record: name, period, category, state, sheet and, in the current format, the
-// book's stamp; nothing else is a line. The older formats know no "n" and no stamp.
-std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line, bool current)
+// One line of the record: name, period, category, state, sheet, the book's stamp and the raw
+// file's tally; nothing else is a line. Version 3 knows no tally; the older formats no "n" and
+// no stamp either.
+std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line, int version)
 {
     const QList<QByteArray> f = line.split('\t');
-    if (f.size() != (current ? 6 : 5) || f[0].isEmpty() || f[3].size() != 1 || !QByteArrayView(current ? "shun" : "shu").contains(f[3].at(0)))
+    const bool stamped = version >= 3;
+    if (f.size() != (version >= 4 ? 7 : stamped ? 6 : 5) || f[0].isEmpty() || f[3].size() != 1
+        || !QByteArrayView(stamped ? "shun" : "shu").contains(f[3].at(0)))
         return std::nullopt;
     bool ok1 = false, ok2 = false, ok3 = false;
     const int period = f[1].toInt(&ok1), category = f[2].toInt(&ok2), sheet = f[4].toInt(&ok3);
@@ -1291,20 +1393,23 @@ std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line, bool
     const QString name = QString::fromUtf8(f[0]);
     if (name.toUtf8() != f[0])
         return std::nullopt;
-    const QString stamp = current ? QString::fromLatin1(f[5]) : QString();
-    return TotalClass::BookRunLine{name, period, category, f[3].at(0), sheet, stamp};
+    const QString stamp = stamped ? QString::fromLatin1(f[5]) : QString();
+    const QString tally = version >= 4 ? QString::fromLatin1(f[6]) : QString();
+    if (tally.contains(u'#') || name.contains(u'#'))
+        return std::nullopt;
+    return TotalClass::BookRunLine{name, period, category, f[3].at(0), sheet, stamp, tally};
 }
 
 QByteArray runsDigest(const QByteArray &body) { return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex(); }
 
 // Every line ends with a newline and reads as a line of the record, or none is used.
-std::optional<QList<TotalClass::BookRunLine>> parseRunLines(const QByteArray &text, bool current)
+std::optional<QList<TotalClass::BookRunLine>> parseRunLines(const QByteArray &text, int version)
 {
     if (!text.endsWith('\n'))
         return std::nullopt;
     QList<TotalClass::BookRunLine> lines;
     for (const QByteArray &line : text.chopped(1).split('\n')) {
-        const auto parsed = parseRunLine(line, current);
+        const auto parsed = parseRunLine(line, version);
         if (!parsed)
             return std::nullopt;
         lines << *parsed;
@@ -1321,27 +1426,28 @@ std::optional<QList<TotalClass::BookRunLine>> TotalClass::parseBookRuns(const QB
     const qsizetype end = text.indexOf('\n');
     const QList<QByteArray> head = text.left(end).split('\t');
     const QByteArray body = text.mid(end + 1);
-    if (end > 0 && head.size() == 3 && head[0] == kRunsMagic && head[1] == "3") {
+    if (end > 0 && head.size() == 3 && head[0] == kRunsMagic && (head[1] == "4" || head[1] == "3")) {
         if (head[2] != runsDigest(body))
             return std::nullopt;
-        return body.isEmpty() ? QList<BookRunLine>() : parseRunLines(body, true);
+        return body.isEmpty() ? QList<BookRunLine>() : parseRunLines(body, head[1].toInt());
     }
     // The format before: a header that also said whether an earlier copy was lost.
     if (end > 0 && head.size() == 4 && head[0] == kRunsMagic) {
         if (head[1] != "2" || (head[2] != "0" && head[2] != "1") || head[3] != runsDigest(body))
             return std::nullopt;
-        return body.isEmpty() ? QList<BookRunLine>() : parseRunLines(body, false);
+        return body.isEmpty() ? QList<BookRunLine>() : parseRunLines(body, 2);
     }
     // The first format, lines only without a digest: used only when every line reads as one.
     if (text.isEmpty() || text.startsWith(kRunsMagic))
         return std::nullopt;
-    return parseRunLines(text, false);
+    return parseRunLines(text, 1);
 }
 
 void TotalClass::readBookRuns(const QString &device)
 {
     m_bookRunsPath = device + QStringLiteral("/.books.runs");
     m_datFolder = device + QStringLiteral("/DAT");
+    m_finished.clear();
     m_bookRuns.clear();
     const QByteArray file = QFile::encodeName(m_bookRunsPath);
     const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
@@ -1375,13 +1481,11 @@ void TotalClass::readBookRuns(const QString &device)
         return;
     }
     m_bookRuns = *lines;
-    // In DAT the raw file is never made again: its lines go (a kill just after the move left them).
-    m_bookRuns.removeIf([&](const BookRun &r) { return inDat(r.name, r.period); });
-}
-
-bool TotalClass::inDat(const QString &name, int period) const
-{
-    return !m_datFolder.isEmpty() && QFileInfo::exists(m_datFolder + u'/' + name + periodExtension(period));
+    // In DAT the raw file is never made again: its lines go (a kill just after the move left them),
+    // also from the record on disk. A line of an earlier build, without the raw file's tally, tells
+    // nothing once a file of its name is in DAT: it may speak of that one.
+    if (m_bookRuns.removeIf([&](const BookRun &r) { return finished(r); }) > 0)
+        writeBookRuns();
 }
 
 void TotalClass::writeBookRuns()
@@ -1390,8 +1494,8 @@ void TotalClass::writeBookRuns()
     QByteArray body;
     for (const BookRun &r : std::as_const(m_bookRuns))
         body += r.name.toUtf8() + '\t' + QByteArray::number(r.period) + '\t' + QByteArray::number(r.category) + '\t' + r.state
-                + '\t' + QByteArray::number(r.sheet) + '\t' + r.stamp.toLatin1() + '\n';
-    const QByteArray text = QByteArray(kRunsMagic) + "\t3\t" + runsDigest(body) + '\n' + body;
+                + '\t' + QByteArray::number(r.sheet) + '\t' + r.stamp.toLatin1() + '\t' + r.tally.toLatin1() + '\n';
+    const QByteArray text = QByteArray(kRunsMagic) + "\t4\t" + runsDigest(body) + '\n' + body;
     const QString temp = m_bookRunsPath + QStringLiteral(".new");
     const QByteArray tempName = QFile::encodeName(temp);
     const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -1422,7 +1526,7 @@ void TotalClass::writeBookRuns()
 const TotalClass::BookRun *TotalClass::bookRun(const QString &name, int period, int category) const
 {
     for (const BookRun &r : m_bookRuns)
-        if (r.name == name && r.period == period && r.category == category)
+        if (r.period == period && r.category == category && entryNames(sourceId(r.name, r.tally), name, m_tally[size_t(period)]))
             return &r;
     return nullptr;
 }
@@ -1430,14 +1534,15 @@ const TotalClass::BookRun *TotalClass::bookRun(const QString &name, int period, 
 void TotalClass::settleBookRuns(const Books &books, int period)
 {
     // Another raw file's save cut short: the book says whether it went through, until this run
-    // replaces it. What it says is recorded first: a note naming the raw file, held; listing it
-    // undecided, unknown. Not held only on evidence: the book is gone, is the very file the save
-    // began on, has a note written knowing every raw file pending on it, or holds no rows. A book
-    // saved since by another program cannot say (unknown); one that does not open is left to its
-    // next writer (it is kept aside and made anew).
+    // replaces it, by the rule the raw file's own run follows (a saving line, flag 2). What it says
+    // is recorded first, "not in" with the stamp of the book it was told by. A book that does not
+    // open is left to its next writer (it is kept aside and made anew).
     bool changed = false;
     for (int c = 0; c < 6; ++c) {
-        const auto waiting = [&](const BookRun &r) { return r.period == period && r.category == c && r.state == 's' && r.name != m_sourceName; };
+        const auto waiting = [&](const BookRun &r) {
+            return r.period == period && r.category == c && r.state == line::Saving
+                   && !entryNames(sourceId(r.name, r.tally), m_sourceName, m_tally[size_t(period)]);
+        };
         if (std::none_of(m_bookRuns.cbegin(), m_bookRuns.cend(), waiting))
             continue;
         const QString &path = books.path[size_t(c)];
@@ -1453,20 +1558,22 @@ void TotalClass::settleBookRuns(const Books &books, int period)
             if (!waiting(r))
                 continue;
             changed = true;
-            if (!book || (!r.stamp.isEmpty() && r.stamp == stamp)) {
-                r.state = 'n';
-                continue;
+            HoldingFacts f;
+            f.flag = 2;
+            f.line = line::Saving;
+            f.lineStamped = !r.stamp.isEmpty();
+            f.lineOnThisBook = f.lineStamped && r.stamp == stamp;
+            // A book gone is made anew from its template by this run.
+            f.fresh = !book;
+            if (book) {
+                Worksheet *sheet = book->sheet(r.sheet);
+                f.note = noteSays(readNote(sheet ? sheet->note() : QByteArray()), r.name, r.tally);
+                // Which sheets that raw file writes is its header's: every sheet is asked.
+                f.noRows = bookHoldsNoRows(book.get(), c);
             }
-            Worksheet *sheet = book->sheet(r.sheet);
-            const BookNote note = readNote(sheet ? sheet->note() : QByteArray());
-            if (note.taken.contains(r.name) || note.held.contains(r.name))
-                r.state = 'h';
-            else if (note.undecided.contains(r.name))
-                r.state = 'u';
-            else if (note.whole || sheetHoldsNoRows(sheet, c))
-                r.state = 'n';
-            else
-                r.state = 'u';
+            r.state = settledLine(f);
+            if (r.state == line::NotIn)
+                r.stamp = stamp;
         }
     }
     if (changed)
@@ -1688,7 +1795,7 @@ void TotalClass::writeBookOrAnew(Books &books, int category, const SourceRecords
     books.book[size_t(category)].reset();
     makeBookFromTemplate(books.templ[size_t(category)], path, true);
     books.book[size_t(category)] = openForWriting(path);
-    m_heldByBook[size_t(category)] = false;
+    m_alreadyInBook[size_t(category)] = false;
     m_nowSheet = sheetsBefore;
     writeBook(books, category, records);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "common/ProgressSource.h"
+#include "tally/HoldingRule.h"
 #include "platform/workbook/Workbook.h"
 #include "tally/TallyDefs.h"
 #include "tally/TallyRows.h"
@@ -38,7 +40,8 @@ struct UndecidedBook {
     QString book;     // the book's path
     QString first, last;  // the raw file's first and last period as the book's rows show them
     QString stamp;    // the book as it was when asked: an answer holds for that book only
-    bool recordLost = false;    // the book is ours: the record's line that would have told is gone
+    AskCause cause = AskCause::None;  // why the book cannot tell
+    bool recordLost = false;    // cause LineMissing: the book is ours, the record's line that would have told is gone
     bool changedSince = false;  // asked before, and the book changed while the question was open
 };
 
@@ -129,11 +132,14 @@ public:
         QString name;
         int period = 0;
         int category = 0;
-        // s: saving (the book, or its stamp, tells whether the save went through); h: the book holds
-        // it; n: it does not; u: unknown
+        // s: saving (the book, or its stamp, tells whether the save went through); h: in the book;
+        // n: not in the book of the stamp; u: unknown (line:: in HoldingRule.h)
         char state = 's';
         int sheet = 0;     // the sheet whose note names the raw file
-        QString stamp;     // the book as it was when the save began (empty in records of the older formats)
+        // The book as it was when the save began (s, u) or when it was settled not to hold the
+        // raw file (n); empty in records of the older formats.
+        QString stamp;
+        QString tally;     // the raw file's tallyDigest (empty in records of the older formats)
     };
     // The record's lines when it reads whole (its digest matches, or, a record of the first format
     // of lines only, every line reads); nullopt otherwise.
@@ -175,25 +181,36 @@ private:
     QString keepAside(const QString &bookPath);
     // One writer at a time for the device's books, across processes; waits while another has them.
     void lockDeviceBooks(const QString &deviceFolder);
-    // Whether the book already holds this run's raw file (saved, the made flag never set);
-    // Unknown where neither the book nor the record can say.
-    enum class Held { No, Yes, Unknown };
-    // fresh: the book was made from its template by this run. recordLost: Unknown because the
-    // record's line that would tell is gone (the book is ours).
-    Held holdsSource(platform::Workbook *book, int category, bool fresh, bool *recordLost = nullptr) const;
-    // What a book of ours says of the raw files whose save was cut short (its first written sheet's note).
+    // Whether the book already holds this run's raw file (saved, the made flag never set), by the
+    // rule of HoldingRule. fresh: the book was made from its template by this run.
+    HoldingVerdict holdsSource(platform::Workbook *book, int category, bool fresh) const;
+    // What a book of ours says of the raw files whose save was cut short (a sheet's note). Raw
+    // files are named by their id (name "#" tally); notes of earlier builds name them by name.
     struct BookNote {
-        bool ours = false;   // written by a save of ours
-        bool whole = false;  // written knowing every raw file pending on the book, and names them all
-        QStringList taken, held, undecided;
+        bool ours = false;      // written by a save of ours
+        bool complete = false;  // written knowing every raw file pending on the book, and names them all
+        QStringList taken;      // the raw file the save took
+        QStringList carried;    // the raw files the book held before, still pending ("held")
+        QStringList undecided;  // those it could not decide
+        QStringList absent;     // those whose save was begun and is known not to be in it
     };
     static BookNote readNote(const QByteArray &note);
+    // What the note says of this run's raw file.
+    NoteSays noteSays(const BookNote &note, const QString &name, const QString &tally) const;
+    // The raw file's id in notes, and whether an entry of a note or a line names the raw file.
+    static QString sourceId(const QString &name, const QString &tally);
+    static bool entryNames(const QString &entry, const QString &name, const QString &tally);
+    // Whether a pending raw file of a note or a line is in DAT (made): by its tally where it has
+    // one; entries of earlier builds by name (byName set: such a name says nothing of its bytes).
+    bool finished(const QString &entry, int period, bool *byName = nullptr) const;
+    bool finished(const BookRunLine &line, bool *byName = nullptr) const;
     // The answer an operator gave for this book, if any: true add, false held. changed: one was
     // given, and the book changed since.
     std::optional<bool> answerFor(const QString &bookPath, int category, bool *changed = nullptr) const;
-    // The names the book about to be written holds or could not decide, still pending (m_noteHeld,
-    // m_noteUndecided), and whether they are all it holds (m_noteWhole): from its note of ours
-    // (or, made this run, the note of the full book it replaced) and the record's lines.
+    // The raw files the book about to be written holds, could not decide or is known not to hold,
+    // still pending (m_noteCarried, m_noteUndecided, m_noteAbsent), and whether they are all it
+    // holds (m_noteComplete): from its note of ours (or, made this run, the note of the full book it
+    // replaced) and the record's lines.
     void collectPending(platform::Workbook *book, int category, bool fresh, const std::optional<BookNote> &replaced);
     // Asks about the last run's undecided books; false when cancelled.
     bool askUndecided();
@@ -213,8 +230,6 @@ private:
     void saveBook(Books &books, int category);
     void MarkCategoryMade(int period, int category);
     void MarkCategoryBegun(int period, int category);
-    // Whether the raw file of the period is in the device's DAT folder (made, never made again).
-    bool inDat(const QString &name, int period) const;
     void MoveSourceToDat(const QString &datFolder, const QString &sourcePath);
     // The raw files whose tally DAT holds already are not made again: taken out of the run.
     void dropSourcesInDat(const QString &datFolder);
@@ -250,12 +265,15 @@ private:
     std::set<const platform::Worksheet *> m_packingDecided;  // this run's
     int m_booksLock = -1;  // the device's books are this run's while it is open
     QString m_sourceName;
-    std::array<bool, 6> m_heldByBook{};  // by category, for the period being made
+    std::array<bool, 6> m_alreadyInBook{};  // by category, for the period being made
+    std::array<QString, 5> m_tally;  // by period: the raw file's tallyDigest
+    std::array<std::array<quint8, 6>, 5> m_flags{};  // by period and category: the made flag as read
     QString m_bookRunsPath;
     QList<BookRun> m_bookRuns;
     QString m_datFolder;
-    QStringList m_noteHeld, m_noteUndecided;  // for the book being written
-    bool m_noteWhole = false;
+    mutable QHash<QString, bool> m_finished;  // this run's: whether DAT holds a file name's tally
+    QStringList m_noteCarried, m_noteUndecided, m_noteAbsent;  // for the book being written
+    bool m_noteComplete = false;
     QList<UndecidedBook> m_undecided;
     QList<SourceNotice> m_sourceNotices;
     struct Answer {

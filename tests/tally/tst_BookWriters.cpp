@@ -100,8 +100,9 @@ protected:
     }
 
     // A raw file of the configuration program (Work) or the collector (Work/Auto), in the program
-    // folder `in` (the test's own when null); tail lengthens its name.
-    QString writeRaw(const Raw &raw, bool collector, testsupport::TempAppDir *in = nullptr, const QString &tail = {})
+    // folder `in` (the test's own when null); tail lengthens its name; as: another name (that of
+    // another raw file, taken again after the PC's clock was set back).
+    QString writeRaw(const Raw &raw, bool collector, testsupport::TempAppDir *in = nullptr, const QString &tail = {}, const QString &as = {})
     {
         std::vector<TallyRecord> records;
         int j = 0;
@@ -120,7 +121,7 @@ protected:
             }
             records.push_back(r);
         }
-        const QString name = QStringLiteral("001_2021%1000000").arg(raw.run, 6, 10, QLatin1Char('0')) + tail;
+        const QString name = !as.isEmpty() ? as : QStringLiteral("001_2021%1000000").arg(raw.run, 6, 10, QLatin1Char('0')) + tail;
         const QString folder = collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/");
         EXPECT_TRUE(writeTallyFile((in ? in : app.get())->file(folder + name + QStringLiteral(".ith")), header, records));
         Raw kept = raw;
@@ -521,19 +522,32 @@ TEST_F(BookWritersTest, AnotherRawFileBetweenAReSaveAndTheNextRun)
 }
 
 // A kill before the line book's rename, then another raw file's run, whose book of ours names only
-// the raw file before: the cut-short save never went through, and the line that said it was
-// saving goes. The book then re-saved by another program, the first raw file's run adds its day
-// without a question.
+// the raw file before: the cut-short save never went through on the book that run replaced, and
+// that run's save added only its own rows. The first raw file's run adds its day without a
+// question. With the book then re-saved by another program nothing binds what was settled to the
+// book any more: asked, the operator finds the day missing, and it is added once.
 TEST_F(BookWritersTest, ANoteOfOursNamingAnotherRawFileSettlesACutShortSave)
 {
-    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-    killAt(name, true, "kill=rename:1");
-    EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
-    saveWithAnotherProgram(book("回線別"));
-    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
-    expectEveryHourOnce();
-    expectAllInDat();
+    for (const bool resaved : {false, true}) {
+        SCOPED_TRACE(resaved ? "the book re-saved by a spreadsheet program" : "the books as our saves left them");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+        const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+        killAt(name, true, "kill=rename:1");
+        EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+        if (resaved)
+            saveWithAnotherProgram(book("回線別"));
+        EXPECT_EQ(finish(*start(name, true)),
+                  resaved ? (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")})
+                          : QStringList{QStringLiteral("result 1")});
+        if (resaved) {
+            EXPECT_EQ(finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=yes")})).last(), QStringLiteral("result 1"));
+        }
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
 }
 
 // The selection book's first sheet is not written when its first pattern is not in use: the record
@@ -1075,10 +1089,14 @@ TEST_F(BookWritersTest, ANoteThatCouldNotNameThemAllAndAnOlderRecord)
     }
     expectEveryHourOnce();
     EXPECT_FALSE(undecided.isEmpty());
-    // The books are as our saves left them: what is missing is the record's line.
+    // The books are as our saves left them: the record's line that would tell is missing, or names
+    // the book as it was before the saves since replaced it.
     for (const QString &name : std::as_const(undecided)) {
         const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")}));
-        EXPECT_EQ(told.filter(s("box 集計の中断後に集計の記録(.books.runs)が失われたため、")).size(), 1) << told.join(u'|').toStdString();
+        EXPECT_EQ(told.filter(s("box 集計の中断後に集計の記録(.books.runs)が失われたため、")).size()
+                      + told.filter(s("box 集計の中断後に集計ファイルが別のファイルに置き換えられたため、")).size(),
+                  1)
+            << told.join(u'|').toStdString();
         EXPECT_EQ(told.last(), QStringLiteral("result 1"));
     }
     expectEveryHourOnce();
@@ -1176,4 +1194,309 @@ TEST_F(BookWritersTest, ABookChangedWhileAskedIsAskedAgain)
     EXPECT_EQ(said.last(), QStringLiteral("result 1"));
     expectEveryHourOnce();
     expectAllInDat();
+}
+
+// A raw file that takes the name of another one DAT holds (a download named after the PC's clock
+// was set back), killed once its line book took it, another raw file's run, then its own again: a
+// name in DAT tells nothing of the bytes. The day is in every book once, and the raw file goes into
+// DAT beside the other file of its name. Both roads: Work and Work/Auto.
+TEST_F(BookWritersTest, ANameInDatDecidesNothing)
+{
+    for (const bool collector : {false, true}) {
+        SCOPED_TRACE(collector ? "Work/Auto" : "Work");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, collector), collector)).last(), QStringLiteral("result 1"));
+        const QString taken = writeRaw({2, {hour(2), hour(3)}}, collector);
+        ASSERT_EQ(finish(*start(taken, collector)).last(), QStringLiteral("result 1"));
+        const QString again = writeRaw({3, {hour(4), hour(5)}}, collector, nullptr, {}, taken);
+        killAt(again, collector, "kill=replaced:1");
+        EXPECT_EQ(finish(*start(writeRaw({4, {hour(6)}}, collector), collector)), QStringList{QStringLiteral("result 1")});
+        const QStringList said = finish(*start(again, collector));
+        EXPECT_EQ(said.filter(QStringLiteral("undecided")), QStringList());
+        EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+        expectEveryHourOnce();
+        EXPECT_TRUE(QFileInfo::exists(save + QStringLiteral("/001/DAT/") + taken + QStringLiteral("(2).ith")));
+        expectAllInDat();
+    }
+}
+
+// A record put back from a copy after another kill: its "not in the book" line spoke of the book as
+// it was then. With the line book since re-saved by a spreadsheet program nothing tells: the raw
+// file is left undecided, never added twice.
+TEST_F(BookWritersTest, ANotInLineSpeaksOnlyOfTheBookItWasSettledOn)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    killAt(name, true, "kill=rename:1");
+    EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    const QByteArray copy = readAll(record);
+    ASSERT_TRUE(copy.contains("\tn\t")) << copy.constData();
+    killAt(name, true, "kill=replaced:1");
+    ASSERT_TRUE(writeAll(record, copy));
+    saveWithAnotherProgram(book("回線別"));
+    EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
+    expectEveryHourOnce();
+    const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")}));
+    EXPECT_EQ(told.filter(s("box 集計ファイルが集計の中断後に他のアプリケーションで保存されたため、")).size(), 1) << told.join(u'|').toStdString();
+    EXPECT_EQ(told.last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A made flag of 0 says that no save of ours began only where nothing says otherwise: builds before
+// the begun flag set 1 after the save, and a flag set back by hand proves nothing. The line book
+// took the raw file before a kill, the flag then 0: its note names the raw file (held), or, the book
+// re-saved by a spreadsheet program, the record's line keeps it from being added twice (asked).
+TEST_F(BookWritersTest, AFlagOfZeroIsOutweighedByANoteOrALine)
+{
+    for (const bool resaved : {false, true}) {
+        SCOPED_TRACE(resaved ? "the line book re-saved: the line tells" : "the note names the raw file");
+        ASSERT_TRUE(QDir(save).removeRecursively());
+        QDir().mkpath(save);
+        written.clear();
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+        const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+        killAt(name, true, "kill=replaced:1");
+        const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
+        QByteArray bytes = readAll(raw);
+        ASSERT_EQ(bytes.mid(18, 2), QByteArray("\x02\x00", 2));
+        bytes[18] = 0;
+        ASSERT_TRUE(writeAll(raw, bytes));
+        if (resaved)
+            saveWithAnotherProgram(book("回線別"));
+        EXPECT_EQ(finish(*start(name, true)),
+                  resaved ? (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")})
+                          : QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnce();
+        if (resaved) {
+            EXPECT_EQ(finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(), QStringLiteral("result 1"));
+        }
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
+}
+
+// A spreadsheet program deletes the period rows of the line book's first sheet only, after a kill
+// once that book took the raw file: the other sheets the raw file writes still hold its rows, so
+// the book is no book without rows. Left undecided, never added twice.
+TEST_F(BookWritersTest, OneEmptiedSheetIsNoBookWithoutRows)
+{
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral("-c"), QStringLiteral("import os, sys, openpyxl\n"
+                                                   "p = sys.argv[1]\n"
+                                                   "wb = openpyxl.load_workbook(p)\n"
+                                                   "ws = wb.worksheets[0]\n"
+                                                   "total = next(r for r in range(1, ws.max_row + 1) if ws.cell(r, 1).value == '計')\n"
+                                                   "ws.delete_rows(6, total - 6)\n"
+                                                   "wb.save(p + '.saved')\n"
+                                                   "os.replace(p + '.saved', p)\n"),
+              book("回線別")});
+    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
+    expectEveryHourOnce();
+    EXPECT_EQ(finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+namespace {
+
+// The notes of every sheet of a book as a build before this one wrote them: raw files named by
+// name alone, nothing listed as absent, and "whole" said of any note that fitted. Written by the
+// workbook layer, as such a save left the book.
+void toEarlierBuildNotes(const QString &path)
+{
+    auto opened = platform::Workbook::open(path);
+    ASSERT_TRUE(bool(opened)) << path.toStdString();
+    platform::Workbook &book = *opened.value();
+    for (int i = 1; i <= book.sheetCount(); ++i) {
+        platform::Worksheet *sheet = book.sheet(i);
+        QJsonObject note = QJsonDocument::fromJson(sheet->note()).object();
+        if (!note.contains(QStringLiteral("taken")))
+            continue;
+        for (const char *key : {"taken", "held", "undecided"}) {
+            QJsonArray names;
+            for (const QJsonValue &v : note.value(QLatin1String(key)).toArray())
+                names.append(v.toString().section(u'#', 0, 0));
+            if (note.contains(QLatin1String(key)))
+                note.insert(QLatin1String(key), names);
+        }
+        if (note.contains(QStringLiteral("complete")))
+            note.insert(QStringLiteral("whole"), true);
+        note.remove(QStringLiteral("complete"));
+        note.remove(QStringLiteral("absent"));
+        sheet->setNote(QJsonDocument(note).toJson(QJsonDocument::Compact));
+        sheet->setText(1, 1, sheet->cell(1, 1).text);  // the same title: the sheet is written again
+        sheet->finish();
+    }
+    ASSERT_TRUE(bool(book.saveReadOnly(path)));
+}
+
+} // namespace
+
+// A note of an earlier build said "whole" of any note that fitted, knowing or not: here one written
+// over a book a spreadsheet program had saved after a kill, the record then deleted. It is not
+// taken as knowing every raw file the book holds: the killed raw file is asked about, not added again.
+TEST_F(BookWritersTest, AnEarlierBuildsWholeNoteIsNotBelieved)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    saveWithAnotherProgram(book("回線別"));
+    ASSERT_TRUE(QFile::remove(record));
+    EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    toEarlierBuildNotes(book("回線別"));
+    QFile::remove(record);
+    EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
+    expectEveryHourOnce();
+    EXPECT_EQ(finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=no")})).last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill before the line book's rename where the book's note is not complete (a spreadsheet
+// program saved the book before the run it was written by), then another raw file's run, then the
+// killed one's: the book was the very file the save began on when the other run settled the line,
+// and that run's save added only its own rows. No question.
+TEST_F(BookWritersTest, AKillBeforeTheRenameSettledOnTheVeryFile)
+{
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    saveWithAnotherProgram(book("回線別"));
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(2)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    const QString name = writeRaw({3, {hour(3), hour(4)}}, true);
+    killAt(name, true, "kill=rename:1");
+    EXPECT_EQ(finish(*start(writeRaw({4, {hour(5)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill before the line book's rename, then the books folder copied (every book another file: no
+// stamp tells), on books whose notes are complete: made by runs of ours, or made anew after the
+// books were kept aside as damaged. The complete note decides, on the raw file's own run and on
+// another raw file's run before it. No question.
+TEST_F(BookWritersTest, ACompleteNoteDecidesWhereNoStampCan)
+{
+    for (const bool keptAside : {false, true}) {
+        for (const bool anotherFirst : {false, true}) {
+            SCOPED_TRACE(std::string(keptAside ? "books kept aside and made anew" : "books of our runs")
+                         + (anotherFirst ? ", another raw file's run first" : ""));
+            ASSERT_TRUE(QDir(save).removeRecursively());
+            QDir().mkpath(save);
+            written.clear();
+            ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+            if (keptAside) {
+                for (const char *b : {"回線別", "回線グループ別"})
+                    ASSERT_TRUE(testsupport::damageZipEntry(book(b), QStringLiteral("[Content_Types].xml")));
+                QFile::remove(save + QStringLiteral("/001/DAT/") + writtenName(1) + QStringLiteral(".ith"));
+                written.clear();
+                ASSERT_EQ(finish(*start(writeRaw({5, {hour(9)}}, true), true)).last(), QStringLiteral("result 1"));
+            }
+            const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+            killAt(name, true, "kill=rename:1");
+            const QString copy = save + QStringLiteral(".copy");
+            ASSERT_EQ(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), save, copy}), 0);
+            ASSERT_TRUE(QDir(save).removeRecursively());
+            ASSERT_TRUE(QDir().rename(copy, save));
+            if (anotherFirst) {
+                EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+            }
+            EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+            expectEveryHourOnce();
+            expectAllInDat();
+        }
+    }
+}
+
+// A kill once the line book took the raw file, another raw file's run (the record's line settled
+// "in the book"), the book then saved by a spreadsheet program, and a third raw file's run: the
+// record's line carries on into the book's note as held, not undecided. No question.
+TEST_F(BookWritersTest, AnInLineIsCarriedIntoTheNoteAsHeld)
+{
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    saveWithAnotherProgram(book("回線別"));
+    EXPECT_EQ(finish(*start(writeRaw({4, {hour(5)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill once a device's first line book took the raw file; the book then full, archived by another
+// raw file's run: the fresh book's note carries what the archived one held. The killed raw file's
+// rows stay in the archive only.
+TEST_F(BookWritersTest, AnArchivedBooksNoteGoesOnInTheFreshBook)
+{
+    const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
+    killAt(name, true, "kill=replaced:1");
+    const QString lineBook = book("回線別");
+    QFile::setPermissions(lineBook, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess py;  // padded with a stored member beyond the limit
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"),
+                                                  QStringLiteral("import sys,zipfile\n"
+                                                                 "with zipfile.ZipFile(sys.argv[1],'a',zipfile.ZIP_STORED) as z:\n"
+                                                                 "    z.writestr('pad.bin', b'\\0' * 104857600)\n"),
+                                                  lineBook});
+    ASSERT_TRUE(py.waitForFinished(testsupport::waitBoundMs(120000)));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().constData();
+    EXPECT_EQ(finish(*start(writeRaw({2, {hour(3)}}, true), true)), QStringList{QStringLiteral("result 1")});
+    ASSERT_EQ(QDir(save + s("/001/時集計")).entryList({s("時集計(回線別)_*")}).size(), 1) << "archived";
+    EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+    written.front().lineBookArchived = true;
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A run of an earlier build killed before its line book's rename, on books that hold rows: its
+// record (version 2) names the save without the book's stamp, and its notes do not say whether they
+// knew every raw file pending. Nothing binds the line to the book: the run asks, saying why, and
+// never that the record was lost.
+TEST_F(BookWritersTest, AKillOfAnEarlierBuildBeforeItsRenameIsAskedWithItsCause)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+    toEarlierBuildNotes(book("回線別"));
+    toEarlierBuildNotes(book("回線グループ別"));
+    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+    const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
+    QByteArray bytes = readAll(raw);
+    bytes[18] = 2;
+    ASSERT_TRUE(writeAll(raw, bytes));
+    ASSERT_TRUE(writeAll(record, recordOfTheFormerFormat(name.toUtf8() + "\t0\t0\ts\t1\n")));
+    EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
+    const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=yes")}));
+    EXPECT_EQ(told.filter(s("box 以前のバージョンのプログラムで集計が中断されたため、")).size(), 1) << told.join(u'|').toStdString();
+    EXPECT_EQ(told.filter(s("失われた")), QStringList());
+    EXPECT_EQ(told.last(), QStringLiteral("result 1"));
+    expectEveryHourOnce();
+    expectAllInDat();
+}
+
+// A kill after the raw file's move to DAT leaves its lines in the record. The next run, one that
+// saves no book (a raw file without records), can tell that DAT holds that raw file: the lines go
+// from the record on disk.
+TEST_F(BookWritersTest, WhatAKillAfterTheMoveLeftGoesWithTheNextRun)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
+    killAt(name, true, "kill=indat");
+    ASSERT_TRUE(readAll(record).contains(name.toUtf8()));
+    const QString empty = writeRaw({2, {}}, true);
+    written.pop_back();
+    EXPECT_EQ(finish(*start(empty, true)), QStringList{QStringLiteral("result 1")});
+    const auto lines = tally::TotalClass::parseBookRuns(readAll(record));
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_TRUE(lines->isEmpty()) << readAll(record).constData();
+    expectEveryHourOnce();
 }
