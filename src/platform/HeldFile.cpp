@@ -47,6 +47,11 @@ private:
 
 HeldFile::HeldFile(const QString &folder, const QString &prefix, const QString &suffix)
 {
+    m_fd = makeLocked(folder, prefix, suffix, &m_path);
+}
+
+int HeldFile::makeLocked(const QString &folder, const QString &prefix, const QString &suffix, QString *path)
+{
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const FolderLock making(folder, LOCK_SH);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -58,14 +63,14 @@ HeldFile::HeldFile(const QString &folder, const QString &prefix, const QString &
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
-            return;
+            return -1;
         }
         ::flock(fd, LOCK_EX);
-        m_fd = fd;
-        m_path = candidate;
-        return;
+        *path = candidate;
+        return fd;
     }
     errno = EEXIST;
+    return -1;
 }
 
 HeldFile::~HeldFile() { remove(); }
@@ -99,12 +104,17 @@ void HeldFile::remove()
 
 int HeldFile::removeLeftovers(const QString &folder, const QString &prefix, const QString &suffix, int *removed)
 {
-    if (removed)
-        *removed = 0;
     const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(prefix) + QStringLiteral("[A-Za-z0-9]{6}")
                                  + QRegularExpression::escape(suffix) + QLatin1Char('$'));
+    return sweep(folder, prefix + QStringLiteral("??????") + suffix, own, removed);
+}
+
+int HeldFile::sweep(const QString &folder, const QString &glob, const QRegularExpression &own, int *removed)
+{
+    if (removed)
+        *removed = 0;
     const QDir dir(folder);
-    const QStringList names = dir.entryList({prefix + QStringLiteral("??????") + suffix}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList names = dir.entryList({glob}, QDir::Files | QDir::Hidden | QDir::System);
     int held = 0;
     if (names.isEmpty())
         return held;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QRegularExpression;
+
 namespace platform {
 
 // A run's private file in a shared folder, named prefix + six letters or digits + suffix, made as
@@ -29,6 +31,15 @@ public:
     // run left, whatever its age or size. Gives how many such files live runs hold; *removed (when
     // given) how many it removed.
     static int removeLeftovers(const QString &folder, const QString &prefix, const QString &suffix, int *removed = nullptr);
+
+    // What every such file of the program stands on (the workbook layer's save files too): a new
+    // file named prefix + six letters or digits + suffix, made and locked under the folder's shared
+    // lock; its handle, or -1 (errno set) when none could be made.
+    static int makeLocked(const QString &folder, const QString &prefix, const QString &suffix, QString *path);
+    // Under the folder's exclusive lock, unlinks each regular file matching glob and own that no
+    // live writer holds. Gives how many live writers hold (all of them when the folder cannot be
+    // locked); *removed how many went.
+    static int sweep(const QString &folder, const QString &glob, const QRegularExpression &own, int *removed = nullptr);
 
 private:
     int m_fd = -1;

@@ -200,6 +200,13 @@ protected:
     }
 
     // A run killed where asked.
+    // The books folder empty again and no raw file written yet, for the next case of a table.
+    bool freshBooks()
+    {
+        written.clear();
+        return QDir(save).removeRecursively() && QDir().mkpath(save);
+    }
+
     void killAt(const QString &name, bool collector, const char *where)
     {
         auto killed = start(name, collector, {QString::fromLatin1(where)});
@@ -483,9 +490,7 @@ TEST_F(BookWritersTest, AKillBeforeTheRenameOfABookSavedByAnotherProgram)
 {
     for (const bool copied : {false, true}) {
         SCOPED_TRACE(copied ? "the books folder copied" : "the books as they were");
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        QDir().mkpath(save);
-        written.clear();
+        ASSERT_TRUE(freshBooks());
         ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, false), false)).last(), QStringLiteral("result 1"));
         saveWithAnotherProgram(book("回線別"));
         const QString name = writeRaw({2, {hour(2), hour(3)}}, false);
@@ -530,9 +535,7 @@ TEST_F(BookWritersTest, ANoteOfOursNamingAnotherRawFileSettlesACutShortSave)
 {
     for (const bool resaved : {false, true}) {
         SCOPED_TRACE(resaved ? "the book re-saved by a spreadsheet program" : "the books as our saves left them");
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        QDir().mkpath(save);
-        written.clear();
+        ASSERT_TRUE(freshBooks());
         ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
         const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
         killAt(name, true, "kill=rename:1");
@@ -576,9 +579,7 @@ TEST_F(BookWritersTest, AFullBookThatHoldsTheRawFileIsNotArchivedWithIt)
 {
     for (const bool resaved : {false, true}) {
         SCOPED_TRACE(resaved ? "re-saved by a spreadsheet program (undecided)" : "its note names the raw file");
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        QDir().mkpath(save);
-        written.clear();
+        ASSERT_TRUE(freshBooks());
         const QString name = writeRaw({1, {hour(1), hour(2)}}, true);
         killAt(name, true, "kill=replaced:1");
         const QString lineBook = book("回線別");
@@ -638,9 +639,7 @@ protected:
         for (const auto &k : kills) {
             SCOPED_TRACE(std::string(before) + ", " + k.kill + (k.another ? ", another raw file's run" : "")
                          + (k.deleteRecord ? ", the record deleted" : ""));
-            ASSERT_TRUE(QDir(save).removeRecursively());
-            QDir().mkpath(save);
-            written.clear();
+            ASSERT_TRUE(freshBooks());
             if (arrange) {
                 useEveryBook(5, 1);
                 ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
@@ -932,9 +931,7 @@ TEST_F(BookWritersTest, ARecordThatLeavesARawFileUnsaidAddsNoDay)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        QDir().mkpath(save);
-        written.clear();
+        ASSERT_TRUE(freshBooks());
         ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, false), false)).last(), QStringLiteral("result 1"));
         const QByteArray before = readAll(record);
         const QString killed = writeRaw({2, {hour(2), hour(3)}}, true);
@@ -1045,9 +1042,7 @@ TEST_F(BookWritersTest, EverySheetTellsWhetherItHoldsARawFile)
     const QString record = save + QStringLiteral("/001/.books.runs");
     for (const char *kill : {"kill=replaced:4", "kill=replaced:5", "kill=replaced:6"}) {
         SCOPED_TRACE(kill);
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        QDir().mkpath(save);
-        written.clear();
+        ASSERT_TRUE(freshBooks());
         useEveryBook(5, 1);
         ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, false), false)).last(), QStringLiteral("result 1"));
         const QByteArray before = readAll(record);
@@ -1204,9 +1199,7 @@ TEST_F(BookWritersTest, ANameInDatDecidesNothing)
 {
     for (const bool collector : {false, true}) {
         SCOPED_TRACE(collector ? "Work/Auto" : "Work");
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        QDir().mkpath(save);
-        written.clear();
+        ASSERT_TRUE(freshBooks());
         ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, collector), collector)).last(), QStringLiteral("result 1"));
         const QString taken = writeRaw({2, {hour(2), hour(3)}}, collector);
         ASSERT_EQ(finish(*start(taken, collector)).last(), QStringLiteral("result 1"));
@@ -1254,9 +1247,7 @@ TEST_F(BookWritersTest, AFlagOfZeroIsOutweighedByANoteOrALine)
 {
     for (const bool resaved : {false, true}) {
         SCOPED_TRACE(resaved ? "the line book re-saved: the line tells" : "the note names the raw file");
-        ASSERT_TRUE(QDir(save).removeRecursively());
-        QDir().mkpath(save);
-        written.clear();
+        ASSERT_TRUE(freshBooks());
         ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
         const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
         killAt(name, true, "kill=replaced:1");
@@ -1390,9 +1381,7 @@ TEST_F(BookWritersTest, ACompleteNoteDecidesWhereNoStampCan)
         for (const bool anotherFirst : {false, true}) {
             SCOPED_TRACE(std::string(keptAside ? "books kept aside and made anew" : "books of our runs")
                          + (anotherFirst ? ", another raw file's run first" : ""));
-            ASSERT_TRUE(QDir(save).removeRecursively());
-            QDir().mkpath(save);
-            written.clear();
+            ASSERT_TRUE(freshBooks());
             ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
             if (keptAside) {
                 for (const char *b : {"回線別", "回線グループ別"})
