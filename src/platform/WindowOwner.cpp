@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -150,9 +151,10 @@ bool managerTakesFrameRequests(xcb_connection_t *c)
 // gets no resize handle, unlike its owner). The window is shown once the answer has come through
 // the event loop; nothing waits for it meanwhile. Some managers list the request and never answer
 // it. So each request is followed by one the manager always carries out (a size for a window of
-// this program's own that is never mapped), and a manager handles its requests in turn: that one
-// done with no answer before it means there is none to come, and the window is shown at once with
-// the frame its owner has. A manager that does neither is given a second.
+// this program's own that is never mapped, the size naming the request), and a manager handles its
+// requests in turn: that one done with no answer before it means there is none to come, and the
+// window is shown at once with the frame its owner has. A manager that does neither is given a
+// second.
 // A modal window holds the program from its show on, also while its show waits: no input and no
 // close request from outside reaches the windows it will stand over, as once it is shown (Qt holds
 // them only from the map on, and a close let through then would be taken for accepted).
@@ -203,13 +205,13 @@ public:
         m.type = x11Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
         xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char *>(&m));
-        // The probe's width goes between 1 and 2: each request is a change, told back by the server.
-        const uint32_t width = m_fencesSent % 2 == 0 ? 2 : 1;
-        xcb_configure_window(c, m_probe, XCB_CONFIG_WINDOW_WIDTH, &width);
+        const quint64 fence = ++m_fencesSent;
+        const auto size = probeSize(fence);
+        xcb_configure_window(c, m_probe, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
         xcb_flush(c);
         Question q;
         q.window = w;
-        q.fence = ++m_fencesSent;
+        q.fence = fence;
         q.bound = new QTimer(this);
         q.bound->setSingleShot(true);
         connect(q.bound, &QTimer::timeout, this, [this, id] { settle(id, false); });
@@ -264,10 +266,18 @@ public:
             const auto *n = reinterpret_cast<const xcb_configure_notify_event_t *>(e);
             if (n->window != m_probe)
                 break;
-            ++m_fencesDone;
+            // The size names the request carried out, and the manager has handled every one
+            // before it. A request done after its window was shown, or never done (a manager that
+            // went), puts no later one out of step.
+            constexpr quint64 kNames = kProbeSide * kProbeSide;
+            const quint64 named = (n->width - 1) % kProbeSide + (n->height - 1) % kProbeSide * kProbeSide;
+            const quint64 back = (m_fencesSent % kNames + kNames - named) % kNames;
+            if (back > m_fencesSent)
+                break; // a size no request of this program gave
+            const quint64 done = m_fencesSent - back;
             QList<xcb_window_t> silent;
             for (auto it = m_questions.cbegin(); it != m_questions.cend(); ++it)
-                if (!it->done && it->fence <= m_fencesDone)
+                if (!it->done && it->fence <= done)
                     silent << it.key();
             for (xcb_window_t id : silent)
                 settle(id, false);
@@ -405,10 +415,16 @@ private:
         }, Qt::QueuedConnection);
     }
 
+    // The probe's size names a request: its number in a width and a height of 1 to kProbeSide.
+    static constexpr quint64 kProbeSide = 256;
+    static std::array<uint32_t, 2> probeSize(quint64 fence)
+    {
+        return {uint32_t(1 + fence % kProbeSide), uint32_t(1 + fence / kProbeSide % kProbeSide)};
+    }
+
     xcb_connection_t *m_c = nullptr;
     xcb_window_t m_probe = XCB_WINDOW_NONE;
     quint64 m_fencesSent = 0;
-    quint64 m_fencesDone = 0;
     QHash<xcb_window_t, Question> m_questions;
 };
 

@@ -52,6 +52,8 @@ bool useManager(const QString &which)
         taken = g_session->useManager(SILENTWM);
     else if (which == QLatin1String("deaf"))
         taken = g_session->useManager(SILENTWM, "--deaf");
+    else if (which == QLatin1String("late"))
+        taken = g_session->useManager(SILENTWM, "--late");
     else
         taken = g_session->useManager(nullptr);
     running = taken ? which : QString();
@@ -217,6 +219,51 @@ private slots:
                              .arg(watch.ticksBefore)
                              .arg(watch.paintsBefore);
         }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // A manager that answers the frame request at once and carries out the request that follows
+    // it only after the box is shown, for three boxes; then one that answers only the follow-up.
+    // Each later box comes on its own follow-up, not on one left over from the manager before:
+    // the bound for a manager that answers nothing is out of reach, so a box that waited for it
+    // would not come at all.
+    void aFollowUpDoneAfterItsBoxShowsHoldsUpNoLaterBox()
+    {
+        QVERIFY(useManager(QStringLiteral("late")));
+        Below owner;
+        QVERIFY(showBelow(owner, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
+        QString wrong;
+        const auto showBoxes = [&](const QString &manager) {
+            for (int round = 1; round <= 3; ++round) {
+                bool came = false;
+                QTimer::singleShot(0, this, [&] {
+                    QMessageBox *box = nullptr;
+                    came = QTest::qWaitFor([&] {
+                        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                        return box && m_x.viewable(xid(box));
+                    }, testsupport::waitBoundMs(20000));
+                    if (came)
+                        box->accept();
+                    else
+                        mb::withdraw(1);
+                });
+                mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
+                if (!came) {
+                    wrong += QStringLiteral("%1, round %2: no box\n").arg(manager).arg(round);
+                    return;
+                }
+            }
+        };
+        showBoxes(QStringLiteral("follow-up late"));
+        QVERIFY(useManager(QStringLiteral("silent")));
+        showBoxes(QStringLiteral("only the follow-up answered"));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 

@@ -3,12 +3,16 @@
 // the frame it says it draws (_NET_FRAME_EXTENTS, set once a window is mapped; nothing is drawn),
 // gives them the focus, carries out every configure request as asked, and activates a window when
 // asked to. With --deaf it does not carry out a configure request for an input-only window either
-// (the one a program may follow its frame request with): a manager that answers neither.
+// (the one a program may follow its frame request with): a manager that answers neither. With
+// --late it answers the frame request at once (the extents it will give the window) and carries out
+// a configure request for an input-only window only once it has mapped the next window: the
+// follow-up comes after the window it followed is shown.
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,7 @@ constexpr uint32_t kFrame[4] = {3, 3, 22, 3};
 int main(int argc, char **argv)
 {
     const bool deaf = argc > 1 && !std::strcmp(argv[1], "--deaf");
+    const bool late = argc > 1 && !std::strcmp(argv[1], "--late");
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;
@@ -52,7 +57,36 @@ int main(int argc, char **argv)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 4, supported);
     xcb_set_selection_owner(c, check, atom(c, "WM_S0"), XCB_CURRENT_TIME);
     const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const xcb_atom_t frameRequest = supported[0];
     xcb_flush(c);
+
+    const auto inputOnly = [&](xcb_window_t w) {
+        xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool only = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+        std::free(a);
+        return only;
+    };
+    const auto carryOut = [&](const xcb_configure_request_event_t *r) {
+        uint32_t values[7];
+        int n = 0;
+        if (r->value_mask & XCB_CONFIG_WINDOW_X)
+            values[n++] = uint32_t(int32_t(r->x));
+        if (r->value_mask & XCB_CONFIG_WINDOW_Y)
+            values[n++] = uint32_t(int32_t(r->y));
+        if (r->value_mask & XCB_CONFIG_WINDOW_WIDTH)
+            values[n++] = r->width;
+        if (r->value_mask & XCB_CONFIG_WINDOW_HEIGHT)
+            values[n++] = r->height;
+        if (r->value_mask & XCB_CONFIG_WINDOW_BORDER_WIDTH)
+            values[n++] = r->border_width;
+        if (r->value_mask & XCB_CONFIG_WINDOW_SIBLING)
+            values[n++] = r->sibling;
+        if (r->value_mask & XCB_CONFIG_WINDOW_STACK_MODE)
+            values[n++] = r->stack_mode;
+        xcb_configure_window(c, r->window, r->value_mask, values);
+    };
+    // The requests held back (--late), carried out after the next map.
+    std::vector<xcb_configure_request_event_t> held;
 
     const auto focus = [&](xcb_window_t w) {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
@@ -67,41 +101,28 @@ int main(int argc, char **argv)
             xcb_map_window(c, w);
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, frameExtents, XCB_ATOM_CARDINAL, 32, 4, kFrame);
             focus(w);
+            for (const xcb_configure_request_event_t &r : held)
+                carryOut(&r);
+            held.clear();
             break;
         }
         case XCB_CONFIGURE_REQUEST: {
             const auto *r = reinterpret_cast<xcb_configure_request_event_t *>(e);
-            if (deaf) {
-                xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, r->window), nullptr);
-                const bool inputOnly = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
-                std::free(a);
-                if (inputOnly)
-                    break;
+            if ((deaf || late) && inputOnly(r->window)) {
+                if (late)
+                    held.push_back(*r);
+                break;
             }
-            uint32_t values[7];
-            int n = 0;
-            if (r->value_mask & XCB_CONFIG_WINDOW_X)
-                values[n++] = uint32_t(int32_t(r->x));
-            if (r->value_mask & XCB_CONFIG_WINDOW_Y)
-                values[n++] = uint32_t(int32_t(r->y));
-            if (r->value_mask & XCB_CONFIG_WINDOW_WIDTH)
-                values[n++] = r->width;
-            if (r->value_mask & XCB_CONFIG_WINDOW_HEIGHT)
-                values[n++] = r->height;
-            if (r->value_mask & XCB_CONFIG_WINDOW_BORDER_WIDTH)
-                values[n++] = r->border_width;
-            if (r->value_mask & XCB_CONFIG_WINDOW_SIBLING)
-                values[n++] = r->sibling;
-            if (r->value_mask & XCB_CONFIG_WINDOW_STACK_MODE)
-                values[n++] = r->stack_mode;
-            xcb_configure_window(c, r->window, r->value_mask, values);
+            carryOut(r);
             break;
         }
         case XCB_CLIENT_MESSAGE: {
             const auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
             if (m->type == activeWindow)
                 focus(m->window);
-            break; // the frame request among them: never answered
+            else if (late && m->type == frameRequest)
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, m->window, frameExtents, XCB_ATOM_CARDINAL, 32, 4, kFrame);
+            break; // otherwise the frame request among them: never answered
         }
         case XCB_UNMAP_NOTIFY: {
             const auto *u = reinterpret_cast<xcb_unmap_notify_event_t *>(e);
