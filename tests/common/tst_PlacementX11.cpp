@@ -54,6 +54,8 @@ bool useManager(const QString &which)
         taken = g_session->useManager(SILENTWM, "--deaf");
     else if (which == QLatin1String("late"))
         taken = g_session->useManager(SILENTWM, "--late");
+    else if (which == QLatin1String("slow"))
+        taken = g_session->useManager(SILENTWM, "--slow");
     else
         taken = g_session->useManager(nullptr);
     running = taken ? which : QString();
@@ -265,6 +267,41 @@ private slots:
         QVERIFY(useManager(QStringLiteral("silent")));
         showBoxes(QStringLiteral("only the follow-up answered"));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // A box asked for the moment its owner shows, under a manager that frames a window a moment
+    // after it is asked to and places one that asked for no place itself (as the program's frame
+    // window): the box stands centred on the owner's frame, not on where the owner stood before the
+    // manager framed it. The bound is out of reach: the box comes once the owner is framed.
+    void aBoxAskedAsItsOwnerShowsIsCentredOnTheOwnerFramed()
+    {
+        QVERIFY(useManager(QStringLiteral("slow")));
+        Below owner;
+        owner.resize(640, 480);
+        platform::setProgramWindow(&owner);
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
+        QString placed = QStringLiteral("no box");
+        QTimer::singleShot(0, this, [&] {
+            QMessageBox *box = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    return box && m_x.viewable(xid(box)) && m_x.frameRect(xid(box)).isValid();
+                }, testsupport::waitBoundMs(20000))) {
+                mb::withdraw(1);
+                return;
+            }
+            placed = m_x.misplaced(xid(box), m_x.frameRect(xid(&owner)).center());
+            box->accept();
+        });
+        owner.show();
+        mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
+        QVERIFY2(placed.isEmpty(), qPrintable(placed));
     }
 
     void nothingReachesTheWindowBelowWhileABoxWaits_data()
