@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -62,8 +63,8 @@ bool useManager(const QString &which)
     return taken;
 }
 
-// A window of the program with a button, whose close handler asks something and refuses the close,
-// as the frame does away from the top screen.
+// A window of the program with a button and a text box, whose close handler asks something and
+// refuses the close, as the frame does away from the top screen.
 class Below final : public QWidget {
 public:
     Below()
@@ -72,11 +73,18 @@ public:
         button = new QPushButton(QStringLiteral("終了"), this);
         button->setGeometry(20, 20, 160, 60);
         connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+        edit = new QLineEdit(this);
+        edit->setGeometry(20, 100, 200, 30);
+        connect(edit, &QLineEdit::returnPressed, this, [this] { ++returns; });
     }
     QPushButton *button;
+    QLineEdit *edit;
     std::function<void()> ask;
     int closes = 0;
     int clicks = 0;
+    int returns = 0;
+    // What the operator's keys and clicks did to it.
+    int reached() const { return clicks + returns + int(edit->text().size()); }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -90,6 +98,27 @@ protected:
             ask();
         event->ignore();
     }
+};
+
+// The key presses and releases that came to a window (its native window or its widgets), seen
+// before the program's own filters (installed after them).
+class KeysSeen final : public QObject {
+public:
+    explicit KeysSeen(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~KeysSeen() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            && (watched == m_window->windowHandle() || (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)))
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
 };
 
 // What the program did from a box's call to its show: the windows shown (but the one below), and
@@ -380,6 +409,55 @@ private slots:
         // Once answered the window below takes a click again.
         m_x.click(xid(&below), below.button->geometry().center());
         QTRY_COMPARE_WITH_TIMEOUT(below.clicks, 1, testsupport::waitBoundMs(10000));
+    }
+
+    void noKeyReachesTheWindowBelowWhileABoxWaits_data()
+    {
+        QTest::addColumn<bool>("onButton");
+        QTest::addColumn<QList<uint>>("keys");
+        QTest::newRow("Space on the focused button") << true << QList<uint>{0x20};
+        QTest::newRow("Return in the focused text box") << false << QList<uint>{0xff0d};
+        QTest::newRow("typing into the focused text box") << false << QList<uint>{0x61, 0x62, 0x63};
+    }
+
+    // Keys sent to the window below while a box waits for the manager (one that answers nothing,
+    // with the bound out of reach) come to the program and do nothing there; once the box is gone
+    // the same keys work.
+    void noKeyReachesTheWindowBelowWhileABoxWaits()
+    {
+        QFETCH(bool, onButton);
+        QFETCH(QList<uint>, keys);
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        QWidget *focus = onButton ? static_cast<QWidget *>(below.button) : below.edit;
+        focus->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(focus->hasFocus(), testsupport::waitBoundMs(10000));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
+        const auto send = [&] {
+            for (uint key : keys)
+                m_x.key(xid(&below), key);
+        };
+        bool came = false;
+        int reached = -1;
+        QTimer::singleShot(0, this, [&] {
+            const KeysSeen seen(&below);
+            send();
+            came = QTest::qWaitFor([&] { return seen.count >= 2 * int(keys.size()); }, testsupport::waitBoundMs(20000));
+            reached = below.reached();
+            mb::withdraw(1);
+        });
+        mb::show(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation, kTitle);
+        QVERIFY2(came, "the keys did not come to the program");
+        QCOMPARE(reached, 0);
+        send();
+        QTRY_VERIFY_WITH_TIMEOUT(below.reached() > 0, testsupport::waitBoundMs(10000));
     }
 
     // A question withdrawn while its box waits for the manager (what it asks has lost its reason)
