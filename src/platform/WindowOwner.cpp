@@ -287,10 +287,19 @@ public:
     // requests to the windows it stands over.
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
+        // A close comes to a native window as spontaneous whoever asks; the manager's comes after
+        // its request (WM_DELETE_WINDOW), the program's own without one.
+        if (event->type() == QEvent::Close && receiver->isWindowType()) {
+            auto mark = m_closesFromOutside.find(xcb_window_t(static_cast<QWindow *>(receiver)->winId()));
+            if (mark == m_closesFromOutside.end())
+                return false; // the program's own close
+            if (--*mark <= 0)
+                m_closesFromOutside.erase(mark);
+        }
         if ((m_questions.isEmpty() && m_ownerWaits.isEmpty()) || !heldWhilePending(event))
             return false;
         if (event->type() == QEvent::Close && !event->spontaneous())
-            return false; // the program's own close
+            return false; // the program's own close, as the widget has it
         if (!held(receiver))
             return false;
         // A held key overrides every shortcut; a close refused stays refused.
@@ -303,9 +312,17 @@ public:
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
-        if (type != "xcb_generic_event_t" || (m_questions.isEmpty() && m_ownerWaits.isEmpty()))
+        if (type != "xcb_generic_event_t")
             return false;
         const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
+            if (m->format == 32 && m->type == x11Atom(m_c, "WM_PROTOCOLS") && m->data.data32[0] == x11Atom(m_c, "WM_DELETE_WINDOW"))
+                ++m_closesFromOutside[m->window];
+            return false;
+        }
+        if (m_questions.isEmpty() && m_ownerWaits.isEmpty())
+            return false;
         switch (e->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
@@ -514,6 +531,8 @@ private:
     quint64 m_fencesSent = 0;
     QHash<xcb_window_t, Question> m_questions;
     QHash<xcb_window_t, OwnerWait> m_ownerWaits;
+    // The manager's close requests not yet come through, by window.
+    QHash<xcb_window_t, int> m_closesFromOutside;
 };
 
 // Places a window at its size on its owner with the frame the manager gives it (known), else the
@@ -567,7 +586,14 @@ void place(QWidget *window, QMargins frame, bool known, Centre on)
 }
 } // namespace
 
-void setProgramWindow(QWidget *window) { programWindow() = window; }
+void setProgramWindow(QWidget *window)
+{
+    programWindow() = window;
+    // The manager's close requests are told apart from the program's own from the first on: two
+    // that come together, before any box was asked, are read from the server at once.
+    if (window && x11Connection())
+        FrameQuestions::instance();
+}
 
 int setFrameAnswerBound(int ms) { return std::exchange(answerBoundMs(), ms); }
 

@@ -460,6 +460,37 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(below.reached() > 0, testsupport::waitBoundMs(10000));
     }
 
+    // The program's own close of a window while a box waits for the manager (a screen that closes
+    // itself) is carried out: only a close from outside is held. The box comes after it.
+    void theProgramsOwnCloseGoesThroughWhileABoxWaits()
+    {
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        bool waited = false;
+        bool closed = false;
+        QTimer::singleShot(0, this, [&] {
+            const auto windows = QApplication::topLevelWidgets();
+            waited = std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) { return qobject_cast<const QMessageBox *>(w) && !w->isVisible(); });
+            closed = below.close();
+        });
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
+                box->accept();
+        });
+        answer.start();
+        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
+        QVERIFY2(waited, "the box was not waiting for the manager");
+        QVERIFY(closed);
+        QVERIFY(!below.isVisible());
+        QCOMPARE(below.closes, 0);
+    }
+
     // A question withdrawn while its box waits for the manager (what it asks has lost its reason)
     // closes unanswered then and there, and its box never comes; the next box comes as ever.
     void aBoxWithdrawnWhileItWaitsNeverComes()
