@@ -290,7 +290,8 @@ public:
         // A close comes to a native window as spontaneous whoever asks; the manager's comes after
         // its request (WM_DELETE_WINDOW), the program's own without one.
         if (event->type() == QEvent::Close && receiver->isWindowType()) {
-            auto mark = m_closesFromOutside.find(xcb_window_t(static_cast<QWindow *>(receiver)->winId()));
+            const auto *window = static_cast<QWindow *>(receiver);
+            auto mark = window->handle() ? m_closesFromOutside.find(xcb_window_t(window->winId())) : m_closesFromOutside.end();
             if (mark == m_closesFromOutside.end())
                 return false; // the program's own close
             if (--*mark <= 0)
