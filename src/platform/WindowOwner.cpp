@@ -15,6 +15,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -114,16 +115,29 @@ xcb_connection_t *x11Connection()
 
 xcb_window_t rootWindow(xcb_connection_t *c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
-// A window manager runs: it holds the screen's manager selection (a question to the server alone).
+// A window manager runs: a client takes the requests to map and configure the root's windows (one
+// client at most may, the manager; not every manager holds the screen's manager selection).
 bool managerRuns(xcb_connection_t *c)
 {
-    const xcb_atom_t selection = x11Atom(c, "WM_S0");
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t *r = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool runs = r && r->owner != XCB_WINDOW_NONE;
+    xcb_get_window_attributes_reply_t *r = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, rootWindow(c)), nullptr);
+    const bool runs = r && (r->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
     std::free(r);
     return runs;
+}
+
+// The manager has framed the window: it has put it in its normal state (WM_STATE), the last of what
+// it does when it takes a window in (after its frame, its place and its map).
+bool framedByManager(xcb_connection_t *c, const QWidget *w)
+{
+    const xcb_atom_t state = x11Atom(c, "WM_STATE");
+    if (state == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t *r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(w->winId()), state, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
+    const bool framed = r && r->format == 32 && xcb_get_property_value_length(r) >= 4
+        && *static_cast<const uint32_t *>(xcb_get_property_value(r)) == 1;
+    std::free(r);
+    return framed;
 }
 
 // The manager lists _NET_REQUEST_FRAME_EXTENTS among what it supports.
@@ -150,9 +164,10 @@ bool managerTakesFrameRequests(xcb_connection_t *c)
 // gets no resize handle, unlike its owner). The window is shown once the answer has come through
 // the event loop; nothing waits for it meanwhile. Some managers list the request and never answer
 // it. So each request is followed by one the manager always carries out (a size for a window of
-// this program's own that is never mapped), and a manager handles its requests in turn: that one
-// done with no answer before it means there is none to come, and the window is shown at once with
-// the frame its owner has. A manager that does neither is given a second.
+// this program's own that is never mapped, the size naming the request), and a manager handles its
+// requests in turn: that one done with no answer before it means there is none to come, and the
+// window is shown at once with the frame its owner has. A manager that does neither is given a
+// second.
 // A modal window holds the program from its show on, also while its show waits: no input and no
 // close request from outside reaches the windows it will stand over, as once it is shown (Qt holds
 // them only from the map on, and a close let through then would be taken for accepted).
@@ -203,18 +218,51 @@ public:
         m.type = x11Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
         xcb_send_event(c, 0, rootWindow(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char *>(&m));
-        // The probe's width goes between 1 and 2: each request is a change, told back by the server.
-        const uint32_t width = m_fencesSent % 2 == 0 ? 2 : 1;
-        xcb_configure_window(c, m_probe, XCB_CONFIG_WINDOW_WIDTH, &width);
+        const quint64 fence = ++m_fencesSent;
+        const auto size = probeSize(fence);
+        xcb_configure_window(c, m_probe, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
         xcb_flush(c);
         Question q;
         q.window = w;
-        q.fence = ++m_fencesSent;
+        q.fence = fence;
         q.bound = new QTimer(this);
         q.bound->setSingleShot(true);
         connect(q.bound, &QTimer::timeout, this, [this, id] { settle(id, false); });
         q.bound->start(answerBoundMs());
         m_questions.insert(id, q);
+        return false;
+    }
+
+    // True once the window's owner is framed, or none is shown, or no manager runs. False while
+    // the manager has still to frame it (a window opened the moment its owner shows): the window is
+    // shown again from the event loop once it has, as it would be centred on an owner that the
+    // manager then moves and frames. A manager that never says so is given a second.
+    bool ownerFramed(QWidget *w)
+    {
+        const xcb_window_t id = xcb_window_t(w->winId());
+        auto it = m_ownerWaits.find(id);
+        if (it != m_ownerWaits.end() && it->window == w) {
+            if (!it->done)
+                return false;
+            m_ownerWaits.erase(it);
+            return true;
+        }
+        if (it != m_ownerWaits.end()) {
+            delete it->bound;
+            m_ownerWaits.erase(it);
+        }
+        const QWidget *owner = ownerOf(w);
+        if (!m_c || x11Connection() != m_c || !shown(owner) || !owner->testAttribute(Qt::WA_WState_Created)
+            || framedByManager(m_c, owner) || !managerRuns(m_c))
+            return true;
+        OwnerWait wait;
+        wait.window = w;
+        wait.owner = xcb_window_t(owner->winId());
+        wait.bound = new QTimer(this);
+        wait.bound->setSingleShot(true);
+        connect(wait.bound, &QTimer::timeout, this, [this, id] { ownerSettled(id); });
+        wait.bound->start(answerBoundMs());
+        m_ownerWaits.insert(id, wait);
         return false;
     }
 
@@ -228,16 +276,31 @@ public:
             delete it->bound;
             m_questions.erase(it);
         }
+        auto wait = m_ownerWaits.find(xcb_window_t(w->winId()));
+        if (wait != m_ownerWaits.end() && wait->window == w) {
+            delete wait->bound;
+            m_ownerWaits.erase(wait);
+        }
     }
 
     // What a modal window waiting for its show would stop once shown: input and the manager's close
     // requests to the windows it stands over.
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        if (m_questions.isEmpty() || !heldWhilePending(event))
+        // A close comes to a native window as spontaneous whoever asks; the manager's comes after
+        // its request (WM_DELETE_WINDOW), the program's own without one.
+        if (event->type() == QEvent::Close && receiver->isWindowType()) {
+            const auto *window = static_cast<QWindow *>(receiver);
+            auto mark = window->handle() ? m_closesFromOutside.find(xcb_window_t(window->winId())) : m_closesFromOutside.end();
+            if (mark == m_closesFromOutside.end())
+                return false; // the program's own close
+            if (--*mark <= 0)
+                m_closesFromOutside.erase(mark);
+        }
+        if ((m_questions.isEmpty() && m_ownerWaits.isEmpty()) || !heldWhilePending(event))
             return false;
         if (event->type() == QEvent::Close && !event->spontaneous())
-            return false; // the program's own close
+            return false; // the program's own close, as the widget has it
         if (!held(receiver))
             return false;
         // A held key overrides every shortcut; a close refused stays refused.
@@ -250,24 +313,50 @@ public:
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
-        if (type != "xcb_generic_event_t" || m_questions.isEmpty())
+        if (type != "xcb_generic_event_t")
             return false;
         const auto *e = static_cast<const xcb_generic_event_t *>(message);
+        if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+            const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
+            if (m->format == 32 && m->type == x11Atom(m_c, "WM_PROTOCOLS") && m->data.data32[0] == x11Atom(m_c, "WM_DELETE_WINDOW"))
+                ++m_closesFromOutside[m->window];
+            return false;
+        }
+        if (m_questions.isEmpty() && m_ownerWaits.isEmpty())
+            return false;
         switch (e->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             const auto *p = reinterpret_cast<const xcb_property_notify_event_t *>(e);
-            if (p->state == XCB_PROPERTY_NEW_VALUE && p->atom == x11Atom(m_c, "_NET_FRAME_EXTENTS"))
+            if (p->state != XCB_PROPERTY_NEW_VALUE)
+                break;
+            if (p->atom == x11Atom(m_c, "_NET_FRAME_EXTENTS")) {
                 settle(p->window, true);
+            } else if (p->atom == x11Atom(m_c, "WM_STATE")) {
+                QList<xcb_window_t> framed;
+                for (auto it = m_ownerWaits.cbegin(); it != m_ownerWaits.cend(); ++it)
+                    if (!it->done && it->owner == p->window)
+                        framed << it.key();
+                for (xcb_window_t id : framed)
+                    ownerSettled(id);
+            }
             break;
         }
         case XCB_CONFIGURE_NOTIFY: {
             const auto *n = reinterpret_cast<const xcb_configure_notify_event_t *>(e);
             if (n->window != m_probe)
                 break;
-            ++m_fencesDone;
+            // The size names the request carried out, and the manager has handled every one
+            // before it. A request done after its window was shown, or never done (a manager that
+            // went), puts no later one out of step.
+            constexpr quint64 kNames = kProbeSide * kProbeSide;
+            const quint64 named = (n->width - 1) % kProbeSide + (n->height - 1) % kProbeSide * kProbeSide;
+            const quint64 back = (m_fencesSent % kNames + kNames - named) % kNames;
+            if (back > m_fencesSent)
+                break; // a size no request of this program gave
+            const quint64 done = m_fencesSent - back;
             QList<xcb_window_t> silent;
             for (auto it = m_questions.cbegin(); it != m_questions.cend(); ++it)
-                if (!it->done && it->fence <= m_fencesDone)
+                if (!it->done && it->fence <= done)
                     silent << it.key();
             for (xcb_window_t id : silent)
                 settle(id, false);
@@ -286,6 +375,13 @@ private:
         bool done = false;
         bool answered = false;
         QMargins frame;
+        QTimer *bound = nullptr;
+    };
+    // A window waiting for its owner to be framed.
+    struct OwnerWait {
+        QPointer<QWidget> window;
+        xcb_window_t owner = XCB_WINDOW_NONE;
+        bool done = false;
         QTimer *bound = nullptr;
     };
 
@@ -354,17 +450,15 @@ private:
     bool held(QObject *receiver) const
     {
         const QWidget *target = windowOf(receiver);
-        for (const Question &q : m_questions) {
-            const QWidget *waiting = q.window;
+        const auto holds = [target](const QWidget *waiting) {
             if (!waiting || waiting->isVisible() || !waiting->isModal())
-                continue;
+                return false;
             if (target && belongsTo(target, waiting))
-                continue;
-            if (waiting->windowModality() == Qt::WindowModal && !(target && belongsTo(ownerOf(waiting), target)))
-                continue;
-            return true;
-        }
-        return false;
+                return false;
+            return waiting->windowModality() != Qt::WindowModal || (target && belongsTo(ownerOf(waiting), target));
+        };
+        return std::any_of(m_questions.cbegin(), m_questions.cend(), [&](const Question &q) { return holds(q.window); })
+            || std::any_of(m_ownerWaits.cbegin(), m_ownerWaits.cend(), [&](const OwnerWait &w) { return holds(w.window); });
     }
 
     FrameQuestions() : QObject(qApp)
@@ -405,11 +499,41 @@ private:
         }, Qt::QueuedConnection);
     }
 
+    // The owner is framed (or the manager is given up on): the window is shown from the event loop.
+    void ownerSettled(xcb_window_t id)
+    {
+        auto it = m_ownerWaits.find(id);
+        if (it == m_ownerWaits.end() || it->done)
+            return;
+        it->done = true;
+        delete it->bound;
+        it->bound = nullptr;
+        QMetaObject::invokeMethod(this, [this, id] {
+            auto wait = m_ownerWaits.find(id);
+            if (wait == m_ownerWaits.end() || !wait->done)
+                return;
+            const QPointer<QWidget> w = wait->window;
+            if (!w)
+                m_ownerWaits.erase(wait);
+            else if (!w->isVisible())
+                w->setVisible(true);
+        }, Qt::QueuedConnection);
+    }
+
+    // The probe's size names a request: its number in a width and a height of 1 to kProbeSide.
+    static constexpr quint64 kProbeSide = 256;
+    static std::array<uint32_t, 2> probeSize(quint64 fence)
+    {
+        return {uint32_t(1 + fence % kProbeSide), uint32_t(1 + fence / kProbeSide % kProbeSide)};
+    }
+
     xcb_connection_t *m_c = nullptr;
     xcb_window_t m_probe = XCB_WINDOW_NONE;
     quint64 m_fencesSent = 0;
-    quint64 m_fencesDone = 0;
     QHash<xcb_window_t, Question> m_questions;
+    QHash<xcb_window_t, OwnerWait> m_ownerWaits;
+    // The manager's close requests not yet come through, by window.
+    QHash<xcb_window_t, int> m_closesFromOutside;
 };
 
 // Places a window at its size on its owner with the frame the manager gives it (known), else the
@@ -463,7 +587,14 @@ void place(QWidget *window, QMargins frame, bool known, Centre on)
 }
 } // namespace
 
-void setProgramWindow(QWidget *window) { programWindow() = window; }
+void setProgramWindow(QWidget *window)
+{
+    programWindow() = window;
+    // The manager's close requests are told apart from the program's own from the first on: two
+    // that come together, before any box was asked, are read from the server at once.
+    if (window && x11Connection())
+        FrameQuestions::instance();
+}
 
 int setFrameAnswerBound(int ms) { return std::exchange(answerBoundMs(), ms); }
 
@@ -533,6 +664,8 @@ bool placeBeforeShow(QWidget *window, bool visible, Centre on)
         window->ensurePolished();
         window->adjustSize();
     }
+    if (c && !FrameQuestions::instance()->ownerFramed(window))
+        return false;
     QMargins frame;
     bool known = false;
     if (c && managerRuns(c) && managerTakesFrameRequests(c) && !FrameQuestions::instance()->ask(window, &frame, &known))

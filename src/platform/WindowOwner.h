@@ -8,7 +8,7 @@ class QWidget;
 namespace platform {
 
 // The program's main window (the configuration program's frame, the collector's window). Kept until
-// it is destroyed.
+// it is destroyed. From then on the manager's close requests are told from the program's own.
 void setProgramWindow(QWidget *window);
 
 // The window a box or a small window opened now belongs to, and is centred on: the active window,
@@ -54,7 +54,8 @@ void placeOnOwner(QWidget *window);
 // pixels off under most managers. Under a window manager that answers
 // _NET_REQUEST_FRAME_EXTENTS the show waits for the answer through the event loop (nothing
 // sleeps): false, and the window is shown again by itself once the answer is in, or once the
-// manager is seen to give none. A hide asked meanwhile calls that show off. A modal window holds
+// manager is seen to give none. So it waits too while the manager has still to frame its owner
+// (an owner shown a moment before). A hide asked meanwhile calls that show off. A modal window holds
 // the program from this call on, as once it is shown: no input and no close request from outside
 // reaches the windows it will stand over while its show waits.
 [[nodiscard]] bool placeBeforeShow(QWidget *window, bool visible, Centre on = Centre::OnOwner);

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -52,14 +53,18 @@ bool useManager(const QString &which)
         taken = g_session->useManager(SILENTWM);
     else if (which == QLatin1String("deaf"))
         taken = g_session->useManager(SILENTWM, "--deaf");
+    else if (which == QLatin1String("late"))
+        taken = g_session->useManager(SILENTWM, "--late");
+    else if (which == QLatin1String("slow"))
+        taken = g_session->useManager(SILENTWM, "--slow");
     else
         taken = g_session->useManager(nullptr);
     running = taken ? which : QString();
     return taken;
 }
 
-// A window of the program with a button, whose close handler asks something and refuses the close,
-// as the frame does away from the top screen.
+// A window of the program with a button and a text box, whose close handler asks something and
+// refuses the close, as the frame does away from the top screen.
 class Below final : public QWidget {
 public:
     Below()
@@ -68,11 +73,18 @@ public:
         button = new QPushButton(QStringLiteral("終了"), this);
         button->setGeometry(20, 20, 160, 60);
         connect(button, &QPushButton::clicked, this, [this] { ++clicks; });
+        edit = new QLineEdit(this);
+        edit->setGeometry(20, 100, 200, 30);
+        connect(edit, &QLineEdit::returnPressed, this, [this] { ++returns; });
     }
     QPushButton *button;
+    QLineEdit *edit;
     std::function<void()> ask;
     int closes = 0;
     int clicks = 0;
+    int returns = 0;
+    // What the operator's keys and clicks did to it.
+    int reached() const { return clicks + returns + int(edit->text().size()); }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -86,6 +98,27 @@ protected:
             ask();
         event->ignore();
     }
+};
+
+// The key presses and releases that came to a window (its native window or its widgets), seen
+// before the program's own filters (installed after them).
+class KeysSeen final : public QObject {
+public:
+    explicit KeysSeen(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~KeysSeen() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            && (watched == m_window->windowHandle() || (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)))
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
 };
 
 // What the program did from a box's call to its show: the windows shown (but the one below), and
@@ -220,6 +253,86 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
+    // A manager that answers the frame request at once and carries out the request that follows
+    // it only after the box is shown, for three boxes; then one that answers only the follow-up.
+    // Each later box comes on its own follow-up, not on one left over from the manager before:
+    // the bound for a manager that answers nothing is out of reach, so a box that waited for it
+    // would not come at all.
+    void aFollowUpDoneAfterItsBoxShowsHoldsUpNoLaterBox()
+    {
+        QVERIFY(useManager(QStringLiteral("late")));
+        Below owner;
+        QVERIFY(showBelow(owner, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
+        QString wrong;
+        const auto showBoxes = [&](const QString &manager) {
+            for (int round = 1; round <= 3; ++round) {
+                bool came = false;
+                QTimer::singleShot(0, this, [&] {
+                    QMessageBox *box = nullptr;
+                    came = QTest::qWaitFor([&] {
+                        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                        return box && m_x.viewable(xid(box));
+                    }, testsupport::waitBoundMs(20000));
+                    if (came)
+                        box->accept();
+                    else
+                        mb::withdraw(1);
+                });
+                mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
+                if (!came) {
+                    wrong += QStringLiteral("%1, round %2: no box\n").arg(manager).arg(round);
+                    return;
+                }
+            }
+        };
+        showBoxes(QStringLiteral("follow-up late"));
+        QVERIFY(useManager(QStringLiteral("silent")));
+        showBoxes(QStringLiteral("only the follow-up answered"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // A box asked for the moment its owner shows, under a manager that frames a window a moment
+    // after it is asked to and places one that asked for no place itself (as the program's frame
+    // window): the box stands centred on the owner's frame, not on where the owner stood before the
+    // manager framed it. The bound is out of reach: the box comes once the owner is framed.
+    void aBoxAskedAsItsOwnerShowsIsCentredOnTheOwnerFramed()
+    {
+        QVERIFY(useManager(QStringLiteral("slow")));
+        Below owner;
+        owner.resize(640, 480);
+        platform::setProgramWindow(&owner);
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
+        QString placed = QStringLiteral("no box");
+        QTimer::singleShot(0, this, [&] {
+            QMessageBox *box = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    return box && m_x.viewable(xid(box)) && m_x.frameRect(xid(box)).isValid();
+                }, testsupport::waitBoundMs(20000))) {
+                mb::withdraw(1);
+                return;
+            }
+            placed = m_x.misplaced(xid(box), m_x.frameRect(xid(&owner)).center());
+            box->accept();
+        });
+        owner.show();
+        mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
+        QVERIFY2(placed.isEmpty(), qPrintable(placed));
+    }
+
     void nothingReachesTheWindowBelowWhileABoxWaits_data()
     {
         QTest::addColumn<QString>("manager");
@@ -296,6 +409,86 @@ private slots:
         // Once answered the window below takes a click again.
         m_x.click(xid(&below), below.button->geometry().center());
         QTRY_COMPARE_WITH_TIMEOUT(below.clicks, 1, testsupport::waitBoundMs(10000));
+    }
+
+    void noKeyReachesTheWindowBelowWhileABoxWaits_data()
+    {
+        QTest::addColumn<bool>("onButton");
+        QTest::addColumn<QList<uint>>("keys");
+        QTest::newRow("Space on the focused button") << true << QList<uint>{0x20};
+        QTest::newRow("Return in the focused text box") << false << QList<uint>{0xff0d};
+        QTest::newRow("typing into the focused text box") << false << QList<uint>{0x61, 0x62, 0x63};
+    }
+
+    // Keys sent to the window below while a box waits for the manager (one that answers nothing,
+    // with the bound out of reach) come to the program and do nothing there; once the box is gone
+    // the same keys work.
+    void noKeyReachesTheWindowBelowWhileABoxWaits()
+    {
+        QFETCH(bool, onButton);
+        QFETCH(QList<uint>, keys);
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        QWidget *focus = onButton ? static_cast<QWidget *>(below.button) : below.edit;
+        focus->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(focus->hasFocus(), testsupport::waitBoundMs(10000));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
+        const auto send = [&] {
+            for (uint key : keys)
+                m_x.key(xid(&below), key);
+        };
+        bool came = false;
+        int reached = -1;
+        QTimer::singleShot(0, this, [&] {
+            const KeysSeen seen(&below);
+            send();
+            came = QTest::qWaitFor([&] { return seen.count >= 2 * int(keys.size()); }, testsupport::waitBoundMs(20000));
+            reached = below.reached();
+            mb::withdraw(1);
+        });
+        mb::show(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation, kTitle);
+        QVERIFY2(came, "the keys did not come to the program");
+        QCOMPARE(reached, 0);
+        send();
+        QTRY_VERIFY_WITH_TIMEOUT(below.reached() > 0, testsupport::waitBoundMs(10000));
+    }
+
+    // The program's own close of a window while a box waits for the manager (a screen that closes
+    // itself) is carried out: only a close from outside is held. The box comes after it.
+    void theProgramsOwnCloseGoesThroughWhileABoxWaits()
+    {
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        bool waited = false;
+        bool closed = false;
+        QTimer::singleShot(0, this, [&] {
+            const auto windows = QApplication::topLevelWidgets();
+            waited = std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) { return qobject_cast<const QMessageBox *>(w) && !w->isVisible(); });
+            closed = below.close();
+        });
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
+                box->accept();
+        });
+        answer.start();
+        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
+        QVERIFY2(waited, "the box was not waiting for the manager");
+        QVERIFY(closed);
+        QVERIFY(!below.isVisible());
+        QCOMPARE(below.closes, 0);
     }
 
     // A question withdrawn while its box waits for the manager (what it asks has lost its reason)

@@ -468,6 +468,36 @@ public:
         }
         sync();
     }
+    // A press and release of the key that gives the keysym (unshifted), as the server sends them
+    // to the program that made the window (the program's focus within it takes them).
+    void key(xcb_window_t w, uint32_t keysym)
+    {
+        const xcb_setup_t *setup = xcb_get_setup(m_c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *map =
+            xcb_get_keyboard_mapping_reply(m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, uint8_t(count)), nullptr);
+        xcb_keycode_t code = 0;
+        if (map) {
+            const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+            for (int i = 0; i < count && !code; ++i)
+                if (syms[i * map->keysyms_per_keycode] == keysym)
+                    code = xcb_keycode_t(setup->min_keycode + i);
+        }
+        std::free(map);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+        for (const bool press : {true, false}) {
+            xcb_key_press_event_t k{};
+            k.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+            k.detail = code;
+            k.time = XCB_CURRENT_TIME;
+            k.root = screen->root;
+            k.event = w;
+            k.child = XCB_WINDOW_NONE;
+            k.same_screen = 1;
+            xcb_send_event(m_c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&k));
+        }
+        sync();
+    }
     // A request to the window manager about a window (a client message to the root window):
     // _NET_CLOSE_WINDOW as its close button or a task list, WM_CHANGE_STATE 3 as its minimise.
     void askManager(xcb_window_t w, const char *request, uint32_t value)

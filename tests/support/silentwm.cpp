@@ -1,14 +1,26 @@
 // A window manager for the x11 tests that lists _NET_REQUEST_FRAME_EXTENTS among what it supports
 // and never answers it, as some managers do. It takes the screen, maps the windows asked for with
-// the frame it says it draws (_NET_FRAME_EXTENTS, set once a window is mapped; nothing is drawn),
+// the frame it says it draws (_NET_FRAME_EXTENTS, set as a window is mapped, before its WM_STATE, as
+// managers take a window in; nothing is drawn),
 // gives them the focus, carries out every configure request as asked, and activates a window when
 // asked to. With --deaf it does not carry out a configure request for an input-only window either
-// (the one a program may follow its frame request with): a manager that answers neither.
+// (the one a program may follow its frame request with): a manager that answers neither. With
+// --late it answers the frame request at once (the extents it will give the window) and carries out
+// a configure request for an input-only window only once it has mapped the next window: the
+// follow-up comes after the window it followed is shown. With --slow it maps each window a
+// second after it is asked to, and one that asked for no place of its own (no position in
+// WM_NORMAL_HINTS) in the top left corner of the screen, its frame there: a window opened the
+// moment another shows is asked for before the manager has framed and placed that one.
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <poll.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +40,8 @@ constexpr uint32_t kFrame[4] = {3, 3, 22, 3};
 int main(int argc, char **argv)
 {
     const bool deaf = argc > 1 && !std::strcmp(argv[1], "--deaf");
+    const bool late = argc > 1 && !std::strcmp(argv[1], "--late");
+    const bool slow = argc > 1 && !std::strcmp(argv[1], "--slow");
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;
@@ -52,60 +66,115 @@ int main(int argc, char **argv)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 4, supported);
     xcb_set_selection_owner(c, check, atom(c, "WM_S0"), XCB_CURRENT_TIME);
     const xcb_atom_t wmState = atom(c, "WM_STATE");
+    const xcb_atom_t frameRequest = supported[0];
     xcb_flush(c);
 
     const auto focus = [&](xcb_window_t w) {
         xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1, &w);
     };
-    while (xcb_generic_event_t *e = xcb_wait_for_event(c)) {
+    const auto inputOnly = [&](xcb_window_t w) {
+        xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool only = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+        std::free(a);
+        return only;
+    };
+    const auto carryOut = [&](const xcb_configure_request_event_t *r) {
+        uint32_t values[7];
+        int n = 0;
+        if (r->value_mask & XCB_CONFIG_WINDOW_X)
+            values[n++] = uint32_t(int32_t(r->x));
+        if (r->value_mask & XCB_CONFIG_WINDOW_Y)
+            values[n++] = uint32_t(int32_t(r->y));
+        if (r->value_mask & XCB_CONFIG_WINDOW_WIDTH)
+            values[n++] = r->width;
+        if (r->value_mask & XCB_CONFIG_WINDOW_HEIGHT)
+            values[n++] = r->height;
+        if (r->value_mask & XCB_CONFIG_WINDOW_BORDER_WIDTH)
+            values[n++] = r->border_width;
+        if (r->value_mask & XCB_CONFIG_WINDOW_SIBLING)
+            values[n++] = r->sibling;
+        if (r->value_mask & XCB_CONFIG_WINDOW_STACK_MODE)
+            values[n++] = r->stack_mode;
+        xcb_configure_window(c, r->window, r->value_mask, values);
+    };
+    // The requests held back (--late), carried out after the next map.
+    std::vector<xcb_configure_request_event_t> held;
+    const xcb_atom_t normalHints = atom(c, "WM_NORMAL_HINTS");
+    const auto map = [&](xcb_window_t w) {
+        if (slow) {
+            xcb_get_property_reply_t *h =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, w, normalHints, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+            const bool placed = h && h->format == 32 && xcb_get_property_value_length(h) >= 4
+                && (*static_cast<const uint32_t *>(xcb_get_property_value(h)) & 5) != 0; // USPosition, PPosition
+            std::free(h);
+            if (!placed) {
+                const uint32_t corner[2] = {kFrame[0], kFrame[2]};
+                xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+            }
+        }
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, frameExtents, XCB_ATOM_CARDINAL, 32, 4, kFrame);
+        xcb_map_window(c, w);
+        const uint32_t state[2] = {1, XCB_WINDOW_NONE};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, state);
+        focus(w);
+        for (const xcb_configure_request_event_t &r : held)
+            carryOut(&r);
+        held.clear();
+    };
+    // The maps put off (--slow), in the order asked.
+    using Clock = std::chrono::steady_clock;
+    std::deque<std::pair<Clock::time_point, xcb_window_t>> maps;
+
+    for (;;) {
+        while (!maps.empty() && maps.front().first <= Clock::now()) {
+            map(maps.front().second);
+            maps.pop_front();
+            xcb_flush(c);
+        }
+        xcb_generic_event_t *e = xcb_poll_for_event(c);
+        if (!e) {
+            if (xcb_connection_has_error(c))
+                break;
+            int wait = -1;
+            if (!maps.empty())
+                wait = int(std::chrono::ceil<std::chrono::milliseconds>(maps.front().first - Clock::now()).count());
+            pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+            ::poll(&p, 1, std::max(wait, -1));
+            continue;
+        }
         switch (e->response_type & 0x7f) {
         case XCB_MAP_REQUEST: {
             const xcb_window_t w = reinterpret_cast<xcb_map_request_event_t *>(e)->window;
-            const uint32_t state[2] = {1, XCB_WINDOW_NONE};
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, state);
-            xcb_map_window(c, w);
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, frameExtents, XCB_ATOM_CARDINAL, 32, 4, kFrame);
-            focus(w);
+            if (slow)
+                maps.emplace_back(Clock::now() + std::chrono::seconds(1), w);
+            else
+                map(w);
             break;
         }
         case XCB_CONFIGURE_REQUEST: {
             const auto *r = reinterpret_cast<xcb_configure_request_event_t *>(e);
-            if (deaf) {
-                xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, r->window), nullptr);
-                const bool inputOnly = a && a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
-                std::free(a);
-                if (inputOnly)
-                    break;
+            if ((deaf || late) && inputOnly(r->window)) {
+                if (late)
+                    held.push_back(*r);
+                break;
             }
-            uint32_t values[7];
-            int n = 0;
-            if (r->value_mask & XCB_CONFIG_WINDOW_X)
-                values[n++] = uint32_t(int32_t(r->x));
-            if (r->value_mask & XCB_CONFIG_WINDOW_Y)
-                values[n++] = uint32_t(int32_t(r->y));
-            if (r->value_mask & XCB_CONFIG_WINDOW_WIDTH)
-                values[n++] = r->width;
-            if (r->value_mask & XCB_CONFIG_WINDOW_HEIGHT)
-                values[n++] = r->height;
-            if (r->value_mask & XCB_CONFIG_WINDOW_BORDER_WIDTH)
-                values[n++] = r->border_width;
-            if (r->value_mask & XCB_CONFIG_WINDOW_SIBLING)
-                values[n++] = r->sibling;
-            if (r->value_mask & XCB_CONFIG_WINDOW_STACK_MODE)
-                values[n++] = r->stack_mode;
-            xcb_configure_window(c, r->window, r->value_mask, values);
+            carryOut(r);
             break;
         }
         case XCB_CLIENT_MESSAGE: {
             const auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
             if (m->type == activeWindow)
                 focus(m->window);
-            break; // the frame request among them: never answered
+            else if (late && m->type == frameRequest)
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, m->window, frameExtents, XCB_ATOM_CARDINAL, 32, 4, kFrame);
+            break; // otherwise the frame request among them: never answered
         }
         case XCB_UNMAP_NOTIFY: {
             const auto *u = reinterpret_cast<xcb_unmap_notify_event_t *>(e);
             xcb_delete_property(c, u->window, wmState);
+            // A window withdrawn before its map came stays unmapped.
+            maps.erase(std::remove_if(maps.begin(), maps.end(), [&](const auto &m) { return m.second == u->window; }), maps.end());
             break;
         }
         default:
