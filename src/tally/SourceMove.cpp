@@ -1,6 +1,5 @@
 #include "tally/SourceMove.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +14,8 @@
 
 #include <algorithm>
 #include <memory>
+
+#include <openssl/evp.h>
 
 namespace tally {
 
@@ -121,7 +122,11 @@ QString tallyDigest(const QString &path)
     const Fd f(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
     if (f.fd < 0)
         return QString();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // libcrypto's SHA-256 uses the processor's SHA instructions where it has them: a year's raw
+    // file is 140 MB, hashed by the run that makes it and by the next run that meets its name.
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX *)> hash(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!hash || EVP_DigestInit_ex(hash.get(), EVP_sha256(), nullptr) != 1)
+        return QString();
     const std::unique_ptr<char[]> buffer(new char[kChunk]);
     for (qint64 at = 0;;) {
         const ssize_t n = readFull(f.fd, buffer.get(), kChunk);
@@ -131,10 +136,15 @@ QString tallyDigest(const QString &path)
             break;
         for (qint64 i = std::max(kFlagsFrom, at); i < std::min(kFlagsTo, at + n); ++i)
             buffer[size_t(i - at)] = 0;
-        hash.addData(QByteArrayView(buffer.get(), n));
+        if (EVP_DigestUpdate(hash.get(), buffer.get(), size_t(n)) != 1)
+            return QString();
         at += n;
     }
-    return QString::fromLatin1(hash.result().toHex().left(32));
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_DigestFinal_ex(hash.get(), digest, &size) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex().left(32));
 }
 
 // The names a raw file's tally may have in DAT: its own, then the kept names "<stem>(2)<ext>", …
