@@ -487,16 +487,7 @@ private:
             it->answered = serverFrameExtents(it->window, &it->frame);
         delete it->bound;
         it->bound = nullptr;
-        QMetaObject::invokeMethod(this, [this, id] {
-            auto q = m_questions.find(id);
-            if (q == m_questions.end() || !q->done)
-                return;
-            const QPointer<QWidget> w = q->window;
-            if (!w)
-                m_questions.erase(q);
-            else if (!w->isVisible())
-                w->setVisible(true);
-        }, Qt::QueuedConnection);
+        showFromTheLoop(m_questions, id);
     }
 
     // The owner is framed (or the manager is given up on): the window is shown from the event loop.
@@ -508,13 +499,20 @@ private:
         it->done = true;
         delete it->bound;
         it->bound = nullptr;
-        QMetaObject::invokeMethod(this, [this, id] {
-            auto wait = m_ownerWaits.find(id);
-            if (wait == m_ownerWaits.end() || !wait->done)
+        showFromTheLoop(m_ownerWaits, id);
+    }
+
+    // A done wait's window shown from the event loop (the entry forgotten when the window is gone).
+    template <typename Waits>
+    void showFromTheLoop(Waits &waits, xcb_window_t id)
+    {
+        QMetaObject::invokeMethod(this, [&waits, id] {
+            auto wait = waits.find(id);
+            if (wait == waits.end() || !wait->done)
                 return;
             const QPointer<QWidget> w = wait->window;
             if (!w)
-                m_ownerWaits.erase(wait);
+                waits.erase(wait);
             else if (!w->isVisible())
                 w->setVisible(true);
         }, Qt::QueuedConnection);
