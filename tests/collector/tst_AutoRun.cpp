@@ -954,3 +954,62 @@ TEST_F(RunFixture, APassThatMadeNothingIsNotToldDone)
     for (const auto &b : std::as_const(host.balloons))
         EXPECT_NE(b.first, QStringLiteral("RUD-9286自動集計ソフト 集計終了")) << b.second.toStdString();
 }
+
+// A pass whose received hourly raw file holds a tally DAT holds already, beside the collection's
+// daily raw file that holds no period (its header alone): nothing is made, and the device's row,
+// its count line and the end balloon do not say that the books were.
+TEST_F(RunFixture, APassThatMadeNothingBesideAFileWithoutPeriodsIsNotToldDone)
+{
+    const CollectorTallies tallies(save);
+    const QString name = QStringLiteral("001_20261214103100.ith");
+    tallies.raw(name, 9);
+    {
+        tally::TotalClass first;
+        QString f = save;
+        ASSERT_TRUE(first.MakeTotal(name.left(18), f, true, false));
+    }
+    QFile made(save + QStringLiteral("/001/DAT/") + name);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    QByteArray again = made.readAll();
+    again.replace(18, 6, QByteArray(6, '\0'));
+
+    run.setMakeTotalHook(nullptr);
+    ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
+    ASSERT_EQ(run.runState(), RUN_MAKING);
+    ASSERT_EQ(host.links[0].ori + QStringLiteral(".ith"), name);
+    {
+        QFile received(tallies.folder + name);
+        ASSERT_TRUE(received.open(QIODevice::WriteOnly) && received.write(again) == again.size());
+    }
+    const QString daily = host.links[0].ori + QStringLiteral(".itd");
+    ASSERT_TRUE(tallytest::writeTallyFile(tallies.folder + daily, tallies.header, {}));
+    run.tickMakeTotal();
+    EXPECT_EQ(host.closes, 0);
+    EXPECT_FALSE(QFile::exists(tallies.folder + name));
+    EXPECT_TRUE(QFile::exists(save + QStringLiteral("/001/DAT/") + daily)) << "it leaves the work folder";
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.filter(QStringLiteral("完了")).isEmpty()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(run.row(0).status, QStringLiteral("集計ファイルの取得が完了しました。"));
+    for (const auto &b : std::as_const(host.balloons))
+        EXPECT_NE(b.first, QStringLiteral("RUD-9286自動集計ソフト 集計終了")) << b.second.toStdString();
+}
+
+// Files of the device in Work/Auto that do not wait for the tally menu (a damaged raw file an
+// earlier start kept under another name, a raw file received before whose build never began)
+// leave the row of a pass that made its raw file saying that the books are made.
+TEST_F(RunFixture, OnlyAFileLeftUndecidedKeepsTheRowsNotice)
+{
+    const CollectorTallies tallies(save);
+    run.setMakeTotalHook(nullptr);
+    ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
+    ASSERT_EQ(run.runState(), RUN_MAKING);
+    tallies.raw(QStringLiteral("001_20261214070000.ith"), 7);
+    ASSERT_TRUE(QFile::rename(tallies.folder + QStringLiteral("001_20261214070000.ith"), tallies.folder + QStringLiteral("001_20261214070000.ith.broken")));
+    tallies.raw(QStringLiteral("001_20261214080000.ith"), 8);
+    tallies.raw(host.links[0].ori + QStringLiteral(".ith"), 10);
+    run.tickMakeTotal();
+    EXPECT_EQ(host.closes, 0);
+    EXPECT_FALSE(QFile::exists(tallies.folder + host.links[0].ori + QStringLiteral(".ith"))) << "made";
+    EXPECT_EQ(run.row(0).status, QStringLiteral("集計ファイルの作成が完了しました。"));
+    EXPECT_FALSE(run.row(0).statusRed);
+}
