@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QAbstractNativeEventFilter>
 #include <QHash>
+#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
@@ -196,8 +197,9 @@ public:
         if (it != m_questions.end() && it->window == w) {
             if (!it->done)
                 return false;
+            // Settled by the follow-up or the bound: an answer the manager gave after it counts.
             *frame = it->frame;
-            *known = it->answered;
+            *known = it->answered || serverFrameExtents(w, frame);
             m_questions.erase(it);
             return true;
         }
@@ -236,17 +238,14 @@ public:
     // True once the window's owner is framed, or none is shown, or no manager runs. False while
     // the manager has still to frame it (a window opened the moment its owner shows): the window is
     // shown again from the event loop once it has, as it would be centred on an owner that the
-    // manager then moves and frames. A manager that never says so is given a second.
+    // manager then moves and frames. A manager that never says so is given a second, once for each
+    // show: the wait done stays done until the window is placed (placed), through its frame question.
     bool ownerFramed(QWidget *w)
     {
         const xcb_window_t id = xcb_window_t(w->winId());
         auto it = m_ownerWaits.find(id);
-        if (it != m_ownerWaits.end() && it->window == w) {
-            if (!it->done)
-                return false;
-            m_ownerWaits.erase(it);
-            return true;
-        }
+        if (it != m_ownerWaits.end() && it->window == w)
+            return it->done;
         if (it != m_ownerWaits.end()) {
             delete it->bound;
             m_ownerWaits.erase(it);
@@ -264,6 +263,16 @@ public:
         wait.bound->start(answerBoundMs());
         m_ownerWaits.insert(id, wait);
         return false;
+    }
+
+    // The window is placed and shown: its next show waits for its owner afresh.
+    void placed(QWidget *w)
+    {
+        auto it = m_ownerWaits.find(xcb_window_t(w->winId()));
+        if (it != m_ownerWaits.end() && it->window == w) {
+            delete it->bound;
+            m_ownerWaits.erase(it);
+        }
     }
 
     // A window hidden before its show came: nothing is shown for it.
@@ -287,6 +296,24 @@ public:
     // requests to the windows it stands over.
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
+        // A window a shown modal window stands over: Qt drops the manager's close requests to it
+        // without a close, so the requests counted for it go (it takes no others meanwhile), as do
+        // those of a window that goes.
+        if (receiver->isWindowType()) {
+            auto *window = static_cast<QWindow *>(receiver);
+            if (event->type() == QEvent::WindowBlocked) {
+                if (!m_blocked.contains(window))
+                    m_blocked << window;
+                if (window->handle())
+                    m_closesFromOutside.remove(xcb_window_t(window->winId()));
+            } else if (event->type() == QEvent::WindowUnblocked) {
+                m_blocked.removeAll(window);
+            } else if (event->type() == QEvent::PlatformSurface
+                       && static_cast<const QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed
+                       && window->handle()) {
+                m_closesFromOutside.remove(xcb_window_t(window->winId()));
+            }
+        }
         // A close comes to a native window as spontaneous whoever asks; the manager's comes after
         // its request (WM_DELETE_WINDOW), the program's own without one.
         if (event->type() == QEvent::Close && receiver->isWindowType()) {
@@ -318,8 +345,17 @@ public:
         const auto *e = static_cast<const xcb_generic_event_t *>(message);
         if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
-            if (m->format == 32 && m->type == x11Atom(m_c, "WM_PROTOCOLS") && m->data.data32[0] == x11Atom(m_c, "WM_DELETE_WINDOW"))
+            if (m->format == 32 && m->type == x11Atom(m_c, "WM_PROTOCOLS") && m->data.data32[0] == x11Atom(m_c, "WM_DELETE_WINDOW")) {
+                // One to a window a shown modal window stands over is dropped here, as Qt would
+                // drop it: a request counted only while its close is to come.
+                m_blocked.removeAll(nullptr);
+                const bool blocked = std::any_of(m_blocked.cbegin(), m_blocked.cend(), [m](const QPointer<QWindow> &w) {
+                    return w->handle() && xcb_window_t(w->winId()) == m->window;
+                });
+                if (blocked)
+                    return true;
                 ++m_closesFromOutside[m->window];
+            }
             return false;
         }
         if (m_questions.isEmpty() && m_ownerWaits.isEmpty())
@@ -532,6 +568,8 @@ private:
     QHash<xcb_window_t, OwnerWait> m_ownerWaits;
     // The manager's close requests not yet come through, by window.
     QHash<xcb_window_t, int> m_closesFromOutside;
+    // The windows a shown modal window stands over (Qt's word).
+    QList<QPointer<QWindow>> m_blocked;
 };
 
 // Places a window at its size on its owner with the frame the manager gives it (known), else the
@@ -668,6 +706,8 @@ bool placeBeforeShow(QWidget *window, bool visible, Centre on)
     bool known = false;
     if (c && managerRuns(c) && managerTakesFrameRequests(c) && !FrameQuestions::instance()->ask(window, &frame, &known))
         return false;
+    if (c)
+        FrameQuestions::instance()->placed(window);
     place(window, frame, known, on);
     return true;
 }
