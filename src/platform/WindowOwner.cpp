@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QAbstractNativeEventFilter>
 #include <QHash>
-#include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
@@ -297,31 +296,22 @@ public:
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
         // A window a shown modal window stands over: Qt drops the manager's close requests to it
-        // without a close, so the requests counted for it go (it takes no others meanwhile), as do
-        // those of a window that goes.
-        if (receiver->isWindowType()) {
+        // without a close, so the requests counted for it go (it takes no others meanwhile).
+        if (event->type() == QEvent::WindowBlocked && receiver->isWindowType()) {
             auto *window = static_cast<QWindow *>(receiver);
-            if (event->type() == QEvent::WindowBlocked) {
-                if (!m_blocked.contains(window))
-                    m_blocked << window;
-                if (window->handle())
-                    m_closesFromOutside.remove(xcb_window_t(window->winId()));
-            } else if (event->type() == QEvent::WindowUnblocked) {
-                m_blocked.removeAll(window);
-            } else if (event->type() == QEvent::PlatformSurface
-                       && static_cast<const QPlatformSurfaceEvent *>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed
-                       && window->handle()) {
-                m_closesFromOutside.remove(xcb_window_t(window->winId()));
-            }
+            if (!m_blocked.contains(window))
+                m_blocked << window;
+            m_closesFromOutside.remove(window);
+        } else if (event->type() == QEvent::WindowUnblocked && receiver->isWindowType()) {
+            m_blocked.removeAll(static_cast<QWindow *>(receiver));
         }
         // A close comes to a native window as spontaneous whoever asks; the manager's comes after
         // its request (WM_DELETE_WINDOW), the program's own without one.
         if (event->type() == QEvent::Close && receiver->isWindowType()) {
-            const auto *window = static_cast<QWindow *>(receiver);
-            auto mark = window->handle() ? m_closesFromOutside.find(xcb_window_t(window->winId())) : m_closesFromOutside.end();
-            if (mark == m_closesFromOutside.end())
+            auto mark = m_closesFromOutside.find(static_cast<QWindow *>(receiver));
+            if (mark == m_closesFromOutside.end() || !mark->window)
                 return false; // the program's own close
-            if (--*mark <= 0)
+            if (--mark->count <= 0)
                 m_closesFromOutside.erase(mark);
         }
         if ((m_questions.isEmpty() && m_ownerWaits.isEmpty()) || !heldWhilePending(event))
@@ -346,15 +336,21 @@ public:
         if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
             if (m->format == 32 && m->type == x11Atom(m_c, "WM_PROTOCOLS") && m->data.data32[0] == x11Atom(m_c, "WM_DELETE_WINDOW")) {
-                // One to a window a shown modal window stands over is dropped here, as Qt would
-                // drop it: a request counted only while its close is to come.
+                // Counted only while its close is to come: none comes to a window gone, and one to
+                // a window a shown modal window stands over is dropped here, as Qt would drop it.
                 m_blocked.removeAll(nullptr);
-                const bool blocked = std::any_of(m_blocked.cbegin(), m_blocked.cend(), [m](const QPointer<QWindow> &w) {
-                    return w->handle() && xcb_window_t(w->winId()) == m->window;
-                });
-                if (blocked)
+                for (auto it = m_closesFromOutside.begin(); it != m_closesFromOutside.end();)
+                    it = it->window ? std::next(it) : m_closesFromOutside.erase(it);
+                const auto windows = QGuiApplication::allWindows();
+                const auto to = std::find_if(windows.cbegin(), windows.cend(),
+                                             [m](const QWindow *w) { return w->handle() && xcb_window_t(w->winId()) == m->window; });
+                if (to == windows.cend())
+                    return false;
+                if (m_blocked.contains(*to))
                     return true;
-                ++m_closesFromOutside[m->window];
+                CloseRequests &requests = m_closesFromOutside[*to];
+                requests.window = *to;
+                ++requests.count;
             }
             return false;
         }
@@ -567,7 +563,11 @@ private:
     QHash<xcb_window_t, Question> m_questions;
     QHash<xcb_window_t, OwnerWait> m_ownerWaits;
     // The manager's close requests not yet come through, by window.
-    QHash<xcb_window_t, int> m_closesFromOutside;
+    struct CloseRequests {
+        QPointer<QWindow> window;
+        int count = 0;
+    };
+    QHash<const QWindow *, CloseRequests> m_closesFromOutside;
     // The windows a shown modal window stands over (Qt's word).
     QList<QPointer<QWindow>> m_blocked;
 };

@@ -131,8 +131,20 @@ private:
     QWidget *m_window;
 };
 
-// The close requests from outside (WM_DELETE_WINDOW) that came to the program for a window, seen
-// before the program's own filter (installed after it).
+// A native event of the program: a close request from outside (WM_DELETE_WINDOW) to the window.
+bool closeRequestTo(const QByteArray &type, const void *message, xcb_window_t window)
+{
+    const auto *e = static_cast<const xcb_generic_event_t *>(message);
+    if (type != "xcb_generic_event_t" || (e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
+    return x11 && m->window == window && m->format == 32 && m->type == platform::x11Atom(x11->connection(), "WM_PROTOCOLS")
+        && m->data.data32[0] == platform::x11Atom(x11->connection(), "WM_DELETE_WINDOW");
+}
+
+// The close requests from outside that came to the program for a window, seen before the program's
+// own filter (installed after it).
 class DeletesSeen final : public QAbstractNativeEventFilter {
 public:
     explicit DeletesSeen(xcb_window_t window) : m_window(window) { qApp->installNativeEventFilter(this); }
@@ -141,13 +153,7 @@ public:
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
     {
-        const auto *e = static_cast<const xcb_generic_event_t *>(message);
-        if (type != "xcb_generic_event_t" || (e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            return false;
-        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
-        if (x11 && m->window == m_window && m->format == 32 && m->type == platform::x11Atom(x11->connection(), "WM_PROTOCOLS")
-            && m->data.data32[0] == platform::x11Atom(x11->connection(), "WM_DELETE_WINDOW"))
+        if (closeRequestTo(type, message, m_window))
             ++count;
         return false;
     }
@@ -508,6 +514,80 @@ private slots:
         QVERIFY(closed);
         QVERIFY(!below.isVisible());
         QCOMPARE(below.closes, 0);
+    }
+
+    // A close request from outside to a window that goes as it comes (no close follows it). The
+    // server gives the window's id to the next window of the program (as below); the program's own
+    // close of that window, while a box waits for the manager, goes through.
+    void aCloseToAWindowGoneHoldsUpNoCloseOfTheNextWithItsId()
+    {
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11);
+        xcb_connection_t *c = x11->connection();
+        const xcb_setup_t *setup = xcb_get_setup(c);
+        const uint32_t mask = setup->resource_id_mask;
+        const uint32_t step = mask & (~mask + 1);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+        // A resource just below the window: the server's free ids start above it.
+        const xcb_pixmap_t mark = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, mark, screen->root, 1, 1);
+
+        auto first = std::make_unique<Below>();
+        const xcb_window_t gone = xid(first.get());
+        // The window goes as the request comes, before the program reads it.
+        class GoesOnRequest final : public QAbstractNativeEventFilter {
+        public:
+            GoesOnRequest(std::unique_ptr<Below> &window, xcb_window_t id) : m_window(window), m_id(id) { qApp->installNativeEventFilter(this); }
+            ~GoesOnRequest() override { qApp->removeNativeEventFilter(this); }
+            bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+            {
+                if (closeRequestTo(type, message, m_id))
+                    m_window.reset();
+                return false;
+            }
+
+        private:
+            std::unique_ptr<Below> &m_window;
+            xcb_window_t m_id;
+        };
+        {
+            const GoesOnRequest goes(first, gone);
+            m_x.sendDelete(gone);
+            QTRY_VERIFY_WITH_TIMEOUT(!first, testsupport::waitBoundMs(20000));
+        }
+        while ((xcb_generate_id(c) & mask) != mask - step + 1) {
+        }
+        Below second;
+        QCOMPARE(xid(&second), gone);
+        second.show();
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.viewable(xid(&second)), testsupport::waitBoundMs(20000));
+
+        bool waited = false;
+        bool closed = false;
+        QTimer::singleShot(0, this, [&] {
+            waited = aBoxWaits();
+            closed = second.close();
+        });
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
+                box->accept();
+        });
+        answer.start();
+        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
+        xcb_free_pixmap(c, mark);
+        xcb_flush(c);
+        QVERIFY2(waited, "the box was not waiting for the manager");
+        QVERIFY(closed);
+        QVERIFY(!second.isVisible());
+        QCOMPARE(second.closes, 0);
     }
 
     // A manager whose frames differ by window, and which answers the frame request only after it
