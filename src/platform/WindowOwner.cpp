@@ -196,8 +196,9 @@ public:
         if (it != m_questions.end() && it->window == w) {
             if (!it->done)
                 return false;
+            // Settled by the follow-up or the bound: an answer the manager gave after it counts.
             *frame = it->frame;
-            *known = it->answered;
+            *known = it->answered || serverFrameExtents(w, frame);
             m_questions.erase(it);
             return true;
         }
@@ -236,17 +237,14 @@ public:
     // True once the window's owner is framed, or none is shown, or no manager runs. False while
     // the manager has still to frame it (a window opened the moment its owner shows): the window is
     // shown again from the event loop once it has, as it would be centred on an owner that the
-    // manager then moves and frames. A manager that never says so is given a second.
+    // manager then moves and frames. A manager that never says so is given a second, once for each
+    // show: the wait done stays done until the window is placed (placed), through its frame question.
     bool ownerFramed(QWidget *w)
     {
         const xcb_window_t id = xcb_window_t(w->winId());
         auto it = m_ownerWaits.find(id);
-        if (it != m_ownerWaits.end() && it->window == w) {
-            if (!it->done)
-                return false;
-            m_ownerWaits.erase(it);
-            return true;
-        }
+        if (it != m_ownerWaits.end() && it->window == w)
+            return it->done;
         if (it != m_ownerWaits.end()) {
             delete it->bound;
             m_ownerWaits.erase(it);
@@ -264,6 +262,16 @@ public:
         wait.bound->start(answerBoundMs());
         m_ownerWaits.insert(id, wait);
         return false;
+    }
+
+    // The window is placed and shown: its next show waits for its owner afresh.
+    void placed(QWidget *w)
+    {
+        auto it = m_ownerWaits.find(xcb_window_t(w->winId()));
+        if (it != m_ownerWaits.end() && it->window == w) {
+            delete it->bound;
+            m_ownerWaits.erase(it);
+        }
     }
 
     // A window hidden before its show came: nothing is shown for it.
@@ -287,14 +295,23 @@ public:
     // requests to the windows it stands over.
     bool eventFilter(QObject *receiver, QEvent *event) override
     {
+        // A window a shown modal window stands over: Qt drops the manager's close requests to it
+        // without a close, so the requests counted for it go (it takes no others meanwhile).
+        if (event->type() == QEvent::WindowBlocked && receiver->isWindowType()) {
+            auto *window = static_cast<QWindow *>(receiver);
+            if (!m_blocked.contains(window))
+                m_blocked << window;
+            m_closesFromOutside.remove(window);
+        } else if (event->type() == QEvent::WindowUnblocked && receiver->isWindowType()) {
+            m_blocked.removeAll(static_cast<QWindow *>(receiver));
+        }
         // A close comes to a native window as spontaneous whoever asks; the manager's comes after
         // its request (WM_DELETE_WINDOW), the program's own without one.
         if (event->type() == QEvent::Close && receiver->isWindowType()) {
-            const auto *window = static_cast<QWindow *>(receiver);
-            auto mark = window->handle() ? m_closesFromOutside.find(xcb_window_t(window->winId())) : m_closesFromOutside.end();
-            if (mark == m_closesFromOutside.end())
+            auto mark = m_closesFromOutside.find(static_cast<QWindow *>(receiver));
+            if (mark == m_closesFromOutside.end() || !mark->window)
                 return false; // the program's own close
-            if (--*mark <= 0)
+            if (--mark->count <= 0)
                 m_closesFromOutside.erase(mark);
         }
         if ((m_questions.isEmpty() && m_ownerWaits.isEmpty()) || !heldWhilePending(event))
@@ -318,8 +335,23 @@ public:
         const auto *e = static_cast<const xcb_generic_event_t *>(message);
         if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
             const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
-            if (m->format == 32 && m->type == x11Atom(m_c, "WM_PROTOCOLS") && m->data.data32[0] == x11Atom(m_c, "WM_DELETE_WINDOW"))
-                ++m_closesFromOutside[m->window];
+            if (m->format == 32 && m->type == x11Atom(m_c, "WM_PROTOCOLS") && m->data.data32[0] == x11Atom(m_c, "WM_DELETE_WINDOW")) {
+                // Counted only while its close is to come: none comes to a window gone, and one to
+                // a window a shown modal window stands over is dropped here, as Qt would drop it.
+                m_blocked.removeAll(nullptr);
+                for (auto it = m_closesFromOutside.begin(); it != m_closesFromOutside.end();)
+                    it = it->window ? std::next(it) : m_closesFromOutside.erase(it);
+                const auto windows = QGuiApplication::allWindows();
+                const auto to = std::find_if(windows.cbegin(), windows.cend(),
+                                             [m](const QWindow *w) { return w->handle() && xcb_window_t(w->winId()) == m->window; });
+                if (to == windows.cend())
+                    return false;
+                if (m_blocked.contains(*to))
+                    return true;
+                CloseRequests &requests = m_closesFromOutside[*to];
+                requests.window = *to;
+                ++requests.count;
+            }
             return false;
         }
         if (m_questions.isEmpty() && m_ownerWaits.isEmpty())
@@ -531,7 +563,13 @@ private:
     QHash<xcb_window_t, Question> m_questions;
     QHash<xcb_window_t, OwnerWait> m_ownerWaits;
     // The manager's close requests not yet come through, by window.
-    QHash<xcb_window_t, int> m_closesFromOutside;
+    struct CloseRequests {
+        QPointer<QWindow> window;
+        int count = 0;
+    };
+    QHash<const QWindow *, CloseRequests> m_closesFromOutside;
+    // The windows a shown modal window stands over (Qt's word).
+    QList<QPointer<QWindow>> m_blocked;
 };
 
 // Places a window at its size on its owner with the frame the manager gives it (known), else the
@@ -668,6 +706,8 @@ bool placeBeforeShow(QWidget *window, bool visible, Centre on)
     bool known = false;
     if (c && managerRuns(c) && managerTakesFrameRequests(c) && !FrameQuestions::instance()->ask(window, &frame, &known))
         return false;
+    if (c)
+        FrameQuestions::instance()->placed(window);
     place(window, frame, known, on);
     return true;
 }

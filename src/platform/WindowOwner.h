@@ -61,8 +61,9 @@ void placeOnOwner(QWidget *window);
 [[nodiscard]] bool placeBeforeShow(QWidget *window, bool visible, Centre on = Centre::OnOwner);
 
 // How long a show waits for a manager that answers neither the frame request nor the request that
-// follows it (a second). A test that must tell which answer showed a window gives more; gives
-// the bound it replaces.
+// follows it, and for one that never says it has framed the owner (a second each, the owner waited
+// for once). A test that must tell which answer showed a window gives more; gives the bound it
+// replaces.
 int setFrameAnswerBound(int ms);
 
 } // namespace platform

@@ -13,9 +13,11 @@
 #include "platform/MsgBox.h"
 #include "platform/QtMessageBoxes.h"
 #include "platform/WindowOwner.h"
+#include "platform/X11Atom.h"
 #include "support/TestSupport.h"
 #include "support/X11Session.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -57,6 +59,10 @@ bool useManager(const QString &which)
         taken = g_session->useManager(SILENTWM, "--late");
     else if (which == QLatin1String("slow"))
         taken = g_session->useManager(SILENTWM, "--slow");
+    else if (which == QLatin1String("stateless"))
+        taken = g_session->useManager(SILENTWM, "--stateless");
+    else if (which == QLatin1String("crossed"))
+        taken = g_session->useManager(SILENTWM, "--crossed");
     else
         taken = g_session->useManager(nullptr);
     running = taken ? which : QString();
@@ -100,26 +106,68 @@ protected:
     }
 };
 
-// The key presses and releases that came to a window (its native window or its widgets), seen
-// before the program's own filters (installed after them).
-class KeysSeen final : public QObject {
+// The key and mouse button presses and releases that came to a window (its native window or its
+// widgets), seen before the program's own filters (installed after them).
+class InputSeen final : public QObject {
 public:
-    explicit KeysSeen(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
-    ~KeysSeen() override { qApp->removeEventFilter(this); }
-    int count = 0;
+    explicit InputSeen(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~InputSeen() override { qApp->removeEventFilter(this); }
+    int keys = 0;
+    int buttons = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
-            && (watched == m_window->windowHandle() || (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)))
-            ++count;
+        if (watched != m_window->windowHandle() && !(watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window))
+            return false;
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            ++keys;
+        else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+            ++buttons;
         return false;
     }
 
 private:
     QWidget *m_window;
 };
+
+// A native event of the program: a close request from outside (WM_DELETE_WINDOW) to the window.
+bool closeRequestTo(const QByteArray &type, const void *message, xcb_window_t window)
+{
+    const auto *e = static_cast<const xcb_generic_event_t *>(message);
+    if (type != "xcb_generic_event_t" || (e->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(e);
+    return x11 && m->window == window && m->format == 32 && m->type == platform::x11Atom(x11->connection(), "WM_PROTOCOLS")
+        && m->data.data32[0] == platform::x11Atom(x11->connection(), "WM_DELETE_WINDOW");
+}
+
+// The close requests from outside that came to the program for a window, seen before the program's
+// own filter (installed after it).
+class DeletesSeen final : public QAbstractNativeEventFilter {
+public:
+    explicit DeletesSeen(xcb_window_t window) : m_window(window) { qApp->installNativeEventFilter(this); }
+    ~DeletesSeen() override { qApp->removeNativeEventFilter(this); }
+    int count = 0;
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+    {
+        if (closeRequestTo(type, message, m_window))
+            ++count;
+        return false;
+    }
+
+private:
+    xcb_window_t m_window;
+};
+
+// A message box asked for and not shown yet: its show waits for the manager.
+bool aBoxWaits()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) { return qobject_cast<const QMessageBox *>(w) && !w->isVisible(); });
+}
 
 // What the program did from a box's call to its show: the windows shown (but the one below), and
 // the ticks of a timer and the paints of the window below before the first of them.
@@ -333,6 +381,259 @@ private slots:
         QVERIFY2(placed.isEmpty(), qPrintable(placed));
     }
 
+    // Under a manager that takes windows in and frames them but never puts them in their normal
+    // state, a box asked over its shown owner waits for the owner once, to the bound, and comes. The
+    // bound is put out of reach as soon as the box waits: a second wait for the owner, or one
+    // without a bound, would never end.
+    void aBoxOverAnOwnerNeverSaidFramedWaitsForItOnce()
+    {
+        QVERIFY(useManager(QStringLiteral("stateless")));
+        Below owner;
+        QVERIFY(showBelow(owner, true));
+        QCOMPARE(m_x.wmState(xid(&owner)), -1);
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
+        QString wrong;
+        for (int round = 1; round <= 2; ++round) {
+            platform::setFrameAnswerBound(1000);
+            bool waited = false;
+            bool came = false;
+            QTimer::singleShot(0, this, [&] {
+                waited = aBoxWaits();
+                platform::setFrameAnswerBound(24 * 3600 * 1000);
+                QMessageBox *box = nullptr;
+                came = QTest::qWaitFor([&] {
+                    box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    return box && m_x.viewable(xid(box));
+                }, testsupport::waitBoundMs(20000));
+                if (came)
+                    box->accept();
+                else
+                    mb::withdraw(1);
+            });
+            mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
+            if (!waited)
+                wrong += QStringLiteral("round %1: the box did not wait for its owner\n").arg(round);
+            if (!came)
+                wrong += QStringLiteral("round %1: no box\n").arg(round);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    // A click on the window below and a key into its focused text box, while a box waits for an
+    // owner the manager never says it has framed (the bound out of reach): they come to the program
+    // and do nothing there. Once the box is gone the same work.
+    void nothingReachesTheWindowBelowWhileABoxWaitsForItsOwner()
+    {
+        QVERIFY(useManager(QStringLiteral("stateless")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        QCOMPARE(m_x.wmState(xid(&below)), -1);
+        below.edit->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(below.edit->hasFocus(), testsupport::waitBoundMs(10000));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
+        // The key first: the click gives the button the focus.
+        const auto send = [&] {
+            m_x.key(xid(&below), 0x61);
+            m_x.click(xid(&below), below.button->geometry().center());
+        };
+        bool waited = false;
+        bool came = false;
+        int reached = -1;
+        QTimer::singleShot(0, this, [&] {
+            waited = aBoxWaits();
+            const InputSeen seen(&below);
+            send();
+            came = QTest::qWaitFor([&] { return seen.keys >= 2 && seen.buttons >= 2; }, testsupport::waitBoundMs(20000));
+            reached = below.reached();
+            mb::withdraw(1);
+        });
+        mb::show(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation, kTitle);
+        QVERIFY2(waited, "the box did not wait for its owner");
+        QVERIFY2(came, "the key and the click did not come to the program");
+        QCOMPARE(reached, 0);
+        send();
+        QTRY_VERIFY_WITH_TIMEOUT(below.clicks == 1 && below.edit->text() == QLatin1String("a"), testsupport::waitBoundMs(10000));
+    }
+
+    // A close request from outside to a window a shown box stands over never reaches the window.
+    // The program's own close of that window afterwards, while another box waits for the manager
+    // (one that answers nothing), goes through.
+    void aCloseTheWindowNeverGotHoldsUpNoLaterClose()
+    {
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        const DeletesSeen requests(xid(&below));
+        bool requested = false;
+        QTimer::singleShot(0, this, [&] {
+            QMessageBox *box = nullptr;
+            if (QTest::qWaitFor([&] {
+                    box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                    return box && m_x.viewable(xid(box));
+                }, testsupport::waitBoundMs(20000))) {
+                m_x.sendDelete(xid(&below));
+                requested = QTest::qWaitFor([&] { return requests.count == 1; }, testsupport::waitBoundMs(20000));
+                box->accept();
+            } else {
+                mb::withdraw(1);
+            }
+        });
+        mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
+        QVERIFY2(requested, "the close request did not come to the program");
+
+        bool waited = false;
+        bool closed = false;
+        QTimer::singleShot(0, this, [&] {
+            waited = aBoxWaits();
+            closed = below.close();
+        });
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
+                box->accept();
+        });
+        answer.start();
+        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
+        QVERIFY2(waited, "the box was not waiting for the manager");
+        QVERIFY(closed);
+        QVERIFY(!below.isVisible());
+        QCOMPARE(below.closes, 0);
+    }
+
+    // A close request from outside to a window that goes as it comes (no close follows it). The
+    // server gives the window's id to the next window of the program (as below); the program's own
+    // close of that window, while a box waits for the manager, goes through.
+    void aCloseToAWindowGoneHoldsUpNoCloseOfTheNextWithItsId()
+    {
+        QVERIFY(useManager(QStringLiteral("deaf")));
+        Below below;
+        QVERIFY(showBelow(below, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11);
+        xcb_connection_t *c = x11->connection();
+        const xcb_setup_t *setup = xcb_get_setup(c);
+        const uint32_t mask = setup->resource_id_mask;
+        const uint32_t step = mask & (~mask + 1);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+        // A resource just below the window: the server's free ids start above it.
+        const xcb_pixmap_t mark = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, mark, screen->root, 1, 1);
+
+        auto first = std::make_unique<Below>();
+        const xcb_window_t gone = xid(first.get());
+        // The window goes as the request comes, before the program reads it.
+        class GoesOnRequest final : public QAbstractNativeEventFilter {
+        public:
+            GoesOnRequest(std::unique_ptr<Below> &window, xcb_window_t id) : m_window(window), m_id(id) { qApp->installNativeEventFilter(this); }
+            ~GoesOnRequest() override { qApp->removeNativeEventFilter(this); }
+            bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override
+            {
+                if (closeRequestTo(type, message, m_id))
+                    m_window.reset();
+                return false;
+            }
+
+        private:
+            std::unique_ptr<Below> &m_window;
+            xcb_window_t m_id;
+        };
+        {
+            const GoesOnRequest goes(first, gone);
+            m_x.sendDelete(gone);
+            QTRY_VERIFY_WITH_TIMEOUT(!first, testsupport::waitBoundMs(20000));
+        }
+        while ((xcb_generate_id(c) & mask) != mask - step + 1) {
+        }
+        Below second;
+        QCOMPARE(xid(&second), gone);
+        second.show();
+        QTRY_VERIFY_WITH_TIMEOUT(m_x.viewable(xid(&second)), testsupport::waitBoundMs(20000));
+
+        bool waited = false;
+        bool closed = false;
+        QTimer::singleShot(0, this, [&] {
+            waited = aBoxWaits();
+            closed = second.close();
+        });
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
+                box->accept();
+        });
+        answer.start();
+        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
+        xcb_free_pixmap(c, mark);
+        xcb_flush(c);
+        QVERIFY2(waited, "the box was not waiting for the manager");
+        QVERIFY(closed);
+        QVERIFY(!second.isVisible());
+        QCOMPARE(second.closes, 0);
+    }
+
+    // A manager whose frames differ by window, and which answers the frame request only after it
+    // has carried out the request that follows it: each box comes on that follow-up and stands with
+    // the frame the manager gives it, centred on its owner's frame.
+    void aBoxSettledBeforeItsAnswerStandsWithItsOwnFrame()
+    {
+        QVERIFY(useManager(QStringLiteral("crossed")));
+        Below owner;
+        QVERIFY(showBelow(owner, true));
+        const auto previous = mb::handler();
+        platform::installQtMessageBoxes();
+        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
+        const auto restore = qScopeGuard([&] {
+            platform::setFrameAnswerBound(bound);
+            mb::setHandler(previous);
+        });
+        QString wrong;
+        for (int round = 1; round <= 2; ++round) {
+            QString placed = QStringLiteral("no box");
+            QTimer::singleShot(0, this, [&] {
+                QMessageBox *box = nullptr;
+                if (!QTest::qWaitFor([&] {
+                        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                        return box && m_x.viewable(xid(box)) && m_x.frameRect(xid(box)).isValid();
+                    }, testsupport::waitBoundMs(20000))) {
+                    mb::withdraw(1);
+                    return;
+                }
+                placed = m_x.misplaced(xid(box), m_x.frameRect(xid(&owner)).center());
+                // The frame's top less its bottom: what a frame taken for another moves the box by.
+                const auto rise = [&](const QWidget *w) {
+                    return m_x.clientRect(xid(w)).top() - m_x.frameRect(xid(w)).top() - m_x.frameRect(xid(w)).bottom()
+                        + m_x.clientRect(xid(w)).bottom();
+                };
+                if (rise(box) == rise(&owner))
+                    placed += QStringLiteral("frames alike; ");
+                box->accept();
+            });
+            mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
+            if (!placed.isEmpty())
+                wrong += QStringLiteral("round %1: %2\n").arg(round).arg(placed);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
     void nothingReachesTheWindowBelowWhileABoxWaits_data()
     {
         QTest::addColumn<QString>("manager");
@@ -447,9 +748,9 @@ private slots:
         bool came = false;
         int reached = -1;
         QTimer::singleShot(0, this, [&] {
-            const KeysSeen seen(&below);
+            const InputSeen seen(&below);
             send();
-            came = QTest::qWaitFor([&] { return seen.count >= 2 * int(keys.size()); }, testsupport::waitBoundMs(20000));
+            came = QTest::qWaitFor([&] { return seen.keys >= 2 * int(keys.size()); }, testsupport::waitBoundMs(20000));
             reached = below.reached();
             mb::withdraw(1);
         });

@@ -139,8 +139,9 @@ public:
     }
 
 private:
-    // Maps a small window, again each half second while the manager has not set its WM_STATE,
-    // until the manager frames it (or the minute of the start is up); then destroys it.
+    // Maps a small window, again each half second while the manager has not taken it in, until it
+    // frames it (or the minute of the start is up); then destroys it. Taken in: put in its normal
+    // state (WM_STATE), or given a frame (_NET_FRAME_EXTENTS, by a manager that never sets the state).
     bool frames(xcb_connection_t *c, const QElapsedTimer &waited)
     {
         const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
@@ -148,6 +149,7 @@ private:
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual, 0, nullptr);
         const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+        const xcb_atom_t extents = internAtom(c, "_NET_FRAME_EXTENTS");
         bool framed = false;
         while (!framed && waited.elapsed() < 60000 && !ended(m_wm)) {
             xcb_unmap_window(c, w);
@@ -160,6 +162,12 @@ private:
                     xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
                 framed = r && xcb_get_property_value_length(r) >= 4 && *static_cast<const uint32_t *>(xcb_get_property_value(r)) == 1;
                 std::free(r);
+                if (!framed) {
+                    xcb_get_property_reply_t *f =
+                        xcb_get_property_reply(c, xcb_get_property(c, 0, w, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+                    framed = f && xcb_get_property_value_length(f) == 16;
+                    std::free(f);
+                }
                 if (!framed)
                     ::usleep(10000);
             }

@@ -10,15 +10,22 @@
 // follow-up comes after the window it followed is shown. With --slow it maps each window a
 // second after it is asked to, and one that asked for no place of its own (no position in
 // WM_NORMAL_HINTS) in the top left corner of the screen, its frame there: a window opened the
-// moment another shows is asked for before the manager has framed and placed that one.
+// moment another shows is asked for before the manager has framed and placed that one. With
+// --stateless it never puts a window in its normal state (WM_STATE): a manager that maps and frames
+// windows and never says so. With --crossed the frames differ by window (each window it meets
+// has a frame other than the one met before it), and it answers a frame request only after it has
+// carried out the request that follows it, both while it holds the server: the program's next
+// request sees the answer, though the follow-up came to it first.
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <poll.h>
 #include <vector>
 
@@ -42,6 +49,8 @@ int main(int argc, char **argv)
     const bool deaf = argc > 1 && !std::strcmp(argv[1], "--deaf");
     const bool late = argc > 1 && !std::strcmp(argv[1], "--late");
     const bool slow = argc > 1 && !std::strcmp(argv[1], "--slow");
+    const bool stateless = argc > 1 && !std::strcmp(argv[1], "--stateless");
+    const bool crossed = argc > 1 && !std::strcmp(argv[1], "--crossed");
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
         return 1;
@@ -98,6 +107,17 @@ int main(int argc, char **argv)
             values[n++] = r->stack_mode;
         xcb_configure_window(c, r->window, r->value_mask, values);
     };
+    // The frames by window, with --crossed, in the order the windows were met.
+    std::map<xcb_window_t, std::array<uint32_t, 4>> frames;
+    const auto frameOf = [&](xcb_window_t w) -> const uint32_t * {
+        if (!crossed)
+            return kFrame;
+        const uint32_t n = uint32_t(frames.size());
+        const uint32_t side = 3 + n % 3 * 2, top = 22 + n % 4 * 9;
+        return frames.emplace(w, std::array<uint32_t, 4>{side, side, top, side}).first->second.data();
+    };
+    // The frame requests not yet answered (--crossed), answered after the next follow-up.
+    std::vector<xcb_window_t> asked;
     // The requests held back (--late), carried out after the next map.
     std::vector<xcb_configure_request_event_t> held;
     const xcb_atom_t normalHints = atom(c, "WM_NORMAL_HINTS");
@@ -113,10 +133,12 @@ int main(int argc, char **argv)
                 xcb_configure_window(c, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
             }
         }
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, frameExtents, XCB_ATOM_CARDINAL, 32, 4, kFrame);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, frameExtents, XCB_ATOM_CARDINAL, 32, 4, frameOf(w));
         xcb_map_window(c, w);
-        const uint32_t state[2] = {1, XCB_WINDOW_NONE};
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, state);
+        if (!stateless) {
+            const uint32_t state[2] = {1, XCB_WINDOW_NONE};
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, wmState, wmState, 32, 2, state);
+        }
         focus(w);
         for (const xcb_configure_request_event_t &r : held)
             carryOut(&r);
@@ -159,6 +181,15 @@ int main(int argc, char **argv)
                     held.push_back(*r);
                 break;
             }
+            if (crossed && inputOnly(r->window)) {
+                xcb_grab_server(c);
+                carryOut(r);
+                for (xcb_window_t w : asked)
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, frameExtents, XCB_ATOM_CARDINAL, 32, 4, frameOf(w));
+                asked.clear();
+                xcb_ungrab_server(c);
+                break;
+            }
             carryOut(r);
             break;
         }
@@ -168,6 +199,8 @@ int main(int argc, char **argv)
                 focus(m->window);
             else if (late && m->type == frameRequest)
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, m->window, frameExtents, XCB_ATOM_CARDINAL, 32, 4, kFrame);
+            else if (crossed && m->type == frameRequest)
+                asked.push_back(m->window);
             break; // otherwise the frame request among them: never answered
         }
         case XCB_UNMAP_NOTIFY: {
