@@ -72,7 +72,7 @@ Model model(const QByteArray &text, const cardlib::ProgramWindow &window)
     std::FILE *f = text.isEmpty() ? std::fopen("/dev/null", "rb")
                                   : fmemopen(const_cast<char *>(text.constData()), size_t(text.size()), "rb");
     FUZZ_CHECK(f);
-    m.read = cardlib::readSRecords(f, [&](const cardlib::SRecordData &r) {
+    m.read = cardlib::readSRecords(f, window, [&](const cardlib::SRecordData &r) {
         const uint64_t first = r.address, last = uint64_t(r.address) + r.count; // [first, last)
         if (r.count == 0 || first < window.first || last > uint64_t(window.last) + 1)
             return;

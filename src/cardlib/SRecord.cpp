@@ -80,21 +80,27 @@ bool restIsBlank(std::FILE *file)
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The bytes of the record whose two type characters stand at r: its byte count and the bytes it
-// counts, all hexadecimal; false when the line holds no whole record there.
-bool recordBytes(const std::string &line, size_t r, std::vector<uint8_t> &bytes)
+// The byte count at at and the bytes it counts, all hexadecimal; false when the line holds no whole
+// record there.
+bool countedBytes(const std::string &line, size_t at, std::vector<uint8_t> &bytes)
 {
-    const int count = hexByte(line, r + 2);
+    const int count = hexByte(line, at);
     if (count < 0)
         return false;
     bytes.assign(1, uint8_t(count));
     for (int i = 1; i <= count; ++i) {
-        const int b = hexByte(line, r + 2 + 2 * size_t(i));
+        const int b = hexByte(line, at + 2 * size_t(i));
         if (b < 0)
             return false;
         bytes.push_back(uint8_t(b));
     }
     return true;
+}
+
+// The bytes of the record whose two type characters stand at r.
+bool recordBytes(const std::string &line, size_t r, std::vector<uint8_t> &bytes)
+{
+    return countedBytes(line, r + 2, bytes);
 }
 
 // Whether the bytes from the byte count on add up to 0xFF, the checksum with them.
@@ -148,6 +154,27 @@ bool cutRecord(const std::string &line, size_t s)
     return !wholeRecord(line, s);
 }
 
+// True when the text from at, read as what follows "S2", is a data record that adds up and whose
+// data lies whole inside the window: a record that would land in the program.
+bool landsInWindow(const std::string &line, size_t at, const ProgramWindow &window)
+{
+    std::vector<uint8_t> bytes;
+    if (at >= line.size() || !countedBytes(line, at, bytes) || bytes[0] < 5 || !addsUp(bytes))
+        return false;
+    const uint32_t address = uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+    return inWindow(window, {address, nullptr, uint32_t(bytes[0]) - 4});
+}
+
+// True when the line, not read as a data record, is one whose start was damaged: read as the data
+// record it would be, with its first two characters taken as "S2" or a lost "S" or "S2" put back
+// (from s, its first "S", or from start, its first character that is not blank), it lands in the
+// program. A record of another type, a header or text lands outside it.
+bool damagedStart(const std::string &line, size_t s, size_t start, const ProgramWindow &window)
+{
+    return (s != std::string::npos && landsInWindow(line, s + 2, window)) || landsInWindow(line, start + 2, window)
+           || (line[start] == '2' && landsInWindow(line, start + 1, window)) || landsInWindow(line, start, window);
+}
+
 bool holdsNul(const std::string &line, size_t length)
 {
     return std::memchr(line.data(), '\0', length) != nullptr;
@@ -170,7 +197,7 @@ bool programWindow(uint8_t owner, ProgramWindow &window)
     }
 }
 
-SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecordData &)> &onData)
+SRecordRead readSRecords(std::FILE *file, const ProgramWindow &window, const std::function<void(const SRecordData &)> &onData)
 {
     std::string line;
     // The last line that is not blank, where a file cut short ends.
@@ -180,11 +207,11 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
     std::vector<uint8_t> bytes;
     // The data records so far, of any address width, which a count record counts.
     uint32_t dataRecords = 0;
-    // An S2 line seen: from then on the file's data records are S2 records.
+    // An S2 line seen: the file is one of S2 records, among which a damaged one is told.
     bool s2Seen = false;
-    // The line of the first S1 or S3 record before any S2 line: another width than the data records
-    // that may follow, known as such only when the first S2 line comes.
-    int otherWidth = 0;
+    // The first line with a damaged start before any S2 line: told once an S2 line shows the file is
+    // one of S2 records (a file of lower-case "s" lines alone holds no record).
+    int damagedBefore = 0;
     while (readLine(file, line)) {
         ++lineNo;
         if (blankLine(line))
@@ -209,8 +236,15 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
         if (holdsNul(line, line.size()))
             return {SRecordFault::Nul, lineNo, "line"};
         if (!recordAtS || line[s + 1] != '2') {
-            // Any other line: a record of another type, a record whose first two characters were
-            // damaged (it starts where the line's text does when the line holds no "S"), or text.
+            // Any other line: a record of another type, text, or a data record whose start was
+            // damaged, told by where it would land.
+            if (damagedStart(line, s, start, window)) {
+                if (s2Seen)
+                    return {SRecordFault::RecordType, lineNo, "a damaged record start"};
+                if (!damagedBefore)
+                    damagedBefore = lineNo;
+                continue;
+            }
             const size_t r = s != std::string::npos ? s : start;
             if (!recordBytes(line, r, bytes) || !addsUp(bytes)) {
                 // Text, or no whole record that adds up: passed over, unless a whole record stands
@@ -220,44 +254,26 @@ SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecord
                 continue;
             }
             const char type = line[r] == 'S' ? line[r + 1] : '\0';
-            switch (type) {
-            case '0':
-                if (s2Seen)
-                    return {SRecordFault::RecordType, lineNo, "a header after the data"};
-                break;
-            case '1':
-            case '3':
-                if (s2Seen)
-                    return {SRecordFault::RecordType, lineNo, "a data record of another address width"};
-                if (!otherWidth)
-                    otherWidth = lineNo;
+            if (type == '1' || type == '3') {
                 ++dataRecords;
-                break;
-            case '5':
-            case '6': {
-                // The count in 2 (S5) or 3 (S6) bytes, and nothing else before the checksum.
+            } else if (type == '5' || type == '6') {
+                // The count in 2 (S5) or 3 (S6) bytes, and nothing else before the checksum. Where a
+                // damaged line before it is what the count misses, that line is named.
                 const size_t width = type == '5' ? 2 : 3;
                 uint32_t counted = 0;
                 if (bytes[0] == width + 1)
                     for (size_t i = 1; i <= width; ++i)
                         counted = counted << 8 | bytes[i];
                 if (bytes[0] != width + 1 || counted != dataRecords)
-                    return {SRecordFault::RecordCount, lineNo, "count record"};
-                break;
-            }
-            case '7':
-            case '9':
-                // End records of other widths: passed over, the reading goes on.
-                break;
-            default:
-                return {SRecordFault::RecordType, lineNo, "a record type that does not exist"};
+                    return damagedBefore ? SRecordRead{SRecordFault::RecordType, damagedBefore, "a damaged record start"}
+                                         : SRecordRead{SRecordFault::RecordCount, lineNo, "count record"};
             }
             if (furtherRecord(line, r))
                 return {SRecordFault::Joined, lineNo, "a further record"};
             continue;
         }
-        if (otherWidth)
-            return {SRecordFault::RecordType, otherWidth, "a data record of another address width"};
+        if (damagedBefore)
+            return {SRecordFault::RecordType, damagedBefore, "a damaged record start"};
         s2Seen = true;
         // Byte count, then that many bytes: 3 address bytes, the data and the checksum.
         const size_t at = s + 2;
@@ -305,7 +321,7 @@ SRecordRead readSRecordImage(std::FILE *file, const ProgramWindow &window, uint8
 {
     image.assign(window.bytes(), fill);
     usedBytes = 0;
-    return readSRecords(file, [&](const SRecordData &record) {
+    return readSRecords(file, window, [&](const SRecordData &record) {
         if (record.count == 0 || !inWindow(window, record))
             return;
         const uint32_t offset = record.address - window.first;

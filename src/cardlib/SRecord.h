@@ -35,7 +35,7 @@ enum class SRecordFault {
     Checksum,   // a data record whose bytes do not add up to its checksum
     ByteCount,  // a data record counting fewer than 4 bytes
     Joined,     // a line holding a further record after its first, as a line end lost or changed leaves it
-    RecordType, // a whole record of a type that does not fit the file, as a damaged record start leaves it
+    RecordType, // a line that is a data record landing in the window once its damaged start is put right
     RecordCount, // a count record (S5, S6) that does not count the data records before it
 };
 
@@ -58,13 +58,16 @@ struct SRecordData {
 // - A line ends at LF, at CR LF or at a CR alone.
 // - A record starts at the first "S" of its line, after other text only when a whole record follows
 //   it; a line of text that merely holds "S" and a digit is passed over, as are blank lines.
-// - A line whose text after its first two characters (from its first "S", or from its first
-//   character that is not blank when it holds none) is a whole record adding up to its checksum is a
-//   record, whatever those two characters are: one bit changed in "S2" leaves such a line. Its type
-//   must fit the file: S0 (a header) only before the first S2 record, S5 / S6 only counting in 2 / 3
-//   bytes the data records before them, S7 and S9 (end records of other widths) passed over, S1 and
-//   S3 (data records of other widths) only in a file without S2 records; any other type does not
-//   exist. A record that does not fit damages the file at its line.
+// - The data records are the "S2" lines. Every other line is passed over: headers (S0), records of
+//   other address widths (S1, S3), count records (S5, S6) that count the data records before them
+//   (of all widths), end records of other widths (S7, S9), text, lower-case "s" lines, unless it
+//   is a data record whose start was damaged: read as the S2 record it would be (its first two
+//   characters, from its first "S" or from its first character that is not blank, taken as "S2",
+//   or a lost "S" or "S2" put back), it is a whole record that adds up to its checksum and whose
+//   data lies whole inside the window. Such a line damages the file at its line once the file shows
+//   S2 lines (a file of lower-case lines alone holds no data record); it is named before a count
+//   record that disagrees after it. A record of another type whose bytes would land the same is
+//   taken for such a line; a damage that also breaks the checksum is not seen.
 // - A data record is "S2", a byte count of at least 4, then that many bytes, all hexadecimal: three
 //   address bytes, the data and a checksum, which makes the bytes from the count on add up to 0xFF.
 //   What follows them on the line is not read (nor compared with the count), unless it holds a
@@ -77,7 +80,7 @@ struct SRecordData {
 // - A file whose last line that is not blank holds no whole record from its first "S" on (a type
 //   digit, a byte count and the bytes it counts, all hexadecimal) ends inside a record; a bare "S" is
 //   no end record. Nothing after the end record is read.
-SRecordRead readSRecords(std::FILE *file, const std::function<void(const SRecordData &)> &onData);
+SRecordRead readSRecords(std::FILE *file, const ProgramWindow &window, const std::function<void(const SRecordData &)> &onData);
 
 // Whether a data record goes into the image of the window: only when all its bytes lie inside it. A
 // record reaching past either end of the window is skipped whole, however much of it lies inside.

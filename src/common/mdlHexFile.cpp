@@ -71,7 +71,7 @@ const char *faultText(cardlib::SRecordFault fault)
     case Fault::Checksum: return "wrong checksum";
     case Fault::ByteCount: return "byte count below 4";
     case Fault::Joined: return "two records on one line";
-    case Fault::RecordType: return "a record type that does not fit the file";
+    case Fault::RecordType: return "a damaged record start";
     case Fault::RecordCount: return "a count record that does not count the data records";
     case Fault::None:
     case Fault::Unreadable: break;

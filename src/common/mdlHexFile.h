@@ -9,10 +9,10 @@ enum CpuKind : int { CPU_MAIN = 0, CPU_LINE = 1, CPU_RP = 2, CPU_REMOTE_MODEM = 
 // Why a program file was refused. A data record whose checksum does not match, whose line ends
 // before the record does, that counts fewer than 4 bytes or that holds a character that is no
 // hexadecimal digit, a line holding a further record after its first, a file that ends inside a
-// record of any type, a NUL byte anywhere before the end record (a page a crash left zeroed), a whole
-// record whose type does not fit the file and a count record that does not count the data records
-// before it (a damaged record start), is a damaged file, told as such with its line; anything else
-// means the file is no program of the kind. The reading and the placing of the records are the card library's (cardlib/SRecord.h).
+// record of any type, a NUL byte anywhere before the end record (a page a crash left zeroed), a line
+// that reads as a data record landing in the program's window once its damaged start is put right,
+// and a count record that does not count the data records before it, is a damaged file, told as
+// such with its line; anything else means the file is no program of the kind. The reading and the placing of the records are the card library's (cardlib/SRecord.h).
 struct HexLoadFailure {
     enum class Damage { None, Checksum, CutShort, NotHex, Nul, ByteCount, Joined, RecordType, RecordCount };
     Damage damage = Damage::None;

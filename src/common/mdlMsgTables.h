@@ -59,8 +59,9 @@ constexpr int WRITE_NUL_PROGRAM = 16;
 // holding a further record after its first (items: the program part, the line).
 constexpr int WRITE_SHORT_COUNT_PROGRAM = 17;
 constexpr int WRITE_JOINED_PROGRAM = 18;
-// Our own: a program file with a whole record whose type does not fit the file, and one with a count
-// record that does not count the data records before it (items: the program part, the line).
+// Our own: a program file with a line that reads as a data record of the program once its damaged
+// start is put right, and one with a count record that does not count the data records before it
+// (items: the program part, the line).
 constexpr int WRITE_TYPE_PROGRAM = 19;
 constexpr int WRITE_COUNT_PROGRAM = 20;
 Shown writeMessage(int code, const QStringList &items);

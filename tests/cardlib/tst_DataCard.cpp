@@ -3,6 +3,8 @@
 #include "CardFixture.h"
 #include "SRecordText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 
@@ -207,9 +209,10 @@ TEST_F(DataCard, DamagedProgramFileLeavesTheCardAsItWas)
 }
 
 // A damaged record start is refused before the card changes, the program on the card kept: every
-// one-bit change of a data record's "S2" (the rest of its line a whole record that adds up), a header
-// after the data, a count record that does not count the records before it. Text lines that merely
-// hold "S" and a digit are passed over and the program goes on the card.
+// one-bit change of a data record's "S2", its "S" or "S2" lost or its "S" a space (the rest of its
+// line a whole record that adds up and lands in the window), a count record that does not count the
+// records before it. Headers, S1 records among the S2 ones and text lines are passed over and the
+// program goes on the card, as is a file in lower-case "s", whose records are all passed over.
 TEST_F(DataCard, DamagedRecordStartLeavesTheCardAsItWas)
 {
     const std::string hex = path("main.hex");
@@ -220,8 +223,10 @@ TEST_F(DataCard, DamagedRecordStartLeavesTheCardAsItWas)
     const std::string b = s2(0xF90100, std::vector<uint8_t>(16, 0x55)), c = s2(0xF90110, std::vector<uint8_t>(16, 0x66));
     const std::string end = "S804000000FB\r\n";
     std::vector<std::pair<std::string, std::string>> files = {
-        {"a header after the data", head + b + "S0030000FC\r\n" + c + end},
         {"a count record one short", head + b + "S5030001FB\r\n" + c + end},
+        {"the S lost", head + b.substr(1) + c + end},
+        {"the S a space", head + " " + b.substr(1) + c + end},
+        {"the S2 lost", head + b.substr(2) + c + end},
     };
     for (size_t at = 0; at < 2; ++at)
         for (int bit = 0; bit < 8; ++bit) {
@@ -239,15 +244,23 @@ TEST_F(DataCard, DamagedRecordStartLeavesTheCardAsItWas)
         ASSERT_EQ(zkaReadProgVer(OWNER_MAIN, version), ZKA_OK);
         EXPECT_EQ(std::string(reinterpret_cast<char *>(version), 3), "V12");
     }
-    writeText(hex, "Sample S1 file\r\n" + head + b + "; see S2 records below\r\n" + c + end);
+    // S1 records at 0x0000 and 0x0100 holding AA BB, with their checksums.
+    const std::string s1 = "S1050000AABB95\r\nS1050100AABB94\r\n";
+    writeText(hex, "Sample S1 file\r\n" + s1 + head + b + "; see S2 records below\r\nS0030000FC\r\n" + s1 + c + s1 + end);
     ASSERT_EQ(zkaWriteTouroku(OWNER_MAIN, hex.c_str()), ZKA_OK);
     const std::string bin = path("main.bin");
     ASSERT_EQ(zkaReadTouroku(OWNER_MAIN, bin.c_str()), ZKA_OK);
-    const auto image = readFile(bin);
-    ASSERT_EQ(image.size(), 16384u);
-    EXPECT_EQ(std::string(image.begin(), image.begin() + 3), "V99");
-    EXPECT_EQ(image[0x100], 0x55);
-    EXPECT_EQ(image[0x11F], 0x66);
+    std::vector<uint8_t> expected(16384, 0xFF);
+    std::copy_n("V99", 3, expected.begin());
+    std::fill_n(expected.begin() + 0x100, 16, 0x55);
+    std::fill_n(expected.begin() + 0x110, 16, 0x66);
+    EXPECT_EQ(readFile(bin), expected);
+
+    std::string lower = head + b + c + end;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char ch) { return char(std::tolower(uint8_t(ch))); });
+    writeText(hex, lower);
+    ASSERT_EQ(zkaWriteTouroku(OWNER_MAIN, hex.c_str()), ZKA_OK);
+    EXPECT_EQ(entriesOf(OWNER_MAIN), 0);
 }
 
 TEST_F(DataCard, DataAreaCapacityAndOnePagePerBlock)

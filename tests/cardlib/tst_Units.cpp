@@ -164,7 +164,7 @@ TEST(SRecords, BadRecordsAreAFormatError)
     std::string badSum = good;
     badSum[badSum.size() - 3] = badSum[badSum.size() - 3] == '0' ? '1' : '0';
     // The last: a lower-case type letter before a whole record, as one bit changed leaves "S2".
-    const std::string cases[] = {badSum, "S203E80000\r\n", "S2080E8000010203\r\n", "S2070E8000010G0304\r\n", "s2" + good.substr(2)};
+    const std::string cases[] = {badSum, "S203E80000\r\n", "S2080E8000010203\r\n", "S2070E8000010G0304\r\n", good + "s2" + good.substr(2)};
     for (const std::string &text : cases) {
         std::FILE *f = textFile(dir, text);
         std::vector<uint8_t> image;
@@ -181,11 +181,12 @@ struct Reading {
     std::vector<uint32_t> addresses; // of the data records given, in order
 };
 
+// Read for the main program's window.
 Reading readText(QTemporaryDir &dir, const std::string &text)
 {
     std::FILE *f = textFile(dir, text);
     Reading r;
-    r.read = readSRecords(f, [&r](const SRecordData &d) { r.addresses.push_back(d.address); });
+    r.read = readSRecords(f, MainProgramWindow, [&r](const SRecordData &d) { r.addresses.push_back(d.address); });
     std::fclose(f);
     return r;
 }
@@ -325,16 +326,17 @@ TEST(SRecords, OneReaderForEveryRule)
     // A directory opens and fails its first read.
     std::FILE *f = std::fopen(dir.path().toStdString().c_str(), "rb");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(readSRecords(f, [](const SRecordData &) {}).fault, F::Unreadable);
+    EXPECT_EQ(readSRecords(f, MainProgramWindow, [](const SRecordData &) {}).fault, F::Unreadable);
     std::fclose(f);
 }
 
-// A damaged record start: a line whose text after its first two characters is a whole record that
-// adds up is a record, and refused at its line when its type does not fit the file: a type that does
-// not exist, a header after the first data record, a data record of another address width than the
-// file's S2 records, a count record that does not count the data records before it. What is plainly
-// not a record, text that merely holds "S" and a digit among them, is passed over.
-TEST(SRecords, ARecordWhoseTypeDoesNotFitTheFileIsRefused)
+// The data records are the S2 lines; every other line is passed over, as the layouts assemblers
+// write hold them: a header before each section, S1 / S3 records of another address width among the
+// S2 ones, count and end records of every width, text. A line is a data record whose start was
+// damaged only when, read as the S2 record it would be (its first two characters taken as "S2", or a
+// lost "S" or "S2" put back), it is whole, adds up and lands in the window: then the file is refused
+// at that line, also where a count record after it disagrees.
+TEST(SRecords, ADamagedRecordStartIsToldByWhereItWouldLand)
 {
     using F = SRecordFault;
     const std::string head = "S0030000FC\r\n" + s2(0xF90000, {1, 0, 0}); // lines 1 and 2
@@ -343,6 +345,8 @@ TEST(SRecords, ARecordWhoseTypeDoesNotFitTheFileIsRefused)
     const std::string end = "S804000000FB\r\n";
     const std::vector<uint32_t> all = {0xF90000, 0xF90100, 0xF90200};
     const auto typed = [](const std::string &line, const std::string &type) { return type + line.substr(2); };
+    // An S1 record at 0x0100 and an S3 one at 0x00000100, each holding 0xAA 0xBB, with their checksums.
+    const std::string s1 = "S1050100AABB94\r\n", s3 = "S30700000100AABB92\r\n";
     struct Case {
         std::string name;
         std::string text;
@@ -351,34 +355,48 @@ TEST(SRecords, ARecordWhoseTypeDoesNotFitTheFileIsRefused)
         std::vector<uint32_t> read; // checked when the file is read whole
     };
     std::vector<Case> cases = {
-        {"a record of a type that does not exist", head + typed(b, "S4") + c + end, F::RecordType, 3, {}},
-        {"the first data record as S3, S2 records after it", "S0030000FC\r\n" + typed(s2(0xF90000, {1, 0, 0}), "S3") + b + c + end,
-         F::RecordType, 2, {}},
-        {"an S1 record after the data", head + b + c + "S1050100AABB94\r\n" + end, F::RecordType, 5, {}},
-        {"a header after the first data record", head + "S0030000FC\r\n" + b + c + end, F::RecordType, 3, {}},
-        {"a count record counting one record too few", head + b + "S5030001FB\r\n" + c + end, F::RecordCount, 4, {}},
-        {"a 24-bit count record counting one too many", head + b + "S604000003F8\r\n" + c + end, F::RecordCount, 4, {}},
-        {"a count record of the other width's length", head + b + "S504000002F9\r\n" + c + end, F::RecordCount, 4, {}},
-        // Fitting the file, or no record at all: passed over, every data record read.
-        {"headers before the first data record", "S0030000FC\r\nS0030000FC\r\n" + s2(0xF90000, {1, 0, 0}) + b + c + end, F::None, 0, all},
-        {"count records that count the data records", head + b + "S5030002FA\r\n" + c + "S604000003F8\r\n" + end, F::None, 0, all},
+        // Layouts assemblers write: every S2 record read.
+        {"a header before each section", head + b + "S007000044415441DE\r\n" + c + end, F::None, 0, all},
+        {"S1 records before the S2 records", s1 + s1 + head + b + c + end, F::None, 0, all},
+        {"S1 and S3 records among and after the S2 records", head + s1 + b + s3 + c + s1 + s3 + end, F::None, 0, all},
+        {"count records counting the records of every width", head + s1 + b + "S5030003F9\r\n" + s3 + c + "S604000005F6\r\n" + end,
+         F::None, 0, all},
         {"end records of other widths", head + "S70500000000FA\r\n" + b + "S9030000FC\r\n" + c + end, F::None, 0, all},
+        {"headers before the first data record", "S0030000FC\r\nS0030000FC\r\n" + s2(0xF90000, {1, 0, 0}) + b + c + end, F::None, 0, all},
         {"text holding S and a digit", "Sample S1 file\r\n" + head + "; see S2 records below\r\n" + b + "; S8 ends it\r\n" + c + end,
          F::None, 0, all},
         {"text holding S and a digit last", head + b + c + "Sample S1 file", F::None, 0, all},
         {"a whole data record after other text", head + "x" + b + c + end, F::None, 0, all},
-        // A file of S3 records alone holds no data record of the program's kind: nothing read.
+        {"a comment whose digits add up", head + "# 030000FC\r\n" + b + c + end, F::None, 0, all},
+        {"a record of a type that does not exist, outside the window", head + typed(s2(0x000100, {1}), "S4") + b + c + end, F::None, 0, all},
+        {"a data record outside the window as S3", head + typed(s2(0xFC0000, {1}), "S3") + b + c + end, F::None, 0, all},
+        // Records of no data record's type alone: nothing read.
         {"S3 records alone", typed(s2(0xF90000, {1, 0, 0}), "S3") + typed(b, "S3"), F::None, 0, {}},
+        {"a file in lower-case s", "s0030000fc\r\n" + typed(s2(0xF90000, {1, 0, 0}), "s2") + typed(b, "s2") + "s804000000fb\r\n", F::None, 0, {}},
+        // A count record that does not count the data records before it.
+        {"a count record counting one record too few", head + b + "S5030001FB\r\n" + c + end, F::RecordCount, 4, {}},
+        {"a 24-bit count record counting one too many", head + b + "S604000003F8\r\n" + c + end, F::RecordCount, 4, {}},
+        {"a count record of the other width's length", head + b + "S504000002F9\r\n" + c + end, F::RecordCount, 4, {}},
+        // A data record whose start was damaged: refused at its line.
+        {"a record type that does not exist, inside the window", head + typed(b, "S4") + c + end, F::RecordType, 3, {}},
+        {"the first data record as S3, S2 records after it", "S0030000FC\r\n" + typed(s2(0xF90000, {1, 0, 0}), "S3") + b + c + end,
+         F::RecordType, 2, {}},
+        {"the first data record as S0, a count record after it", "S0030000FC\r\n" + typed(s2(0xF90000, {1, 0, 0}), "S0") + b + c
+         + "S5030003F9\r\n" + end, F::RecordType, 2, {}},
+        {"the S lost", head + b.substr(1) + c + end, F::RecordType, 3, {}},
+        {"the S a space", head + " " + b.substr(1) + c + end, F::RecordType, 3, {}},
+        {"the S2 lost", head + b.substr(2) + c + end, F::RecordType, 3, {}},
+        {"the first record's S lost", s2(0xF90000, {1, 0, 0}).substr(1) + b + c + end, F::RecordType, 1, {}},
+        {"a lower-case s2 among S2 records", head + typed(b, "s2") + c + end, F::RecordType, 3, {}},
     };
-    // Every one-bit change of the data record's "S2" on line 3: refused there. As "S6" it is a count
-    // record that counts no records.
+    // Every one-bit change of the data record's "S2" on line 3: refused there, also as "S0" after the
+    // data, as "S3" and as "S6", a count record that would count no records.
     const std::string type = "S2";
     for (size_t at = 0; at < 2; ++at)
         for (int bit = 0; bit < 8; ++bit) {
             std::string damaged = type;
             damaged[at] = char(damaged[at] ^ (1 << bit));
-            cases.push_back({"S2 read as \"" + damaged + "\"", head + typed(b, damaged) + c + end,
-                             damaged == "S6" ? F::RecordCount : F::RecordType, 3, {}});
+            cases.push_back({"S2 read as \"" + damaged + "\"", head + typed(b, damaged) + c + end, F::RecordType, 3, {}});
         }
     QTemporaryDir dir;
     for (const Case &k : cases) {

@@ -270,8 +270,9 @@ TEST(HexLoader, WindowEdges)
 
 // A data record whose checksum does not match, whose line ends before the record does or that holds
 // a character that is no hexadecimal digit, a file that ends inside a record of any type, a NUL
-// byte before the end record, and a whole record whose type does not fit the file, is a damaged file
-// named by its line; any other refusal is no program, with no line.
+// byte before the end record, and a line that reads as a data record of the program once its
+// damaged start is put right, is a damaged file named by its line; any other refusal is no program,
+// with no line.
 TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
 {
     using Damage = HexLoadFailure::Damage;
@@ -324,13 +325,14 @@ TEST(HexLoader, RefusedFilesSayWhyAndWriteNothing)
         // Lines of other types, cut or not, and lower-case lines are passed over, and the reading goes on.
         {"read on past other lines", good.left(end) + "S5030002FA\r\ns2GG\r\nS3\r\nS1130000\r\n" + withAt(s2(0xF90300, "abcd"), 13, 'F'),
          false, Damage::Checksum, 8},
-        // A whole record whose type does not fit the file: a damaged record start.
+        // A line that, read as the S2 record it would be, lands in the program: a damaged record start.
         {"a data record's S2 read as R2", QByteArray(good).replace(third, 1, "R"), false, Damage::RecordType, 3},
         {"a data record's S2 read as s2", QByteArray(good).replace(third, 1, "s"), false, Damage::RecordType, 3},
         {"a data record's S2 read as S:", QByteArray(good).replace(third + 1, 1, ":"), false, Damage::RecordType, 3},
         {"the first data record's S2 read as S3", QByteArray(good).replace(good.indexOf("S2") + 1, 1, "3"), false, Damage::RecordType, 2},
-        {"a header after the first data record", upToThird + "S0030000FC\r\n" + good.mid(third), false, Damage::RecordType, 3},
-        {"a data record's S2 read as S6", QByteArray(good).replace(third + 1, 1, "6"), false, Damage::RecordCount, 3},
+        {"a data record's S lost", QByteArray(good).replace(third, 1, ""), false, Damage::RecordType, 3},
+        {"a data record's S2 read as S6", QByteArray(good).replace(third + 1, 1, "6"), false, Damage::RecordType, 3},
+        {"a header after the first data record", upToThird + "S0030000FC\r\n" + good.mid(third), true, Damage::None, 0},
         {"a count record one short", good.left(end) + "S5030001FB\r\n" + good.mid(end), false, Damage::RecordCount, 4},
         // Text that merely holds "S" and a digit is passed over.
         {"text holding S and a digit", "Sample S1 file\r\n; see S2 records below\r\n" + good.left(end) + "Sample S1 file", true, Damage::None, 0},

@@ -1257,6 +1257,57 @@ QByteArray lines(const QList<QByteArray> &texts, const QList<QByteArray> &ends)
 
 QByteArray bare(const QByteArray &record) { return record.left(record.indexOf('\r')); }
 
+// One S-record line of any type with an address of width bytes: type, byte count, address, data
+// and the checksum that makes the bytes from the count on add up to 0xFF.
+QByteArray record(const QByteArray &type, int width, quint32 address, const QByteArray &data)
+{
+    QByteArray bytes(1, char(width + data.size() + 1));
+    for (int i = width - 1; i >= 0; --i)
+        bytes.append(char(address >> (8 * i)));
+    bytes.append(data);
+    unsigned sum = 0;
+    for (char b : bytes)
+        sum += quint8(b);
+    bytes.append(char(~sum & 0xFF));
+    return type + bytes.toHex().toUpper();
+}
+
+// n S2 records of 16 bytes from address; the first of a section at the window's first address holds
+// version 1.2.3 and the main identification.
+QList<QByteArray> s2Section(quint32 address, int n, char fill)
+{
+    QList<QByteArray> out;
+    for (int k = 0; k < n; ++k) {
+        QByteArray data(16, char(fill + k));
+        if (k == 0 && address == 0xF90000)
+            data = QByteArray("\x01\x02\x03", 3) + "ZEZ9286-MAIN" + fill;
+        out.append(record("S2", 3, address + 16 * quint32(k), data));
+    }
+    return out;
+}
+
+// The records the main program's loader places, read as its rules put them and nothing more: the
+// lines that begin "S2" give a byte count, a 24-bit address a and count - 4 data bytes, placed when
+// 0xF90000 <= a <= 0xFBFFFF - (count - 4); a line that begins "S8" ends the reading; every other
+// line is passed over.
+QList<Placed> mainRecordsRead(const QByteArray &file)
+{
+    QList<Placed> out;
+    for (QByteArray line : file.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith("S8"))
+            break;
+        if (!line.startsWith("S2"))
+            continue;
+        const int n = line.mid(2, 2).toInt(nullptr, 16) - 4;
+        const quint32 a = line.mid(4, 6).toUInt(nullptr, 16);
+        if (0xF90000 <= a && qint64(a) <= 0xFBFFFF - n)
+            out.append({a, QByteArray::fromHex(line.mid(10, 2 * n))});
+    }
+    return out;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Placed)
@@ -1303,14 +1354,76 @@ void tst_frmCardLANTouroku::firmwareFileBothRoadsAlike_data()
     for (const QByteArray type : {"R2", "Q2", "s2", "S3", "S0", "S:"})
         QTest::newRow(("S2 read as " + type).constData()) << lines({head, idLine, type + aLine.mid(2), bLine, end}, {"\r\n"}) << wrongType
                                                          << QList<Placed>{};
-    QTest::newRow("S2 read as S6") << lines({head, idLine, "S6" + aLine.mid(2), bLine, end}, {"\r\n"})
-                                   << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n3行目のレコード数が一致しません。") << QList<Placed>{};
+    QTest::newRow("S2 read as S6") << lines({head, idLine, "S6" + aLine.mid(2), bLine, end}, {"\r\n"}) << wrongType << QList<Placed>{};
     QTest::newRow("the identification's S2 read as S3") << lines({head, "S3" + idLine.mid(2), aLine, bLine, end}, {"\r\n"})
                                                         << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n2行目のレコードの種類が不正です。")
                                                         << QList<Placed>{};
     // Text that merely holds "S" and a digit is no record: passed over.
     QTest::newRow("text holding S and a digit") << lines({"Sample S1 file", head, idLine, aLine, "; see S2 records below", bLine, end}, {"\r\n"})
                                                 << QString() << all;
+
+    // Layouts assemblers write, each written with the image of its S2 records.
+    const QByteArray code = record("S0", 2, 0, "CODE"), data = record("S0", 2, 0, "DATA");
+    const QList<QByteArray> program = s2Section(0xF90000, 384, '\x10'), tables = s2Section(0xFA0000, 32, '\x60');
+    QList<QByteArray> vectors; // 8 records of 32 bytes covering 0x0000-0x00FF
+    for (int k = 0; k < 8; ++k)
+        vectors.append(record("S1", 2, 32 * quint32(k), QByteArray(32, char(0xC0 + k))));
+    const QList<QByteArray> sections = QList<QByteArray>{code} + program + QList<QByteArray>{data} + tables;
+    QList<QByteArray> lowerCase, spaced;
+    for (const QByteArray &line : program.mid(0, 40)) {
+        lowerCase.append("S2" + line.mid(2).toLower());
+        spaced.append(line + "  \t ");
+    }
+    QList<QByteArray> otherWidths = QList<QByteArray>{code} + program.mid(0, 20);
+    otherWidths.insert(5, record("S3", 4, 0x00100000, QByteArray(16, '\x33')));
+    otherWidths.insert(9, record("S1", 2, 0x8000, QByteArray(8, '\x11')));
+    // 22 data records before the count records: 20 S2, one S3, one S1.
+    const QList<QByteArray> counted = otherWidths + QList<QByteArray>{record("S5", 2, 22, {}), record("S6", 3, 22, {})};
+    const struct {
+        const char *name;
+        QList<QByteArray> texts;
+        QByteArray end;     // each line's
+        bool lastEnded;     // the last line's too
+    } good[] = {
+        {"a header before each section, CRLF", sections + QList<QByteArray>{end}, "\r\n", true},
+        {"a header before each section, LF", sections + QList<QByteArray>{end}, "\n", true},
+        {"a header before each section, no final line end", sections + QList<QByteArray>{end}, "\r\n", false},
+        {"S1 vector records before the S2 records", QList<QByteArray>{code} + vectors + program + QList<QByteArray>{end}, "\n", true},
+        {"S1 vector records after the S2 records", QList<QByteArray>{code} + program + vectors + QList<QByteArray>{end}, "\r\n", true},
+        {"S1 and S3 records among S2, S5 and S6 counts, an S9 end", counted + QList<QByteArray>{record("S9", 2, 0, {})}, "\r\n", true},
+        {"an S7 end, no final line end", otherWidths + QList<QByteArray>{record("S7", 4, 0xF90000, {})}, "\n", false},
+        {"lower-case hexadecimal digits", QList<QByteArray>{code} + lowerCase + QList<QByteArray>{end}, "\r\n", true},
+        {"trailing spaces", QList<QByteArray>{code + " "} + spaced + QList<QByteArray>{end + " "}, "\n", true},
+        {"text lines", QList<QByteArray>{"S1 boot loader not included", "# 030000FC", code} + program.mid(0, 30)
+                           + QList<QByteArray>{"; S0 DATA follows", data} + tables + QList<QByteArray>{end}, "\r\n", true},
+    };
+    for (const auto &g : good) {
+        QByteArray file = lines(g.texts, {g.end});
+        if (!g.lastEnded)
+            file.chop(g.end.size());
+        QTest::newRow(g.name) << file << QString() << mainRecordsRead(file);
+    }
+
+    // A data line of a program of 256 records whose start was damaged in other ways than by one bit:
+    // refused at its line, not sent with its 16 bytes missing.
+    QList<QByteArray> texts = QList<QByteArray>{code} + program.mid(0, 256) + QList<QByteArray>{end};
+    const QString line100 = QStringLiteral("Mainプログラムのファイルが壊れています。\r\n100行目のレコードの種類が不正です。");
+    for (const auto &[name, start] : {std::pair{"the S lost", QByteArray("2")}, std::pair{"the S a space", QByteArray(" 2")},
+                                      std::pair{"S2 lost", QByteArray()}}) {
+        QList<QByteArray> damaged = texts;
+        damaged[99] = start + damaged[99].mid(2);
+        QTest::newRow(name) << lines(damaged, {"\r\n"}) << line100 << QList<Placed>{};
+    }
+    // The identification's "S2" read as "S0", a count record after it that counts one record less
+    // than there are: the damaged line is named.
+    QTest::newRow("the identification's S2 read as S0, a count after it")
+        << lines({head, "S0" + idLine.mid(2), aLine, bLine, record("S5", 2, 3, {}), end}, {"\r\n"})
+        << QStringLiteral("Mainプログラムのファイルが壊れています。\r\n2行目のレコードの種類が不正です。") << QList<Placed>{};
+    // A file in lower-case "s" holds no S2 record: no program.
+    QList<QByteArray> lower;
+    for (const QByteArray &line : QList<QByteArray>{code} + program.mid(0, 10) + QList<QByteArray>{end})
+        lower.append(line.toLower());
+    QTest::newRow("a file in lower-case s") << lines(lower, {"\r\n"}) << QStringLiteral("Mainプログラムではありません。") << QList<Placed>{};
 }
 
 // A firmware file through both roads the service engineer has, バージョンアップ(LAN経由) against the
@@ -1368,10 +1481,15 @@ void tst_frmCardLANTouroku::firmwareFileBothRoadsAlike()
         QCOMPARE(card.adapter.stats().erases, before.erases);
         QCOMPARE(card.adapter.stats().blockWrites, before.blockWrites);
         QCOMPARE(r.find<QLabel>("lblCardMainVer")->text(), QStringLiteral("---"));
-        // The card library, handed the file itself, refuses it as damaged and leaves the card.
-        QCOMPARE(card.fn<ZkaWriteTourokuFn>("zkaWriteTouroku")(OWNER_MAIN, QFile::encodeName(hex).constData()), int(ZKA_ERR_FILE_FORMAT));
-        QCOMPARE(card.adapter.stats().erases, before.erases);
-        QCOMPARE(card.adapter.stats().blockWrites, before.blockWrites);
+        // The card library, handed the file itself, refuses it as damaged and leaves the card; a
+        // file without S2 records gives it no data to write.
+        const bool damaged = told.contains(QStringLiteral("壊れています"));
+        QCOMPARE(card.fn<ZkaWriteTourokuFn>("zkaWriteTouroku")(OWNER_MAIN, QFile::encodeName(hex).constData()),
+                 int(damaged ? ZKA_ERR_FILE_FORMAT : ZKA_OK));
+        if (damaged) {
+            QCOMPARE(card.adapter.stats().erases, before.erases);
+            QCOMPARE(card.adapter.stats().blockWrites, before.blockWrites);
+        }
         QCOMPARE(readTouroku(OWNER_MAIN, QFile::encodeName(back).constData()), int(ZKA_ERR_NO_AREA));
     }
     common::setPickerHandler({});
