@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(line.sheet >= 1 && line.sheet <= 102);
         FUZZ_CHECK(!line.stamp.contains(u'\t') && !line.stamp.contains(u'\n'));
         FUZZ_CHECK(!line.tally.contains(u'\t') && !line.tally.contains(u'\n') && !line.tally.contains(u'#') && !line.name.contains(u'#'));
+        FUZZ_CHECK(line.cause == tally::AskCause::None || line.state == 'u');
     }
     // A record with a line more, or one byte less, is another record: never the same lines read
     // from a damaged copy of a current one.

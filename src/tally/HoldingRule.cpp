@@ -26,7 +26,9 @@ HoldingVerdict decideHolding(const HoldingFacts &f)
         return is(f.line == line::In ? Holding::Held : Holding::NotHeld);
     switch (f.note) {
     case NoteSays::NamesIt: return is(Holding::Held);
-    case NoteSays::Undecided: return {Holding::Ask, AskCause::AnotherProgram};
+    // Asked for the cause it was left undecided for: a later save that carries it on changes nothing.
+    case NoteSays::Undecided:
+        return {Holding::Ask, f.undecidedCause != AskCause::None ? f.undecidedCause : AskCause::AnotherProgram};
     case NoteSays::Absent:
     case NoteSays::CompleteWithout: return is(Holding::NotHeld);
     default: break;
@@ -37,6 +39,8 @@ HoldingVerdict decideHolding(const HoldingFacts &f)
         return is(Holding::NotHeld);
     if (f.line == line::In)
         return is(Holding::Held);
+    if (f.line == line::Unknown && f.undecidedCause != AskCause::None)
+        return {Holding::Ask, f.undecidedCause};
     if (f.note == NoteSays::NotOurs)
         return {Holding::Ask, AskCause::AnotherProgram};
     if (f.line == line::None)

@@ -46,6 +46,9 @@ struct HoldingFacts {
     bool lineStamped = false;    // it names the book's stamp (lines of earlier builds name none)
     bool lineOnThisBook = false; // and that stamp is the book's now
     bool noRows = false;         // every sheet the raw file writes holds no rows
+    // Why the note's undecided entry, or else the line `u`, was left undecided, as the entry
+    // carries it (None: it carries none, as those of earlier builds).
+    AskCause undecidedCause = AskCause::None;
 };
 
 struct HoldingVerdict {

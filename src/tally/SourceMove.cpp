@@ -147,17 +147,37 @@ QString tallyDigest(const QString &path)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(size)).toHex().left(32));
 }
 
-// The names a raw file's tally may have in DAT: its own, then the kept names "<stem>(2)<ext>", …
-// while they are taken.
+QStringList namesInDat(const QString &dat, const QString &fileName)
+{
+    QStringList names;
+    if (QFileInfo(dat + u'/' + fileName).isFile())
+        names << dat + u'/' + fileName;
+    const QString stem = fileName.chopped(4) + u'(', tail = u')' + fileName.right(4);
+    QList<QPair<qulonglong, QString>> kept;
+    for (const QString &name : QDir(dat).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted)) {
+        if (name.size() <= stem.size() + tail.size() || !name.startsWith(stem) || !name.endsWith(tail))
+            continue;
+        const QStringView number = QStringView(name).mid(stem.size(), name.size() - stem.size() - tail.size());
+        bool ok = number.front() != u'0';
+        for (QChar c : number)
+            ok = ok && c >= u'0' && c <= u'9';
+        const qulonglong n = ok ? number.toULongLong(&ok) : 0;
+        if (ok && n >= 2)
+            kept.append({n, dat + u'/' + name});
+    }
+    std::sort(kept.begin(), kept.end());
+    for (const auto &k : std::as_const(kept))
+        names << k.second;
+    return names;
+}
+
+// The first of the names a raw file's tally may have in DAT that `take` takes.
 template <typename Take>
 QString eachNameInDat(const QString &dat, const QString &fileName, const Take &take)
 {
-    QString name = dat + u'/' + fileName;
-    for (int i = 2; QFileInfo(name).isFile(); ++i) {
+    for (const QString &name : namesInDat(dat, fileName))
         if (take(name))
             return name;
-        name = dat + u'/' + fileName.chopped(4) + QStringLiteral("(%1)").arg(i) + fileName.right(4);
-    }
     return QString();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -24,6 +25,10 @@ bool sameTally(const QString &a, const QString &b);
 // What identifies a raw file's tally: a digest of its bytes, the made flags left out (hex; empty
 // when it cannot be read). Two raw files of one name are told apart by it.
 QString tallyDigest(const QString &path);
+
+// The files of `dat` a raw file of `fileName` may be under: its own name, then each kept name
+// "<stem>(N)<ext>" there, N from 2 up; a kept file removed since ends nothing, the names after it count.
+QStringList namesInDat(const QString &dat, const QString &fileName);
 
 // Whether `dat` holds a file of the tally `digest` under `fileName` or a name a different file's
 // name made it take (kept name).

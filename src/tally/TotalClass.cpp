@@ -716,7 +716,12 @@ void TotalClass::run(const QString &sourceName, const QString &saveFolder, bool 
         step(RunStep::SourceInDat, p);
         // In DAT the raw file is never made again: its books need not tell whether they hold it
         // (a kill before this leaves its lines to the next writer, which drops them).
-        if (m_bookRuns.removeIf([&](const BookRun &r) { return r.period == p && entryNames(sourceId(r.name, r.tally), sourceName, m_tally[size_t(p)]); }) > 0)
+        // A line of its tally goes, whatever name it gives; one of an earlier build, a name alone,
+        // tells nothing once a file of its name is in DAT.
+        const auto ours = [&](const BookRun &r) {
+            return r.period == p && (r.tally.isEmpty() ? r.name == sourceName : r.tally == m_tally[size_t(p)]);
+        };
+        if (m_bookRuns.removeIf(ours) > 0)
             writeBookRuns();
     }
     // Files without a record have nothing to make; they leave the work folder so that later
@@ -1050,7 +1055,7 @@ void TotalClass::saveBook(Books &books, int category)
     const QString &tally = m_tally[size_t(m_period)];
     const QString before = bookStamp(path);
     m_bookRuns.removeIf([&](const BookRun &r) {
-        return r.period == m_period && r.category == category && entryNames(sourceId(r.name, r.tally), m_sourceName, tally);
+        return r.period == m_period && r.category == category && entryNames(sourceId(r.name, r.tally), m_sourceName, tally, m_period);
     });
     m_bookRuns << BookRun{m_sourceName, m_period, category, line::Saving, sheet, before, tally};
     writeBookRuns();
@@ -1119,6 +1124,31 @@ void TotalClass::lockDeviceBooks(const QString &device)
     }
 }
 
+namespace {
+
+// A cause as notes and the record spell it.
+char causeLetter(AskCause cause)
+{
+    switch (cause) {
+    case AskCause::AnotherProgram: return 'p';
+    case AskCause::LineMissing: return 'l';
+    case AskCause::BookReplaced: return 'r';
+    case AskCause::EarlierBuild: return 'e';
+    default: return 0;
+    }
+}
+
+AskCause causeOfLetter(const QString &letter)
+{
+    static const AskCause kCauses[] = {AskCause::AnotherProgram, AskCause::LineMissing, AskCause::BookReplaced, AskCause::EarlierBuild};
+    for (AskCause c : kCauses)
+        if (letter.size() == 1 && letter.at(0) == QLatin1Char(causeLetter(c)))
+            return c;
+    return AskCause::None;
+}
+
+} // namespace
+
 TotalClass::BookNote TotalClass::readNote(const QByteArray &note)
 {
     BookNote n;
@@ -1137,6 +1167,10 @@ TotalClass::BookNote TotalClass::readNote(const QByteArray &note)
     n.carried = names("held");
     n.undecided = names("undecided");
     n.absent = names("absent");
+    const QJsonObject why = o.value(QStringLiteral("why")).toObject();
+    for (auto it = why.begin(); it != why.end(); ++it)
+        if (const AskCause cause = causeOfLetter(it.value().toString()); cause != AskCause::None && n.undecided.contains(it.key()))
+            n.why.insert(it.key(), cause);
     // Notes of the builds before this one said "whole" of any note that fitted, knowing or not: not believed.
     n.complete = o.value(QStringLiteral("complete")).toBool();
     return n;
@@ -1147,23 +1181,42 @@ QString TotalClass::sourceId(const QString &name, const QString &tally)
     return tally.isEmpty() ? name : name + u'#' + tally;
 }
 
-bool TotalClass::entryNames(const QString &entry, const QString &name, const QString &tally)
+bool TotalClass::entryNames(const QString &entry, const QString &name, const QString &tally, int period) const
 {
-    // An entry of an earlier build names a raw file by its name only.
-    return entry == name || (!tally.isEmpty() && entry == sourceId(name, tally));
+    // The tally says which bytes the entry speaks of; its name is for the words only (a raw file
+    // renamed, the same bytes under another name).
+    const qsizetype hash = entry.indexOf(u'#');
+    if (hash >= 0)
+        return !tally.isEmpty() && QStringView(entry).mid(hash + 1) == tally;
+    // An entry of an earlier build names by name alone: any raw file of that name it may be.
+    return entry == name && !otherBytesNamed(name, tally, period);
 }
 
-NoteSays TotalClass::noteSays(const BookNote &note, const QString &name, const QString &tally) const
+bool TotalClass::otherBytesNamed(const QString &name, const QString &tally, int period) const
 {
-    const auto lists = [&](const QStringList &entries) {
-        return std::any_of(entries.cbegin(), entries.cend(), [&](const QString &e) { return entryNames(e, name, tally); });
-    };
+    // A raw file being made is not in DAT (a raw file whose tally DAT holds is taken out of the
+    // run), nor is one whose line is read (its lines go): a file of the name there is another.
+    if (!m_datFolder.isEmpty() && !namesInDat(m_datFolder, name + periodExtension(period)).isEmpty())
+        return true;
+    return std::any_of(m_bookRuns.cbegin(), m_bookRuns.cend(), [&](const BookRun &r) {
+        return r.period == period && r.name == name && !r.tally.isEmpty() && r.tally != tally;
+    });
+}
+
+NoteSays TotalClass::noteSays(const BookNote &note, const QString &name, const QString &tally, int period, AskCause *why) const
+{
+    const auto named = [&](const QString &e) { return entryNames(e, name, tally, period); };
+    const auto lists = [&](const QStringList &entries) { return std::any_of(entries.cbegin(), entries.cend(), named); };
     if (!note.ours)
         return NoteSays::NotOurs;
     if (lists(note.taken) || lists(note.carried))
         return NoteSays::NamesIt;
-    if (lists(note.undecided))
+    if (lists(note.undecided)) {
+        for (const QString &e : note.undecided)
+            if (why && *why == AskCause::None && named(e))
+                *why = note.why.value(e, AskCause::None);
         return NoteSays::Undecided;
+    }
     if (lists(note.absent))
         return NoteSays::Absent;
     return note.complete ? NoteSays::CompleteWithout : NoteSays::Silent;
@@ -1184,7 +1237,7 @@ bool TotalClass::finished(const QString &entry, int period, bool *byName) const
             return *known;
         return m_finished[key] = datHoldsTally(m_datFolder, file, entry.mid(hash + 1));
     }
-    const bool there = QFileInfo::exists(m_datFolder + u'/' + file);
+    const bool there = !namesInDat(m_datFolder, file).isEmpty();
     if (there && byName)
         *byName = true;
     return there;
@@ -1210,12 +1263,17 @@ HoldingVerdict TotalClass::holdsSource(Workbook *book, int category, bool fresh)
     const BookRun *run = bookRun(m_sourceName, m_period, category);
     if (run) {
         f.line = run->state;
+        if (run->state == line::Unknown)
+            f.undecidedCause = run->cause;
         f.lineStamped = !run->stamp.isEmpty();
         f.lineOnThisBook = f.lineStamped && run->stamp == bookStamp(book->path());
     }
     if (!fresh && !f.writesNoSheet && f.flag != 1) {
         Worksheet *sheet = book->sheet(pos);
-        f.note = noteSays(readNote(sheet ? sheet->note() : QByteArray()), m_sourceName, tally);
+        AskCause carried = AskCause::None;
+        f.note = noteSays(readNote(sheet ? sheet->note() : QByteArray()), m_sourceName, tally, m_period, &carried);
+        if (carried != AskCause::None)
+            f.undecidedCause = carried;
         // Read only where a save may have begun: every sheet the raw file writes is looked at.
         const bool named = f.note == NoteSays::NamesIt || f.note == NoteSays::Undecided || f.note == NoteSays::Absent;
         if (f.flag == 2 || f.line != line::None || named)
@@ -1293,13 +1351,19 @@ void TotalClass::collectPending(Workbook *book, int category, bool fresh, const 
     m_noteCarried.clear();
     m_noteUndecided.clear();
     m_noteAbsent.clear();
+    m_noteWhy.clear();
     m_noteComplete = false;
     const QString &tally = m_tally[size_t(m_period)];
     // A raw file in DAT is pending no more. One an earlier build named by name alone may be another
     // file of that name: a note that leaves it out does not know all it holds.
     bool droppedByName = false;
-    const auto add = [&](QStringList &to, const QString &entry) {
-        if (entryNames(entry, m_sourceName, tally) || to.contains(entry))
+    const auto add = [&](QStringList &to, const QString &entry, AskCause why = AskCause::None) {
+        if (entryNames(entry, m_sourceName, tally, m_period))
+            return;
+        // An undecided one keeps the cause it was left undecided for.
+        if (why != AskCause::None && !m_noteWhy.contains(entry))
+            m_noteWhy.insert(entry, why);
+        if (to.contains(entry))
             return;
         bool byName = false;
         if (finished(entry, m_period, &byName)) {
@@ -1312,7 +1376,7 @@ void TotalClass::collectPending(Workbook *book, int category, bool fresh, const 
         for (const QString &name : note.taken + note.carried)
             add(m_noteCarried, name);
         for (const QString &name : std::as_const(note.undecided))
-            add(m_noteUndecided, name);
+            add(m_noteUndecided, name, note.why.value(name, AskCause::None));
         for (const QString &name : std::as_const(note.absent))
             add(m_noteAbsent, name);
     };
@@ -1340,7 +1404,7 @@ void TotalClass::collectPending(Workbook *book, int category, bool fresh, const 
         if (r.state == line::In)
             add(m_noteCarried, entry);
         else if (r.state == line::Unknown)
-            add(m_noteUndecided, entry);
+            add(m_noteUndecided, entry, r.cause);
         // Settled on the book this save replaces: not in the book it makes either.
         else if (r.state == line::NotIn && !r.stamp.isEmpty() && r.stamp == stamp)
             add(m_noteAbsent, entry);
@@ -1365,6 +1429,12 @@ QByteArray TotalClass::noteOfSave(const QByteArray &settled) const
     QJsonObject full = note;
     full.insert(QStringLiteral("held"), QJsonArray::fromStringList(m_noteCarried));
     full.insert(QStringLiteral("undecided"), QJsonArray::fromStringList(m_noteUndecided));
+    QJsonObject why;
+    for (const QString &entry : m_noteUndecided)
+        if (const AskCause cause = m_noteWhy.value(entry, AskCause::None); cause != AskCause::None)
+            why.insert(entry, QString(QChar::fromLatin1(causeLetter(cause))));
+    if (!why.isEmpty())
+        full.insert(QStringLiteral("why"), why);
     full.insert(QStringLiteral("absent"), QJsonArray::fromStringList(m_noteAbsent));
     full.insert(QStringLiteral("complete"), m_noteComplete);
     const QByteArray text = QJsonDocument(full).toJson(QJsonDocument::Compact);
@@ -1375,15 +1445,18 @@ namespace {
 
 constexpr char kRunsMagic[] = "books.runs";
 
-// One line of the record: name, period, category, state, sheet, the book's stamp and the raw
-// file's tally; nothing else is a line. Version 3 knows no tally; the older formats no "n" and
-// no stamp either.
+// One line of the record: name, period, category, state, sheet, the book's stamp, the raw file's
+// tally and why a "u" line was left undecided; nothing else is a line. Version 4 knows no cause,
+// version 3 no tally either; the older formats no "n" and no stamp either.
 std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line, int version)
 {
     const QList<QByteArray> f = line.split('\t');
     const bool stamped = version >= 3;
-    if (f.size() != (version >= 4 ? 7 : stamped ? 6 : 5) || f[0].isEmpty() || f[3].size() != 1
+    if (f.size() != (version >= 5 ? 8 : version == 4 ? 7 : stamped ? 6 : 5) || f[0].isEmpty() || f[3].size() != 1
         || !QByteArrayView(stamped ? "shun" : "shu").contains(f[3].at(0)))
+        return std::nullopt;
+    const AskCause cause = version >= 5 ? causeOfLetter(QString::fromLatin1(f[7])) : AskCause::None;
+    if (version >= 5 && !f[7].isEmpty() && (cause == AskCause::None || f[3].at(0) != line::Unknown))
         return std::nullopt;
     bool ok1 = false, ok2 = false, ok3 = false;
     const int period = f[1].toInt(&ok1), category = f[2].toInt(&ok2), sheet = f[4].toInt(&ok3);
@@ -1397,7 +1470,7 @@ std::optional<TotalClass::BookRunLine> parseRunLine(const QByteArray &line, int 
     const QString tally = version >= 4 ? QString::fromLatin1(f[6]) : QString();
     if (tally.contains(u'#') || name.contains(u'#'))
         return std::nullopt;
-    return TotalClass::BookRunLine{name, period, category, f[3].at(0), sheet, stamp, tally};
+    return TotalClass::BookRunLine{name, period, category, f[3].at(0), sheet, stamp, tally, cause};
 }
 
 QByteArray runsDigest(const QByteArray &body) { return QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex(); }
@@ -1426,7 +1499,7 @@ std::optional<QList<TotalClass::BookRunLine>> TotalClass::parseBookRuns(const QB
     const qsizetype end = text.indexOf('\n');
     const QList<QByteArray> head = text.left(end).split('\t');
     const QByteArray body = text.mid(end + 1);
-    if (end > 0 && head.size() == 3 && head[0] == kRunsMagic && (head[1] == "4" || head[1] == "3")) {
+    if (end > 0 && head.size() == 3 && head[0] == kRunsMagic && (head[1] == "5" || head[1] == "4" || head[1] == "3")) {
         if (head[2] != runsDigest(body))
             return std::nullopt;
         return body.isEmpty() ? QList<BookRunLine>() : parseRunLines(body, head[1].toInt());
@@ -1494,8 +1567,9 @@ void TotalClass::writeBookRuns()
     QByteArray body;
     for (const BookRun &r : std::as_const(m_bookRuns))
         body += r.name.toUtf8() + '\t' + QByteArray::number(r.period) + '\t' + QByteArray::number(r.category) + '\t' + r.state
-                + '\t' + QByteArray::number(r.sheet) + '\t' + r.stamp.toLatin1() + '\t' + r.tally.toLatin1() + '\n';
-    const QByteArray text = QByteArray(kRunsMagic) + "\t4\t" + runsDigest(body) + '\n' + body;
+                + '\t' + QByteArray::number(r.sheet) + '\t' + r.stamp.toLatin1() + '\t' + r.tally.toLatin1() + '\t'
+                + (r.state == line::Unknown && r.cause != AskCause::None ? QByteArray(1, causeLetter(r.cause)) : QByteArray()) + '\n';
+    const QByteArray text = QByteArray(kRunsMagic) + "\t5\t" + runsDigest(body) + '\n' + body;
     const QString temp = m_bookRunsPath + QStringLiteral(".new");
     const QByteArray tempName = QFile::encodeName(temp);
     const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -1526,7 +1600,7 @@ void TotalClass::writeBookRuns()
 const TotalClass::BookRun *TotalClass::bookRun(const QString &name, int period, int category) const
 {
     for (const BookRun &r : m_bookRuns)
-        if (r.period == period && r.category == category && entryNames(sourceId(r.name, r.tally), name, m_tally[size_t(period)]))
+        if (r.period == period && r.category == category && entryNames(sourceId(r.name, r.tally), name, m_tally[size_t(period)], period))
             return &r;
     return nullptr;
 }
@@ -1541,7 +1615,7 @@ void TotalClass::settleBookRuns(const Books &books, int period)
     for (int c = 0; c < 6; ++c) {
         const auto waiting = [&](const BookRun &r) {
             return r.period == period && r.category == c && r.state == line::Saving
-                   && !entryNames(sourceId(r.name, r.tally), m_sourceName, m_tally[size_t(period)]);
+                   && !entryNames(sourceId(r.name, r.tally), m_sourceName, m_tally[size_t(period)], period);
         };
         if (std::none_of(m_bookRuns.cbegin(), m_bookRuns.cend(), waiting))
             continue;
@@ -1567,13 +1641,16 @@ void TotalClass::settleBookRuns(const Books &books, int period)
             f.fresh = !book;
             if (book) {
                 Worksheet *sheet = book->sheet(r.sheet);
-                f.note = noteSays(readNote(sheet ? sheet->note() : QByteArray()), r.name, r.tally);
+                f.note = noteSays(readNote(sheet ? sheet->note() : QByteArray()), r.name, r.tally, period, &f.undecidedCause);
                 // Which sheets that raw file writes is its header's: every sheet is asked.
                 f.noRows = bookHoldsNoRows(book.get(), c);
             }
             r.state = settledLine(f);
             if (r.state == line::NotIn)
                 r.stamp = stamp;
+            // Asked later for the cause it is left undecided for now.
+            if (r.state == line::Unknown)
+                r.cause = decideHolding(f).cause;
         }
     }
     if (changed)

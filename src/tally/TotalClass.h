@@ -140,6 +140,7 @@ public:
         // raw file (n); empty in records of the older formats.
         QString stamp;
         QString tally;     // the raw file's tallyDigest (empty in records of the older formats)
+        AskCause cause = AskCause::None;  // u: why it was left undecided (None in records of the older formats)
     };
     // The record's lines when it reads whole (its digest matches, or, a record of the first format
     // of lines only, every line reads); nullopt otherwise.
@@ -193,13 +194,17 @@ private:
         QStringList carried;    // the raw files the book held before, still pending ("held")
         QStringList undecided;  // those it could not decide
         QStringList absent;     // those whose save was begun and is known not to be in it
+        QHash<QString, AskCause> why;  // why an undecided one was left undecided (notes of earlier builds: none)
     };
     static BookNote readNote(const QByteArray &note);
-    // What the note says of this run's raw file.
-    NoteSays noteSays(const BookNote &note, const QString &name, const QString &tally) const;
-    // The raw file's id in notes, and whether an entry of a note or a line names the raw file.
+    // What the note says of a raw file of the period (why: the cause an undecided entry naming it carries).
+    NoteSays noteSays(const BookNote &note, const QString &name, const QString &tally, int period, AskCause *why = nullptr) const;
+    // The raw file's id in notes, and whether an entry of a note or a line names the raw file: by
+    // its tally, whatever name the entry gives; an entry of an earlier build, a name alone, only
+    // where no file of that name with other bytes is known.
     static QString sourceId(const QString &name, const QString &tally);
-    static bool entryNames(const QString &entry, const QString &name, const QString &tally);
+    bool entryNames(const QString &entry, const QString &name, const QString &tally, int period) const;
+    bool otherBytesNamed(const QString &name, const QString &tally, int period) const;
     // Whether a pending raw file of a note or a line is in DAT (made): by its tally where it has
     // one; entries of earlier builds by name (byName set: such a name says nothing of its bytes).
     bool finished(const QString &entry, int period, bool *byName = nullptr) const;
@@ -273,6 +278,7 @@ private:
     QString m_datFolder;
     mutable QHash<QString, bool> m_finished;  // this run's: whether DAT holds a file name's tally
     QStringList m_noteCarried, m_noteUndecided, m_noteAbsent;  // for the book being written
+    QHash<QString, AskCause> m_noteWhy;  // why those undecided were left so, where known
     bool m_noteComplete = false;
     QList<UndecidedBook> m_undecided;
     QList<SourceNotice> m_sourceNotices;

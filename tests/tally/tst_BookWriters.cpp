@@ -1191,3 +1191,142 @@ TEST_F(BookWritersTest, WhatAKillAfterTheMoveLeftGoesWithTheNextRun)
     EXPECT_TRUE(lines->isEmpty()) << readAll(record).constData();
     expectEveryHourOnce();
 }
+
+// Books whose notes an earlier build wrote, naming raw files by name alone; one of those raw files
+// a download named after a PC clock set back, made and in DAT. A raw file of that name with other
+// bytes, never begun: the name in the notes speaks of the file DAT holds, not of it. Its hours are
+// added to the books once, and it goes into DAT beside the other under a kept name. Both roads.
+TEST_F(BookWritersTest, AnEarlierBuildsNameAloneIsNotARawFileOfOtherBytes)
+{
+    const QString dat = save + QStringLiteral("/001/DAT");
+    for (const bool collector : {false, true}) {
+        SCOPED_TRACE(collector ? "Work/Auto" : "Work");
+        ASSERT_TRUE(freshBooks());
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, collector), collector)).last(), QStringLiteral("result 1"));
+        const QString name = QStringLiteral("001_20260104120000");
+        ASSERT_EQ(finish(*start(writeRaw({2, {hour(2), hour(3)}}, collector, nullptr, {}, name), collector)).last(), QStringLiteral("result 1"));
+        toEarlierBuildNotes(book("回線別"));
+        toEarlierBuildNotes(book("回線グループ別"));
+        writeRaw({3, {hour(4), hour(5), hour(6)}}, collector, nullptr, {}, name);
+        const QStringList said = finish(*start(name, collector));
+        EXPECT_EQ(said.filter(QStringLiteral("undecided")), QStringList());
+        EXPECT_EQ(said.filter(QStringLiteral("box")).size(), collector ? 0 : 1) << said.join(u'|').toStdString();
+        EXPECT_EQ(said.filter(QStringLiteral("notice")).size(), 1) << said.join(u'|').toStdString();
+        EXPECT_EQ(said.last(), QStringLiteral("result 1"));
+        expectEveryHourOnce();
+        EXPECT_TRUE(QFileInfo::exists(dat + u'/' + name + QStringLiteral("(2).ith")));
+        expectAllInDat();
+    }
+}
+
+// DAT holds a raw file only under a kept name, the file of its own name removed since; the raw file
+// put back into Work or Work/Auto with its flags cleared or left begun, after another raw file's
+// run: its tally is found under the kept name, it is not made again, and the run says so.
+TEST_F(BookWritersTest, AKeptNameCountsAfterAGap)
+{
+    const QString dat = save + QStringLiteral("/001/DAT");
+    for (const bool collector : {false, true}) {
+        SCOPED_TRACE(collector ? "Work/Auto, flags begun" : "Work, flags cleared");
+        ASSERT_TRUE(freshBooks());
+        const QString name = writeRaw({1, {hour(1)}}, collector);
+        ASSERT_EQ(finish(*start(name, collector)).last(), QStringLiteral("result 1"));
+        writeRaw({2, {hour(2), hour(3)}}, collector, nullptr, {}, name);
+        ASSERT_EQ(finish(*start(name, collector)).last(), QStringLiteral("result 1"));
+        const QString kept = dat + u'/' + name + QStringLiteral("(2).ith");
+        ASSERT_TRUE(QFileInfo::exists(kept));
+        ASSERT_EQ(finish(*start(writeRaw({3, {hour(4)}}, collector), collector)).last(), QStringLiteral("result 1"));
+        ASSERT_TRUE(QFile::remove(dat + u'/' + name + QStringLiteral(".ith")));
+        QByteArray back = readAll(kept);
+        back.replace(18, 6, collector ? QByteArray("\x02\x02\0\0\0\0", 6) : QByteArray(6, '\0'));
+        const QString raw = app->file((collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/")) + name + QStringLiteral(".ith"));
+        ASSERT_TRUE(writeAll(raw, back));
+        const QByteArray lineBook = readAll(book("回線別")), groupBook = readAll(book("回線グループ別"));
+        const QString notice = s("集計元のファイル(") + name + s(".ith)は集計済みのため、集計ファイルに追加せずに削除しました。");
+        QStringList want{QStringLiteral("notice ") + notice + s(" 同じ内容のファイル：") + kept, QStringLiteral("result 1")};
+        if (!collector)
+            want.prepend(said(notice + s("\r\n同じ内容のファイル：") + kept));
+        EXPECT_EQ(finish(*start(name, collector)), want);
+        EXPECT_FALSE(QFileInfo::exists(raw));
+        EXPECT_TRUE(readAll(book("回線別")) == lineBook && readAll(book("回線グループ別")) == groupBook) << "the books untouched";
+        expectEveryHourOnce();
+    }
+}
+
+// A raw file killed once its line book took it, then renamed in its work folder (the same bytes and
+// flags), or its bytes copied under another name into the configuration program's work folder: the
+// books' notes and the record speak of its tally, whatever name it has. Made under the other name
+// nothing is added twice and nothing is asked; the raw file of the first name, where it is still
+// there, is found in the books too; no line of that tally stays in the record.
+TEST_F(BookWritersTest, TheSameBytesUnderAnotherNameAreKnownByTheirTally)
+{
+    const QString other = QStringLiteral("001_20260104120000");
+    for (const bool copied : {false, true}) {
+        SCOPED_TRACE(copied ? "copied under another name" : "renamed");
+        ASSERT_TRUE(freshBooks());
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+        const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+        killAt(name, true, "kill=replaced:1");
+        const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
+        if (copied)
+            ASSERT_TRUE(QFile::copy(raw, app->file(QStringLiteral("Work/") + other + QStringLiteral(".ith"))));
+        else
+            ASSERT_TRUE(QFile::rename(raw, app->file(QStringLiteral("Work/Auto/") + other + QStringLiteral(".ith"))));
+        EXPECT_EQ(finish(*start(other, !copied)), QStringList{QStringLiteral("result 1")});
+        expectEveryHourOnce();
+        if (copied) {
+            EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+            expectEveryHourOnce();
+            // The same bytes twice in DAT: the copy's file goes, for the count below.
+            ASSERT_TRUE(QFile::remove(save + QStringLiteral("/001/DAT/") + other + QStringLiteral(".ith")));
+        }
+        const auto lines = tally::TotalClass::parseBookRuns(readAll(save + QStringLiteral("/001/.books.runs")));
+        ASSERT_TRUE(lines.has_value());
+        EXPECT_TRUE(lines->isEmpty()) << readAll(save + QStringLiteral("/001/.books.runs")).constData();
+        expectAllInDat();
+    }
+}
+
+// A run of an earlier build cut short before its line book's rename, on books with rows (its flag
+// 2, or 0 from the builds before the begun flag): the question names that cause also where another
+// raw file was made after the collector's run that left it undecided, or before it.
+TEST_F(BookWritersTest, AQuestionsCauseStaysAfterLaterRuns)
+{
+    const QString record = save + QStringLiteral("/001/.books.runs");
+    const struct {
+        const char *what;
+        char flag;
+        bool anotherFirst;
+    } cases[] = {
+        {"flag 2, another raw file after the collector's run", 2, false},
+        {"flag 0, another raw file after the collector's run", 0, false},
+        {"flag 2, another raw file before the collector's run", 2, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(freshBooks());
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+        toEarlierBuildNotes(book("回線別"));
+        toEarlierBuildNotes(book("回線グループ別"));
+        const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
+        const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
+        QByteArray bytes = readAll(raw);
+        bytes[18] = c.flag;
+        ASSERT_TRUE(writeAll(raw, bytes));
+        // The builds before the begun flag wrote lines only, those after it the format before.
+        const QByteArray line = name.toUtf8() + "\t0\t0\ts\t1\n";
+        ASSERT_TRUE(writeAll(record, c.flag == 2 ? recordOfTheFormerFormat(line) : line));
+        const auto another = [&](int run, int at) {
+            EXPECT_EQ(finish(*start(writeRaw({run, {hour(at)}}, true), true)), QStringList{QStringLiteral("result 1")});
+        };
+        if (c.anotherFirst)
+            another(3, 4);
+        EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
+        another(4, 5);
+        const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=yes")}));
+        EXPECT_EQ(told.filter(QStringLiteral("box")).size(), 1) << told.join(u'|').toStdString();
+        EXPECT_EQ(told.filter(s("box 以前のバージョンのプログラムで集計が中断されたため、")).size(), 1) << told.join(u'|').toStdString();
+        EXPECT_EQ(told.last(), QStringLiteral("result 1"));
+        expectEveryHourOnce();
+        expectAllInDat();
+    }
+}

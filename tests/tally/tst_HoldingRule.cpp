@@ -72,6 +72,12 @@ TEST(HoldingRule, EachRowOfTheTableDecidesItsCase)
          Holding::Held},
         {"6 the note lists it undecided, an h line", with([](HoldingFacts &f) { f.note = NoteSays::Undecided; f.line = line::In; }),
          Holding::Ask, AskCause::AnotherProgram},
+        {"6 the note lists it undecided, carrying why (an earlier build's save cut short)", with([](HoldingFacts &f) {
+             f.note = NoteSays::Undecided;
+             f.line = line::Unknown;
+             f.undecidedCause = AskCause::EarlierBuild;
+         }),
+         Holding::Ask, AskCause::EarlierBuild},
         {"7 the note lists it absent", with([](HoldingFacts &f) { f.note = NoteSays::Absent; }), Holding::NotHeld},
         {"7 a complete note not naming it", with([](HoldingFacts &f) { f.note = NoteSays::CompleteWithout; }), Holding::NotHeld},
         // 8: the very file, or no rows.
@@ -107,6 +113,13 @@ TEST(HoldingRule, EachRowOfTheTableDecidesItsCase)
         {"10 an n line of another book", with([](HoldingFacts &f) { f.line = line::NotIn; f.lineStamped = true; }), Holding::Ask,
          AskCause::BookReplaced},
         {"10 a u line", with([](HoldingFacts &f) { f.line = line::Unknown; f.lineStamped = true; }), Holding::Ask, AskCause::BookReplaced},
+        {"10 a u line carrying why, the book saved by another program since", with([](HoldingFacts &f) {
+             f.note = NoteSays::NotOurs;
+             f.line = line::Unknown;
+             f.lineStamped = true;
+             f.undecidedCause = AskCause::BookReplaced;
+         }),
+         Holding::Ask, AskCause::BookReplaced},
         {"10 an s line of an earlier build (no stamp)", with([](HoldingFacts &f) { f.line = line::Saving; }), Holding::Ask,
          AskCause::EarlierBuild},
     };

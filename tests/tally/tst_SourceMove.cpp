@@ -78,3 +78,27 @@ TEST(SourceMove, TheTallyIsFoundUnderAKeptName)
     EXPECT_EQ(sameTallyInDat(dat, source), dat + QStringLiteral("/001_20260104120000(2).ith"));
     EXPECT_TRUE(datHoldsTally(dat, QStringLiteral("001_20260104120000.ith"), tallyDigest(source)));
 }
+
+// Every kept name counts, whatever is missing before it (a kept file removed since); only
+// "<stem>(N)<ext>" with N a number from 2 is a kept name.
+TEST(SourceMove, EveryKeptNameCountsWhateverIsMissingBeforeIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString dat = dir.filePath(QStringLiteral("DAT"));
+    ASSERT_TRUE(QDir().mkpath(dat));
+    const QByteArray raw = rawBytes();
+    const QString source = dir.filePath(QStringLiteral("001_20260104120000.ith"));
+    ASSERT_TRUE(writeAll(source, raw));
+    for (const char *notKept : {"001_20260104120000(02).ith", "001_20260104120000(1).ith", "001_20260104120000(x).ith",
+                                "001_20260104120000().ith", "001_20260104120000(3).itd"})
+        ASSERT_TRUE(writeAll(dat + u'/' + QString::fromLatin1(notKept), raw));
+    EXPECT_EQ(sameTallyInDat(dat, source), QString());
+    EXPECT_FALSE(datHoldsTally(dat, QStringLiteral("001_20260104120000.ith"), tallyDigest(source)));
+    QByteArray other = raw;
+    other[16384] = char(other[16384] ^ 1);
+    ASSERT_TRUE(writeAll(dat + QStringLiteral("/001_20260104120000(3).ith"), other));
+    ASSERT_TRUE(writeAll(dat + QStringLiteral("/001_20260104120000(12).ith"), raw));
+    EXPECT_EQ(sameTallyInDat(dat, source), dat + QStringLiteral("/001_20260104120000(12).ith"));
+    EXPECT_TRUE(datHoldsTally(dat, QStringLiteral("001_20260104120000.ith"), tallyDigest(source)));
+}

@@ -2,6 +2,7 @@
 // with openpyxl as an independent reader.
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1669,4 +1670,50 @@ TEST_F(TotalClassTest, DamagedRawFileOfTheCollectorIsKeptAside)
     EXPECT_FALSE(make(next, true));
     EXPECT_TRUE(QFile::exists(app->file(QStringLiteral("Work/Auto/") + next + QStringLiteral(".ith"))));
     EXPECT_TRUE(total->brokenSource().isEmpty());
+}
+
+// The record of cut-short saves reads in every format it was written in: lines only, version 2
+// (its header's word on a lost copy), 3 (the book's stamp), 4 (the raw file's tally) and 5 (why a
+// "u" line was left undecided); a cause on a line that is not "u", or an unknown one, is no line.
+TEST(BookRunsRecord, EveryFormatReads)
+{
+    const auto headed = [](const char *version, const QByteArray &lines) {
+        return QByteArray("books.runs\t") + version + '\t' + QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex() + '\n' + lines;
+    };
+    const struct {
+        const char *what;
+        QByteArray text;
+        std::optional<TotalClass::BookRunLine> line;
+    } cases[] = {
+        {"lines only", "001_a\t0\t1\tu\t2\n", TotalClass::BookRunLine{QStringLiteral("001_a"), 0, 1, 'u', 2, {}, {}}},
+        {"version 2", "books.runs\t2\t0\t" + QCryptographicHash::hash("001_a\t0\t1\ts\t2\n", QCryptographicHash::Sha256).toHex() + "\n001_a\t0\t1\ts\t2\n",
+         TotalClass::BookRunLine{QStringLiteral("001_a"), 0, 1, 's', 2, {}, {}}},
+        {"version 3", headed("3", "001_a\t1\t0\tu\t1\t5:6:7.8\n"), TotalClass::BookRunLine{QStringLiteral("001_a"), 1, 0, 'u', 1, QStringLiteral("5:6:7.8"), {}}},
+        {"version 4", headed("4", "001_a\t1\t0\tu\t1\t5:6:7.8\tab12\n"),
+         TotalClass::BookRunLine{QStringLiteral("001_a"), 1, 0, 'u', 1, QStringLiteral("5:6:7.8"), QStringLiteral("ab12")}},
+        {"version 5, a u line's cause", headed("5", "001_a\t1\t0\tu\t1\t5:6:7.8\tab12\te\n"),
+         TotalClass::BookRunLine{QStringLiteral("001_a"), 1, 0, 'u', 1, QStringLiteral("5:6:7.8"), QStringLiteral("ab12"), tally::AskCause::EarlierBuild}},
+        {"version 5, an h line", headed("5", "001_a\t1\t0\th\t1\t5:6:7.8\tab12\t\n"),
+         TotalClass::BookRunLine{QStringLiteral("001_a"), 1, 0, 'h', 1, QStringLiteral("5:6:7.8"), QStringLiteral("ab12")}},
+        {"version 5, a cause on an h line", headed("5", "001_a\t1\t0\th\t1\t5:6:7.8\tab12\tp\n"), std::nullopt},
+        {"version 5, an unknown cause", headed("5", "001_a\t1\t0\tu\t1\t5:6:7.8\tab12\tz\n"), std::nullopt},
+        {"version 5 without the cause field", headed("5", "001_a\t1\t0\tu\t1\t5:6:7.8\tab12\n"), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto lines = TotalClass::parseBookRuns(c.text);
+        ASSERT_EQ(lines.has_value(), c.line.has_value());
+        if (!c.line)
+            continue;
+        ASSERT_EQ(lines->size(), 1);
+        const TotalClass::BookRunLine &l = lines->first();
+        EXPECT_EQ(l.name, c.line->name);
+        EXPECT_EQ(l.period, c.line->period);
+        EXPECT_EQ(l.category, c.line->category);
+        EXPECT_EQ(l.state, c.line->state);
+        EXPECT_EQ(l.sheet, c.line->sheet);
+        EXPECT_EQ(l.stamp, c.line->stamp);
+        EXPECT_EQ(l.tally, c.line->tally);
+        EXPECT_EQ(int(l.cause), int(c.line->cause));
+    }
 }
