@@ -80,7 +80,7 @@ TEST_F(SettleTest, WhatTellsAKillBeforeTheRenameOfABookNotOurs)
         {"the record rewritten as the earlier build wrote it",
          [&] {
              const QByteArray current = readAll(record());
-             ASSERT_TRUE(current.startsWith("books.runs\t4\t")) << current.constData();
+             ASSERT_TRUE(current.startsWith("books.runs\t5\t")) << current.constData();
              ASSERT_TRUE(writeAll(record(), recordOfVersion3(current)));
          }},
         {"another raw file's run, then the record deleted",
