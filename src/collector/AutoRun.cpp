@@ -505,6 +505,10 @@ void AutoRun::onStatusChanged(int pos, int changedStatus, int answer, int errorC
             logText = answerLogText(answer);
     }
 
+    // A device given up whose raw file of an earlier pass waits for the tally menu: its row says
+    // both, the failure on the first line.
+    if (red && m_states[p] == DEV_FAILED && waitsForTallyMenu(m_rows[p].ivrNo))
+        status += u'\n' + kLeftForMenuText;
     if (!status.isEmpty())
         setStatus(pos, status, red);
     if (!logText.isEmpty()) {
@@ -684,7 +688,8 @@ bool AutoRun::MakeAllTotals()
             }
             // A raw file left undecided waits for the tally menu: the row and the line say so, and
             // the row goes on saying so while a file the device left earlier waits. A build whose
-            // raw files DAT held already made nothing: its notice line is all it says.
+            // raw files DAT held already made nothing: its notice line says why, and its count line
+            // keeps the count without saying it was made.
             const bool left = !m_tlc->undecidedBooks().isEmpty();
             const bool made = !tally::madeNothing(*m_tlc);
             leftAny = leftAny || left;
@@ -693,8 +698,7 @@ bool AutoRun::MakeAllTotals()
             else if (made)
                 setStatus(p, QStringLiteral("集計ファイルの作成が完了しました。"), false);
             SetEndTime(p);
-            if (left || made)
-                writeLog(label + (left ? kLeftForMenuText : QStringLiteral("集計完了しました。")) + count, true);
+            writeLog(label + (left ? kLeftForMenuText : made ? QStringLiteral("集計完了しました。") : QString()) + count, true);
             m_states[size_t(p)] = DEV_MADE;
             madeAny = madeAny || left || made;
         } else if (m_states[size_t(p)] == DEV_FAILED) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,7 @@ frmAutoMain::frmAutoMain(QWidget *parent)
     m_grid->setColHidden(0, true);
     m_grid->setRowHeightPoints(12.75);
     m_grid->setReadOnly(true);
+    m_grid->setWordWrap(true);  // a status wider than its column takes a taller row (rowChanged)
     m_grid->setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック")));
     const char *const headers[] = {"装置番号", "接続先", "ステータス", "IP", "Port", "開始時刻", "終了時刻", "Index"};
     const double widths[] = {8, 18.12, 40, 0, 0, 8.25, 8.25, 0};
@@ -249,6 +251,16 @@ void frmAutoMain::rowChanged(int pos)
     m_grid->setText(row, 6, r.startTime);
     m_grid->setText(row, 7, r.endTime);
     m_grid->setText(row, 8, r.ivrNo.isEmpty() ? QString() : QString::number(r.index));
+    // A status wider than its column (a failure and a file waiting for the tally menu) takes more
+    // lines in a taller row, so that it is read whole.
+    const QFontMetrics fm(m_grid->font());
+    const int oneLine = m_grid->verticalHeader()->defaultSectionSize();
+    const int width = m_grid->colWidthPixels(3) - 8;
+    const int want = fm.horizontalAdvance(r.status) + 8 > m_grid->colWidthPixels(3) || r.status.contains(u'\n')
+                         ? std::max(oneLine, fm.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, r.status).height() + 4)
+                         : oneLine;
+    if (m_grid->rowHeight(pos) != want)
+        m_grid->setRowHeight(pos, want);
     m_grid->setRedraw(true);
 }
 

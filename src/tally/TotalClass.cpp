@@ -1706,9 +1706,9 @@ void TotalClass::MoveSourceToDat(const QString &dat, const QString &source)
 void TotalClass::dropSourcesInDat(const QString &dat)
 {
     // A raw file put back into the work folder after it was made (restored from a copy, or
-    // copied back from DAT with its flags cleared) would add its periods twice. One with every
-    // book made is a move cut short after its copy took its name in DAT: it goes without a word.
-    const Block h(m_header);
+    // copied back from DAT) would add its periods twice. It goes with a notice whatever its flags
+    // say: one with every flag made (also what a move cut short after its copy took its name in
+    // DAT leaves) makes nothing either, and a run that says nothing would read as done.
     for (int p = 0; p < 5; ++p) {
         const QString path = m_info.Path[size_t(p)];
         if (path.isEmpty())
@@ -1716,15 +1716,10 @@ void TotalClass::dropSourcesInDat(const QString &dat)
         const QString same = sameTallyInDat(dat, path);
         if (same.isEmpty())
             continue;
-        bool made = true;
-        for (int c = 0; c < 6; ++c)
-            if (m_info.BlockCount[size_t(p)] > 0 && isMadeForCollection(h, c) && !m_info.Made[size_t(p)][size_t(c)])
-                made = false;
         if (::unlink(QFile::encodeName(path).constData()) != 0)
             failOnFile(ERR_PATH_ACCESS, FileAct::Remove, path, errno);
         qCInfo(lcTally) << "raw file already in DAT, not made again:" << path << "=" << same;
-        if (!made)
-            m_sourceNotices << SourceNotice{SourceNotice::Kind::AlreadyMade, path, same, {}};
+        m_sourceNotices << SourceNotice{SourceNotice::Kind::AlreadyMade, path, same, {}};
         m_info.Path[size_t(p)].clear();
         m_info.BlockCount[size_t(p)] = 0;
         m_info.BooksToMake[size_t(p)] = 0;

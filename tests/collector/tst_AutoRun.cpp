@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include "tally/BookResave.h"
 #include "tally/TallyFileWriter.h"
 #include "tally/TotalClass.h"
@@ -770,7 +772,8 @@ TEST_F(RunFixture, AnUndecidedBookStopsNothing)
 }
 
 // A raw file put back into Work/Auto after it was made (copied back from DAT, its made flags
-// cleared) is not made again: the collector's log says so on a line of its own with its time and
+// cleared or as DAT has them, the latter also what a move to DAT killed once its copy had the name
+// leaves) is not made again: the collector's log says so on a line of its own with its time and
 // device, and no "完了" follows for it, in the log or in a balloon. Put back beside a raw file of
 // its build that is made, the build's "完了" follows for that one.
 TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
@@ -789,18 +792,23 @@ TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
     const QString inDat = save + QStringLiteral("/001/DAT/") + name;
     QFile made(inDat);
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    QByteArray back = made.readAll();
+    const QByteArray asInDat = made.readAll();
+    QByteArray back = asInDat;
     back.replace(18, 6, QByteArray(6, '\0'));
     const auto putBack = [&] {
         QFile put(folder + name);
         ASSERT_TRUE(put.open(QIODevice::WriteOnly) && put.write(back) == back.size());
     };
-    ASSERT_NO_FATAL_FAILURE(putBack());
     const QString started = QStringLiteral("装置番号001：未作成の集計ファイルが見つかりました。作成を開始します...");
     const QString notice = QStringLiteral("装置番号001：集計元のファイル(") + name
                            + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。 同じ内容のファイル：") + inDat;
     const auto startBalloon = qMakePair(QStringLiteral("RUD-9286自動集計ソフト 集計開始"), QStringLiteral("集計を開始します。"));
-    {
+    for (const bool flagsAsInDat : {false, true}) {
+        SCOPED_TRACE(flagsAsInDat ? "made flags as DAT has them" : "made flags cleared");
+        if (flagsAsInDat)
+            back = asInDat;
+        ASSERT_NO_FATAL_FAILURE(putBack());
+        boxes.clear();
         FakeHost h;
         AutoRun r(h);
         startOnLeftovers(h, r, devices(1));
@@ -817,6 +825,7 @@ TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
         EXPECT_EQ(h.balloons, (QList<QPair<QString, QString>>{startBalloon})) << h.balloons.value(1).second.toStdString();
     }
     // The same file put back with a daily raw file of its build that DAT does not hold.
+    back.replace(18, 6, QByteArray(6, '\0'));
     ASSERT_NO_FATAL_FAILURE(putBack());
     tallies.raw(QStringLiteral("001_20261214100000.itd"), 9);
     FakeHost h;
@@ -836,7 +845,8 @@ TEST_F(RunFixture, ARawFileWhoseTallyIsInDatIsToldNotMade)
 // A pass whose device's raw file is left undecided (a save of its line book begun, the book saved
 // by a spreadsheet program since, the record of cut-short saves lost): the device's row, its log
 // line and the end balloon say that a file was left for the tally menu, not that the books are done.
-// The row keeps saying so at later passes while the file waits, until the tally menu has made it.
+// The row keeps saying so at later passes while the file waits, until the tally menu has made it,
+// also after a pass that gave the device up (on a line after the failure's).
 TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
 {
     const CollectorTallies tallies(save);
@@ -881,13 +891,60 @@ TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
     ASSERT_EQ(run.runState(), RUN_WAITING);
     ASSERT_TRUE(QFile::exists(folder + name));
 
-    // A later pass on the timetable whose own raw file (received as `later`) is made.
-    const auto passMaking = [&](const QString &later, int hour) {
+    const auto nextPass = [&] {
         const int minute = clock.time().minute() + 1;
         gfnfWriteIni(kSettingFile, "Auto", "HourlyMinute", QString::number(minute));
         run.setHourlyForTrial(0, minute);
         clock = clock.addSecs(60);
         tick();
+    };
+    // Later passes on the timetable that give the device up: it does not answer (twice), or it
+    // holds no tallies.
+    const struct {
+        const char *what;
+        std::function<void()> fail;
+        QString failure;
+    } failures[] = {
+        {"no answer",
+         [&] {
+             ev(0, 240, 0, 18);
+             clock = clock.addSecs(11);
+             tick();
+             ev(0, 240, 0, 18);
+         },
+         QStringLiteral("接続できませんでした。")},
+        {"no tallies",
+         [&] {
+             FakeLink &l = host.links[0];
+             l.ivrNo = QStringLiteral("001");
+             ev(0, 64);
+             ev(0, 145);
+             l.now = l.total = 4;
+             ev(0, 146, 240);
+             ev(0, 64);
+             ev(0, 160, 247);
+             ev(0, 64);
+         },
+         QStringLiteral("集計できませんでした。")},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.what);
+        nextPass();
+        f.fail();
+        ASSERT_EQ(run.deviceState(0), DEV_FAILED);
+        EXPECT_EQ(run.row(0).status, f.failure + QStringLiteral("\n集計メニューで確認が必要なファイルを残しました。"));
+        EXPECT_TRUE(run.row(0).statusRed);
+        tick();
+        ASSERT_EQ(run.runState(), RUN_MAKING);
+        run.tickMakeTotal();
+        EXPECT_EQ(logLines().last(), QStringLiteral("装置番号001：集計ファイルを作成できませんでした。[1 台中 1 台目]"));
+        EXPECT_EQ(run.row(0).status, f.failure + QStringLiteral("\n集計メニューで確認が必要なファイルを残しました。"));
+        ASSERT_EQ(run.runState(), RUN_WAITING);
+    }
+
+    // A later pass on the timetable whose own raw file (received as `later`) is made.
+    const auto passMaking = [&](const QString &later, int hour) {
+        nextPass();
         exchange(0);
         host.links[0].ori = later;
         tallies.raw(later + QStringLiteral(".ith"), hour);
@@ -918,7 +975,7 @@ TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
 // A pass whose received raw file holds a tally DAT holds already under its name (the device handed
 // the same tally over again at a time the PC's clock had given before): nothing is made, and the
 // device's row, its count line and the end balloon do not say that the books were; the log's
-// notice tells what happened.
+// notice tells what happened. The count line is there, so the count has no gap.
 TEST_F(RunFixture, APassThatMadeNothingIsNotToldDone)
 {
     const CollectorTallies tallies(save);
@@ -950,6 +1007,7 @@ TEST_F(RunFixture, APassThatMadeNothingIsNotToldDone)
                                + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。 同じ内容のファイル：") + made.fileName()))
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("完了")).isEmpty()) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("装置番号001：[1 台中 1 台目]")) << lines.join(u'\n').toStdString();
     EXPECT_EQ(run.row(0).status, QStringLiteral("集計ファイルの取得が完了しました。"));
     for (const auto &b : std::as_const(host.balloons))
         EXPECT_NE(b.first, QStringLiteral("RUD-9286自動集計ソフト 集計終了")) << b.second.toStdString();

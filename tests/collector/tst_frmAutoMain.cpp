@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -56,6 +57,7 @@ private slots:
     void init();
     void cleanup();
     void controlsAndRows();
+    void aGivenUpRowSaysAFileWaitsWhole();
     void trayShowsAndHidesTheWindow();
     void startsBehindTheTrayOrShown();
     void debugKeysAndSocketWindow();
@@ -146,6 +148,46 @@ void tst_frmAutoMain::controlsAndRows()
         w.show();
         w.grab().save(QStringLiteral("/tmp/frmAutoMain.png"));
     }
+}
+
+// A device given up while a raw file it left undecided waits in Work/Auto for the tally menu: its
+// row says both, in red, the failure on a line of its own, and shows every line whole.
+void tst_frmAutoMain::aGivenUpRowSaysAFileWaitsWhole()
+{
+    frmAutoMain &w = *m_win;
+    {
+        // The collector's raw file of device 001 whose line book's save was begun, left undecided.
+        QByteArray left(2 * 16384, '\0');
+        left.replace(0, 12, "RUD-9286DAT4");
+        left[18] = 2;
+        QFile f(m_app->file(QStringLiteral("Work/Auto/001_20261214090000.ith")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(left) == left.size());
+    }
+    QDateTime at(QDate(2026, 12, 14), QTime(10, 0));
+    platform::setClock([&at] { return at; });
+    w.run().onStatusChanged(0, 240, 0, 10061);
+    at = at.addSecs(11);
+    w.run().tickNowTime();  // the retry
+    w.run().onStatusChanged(0, 240, 0, 10061);
+    platform::setClock(nullptr);
+    auto *grid = w.findChild<common_ui::SpreadGrid *>("ssIVRList");
+    const QStringList lines{QStringLiteral("接続できませんでした。"), QStringLiteral("集計メニューで確認が必要なファイルを残しました。")};
+    QCOMPARE(grid->text(1, 3), lines.join(u'\n'));
+    QCOMPARE(grid->shownForeColor(1, 3), QColor(255, 0, 0));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (qEnvironmentVariableIsSet("RUD_GRAB"))
+        w.grab().save(QStringLiteral("/tmp/frmAutoMain-given-up.png"));
+    // Whole: the cell is high enough for its lines as they wrap in its width, and inside the grid.
+    const QRect cell = grid->visualRect(grid->model()->index(0, 3));
+    const QFontMetrics fm(grid->font());
+    int height = 0;
+    for (const QString &line : lines)
+        height += fm.boundingRect(QRect(0, 0, cell.width() - 8, 1 << 16), Qt::TextWordWrap, line).height();
+    QVERIFY2(height <= cell.height(), qPrintable(QStringLiteral("%1 in %2").arg(height).arg(cell.height())));
+    QVERIFY(grid->viewport()->rect().contains(cell));
+    // The next device's row keeps one line.
+    QCOMPARE(grid->rowHeight(1), grid->verticalHeader()->defaultSectionSize());
 }
 
 void tst_frmAutoMain::trayShowsAndHidesTheWindow()

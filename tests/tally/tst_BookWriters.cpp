@@ -564,7 +564,8 @@ TEST_F(BookWritersTest, AFullBooksDriveDuringTheMoveToDatCutsNothing)
 
 // The move to DAT across drives killed with its copy whole under a temporary name, and with that
 // copy named but the raw file not yet removed: the next run removes the temporary copy, DAT holds
-// the raw file whole, and nothing is told or added twice.
+// the raw file whole, and nothing is added twice. The run after the copy was named makes nothing:
+// it says so as for a raw file put back after it was made.
 TEST_F(BookWritersTest, AMoveToDatKilledHalfWayIsEndedByTheNextRun)
 {
     SmallDrive drive(save, "16m");
@@ -583,7 +584,11 @@ TEST_F(BookWritersTest, AMoveToDatKilledHalfWayIsEndedByTheNextRun)
         ASSERT_EQ(whole.size(), 3 * 16384) << "the raw file is where it was";
         const QStringList left = QDir(dat).entryList(QDir::Files | QDir::Hidden);
         EXPECT_EQ(left.size(), inDat.size() + 1) << left.join(u' ').toStdString();
-        EXPECT_EQ(finish(*start(name, true)), QStringList{QStringLiteral("result 1")});
+        QStringList told{QStringLiteral("result 1")};
+        if (std::string(kill) == "kill=named")
+            told.prepend(s("notice 集計元のファイル(") + name + s(".ith)は集計済みのため、集計ファイルに追加せずに削除しました。 同じ内容のファイル：")
+                         + dat + u'/' + name + QStringLiteral(".ith"));
+        EXPECT_EQ(finish(*start(name, true)), told);
         EXPECT_FALSE(QFileInfo::exists(raw));
         EXPECT_EQ(readAll(dat + u'/' + name + QStringLiteral(".ith")), whole);
         inDat << name + QStringLiteral(".ith");

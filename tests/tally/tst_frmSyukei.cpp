@@ -9,6 +9,7 @@
 #include "tally/TotalClass.h"
 #include "tally/frmSyukeiSave_Auto.h"
 #include "support/PasteLimit.h"
+#include "support/SmallDrive.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -90,6 +91,7 @@ private slots:
     void leftoversDeleted();
     void leftoversCancelLeavesThemAndShowsTheTop();
     void leftoverWhoseTallyIsInDatIsNotToldDone();
+    void leftoverOfAMoveKilledInDatIsNotToldDone();
     void whatTheCollectorLeftUndecidedIsAskedHere();
     void deleteKeepsTheCollectorsFilesAndSaysWhy();
     void missingFolderAndRefusedPaths();
@@ -211,9 +213,10 @@ void tst_frmSyukei::leftoversCancelLeavesThemAndShowsTheTop()
     QVERIFY(TallyRig::files(work).contains(QStringLiteral("002_20261213120000.ith")));
 }
 
-// A leftover put back into Work after it was made (copied back from DAT, its made flags cleared)
-// is not made again: the run's box says so, and no completion box follows, since nothing was
-// made. Put back beside a raw file of its collection that is made, the completion box follows.
+// A leftover put back into Work after it was made (copied back from DAT, its made flags cleared or
+// as DAT has them, also beside a raw file of its collection without records) is not made again:
+// the run's box says so, and no completion box follows, since nothing was made. Put back beside a
+// raw file of its collection that is made, the completion box follows.
 void tst_frmSyukei::leftoverWhoseTallyIsInDatIsNotToldDone()
 {
     TallyRig r;
@@ -227,29 +230,70 @@ void tst_frmSyukei::leftoverWhoseTallyIsInDatIsNotToldDone()
     const QString inDat = device + QStringLiteral("/DAT/") + name;
     QFile made(inDat);
     QVERIFY(made.open(QIODevice::ReadOnly));
-    QByteArray back = made.readAll();
-    back.replace(18, 6, QByteArray(6, '\0'));
-    const auto putBack = [&] {
+    const QByteArray asInDat = made.readAll();
+    QByteArray cleared = asInDat;
+    cleared.replace(18, 6, QByteArray(6, '\0'));
+    const auto putBack = [&](const QByteArray &back) {
         QFile put(work + name);
         QVERIFY(put.open(QIODevice::WriteOnly) && put.write(back) == back.size());
     };
     const QString notice = QStringLiteral("集計元のファイル(") + name + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。\r\n")
                            + QStringLiteral("同じ内容のファイル：") + inDat;
-    putBack();
-    r.boxes.clear();
-    r.boxes.answer(kMake);
-    r.openMenu();
-    QCOMPARE(r.texts(), (QStringList{kQuestion, notice}));
-    QVERIFY(!QFile::exists(work + name));
-    QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+    const struct {
+        const char *what;
+        const QByteArray &back;
+        bool besideEmpty;  // a weekly raw file of the collection without records beside it
+    } cases[] = {
+        {"made flags cleared", cleared, false},
+        {"made flags as DAT has them", asInDat, false},
+        {"made flags as DAT has them, beside a raw file without records", asInDat, true},
+    };
+    for (const auto &c : cases) {
+        putBack(c.back);
+        if (c.besideEmpty)
+            writeRaw(work + QStringLiteral("001_20261213120000.itw"), 0);
+        r.boxes.clear();
+        r.boxes.answer(kMake);
+        r.openMenu();
+        QVERIFY2(r.texts() == (QStringList{kQuestion, notice}), c.what);
+        QVERIFY2(TallyRig::files(work).isEmpty(), c.what);
+        QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
+    }
 
-    putBack();
+    putBack(cleared);
     writeRaw(work + QStringLiteral("001_20261213120000.itd"), 1);
     r.boxes.clear();
     r.boxes.answer(kMake);
     r.openMenu();
     QCOMPARE(r.texts(), (QStringList{kQuestion, notice, kDone}));
     QVERIFY(QFile::exists(device + QStringLiteral("/DAT/001_20261213120000.itd")));
+}
+
+// The build of a raw file killed once the copy of its move to DAT had its name (the books on
+// another drive than the program folder): the next build made nothing, and says so in the box of a
+// raw file DAT holds already, with no completion box.
+void tst_frmSyukei::leftoverOfAMoveKilledInDatIsNotToldDone()
+{
+    TallyRig r;
+    SmallDrive drive(r.save, "16m");
+    if (!drive.why().empty())
+        QSKIP(drive.why().c_str());
+    const QString name = QStringLiteral("001_20261213120000");
+    const QString raw = r.app->file(QStringLiteral("Work/") + name + QStringLiteral(".ith"));
+    writeRaw(raw, 2);
+    QProcess writer;
+    writer.start(QStringLiteral(TALLYWRITER), {r.app->path(), r.save, name, QStringLiteral("name=本店"), QStringLiteral("kill=named")});
+    QVERIFY(writer.waitForFinished(120000));
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+    const QString inDat = r.save + QStringLiteral("/本店/DAT/") + name + QStringLiteral(".ith");
+    QVERIFY(QFile::exists(raw) && QFile::exists(inDat));
+    r.boxes.answer(kMake);
+    r.openMenu();
+    QCOMPARE(r.texts(), (QStringList{kQuestion, QStringLiteral("集計元のファイル(") + name
+                                                    + QStringLiteral(".ith)は集計済みのため、集計ファイルに追加せずに削除しました。\r\n同じ内容のファイル：")
+                                                    + inDat}));
+    QVERIFY(!QFile::exists(raw));
+    QVERIFY(r.find<QPushButton>("cmdBack")->isEnabled());
 }
 
 // A raw file the collector left in Work/Auto because its line book could not tell whether it holds
