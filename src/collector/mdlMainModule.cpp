@@ -53,7 +53,7 @@ bool gfnfCreateAutoMutexes()
     firstLock() = platform::InstanceLock::acquire(kAutoLockName);
     if (!firstLock())
         return true;
-    userLock() = platform::InstanceLock::acquire(QStringLiteral("Global\\") + gfnsGetUserName());
+    userLock() = platform::InstanceLock::acquire(autoUserLockName(gfnsGetUserName()));
     return false;
 }
 

@@ -8,7 +8,7 @@ namespace collector {
 
 inline const QString kAutoTitle = QStringLiteral("RUD-9286 集計ソフト");
 
-// Takes "Global\RUD-9286Auto", then "Global\" + the user name. True when another collector
+// Takes the lock "RUD-9286Auto", then the one named after the user. True when another collector
 // holds the first (or it could not be taken); the caller then ends silently.
 bool gfnfCreateAutoMutexes();
 void gsbReleaseAutoMutexes();

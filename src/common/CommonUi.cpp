@@ -16,6 +16,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPointer>
@@ -90,6 +93,45 @@ QWidget *ownerWidget(QObject *owner)
     return platform::ownerWindow();
 }
 
+// The picker's list with the size, type and date columns in Japanese. The toolkit's catalogue holds
+// the type words under the dialog's context only, and its model writes sizes and dates in the
+// system's locale (English on a desktop set to C): all three are made here from the file itself.
+class ProgramLanguageColumns final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        // The file-system model's columns: name, size, type, date modified.
+        constexpr int sizeColumn = 1, dateColumn = 3; // and the type between them
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < sizeColumn || index.column() > dateColumn)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        if (index.column() == sizeColumn) {
+            // A folder has no size shown.
+            if (QIdentityProxyModel::data(index, role).toString().isEmpty())
+                return QString();
+            return japanese.formattedDataSize(files->size(source));
+        }
+        if (index.column() == dateColumn) {
+            const QDateTime modified = files->lastModified(source);
+            if (!modified.isValid())
+                return QIdentityProxyModel::data(index, role);
+            return japanese.toString(modified, QLocale::ShortFormat);
+        }
+        const QFileInfo info = files->fileInfo(source);
+        if (info.isRoot())
+            return QCoreApplication::translate("QFileDialog", "Drive");
+        if (info.isDir())
+            return QCoreApplication::translate("QFileDialog", "Folder");
+        if (info.isFile())
+            return info.suffix().isEmpty() ? QCoreApplication::translate("QFileDialog", "File")
+                                           : QCoreApplication::translate("QFileDialog", "%1 File").arg(info.suffix());
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 // The folder picker: opened at a start folder, it stands centred on the screen its owner stands on;
 // without one, centred on its owner as the boxes are. It is Qt's own dialog: a picker of the
 // desktop's toolkit is a window of that toolkit, which this program cannot place.
@@ -101,6 +143,7 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::ShowDirsOnly);
         setFileMode(QFileDialog::Directory);
+        useProgramLanguage(*this);
     }
     void setVisible(bool visible) override
     {
@@ -128,11 +171,17 @@ QString runPicker(const common::PickerRequest &r)
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix(r.defaultSuffix);
+        useProgramLanguage(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().constFirst();
     }
-    return QFileDialog::getOpenFileName(owner, r.title, r.startFolder, r.filterDescription);
+    QFileDialog dialog(owner, r.title, r.startFolder, r.filterDescription);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    useProgramLanguage(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 QPointer<frmModelessMsgBox> g_box;
@@ -255,6 +304,12 @@ QIcon noRecordingMark()
     p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
     p.drawLine(QPointF(4, 4), QPointF(12, 12));
     return QIcon(pm);
+}
+
+void useProgramLanguage(QFileDialog &picker)
+{
+    // Its own widgets show the list; a picker of the desktop's toolkit is left as that toolkit has it.
+    picker.setProxyModel(new ProgramLanguageColumns(&picker));
 }
 
 } // namespace common_ui

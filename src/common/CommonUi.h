@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QFileDialog;
+
 namespace common_ui {
 
 // The Qt side of the common services' seams: the program's own boxes, the progress window, file and
@@ -23,6 +25,12 @@ public:
 // The sound module in folder (the program's own: the folder of the running executable); null when
 // it is missing or does not match the program. It stays loaded.
 const common::SoundModuleApi *loadSoundModule(const QString &folder);
+
+// A file or folder picker in the program's language: its list's sizes, file types and dates in
+// Japanese, as the toolkit's own words and the program's dates ("0 バイト", "フォルダ",
+// "2026/03/04 5:06"). Called before
+// the picker is shown; the rest of its texts come from the toolkit's Japanese catalogue.
+void useProgramLanguage(QFileDialog &picker);
 
 // The box icons: 1 information, 2 question, 3 warning, 4 error (32 × 32).
 QPixmap iconImage(int image);

@@ -129,7 +129,7 @@ bool gfnfIsAutoRunning(bool *sameUser)
     if (user.isEmpty())
         return false;
     if (sameUser)
-        *sameUser = platform::InstanceLock::isHeld(QStringLiteral("Global\\") + user);
+        *sameUser = platform::InstanceLock::isHeld(autoUserLockName(user));
     return true;
 }
 
@@ -168,10 +168,9 @@ AutoStatus gfniGetAutoStatus()
     return gfnlGetAutoState() == 2 ? AUTOSTATUS_COLLECTING : AUTOSTATUS_WAITING;
 }
 
-QString gfnsGetSpecialFolder(int folderId)
+QString gfnsGetSpecialFolder(SpecialFolder folder)
 {
-    if (folderId != CSIDL_STARTUP)
-        return QString();
+    static_cast<void>(folder); // the autostart folder is the only one
     QString base = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME"));
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
@@ -223,12 +222,12 @@ bool gsbMakeShortcut(const QString &folder, const QString &targetPath, const QSt
 
 void gsbCreateAutoShortcut()
 {
-    gsbMakeShortcut(gfnsGetSpecialFolder(CSIDL_STARTUP), gfnsAutoProgramPath(), kAutoShortcutName);
+    gsbMakeShortcut(gfnsGetSpecialFolder(SpecialFolder::Autostart), gfnsAutoProgramPath(), kAutoShortcutName);
 }
 
 void gsbDeleteAutoShortcut()
 {
-    const QString folder = gfnsGetSpecialFolder(CSIDL_STARTUP);
+    const QString folder = gfnsGetSpecialFolder(SpecialFolder::Autostart);
     if (!folder.isEmpty())
         QFile::remove(folder + QLatin1Char('/') + kAutoShortcutName);
 }

@@ -6,13 +6,14 @@
 // is-running, the AfterEnd/State keys and the autostart entry.
 enum AutoStatus { AUTOSTATUS_STOPPED = 0, AUTOSTATUS_WAITING = 1, AUTOSTATUS_COLLECTING = 2 };
 
-constexpr int CSIDL_STARTUP = 7;
-
 inline const QString kAutoExeName = QStringLiteral("RUD-9286Auto");
-inline const QString kAutoLockName = QStringLiteral("Global\\RUD-9286Auto");
+// The collector's locks (machine-wide names, as every build has bound them): its own, and one named
+// after the user it runs for.
+inline const QString kAutoLockName = QStringLiteral("RUD-9286Auto");
+inline QString autoUserLockName(const QString &user) { return user; }
 inline const QString kAutoShortcutName = QStringLiteral("RUD-9286自動集計.desktop");
 
-// App.Path + "/RUD-9286Auto"
+// The program folder + "/RUD-9286Auto"
 QString gfnsAutoProgramPath();
 // Starts the program detached, in the program folder; false when it could not be started.
 // pid (if given) receives the started process.
@@ -35,8 +36,10 @@ long gfnlGetAutoState();
 void gsbSetAutoAfterEnd(bool afterEnd);
 bool gfnfGetAutoAfterEnd();
 AutoStatus gfniGetAutoStatus();
-// The autostart folder ($XDG_CONFIG_HOME/autostart); empty for an unknown id.
-QString gfnsGetSpecialFolder(int folderId);
+// The folders of the user's desktop the program writes to.
+enum class SpecialFolder { Autostart };
+// The autostart folder ($XDG_CONFIG_HOME/autostart).
+QString gfnsGetSpecialFolder(SpecialFolder folder);
 bool gsbMakeShortcut(const QString &folder, const QString &targetPath, const QString &linkFileName);
 void gsbCreateAutoShortcut();
 void gsbDeleteAutoShortcut();

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The program folder (App.Path): the folder of the running executable, without a trailing "/".
+// The program folder: the folder of the running executable, without a trailing "/".
 // RUD9286_APP_PATH or setAppPath() put it elsewhere (tests, packaging).
 QString appPath();
 void setAppPath(const QString &path);

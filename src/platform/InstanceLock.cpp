@@ -12,13 +12,10 @@ namespace platform {
 
 QByteArray InstanceLock::socketName(const QString &name)
 {
-    QString base = name;
-    if (base.startsWith(QLatin1String("Global\\"), Qt::CaseInsensitive))
-        base = base.mid(7);
     QByteArray scope = qgetenv("RUD9286_LOCK_SCOPE");
     if (scope.isEmpty())
         scope = "RUD-9286";
-    QByteArray full = scope + '/' + base.toUtf8();
+    QByteArray full = scope + '/' + name.toUtf8();
     // sun_path holds 107 bytes after the leading NUL; a longer name is shortened by its hash.
     if (full.size() > 100)
         full = full.left(60) + '#' + QCryptographicHash::hash(full, QCryptographicHash::Sha256).toHex().left(32);

@@ -21,7 +21,7 @@ public:
     static std::unique_ptr<InstanceLock> acquire(const QString &name, bool *alreadyHeld = nullptr);
     // True while some process (this one included) holds the lock.
     static bool isHeld(const QString &name);
-    // The socket name, without its leading NUL: scope + "/" + the name ("Global\" dropped).
+    // The socket name, without its leading NUL: scope + "/" + the name.
     static QByteArray socketName(const QString &name);
 
 private:

@@ -1,5 +1,6 @@
 #include "shell/ShellServices.h"
 
+#include "common/CommonUi.h"
 #include "common/Globals.h"
 #include "common/mdlMessage.h"
 #include "registration/TourokuClass.h"
@@ -60,6 +61,7 @@ QString selectIvdFileToSave(QWidget *owner, const QString &title, const QString 
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("ivd"));
+    common_ui::useProgramLanguage(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();

@@ -8,6 +8,7 @@
 #include "shell/PasswordStore.h"
 #include "shell/ShellGlobals.h"
 #include "platform/TitleBar.h"
+#include "platform/WindowOwner.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -58,16 +59,19 @@ frmLogin::frmLogin(QWidget *parent) : QDialog(parent)
     lay->addWidget(m_cmdOK, 1, 1);
     lay->addWidget(m_cmdExit, 1, 2);
     setFixedSize(sizeHint().expandedTo(QSize(320, 100)));
-    if (parent) {
-        const QSize inner = parent->size();
-        move(parent->x() + (inner.width() - width()) / 2, parent->y() + (inner.height() - height()) / 2);
-    }
     m_txtPassword->clear();
     connect(m_cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOKClick);
     connect(m_cmdExit, &QPushButton::clicked, this, &frmLogin::cmdExitClick);
 }
 
 frmLogin::~frmLogin() = default;
+
+void frmLogin::setVisible(bool visible)
+{
+    // It comes before the frame is shown: centred on the screen, as any box without a shown owner.
+    if (platform::placeBeforeShow(this, visible, platform::Centre::OnScreen))
+        QDialog::setVisible(visible);
+}
 
 void frmLogin::keyPressEvent(QKeyEvent *event)
 {

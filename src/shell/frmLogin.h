@@ -16,6 +16,7 @@ public:
     ~frmLogin() override;
 
     void chkAccount();
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

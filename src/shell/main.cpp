@@ -30,7 +30,8 @@
 namespace {
 
 // For the person who looks after the program folder: stores the hash of the full-rights password
-// read from standard input (one line; not echoed on a terminal). An empty line removes it.
+// read from standard input (one line; not echoed on a terminal). Only an empty line typed removes it:
+// input that ends before any line (a closed or empty standard input) leaves it as it was.
 int setFullRightsPasswordFromStdin(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -54,6 +55,10 @@ int setFullRightsPasswordFromStdin(int argc, char *argv[])
     if (tty) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         std::fputs("\n", stderr);
+    }
+    if (got <= 0) {
+        std::fputs("No password was read (end of input): the full-rights password was left as it was.\n", stderr);
+        return 1;
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();

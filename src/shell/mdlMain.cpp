@@ -30,7 +30,7 @@ Q_LOGGING_CATEGORY(lcStartup, "rud.shell.startup", QtInfoMsg)
 
 namespace {
 
-const QString kMutexName = QStringLiteral("Global\\RUD-9286PC");
+const QString kMutexName = QStringLiteral("RUD-9286PC");
 const QString kReinstall = QStringLiteral("再インストールしてください。");
 
 std::unique_ptr<platform::InstanceLock> &appMutex()

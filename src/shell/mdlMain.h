@@ -17,7 +17,7 @@ class StartupScreens;
 // event loop should run; false when start-up stopped without a screen (broken device list).
 bool Main(shell::StartupScreens &screens);
 
-// The single-instance lock "Global\RUD-9286PC": true when another copy holds it (heldElsewhere)
+// The single-instance lock "RUD-9286PC": true when another copy holds it (heldElsewhere)
 // or it cannot be made (the caller then ends); false when this process is the first.
 bool gfnfCreateAppMutex(bool *heldElsewhere = nullptr);
 void gsbReleaseAppMutex();

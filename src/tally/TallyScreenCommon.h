@@ -8,7 +8,7 @@ class QWidget;
 
 namespace tally {
 
-// The tally book folder: PCSetting.ini [Syukei] SavePath, by default App.Path + "/集計ファイル".
+// The tally book folder: PCSetting.ini [Syukei] SavePath, by default the program folder + "/集計ファイル".
 QString savePathSetting();
 void storeSavePath(const QString &path);
 

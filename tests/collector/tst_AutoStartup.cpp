@@ -55,7 +55,7 @@ TEST(AutoStartup, SecondCopyFindsTheLocks)
     testsupport::coreApp();
     EXPECT_FALSE(gfnfCreateAutoMutexes());
     EXPECT_TRUE(platform::InstanceLock::isHeld(kAutoLockName));
-    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\") + gfnsGetUserName()));
+    EXPECT_TRUE(platform::InstanceLock::isHeld(gfnsGetUserName()));
     bool same = false;
     EXPECT_TRUE(gfnfIsAutoRunning(&same));
     EXPECT_TRUE(same);

@@ -191,20 +191,20 @@ TEST(InstanceLock, SecondHolderIsRefusedUntilTheFirstLetsGo)
 {
     testsupport::TempAppDir app(false);
     bool held = false;
-    auto first = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"), &held);
+    auto first = platform::InstanceLock::acquire(QStringLiteral("RUD-9286PC"), &held);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
-    EXPECT_FALSE(platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"), &held));
+    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
+    EXPECT_FALSE(platform::InstanceLock::acquire(QStringLiteral("RUD-9286PC"), &held));
     EXPECT_TRUE(held);
     first.reset();
-    EXPECT_FALSE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+    EXPECT_FALSE(platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
     // The name does not depend on the program folder: a copy in another folder meets the same lock.
-    auto again = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"));
+    auto again = platform::InstanceLock::acquire(QStringLiteral("RUD-9286PC"));
     ASSERT_TRUE(again);
     testsupport::TempAppDir other(false);
-    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
     // A very long name still makes a lock of its own.
-    const QString longName = QStringLiteral("Global\\") + QString(300, QChar(0x3042));
+    const QString longName = QString(300, QChar(0x3042));
     auto longLock = platform::InstanceLock::acquire(longName);
     ASSERT_TRUE(longLock);
     EXPECT_TRUE(platform::InstanceLock::isHeld(longName));

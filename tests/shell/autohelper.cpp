@@ -18,11 +18,11 @@ int main(int argc, char **argv)
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigprocmask(SIG_BLOCK, &set, nullptr);
-    auto autoLock = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286Auto"));
+    auto autoLock = platform::InstanceLock::acquire(QStringLiteral("RUD-9286Auto"));
     std::unique_ptr<platform::InstanceLock> userLock;
     if (!otherUser) {
         const passwd *pw = getpwuid(geteuid());
-        userLock = platform::InstanceLock::acquire(QStringLiteral("Global\\") + QString::fromLocal8Bit(pw->pw_name));
+        userLock = platform::InstanceLock::acquire(QString::fromLocal8Bit(pw->pw_name));
     }
     if (!autoLock || (!otherUser && !userLock))
         return 2;

@@ -18,6 +18,7 @@
 #include "print/ui/frmSetPrinter.h"
 #include "registration/check/ErrList.h"
 #include "registration/ui/frmErrorList.h"
+#include "shell/frmLogin.h"
 #include "support/TestSupport.h"
 #include "support/X11Session.h"
 
@@ -114,6 +115,17 @@ const QHash<QString, Row> &rows()
                   static_cast<void>(QTest::qWaitFor([&] { return !shown(); }, testsupport::waitBoundMs(30000)));
               devices::frmAlarmList::unloadList();
           }}},
+        // The login comes before the frame is shown: its owner is the frame, made but not shown,
+        // away from the middle of the screen.
+        {QStringLiteral("frmLogin"),
+         {Where::Screen, "shell::frmLogin",
+          [](QWidget *, FlowDb &) {
+              QWidget frame;
+              const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+              frame.setGeometry(area.left() + 40, area.top() + 30, area.width() * 3 / 4, area.height() * 3 / 4);
+              shell::frmLogin login(&frame);
+              login.exec();
+          }}},
     };
     return table;
 }
@@ -146,7 +158,7 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         for (const char *name : {"接続先の選択", "folder picker with a start folder", "folder picker without a start folder", "frmTourokuAs",
-                                 "frmYear", "frmSyukujitu", "frmErrorList", "frmSetPrinter", "frmRemoteSetting", "frmChangeMode", "frmAlarmList"})
+                                 "frmYear", "frmSyukujitu", "frmErrorList", "frmSetPrinter", "frmRemoteSetting", "frmChangeMode", "frmAlarmList", "frmLogin"})
             QTest::newRow(name) << QString::fromUtf8(name);
     }
 

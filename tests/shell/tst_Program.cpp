@@ -90,7 +90,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
         QVERIFY(!gclsIVRList);
         QVERIFY(!appMutexHeld());
-        QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+        QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
         QTRY_VERIFY(!screens.frame());
     }
 
@@ -114,7 +114,7 @@ private slots:
             QVERIFY(!QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
             QVERIFY(!gclsIVRList);
             QVERIFY(!appMutexHeld());
-            QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+            QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
             QTRY_VERIFY(!frame);
         }
         shell::ShellStartupScreens screens;
@@ -181,7 +181,7 @@ private slots:
         p.setProcessEnvironment(env);
         p.start(program, {});
         QVERIFY(p.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")), testsupport::waitBoundMs(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")), testsupport::waitBoundMs(60000));
         ::kill(pid_t(p.processId()), SIGKILL);
         QVERIFY(p.waitForFinished());
         QVERIFY(QFileInfo::exists(app.file(QStringLiteral("Work.dat"))));
@@ -263,6 +263,58 @@ private slots:
         QCOMPARE(shell::PasswordStore::matchLogin(QStringLiteral("Adm1n#")), int(shell::PW_FULL_RIGHTS));
     }
 
+    // A run whose input ends before any line (a script, /dev/null, a closed pipe) leaves the stored
+    // password as it was, says so and fails; only an empty line typed removes it.
+    void fullRightsPasswordKeptAtEndOfInput_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<bool>("fromNullDevice");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("input closed at once") << QByteArray() << false << false;
+        QTest::newRow("/dev/null") << QByteArray() << true << false;
+        QTest::newRow("an empty line") << QByteArray("\n") << false << true;
+        QTest::newRow("an empty line ended CR LF") << QByteArray("\r\n") << false << true;
+    }
+    void fullRightsPasswordKeptAtEndOfInput()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(bool, fromNullDevice);
+        QFETCH(bool, removed);
+        testsupport::TempAppDir app;
+        shell::passwords::setRounds(500);
+        QVERIFY(shell::PasswordStore::setFullRightsPassword(QStringLiteral("Keep7")));
+        const QString ini = app.file(QStringLiteral("PCSetting.ini"));
+        const QString before = platform::ini::read(ini, QStringLiteral("Password"), QStringLiteral("FullRights"), {});
+        QVERIFY(shell::passwords::isHash(before));
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("RUD9286_APP_PATH"), app.path());
+        p.setProcessEnvironment(env);
+        if (fromNullDevice)
+            p.setStandardInputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(RUD_APP_DIR_PATH "/RUD-9286PC"), {QStringLiteral("--set-full-rights-password")});
+        QVERIFY(p.waitForStarted());
+        if (!fromNullDevice) {
+            p.write(typed);
+            p.closeWriteChannel();
+        }
+        QVERIFY(p.waitForFinished(60000));
+        const QByteArray said = p.readAllStandardError();
+        const QString after = platform::ini::read(ini, QStringLiteral("Password"), QStringLiteral("FullRights"), {});
+        if (removed) {
+            QCOMPARE(p.exitCode(), 0);
+            QVERIFY2(said.contains("removed"), said.constData());
+            QVERIFY(!shell::passwords::isHash(after));
+            QVERIFY(shell::PasswordStore::matchLogin(QStringLiteral("Keep7")) != int(shell::PW_FULL_RIGHTS));
+        } else {
+            QVERIFY2(p.exitCode() != 0, said.constData());
+            QVERIFY2(!said.contains("removed") && !said.contains("stored") && said.contains("left as it was"), said.constData());
+            QCOMPARE(after, before);
+            QCOMPARE(shell::PasswordStore::matchLogin(QStringLiteral("Keep7")), int(shell::PW_FULL_RIGHTS));
+        }
+    }
+
     // The operator watches a device alarm on the monitor (the alarm sounds and the alarm list opens),
     // closes the list, goes back and ends the program with 終了: the process ends by itself with
     // 0 and nothing reported by the sanitizers. The sound's objects once outlived the application
@@ -323,7 +375,7 @@ private slots:
         // What a machine with a sound server shows as a crash or a hang: the alarm's sound objects
         // still there when the application ends.
         QVERIFY2(!log.contains("alive at the application's end"), log.constData());
-        QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+        QVERIFY(!platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
     }
 
     // The built program itself passes every check of a fresh program folder and reaches its
@@ -353,11 +405,11 @@ private slots:
                                     "libQt6Network", "libRUDNet"})
             QVERIFY2(!mapped.contains(library), library);
         QVERIFY(QFileInfo::exists(app.file(QStringLiteral("IVRList.dat"))));
-        QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+        QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
         // A copy started from another program folder meets the same lock.
         testsupport::TempAppDir other(false);
-        QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
-        QVERIFY(!platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC")));
+        QVERIFY(platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
+        QVERIFY(!platform::InstanceLock::acquire(QStringLiteral("RUD-9286PC")));
         p.kill();
         p.waitForFinished();
     }

@@ -169,7 +169,7 @@ TEST_F(StartupFixture, NormalStartShowsTheTopScreenAndSetsTheState)
     ASSERT_TRUE(gclsIVRList);
     EXPECT_TRUE(QFileInfo::exists(app.file(QStringLiteral("IVRList.dat"))));
     EXPECT_TRUE(appMutexHeld());
-    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
     // No probe file is left behind.
     EXPECT_FALSE(QFileInfo::exists(app.file(QStringLiteral("Open.tmp"))));
     EXPECT_FALSE(QFileInfo::exists(app.file(QStringLiteral("Work/Open.tmp"))));
@@ -423,7 +423,7 @@ TEST_F(StartupFixture, SecondInstanceIsRefused)
     std::unique_ptr<platform::InstanceLock> first;
     {
         testsupport::TempAppDir elsewhere(false);
-        first = platform::InstanceLock::acquire(QStringLiteral("Global\\RUD-9286PC"));
+        first = platform::InstanceLock::acquire(QStringLiteral("RUD-9286PC"));
     }
     platform::setAppPath(app.path());
     ASSERT_TRUE(first);
@@ -433,7 +433,7 @@ TEST_F(StartupFixture, SecondInstanceIsRefused)
     EXPECT_TRUE(screens.calls.isEmpty());
     EXPECT_TRUE(gsWorkDatPath.isEmpty()); // nothing else was done
     // The running copy keeps its lock.
-    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("Global\\RUD-9286PC")));
+    EXPECT_TRUE(platform::InstanceLock::isHeld(QStringLiteral("RUD-9286PC")));
 }
 
 TEST_F(StartupFixture, LeftoverWorkDatBringsTheInterruptedEditQuestion)
