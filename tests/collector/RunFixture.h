@@ -5,6 +5,7 @@
 #include "collector/AutoRun.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,18 @@ protected:
         ev(pos, 33);
         ev(pos, 0);
     }
+    // The exchange of the device at pos, numbered ivrNo, up to its answer that it holds no tallies.
+    void exchangeToNoTallies(int pos, const QString &ivrNo)
+    {
+        FakeLink &l = host.links[size_t(pos)];
+        l.ivrNo = ivrNo;
+        ev(pos, 64);
+        ev(pos, 145);
+        l.now = l.total = 4;
+        ev(pos, 146, 240);
+        ev(pos, 64);
+        ev(pos, 160, 247);
+    }
     // A pass on the timetable (turn 2, from list index 11) over one device: its whole exchange and
     // the tick after it.
     void passOverOneDevice()
@@ -128,6 +141,17 @@ protected:
         tick();
         exchange(0);
         tick();
+    }
+    // A pass over one device made by the real builder, whose received raw file, `name` in
+    // `folder`, holds `bytes` when the making begins.
+    void passReceiving(const QString &folder, const QString &name, const QByteArray &bytes)
+    {
+        run.setMakeTotalHook(nullptr);
+        ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
+        ASSERT_EQ(run.runState(), collector::RUN_MAKING);
+        ASSERT_EQ(host.links[0].ori + QStringLiteral(".ith"), name);
+        QFile received(folder + name);
+        ASSERT_TRUE(received.open(QIODevice::WriteOnly) && received.write(bytes) == bytes.size());
     }
     QStringList logLines() const
     {

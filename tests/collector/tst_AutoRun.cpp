@@ -49,6 +49,23 @@ struct CollectorTallies {
     tallytest::TallyHeader header;
 };
 
+// The raw file `name` (from 9 o'clock) built into its tally DAT in the books under `save`; `again`
+// gets what that DAT holds with its header's bytes 18 to 23 cleared, as a raw file of the same
+// tally handed over again holds it.
+void builtOnce(const CollectorTallies &tallies, const QString &save, const QString &name, QByteArray &again)
+{
+    tallies.raw(name, 9);
+    {
+        tally::TotalClass first;
+        QString f = save;
+        ASSERT_TRUE(first.MakeTotal(name.left(18), f, true, false));
+    }
+    QFile made(save + QStringLiteral("/001/DAT/") + name);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    again = made.readAll();
+    again.replace(18, 6, QByteArray(6, '\0'));
+}
+
 // One start of a collector on `devices` that builds what it finds left over, as far as it goes with
 // nobody answering; it does not end.
 void startOnLeftovers(FakeHost &h, AutoRun &r, const std::vector<IVRListItem> &devices)
@@ -215,14 +232,7 @@ TEST_F(RunFixture, FailureTextsAndRetries)
 
     // 3: no tallies: given up at once, no retry.
     tick();
-    FakeLink &l2 = host.links[2];
-    l2.ivrNo = QStringLiteral("003");
-    ev(2, 64);
-    ev(2, 145);
-    l2.now = l2.total = 4;
-    ev(2, 146, 240);
-    ev(2, 64);
-    ev(2, 160, 247);
+    exchangeToNoTallies(2, QStringLiteral("003"));
     EXPECT_EQ(run.deviceState(2), DEV_FAILED);
     EXPECT_EQ(logLines().last(), QStringLiteral("装置番号003：現在、装置内に集計ファイルはありません。"));
     ev(2, 64);
@@ -915,14 +925,7 @@ TEST_F(RunFixture, AFileLeftUndecidedByAPassIsToldOnItsRowAndInTheBalloon)
          QStringLiteral("接続できませんでした。")},
         {"no tallies",
          [&] {
-             FakeLink &l = host.links[0];
-             l.ivrNo = QStringLiteral("001");
-             ev(0, 64);
-             ev(0, 145);
-             l.now = l.total = 4;
-             ev(0, 146, 240);
-             ev(0, 64);
-             ev(0, 160, 247);
+             exchangeToNoTallies(0, QStringLiteral("001"));
              ev(0, 64);
          },
          QStringLiteral("集計できませんでした。")},
@@ -980,31 +983,16 @@ TEST_F(RunFixture, APassThatMadeNothingIsNotToldDone)
 {
     const CollectorTallies tallies(save);
     const QString name = QStringLiteral("001_20261214103100.ith");
-    tallies.raw(name, 9);
-    {
-        tally::TotalClass first;
-        QString f = save;
-        ASSERT_TRUE(first.MakeTotal(name.left(18), f, true, false));
-    }
-    QFile made(save + QStringLiteral("/001/DAT/") + name);
-    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    QByteArray again = made.readAll();
-    again.replace(18, 6, QByteArray(6, '\0'));
-
-    run.setMakeTotalHook(nullptr);
-    ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
-    ASSERT_EQ(run.runState(), RUN_MAKING);
-    ASSERT_EQ(host.links[0].ori + QStringLiteral(".ith"), name);
-    {
-        QFile received(tallies.folder + name);
-        ASSERT_TRUE(received.open(QIODevice::WriteOnly) && received.write(again) == again.size());
-    }
+    const QString made = save + QStringLiteral("/001/DAT/") + name;
+    QByteArray again;
+    ASSERT_NO_FATAL_FAILURE(builtOnce(tallies, save, name, again));
+    ASSERT_NO_FATAL_FAILURE(passReceiving(tallies.folder, name, again));
     run.tickMakeTotal();
     EXPECT_EQ(host.closes, 0);
     EXPECT_FALSE(QFile::exists(tallies.folder + name));
     const QStringList lines = logLines();
     EXPECT_TRUE(lines.contains(QStringLiteral("装置番号001：集計元のファイル(") + name
-                               + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。 同じ内容のファイル：") + made.fileName()))
+                               + QStringLiteral(")は集計済みのため、集計ファイルに追加せずに削除しました。 同じ内容のファイル：") + made))
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.filter(QStringLiteral("完了")).isEmpty()) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("装置番号001：[1 台中 1 台目]")) << lines.join(u'\n').toStdString();
@@ -1020,25 +1008,9 @@ TEST_F(RunFixture, APassThatMadeNothingBesideAFileWithoutPeriodsIsNotToldDone)
 {
     const CollectorTallies tallies(save);
     const QString name = QStringLiteral("001_20261214103100.ith");
-    tallies.raw(name, 9);
-    {
-        tally::TotalClass first;
-        QString f = save;
-        ASSERT_TRUE(first.MakeTotal(name.left(18), f, true, false));
-    }
-    QFile made(save + QStringLiteral("/001/DAT/") + name);
-    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    QByteArray again = made.readAll();
-    again.replace(18, 6, QByteArray(6, '\0'));
-
-    run.setMakeTotalHook(nullptr);
-    ASSERT_NO_FATAL_FAILURE(passOverOneDevice());
-    ASSERT_EQ(run.runState(), RUN_MAKING);
-    ASSERT_EQ(host.links[0].ori + QStringLiteral(".ith"), name);
-    {
-        QFile received(tallies.folder + name);
-        ASSERT_TRUE(received.open(QIODevice::WriteOnly) && received.write(again) == again.size());
-    }
+    QByteArray again;
+    ASSERT_NO_FATAL_FAILURE(builtOnce(tallies, save, name, again));
+    ASSERT_NO_FATAL_FAILURE(passReceiving(tallies.folder, name, again));
     const QString daily = host.links[0].ori + QStringLiteral(".itd");
     ASSERT_TRUE(tallytest::writeTallyFile(tallies.folder + daily, tallies.header, {}));
     run.tickMakeTotal();

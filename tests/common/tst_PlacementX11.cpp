@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace mb = platform::msgbox;
 
@@ -204,6 +205,67 @@ private:
     QTimer m_ticker;
 };
 
+// The program's message boxes in place, and with a bound given the bound on the wait for the
+// manager's answer; both put back as they were when it goes.
+class QtBoxes final {
+public:
+    QtBoxes() : m_previous(mb::handler()) { platform::installQtMessageBoxes(); }
+    explicit QtBoxes(int bound) : QtBoxes() { m_bound = platform::setFrameAnswerBound(bound); }
+    ~QtBoxes()
+    {
+        if (m_bound)
+            platform::setFrameAnswerBound(*m_bound);
+        mb::setHandler(m_previous);
+    }
+    QtBoxes(const QtBoxes &) = delete;
+    QtBoxes &operator=(const QtBoxes &) = delete;
+
+private:
+    mb::Handler m_previous;
+    std::optional<int> m_bound;
+};
+
+// The program's connection with a resource of its own just below the next window it makes (the
+// server's free ids start above it). Once the connection's own ids are all handed out (useUp),
+// the next come from the server's free ones.
+class OwnIds final {
+public:
+    OwnIds()
+    {
+        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11)
+            return;
+        m_c = x11->connection();
+        const xcb_setup_t *setup = xcb_get_setup(m_c);
+        m_mask = setup->resource_id_mask;
+        m_step = m_mask & (~m_mask + 1);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
+        m_mark = xcb_generate_id(m_c);
+        xcb_create_pixmap(m_c, screen->root_depth, m_mark, screen->root, 1, 1);
+    }
+    ~OwnIds()
+    {
+        if (!m_c)
+            return;
+        xcb_free_pixmap(m_c, m_mark);
+        xcb_flush(m_c);
+    }
+    OwnIds(const OwnIds &) = delete;
+    OwnIds &operator=(const OwnIds &) = delete;
+    bool ready() const { return m_c; }
+    void useUp() const
+    {
+        while ((xcb_generate_id(m_c) & m_mask) != m_mask - m_step + 1) {
+        }
+    }
+
+private:
+    xcb_connection_t *m_c = nullptr;
+    uint32_t m_mask = 0;
+    uint32_t m_step = 0;
+    xcb_pixmap_t m_mark = 0;
+};
+
 } // namespace
 
 class tst_PlacementX11 : public QObject {
@@ -211,9 +273,13 @@ class tst_PlacementX11 : public QObject {
 
     testsupport::X11Probe m_x;
 
-    // The window below, shown where the manager of the row has framed it and active.
-    bool showBelow(Below &below, bool framed)
+    // The window below, shown under the manager given (none: empty), where that manager has framed
+    // it, and active.
+    bool showBelow(Below &below, const QString &manager)
     {
+        if (!useManager(manager))
+            return false;
+        const bool framed = !manager.isEmpty();
         const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         below.setGeometry(area.left() + 150, area.top() + 100, 640, 480);
         platform::setProgramWindow(&below);
@@ -223,6 +289,111 @@ class tst_PlacementX11 : public QObject {
             return false;
         below.activateWindow();
         return QTest::qWaitFor([&] { return below.isActiveWindow(); }, testsupport::waitBoundMs(20000));
+    }
+
+    // The window below shown under a manager that takes windows in and frames them but never puts
+    // them in their normal state.
+    bool showBelowNeverSaidFramed(Below &below)
+    {
+        if (!showBelow(below, QStringLiteral("stateless")))
+            return false;
+        const int state = m_x.wmState(xid(&below));
+        if (state != -1)
+            qWarning("the window below is in the state %d", state);
+        return state == -1;
+    }
+
+    // The message box asked for, once the server shows it (and with framed, once the manager has
+    // framed it); none where it does not come.
+    QMessageBox *shownBox(bool framed = false)
+    {
+        QMessageBox *box = nullptr;
+        if (QTest::qWaitFor([&] {
+                box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                return box && m_x.viewable(xid(box)) && (!framed || m_x.frameRect(xid(box)).isValid());
+            }, testsupport::waitBoundMs(20000)))
+            return box;
+        return nullptr;
+    }
+
+    // The message box asked for, once the manager has framed it, with what is wrong in its place
+    // centred on its owner's frame put in placed; none where it does not come (it is taken back).
+    QMessageBox *framedBoxOver(const QWidget &owner, QString &placed)
+    {
+        QMessageBox *box = shownBox(true);
+        if (!box) {
+            mb::withdraw(1);
+            return nullptr;
+        }
+        placed = m_x.misplaced(xid(box), m_x.frameRect(xid(&owner)).center());
+        return box;
+    }
+
+    // The message box asked for answered once it is shown, or taken back where it does not come;
+    // whether it came.
+    bool acceptShownBox()
+    {
+        QMessageBox *box = shownBox();
+        if (box)
+            box->accept();
+        else
+            mb::withdraw(1);
+        return box;
+    }
+
+    // Each message box accepted once it is shown, while the timer lasts.
+    std::unique_ptr<QTimer> acceptEachBoxShown()
+    {
+        auto answer = std::make_unique<QTimer>();
+        answer->setInterval(20);
+        connect(answer.get(), &QTimer::timeout, this, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
+                box->accept();
+        });
+        answer->start();
+        return answer;
+    }
+
+    // Input sent to the window below from a box's call, until it is taken back: whether the box
+    // waited for the manager then, whether the input came to the program (the key and the mouse
+    // button presses and releases counted) and what it did to the window.
+    struct Held {
+        bool waited = false;
+        bool came = false;
+        int reached = -1;
+    };
+    Held sendWhileABoxWaits(Below &below, const std::function<void()> &send, int keys, int buttons)
+    {
+        Held held;
+        QTimer::singleShot(0, this, [&] {
+            held.waited = aBoxWaits();
+            const InputSeen seen(&below);
+            send();
+            held.came = QTest::qWaitFor([&] { return seen.keys >= keys && seen.buttons >= buttons; }, testsupport::waitBoundMs(20000));
+            held.reached = below.reached();
+            mb::withdraw(1);
+        });
+        mb::show(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation, kTitle);
+        return held;
+    }
+
+    // The program's own close of a window, asked while a box waits for the manager (one that
+    // answers nothing): it goes through without the window's close handler, and the box comes
+    // after it.
+    void closeWhileABoxWaits(Below &window)
+    {
+        bool waited = false;
+        bool closed = false;
+        QTimer::singleShot(0, this, [&] {
+            waited = aBoxWaits();
+            closed = window.close();
+        });
+        const auto answer = acceptEachBoxShown();
+        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
+        QVERIFY2(waited, "the box was not waiting for the manager");
+        QVERIFY(closed);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(window.closes, 0);
     }
 
 private slots:
@@ -244,18 +415,11 @@ private slots:
     void aBoxComesOnTheManagersWordCentredOnItsOwner()
     {
         QFETCH(QString, manager);
-        QVERIFY(useManager(manager));
         const bool framed = !manager.isEmpty();
         const bool answers = manager != QLatin1String("deaf");
         Below owner;
-        QVERIFY(showBelow(owner, framed));
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const int bound = platform::setFrameAnswerBound(answers ? 24 * 3600 * 1000 : 1000);
-        const auto restore = qScopeGuard([&] {
-            platform::setFrameAnswerBound(bound);
-            mb::setHandler(previous);
-        });
+        QVERIFY(showBelow(owner, manager));
+        const QtBoxes boxes(answers ? 24 * 3600 * 1000 : 1000);
 
         QString wrong;
         for (int round = 1; round <= 3; ++round) {
@@ -308,31 +472,14 @@ private slots:
     // would not come at all.
     void aFollowUpDoneAfterItsBoxShowsHoldsUpNoLaterBox()
     {
-        QVERIFY(useManager(QStringLiteral("late")));
         Below owner;
-        QVERIFY(showBelow(owner, true));
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
-        const auto restore = qScopeGuard([&] {
-            platform::setFrameAnswerBound(bound);
-            mb::setHandler(previous);
-        });
+        QVERIFY(showBelow(owner, QStringLiteral("late")));
+        const QtBoxes boxes(24 * 3600 * 1000);
         QString wrong;
         const auto showBoxes = [&](const QString &manager) {
             for (int round = 1; round <= 3; ++round) {
                 bool came = false;
-                QTimer::singleShot(0, this, [&] {
-                    QMessageBox *box = nullptr;
-                    came = QTest::qWaitFor([&] {
-                        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                        return box && m_x.viewable(xid(box));
-                    }, testsupport::waitBoundMs(20000));
-                    if (came)
-                        box->accept();
-                    else
-                        mb::withdraw(1);
-                });
+                QTimer::singleShot(0, this, [&] { came = acceptShownBox(); });
                 mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
                 if (!came) {
                     wrong += QStringLiteral("%1, round %2: no box\n").arg(manager).arg(round);
@@ -356,25 +503,11 @@ private slots:
         Below owner;
         owner.resize(640, 480);
         platform::setProgramWindow(&owner);
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
-        const auto restore = qScopeGuard([&] {
-            platform::setFrameAnswerBound(bound);
-            mb::setHandler(previous);
-        });
+        const QtBoxes boxes(24 * 3600 * 1000);
         QString placed = QStringLiteral("no box");
         QTimer::singleShot(0, this, [&] {
-            QMessageBox *box = nullptr;
-            if (!QTest::qWaitFor([&] {
-                    box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                    return box && m_x.viewable(xid(box)) && m_x.frameRect(xid(box)).isValid();
-                }, testsupport::waitBoundMs(20000))) {
-                mb::withdraw(1);
-                return;
-            }
-            placed = m_x.misplaced(xid(box), m_x.frameRect(xid(&owner)).center());
-            box->accept();
+            if (QMessageBox *box = framedBoxOver(owner, placed))
+                box->accept();
         });
         owner.show();
         mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
@@ -387,17 +520,9 @@ private slots:
     // without a bound, would never end.
     void aBoxOverAnOwnerNeverSaidFramedWaitsForItOnce()
     {
-        QVERIFY(useManager(QStringLiteral("stateless")));
         Below owner;
-        QVERIFY(showBelow(owner, true));
-        QCOMPARE(m_x.wmState(xid(&owner)), -1);
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const int bound = platform::setFrameAnswerBound(1000);
-        const auto restore = qScopeGuard([&] {
-            platform::setFrameAnswerBound(bound);
-            mb::setHandler(previous);
-        });
+        QVERIFY(showBelowNeverSaidFramed(owner));
+        const QtBoxes boxes(1000);
         QString wrong;
         for (int round = 1; round <= 2; ++round) {
             platform::setFrameAnswerBound(1000);
@@ -406,15 +531,7 @@ private slots:
             QTimer::singleShot(0, this, [&] {
                 waited = aBoxWaits();
                 platform::setFrameAnswerBound(24 * 3600 * 1000);
-                QMessageBox *box = nullptr;
-                came = QTest::qWaitFor([&] {
-                    box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                    return box && m_x.viewable(xid(box));
-                }, testsupport::waitBoundMs(20000));
-                if (came)
-                    box->accept();
-                else
-                    mb::withdraw(1);
+                came = acceptShownBox();
             });
             mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
             if (!waited)
@@ -430,39 +547,20 @@ private slots:
     // and do nothing there. Once the box is gone the same work.
     void nothingReachesTheWindowBelowWhileABoxWaitsForItsOwner()
     {
-        QVERIFY(useManager(QStringLiteral("stateless")));
         Below below;
-        QVERIFY(showBelow(below, true));
-        QCOMPARE(m_x.wmState(xid(&below)), -1);
+        QVERIFY(showBelowNeverSaidFramed(below));
         below.edit->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(below.edit->hasFocus(), testsupport::waitBoundMs(10000));
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
-        const auto restore = qScopeGuard([&] {
-            platform::setFrameAnswerBound(bound);
-            mb::setHandler(previous);
-        });
+        const QtBoxes boxes(24 * 3600 * 1000);
         // The key first: the click gives the button the focus.
         const auto send = [&] {
             m_x.key(xid(&below), 0x61);
             m_x.click(xid(&below), below.button->geometry().center());
         };
-        bool waited = false;
-        bool came = false;
-        int reached = -1;
-        QTimer::singleShot(0, this, [&] {
-            waited = aBoxWaits();
-            const InputSeen seen(&below);
-            send();
-            came = QTest::qWaitFor([&] { return seen.keys >= 2 && seen.buttons >= 2; }, testsupport::waitBoundMs(20000));
-            reached = below.reached();
-            mb::withdraw(1);
-        });
-        mb::show(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation, kTitle);
-        QVERIFY2(waited, "the box did not wait for its owner");
-        QVERIFY2(came, "the key and the click did not come to the program");
-        QCOMPARE(reached, 0);
+        const Held held = sendWhileABoxWaits(below, send, 2, 2);
+        QVERIFY2(held.waited, "the box did not wait for its owner");
+        QVERIFY2(held.came, "the key and the click did not come to the program");
+        QCOMPARE(held.reached, 0);
         send();
         QTRY_VERIFY_WITH_TIMEOUT(below.clicks == 1 && below.edit->text() == QLatin1String("a"), testsupport::waitBoundMs(10000));
     }
@@ -472,20 +570,13 @@ private slots:
     // (one that answers nothing), goes through.
     void aCloseTheWindowNeverGotHoldsUpNoLaterClose()
     {
-        QVERIFY(useManager(QStringLiteral("deaf")));
         Below below;
-        QVERIFY(showBelow(below, true));
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        QVERIFY(showBelow(below, QStringLiteral("deaf")));
+        const QtBoxes boxes;
         const DeletesSeen requests(xid(&below));
         bool requested = false;
         QTimer::singleShot(0, this, [&] {
-            QMessageBox *box = nullptr;
-            if (QTest::qWaitFor([&] {
-                    box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                    return box && m_x.viewable(xid(box));
-                }, testsupport::waitBoundMs(20000))) {
+            if (QMessageBox *box = shownBox()) {
                 m_x.sendDelete(xid(&below));
                 requested = QTest::qWaitFor([&] { return requests.count == 1; }, testsupport::waitBoundMs(20000));
                 box->accept();
@@ -495,25 +586,7 @@ private slots:
         });
         mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle);
         QVERIFY2(requested, "the close request did not come to the program");
-
-        bool waited = false;
-        bool closed = false;
-        QTimer::singleShot(0, this, [&] {
-            waited = aBoxWaits();
-            closed = below.close();
-        });
-        QTimer answer;
-        answer.setInterval(20);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
-                box->accept();
-        });
-        answer.start();
-        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
-        QVERIFY2(waited, "the box was not waiting for the manager");
-        QVERIFY(closed);
-        QVERIFY(!below.isVisible());
-        QCOMPARE(below.closes, 0);
+        closeWhileABoxWaits(below);
     }
 
     // A close request from outside to a window that goes as it comes (no close follows it). The
@@ -521,22 +594,11 @@ private slots:
     // close of that window, while a box waits for the manager, goes through.
     void aCloseToAWindowGoneHoldsUpNoCloseOfTheNextWithItsId()
     {
-        QVERIFY(useManager(QStringLiteral("deaf")));
         Below below;
-        QVERIFY(showBelow(below, true));
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
-        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY(x11);
-        xcb_connection_t *c = x11->connection();
-        const xcb_setup_t *setup = xcb_get_setup(c);
-        const uint32_t mask = setup->resource_id_mask;
-        const uint32_t step = mask & (~mask + 1);
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
-        // A resource just below the window: the server's free ids start above it.
-        const xcb_pixmap_t mark = xcb_generate_id(c);
-        xcb_create_pixmap(c, screen->root_depth, mark, screen->root, 1, 1);
+        QVERIFY(showBelow(below, QStringLiteral("deaf")));
+        const QtBoxes boxes;
+        const OwnIds ids;
+        QVERIFY(ids.ready());
 
         auto first = std::make_unique<Below>();
         const xcb_window_t gone = xid(first.get());
@@ -561,33 +623,12 @@ private slots:
             m_x.sendDelete(gone);
             QTRY_VERIFY_WITH_TIMEOUT(!first, testsupport::waitBoundMs(20000));
         }
-        while ((xcb_generate_id(c) & mask) != mask - step + 1) {
-        }
+        ids.useUp();
         Below second;
         QCOMPARE(xid(&second), gone);
         second.show();
         QTRY_VERIFY_WITH_TIMEOUT(m_x.viewable(xid(&second)), testsupport::waitBoundMs(20000));
-
-        bool waited = false;
-        bool closed = false;
-        QTimer::singleShot(0, this, [&] {
-            waited = aBoxWaits();
-            closed = second.close();
-        });
-        QTimer answer;
-        answer.setInterval(20);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
-                box->accept();
-        });
-        answer.start();
-        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
-        xcb_free_pixmap(c, mark);
-        xcb_flush(c);
-        QVERIFY2(waited, "the box was not waiting for the manager");
-        QVERIFY(closed);
-        QVERIFY(!second.isVisible());
-        QCOMPARE(second.closes, 0);
+        closeWhileABoxWaits(second);
     }
 
     // A manager whose frames differ by window, and which answers the frame request only after it
@@ -595,29 +636,16 @@ private slots:
     // the frame the manager gives it, centred on its owner's frame.
     void aBoxSettledBeforeItsAnswerStandsWithItsOwnFrame()
     {
-        QVERIFY(useManager(QStringLiteral("crossed")));
         Below owner;
-        QVERIFY(showBelow(owner, true));
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
-        const auto restore = qScopeGuard([&] {
-            platform::setFrameAnswerBound(bound);
-            mb::setHandler(previous);
-        });
+        QVERIFY(showBelow(owner, QStringLiteral("crossed")));
+        const QtBoxes boxes(24 * 3600 * 1000);
         QString wrong;
         for (int round = 1; round <= 2; ++round) {
             QString placed = QStringLiteral("no box");
             QTimer::singleShot(0, this, [&] {
-                QMessageBox *box = nullptr;
-                if (!QTest::qWaitFor([&] {
-                        box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                        return box && m_x.viewable(xid(box)) && m_x.frameRect(xid(box)).isValid();
-                    }, testsupport::waitBoundMs(20000))) {
-                    mb::withdraw(1);
+                QMessageBox *box = framedBoxOver(owner, placed);
+                if (!box)
                     return;
-                }
-                placed = m_x.misplaced(xid(box), m_x.frameRect(xid(&owner)).center());
                 // The frame's top less its bottom: what a frame taken for another moves the box by.
                 const auto rise = [&](const QWidget *w) {
                     return m_x.clientRect(xid(w)).top() - m_x.frameRect(xid(w)).top() - m_x.frameRect(xid(w)).bottom()
@@ -650,13 +678,10 @@ private slots:
     {
         QFETCH(QString, manager);
         QFETCH(QString, kind);
-        QVERIFY(useManager(manager));
         Below below;
-        QVERIFY(showBelow(below, true));
-        const auto previous = mb::handler();
+        QVERIFY(showBelow(below, manager));
         const common_ui::CommonUi ui;
-        platform::installQtMessageBoxes();
-        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        const QtBoxes boxes;
         below.ask = [kind] {
             if (kind == QLatin1String("message box")) {
                 mb::show(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation | mb::SystemModal, kTitle);
@@ -728,35 +753,19 @@ private slots:
     {
         QFETCH(bool, onButton);
         QFETCH(QList<uint>, keys);
-        QVERIFY(useManager(QStringLiteral("deaf")));
         Below below;
-        QVERIFY(showBelow(below, true));
+        QVERIFY(showBelow(below, QStringLiteral("deaf")));
         QWidget *focus = onButton ? static_cast<QWidget *>(below.button) : below.edit;
         focus->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(focus->hasFocus(), testsupport::waitBoundMs(10000));
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const int bound = platform::setFrameAnswerBound(24 * 3600 * 1000);
-        const auto restore = qScopeGuard([&] {
-            platform::setFrameAnswerBound(bound);
-            mb::setHandler(previous);
-        });
+        const QtBoxes boxes(24 * 3600 * 1000);
         const auto send = [&] {
             for (uint key : keys)
                 m_x.key(xid(&below), key);
         };
-        bool came = false;
-        int reached = -1;
-        QTimer::singleShot(0, this, [&] {
-            const InputSeen seen(&below);
-            send();
-            came = QTest::qWaitFor([&] { return seen.keys >= 2 * int(keys.size()); }, testsupport::waitBoundMs(20000));
-            reached = below.reached();
-            mb::withdraw(1);
-        });
-        mb::show(QStringLiteral("トップ画面で終了して下さい。"), mb::Exclamation, kTitle);
-        QVERIFY2(came, "the keys did not come to the program");
-        QCOMPARE(reached, 0);
+        const Held held = sendWhileABoxWaits(below, send, 2 * int(keys.size()), 0);
+        QVERIFY2(held.came, "the keys did not come to the program");
+        QCOMPARE(held.reached, 0);
         send();
         QTRY_VERIFY_WITH_TIMEOUT(below.reached() > 0, testsupport::waitBoundMs(10000));
     }
@@ -765,51 +774,21 @@ private slots:
     // itself) is carried out: only a close from outside is held. The box comes after it.
     void theProgramsOwnCloseGoesThroughWhileABoxWaits()
     {
-        QVERIFY(useManager(QStringLiteral("deaf")));
         Below below;
-        QVERIFY(showBelow(below, true));
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
-        bool waited = false;
-        bool closed = false;
-        QTimer::singleShot(0, this, [&] {
-            const auto windows = QApplication::topLevelWidgets();
-            waited = std::any_of(windows.cbegin(), windows.cend(), [](const QWidget *w) { return qobject_cast<const QMessageBox *>(w) && !w->isVisible(); });
-            closed = below.close();
-        });
-        QTimer answer;
-        answer.setInterval(20);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
-                box->accept();
-        });
-        answer.start();
-        QCOMPARE(mb::show(QStringLiteral("登録データの書き込みが完了しました。"), mb::OkOnly, kTitle), int(mb::IdOk));
-        QVERIFY2(waited, "the box was not waiting for the manager");
-        QVERIFY(closed);
-        QVERIFY(!below.isVisible());
-        QCOMPARE(below.closes, 0);
+        QVERIFY(showBelow(below, QStringLiteral("deaf")));
+        const QtBoxes boxes;
+        closeWhileABoxWaits(below);
     }
 
     // A question withdrawn while its box waits for the manager (what it asks has lost its reason)
     // closes unanswered then and there, and its box never comes; the next box comes as ever.
     void aBoxWithdrawnWhileItWaitsNeverComes()
     {
-        QVERIFY(useManager(QStringLiteral("deaf")));
         Below below;
-        QVERIFY(showBelow(below, true));
-        const auto previous = mb::handler();
-        platform::installQtMessageBoxes();
-        const auto restore = qScopeGuard([&] { mb::setHandler(previous); });
+        QVERIFY(showBelow(below, QStringLiteral("deaf")));
+        const QtBoxes boxes;
         Watch watch(&below);
-        QTimer answer;
-        answer.setInterval(20);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && m_x.viewable(xid(box)))
-                box->accept();
-        });
-        answer.start();
+        const auto answer = acceptEachBoxShown();
         QTimer::singleShot(0, this, [] { mb::withdraw(1); });
         QCOMPARE(mb::show(QStringLiteral("サービスモードで動作しますか？"), mb::YesNo | mb::Exclamation, kTitle), int(mb::IdNo));
         QVERIFY(watch.shown.isEmpty());
@@ -831,9 +810,8 @@ private slots:
     void aWindowHiddenBeforeTheManagersWordStaysHidden()
     {
         QFETCH(QString, manager);
-        QVERIFY(useManager(manager));
         Below below;
-        QVERIFY(showBelow(below, true));
+        QVERIFY(showBelow(below, manager));
         frmOverwrite first, second;
         platform::setOwner(&first, &below);
         platform::setOwner(&second, &below);
@@ -853,19 +831,10 @@ private slots:
     // ones). That window is shown on its own word, not held by the question of the one gone.
     void aWindowGivenTheIdOfOneGoneIsShown()
     {
-        QVERIFY(useManager(QStringLiteral("deaf")));
         Below below;
-        QVERIFY(showBelow(below, true));
-        auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        QVERIFY(x11);
-        xcb_connection_t *c = x11->connection();
-        const xcb_setup_t *setup = xcb_get_setup(c);
-        const uint32_t mask = setup->resource_id_mask;
-        const uint32_t step = mask & (~mask + 1);
-        const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
-        // A resource just below the window: the server's free ids start above it.
-        const xcb_pixmap_t mark = xcb_generate_id(c);
-        xcb_create_pixmap(c, screen->root_depth, mark, screen->root, 1, 1);
+        QVERIFY(showBelow(below, QStringLiteral("deaf")));
+        const OwnIds ids;
+        QVERIFY(ids.ready());
 
         auto first = std::make_unique<frmOverwrite>();
         platform::setOwner(first.get(), &below);
@@ -873,15 +842,12 @@ private slots:
         const xcb_window_t gone = xid(first.get());
         QVERIFY(!first->isVisible());
         first.reset();
-        while ((xcb_generate_id(c) & mask) != mask - step + 1) {
-        }
+        ids.useUp();
         frmOverwrite second;
         platform::setOwner(&second, &below);
         second.show();
         QCOMPARE(xid(&second), gone);
         QTRY_VERIFY_WITH_TIMEOUT(second.isVisible() && m_x.viewable(xid(&second)), testsupport::waitBoundMs(20000));
-        xcb_free_pixmap(c, mark);
-        xcb_flush(c);
     }
 };
 

@@ -77,6 +77,8 @@ inline const Column kColumns[] = {
      }},
 };
 
+inline QDateTime hour(int n) { return QDateTime(QDate(2021, 3, 1), QTime(0, 0)).addSecs(3600LL * n); }
+
 class BookWritersTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -206,6 +208,37 @@ protected:
         auto killed = start(name, collector, {QString::fromLatin1(where)});
         ASSERT_TRUE(killed->waitForFinished(testsupport::waitBoundMs(120000)));
         ASSERT_EQ(killed->exitStatus(), QProcess::CrashExit) << "killed at " << where;
+    }
+    // A first raw file of the collector made, then a second one (two hours) killed where asked:
+    // the second's name.
+    void madeThenKilled(const char *where, QString &name)
+    {
+        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
+        name = writeRaw({2, {hour(2), hour(3)}}, true);
+        killAt(name, true, where);
+    }
+    // The collector's raw file `name` with its line book's flag (0 none, 1 made, 2 begun) set.
+    void setLineBookFlag(const QString &name, char flag)
+    {
+        const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
+        QByteArray bytes = readAll(raw);
+        bytes[18] = flag;
+        ASSERT_TRUE(writeAll(raw, bytes));
+    }
+    // The raw file `name`, made before, put back as `raw` in its work folder holding `bytes`, where
+    // DAT holds its tally as `inDat`: its run says so (the configuration program in a box as well,
+    // the collector in its log alone), removes it and leaves the books as they were.
+    void expectPutBackNotMadeAgain(const QString &name, bool collector, const QString &raw, const QByteArray &bytes, const QString &inDat)
+    {
+        ASSERT_TRUE(writeAll(raw, bytes));
+        const QByteArray lineBook = readAll(book("回線別")), groupBook = readAll(book("回線グループ別"));
+        const QString notice = s("集計元のファイル(") + name + s(".ith)は集計済みのため、集計ファイルに追加せずに削除しました。");
+        QStringList want{QStringLiteral("notice ") + notice + s(" 同じ内容のファイル：") + inDat, QStringLiteral("result 1")};
+        if (!collector)
+            want.prepend(said(notice + s("\r\n同じ内容のファイル：") + inDat));
+        EXPECT_EQ(finish(*start(name, collector)), want);
+        EXPECT_FALSE(QFileInfo::exists(raw));
+        EXPECT_TRUE(readAll(book("回線別")) == lineBook && readAll(book("回線グループ別")) == groupBook) << "the books untouched";
     }
     static void saveWithAnotherProgram(const QString &path)
     {
@@ -347,7 +380,5 @@ protected:
     TallyHeader header;
     std::vector<Raw> written;
 };
-
-inline QDateTime hour(int n) { return QDateTime(QDate(2021, 3, 1), QTime(0, 0)).addSecs(3600LL * n); }
 
 } // namespace tallytest

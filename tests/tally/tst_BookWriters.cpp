@@ -238,9 +238,8 @@ TEST_F(BookWritersTest, ANoteOfOursNamingAnotherRawFileSettlesACutShortSave)
     for (const bool resaved : {false, true}) {
         SCOPED_TRACE(resaved ? "the book re-saved by a spreadsheet program" : "the books as our saves left them");
         ASSERT_TRUE(freshBooks());
-        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-        const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-        killAt(name, true, "kill=rename:1");
+        QString name;
+        ASSERT_NO_FATAL_FAILURE(madeThenKilled("kill=rename:1", name));
         EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
         if (resaved)
             saveWithAnotherProgram(book("回線別"));
@@ -827,16 +826,8 @@ TEST_F(BookWritersTest, ARawFilePutBackAfterItWasMadeIsNotMadeAgain)
             QByteArray back = fromDat ? made : before;
             if (fromDat)
                 back.replace(18, 6, QByteArray(6, '\0'));
-            ASSERT_TRUE(writeAll(raw, back));
-            const QByteArray lineBook = readAll(book("回線別")), groupBook = readAll(book("回線グループ別"));
-            const QString notice = s("集計元のファイル(") + name + s(".ith)は集計済みのため、集計ファイルに追加せずに削除しました。");
-            QStringList want{QStringLiteral("notice ") + notice + s(" 同じ内容のファイル：") + inDat, QStringLiteral("result 1")};
-            if (!collector)
-                want.prepend(said(notice + s("\r\n同じ内容のファイル：") + inDat));
-            EXPECT_EQ(finish(*start(name, collector)), want);
-            EXPECT_FALSE(QFileInfo::exists(raw));
+            ASSERT_NO_FATAL_FAILURE(expectPutBackNotMadeAgain(name, collector, raw, back, inDat));
             EXPECT_EQ(readAll(inDat), made);
-            EXPECT_TRUE(readAll(book("回線別")) == lineBook && readAll(book("回線グループ別")) == groupBook) << "the books untouched";
             expectEveryHourOnce();
         }
     }
@@ -928,9 +919,8 @@ TEST_F(BookWritersTest, ANameInDatDecidesNothing)
 TEST_F(BookWritersTest, ANotInLineSpeaksOnlyOfTheBookItWasSettledOn)
 {
     const QString record = save + QStringLiteral("/001/.books.runs");
-    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-    killAt(name, true, "kill=rename:1");
+    QString name;
+    ASSERT_NO_FATAL_FAILURE(madeThenKilled("kill=rename:1", name));
     EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
     const QByteArray copy = readAll(record);
     ASSERT_TRUE(copy.contains("\tn\t")) << copy.constData();
@@ -955,9 +945,8 @@ TEST_F(BookWritersTest, AFlagOfZeroIsOutweighedByANoteOrALine)
     for (const bool resaved : {false, true}) {
         SCOPED_TRACE(resaved ? "the line book re-saved: the line tells" : "the note names the raw file");
         ASSERT_TRUE(freshBooks());
-        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-        const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-        killAt(name, true, "kill=replaced:1");
+        QString name;
+        ASSERT_NO_FATAL_FAILURE(madeThenKilled("kill=replaced:1", name));
         const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
         QByteArray bytes = readAll(raw);
         ASSERT_EQ(bytes.mid(18, 2), QByteArray("\x02\x00", 2));
@@ -982,9 +971,8 @@ TEST_F(BookWritersTest, AFlagOfZeroIsOutweighedByANoteOrALine)
 // the book is no book without rows. Left undecided, never added twice.
 TEST_F(BookWritersTest, OneEmptiedSheetIsNoBookWithoutRows)
 {
-    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-    killAt(name, true, "kill=replaced:1");
+    QString name;
+    ASSERT_NO_FATAL_FAILURE(madeThenKilled("kill=replaced:1", name));
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"),
              {QStringLiteral("-c"), QStringLiteral("import os, sys, openpyxl\n"
@@ -1046,9 +1034,8 @@ void toEarlierBuildNotes(const QString &path)
 TEST_F(BookWritersTest, AnEarlierBuildsWholeNoteIsNotBelieved)
 {
     const QString record = save + QStringLiteral("/001/.books.runs");
-    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-    killAt(name, true, "kill=replaced:1");
+    QString name;
+    ASSERT_NO_FATAL_FAILURE(madeThenKilled("kill=replaced:1", name));
     saveWithAnotherProgram(book("回線別"));
     ASSERT_TRUE(QFile::remove(record));
     EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
@@ -1118,9 +1105,8 @@ TEST_F(BookWritersTest, ACompleteNoteDecidesWhereNoStampCan)
 // record's line carries on into the book's note as held, not undecided. No question.
 TEST_F(BookWritersTest, AnInLineIsCarriedIntoTheNoteAsHeld)
 {
-    ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-    const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-    killAt(name, true, "kill=replaced:1");
+    QString name;
+    ASSERT_NO_FATAL_FAILURE(madeThenKilled("kill=replaced:1", name));
     EXPECT_EQ(finish(*start(writeRaw({3, {hour(4)}}, true), true)), QStringList{QStringLiteral("result 1")});
     saveWithAnotherProgram(book("回線別"));
     EXPECT_EQ(finish(*start(writeRaw({4, {hour(5)}}, true), true)), QStringList{QStringLiteral("result 1")});
@@ -1165,10 +1151,7 @@ TEST_F(BookWritersTest, AKillOfAnEarlierBuildBeforeItsRenameIsAskedWithItsCause)
     toEarlierBuildNotes(book("回線別"));
     toEarlierBuildNotes(book("回線グループ別"));
     const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-    const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
-    QByteArray bytes = readAll(raw);
-    bytes[18] = 2;
-    ASSERT_TRUE(writeAll(raw, bytes));
+    ASSERT_NO_FATAL_FAILURE(setLineBookFlag(name, 2));
     ASSERT_TRUE(writeAll(record, recordOfTheFormerFormat(name.toUtf8() + "\t0\t0\ts\t1\n")));
     EXPECT_EQ(finish(*start(name, true)), (QStringList{QStringLiteral("undecided ") + name + u' ' + book("回線別"), QStringLiteral("result 1")}));
     const QStringList told = finish(*start(name, false, {QStringLiteral("fromauto"), QStringLiteral("answer=yes")}));
@@ -1244,15 +1227,7 @@ TEST_F(BookWritersTest, AKeptNameCountsAfterAGap)
         QByteArray back = readAll(kept);
         back.replace(18, 6, collector ? QByteArray("\x02\x02\0\0\0\0", 6) : QByteArray(6, '\0'));
         const QString raw = app->file((collector ? QStringLiteral("Work/Auto/") : QStringLiteral("Work/")) + name + QStringLiteral(".ith"));
-        ASSERT_TRUE(writeAll(raw, back));
-        const QByteArray lineBook = readAll(book("回線別")), groupBook = readAll(book("回線グループ別"));
-        const QString notice = s("集計元のファイル(") + name + s(".ith)は集計済みのため、集計ファイルに追加せずに削除しました。");
-        QStringList want{QStringLiteral("notice ") + notice + s(" 同じ内容のファイル：") + kept, QStringLiteral("result 1")};
-        if (!collector)
-            want.prepend(said(notice + s("\r\n同じ内容のファイル：") + kept));
-        EXPECT_EQ(finish(*start(name, collector)), want);
-        EXPECT_FALSE(QFileInfo::exists(raw));
-        EXPECT_TRUE(readAll(book("回線別")) == lineBook && readAll(book("回線グループ別")) == groupBook) << "the books untouched";
+        ASSERT_NO_FATAL_FAILURE(expectPutBackNotMadeAgain(name, collector, raw, back, kept));
         expectEveryHourOnce();
     }
 }
@@ -1268,9 +1243,8 @@ TEST_F(BookWritersTest, TheSameBytesUnderAnotherNameAreKnownByTheirTally)
     for (const bool copied : {false, true}) {
         SCOPED_TRACE(copied ? "copied under another name" : "renamed");
         ASSERT_TRUE(freshBooks());
-        ASSERT_EQ(finish(*start(writeRaw({1, {hour(1)}}, true), true)).last(), QStringLiteral("result 1"));
-        const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-        killAt(name, true, "kill=replaced:1");
+        QString name;
+        ASSERT_NO_FATAL_FAILURE(madeThenKilled("kill=replaced:1", name));
         const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
         if (copied)
             ASSERT_TRUE(QFile::copy(raw, app->file(QStringLiteral("Work/") + other + QStringLiteral(".ith"))));
@@ -1313,10 +1287,7 @@ TEST_F(BookWritersTest, AQuestionsCauseStaysAfterLaterRuns)
         toEarlierBuildNotes(book("回線別"));
         toEarlierBuildNotes(book("回線グループ別"));
         const QString name = writeRaw({2, {hour(2), hour(3)}}, true);
-        const QString raw = app->file(QStringLiteral("Work/Auto/") + name + QStringLiteral(".ith"));
-        QByteArray bytes = readAll(raw);
-        bytes[18] = c.flag;
-        ASSERT_TRUE(writeAll(raw, bytes));
+        ASSERT_NO_FATAL_FAILURE(setLineBookFlag(name, c.flag));
         // The builds before the begun flag wrote lines only, those after it the format before.
         const QByteArray line = name.toUtf8() + "\t0\t0\ts\t1\n";
         ASSERT_TRUE(writeAll(record, c.flag == 2 ? recordOfTheFormerFormat(line) : line));
