@@ -668,7 +668,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         for (const char *manager : {"openbox", "silent", "deaf"})
             for (const char *kind : {"message box", "progress window", "program's own box", "overwrite question"})
-                QTest::addRow("%s, %s", manager, kind) << QString::fromLatin1(manager) << QString::fromLatin1(kind);
+                QTest::newRow(QByteArray(manager).append(", ").append(kind).constData()) << QString::fromLatin1(manager) << QString::fromLatin1(kind);
     }
 
     // Two close requests to the window below and a click on its button, sent together: the first
